@@ -1,0 +1,131 @@
+#include "platform/UserDefaults.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// The file keeps the settings map as one QDataStream value, so every value
+// reads back with the type it was written with.
+bool readDefaultsFile(QIODevice& device, QSettings::SettingsMap& map) {
+  QDataStream stream(&device);
+  stream.setVersion(QDataStream::Qt_6_4);
+  stream >> map;
+  return stream.status() == QDataStream::Ok;
+}
+
+bool writeDefaultsFile(QIODevice& device, const QSettings::SettingsMap& map) {
+  QDataStream stream(&device);
+  stream.setVersion(QDataStream::Qt_6_4);
+  stream << map;
+  return stream.status() == QDataStream::Ok;
+}
+
+QSettings::Format defaultsFormat() {
+  static const QSettings::Format format =
+      QSettings::registerFormat(QStringLiteral("defaults"), readDefaultsFile, writeDefaultsFile);
+  return format;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(const QString& path, QObject* parent)
+    : QObject(parent), m_settings(std::make_unique<QSettings>(path, defaultsFormat())) {}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults* defaults = [] {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vantry");
+    QDir().mkpath(folder);
+    return new UserDefaults(folder + QLatin1Char('/') +
+                            QString::fromLocal8Bit(program_invocation_short_name) +
+                            QStringLiteral(".defaults"));
+  }();
+  return *defaults;
+}
+
+QString UserDefaults::path() const { return m_settings->fileName(); }
+
+// QSettings reads "/" as a group separator and folds repeated ones; escaping
+// "%" and "/" keeps every key distinct and exact.
+QString UserDefaults::escapeKey(const QString& key) {
+  QString escaped = key;
+  escaped.replace(QLatin1Char('%'), QStringLiteral("%25"));
+  escaped.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+  escaped.replace(QLatin1Char('\\'), QStringLiteral("%5C"));
+  return escaped;
+}
+
+QVariant UserDefaults::value(const QString& key) const {
+  std::lock_guard lock(m_mutex);
+  const QVariant stored = m_settings->value(escapeKey(key));
+  if (stored.isValid()) return stored;
+  return m_registered.value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+  std::lock_guard lock(m_mutex);
+  return m_settings->contains(escapeKey(key));
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (value.isValid()) {
+      m_settings->setValue(escapeKey(key), value);
+    } else {
+      m_settings->remove(escapeKey(key));
+    }
+  }
+  Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::remove(const QString& key) { setValue(key, QVariant()); }
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults) {
+  std::lock_guard lock(m_mutex);
+  for (auto it = defaults.begin(); it != defaults.end(); ++it) m_registered.insert(it.key(), it.value());
+}
+
+bool UserDefaults::boolValue(const QString& key) const {
+  const QVariant v = value(key);
+  return v.isValid() && v.toBool();
+}
+
+qint64 UserDefaults::integerValue(const QString& key) const {
+  const QVariant v = value(key);
+  return v.isValid() ? v.toLongLong() : 0;
+}
+
+double UserDefaults::doubleValue(const QString& key) const {
+  const QVariant v = value(key);
+  return v.isValid() ? v.toDouble() : 0.0;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const {
+  const QVariant v = value(key);
+  if (!v.isValid() || !v.canConvert<QString>()) return std::nullopt;
+  return v.toString();
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
+  const QVariant v = value(key);
+  if (v.typeId() != QMetaType::QByteArray) return std::nullopt;
+  return v.toByteArray();
+}
+
+void UserDefaults::synchronize() {
+  std::lock_guard lock(m_mutex);
+  m_settings->sync();
+}
+
+}  // namespace platform

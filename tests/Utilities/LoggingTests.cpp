@@ -1,0 +1,140 @@
+#include "Utilities/Breadcrumbs.h"
+#include "Utilities/Logging.h"
+#include "platform/CrashReporter.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::LogEntry;
+using platform::LogLevel;
+
+// Collects what the log writes while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    platform::Log::setStderrEnabled(false);
+    platform::Log::setObserver([this](const LogEntry& e) {
+      std::lock_guard lock(m_mutex);
+      m_entries.push_back(e);
+    });
+  }
+  ~LogCapture() {
+    platform::Log::setObserver(nullptr);
+    platform::Log::setStderrEnabled(true);
+  }
+  std::vector<LogEntry> entries() {
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<LogEntry> m_entries;
+};
+
+}  // namespace
+
+TEST(Logging, ErrorWithoutHandleGoesToTheAppLog) {
+  LogCapture capture;
+  vantry::logError(nullptr, "libgit error: %@", QStringLiteral("object not found"));
+  const auto entries = capture.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].subsystem, QStringLiteral("com.quendar.larkspan"));
+  EXPECT_EQ(entries[0].category, QStringLiteral("app"));
+  EXPECT_EQ(entries[0].level, LogLevel::error);
+  // An unmarked text argument is private by default.
+  EXPECT_EQ(entries[0].message, QStringLiteral("libgit error: <private>"));
+}
+
+TEST(Logging, FormatsFollowPrivacyMarkers) {
+  struct Case {
+    const char* name;
+    const char* format;
+    bool showPrivate;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"public text shown", "a %{public}@ b", false, QStringLiteral("a x b")},
+      {"private text hidden", "a %{private}s b", false, QStringLiteral("a <private> b")},
+      {"unmarked text hidden", "%@", false, QStringLiteral("<private>")},
+      {"private shown when enabled", "%@", true, QStringLiteral("x")},
+      {"percent escape", "100%% %{public}@", false, QStringLiteral("100% x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Log::setPrivateShown(c.showPrivate);
+    EXPECT_EQ(platform::formatLogMessage(c.format, {QStringLiteral("x")}), c.expected);
+  }
+  platform::Log::setPrivateShown(false);
+  EXPECT_EQ(platform::formatLogMessage("%d of %lld, %.2f, %x, %{private}d", {3, qint64(10), 1.5, 255u, 9}),
+            QStringLiteral("3 of 10, 1.50, ff, <private>"));
+  EXPECT_EQ(platform::formatLogMessage("%@ and %@", {QStringLiteral("only")}),
+            QStringLiteral("<private> and <missing>"));
+}
+
+TEST(Logging, DebugEntriesOnlyWhenEnabled) {
+  LogCapture capture;
+  platform::Log::setDebugEnabled(false);
+  vantry::logDebug(nullptr, "hidden");
+  platform::Log::setDebugEnabled(true);
+  vantry::logDebug(&vantry::OSLog::libgit(), "shown");
+  platform::Log::setDebugEnabled(false);
+  const auto entries = capture.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].category, QStringLiteral("LibGit"));
+  EXPECT_EQ(entries[0].level, LogLevel::debug);
+}
+
+TEST(Logging, HandlesAreMadeOncePerProcess) {
+  std::vector<const platform::Logger*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = &vantry::Logger::process(); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto* logger : seen) EXPECT_EQ(logger, seen[0]);
+  EXPECT_EQ(seen[0]->category(), QStringLiteral("lk.process"));
+  EXPECT_EQ(seen[0]->subsystem(), QStringLiteral("UtilitiesTests"));
+  EXPECT_EQ(vantry::OSLog::pathwarden().subsystem(), QStringLiteral("com.quendar.larkspan.Pathwarden"));
+  EXPECT_EQ(vantry::OSLog::pathwarden().category(), QStringLiteral("File Status"));
+}
+
+TEST(Breadcrumbs, LevelsFromRawValues) {
+  EXPECT_EQ(vantry::breadcrumbLevelFromRaw(0), vantry::BreadcrumbLevel::none);
+  EXPECT_EQ(vantry::breadcrumbLevelFromRaw(5), vantry::BreadcrumbLevel::fatal);
+  EXPECT_EQ(vantry::breadcrumbLevelFromRaw(6), std::nullopt);
+}
+
+TEST(Breadcrumbs, ProxyForwardsLevelCategoryAndType) {
+  platform::CrashReporter::clearBreadcrumbs();
+  vantry::BreadcrumbProxy::addBreadcrumb(QStringLiteral("detected windows-1252"), vantry::BreadcrumbLevel::info,
+                                         vantry::BreadcrumbCategory::encoding(),
+                                         vantry::BreadcrumbType::defaultType());
+  vantry::BreadcrumbProxy::addBreadcrumb(QStringLiteral("no category"), vantry::BreadcrumbLevel::warning,
+                                         std::nullopt, vantry::BreadcrumbType::debug());
+  const auto crumbs = platform::CrashReporter::breadcrumbs();
+  ASSERT_EQ(crumbs.size(), 2u);
+  EXPECT_EQ(crumbs[0].message, QStringLiteral("detected windows-1252"));
+  EXPECT_EQ(crumbs[0].level, 2u);
+  EXPECT_EQ(crumbs[0].category, QStringLiteral("encoding"));
+  EXPECT_EQ(crumbs[0].type, QStringLiteral("default"));
+  EXPECT_EQ(crumbs[1].level, 3u);
+  EXPECT_FALSE(crumbs[1].category.has_value());
+}
+
+TEST(Breadcrumbs, RingKeepsTheNewest) {
+  platform::CrashReporter::clearBreadcrumbs();
+  const size_t total = platform::CrashReporter::kCapacity + 5;
+  for (size_t i = 0; i < total; ++i) {
+    vantry::CrashReporter::addBreadcrumb(QString::number(i), 2, std::nullopt, QStringLiteral("default"));
+  }
+  const auto crumbs = platform::CrashReporter::breadcrumbs();
+  ASSERT_EQ(crumbs.size(), platform::CrashReporter::kCapacity);
+  EXPECT_EQ(crumbs.front().message, QStringLiteral("5"));
+  EXPECT_EQ(crumbs.back().message, QString::number(total - 1));
+}
