@@ -1,0 +1,412 @@
+#include "platform/AttributedString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The least room a text gap is opened with, in UTF-16 units; larger texts get
+// an eighth of their length so that growing the gap stays amortised.
+constexpr qsizetype kMinimumTextGap = 64;
+constexpr size_t kMinimumRunCapacity = 8;
+
+}  // namespace
+
+AttributedString::AttributedString(const QString& text, const Attributes& attributes)
+    : m_text(text), m_length(text.size()) {
+  if (m_length > 0) {
+    m_runs.push_back(Run{0, attributes});
+    m_gapBegin = m_gapEnd = 1;
+  }
+}
+
+AttributedString::AttributedString(const AttributedString& other)
+    : m_text(other.string()), m_length(other.m_length) {
+  const qsizetype count = other.runCount();
+  m_runs.reserve(size_t(count));
+  for (qsizetype index = 0; index < count; ++index) {
+    m_runs.push_back(Run{other.runStart(index), other.run(index).attributes});
+  }
+  m_gapBegin = m_gapEnd = count;
+}
+
+AttributedString& AttributedString::operator=(const AttributedString& other) {
+  if (this != &other) *this = AttributedString(other);
+  return *this;
+}
+
+AttributedString::AttributedString(AttributedString&& other) noexcept
+    : m_text(std::move(other.m_text)),
+      m_textGapBegin(std::exchange(other.m_textGapBegin, 0)),
+      m_textGapSize(std::exchange(other.m_textGapSize, 0)),
+      m_length(std::exchange(other.m_length, 0)),
+      m_runs(std::move(other.m_runs)),
+      m_gapBegin(std::exchange(other.m_gapBegin, 0)),
+      m_gapEnd(std::exchange(other.m_gapEnd, 0)) {
+  other.m_text.clear();
+  other.m_runs.clear();
+}
+
+AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
+  if (this == &other) return *this;
+  m_text = std::move(other.m_text);
+  m_textGapBegin = std::exchange(other.m_textGapBegin, 0);
+  m_textGapSize = std::exchange(other.m_textGapSize, 0);
+  m_length = std::exchange(other.m_length, 0);
+  m_runs = std::move(other.m_runs);
+  m_gapBegin = std::exchange(other.m_gapBegin, 0);
+  m_gapEnd = std::exchange(other.m_gapEnd, 0);
+  other.m_text.clear();
+  other.m_runs.clear();
+  return *this;
+}
+
+QString AttributedString::string() const {
+  if (m_textGapSize == 0) return m_text;
+  QString text(m_length, Qt::Uninitialized);
+  copyText(0, m_length, text.data());
+  return text;
+}
+
+std::optional<QString> AttributedString::substring(TextRange range) const {
+  if (range.location < 0 || range.length < 0 || range.location > m_length ||
+      range.length > m_length - range.location) {
+    return std::nullopt;
+  }
+  const auto splitsPair = [this](qsizetype boundary) {
+    return boundary > 0 && boundary < m_length && character(boundary - 1).isHighSurrogate() &&
+           character(boundary).isLowSurrogate();
+  };
+  if (splitsPair(range.location) || splitsPair(range.end())) return std::nullopt;
+  if (range.location == 0 && range.length == m_length) return string();
+  QString text(range.length, Qt::Uninitialized);
+  copyText(range.location, range.length, text.data());
+  return text;
+}
+
+AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
+                                           TextRange* effectiveRange) const {
+  if (index < 0 || index >= m_length) {
+    if (effectiveRange) *effectiveRange = TextRange{std::clamp<qsizetype>(index, 0, m_length), 0};
+    return {};
+  }
+  const qsizetype found = findRun(index);
+  if (effectiveRange) *effectiveRange = TextRange{runStart(found), runEnd(found) - runStart(found)};
+  return run(found).attributes.value(key);
+}
+
+AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
+                                           TextRange* longestEffectiveRange, TextRange rangeLimit) const {
+  const qsizetype limitStart = std::clamp<qsizetype>(rangeLimit.location, 0, m_length);
+  const qsizetype limitEnd = std::clamp<qsizetype>(rangeLimit.end(), limitStart, m_length);
+  const TextRange emptyAtIndex{std::clamp(index, limitStart, limitEnd), 0};
+  if (index < 0 || index >= m_length) {
+    if (longestEffectiveRange) *longestEffectiveRange = emptyAtIndex;
+    return {};
+  }
+  const qsizetype found = findRun(index);
+  AttributeValue value = run(found).attributes.value(key);
+  if (!longestEffectiveRange) return value;
+
+  qsizetype first = found;
+  while (first > 0 && runStart(first) > limitStart && run(first - 1).attributes.value(key).isEqual(value))
+    --first;
+  qsizetype last = found;
+  const qsizetype count = runCount();
+  while (last + 1 < count && runEnd(last) < limitEnd && run(last + 1).attributes.value(key).isEqual(value))
+    ++last;
+
+  const qsizetype start = std::max(runStart(first), limitStart);
+  const qsizetype stop = std::min(runEnd(last), limitEnd);
+  *longestEffectiveRange = stop > start ? TextRange{start, stop - start} : emptyAtIndex;
+  return value;
+}
+
+Attributes AttributedString::attributes(qsizetype index, TextRange* effectiveRange) const {
+  if (index < 0 || index >= m_length) {
+    if (effectiveRange) *effectiveRange = TextRange{std::clamp<qsizetype>(index, 0, m_length), 0};
+    return {};
+  }
+  const qsizetype found = findRun(index);
+  if (effectiveRange) *effectiveRange = TextRange{runStart(found), runEnd(found) - runStart(found)};
+  return run(found).attributes;
+}
+
+void AttributedString::addAttribute(AttributeKey key, const AttributeValue& value, TextRange range) {
+  changeAttributes(range, [&](const Attributes& attributes) {
+    Attributes changed = attributes;
+    changed.set(key, value);
+    return changed;
+  });
+}
+
+void AttributedString::setAttributes(const Attributes& attributes, TextRange range) {
+  changeAttributes(range, [&](const Attributes&) { return attributes; });
+}
+
+void AttributedString::removeAttribute(AttributeKey key, TextRange range) {
+  changeAttributes(range, [&](const Attributes& attributes) {
+    if (!attributes.contains(key)) return attributes;
+    Attributes changed = attributes;
+    changed.remove(key);
+    return changed;
+  });
+}
+
+template <class Change>
+void AttributedString::changeAttributes(TextRange range, Change change) {
+  checkRange(range);
+  if (range.isEmpty()) return;
+  const qsizetype first = splitRuns(range.location);
+  const qsizetype last = splitRuns(range.end());
+  // With the gap after the changed runs they and the run before them are
+  // contiguous and hold their plain starts, so merging them is a compaction.
+  moveRunGap(last);
+  std::optional<std::pair<Attributes, Attributes>> previous;  // (old, changed) of the run before
+  qsizetype kept = first;
+  for (qsizetype index = first; index < last; ++index) {
+    Run& current = m_runs[size_t(index)];
+    Attributes changed;
+    if (previous && previous->first.isSameAs(current.attributes)) {
+      changed = previous->second;
+    } else {
+      changed = change(current.attributes);
+      previous.emplace(current.attributes, changed);
+    }
+    if (kept > 0 && m_runs[size_t(kept - 1)].attributes.isSameAs(changed)) continue;
+    m_runs[size_t(kept)].start = current.start;
+    m_runs[size_t(kept)].attributes = std::move(changed);
+    ++kept;
+  }
+  for (qsizetype index = kept; index < last; ++index) m_runs[size_t(index)].attributes = {};
+  m_gapBegin = kept;
+  joinRuns(kept);
+}
+
+void AttributedString::replaceCharacters(TextRange range, const QString& text) {
+  checkRange(range);
+  Attributes inherited;
+  if (m_length > 0) {
+    const qsizetype from = range.length > 0 ? range.location : std::max<qsizetype>(range.location - 1, 0);
+    inherited = run(findRun(from)).attributes;
+  }
+  replaceCharacters(range, AttributedString(text, inherited));
+}
+
+void AttributedString::replaceCharacters(TextRange range, const AttributedString& text) {
+  checkRange(range);
+  if (&text == this) {
+    const AttributedString copy(text);
+    replaceCharacters(range, copy);
+    return;
+  }
+  const qsizetype first = splitRuns(range.location);
+  const qsizetype last = splitRuns(range.end());
+  // The runs of the replaced characters go; the runs after them sit behind
+  // the gap, where the change of length leaves them valid.
+  moveRunGap(last);
+  for (qsizetype index = first; index < last; ++index) m_runs[size_t(index)].attributes = {};
+  m_gapBegin = first;
+
+  const QString source = text.string();
+  replaceText(range, source.constData(), source.size());
+
+  const qsizetype inserted = text.runCount();
+  for (qsizetype index = 0; index < inserted; ++index) {
+    insertRun(range.location + text.runStart(index), text.run(index).attributes);
+  }
+  joinRuns(first + inserted);
+  joinRuns(first);
+}
+
+void AttributedString::append(const AttributedString& text) {
+  replaceCharacters(TextRange{m_length, 0}, text);
+}
+
+void AttributedString::insert(const AttributedString& text, qsizetype index) {
+  replaceCharacters(TextRange{index, 0}, text);
+}
+
+void AttributedString::deleteCharacters(TextRange range) { replaceCharacters(range, AttributedString()); }
+
+AttributedString AttributedString::attributedSubstring(TextRange range) const {
+  checkRange(range);
+  AttributedString result;
+  if (range.isEmpty()) return result;
+  result.m_length = range.length;
+  if (range.location == 0 && range.length == m_length) {
+    result.m_text = string();
+  } else {
+    result.m_text = QString(range.length, Qt::Uninitialized);
+    copyText(range.location, range.length, result.m_text.data());
+  }
+  for (qsizetype index = findRun(range.location); index < runCount() && runStart(index) < range.end();
+       ++index) {
+    result.m_runs.push_back(
+        Run{std::max(runStart(index), range.location) - range.location, run(index).attributes});
+  }
+  result.m_gapBegin = result.m_gapEnd = qsizetype(result.m_runs.size());
+  return result;
+}
+
+bool operator==(const AttributedString& left, const AttributedString& right) {
+  if (left.m_length != right.m_length) return false;
+  if (left.string() != right.string()) return false;
+  qsizetype leftRun = 0;
+  qsizetype rightRun = 0;
+  for (qsizetype position = 0; position < left.m_length;) {
+    if (!left.run(leftRun).attributes.isEqual(right.run(rightRun).attributes)) return false;
+    const qsizetype leftEnd = left.runEnd(leftRun);
+    const qsizetype rightEnd = right.runEnd(rightRun);
+    position = std::min(leftEnd, rightEnd);
+    if (leftEnd == position) ++leftRun;
+    if (rightEnd == position) ++rightRun;
+  }
+  return true;
+}
+
+void AttributedString::checkRange(TextRange range) const {
+  if (range.location < 0 || range.length < 0 || range.location > m_length ||
+      range.length > m_length - range.location) {
+    throw std::out_of_range("range outside the attributed string");
+  }
+}
+
+qsizetype AttributedString::findRun(qsizetype index) const {
+  const auto byStart = [](qsizetype position, const Run& run) { return position < run.start; };
+  if (m_gapBegin < runCount() && index >= runStart(m_gapBegin)) {
+    const auto first = m_runs.begin() + m_gapEnd;
+    const auto found = std::upper_bound(first, m_runs.end(), index - m_length, byStart);
+    return m_gapBegin + qsizetype(found - first) - 1;
+  }
+  const auto first = m_runs.begin();
+  const auto found = std::upper_bound(first, first + m_gapBegin, index, byStart);
+  return qsizetype(found - first) - 1;
+}
+
+void AttributedString::moveRunGap(qsizetype index) {
+  const qsizetype gap = gapSize();
+  if (index < m_gapBegin) {
+    for (qsizetype from = m_gapBegin - 1; from >= index; --from) {
+      Run& moved = m_runs[size_t(from + gap)];
+      moved.start = m_runs[size_t(from)].start - m_length;
+      if (gap > 0) moved.attributes = std::move(m_runs[size_t(from)].attributes);
+    }
+  } else {
+    for (qsizetype to = m_gapBegin; to < index; ++to) {
+      Run& moved = m_runs[size_t(to)];
+      moved.start = m_runs[size_t(to + gap)].start + m_length;
+      if (gap > 0) moved.attributes = std::move(m_runs[size_t(to + gap)].attributes);
+    }
+  }
+  m_gapBegin = index;
+  m_gapEnd = index + gap;
+}
+
+void AttributedString::insertRun(qsizetype start, Attributes attributes) {
+  if (m_gapBegin == m_gapEnd) {
+    const size_t after = m_runs.size() - size_t(m_gapEnd);
+    std::vector<Run> grown(std::max(kMinimumRunCapacity, m_runs.size() * 2));
+    std::move(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
+    std::move(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
+    m_gapEnd = qsizetype(grown.size() - after);
+    m_runs = std::move(grown);
+  }
+  m_runs[size_t(m_gapBegin)] = Run{start, std::move(attributes)};
+  ++m_gapBegin;
+}
+
+qsizetype AttributedString::splitRuns(qsizetype position) {
+  if (position >= m_length) return runCount();
+  if (position <= 0) return 0;
+  const qsizetype found = findRun(position);
+  if (runStart(found) == position) return found;
+  moveRunGap(found + 1);
+  insertRun(position, run(found).attributes);
+  return found + 1;
+}
+
+void AttributedString::joinRuns(qsizetype index) {
+  if (index <= 0 || index >= runCount()) return;
+  if (!run(index - 1).attributes.isSameAs(run(index).attributes)) return;
+  if (index == m_gapBegin) {
+    m_runs[size_t(m_gapEnd)].attributes = {};
+    ++m_gapEnd;
+    return;
+  }
+  moveRunGap(index + 1);
+  --m_gapBegin;
+  m_runs[size_t(m_gapBegin)].attributes = {};
+}
+
+QChar AttributedString::character(qsizetype index) const {
+  return m_text.at(index < m_textGapBegin || m_textGapSize == 0 ? index : index + m_textGapSize);
+}
+
+void AttributedString::copyText(qsizetype from, qsizetype count, QChar* to) const {
+  const QChar* text = m_text.constData();
+  if (m_textGapSize == 0) {
+    std::copy(text + from, text + from + count, to);
+    return;
+  }
+  const qsizetype before = std::clamp<qsizetype>(m_textGapBegin - from, 0, count);
+  std::copy(text + from, text + from + before, to);
+  const qsizetype rest = from + before + m_textGapSize;
+  std::copy(text + rest, text + rest + (count - before), to + before);
+}
+
+void AttributedString::moveTextGap(qsizetype position) {
+  if (m_textGapSize == 0) {
+    m_textGapBegin = position;
+    return;
+  }
+  QChar* text = m_text.data();
+  if (position < m_textGapBegin) {
+    std::memmove(static_cast<void*>(text + position + m_textGapSize), text + position,
+                 size_t(m_textGapBegin - position) * sizeof(QChar));
+  } else if (position > m_textGapBegin) {
+    std::memmove(static_cast<void*>(text + m_textGapBegin), text + m_textGapBegin + m_textGapSize,
+                 size_t(position - m_textGapBegin) * sizeof(QChar));
+  }
+  m_textGapBegin = position;
+}
+
+void AttributedString::replaceText(TextRange range, const QChar* text, qsizetype count) {
+  const qsizetype newLength = m_length - range.length + count;
+  if (range.end() == m_length) {
+    // An edit at the end closes the gap, so that appending and string() stay cheap.
+    if (m_textGapSize > 0) {
+      moveTextGap(m_length);
+      m_text.truncate(m_length);
+      m_textGapSize = 0;
+    }
+    m_text.truncate(range.location);
+    m_text.append(text, count);
+    m_length = newLength;
+    return;
+  }
+  // The gap moves to the range and takes in its characters; the new ones are
+  // written into the gap.
+  moveTextGap(range.location);
+  m_textGapSize += range.length;
+  if (m_textGapSize < count) {
+    const qsizetype content = m_length - range.length;
+    const qsizetype gap = count + std::max(kMinimumTextGap, content / 8);
+    QString grown(content + gap, Qt::Uninitialized);
+    const QChar* old = m_text.constData();
+    std::copy(old, old + m_textGapBegin, grown.data());
+    std::copy(old + m_textGapBegin + m_textGapSize, old + m_text.size(), grown.data() + m_textGapBegin + gap);
+    m_text = std::move(grown);
+    m_textGapSize = gap;
+  }
+  std::copy(text, text + count, m_text.data() + m_textGapBegin);
+  m_textGapBegin += count;
+  m_textGapSize -= count;
+  m_length = newLength;
+}
+
+}  // namespace platform

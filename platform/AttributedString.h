@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/AttributeKey.h"
+#include "platform/AttributeValue.h"
+#include "platform/Attributes.h"
+#include "platform/TextRange.h"
+
+#include <QString>
+
+#include <concepts>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// A text whose characters carry attributes: a UTF-16 text and the runs that
+// cover it, each run a stretch of characters with one `Attributes` map. All
+// positions and ranges are UTF-16 offsets.
+//
+// Runs are kept as they were made: neighbouring runs merge in storage only
+// when each of their values is the very same object, so two separately
+// created values stay two runs even when they are equal. The effective range
+// of an attribute is the run as stored; the longest effective range joins the
+// neighbouring runs whose values are equal.
+//
+// Both the text and the run list keep a movable gap at the last edit, so a
+// series of edits that walks through the text (as edits computed beforehand
+// and applied from the end do) costs the distance walked, not the length of
+// the text per edit, and appending is amortised constant time. A copy has no
+// gap.
+//
+// Not synchronised: one thread reads or edits a string at a time. Edits with
+// a range outside the text throw std::out_of_range and change nothing.
+class AttributedString {
+ public:
+  AttributedString() = default;
+  explicit AttributedString(const QString& text, const Attributes& attributes = {});
+  AttributedString(const AttributedString& other);
+  AttributedString& operator=(const AttributedString& other);
+  AttributedString(AttributedString&& other) noexcept;
+  AttributedString& operator=(AttributedString&& other) noexcept;
+  ~AttributedString() = default;
+
+  qsizetype length() const { return m_length; }
+  bool isEmpty() const { return m_length == 0; }
+
+  // The whole text. Constant time unless an edit in the middle of the text
+  // left a gap there; then the text is put together (linear time).
+  QString string() const;
+
+  // The text of `range`; none when the range is not inside the text or one of
+  // its ends falls between the two halves of a surrogate pair.
+  std::optional<QString> substring(TextRange range) const;
+
+  // The value of `key` at `index` and, in `effectiveRange`, the run that holds
+  // it as stored (also when there is no value). An index outside the text
+  // gives no value and an empty range.
+  AttributeValue attribute(AttributeKey key, qsizetype index, TextRange* effectiveRange = nullptr) const;
+  // The value of `key` at `index` and, in `longestEffectiveRange`, the longest
+  // stretch around it whose values are equal (`AttributeValue::isEqual`) or
+  // all absent, clipped to `rangeLimit`. When the index is outside the limit
+  // and its stretch does not reach into it, the range is empty, at the end of
+  // the limit nearest to the index.
+  AttributeValue attribute(AttributeKey key, qsizetype index, TextRange* longestEffectiveRange,
+                           TextRange rangeLimit) const;
+
+  // All attributes at `index` and, in `effectiveRange`, their run.
+  Attributes attributes(qsizetype index, TextRange* effectiveRange = nullptr) const;
+
+  // Puts `value` under `key` on every character of `range`, keeping the other
+  // keys; a null value removes the key.
+  void addAttribute(AttributeKey key, const AttributeValue& value, TextRange range);
+  // Replaces all attributes of `range` with `attributes`.
+  void setAttributes(const Attributes& attributes, TextRange range);
+  void removeAttribute(AttributeKey key, TextRange range);
+
+  // Replaces the characters of `range` with `text`. The new characters take
+  // the attributes of the first replaced character, or, when the range is
+  // empty, those of the character before it, or else of the one after it.
+  void replaceCharacters(TextRange range, const QString& text);
+  // Replaces the characters of `range` with `text` and its attributes.
+  void replaceCharacters(TextRange range, const AttributedString& text);
+  void append(const AttributedString& text);
+  void insert(const AttributedString& text, qsizetype index);
+  void deleteCharacters(TextRange range);
+
+  AttributedString attributedSubstring(TextRange range) const;
+
+  // Calls `visit(value, range, stop)` for every stretch of `range` over which
+  // the value of `key` stays equal (the longest effective ranges, clipped to
+  // `range`), stretches without a value included, in text order or, with
+  // `reverse`, from the end. Setting `stop` ends the walk. The text must not
+  // be edited during the walk.
+  template <class Visit>
+  requires std::invocable<Visit&, const AttributeValue&, TextRange, bool&>
+  void enumerateAttribute(AttributeKey key, TextRange range, Visit visit, bool reverse = false) const {
+    checkRange(range);
+    bool stop = false;
+    TextRange run;
+    if (!reverse) {
+      for (qsizetype index = range.location; index < range.end() && !stop; index = run.end()) {
+        const AttributeValue value = attribute(key, index, &run, range);
+        visit(value, run, stop);
+      }
+    } else {
+      for (qsizetype index = range.end(); index > range.location && !stop; index = run.location) {
+        const AttributeValue value = attribute(key, index - 1, &run, range);
+        visit(value, run, stop);
+      }
+    }
+  }
+
+  // The same text with equal attributes on every character.
+  friend bool operator==(const AttributedString& left, const AttributedString& right);
+
+ private:
+  // A run starts at `start` and reaches to the next run's start (or the end of
+  // the text). Runs before the gap store their start; runs after it store
+  // their start minus the text's length, which edits at the gap leave valid.
+  struct Run {
+    qsizetype start;
+    Attributes attributes;
+  };
+
+  void checkRange(TextRange range) const;
+
+  // Runs, by logical index.
+  qsizetype runCount() const { return qsizetype(m_runs.size()) - gapSize(); }
+  qsizetype gapSize() const { return m_gapEnd - m_gapBegin; }
+  const Run& run(qsizetype index) const {
+    return m_runs[size_t(index < m_gapBegin ? index : index + gapSize())];
+  }
+  Run& run(qsizetype index) { return m_runs[size_t(index < m_gapBegin ? index : index + gapSize())]; }
+  qsizetype runStart(qsizetype index) const {
+    return index < m_gapBegin ? m_runs[size_t(index)].start
+                              : m_runs[size_t(index + gapSize())].start + m_length;
+  }
+  qsizetype runEnd(qsizetype index) const { return index + 1 < runCount() ? runStart(index + 1) : m_length; }
+  // The run holding `index` (0 <= index < length).
+  qsizetype findRun(qsizetype index) const;
+  void moveRunGap(qsizetype index);
+  void insertRun(qsizetype start, Attributes attributes);  // at the gap
+  // Ensures a run starts at `position` and returns that run's index (the run
+  // count at the end of the text).
+  qsizetype splitRuns(qsizetype position);
+  // Merges runs index - 1 and index when they hold the very same values.
+  void joinRuns(qsizetype index);
+  template <class Change>
+  void changeAttributes(TextRange range, Change change);
+
+  // The text, by logical position.
+  QChar character(qsizetype index) const;
+  void copyText(qsizetype from, qsizetype count, QChar* to) const;
+  void moveTextGap(qsizetype position);
+  void replaceText(TextRange range, const QChar* text, qsizetype count);
+
+  QString m_text;  // the text, with the gap inside when one is open
+  qsizetype m_textGapBegin = 0;
+  qsizetype m_textGapSize = 0;  // 0: m_text is exactly the text
+  qsizetype m_length = 0;
+
+  std::vector<Run> m_runs;  // runs, with the gap [m_gapBegin, m_gapEnd)
+  qsizetype m_gapBegin = 0;
+  qsizetype m_gapEnd = 0;
+};
+
+}  // namespace platform

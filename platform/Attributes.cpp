@@ -1,0 +1,81 @@
+#include "platform/Attributes.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+template <class Entries>
+auto findKey(Entries& entries, AttributeKey key) {
+  return std::lower_bound(
+      entries.begin(), entries.end(), key,
+      [](const Attributes::Entry& entry, AttributeKey wanted) { return entry.key < wanted; });
+}
+
+template <class Same>
+bool sameEntries(const Attributes& left, const Attributes& right, Same same) {
+  if (left.size() != right.size()) return false;
+  const Attributes::Entry* other = right.begin();
+  for (const Attributes::Entry& entry : left) {
+    if (entry.key != other->key || !same(entry.value, other->value)) return false;
+    ++other;
+  }
+  return true;
+}
+
+}  // namespace
+
+Attributes::Attributes(std::initializer_list<std::pair<AttributeKey, AttributeValue>> entries) {
+  for (const auto& [key, value] : entries) set(key, value);
+}
+
+AttributeValue Attributes::value(AttributeKey key) const {
+  if (!m_entries) return {};
+  const auto found = findKey(*m_entries, key);
+  if (found == m_entries->end() || found->key != key) return {};
+  return found->value;
+}
+
+void Attributes::set(AttributeKey key, AttributeValue value) {
+  if (value.isNull()) {
+    remove(key);
+    return;
+  }
+  auto entries =
+      m_entries ? std::make_shared<std::vector<Entry>>(*m_entries) : std::make_shared<std::vector<Entry>>();
+  const auto found = findKey(*entries, key);
+  if (found != entries->end() && found->key == key) {
+    found->value = std::move(value);
+  } else {
+    entries->insert(found, Entry{key, std::move(value)});
+  }
+  m_entries = std::move(entries);
+}
+
+void Attributes::remove(AttributeKey key) {
+  if (!m_entries) return;
+  const auto found = findKey(*m_entries, key);
+  if (found == m_entries->end() || found->key != key) return;
+  if (m_entries->size() == 1) {
+    m_entries.reset();
+    return;
+  }
+  auto entries = std::make_shared<std::vector<Entry>>(*m_entries);
+  entries->erase(entries->begin() + (found - m_entries->begin()));
+  m_entries = std::move(entries);
+}
+
+bool Attributes::isSameAs(const Attributes& other) const {
+  if (m_entries == other.m_entries) return true;
+  return sameEntries(*this, other,
+                     [](const AttributeValue& a, const AttributeValue& b) { return a.isSameObject(b); });
+}
+
+bool Attributes::isEqual(const Attributes& other) const {
+  if (m_entries == other.m_entries) return true;
+  return sameEntries(*this, other,
+                     [](const AttributeValue& a, const AttributeValue& b) { return a.isEqual(b); });
+}
+
+}  // namespace platform

@@ -1,0 +1,396 @@
+#include "platform/AttributedString.h"
+#include "platform/ParagraphStyle.h"
+#include "platform/TextBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+void PrintTo(const TextRange& range, std::ostream* out) {
+  *out << "(" << range.location << ", " << range.length << ")";
+}
+}  // namespace platform
+
+using platform::AttributedString;
+using platform::AttributeKey;
+using platform::Attributes;
+using platform::AttributeValue;
+using platform::TextRange;
+
+namespace {
+
+const AttributeKey kColour(QStringLiteral("test.colour"));
+const AttributeKey kMark(QStringLiteral("test.mark"));
+
+// A value class without operator==: equal only to itself.
+struct Tag {
+  int number;
+};
+
+AttributeValue text(const char* value) { return AttributeValue::make(QString::fromUtf8(value)); }
+AttributeValue tag(int number) { return AttributeValue::make(Tag{number}); }
+
+TextRange effectiveRange(const AttributedString& string, AttributeKey key, qsizetype index) {
+  TextRange range;
+  string.attribute(key, index, &range);
+  return range;
+}
+
+TextRange longestRange(const AttributedString& string, AttributeKey key, qsizetype index,
+                       std::optional<TextRange> limit = std::nullopt) {
+  TextRange range;
+  string.attribute(key, index, &range, limit.value_or(TextRange{0, string.length()}));
+  return range;
+}
+
+}  // namespace
+
+TEST(AttributedString, RunsSplitOnEditAndMergeBackWhenTheValuesAreTheSameObjects) {
+  const AttributeValue red = text("red");
+  AttributedString string(QStringLiteral("hello world"), Attributes{{kColour, red}});
+  EXPECT_EQ(effectiveRange(string, kColour, 4), (TextRange{0, 11}));
+
+  const AttributeValue mark = tag(1);
+  string.addAttribute(kMark, mark, TextRange{2, 3});
+  EXPECT_EQ(effectiveRange(string, kColour, 0), (TextRange{0, 2}));
+  EXPECT_EQ(effectiveRange(string, kMark, 3), (TextRange{2, 3}));
+  EXPECT_EQ(effectiveRange(string, kColour, 7), (TextRange{5, 6}));
+  EXPECT_TRUE(string.attribute(kColour, 3).isSameObject(red));
+  EXPECT_TRUE(string.attribute(kMark, 5).isNull());
+
+  string.removeAttribute(kMark, TextRange{0, 11});
+  EXPECT_EQ(effectiveRange(string, kColour, 4), (TextRange{0, 11}));
+
+  // Putting the same object on two neighbouring ranges makes one run.
+  string.addAttribute(kMark, mark, TextRange{6, 2});
+  string.addAttribute(kMark, mark, TextRange{8, 3});
+  EXPECT_EQ(effectiveRange(string, kMark, 6), (TextRange{6, 5}));
+
+  string.setAttributes(Attributes{}, TextRange{0, 6});
+  EXPECT_TRUE(string.attributes(3).isEmpty());
+  EXPECT_EQ(effectiveRange(string, kColour, 0), (TextRange{0, 6}));
+  EXPECT_TRUE(string.attribute(kMark, 10).isSameObject(mark));
+}
+
+TEST(AttributedString, NewCharactersTakeTheAttributesTheirPlaceSuggests) {
+  const AttributeValue first = tag(1);
+  const AttributeValue second = tag(2);
+  struct Case {
+    const char* name;
+    TextRange replaced;
+    AttributeValue expected;
+  };
+  const std::vector<Case> cases = {
+      {"replacing takes the first replaced character's", {2, 3}, second},
+      {"inserting in the middle takes the character before's", {2, 0}, first},
+      {"inserting at the start takes the first character's", {0, 0}, first},
+      {"inserting at the end takes the last character's", {6, 0}, second},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    AttributedString string(QStringLiteral("abcdef"), Attributes{{kMark, first}});
+    string.addAttribute(kMark, second, TextRange{2, 4});
+    string.replaceCharacters(test.replaced, QStringLiteral("XY"));
+    EXPECT_TRUE(string.attribute(kMark, test.replaced.location).isSameObject(test.expected));
+    EXPECT_TRUE(string.attribute(kMark, test.replaced.location + 1).isSameObject(test.expected));
+  }
+  AttributedString empty;
+  empty.replaceCharacters(TextRange{0, 0}, QStringLiteral("new"));
+  EXPECT_EQ(empty.string(), QStringLiteral("new"));
+  EXPECT_TRUE(empty.attributes(0).isEmpty());
+}
+
+TEST(AttributedString, SeparateEqualValuesStayTwoRunsButShareTheLongestEffectiveRange) {
+  AttributedString string(QStringLiteral("aaaabbbbcccc"));
+  string.addAttribute(kColour, text("same"), TextRange{0, 4});
+  string.addAttribute(kColour, text("same"), TextRange{4, 4});
+  string.addAttribute(kMark, tag(7), TextRange{0, 4});
+  string.addAttribute(kMark, tag(7), TextRange{4, 4});
+
+  EXPECT_EQ(effectiveRange(string, kColour, 1), (TextRange{0, 4}));
+  EXPECT_EQ(longestRange(string, kColour, 1), (TextRange{0, 8}));
+  // Values without an equality are equal only to themselves.
+  EXPECT_EQ(longestRange(string, kMark, 1), (TextRange{0, 4}));
+  // Characters without a value form a stretch of their own.
+  EXPECT_EQ(longestRange(string, kColour, 10), (TextRange{8, 4}));
+  EXPECT_TRUE(string.attribute(kColour, 10).isNull());
+
+  // The limit clips the stretch; an index beside the limit gives an empty range at its edge.
+  EXPECT_EQ(longestRange(string, kColour, 5, TextRange{2, 4}), (TextRange{2, 4}));
+  EXPECT_EQ(longestRange(string, kColour, 8, TextRange{0, 8}), (TextRange{8, 0}));
+  EXPECT_EQ(longestRange(string, kColour, 4, TextRange{0, 4}), (TextRange{0, 4}));
+}
+
+TEST(AttributedString, ValuesAreReadAsTheirOwnTypeOrAsABaseOfAttributeObjects) {
+  struct HunkStyle : platform::ParagraphStyle {};
+  AttributedString string(QStringLiteral("line\n"));
+  string.addAttribute(kColour, text("red"), TextRange{0, 5});
+  string.addAttribute(AttributeKey::paragraphStyle(), AttributeValue(std::make_shared<const HunkStyle>()),
+                      TextRange{0, 5});
+
+  EXPECT_NE(string.attribute(kColour, 0).as<QString>(), nullptr);
+  EXPECT_EQ(string.attribute(kColour, 0).as<Tag>(), nullptr);
+  EXPECT_EQ(string.attribute(kColour, 0).as<platform::ParagraphStyle>(), nullptr);
+  const AttributeValue style = string.attribute(AttributeKey::paragraphStyle(), 2);
+  EXPECT_NE(style.as<platform::ParagraphStyle>(), nullptr);
+  EXPECT_NE(style.as<HunkStyle>(), nullptr);
+  EXPECT_EQ(style.as<QString>(), nullptr);
+
+  // A subclass is not equal to its base with the same fields.
+  EXPECT_FALSE(AttributeValue(std::make_shared<const HunkStyle>())
+                   .isEqual(AttributeValue(std::make_shared<const platform::ParagraphStyle>())));
+  EXPECT_TRUE(AttributeValue(std::make_shared<const HunkStyle>())
+                  .isEqual(AttributeValue(std::make_shared<const HunkStyle>())));
+}
+
+TEST(AttributedString, ReplacingFromTheEndKeepsTheRangesComputedBeforeValid) {
+  AttributedString string;
+  std::vector<TextRange> words;
+  for (int line = 0; line < 200; ++line) {
+    const QString word = QStringLiteral("word%1").arg(line);
+    words.push_back(TextRange{string.length(), word.size()});
+    string.append(AttributedString(word, Attributes{{kMark, tag(line)}}));
+    string.append(AttributedString(QStringLiteral(" \n")));
+  }
+  QString expected;
+  for (int line = 0; line < 200; ++line) {
+    expected += line % 3 == 0
+                    ? QString()
+                    : QStringLiteral("<%1>").arg(line % 2 == 0 ? QStringLiteral("even") : QString());
+    expected += QStringLiteral(" \n");
+  }
+  std::vector<AttributeValue> replacements;
+  for (int line = 199; line >= 0; --line) {
+    const QString replacement =
+        line % 3 == 0 ? QString()
+                      : QStringLiteral("<%1>").arg(line % 2 == 0 ? QStringLiteral("even") : QString());
+    replacements.push_back(text("replacement"));
+    string.replaceCharacters(words[size_t(line)],
+                             AttributedString(replacement, Attributes{{kColour, replacements.back()}}));
+  }
+  EXPECT_EQ(string.string(), expected);
+  // Every inserted piece carries its own value and no leftover of the word it replaced.
+  qsizetype position = 0;
+  for (int line = 0; line < 200; ++line) {
+    SCOPED_TRACE(line);
+    const qsizetype size = line % 3 == 0 ? 0 : (line % 2 == 0 ? 6 : 2);
+    if (size > 0) {
+      TextRange range;
+      const AttributeValue value = string.attribute(kColour, position, &range);
+      EXPECT_TRUE(value.isSameObject(replacements[size_t(199 - line)]));
+      EXPECT_EQ(range, (TextRange{position, size}));
+      EXPECT_TRUE(string.attribute(kMark, position).isNull());
+    }
+    position += size + 2;
+  }
+}
+
+TEST(AttributedString, SubstringGivesNoneOffTheTextOrInsideASurrogatePair) {
+  const AttributedString string(QStringLiteral("a\U0001F600b"));  // a, a surrogate pair, b
+  struct Case {
+    TextRange range;
+    std::optional<QString> expected;
+  };
+  const std::vector<Case> cases = {
+      {{0, 1}, QStringLiteral("a")},
+      {{1, 2}, QStringLiteral("\U0001F600")},
+      {{0, 4}, QStringLiteral("a\U0001F600b")},
+      {{4, 0}, QString()},
+      {{1, 1}, std::nullopt},
+      {{2, 2}, std::nullopt},
+      {{3, 2}, std::nullopt},
+      {{5, 0}, std::nullopt},
+      {{-1, 1}, std::nullopt},
+      {{0, -1}, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::PrintToString(test.range));
+    EXPECT_EQ(string.substring(test.range), test.expected);
+  }
+}
+
+TEST(AttributedString, EditsOutsideTheTextThrowAndChangeNothing) {
+  AttributedString string(QStringLiteral("abc"), Attributes{{kMark, tag(1)}});
+  const AttributedString before = string;
+  EXPECT_THROW(string.replaceCharacters(TextRange{2, 2}, QStringLiteral("x")), std::out_of_range);
+  EXPECT_THROW(string.deleteCharacters(TextRange{-1, 1}), std::out_of_range);
+  EXPECT_THROW(string.insert(AttributedString(QStringLiteral("x")), 4), std::out_of_range);
+  EXPECT_THROW(string.addAttribute(kColour, text("x"), TextRange{0, 4}), std::out_of_range);
+  EXPECT_THROW(string.attributedSubstring(TextRange{3, 1}), std::out_of_range);
+  EXPECT_TRUE(string == before);
+  // Reading outside the text gives nothing and an empty range.
+  TextRange range{9, 9};
+  EXPECT_TRUE(string.attribute(kMark, 3, &range).isNull());
+  EXPECT_EQ(range, (TextRange{3, 0}));
+}
+
+TEST(AttributedString, SubstringsCopiesAndAppendsKeepTheRuns) {
+  const AttributeValue one = tag(1);
+  const AttributeValue two = tag(2);
+  AttributedString string(QStringLiteral("0123456789"), Attributes{{kMark, one}});
+  string.addAttribute(kMark, two, TextRange{5, 5});
+
+  const AttributedString middle = string.attributedSubstring(TextRange{3, 4});
+  EXPECT_EQ(middle.string(), QStringLiteral("3456"));
+  EXPECT_EQ(effectiveRange(middle, kMark, 0), (TextRange{0, 2}));
+  EXPECT_TRUE(middle.attribute(kMark, 3).isSameObject(two));
+
+  AttributedString joined = string.attributedSubstring(TextRange{0, 5});
+  joined.append(string.attributedSubstring(TextRange{5, 5}));
+  EXPECT_TRUE(joined == string);
+  // Appending a piece that holds the very same values continues the run.
+  joined.append(AttributedString(QStringLiteral("ab"), Attributes{{kMark, two}}));
+  EXPECT_EQ(effectiveRange(joined, kMark, 11), (TextRange{5, 7}));
+  joined.append(joined);
+  EXPECT_EQ(joined.string(), QStringLiteral("0123456789ab0123456789ab"));
+
+  // Equal values make equal strings; another value does not.
+  AttributedString other(QStringLiteral("0123456789"), Attributes{{kMark, one}});
+  other.addAttribute(kMark, two, TextRange{5, 5});
+  other.addAttribute(kColour, text("x"), TextRange{0, 1});
+  AttributedString same = other;
+  same.addAttribute(kColour, text("x"), TextRange{0, 1});
+  EXPECT_TRUE(same == other);
+  same.addAttribute(kColour, text("y"), TextRange{0, 1});
+  EXPECT_FALSE(same == other);
+}
+
+TEST(AttributedString, EnumeratesTheStretchesOfOneKeyBothWays) {
+  AttributedString string(QStringLiteral("aabbbcc"));
+  string.addAttribute(kColour, text("x"), TextRange{0, 2});
+  string.addAttribute(kColour, text("x"), TextRange{2, 1});
+  string.addAttribute(kColour, text("y"), TextRange{5, 2});
+  std::vector<std::pair<bool, TextRange>> forward;
+  string.enumerateAttribute(kColour, TextRange{1, 5},
+                            [&](const AttributeValue& value, TextRange range, bool&) {
+                              forward.emplace_back(!value.isNull(), range);
+                            });
+  EXPECT_EQ(forward,
+            (std::vector<std::pair<bool, TextRange>>{{true, {1, 2}}, {false, {3, 2}}, {true, {5, 1}}}));
+
+  std::vector<TextRange> reverse;
+  string.enumerateAttribute(
+      kColour, TextRange{0, 7},
+      [&](const AttributeValue&, TextRange range, bool& stop) {
+        reverse.push_back(range);
+        stop = reverse.size() == 2;
+      },
+      true);
+  EXPECT_EQ(reverse, (std::vector<TextRange>{{5, 2}, {3, 2}}));
+}
+
+// Random edits checked against a plain model: one text and one value per
+// character and key. This is where the gaps of the text and of the run list show.
+TEST(AttributedString, RandomEditsMatchAPlainModel) {
+  std::mt19937 random(20261221);
+  std::vector<AttributeValue> palette;
+  for (int i = 0; i < 4; ++i) palette.push_back(tag(i));
+  palette.push_back({});
+  const AttributeKey keys[] = {kMark, kColour};
+
+  AttributedString string;
+  QString modelText;
+  std::vector<AttributeValue> model[2];
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const qsizetype location = pick(modelText.size());
+    const qsizetype length = pick(std::min<qsizetype>(modelText.size() - location, 8));
+    const AttributeValue value = palette[random() % palette.size()];
+    const int key = int(random() % 2);
+    const auto fill = [&](int which, const AttributeValue& with) {
+      std::fill(model[which].begin() + location, model[which].begin() + location + length, with);
+    };
+    switch (random() % 5) {
+      case 0:
+      case 1: {
+        const QString inserted = QString(qsizetype(random() % 24), QChar(char16_t(u'a' + random() % 26)));
+        string.replaceCharacters(
+            TextRange{location, length},
+            AttributedString(inserted, value ? Attributes{{keys[key], value}} : Attributes{}));
+        modelText.replace(location, length, inserted);
+        for (int which = 0; which < 2; ++which) {
+          model[which].erase(model[which].begin() + location, model[which].begin() + location + length);
+          model[which].insert(model[which].begin() + location, size_t(inserted.size()),
+                              which == key ? value : AttributeValue());
+        }
+        break;
+      }
+      case 2:
+        string.addAttribute(keys[key], value, TextRange{location, length});
+        fill(key, value);
+        break;
+      case 3:
+        if (random() % 2 == 0) {
+          string.removeAttribute(keys[key], TextRange{location, length});
+          fill(key, {});
+        } else {
+          string.setAttributes(value ? Attributes{{keys[key], value}} : Attributes{},
+                               TextRange{location, length});
+          fill(key, value);
+          fill(1 - key, {});
+        }
+        break;
+      default:
+        string.deleteCharacters(TextRange{location, length});
+        modelText.remove(location, length);
+        for (auto& values : model)
+          values.erase(values.begin() + location, values.begin() + location + length);
+        break;
+    }
+    if (step % 50 != 0 && step < 2990) continue;
+    ASSERT_EQ(string.length(), modelText.size());
+    ASSERT_EQ(string.string(), modelText);
+    const AttributedString copy = string;
+    for (qsizetype index = 0; index < modelText.size(); ++index) {
+      const auto at = [&](int which, qsizetype i) -> const AttributeValue& {
+        return model[which][size_t(i)];
+      };
+      TextRange run;
+      string.attributes(index, &run);
+      ASSERT_TRUE(run.contains(index));
+      // A run lasts as long as the very same values do.
+      const bool startsHere = index == 0 || !at(0, index - 1).isSameObject(at(0, index)) ||
+                              !at(1, index - 1).isSameObject(at(1, index));
+      ASSERT_EQ(run.location == index, startsHere) << index;
+      for (int which = 0; which < 2; ++which) {
+        ASSERT_TRUE(string.attribute(keys[which], index).isSameObject(at(which, index))) << index;
+        ASSERT_TRUE(copy.attribute(keys[which], index).isSameObject(at(which, index))) << index;
+      }
+    }
+    if (!modelText.isEmpty()) {
+      const qsizetype from = pick(modelText.size() - 1);
+      ASSERT_EQ(string.substring(TextRange{from, modelText.size() - from}), modelText.mid(from));
+    }
+  }
+}
+
+TEST(AttributedString, LargeTextBuiltRunByRunStaysConsistent) {
+  constexpr int kLines = 100000;
+  AttributedString string;
+  for (int line = 0; line < kLines; ++line) {
+    string.append(AttributedString(QStringLiteral("line %1\n").arg(line, 6, 10, QLatin1Char('0')),
+                                   Attributes{{kMark, AttributeValue::make(Tag{line % 2})}}));
+  }
+  constexpr qsizetype kLineLength = 12;
+  ASSERT_EQ(string.length(), kLines * kLineLength);
+  for (int line = 0; line < kLines; line += 997) {
+    EXPECT_EQ(effectiveRange(string, kMark, line * kLineLength + 3),
+              (TextRange{line * kLineLength, kLineLength}));
+  }
+  // Edits from the end, each replacing a line's number with another text.
+  for (int line = kLines - 1; line >= 0; line -= 100) {
+    string.replaceCharacters(TextRange{line * kLineLength + 5, 6}, AttributedString(QStringLiteral("#")));
+  }
+  EXPECT_EQ(string.substring(TextRange{0, 8}), QStringLiteral("line 000"));
+  const qsizetype lastEdited = (kLines - 1) * kLineLength - (kLines / 100 - 1) * 5;
+  EXPECT_EQ(string.substring(TextRange{lastEdited, 7}), QStringLiteral("line #\n"));
+  EXPECT_EQ(string.length(), kLines * kLineLength - (kLines / 100) * 5);
+  const AttributedString copy = string;
+  EXPECT_TRUE(copy == string);
+}
