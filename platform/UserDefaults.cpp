@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 
 namespace platform {
@@ -77,6 +78,18 @@ bool UserDefaults::contains(const QString& key) const {
   return m_settings->contains(escapeKey(key));
 }
 
+QStringList UserDefaults::storedKeys() const {
+  std::lock_guard lock(m_mutex);
+  QStringList keys;
+  for (QString key : m_settings->allKeys()) {
+    key.replace(QStringLiteral("%5C"), QStringLiteral("\\"));
+    key.replace(QStringLiteral("%2F"), QStringLiteral("/"));
+    key.replace(QStringLiteral("%25"), QStringLiteral("%"));
+    keys << key;
+  }
+  return keys;
+}
+
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
   {
     std::lock_guard lock(m_mutex);
@@ -121,6 +134,23 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
   const QVariant v = value(key);
   if (v.typeId() != QMetaType::QByteArray) return std::nullopt;
   return v.toByteArray();
+}
+
+Subscription UserDefaults::observe(const QString& key, std::function<void(const QVariant&)> observer,
+                                   bool initial) {
+  // The flag keeps writes that begin after the cancel from reaching the
+  // observer, also while the disconnect is under way on another thread.
+  auto active = std::make_shared<std::atomic<bool>>(true);
+  auto callback = std::make_shared<std::function<void(const QVariant&)>>(std::move(observer));
+  const QMetaObject::Connection connection =
+      connect(this, &UserDefaults::valueChanged, [this, key, active, callback](const QString& changed) {
+        if (changed == key && *active) (*callback)(value(key));
+      });
+  if (initial) (*callback)(value(key));
+  return Subscription([active, connection] {
+    *active = false;
+    QObject::disconnect(connection);
+  });
 }
 
 void UserDefaults::synchronize() {

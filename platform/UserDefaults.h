@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/Subscription.h"
+
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +38,8 @@ class UserDefaults : public QObject {
   // The stored value, else the registered default, else an invalid value.
   QVariant value(const QString& key) const;
   bool contains(const QString& key) const;  // stored, not registered
+  // Every stored key (registered defaults not included), in no set order.
+  QStringList storedKeys() const;
 
   void setValue(const QString& key, const QVariant& value);
   void remove(const QString& key);
@@ -48,6 +54,12 @@ class UserDefaults : public QObject {
   double doubleValue(const QString& key) const;
   std::optional<QString> stringValue(const QString& key) const;
   std::optional<QByteArray> dataValue(const QString& key) const;
+
+  // Calls `observer` with the value of `key`, as `value(key)` reads it, after
+  // every write of that key, on the writing thread; with `initial`, first
+  // once with the current value before it returns.
+  [[nodiscard]] Subscription observe(const QString& key, std::function<void(const QVariant&)> observer,
+                                     bool initial = false);
 
   // Writes pending changes to disk now (they are also written on exit).
   void synchronize();

@@ -1,0 +1,27 @@
+#include "Utilities/Feature.h"
+
+#include "platform/UserDefaults.h"
+
+namespace vantry {
+
+std::optional<Feature> Feature::fromRawValue(const QString& rawValue) {
+  if (rawValue == QLatin1String("search")) return Feature(search);
+  if (rawValue == QLatin1String("gpg")) return Feature(gpg);
+  return std::nullopt;
+}
+
+QString Feature::rawValue() const {
+  switch (m_value) {
+    case search:
+      return QStringLiteral("search");
+    case gpg:
+      return QStringLiteral("gpg");
+  }
+  return {};
+}
+
+bool Feature::isOn() const {
+  return platform::UserDefaults::standard().boolValue(QStringLiteral("featureToggle.") + rawValue());
+}
+
+}  // namespace vantry
