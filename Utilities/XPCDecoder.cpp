@@ -1,0 +1,352 @@
+#include "Utilities/XPCDecoder.h"
+
+#include "Utilities/XPCEncoder.h"
+
+#include <limits>
+
+namespace vantry {
+
+namespace {
+
+class PathKey {
+ public:
+  PathKey(XPCDecoder& decoder, const CodingKey& key) : m_decoder(decoder) { m_decoder.pushKey(key); }
+  ~PathKey() { m_decoder.popKey(); }
+  PathKey(const PathKey&) = delete;
+  PathKey& operator=(const PathKey&) = delete;
+
+ private:
+  XPCDecoder& m_decoder;
+};
+
+const QString& typeMismatchText() {
+  static const QString text = QStringLiteral("Type mismatch.");
+  return text;
+}
+
+[[noreturn]] void typeMismatch(PrimitiveType type, const CodingPath& path) {
+  throw DecodingError::typeMismatch(primitiveTypeName(type), {path, typeMismatchText(), nullptr});
+}
+
+DecodingError dataCorrupted(const CodingPath& path, const QString& text) {
+  return DecodingError::dataCorrupted({path, text, nullptr});
+}
+
+const QString& notADictionaryText() {
+  static const QString text = QStringLiteral("Did not find xpc dictionary in keyed container");
+  return text;
+}
+
+const QString& notAnArrayText() {
+  static const QString text = QStringLiteral("Did not find xpc array in unkeyed container.");
+  return text;
+}
+
+// The readers on one raw object; `path` is the coding path they report.
+
+bool decodeBool(const xpc::Object& object, const CodingPath& path) {
+  if (object.type() != xpc::Type::boolean) typeMismatch(PrimitiveType::boolean, path);
+  return object.isSameObject(xpc::Object::createBool(true));
+}
+
+std::pair<qint64, qint64> signedRange(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::int8:
+      return {std::numeric_limits<qint8>::min(), std::numeric_limits<qint8>::max()};
+    case PrimitiveType::int16:
+      return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    case PrimitiveType::int32:
+      return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    default:
+      return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+  }
+}
+
+quint64 unsignedMaximum(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::uint8:
+      return std::numeric_limits<quint8>::max();
+    case PrimitiveType::uint16:
+      return std::numeric_limits<quint16>::max();
+    case PrimitiveType::uint32:
+      return std::numeric_limits<quint32>::max();
+    default:
+      return std::numeric_limits<quint64>::max();
+  }
+}
+
+// The value comes from another process, so one that does not fit the
+// requested width is refused rather than truncated.
+qint64 decodeSignedInteger(const xpc::Object& object, PrimitiveType type, const CodingPath& path) {
+  if (object.type() != xpc::Type::int64) typeMismatch(type, path);
+  const qint64 value = object.int64Value();
+  const auto [low, high] = signedRange(type);
+  if (value < low || value > high) typeMismatch(type, path);
+  return value;
+}
+
+quint64 decodeUnsignedInteger(const xpc::Object& object, PrimitiveType type, const CodingPath& path) {
+  if (object.type() != xpc::Type::uint64) typeMismatch(type, path);
+  const quint64 value = object.uint64Value();
+  if (value > unsignedMaximum(type)) typeMismatch(type, path);
+  return value;
+}
+
+double decodeFloatingPointNumber(const xpc::Object& object, PrimitiveType type, const CodingPath& path) {
+  if (object.type() != xpc::Type::doubleValue) typeMismatch(type, path);
+  return object.doubleValue();
+}
+
+// Ill-formed UTF-8 becomes U+FFFD.
+QString decodeString(const xpc::Object& object, const CodingPath& path) {
+  if (object.type() != xpc::Type::string) typeMismatch(PrimitiveType::string, path);
+  return QString::fromUtf8(object.stringBytes());
+}
+
+bool decodeNil(const xpc::Object& object) { return object.isNull(); }
+
+class XPCUnkeyedDecodingContainer;
+
+class XPCKeyedDecodingContainer final : public KeyedDecodingContainer {
+ public:
+  XPCKeyedDecodingContainer(std::shared_ptr<XPCDecoder> decoder, xpc::Object dictionary)
+      : m_decoder(std::move(decoder)), m_underlyingMessage(std::move(dictionary)) {
+    if (!m_underlyingMessage.isDictionary())
+      throw dataCorrupted(m_decoder->codingPath(), notADictionaryText());
+  }
+
+  CodingPath codingPath() const override { return m_decoder->codingPath(); }
+
+  std::vector<CodingKey> allKeys() const override {
+    std::vector<CodingKey> keys;
+    m_underlyingMessage.dictionaryApply([&keys](const QByteArray& key, const xpc::Object&) {
+      keys.emplace_back(QString::fromUtf8(key));
+      return true;
+    });
+    return keys;
+  }
+
+  bool contains(const CodingKey& key) const override {
+    return m_underlyingMessage.dictionaryValue(key.stringValue.toUtf8()).has_value();
+  }
+
+  bool decodeNil(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return vantry::decodeNil(getXPCObject(key));
+  }
+  bool decodeBool(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return vantry::decodeBool(getXPCObject(key), m_decoder->codingPath());
+  }
+  qint64 decodeSigned(PrimitiveType type, const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return decodeSignedInteger(getXPCObject(key), type, m_decoder->codingPath());
+  }
+  quint64 decodeUnsigned(PrimitiveType type, const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return decodeUnsignedInteger(getXPCObject(key), type, m_decoder->codingPath());
+  }
+  float decodeFloat(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return static_cast<float>(
+        decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float32, m_decoder->codingPath()));
+  }
+  double decodeDouble(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float64, m_decoder->codingPath());
+  }
+  QString decodeString(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return vantry::decodeString(getXPCObject(key), m_decoder->codingPath());
+  }
+  void decodeValue(const CodingKey& key, const DecodeFunction& read) override {
+    PathKey scope(*m_decoder, key);
+    auto nested = std::make_shared<XPCDecoder>(getXPCObject(key), m_decoder->codingPath());
+    read(*nested);
+  }
+
+  std::unique_ptr<KeyedDecodingContainer> nestedContainer(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return std::make_unique<XPCKeyedDecodingContainer>(m_decoder, getXPCObject(key));
+  }
+  std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
+  std::shared_ptr<Decoder> superDecoder() override { return superDecoder(XPCCodingKey::super()); }
+  std::shared_ptr<Decoder> superDecoder(const CodingKey& key) override {
+    PathKey scope(*m_decoder, key);
+    return std::make_shared<XPCDecoder>(getXPCObject(key), m_decoder->codingPath());
+  }
+
+ private:
+  // The entry under the key; the caller has added the key to the path.
+  xpc::Object getXPCObject(const CodingKey& key) const {
+    std::optional<xpc::Object> value = m_underlyingMessage.dictionaryValue(key.stringValue.toUtf8());
+    if (!value) {
+      throw DecodingError::keyNotFound(
+          key, {m_decoder->codingPath(), QStringLiteral("Could not find key ") + key.stringValue, nullptr});
+    }
+    return *value;
+  }
+
+  std::shared_ptr<XPCDecoder> m_decoder;
+  xpc::Object m_underlyingMessage;
+};
+
+class XPCUnkeyedDecodingContainer final : public UnkeyedDecodingContainer {
+ private:
+  // Reads the element at the current index with its position key on the
+  // path. `reader` answers the value and whether the element is consumed;
+  // a failed read consumes nothing.
+  template <class Reader>
+  auto read(const Reader& reader) {
+    if (isAtEnd()) {
+      throw dataCorrupted(m_decoder->codingPath(), QStringLiteral("Reached end of unkeyed container."));
+    }
+    PathKey scope(*m_decoder, XPCCodingKey::withIntValue(m_currentIndex));
+    const xpc::Object element = *m_underlyingMessage.arrayValue(static_cast<std::size_t>(m_currentIndex));
+    auto [value, consumed] = reader(element, m_decoder->codingPath());
+    if (consumed) ++m_currentIndex;
+    return std::move(value);
+  }
+
+  template <class Reader>
+  auto consume(const Reader& reader) {
+    return read([&reader](const xpc::Object& element, const CodingPath& path) {
+      return std::pair(reader(element, path), true);
+    });
+  }
+
+ public:
+ public:
+  XPCUnkeyedDecodingContainer(std::shared_ptr<XPCDecoder> decoder, xpc::Object array)
+      : m_decoder(std::move(decoder)), m_underlyingMessage(std::move(array)) {}
+
+  CodingPath codingPath() const override { return m_decoder->codingPath(); }
+  qsizetype count() const override { return static_cast<qsizetype>(m_underlyingMessage.arrayCount()); }
+  bool isAtEnd() const override { return m_currentIndex >= count(); }
+  qsizetype currentIndex() const override { return m_currentIndex; }
+
+  bool decodeNil() override {
+    return read([](const xpc::Object& element, const CodingPath&) {
+      const bool isNil = vantry::decodeNil(element);
+      return std::pair(isNil, isNil);
+    });
+  }
+  bool decodeBool() override {
+    return consume([](const xpc::Object& e, const CodingPath& path) { return vantry::decodeBool(e, path); });
+  }
+  qint64 decodeSigned(PrimitiveType type) override {
+    return consume(
+        [type](const xpc::Object& e, const CodingPath& path) { return decodeSignedInteger(e, type, path); });
+  }
+  quint64 decodeUnsigned(PrimitiveType type) override {
+    return consume([type](const xpc::Object& e, const CodingPath& path) {
+      return decodeUnsignedInteger(e, type, path);
+    });
+  }
+  float decodeFloat() override {
+    return consume([](const xpc::Object& e, const CodingPath& path) {
+      return static_cast<float>(decodeFloatingPointNumber(e, PrimitiveType::float32, path));
+    });
+  }
+  double decodeDouble() override {
+    return consume([](const xpc::Object& e, const CodingPath& path) {
+      return decodeFloatingPointNumber(e, PrimitiveType::float64, path);
+    });
+  }
+  QString decodeString() override {
+    return consume(
+        [](const xpc::Object& e, const CodingPath& path) { return vantry::decodeString(e, path); });
+  }
+  void decodeValue(const DecodeFunction& read) override {
+    consume([&read](const xpc::Object& e, const CodingPath& path) {
+      auto nested = std::make_shared<XPCDecoder>(e, path);
+      read(*nested);
+      return true;
+    });
+  }
+
+  std::unique_ptr<KeyedDecodingContainer> nestedContainer() override {
+    return consume([this](const xpc::Object& e, const CodingPath&) {
+      return std::unique_ptr<KeyedDecodingContainer>(
+          std::make_unique<XPCKeyedDecodingContainer>(m_decoder, e));
+    });
+  }
+  std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer() override {
+    return consume([this](const xpc::Object& e, const CodingPath& path) {
+      if (!e.isArray()) throw dataCorrupted(path, notAnArrayText());
+      return std::unique_ptr<UnkeyedDecodingContainer>(
+          std::make_unique<XPCUnkeyedDecodingContainer>(m_decoder, e));
+    });
+  }
+  std::shared_ptr<Decoder> superDecoder() override {
+    return consume([](const xpc::Object& e, const CodingPath& path) {
+      return std::shared_ptr<Decoder>(std::make_shared<XPCDecoder>(e, path));
+    });
+  }
+
+ private:
+  std::shared_ptr<XPCDecoder> m_decoder;
+  xpc::Object m_underlyingMessage;
+  qsizetype m_currentIndex = 0;
+};
+
+std::unique_ptr<UnkeyedDecodingContainer> XPCKeyedDecodingContainer::nestedUnkeyedContainer(
+    const CodingKey& key) {
+  PathKey scope(*m_decoder, key);
+  const xpc::Object entry = getXPCObject(key);
+  if (!entry.isArray()) throw dataCorrupted(m_decoder->codingPath(), notAnArrayText());
+  return std::make_unique<XPCUnkeyedDecodingContainer>(m_decoder, entry);
+}
+
+class XPCSingleValueDecodingContainer final : public SingleValueDecodingContainer {
+ public:
+  XPCSingleValueDecodingContainer(std::shared_ptr<XPCDecoder> decoder, xpc::Object object)
+      : m_decoder(std::move(decoder)), m_underlyingMessage(std::move(object)) {}
+
+  CodingPath codingPath() const override { return m_decoder->codingPath(); }
+
+  bool decodeNil() override { return vantry::decodeNil(m_underlyingMessage); }
+  bool decodeBool() override { return vantry::decodeBool(m_underlyingMessage, codingPath()); }
+  qint64 decodeSigned(PrimitiveType type) override {
+    return decodeSignedInteger(m_underlyingMessage, type, codingPath());
+  }
+  quint64 decodeUnsigned(PrimitiveType type) override {
+    return decodeUnsignedInteger(m_underlyingMessage, type, codingPath());
+  }
+  float decodeFloat() override {
+    return static_cast<float>(
+        decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float32, codingPath()));
+  }
+  double decodeDouble() override {
+    return decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float64, codingPath());
+  }
+  QString decodeString() override { return vantry::decodeString(m_underlyingMessage, codingPath()); }
+  void decodeValue(const DecodeFunction& read) override {
+    auto nested = std::make_shared<XPCDecoder>(m_underlyingMessage, codingPath());
+    read(*nested);
+  }
+
+ private:
+  std::shared_ptr<XPCDecoder> m_decoder;
+  xpc::Object m_underlyingMessage;
+};
+
+}  // namespace
+
+XPCDecoder::XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath)
+    : m_underlyingMessage(std::move(underlyingMessage)), m_codingPath(std::move(codingPath)) {}
+
+std::unique_ptr<KeyedDecodingContainer> XPCDecoder::container() {
+  return std::make_unique<XPCKeyedDecodingContainer>(shared_from_this(), m_underlyingMessage);
+}
+
+std::unique_ptr<UnkeyedDecodingContainer> XPCDecoder::unkeyedContainer() {
+  if (!m_underlyingMessage.isArray()) throw dataCorrupted(m_codingPath, notAnArrayText());
+  return std::make_unique<XPCUnkeyedDecodingContainer>(shared_from_this(), m_underlyingMessage);
+}
+
+std::unique_ptr<SingleValueDecodingContainer> XPCDecoder::singleValueContainer() {
+  return std::make_unique<XPCSingleValueDecodingContainer>(shared_from_this(), m_underlyingMessage);
+}
+
+}  // namespace vantry

@@ -1,0 +1,334 @@
+#include "Utilities/XPCEncoder.h"
+
+#include <QtGlobal>
+
+#include <functional>
+
+namespace vantry {
+
+namespace {
+
+// Adds a key to the shared coding path for the length of one operation,
+// failure included.
+class PathKey {
+ public:
+  PathKey(XPCEncoder& encoder, const CodingKey& key) : m_encoder(encoder) { m_encoder.pushKey(key); }
+  ~PathKey() { m_encoder.popKey(); }
+  PathKey(const PathKey&) = delete;
+  PathKey& operator=(const PathKey&) = delete;
+
+ private:
+  XPCEncoder& m_encoder;
+};
+
+xpc::Object makeSigned(qint64 value) { return xpc::Object::createInt64(value); }
+xpc::Object makeUnsigned(quint64 value) { return xpc::Object::createUInt64(value); }
+xpc::Object makeFloat(float value) { return xpc::Object::createDouble(static_cast<double>(value)); }
+xpc::Object makeDouble(double value) { return xpc::Object::createDouble(value); }
+
+// A nested value under a container: encoding errors pass unchanged, any
+// other error becomes an invalid-value error at the current coding path.
+xpc::Object encodeNested(const EncodableRef& value, const XPCEncoder& encoder) {
+  try {
+    return XPCEncoder::encode(value, encoder.codingPath());
+  } catch (const EncodingError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EncodingError(value.copy(), typeName(value.type()),
+                        {encoder.codingPath(), QString::fromUtf8(error.what()), nullptr});
+  }
+}
+
+// Raises an invalid-value error when `object` is not of the type a
+// container writes into; the coder only passes objects it has just made.
+void requireType(const xpc::Object& object, xpc::Type type, const XPCEncoder& encoder) {
+  if (object.type() != type) {
+    throw EncodingError(std::any(object), QStringLiteral("xpc::Object"),
+                        {encoder.codingPath(), QStringLiteral("Internal error"), nullptr});
+  }
+}
+
+class XPCUnkeyedEncodingContainer;
+
+class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
+ public:
+  XPCKeyedEncodingContainer(std::shared_ptr<XPCEncoder> encoder, xpc::Object dictionary)
+      : m_encoder(std::move(encoder)), m_underlyingMesage(std::move(dictionary)) {
+    requireType(m_underlyingMesage, xpc::Type::dictionary, *m_encoder);
+  }
+
+  CodingPath codingPath() const override { return m_encoder->codingPath(); }
+
+  void encodeNil(const CodingKey& key) override { store(key, xpc::Object::createNull()); }
+  void encodeBool(bool value, const CodingKey& key) override {
+    PathKey scope(*m_encoder, key);
+    m_underlyingMesage.dictionarySetBool(key.stringValue.toUtf8(), value);
+  }
+  void encodeSigned(qint64 value, PrimitiveType, const CodingKey& key) override {
+    store(key, makeSigned(value));
+  }
+  void encodeUnsigned(quint64 value, PrimitiveType, const CodingKey& key) override {
+    store(key, makeUnsigned(value));
+  }
+  void encodeFloat(float value, const CodingKey& key) override { store(key, makeFloat(value)); }
+  void encodeDouble(double value, const CodingKey& key) override { store(key, makeDouble(value)); }
+  void encodeString(const QString& value, const CodingKey& key) override {
+    store(key, XPCEncodingHelpers::encodeString(value));
+  }
+  void encodeValue(const EncodableRef& value, const CodingKey& key) override {
+    PathKey scope(*m_encoder, key);
+    m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), encodeNested(value, *m_encoder));
+  }
+
+  std::unique_ptr<KeyedEncodingContainer> nestedContainer(const CodingKey& key) override {
+    PathKey scope(*m_encoder, key);
+    xpc::Object dictionary = xpc::Object::createDictionary();
+    m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), dictionary);
+    return std::make_unique<XPCKeyedEncodingContainer>(m_encoder, dictionary);
+  }
+  std::unique_ptr<UnkeyedEncodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
+  std::shared_ptr<Encoder> superEncoder() override { return superEncoder(XPCCodingKey::super()); }
+  std::shared_ptr<Encoder> superEncoder(const CodingKey& key) override;
+
+ private:
+  void store(const CodingKey& key, const xpc::Object& object) {
+    PathKey scope(*m_encoder, key);
+    m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), object);
+  }
+
+  std::shared_ptr<XPCEncoder> m_encoder;
+  xpc::Object m_underlyingMesage;
+};
+
+class XPCUnkeyedEncodingContainer final : public UnkeyedEncodingContainer {
+ public:
+  XPCUnkeyedEncodingContainer(std::shared_ptr<XPCEncoder> encoder, xpc::Object array)
+      : m_encoder(std::move(encoder)), m_underlyingMessage(std::move(array)) {
+    requireType(m_underlyingMessage, xpc::Type::array, *m_encoder);
+  }
+
+  CodingPath codingPath() const override { return m_encoder->codingPath(); }
+  qsizetype count() const override { return static_cast<qsizetype>(m_underlyingMessage.arrayCount()); }
+
+  void encodeNil() override {
+    append([] { return xpc::Object::createNull(); });
+  }
+  void encodeBool(bool value) override {
+    append([value] { return xpc::Object::createBool(value); });
+  }
+  void encodeSigned(qint64 value, PrimitiveType) override {
+    append([value] { return makeSigned(value); });
+  }
+  void encodeUnsigned(quint64 value, PrimitiveType) override {
+    append([value] { return makeUnsigned(value); });
+  }
+  void encodeFloat(float value) override {
+    append([value] { return makeFloat(value); });
+  }
+  void encodeDouble(double value) override {
+    append([value] { return makeDouble(value); });
+  }
+  void encodeString(const QString& value) override {
+    append([&value] { return XPCEncodingHelpers::encodeString(value); });
+  }
+  void encodeValue(const EncodableRef& value) override {
+    append([&] { return encodeNested(value, *m_encoder); });
+  }
+
+  std::unique_ptr<KeyedEncodingContainer> nestedContainer() override {
+    PathKey scope(*m_encoder, position());
+    xpc::Object dictionary = xpc::Object::createDictionary();
+    m_underlyingMessage.arrayAppend(dictionary);
+    return std::make_unique<XPCKeyedEncodingContainer>(m_encoder, dictionary);
+  }
+  std::unique_ptr<UnkeyedEncodingContainer> nestedUnkeyedContainer() override {
+    PathKey scope(*m_encoder, position());
+    xpc::Object array = xpc::Object::createArray();
+    m_underlyingMessage.arrayAppend(array);
+    return std::make_unique<XPCUnkeyedEncodingContainer>(m_encoder, array);
+  }
+  std::shared_ptr<Encoder> superEncoder() override;
+
+ private:
+  // The key of the next element: its position, counted from 0.
+  CodingKey position() const { return XPCCodingKey::withIntValue(count()); }
+
+  // Nothing is appended when making the object fails.
+  void append(const std::function<xpc::Object()>& make) {
+    PathKey scope(*m_encoder, position());
+    m_underlyingMessage.arrayAppend(make());
+  }
+
+  std::shared_ptr<XPCEncoder> m_encoder;
+  xpc::Object m_underlyingMessage;
+};
+
+class XPCSingleValueEncodingContainer final : public SingleValueEncodingContainer {
+ public:
+  using InsertionClosure = std::function<void(const xpc::Object&)>;
+
+  XPCSingleValueEncodingContainer(std::shared_ptr<XPCEncoder> encoder, InsertionClosure insertionClosure)
+      : m_encoder(std::move(encoder)), m_insertionClosure(std::move(insertionClosure)) {}
+
+  CodingPath codingPath() const override { return m_encoder->codingPath(); }
+
+  void encodeNil() override { m_insertionClosure(xpc::Object::createNull()); }
+  void encodeBool(bool value) override { m_insertionClosure(xpc::Object::createBool(value)); }
+  void encodeSigned(qint64 value, PrimitiveType) override { m_insertionClosure(makeSigned(value)); }
+  void encodeUnsigned(quint64 value, PrimitiveType) override { m_insertionClosure(makeUnsigned(value)); }
+  void encodeFloat(float value) override { m_insertionClosure(makeFloat(value)); }
+  void encodeDouble(double value) override { m_insertionClosure(makeDouble(value)); }
+  void encodeString(const QString& value) override {
+    m_insertionClosure(XPCEncodingHelpers::encodeString(value));
+  }
+  // No key is added and errors pass unchanged.
+  void encodeValue(const EncodableRef& value) override {
+    m_insertionClosure(XPCEncoder::encode(value, m_encoder->codingPath()));
+  }
+
+ private:
+  std::shared_ptr<XPCEncoder> m_encoder;
+  InsertionClosure m_insertionClosure;
+};
+
+// The super encoder of a keyed container: writes under its key only when
+// used, each use replacing the previous one.
+class XPCDictionaryReferencingEncoder final : public XPCEncoder {
+ public:
+  XPCDictionaryReferencingEncoder(CodingPath codingPath, xpc::Object dictionary, CodingKey key)
+      : XPCEncoder(std::move(codingPath)), m_xpcDictionary(std::move(dictionary)), m_key(std::move(key)) {}
+
+  std::unique_ptr<KeyedEncodingContainer> container() override {
+    xpc::Object dictionary = xpc::Object::createDictionary();
+    m_xpcDictionary.dictionarySetValue(m_key.stringValue.toUtf8(), dictionary);
+    return std::make_unique<XPCKeyedEncodingContainer>(shared_from_this(), dictionary);
+  }
+  std::unique_ptr<UnkeyedEncodingContainer> unkeyedContainer() override {
+    xpc::Object array = xpc::Object::createArray();
+    m_xpcDictionary.dictionarySetValue(m_key.stringValue.toUtf8(), array);
+    return std::make_unique<XPCUnkeyedEncodingContainer>(shared_from_this(), array);
+  }
+  std::unique_ptr<SingleValueEncodingContainer> singleValueContainer() override {
+    return std::make_unique<XPCSingleValueEncodingContainer>(
+        shared_from_this(),
+        [dictionary = m_xpcDictionary, key = m_key.stringValue.toUtf8()](const xpc::Object& value) mutable {
+          dictionary.dictionarySetValue(key, value);
+        });
+  }
+
+ private:
+  xpc::Object m_xpcDictionary;
+  CodingKey m_key;
+};
+
+// The super encoder of an unkeyed container: bound to the null element it
+// appended, which each use replaces.
+class XPCArrayReferencingEncoder final : public XPCEncoder {
+ public:
+  XPCArrayReferencingEncoder(CodingPath codingPath, xpc::Object array, std::size_t index)
+      : XPCEncoder(std::move(codingPath)), m_xpcArray(std::move(array)), m_index(index) {}
+
+  std::unique_ptr<KeyedEncodingContainer> container() override {
+    xpc::Object dictionary = xpc::Object::createDictionary();
+    m_xpcArray.arraySetValue(m_index, dictionary);
+    return std::make_unique<XPCKeyedEncodingContainer>(shared_from_this(), dictionary);
+  }
+  std::unique_ptr<UnkeyedEncodingContainer> unkeyedContainer() override {
+    xpc::Object array = xpc::Object::createArray();
+    m_xpcArray.arraySetValue(m_index, array);
+    return std::make_unique<XPCUnkeyedEncodingContainer>(shared_from_this(), array);
+  }
+  std::unique_ptr<SingleValueEncodingContainer> singleValueContainer() override {
+    return std::make_unique<XPCSingleValueEncodingContainer>(
+        shared_from_this(), [array = m_xpcArray, index = m_index](const xpc::Object& value) mutable {
+          array.arraySetValue(index, value);
+        });
+  }
+
+ private:
+  xpc::Object m_xpcArray;
+  std::size_t m_index;
+};
+
+std::unique_ptr<UnkeyedEncodingContainer> XPCKeyedEncodingContainer::nestedUnkeyedContainer(
+    const CodingKey& key) {
+  PathKey scope(*m_encoder, key);
+  xpc::Object array = xpc::Object::createArray();
+  m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), array);
+  return std::make_unique<XPCUnkeyedEncodingContainer>(m_encoder, array);
+}
+
+std::shared_ptr<Encoder> XPCKeyedEncodingContainer::superEncoder(const CodingKey& key) {
+  PathKey scope(*m_encoder, key);
+  return std::make_shared<XPCDictionaryReferencingEncoder>(m_encoder->codingPath(), m_underlyingMesage, key);
+}
+
+std::shared_ptr<Encoder> XPCUnkeyedEncodingContainer::superEncoder() {
+  PathKey scope(*m_encoder, position());
+  const std::size_t index = m_underlyingMessage.arrayCount();
+  m_underlyingMessage.arrayAppend(xpc::Object::createNull());
+  return std::make_shared<XPCArrayReferencingEncoder>(m_encoder->codingPath(), m_underlyingMessage, index);
+}
+
+[[noreturn]] void misuse(const char* request) {
+  qFatal("XPCEncoder: %s requested against the container already chosen", request);
+}
+
+}  // namespace
+
+const CodingKey& XPCCodingKey::super() {
+  static const CodingKey key(0, QStringLiteral("super"));
+  return key;
+}
+
+xpc::Object XPCEncodingHelpers::encodeString(const QString& text) {
+  return xpc::Object::createString(text.toUtf8());
+}
+
+XPCEncoder::XPCEncoder(CodingPath codingPath) : m_codingPath(std::move(codingPath)) {}
+
+xpc::Object XPCEncoder::encode(const EncodableRef& value, const CodingPath& codingPath) {
+  auto encoder = std::make_shared<XPCEncoder>(codingPath);
+  value.encode(*encoder);
+  if (!encoder->m_topLevelContainer) {
+    throw EncodingError(
+        value.copy(), typeName(value.type()),
+        {codingPath, QStringLiteral("Top-level %1 did not encode any values.").arg(typeName(value.type())),
+         nullptr});
+  }
+  return *encoder->m_topLevelContainer;
+}
+
+std::unique_ptr<KeyedEncodingContainer> XPCEncoder::container() {
+  if (m_containerKind == ContainerKind::noContainer) {
+    m_topLevelContainer = xpc::Object::createDictionary();
+    m_containerKind = ContainerKind::keyed;
+  } else if (m_containerKind != ContainerKind::keyed) {
+    misuse("a keyed container");
+  }
+  return std::make_unique<XPCKeyedEncodingContainer>(shared_from_this(), *m_topLevelContainer);
+}
+
+std::unique_ptr<UnkeyedEncodingContainer> XPCEncoder::unkeyedContainer() {
+  if (m_containerKind == ContainerKind::noContainer) {
+    m_topLevelContainer = xpc::Object::createArray();
+    m_containerKind = ContainerKind::unkeyed;
+  } else if (m_containerKind != ContainerKind::unkeyed) {
+    misuse("an unkeyed container");
+  }
+  return std::make_unique<XPCUnkeyedEncodingContainer>(shared_from_this(), *m_topLevelContainer);
+}
+
+std::unique_ptr<SingleValueEncodingContainer> XPCEncoder::singleValueContainer() {
+  if (m_containerKind != ContainerKind::noContainer) misuse("a single-value container");
+  m_containerKind = ContainerKind::singleValue;
+  // The container holds its encoder, so the closure may refer to it weakly.
+  std::weak_ptr<XPCEncoder> weak = shared_from_this();
+  return std::make_unique<XPCSingleValueEncodingContainer>(shared_from_this(),
+                                                           [weak](const xpc::Object& value) {
+                                                             if (auto encoder = weak.lock())
+                                                               encoder->m_topLevelContainer = value;
+                                                           });
+}
+
+}  // namespace vantry
