@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Utilities/Encoding.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+
+struct uchardet;
+
+namespace vantry {
+
+// One statistical charset detection over uchardet. Feed it any number of
+// byte regions, then ask `encoding()` once; one thread at a time.
+class CharacterEncodingDetector {
+ public:
+  CharacterEncodingDetector();
+  ~CharacterEncodingDetector();
+  CharacterEncodingDetector(const CharacterEncodingDetector&) = delete;
+  CharacterEncodingDetector& operator=(const CharacterEncodingDetector&) = delete;
+
+  // Hands one contiguous region to the detector. True when it was consumed,
+  // false when the detector reported an error. An empty region is a success.
+  // Feeding after `encoding()` stops the program.
+  bool add(const char* bytes, std::size_t length);
+  bool add(const QByteArray& bytes) { return add(bytes.constData(), std::size_t(bytes.size())); }
+
+  // Ends detection: ASCII, UTF-8 and no answer give utf8; any other answer
+  // gives a detected encoding under uchardet's own name.
+  Encoding encoding();
+
+  bool isFinished() const { return m_isFinished; }
+
+ private:
+  struct uchardet* m_handle;
+  bool m_isFinished = false;
+};
+
+}  // namespace vantry

@@ -1,0 +1,107 @@
+#include "Utilities/IconvConverter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include <iconv.h>
+#include <sys/mman.h>
+
+namespace vantry {
+
+namespace {
+
+iconv_t handle(void* descriptor) { return static_cast<iconv_t>(descriptor); }
+
+const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+// Large outputs are written once from start to end; huge pages spare the
+// hundreds of thousands of page faults that small pages would cost them.
+void adviseHugePages(QByteArray& buffer) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  if (buffer.size() < qsizetype(4 * kHugePage)) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end =
+      (reinterpret_cast<std::uintptr_t>(buffer.data()) + std::uintptr_t(buffer.size())) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+IconvConverter::IconvConverter(const QByteArray& to, const QByteArray& from)
+    : m_descriptor(iconv_open(to.constData(), from.constData())) {}
+
+IconvConverter::~IconvConverter() {
+  if (isOpen()) iconv_close(handle(m_descriptor));
+}
+
+bool IconvConverter::isOpen() const { return handle(m_descriptor) != kInvalid; }
+
+void IconvConverter::reset() { iconv(handle(m_descriptor), nullptr, nullptr, nullptr, nullptr); }
+
+IconvConverter::Outcome IconvConverter::convert(const char* input, std::size_t length, QByteArray& output,
+                                                const Hooks& hooks) {
+  Outcome outcome;
+  reset();
+  if (hooks.isCancelled && hooks.isCancelled()) {
+    output.clear();
+    outcome.status = Outcome::Status::cancelled;
+    return outcome;
+  }
+  // Twice the input holds most conversions in one call; the floor leaves room
+  // for one wide character and a closing shift sequence.
+  const qsizetype initial = qsizetype(std::max<std::size_t>(length * 2, 32));
+  output = QByteArray(initial, Qt::Uninitialized);
+  adviseHugePages(output);
+  char* in = const_cast<char*>(input);
+  std::size_t inLeft = length;
+  std::size_t produced = 0;
+  bool flushing = false;
+  for (;;) {
+    char* out = output.data() + produced;
+    std::size_t outLeft = std::size_t(output.size()) - produced;
+    const std::size_t result = flushing ? iconv(handle(m_descriptor), nullptr, nullptr, &out, &outLeft)
+                                        : iconv(handle(m_descriptor), &in, &inLeft, &out, &outLeft);
+    const int error = errno;
+    produced = std::size_t(out - output.data());
+    if (result != std::size_t(-1)) {
+      if (!flushing) {
+        outcome.irreversibleCount = result;
+        flushing = true;
+        continue;
+      }
+      break;
+    }
+    if (error != E2BIG) {
+      output.truncate(qsizetype(produced));
+      outcome.status = Outcome::Status::failed;
+      outcome.error = error;
+      return outcome;
+    }
+    if (hooks.onBufferFull) hooks.onBufferFull();
+    if (hooks.isCancelled && hooks.isCancelled()) {
+      output.clear();
+      outcome.status = Outcome::Status::cancelled;
+      return outcome;
+    }
+    output.resize(output.size() * 2);
+    adviseHugePages(output);
+  }
+  output.truncate(qsizetype(produced));
+  return outcome;
+}
+
+bool IconvConverter::converts(const char* input, std::size_t length) {
+  reset();
+  char scratch[64 * 1024];
+  char* in = const_cast<char*>(input);
+  std::size_t inLeft = length;
+  for (;;) {
+    char* out = scratch;
+    std::size_t outLeft = sizeof scratch;
+    if (iconv(handle(m_descriptor), &in, &inLeft, &out, &outLeft) != std::size_t(-1)) return true;
+    if (errno != E2BIG) return false;
+  }
+}
+
+}  // namespace vantry
