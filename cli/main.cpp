@@ -1,30 +1,23 @@
+#include "cli/Keel2CLI.h"
+
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-const char kHelp[] =
-    "Vantry: compare and merge text, browse git repositories.\n"
-    "\n"
-    "Usage: vantry [--help] [--version]\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     Show this help and exit.\n"
-    "  --version      Show the version and exit.\n";
-
-}  // namespace
+#include <exception>
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("vantry " VANTRY_VERSION);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "-h") != 0) {
-      std::fprintf(stderr, "vantry: unknown argument '%s'\n\n%s", argv[i], kHelp);
-      return 64;
-    }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const vantry::Keel2CLI::ParseResult parsed = vantry::Keel2CLI::parse(arguments);
+  if (!parsed.invocation) {
+    std::fputs(parsed.output.c_str(), stdout);
+    std::fputs(parsed.errorOutput.c_str(), stderr);
+    return parsed.exitCode;
   }
-  std::fputs(kHelp, stdout);
-  return 0;
+  try {
+    const int status = vantry::Keel2CLI::run(*parsed.invocation);
+    std::fflush(stdout);
+    return status;
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Error: %s\n", error.what());
+    return 1;
+  }
 }

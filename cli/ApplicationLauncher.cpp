@@ -1,0 +1,41 @@
+#include "cli/ApplicationLauncher.h"
+
+#include "cli/VerboseLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace vantry {
+
+std::optional<QString> ApplicationLauncher::applicationLocation() {
+  if (qEnvironmentVariableIsSet("VANTRY_HOME")) {
+    const QString home = qEnvironmentVariable("VANTRY_HOME");
+    printLine(QStringLiteral("Using 'VANTRY_HOME' environment variable: ") + home);
+    if (!home.isEmpty() && QFileInfo(home).isDir()) {
+      return QDir(home).filePath(QString::fromLatin1(kExecutableName));
+    }
+    return home;
+  }
+  const QString tool = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (tool.isEmpty()) return std::nullopt;
+  verboseLog(QStringLiteral("resolvedPath: ") + tool);
+  const QFileInfo beside(QFileInfo(tool).dir().filePath(QString::fromLatin1(kExecutableName)));
+  if (beside.isFile() && beside.isExecutable()) return beside.filePath();
+  return std::nullopt;
+}
+
+std::optional<QString> ApplicationLauncher::openApplicationArguments() {
+  if (auto location = applicationLocation()) return location;
+  const QString found = QStandardPaths::findExecutable(QString::fromLatin1(kExecutableName));
+  if (found.isEmpty()) return std::nullopt;
+  return found;
+}
+
+void ApplicationLauncher::launchApplication() { openDocument(HandoffRequest{}); }
+
+std::unique_ptr<HandoffConnection> ApplicationLauncher::openDocument(const HandoffRequest& request) {
+  return HandoffConnection::send(openApplicationArguments(), request);
+}
+
+}  // namespace vantry

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "handoff/HandoffConnection.h"
+#include "handoff/HandoffRequest.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+// Finds the application and hands requests to it over the hand-off socket.
+// The location is looked up afresh on every call.
+class ApplicationLauncher {
+ public:
+  static constexpr char kExecutableName[] = "Vantry";
+
+  // VANTRY_HOME when set (the application, or the folder that holds it; the
+  // "Using 'VANTRY_HOME' environment variable: " line is printed), else the
+  // application beside the tool's own executable, else nothing.
+  static std::optional<QString> applicationLocation();
+
+  // The program started when nothing listens: the location, or the
+  // application found on the search path.
+  static std::optional<QString> openApplicationArguments();
+
+  // Brings the application up with no document; throws HandoffError.
+  static void launchApplication();
+
+  // Hands `request` over and waits for it to be accepted; throws
+  // HandoffError. The returned connection ends with the application.
+  static std::unique_ptr<HandoffConnection> openDocument(const HandoffRequest& request);
+};
+
+}  // namespace vantry

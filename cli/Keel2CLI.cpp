@@ -1,0 +1,178 @@
+#include "cli/Keel2CLI.h"
+
+#include "cli/Subcommands.h"
+
+#include <QFile>
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <sstream>
+
+namespace vantry {
+
+namespace {
+
+const std::vector<std::string> kSubcommandNames = {"open", "compare",    "merge",
+                                                   "diff", "_mergetool", "_difftool"};
+
+QString text(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+QStringList texts(const std::vector<std::string>& values) {
+  QStringList result;
+  for (const std::string& value : values) result.append(text(value));
+  return result;
+}
+
+// The raw values CLI11 fills; turned into an Invocation after parsing.
+struct Values {
+  std::string repo, file, revspecA, revspecB, base, local, remote, merged;
+  std::vector<std::string> files, paths;
+};
+
+struct Tree {
+  CLI::App root{"Open a repository or conflicted files in Vantry.", "vantry"};
+  Values values;
+  CLI::App* open = nullptr;
+  CLI::App* compare = nullptr;
+  CLI::App* merge = nullptr;
+  CLI::App* diff = nullptr;
+  CLI::App* mergetool = nullptr;
+  CLI::App* difftool = nullptr;
+  CLI::Option* openRepo = nullptr;
+  CLI::Option* diffRepo = nullptr;
+  CLI::Option* diffRevspecB = nullptr;
+  CLI::Option* difftoolBase = nullptr;
+
+  Tree() {
+    root.require_subcommand(1);
+    open = root.add_subcommand("open", "Open a repository in Vantry");
+    openRepo = open->add_option("repo", values.repo, "The path of the repository to open.")->type_name("DIR");
+
+    compare = root.add_subcommand("compare", "Compare files in Vantry.");
+    compare->add_option("files", values.files, "The files to open.")->required()->type_name("FILE");
+
+    merge = root.add_subcommand("merge", "Open conflicted file in Vantry's merge tool.");
+    merge->add_option("file", values.file, "The conflicted files to open.")->required()->type_name("FILE");
+
+    diff = root.add_subcommand("diff", "Compare files between 2 revisions.");
+    diffRepo = diff->add_option("-r,--repo", values.repo, "The path to the repository.")->type_name("DIR");
+    diff->add_option("revspecA", values.revspecA, "First commit to compare. (Branch name, tag, SHA, etc…)")
+        ->required()
+        ->type_name("COMMIT-A");
+    diffRevspecB = diff->add_option("revspecB", values.revspecB,
+                                    "Second commit to compare. If omitted, commit-a will be compared to the "
+                                    "working directory.")
+                       ->type_name("COMMIT-B");
+    diff->add_option("paths", values.paths,
+                     "Files to compare. Relative to the root of the repository's work tree.")
+        ->type_name("PATH");
+
+    mergetool = root.add_subcommand("_mergetool",
+                                    "Used by 'git mergetool'. You probably want 'vantry merge …' instead.");
+    mergetool->group("");
+    for (auto [name, value] :
+         {std::pair{"--base", &values.base}, std::pair{"--local", &values.local},
+          std::pair{"--remote", &values.remote}, std::pair{"--merged", &values.merged}}) {
+      mergetool->add_option(name, *value)->required()->type_name("PATH");
+    }
+
+    difftool = root.add_subcommand("_difftool",
+                                   "Used by 'git difftool'. You probably want 'vantry diff …' instead.");
+    difftool->group("");
+    difftoolBase = difftool->add_option("--base", values.base)->type_name("PATH");
+    for (auto [name, value] : {std::pair{"--local", &values.local}, std::pair{"--remote", &values.remote},
+                               std::pair{"--merged", &values.merged}}) {
+      difftool->add_option(name, *value)->required()->type_name("PATH");
+    }
+  }
+
+  Keel2CLI::Invocation invocation() const {
+    Keel2CLI::Invocation result;
+    if (open->parsed()) {
+      result.command = Keel2CLI::Command::open;
+      if (openRepo->count() > 0) result.repo = text(values.repo);
+    } else if (compare->parsed()) {
+      result.command = Keel2CLI::Command::compare;
+      result.files = texts(values.files);
+    } else if (merge->parsed()) {
+      result.command = Keel2CLI::Command::merge;
+      result.file = text(values.file);
+    } else if (diff->parsed()) {
+      result.command = Keel2CLI::Command::diff;
+      if (diffRepo->count() > 0) result.repo = text(values.repo);
+      result.revspecA = text(values.revspecA);
+      if (diffRevspecB->count() > 0) result.revspecB = text(values.revspecB);
+      result.paths = texts(values.paths);
+    } else {
+      result.command = mergetool->parsed() ? Keel2CLI::Command::mergetool : Keel2CLI::Command::difftool;
+      if (mergetool->parsed() || difftoolBase->count() > 0) result.base = text(values.base);
+      result.local = text(values.local);
+      result.remote = text(values.remote);
+      result.merged = text(values.merged);
+    }
+    return result;
+  }
+};
+
+bool isHelpWord(const std::string& word) { return word == "-h" || word == "--help"; }
+
+}  // namespace
+
+Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = arguments;
+  // "help [subcommand]" is a help request, as "--help" is.
+  if (!words.empty() && words.front() == "help") {
+    words.erase(words.begin());
+    words.push_back("--help");
+  }
+  // A first word that names no subcommand (or nothing at all) is `open`'s.
+  if (words.empty() ||
+      (!isHelpWord(words.front()) && std::find(kSubcommandNames.begin(), kSubcommandNames.end(),
+                                               words.front()) == kSubcommandNames.end())) {
+    words.insert(words.begin(), "open");
+  }
+
+  Tree tree;
+  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  ParseResult result;
+  try {
+    tree.root.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    // The root's help shows the chosen subcommand's, named "vantry <name>".
+    result.output = tree.root.help();
+    return result;
+  } catch (const CLI::ParseError& error) {
+    std::ostringstream out;
+    out << "Error: " << error.what() << "\n";
+    const CLI::App* shown = &tree.root;
+    for (const CLI::App* sub : tree.root.get_subcommands()) shown = sub;
+    out << "Run 'vantry " << (shown == &tree.root ? std::string() : shown->get_name() + " ")
+        << "--help' for usage.\n";
+    result.errorOutput = out.str();
+    result.exitCode = kUsageErrorStatus;
+    return result;
+  }
+  result.invocation = tree.invocation();
+  return result;
+}
+
+int Keel2CLI::run(const Invocation& invocation) {
+  switch (invocation.command) {
+    case Command::open:
+      return Subcommands::open(invocation.repo);
+    case Command::compare:
+      return Subcommands::compare(invocation.files);
+    case Command::merge:
+      return Subcommands::merge(invocation.file);
+    case Command::diff:
+      return Subcommands::diff(invocation.repo, invocation.revspecA, invocation.revspecB, invocation.paths);
+    case Command::mergetool:
+      return Subcommands::mergetool(invocation.merged);
+    case Command::difftool:
+      return Subcommands::difftool(invocation.local, invocation.remote, invocation.merged);
+  }
+  return 1;
+}
+
+}  // namespace vantry

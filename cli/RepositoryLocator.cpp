@@ -1,0 +1,53 @@
+#include "cli/RepositoryLocator.h"
+
+#include "cli/ToolError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vantry {
+
+namespace {
+QString expandTilde(const QString& path) {
+  if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+    return QDir::homePath() + path.mid(1);
+  return path;
+}
+
+QString resolveLinks(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? path : canonical;
+}
+}  // namespace
+
+bool RepositoryLocator::isDirectory(const QString& path) { return QFileInfo(path).isDir(); }
+
+bool RepositoryLocator::isGitRepository(const QString& path) {
+  return isDirectory(path) && isDirectory(path + QStringLiteral("/.git"));
+}
+
+std::optional<QString> RepositoryLocator::repositoryRoot(const QString& path) {
+  QString current = QDir::cleanPath(path);
+  for (;;) {
+    const QString resolved = resolveLinks(current);
+    if (resolved.size() < 2) return std::nullopt;
+    if (isGitRepository(resolved)) return resolved;
+    const QString parent = QFileInfo(current).path();
+    if (parent.count(QLatin1Char('/')) >= current.count(QLatin1Char('/')) || parent == current)
+      return std::nullopt;
+    current = parent;
+  }
+}
+
+QString RepositoryLocator::resolvedFilePath(const QString& path) {
+  return resolveLinks(QDir::cleanPath(QDir::current().absoluteFilePath(expandTilde(path))));
+}
+
+QString RepositoryLocator::repositoryPath(const std::optional<QString>& repo) {
+  const QString resolved = resolvedFilePath(repo.value_or(QStringLiteral(".")));
+  const auto root = repositoryRoot(resolved);
+  if (!root) throw ToolError::noRepository(resolved);
+  return *root;
+}
+
+}  // namespace vantry

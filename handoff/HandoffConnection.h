@@ -1,0 +1,48 @@
+#pragma once
+
+#include "handoff/HandoffRequest.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+// The tool's side of the hand-off: a connection to the application's socket
+// in the private folder, over which one request is sent and accepted. The
+// connection stays open for as long as the object lives, so that a waiting
+// tool notices when the application ends.
+class HandoffConnection {
+ public:
+  static constexpr std::chrono::milliseconds kStartTimeout{30000};
+  static constexpr std::chrono::milliseconds kReplyTimeout{60000};
+
+  // The socket's path: the private folder + "/handoff".
+  static QString socketPath();
+
+  // Sends `request` to the running application. When nothing listens, the
+  // application at `application` is started detached (no arguments, no
+  // terminal, a session of its own, "/" as its folder, none of git's
+  // repository variables) and given `startTimeout` to begin listening. Throws HandoffError when nothing can
+  // be started, the application does not answer, closes the connection before accepting or refuses the
+  // request.
+  static std::unique_ptr<HandoffConnection> send(const std::optional<QString>& application,
+                                                 const HandoffRequest& request,
+                                                 std::chrono::milliseconds startTimeout = kStartTimeout);
+
+  ~HandoffConnection();
+  HandoffConnection(const HandoffConnection&) = delete;
+  HandoffConnection& operator=(const HandoffConnection&) = delete;
+
+  // Waits until the application closes the connection (it ended) or
+  // `timeout` passes; answers true when it closed.
+  bool waitForClose(std::chrono::milliseconds timeout);
+
+ private:
+  explicit HandoffConnection(int fd) : m_fd(fd) {}
+  int m_fd;
+};
+
+}  // namespace vantry

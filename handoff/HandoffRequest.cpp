@@ -1,0 +1,62 @@
+#include "handoff/HandoffRequest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vantry {
+
+namespace {
+std::optional<QJsonObject> parseLine(const QByteArray& line) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  return document.object();
+}
+
+QByteArray toLine(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+}  // namespace
+
+QByteArray HandoffRequest::encode() const {
+  QJsonObject object{{QStringLiteral("documents"), QJsonArray::fromStringList(documents)}};
+  if (url) object.insert(QStringLiteral("url"), url->toString(QUrl::FullyEncoded));
+  return toLine(object);
+}
+
+std::optional<HandoffRequest> HandoffRequest::decode(const QByteArray& line) {
+  const auto object = parseLine(line);
+  if (!object) return std::nullopt;
+  HandoffRequest request;
+  const QJsonValue documents = object->value(QLatin1String("documents"));
+  if (!documents.isArray()) return std::nullopt;
+  for (const QJsonValue& value : documents.toArray()) {
+    if (!value.isString()) return std::nullopt;
+    request.documents.append(value.toString());
+  }
+  const QJsonValue url = object->value(QLatin1String("url"));
+  if (!url.isUndefined()) {
+    if (!url.isString()) return std::nullopt;
+    const QUrl parsed(url.toString(), QUrl::StrictMode);
+    if (!parsed.isValid()) return std::nullopt;
+    request.url = parsed;
+  }
+  return request;
+}
+
+QByteArray HandoffReply::encode() const {
+  QJsonObject object{{QStringLiteral("status"), status}};
+  if (!error.isEmpty()) object.insert(QStringLiteral("error"), error);
+  return toLine(object);
+}
+
+std::optional<HandoffReply> HandoffReply::decode(const QByteArray& line) {
+  const auto object = parseLine(line);
+  if (!object) return std::nullopt;
+  const QJsonValue status = object->value(QLatin1String("status"));
+  if (!status.isDouble()) return std::nullopt;
+  return HandoffReply{status.toInt(1), object->value(QLatin1String("error")).toString()};
+}
+
+}  // namespace vantry

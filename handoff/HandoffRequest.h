@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace vantry {
+
+// What the tool hands to the running application: documents to open (paths
+// of repositories, files or session folders) or a link. A request with
+// neither only brings the application up.
+//
+// On the wire each request and each reply is one compact JSON object on one
+// line: {"documents":[...],"url":"..."} and {"status":0} or
+// {"status":1,"error":"..."}.
+struct HandoffRequest {
+  QStringList documents;
+  std::optional<QUrl> url;
+
+  QByteArray encode() const;
+  // Absent for anything but a well-formed request line.
+  static std::optional<HandoffRequest> decode(const QByteArray& line);
+
+  bool operator==(const HandoffRequest& other) const = default;
+};
+
+struct HandoffReply {
+  int status = 0;
+  QString error;
+
+  QByteArray encode() const;
+  static std::optional<HandoffReply> decode(const QByteArray& line);
+};
+
+}  // namespace vantry

@@ -1,0 +1,63 @@
+#include "handoff/MergeToolMetaData.h"
+
+#include "handoff/HandoffError.h"
+#include "handoff/MetadataFile.h"
+#include "handoff/PrivateFolder.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+#include <unistd.h>
+
+namespace vantry {
+
+namespace {
+const QString kMetadataFileName = QStringLiteral(".vantry-mergetool");
+}
+
+std::optional<MergeToolMetaData::Result> MergeToolMetaData::resultFromRawValue(int rawValue) {
+  if (rawValue < -3 || rawValue > 0) return std::nullopt;
+  return static_cast<Result>(rawValue);
+}
+
+MergeToolMetaData::MergeToolMetaData(QString repo, QString fileToMerge, QString path)
+    : m_repo(std::move(repo)), m_fileToMerge(std::move(fileToMerge)), m_path(std::move(path)) {}
+
+MergeToolMetaData MergeToolMetaData::create(const QString& repo, const QString& fileToMerge) {
+  const QString folder = PrivateFolder::ensure() + QLatin1Char('/') +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  MergeToolMetaData record(repo, fileToMerge, folder);
+  const QByteArray bytes = MetadataFile::encode(record.toJson());
+  PrivateFolder::ensureSubfolder(folder);
+  MetadataFile::writeAtomically(folder + QLatin1Char('/') + kMetadataFileName, bytes);
+  return record;
+}
+
+bool MergeToolMetaData::exists(const QUrl& folder) {
+  return folder.isLocalFile() &&
+         QFileInfo::exists(folder.toLocalFile() + QLatin1Char('/') + kMetadataFileName);
+}
+
+MergeToolMetaData MergeToolMetaData::load(const QUrl& folder) {
+  const QString folderPath = folder.path(QUrl::FullyDecoded);
+  const QString filePath = folderPath + QLatin1Char('/') + kMetadataFileName;
+  const QJsonObject object = MetadataFile::read(filePath);
+  MetadataFile::requiredString(object, QStringLiteral("path"), filePath);
+  return MergeToolMetaData(MetadataFile::requiredString(object, QStringLiteral("repo"), filePath),
+                           MetadataFile::requiredString(object, QStringLiteral("fileToMerge"), filePath),
+                           folderPath);
+}
+
+void MergeToolMetaData::writeStatus(int rawValue) const {
+  const QFileInfo folder(m_path);
+  if (!folder.isDir() || ::access(QFile::encodeName(m_path).constData(), W_OK | X_OK) != 0) return;
+  MetadataFile::writeAtomically(statusPath(), QByteArray::number(rawValue));
+}
+
+QJsonObject MergeToolMetaData::toJson() const {
+  return QJsonObject{{QStringLiteral("repo"), m_repo},
+                     {QStringLiteral("fileToMerge"), m_fileToMerge},
+                     {QStringLiteral("path"), m_path}};
+}
+
+}  // namespace vantry

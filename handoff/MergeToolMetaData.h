@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace vantry {
+
+// The metadata of a git mergetool session (".vantry-mergetool").
+class MergeToolMetaData {
+ public:
+  // The outcome of a merge session; the raw value is what "status" holds.
+  enum class Result { ok = 0, error = -1, failedToOpen = -2, didNotResolve = -3 };
+  static std::optional<Result> resultFromRawValue(int rawValue);
+
+  MergeToolMetaData(QString repo, QString fileToMerge, QString path);
+
+  // Makes a fresh session folder named by a new UUID in the private folder
+  // and writes the metadata into it; throws HandoffError.
+  static MergeToolMetaData create(const QString& repo, const QString& fileToMerge);
+
+  static bool exists(const QUrl& folder);
+  // Reads the folder's ".vantry-mergetool"; throws HandoffError. The record's
+  // `path` is the folder it was read from, whatever the file says, so that
+  // an outcome is only ever written into the folder the session came from.
+  static MergeToolMetaData load(const QUrl& folder);
+
+  // Writes `rawValue` as decimal text to "status" in the session folder,
+  // whole or not at all; does nothing when the folder is missing or not
+  // writable. Throws HandoffError when the write fails.
+  void writeStatus(int rawValue) const;
+
+  QJsonObject toJson() const;
+
+  const QString& repo() const { return m_repo; }
+  const QString& fileToMerge() const { return m_fileToMerge; }
+  const QString& path() const { return m_path; }
+  QString statusPath() const { return m_path + QStringLiteral("/status"); }
+
+  bool operator==(const MergeToolMetaData& other) const = default;
+
+ private:
+  QString m_repo;
+  QString m_fileToMerge;
+  QString m_path;
+};
+
+}  // namespace vantry

@@ -1,0 +1,166 @@
+#include "cli/MergeToolState.h"
+#include "cli/Subcommands.h"
+#include "handoff/HandoffRequest.h"
+#include "handoff/PrivateFolder.h"
+#include "handoff/UniversalLink.h"
+#include "tests/Handoff/HandoffTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace vantry::test;
+
+namespace {
+
+class ToolCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_folder.isValid());
+    m_root = QFileInfo(m_folder.path()).canonicalFilePath();
+    m_repository = makeRepository(m_sandbox, m_root);
+    QDir().mkpath(m_repository + QStringLiteral("/lib/deep"));
+  }
+
+  std::vector<HandoffRequest> requests() {
+    std::vector<HandoffRequest> result;
+    for (const QByteArray& line : m_sandbox.receivedRequests())
+      result.push_back(*HandoffRequest::decode(line));
+    return result;
+  }
+
+  QTemporaryDir m_folder;
+  QString m_root;
+  HandoffSandbox m_sandbox;
+  QString m_repository;
+};
+
+TEST_F(ToolCommand, OpenHandsOverTheRepositoryRoot) {
+  QFile::link(m_repository + QStringLiteral("/lib"), m_root + QStringLiteral("/link"));
+  const std::vector<std::pair<QStringList, QString>> cases = {
+      {{}, m_repository + QStringLiteral("/lib/deep")},
+      {{QStringLiteral("lib/deep")}, m_repository},
+      {{QStringLiteral("open"), m_root + QStringLiteral("/link")}, m_root},
+  };
+  for (const auto& [arguments, folder] : cases) {
+    SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+    const ProcessResult result = m_sandbox.runTool(arguments, folder);
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput.constData();
+    const auto received = requests();
+    ASSERT_EQ(received.size(), 2u) << "a launch, then the document";
+    EXPECT_TRUE(received[0].documents.isEmpty());
+    EXPECT_EQ(received[1].documents, QStringList{m_repository});
+    EXPECT_EQ(QString::fromUtf8(result.output)
+                  .count(QStringLiteral("Using 'VANTRY_HOME' environment variable: ") +
+                         QStringLiteral(VANTRY_RECEIVER_PATH) + QLatin1Char('\n')),
+              2);
+    m_sandbox.stopReceiver();
+  }
+}
+
+TEST_F(ToolCommand, OpenOutsideARepositoryFails) {
+  const QString outside = m_root + QStringLiteral("/outside");
+  QDir().mkpath(outside);
+  const ProcessResult result = m_sandbox.runTool({}, outside);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(QString::fromUtf8(result.errorOutput),
+            QStringLiteral("Error: No repository found at: ") + outside + QLatin1Char('\n'));
+}
+
+TEST_F(ToolCommand, CompareAndDiffHandOverPathsAndLinks) {
+  ProcessResult result = m_sandbox.runTool(
+      {QStringLiteral("compare"), QStringLiteral("a.txt"), QStringLiteral("missing file")}, m_repository);
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(requests().size(), 2u);
+  EXPECT_EQ(requests()[1].documents, (QStringList{m_repository + QStringLiteral("/a.txt"),
+                                                  m_repository + QStringLiteral("/missing file")}));
+
+  QDir().mkpath(m_root + QStringLiteral("/other"));
+  result = m_sandbox.runTool({QStringLiteral("diff"), QStringLiteral("-r"), QStringLiteral("../other"),
+                              QStringLiteral("HEAD~1"), QStringLiteral("HEAD"), QStringLiteral("src/x.c")},
+                             m_repository);
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(requests().size(), 4u);
+  ASSERT_TRUE(requests()[3].url.has_value());
+  const auto link = diffLinkComponents(*requests()[3].url);
+  ASSERT_TRUE(link.has_value());
+  EXPECT_EQ(link->repository.toLocalFile(), m_root + QStringLiteral("/other"));
+  EXPECT_EQ(link->revspecA, QStringLiteral("HEAD~1"));
+  EXPECT_EQ(link->revspecB, QStringLiteral("HEAD"));
+  EXPECT_EQ(link->paths, QStringList{QStringLiteral("src/x.c")});
+
+  m_sandbox.stopReceiver();
+  m_sandbox.environment().insert(QStringLiteral("VANTRY_HOME"), m_root + QStringLiteral("/none"));
+  result = m_sandbox.runTool({QStringLiteral("compare"), QStringLiteral("a.txt")}, m_repository);
+  EXPECT_EQ(result.exitCode, 1) << "a failed hand-off is reported";
+  EXPECT_TRUE(result.errorOutput.startsWith("Error: "));
+}
+
+TEST_F(ToolCommand, FindsTheApplicationBesideItself) {
+  const QString bin = m_root + QStringLiteral("/bin");
+  QDir().mkpath(bin);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VANTRY_TOOL_PATH), bin + QStringLiteral("/vantry")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VANTRY_RECEIVER_PATH), bin + QStringLiteral("/Vantry")));
+  QFile::setPermissions(bin + QStringLiteral("/vantry"), QFile::ReadOwner | QFile::ExeOwner);
+  QFile::setPermissions(bin + QStringLiteral("/Vantry"), QFile::ReadOwner | QFile::ExeOwner);
+  m_sandbox.environment().remove(QStringLiteral("VANTRY_HOME"));
+  m_sandbox.environment().insert(QStringLiteral("VANTRY_VERBOSE"), QStringLiteral("1"));
+  const ProcessResult result =
+      runProcess(bin + QStringLiteral("/vantry"), {}, m_repository, m_sandbox.environment());
+  EXPECT_EQ(result.exitCode, 0) << result.errorOutput.constData();
+  EXPECT_TRUE(result.output.contains("resolvedPath: " + QFile::encodeName(bin) + "/vantry\n"));
+  EXPECT_EQ(requests().size(), 2u);
+}
+
+TEST_F(ToolCommand, VerboseDifftoolLines) {
+  m_sandbox.environment().insert(QStringLiteral("VANTRY_VERBOSE"), QStringLiteral("yes"));
+  const ProcessResult result =
+      m_sandbox.runTool({QStringLiteral("_difftool"), QStringLiteral("--local"), QStringLiteral("/dev/null"),
+                         QStringLiteral("--remote"), QStringLiteral("a.txt"), QStringLiteral("--merged"),
+                         QStringLiteral("a.txt")},
+                        m_repository);
+  ASSERT_EQ(result.exitCode, 0) << result.errorOutput.constData();
+  QStringList prefixes;
+  for (const QString& line : QString::fromUtf8(result.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    prefixes.append(line.section(QLatin1Char(' '), 0, 0));
+  }
+  prefixes.removeAll(QStringLiteral("Using"));
+  prefixes.removeAll(QStringLiteral("Group"));
+  prefixes.removeAll(QStringLiteral("Command"));
+  prefixes.removeAll(QStringLiteral("Result"));
+  EXPECT_EQ(prefixes,
+            (QStringList{QStringLiteral("local:"), QStringLiteral("remote:"), QStringLiteral("merged:"),
+                         QStringLiteral("options:"), QStringLiteral("running"), QStringLiteral("creating"),
+                         QStringLiteral("writing"), QStringLiteral("Writing"), QStringLiteral("calling"),
+                         QStringLiteral("open")}));
+
+  m_sandbox.environment().insert(QStringLiteral("VANTRY_VERBOSE"), QString());
+  const ProcessResult quiet =
+      m_sandbox.runTool({QStringLiteral("_difftool"), QStringLiteral("--local"), QStringLiteral("/dev/null"),
+                         QStringLiteral("--remote"), QStringLiteral("a.txt"), QStringLiteral("--merged"),
+                         QStringLiteral("a.txt")},
+                        m_repository);
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_TRUE(quiet.output.startsWith("Writing to: ")) << quiet.output.constData();
+}
+
+TEST_F(ToolCommand, MergeSessionWithoutOutcomeEndsUnresolvedWhenTheWaitRunsOut) {
+  const std::vector<std::pair<const char*, QByteArray>> variables = {
+      {"VANTRY_HOME", VANTRY_RECEIVER_PATH},
+      {"VANTRY_TEST_RECEIVER_OUTCOME", "none"},
+      {"VANTRY_TEST_RECEIVER_LOG", QFile::encodeName(m_sandbox.logPath())}};
+  for (const auto& [name, value] : variables) qputenv(name, value);
+  EXPECT_EQ(
+      Subcommands::startMergeSession(m_repository + QStringLiteral("/a.txt"), std::chrono::milliseconds(300)),
+      Subcommands::kNotResolvedStatus);
+  MergeToolState::shared().setWatcher(nullptr);
+  for (const auto& [name, value] : variables) qunsetenv(name);
+  ASSERT_EQ(requests().size(), 2u);
+  EXPECT_TRUE(requests()[1].documents.first().startsWith(PrivateFolder::path() + QLatin1Char('/')));
+}
+
+}  // namespace
