@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <concepts>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vantry {
+
+// A failed libgit2 call: the status it returned and libgit2's last error
+// message of the calling thread (the empty text when there was none or it
+// was not valid UTF-8).
+class LibGitError : public std::exception {
+ public:
+  LibGitError(std::optional<std::int64_t> code, std::optional<QString> message);
+
+  const std::optional<std::int64_t>& code() const { return m_code; }
+  const std::optional<QString>& message() const { return m_message; }
+  const char* what() const noexcept override { return m_what.c_str(); }
+
+  // The failure sequence for a call that returned `status` (not 0): copies
+  // and clears libgit2's last error, logs "libgit error: %@" and returns the
+  // error value. It must run on the calling thread directly after the call.
+  // Nothing else in the layer reads git_error_last.
+  static LibGitError fromFailedCall(int status);
+
+  // The throwing form: returns for 0, throws the sequence's error otherwise.
+  static void check(int status) {
+    if (status != 0) throw fromFailedCall(status);
+  }
+  // The same for a body that makes one libgit2 call and returns its status.
+  template <class F>
+  requires std::invocable<F&>
+  static void check(F&& body) { check(static_cast<int>(body())); }
+
+  // The logging form: true for 0; otherwise runs the sequence and answers
+  // false, so that the caller returns its empty result.
+  static bool succeeded(int status) {
+    if (status == 0) return true;
+    fromFailedCall(status);
+    return false;
+  }
+
+ private:
+  std::optional<std::int64_t> m_code;
+  std::optional<QString> m_message;
+  std::string m_what;
+};
+
+// Runs a body that makes exactly one libgit2 call; throws LibGitError when
+// it returns anything but 0.
+template <class F>
+void callLibGit(F&& body) {
+  LibGitError::check(std::forward<F>(body));
+}
+
+}  // namespace vantry

@@ -1,0 +1,149 @@
+#include "GitCore/git/Repository.h"
+
+#include "GitCore/git/Commit.h"
+#include "GitCore/git/LibGitError.h"
+
+#include <QFile>
+
+namespace vantry {
+
+int& Repository::lockDepthSlot() {
+  thread_local int depth = 0;
+  return depth;
+}
+
+int Repository::lockDepthOfCurrentThread() { return lockDepthSlot(); }
+
+void Repository::decrementLockDepthOfCurrentThread() {
+  int& depth = lockDepthSlot();
+  if (depth > 0) --depth;
+}
+
+std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
+  git_libgit2_init();
+  const QByteArray path = QFile::encodeName(url.toLocalFile());
+  LibGitHandle<git_repository> handle;
+  // The making counts as a lock section of this thread, although no lock
+  // exists for others to wait on yet.
+  ++lockDepthSlot();
+  const int status = create ? git_repository_init(out(handle), path.constData(), 0)
+                            : git_repository_open(out(handle), path.constData());
+  std::optional<LibGitError> failure;
+  if (status != 0) failure = LibGitError::fromFailedCall(status);
+  decrementLockDepthOfCurrentThread();
+  if (failure) {
+    handle.reset();
+    git_libgit2_shutdown();
+    throw *failure;
+  }
+  if (!handle) {
+    git_libgit2_shutdown();
+    return nullptr;
+  }
+  return std::shared_ptr<Repository>(new Repository(url, std::move(handle)));
+}
+
+Repository::Repository(QUrl url, LibGitHandle<git_repository> handle)
+    : m_url(std::move(url)), m_libgitObject(std::move(handle)) {}
+
+Repository::~Repository() {
+  // The handle goes before libgit2 is shut down, never after.
+  m_libgitObject = LibGitObject<git_repository>();
+  git_libgit2_shutdown();
+}
+
+QString Repository::name() const {
+  QString path = m_url.path();
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+std::shared_ptr<Repository> Repository::repository() const {
+  return std::const_pointer_cast<Repository>(shared_from_this());
+}
+
+std::optional<Commit> Repository::peeledCommit() const { return headCommit(); }
+
+RepositoryState Repository::state() const {
+  return withLock([this] { return unlockedState(); });
+}
+
+RepositoryState Repository::unlockedState() const {
+  return repositoryStateFromRawValue(git_repository_state(handle())).value_or(RepositoryState::normal);
+}
+
+namespace {
+
+// libgit2's 1/0/negative answers; a negative one is a failure, logged.
+bool isOne(int answer) {
+  if (answer < 0) LibGitError::succeeded(answer);
+  return answer == 1;
+}
+
+}  // namespace
+
+bool Repository::isHEADDetached() const {
+  return withLock([this] { return unlockedIsHEADDetached(); });
+}
+
+bool Repository::isHEADUnborn() const {
+  return withLock([this] { return unlockedIsHEADUnborn(); });
+}
+
+bool Repository::unlockedIsHEADDetached() const { return isOne(git_repository_head_detached(handle())); }
+
+bool Repository::unlockedIsHEADUnborn() const { return isOne(git_repository_head_unborn(handle())); }
+
+bool Repository::isIgnored(const QString& path) const {
+  return withLock([&] {
+    int ignored = 0;
+    const QByteArray bytes = path.toUtf8();
+    if (!LibGitError::succeeded(git_status_should_ignore(&ignored, handle(), bytes.constData())))
+      return false;
+    return ignored == 1;
+  });
+}
+
+std::optional<QString> Repository::path(git_repository_item_t item) const {
+  LibGitBuffer buffer;
+  if (git_repository_item_path(buffer.get(), handle(), item) != 0) {
+    // Not reported: an item that does not apply (a bare repository's
+    // working tree) is an expected answer here.
+    git_error_clear();
+    return std::nullopt;
+  }
+  if (buffer.isEmpty()) return std::nullopt;
+  return QFile::decodeName(QByteArray(buffer.data(), qsizetype(buffer.size())));
+}
+
+std::optional<QUrl> Repository::url(git_repository_item_t item) const {
+  const std::optional<QString> itemPath = path(item);
+  if (!itemPath) return std::nullopt;
+  return QUrl::fromLocalFile(*itemPath);
+}
+
+QString Repository::workdirPath() const {
+  return withLock([this] { return unlockedWorkdirPath(); });
+}
+
+QString Repository::unlockedWorkdirPath() const {
+  const char* workdir = git_repository_workdir(handle());
+  return workdir ? QFile::decodeName(workdir) : QString();
+}
+
+std::pair<size_t, size_t> Repository::aheadBehind(const OID& local, const OID& upstream) const {
+  return withLock([&] { return unlockedAheadBehind(local, upstream); });
+}
+
+std::pair<size_t, size_t> Repository::unlockedAheadBehind(const OID& local, const OID& upstream) const {
+  size_t ahead = 0;
+  size_t behind = 0;
+  LibGitError::check(git_graph_ahead_behind(&ahead, &behind, handle(), local.get(), upstream.get()));
+  return {ahead, behind};
+}
+
+void Repository::unlockedSetHEADDetached(const OID& oid) const {
+  LibGitError::check(git_repository_set_head_detached(handle(), oid.get()));
+}
+
+}  // namespace vantry

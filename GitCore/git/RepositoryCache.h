@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QUrl>
+
+#include <memory>
+#include <mutex>
+
+namespace vantry {
+
+class Repository;
+
+// The process-wide cache of opened repositories by URL. It may drop entries
+// at any time; a dropped repository that is still owned is found again in
+// the lifecycle manager's registry. Safe for use from several threads.
+class RepositoryCache {
+ public:
+  static RepositoryCache& shared();
+
+  // The shared repository for `url`. Errors of opening pass through
+  // (LibGitError); null when there is no repository, and nothing is cached.
+  static std::shared_ptr<Repository> repository(const QUrl& url, bool create);
+
+  // Drops every entry, as the platform cache may under memory pressure.
+  void removeAllObjects();
+
+ private:
+  RepositoryCache() = default;
+
+  std::mutex m_mutex;
+  QHash<QUrl, std::shared_ptr<Repository>> m_cache;
+};
+
+}  // namespace vantry

@@ -1,0 +1,125 @@
+#include "GitCore/git/Tag.h"
+
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Reference.h"
+#include "GitCore/git/Repository.h"
+
+#include <algorithm>
+
+namespace vantry {
+
+namespace {
+
+const QString& tagPrefix() {
+  static const QString prefix = QStringLiteral("refs/tags/");
+  return prefix;
+}
+
+}  // namespace
+
+Tag Tag::lightweight(QString name, Commit commit) {
+  return Tag(Lightweight{std::move(name), std::move(commit)});
+}
+
+Tag Tag::annotated(std::shared_ptr<AnnotatedTag> tag) { return Tag(std::move(tag)); }
+
+std::optional<Tag> Tag::make(const Reference& reference) {
+  const std::shared_ptr<Repository> repository = reference.repository();
+  return repository->withLock([&]() -> std::optional<Tag> {
+    const OID target = reference.oid();
+    LibGitHandle<git_object> object;
+    LibGitError::check(git_object_lookup(out(object), repository->handle(), target.get(), GIT_OBJECT_ANY));
+    if (!object) return std::nullopt;
+    switch (git_object_type(object.get())) {
+      case GIT_OBJECT_COMMIT: {
+        QString name = reference.name();
+        if (name.startsWith(tagPrefix())) name.remove(0, tagPrefix().size());
+        return lightweight(
+            std::move(name),
+            Commit(LibGitHandle<git_commit>(reinterpret_cast<git_commit*>(object.release())), repository));
+      }
+      case GIT_OBJECT_TAG:
+        return annotated(std::make_shared<AnnotatedTag>(
+            LibGitHandle<git_tag>(reinterpret_cast<git_tag*>(object.release())), repository));
+      default:
+        return std::nullopt;
+    }
+  });
+}
+
+QString Tag::name() const {
+  if (const auto* tag = std::get_if<Lightweight>(&m_value)) return tag->name;
+  return std::get<std::shared_ptr<AnnotatedTag>>(m_value)->name();
+}
+
+std::shared_ptr<Repository> Tag::repository() const {
+  if (const auto* tag = std::get_if<Lightweight>(&m_value)) return tag->commit.repository();
+  return std::get<std::shared_ptr<AnnotatedTag>>(m_value)->repository();
+}
+
+std::shared_ptr<AnnotatedTag> Tag::annotatedTag() const {
+  if (const auto* tag = std::get_if<std::shared_ptr<AnnotatedTag>>(&m_value)) return *tag;
+  return nullptr;
+}
+
+std::optional<Commit> Tag::commit() const {
+  if (const auto* tag = std::get_if<Lightweight>(&m_value)) return tag->commit;
+  return std::get<std::shared_ptr<AnnotatedTag>>(m_value)->peeledCommit();
+}
+
+bool operator==(const Tag& a, const Tag& b) {
+  const auto* lightA = std::get_if<Tag::Lightweight>(&a.m_value);
+  const auto* lightB = std::get_if<Tag::Lightweight>(&b.m_value);
+  if (lightA && lightB) return lightA->name == lightB->name && lightA->commit == lightB->commit;
+  if (lightA || lightB) return false;
+  return *std::get<std::shared_ptr<AnnotatedTag>>(a.m_value) ==
+         *std::get<std::shared_ptr<AnnotatedTag>>(b.m_value);
+}
+
+size_t qHash(const Tag& tag, size_t seed) {
+  if (const auto* light = std::get_if<Tag::Lightweight>(&tag.m_value))
+    return qHashMulti(seed, 0, light->name, light->commit.oid().rawValue());
+  return qHashMulti(seed, 1, std::get<std::shared_ptr<AnnotatedTag>>(tag.m_value)->name());
+}
+
+// --- Repository: tags -------------------------------------------------------
+
+QStringList Repository::unlockedTagNames() const {
+  QStringList names;
+  git_strarray list{nullptr, 0};
+  if (!LibGitError::succeeded(git_tag_list(&list, handle()))) return names;
+  for (size_t i = 0; i < list.count; ++i) {
+    if (list.strings[i]) names.append(QString::fromUtf8(list.strings[i]));
+  }
+  git_strarray_dispose(&list);
+  return names;
+}
+
+QStringList Repository::tagNames() const {
+  return withLock([this] { return unlockedTagNames(); });
+}
+
+QList<Tag> Repository::tags() const {
+  // The list, each look-up and each conversion take the lock separately: a
+  // tag deleted in between is simply missing.
+  QList<Tag> tags;
+  for (const QString& name : tagNames()) {
+    std::optional<Reference> reference;
+    try {
+      reference = withLock([&] { return lookupReference(tagPrefix() + name); });
+    } catch (const LibGitError&) {
+      continue;
+    }
+    if (!reference) continue;
+    try {
+      if (std::optional<Tag> tag = withLock([&] { return Tag::make(*reference); }))
+        tags.append(std::move(*tag));
+    } catch (const LibGitError&) {
+    }
+  }
+  std::stable_sort(tags.begin(), tags.end(),
+                   [](const Tag& a, const Tag& b) { return a.name().toLower() < b.name().toLower(); });
+  return tags;
+}
+
+}  // namespace vantry

@@ -1,0 +1,104 @@
+#include "tests/GitCore/GitFixture.h"
+
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace vantry::test {
+
+int GitRepo::s_tick = 0;
+
+GitRepo::GitRepo(bool init) : m_folder(QDir::tempPath() + QStringLiteral("/vantry-git-XXXXXX")) {
+  // Symbolic links resolved, so that paths libgit2 answers compare equal.
+  m_path = QFileInfo(m_folder.path()).canonicalFilePath();
+  if (init) {
+    git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Test User")});
+    git({QStringLiteral("config"), QStringLiteral("user.email"), QStringLiteral("user@example.com")});
+    git({QStringLiteral("config"), QStringLiteral("commit.gpgsign"), QStringLiteral("false")});
+  }
+}
+
+QString GitRepo::git(const QStringList& arguments, int* exitCode, const QString& workingFolder) {
+  QProcess process;
+  process.setWorkingDirectory(workingFolder.isEmpty() ? m_path : workingFolder);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString date = QStringLiteral("@%1 +0000").arg(1700000000 + 60 * ++s_tick);
+  environment.insert(QStringLiteral("GIT_AUTHOR_DATE"), date);
+  environment.insert(QStringLiteral("GIT_COMMITTER_DATE"), date);
+  // Rebases and merges must never wait for an editor.
+  environment.insert(QStringLiteral("GIT_EDITOR"), QStringLiteral("true"));
+  environment.insert(QStringLiteral("GIT_SEQUENCE_EDITOR"), QStringLiteral("true"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral("git"), arguments);
+  process.waitForFinished(60000);
+  const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  if (exitCode) {
+    *exitCode = code;
+  } else if (code != 0) {
+    ADD_FAILURE() << "git " << arguments.join(QLatin1Char(' ')).toStdString() << " failed with " << code
+                  << ": " << process.readAllStandardError().toStdString();
+  }
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void GitRepo::writeBytes(const QString& relativePath, const QByteArray& contents) {
+  const QString path = filePath(relativePath);
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  file.write(contents);
+}
+
+void GitRepo::writeFile(const QString& relativePath, const QString& contents) {
+  writeBytes(relativePath, contents.toUtf8());
+}
+
+QString GitRepo::commitFile(const QString& relativePath, const QString& contents, const QString& message) {
+  writeFile(relativePath, contents);
+  return commitAll(message);
+}
+
+QString GitRepo::commitAll(const QString& message) {
+  git({QStringLiteral("add"), QStringLiteral("-A")});
+  git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+       message});
+  return head();
+}
+
+LogCapture::LogCapture() {
+  platform::Log::setStderrEnabled(false);
+  platform::Log::setPrivateShown(true);
+  platform::Log::setObserver([this](const platform::LogEntry& entry) {
+    std::lock_guard lock(m_mutex);
+    m_messages.push_back(entry.message);
+  });
+}
+
+LogCapture::~LogCapture() {
+  platform::Log::setObserver(nullptr);
+  platform::Log::setPrivateShown(false);
+  platform::Log::setStderrEnabled(true);
+}
+
+std::vector<QString> LogCapture::messages() {
+  std::lock_guard lock(m_mutex);
+  return m_messages;
+}
+
+std::vector<QString> LogCapture::libgitErrors() {
+  std::vector<QString> errors;
+  for (const QString& message : messages()) {
+    if (message.startsWith(QLatin1String("libgit error: "))) errors.push_back(message);
+  }
+  return errors;
+}
+
+void LogCapture::clear() {
+  std::lock_guard lock(m_mutex);
+  m_messages.clear();
+}
+
+}  // namespace vantry::test

@@ -1,0 +1,80 @@
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Remote.h"
+#include "GitCore/git/Repository.h"
+#include "tests/GitCore/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+QStringList names(const QList<std::shared_ptr<Remote>>& remotes) {
+  QStringList result;
+  for (const std::shared_ptr<Remote>& remote : remotes) result.append(remote->name());
+  return result;
+}
+
+}  // namespace
+
+TEST(Remote, NoRemotes) {
+  test::GitRepo repo;
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  test::LogCapture log;
+  EXPECT_TRUE(repository->remoteNames().isEmpty());
+  EXPECT_TRUE(repository->remotes().isEmpty());
+  EXPECT_FALSE(repository->remote(S("origin")));
+  EXPECT_TRUE(log.libgitErrors().empty());
+}
+
+TEST(Remote, ListsAndFindsRemotes) {
+  test::GitRepo repo;
+  repo.git({S("remote"), S("add"), S("origin"), S("https://example.com/project.git")});
+  repo.git({S("remote"), S("add"), S("Origin"), S("https://example.com/other.git")});
+  repo.git({S("config"), S("remote.pushonly.pushurl"), S("https://example.com/push.git")});
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+
+  QStringList listed = repository->remoteNames();
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({S("Origin"), S("origin"), S("pushonly")}));
+  EXPECT_EQ(names(repository->withLock([&] { return repository->unlockedRemotes(); })),
+            repository->remoteNames());
+
+  const std::shared_ptr<Remote> origin = repository->remote(S("origin"));
+  ASSERT_TRUE(origin);
+  EXPECT_EQ(origin->name(), S("origin"));
+  EXPECT_EQ(origin->url(), QUrl(S("https://example.com/project.git")));
+  EXPECT_FALSE(origin->peeledCommit());
+  EXPECT_EQ(repository->remote(S("pushonly"))->url(), std::nullopt) << "only a push URL";
+
+  const std::shared_ptr<Remote> again = repository->remote(S("origin"));
+  EXPECT_NE(origin.get(), again.get());
+  EXPECT_EQ(*origin, *again);
+  EXPECT_EQ(qHash(*origin), qHash(*again));
+  EXPECT_FALSE(*origin == *repository->remote(S("Origin"))) << "names are case-sensitive";
+}
+
+TEST(Remote, RenameAndStoreURL) {
+  test::GitRepo repo;
+  repo.git({S("remote"), S("add"), S("origin"), S("https://example.com/project.git")});
+  repo.git({S("remote"), S("add"), S("mirror"), S("https://example.com/mirror.git")});
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  const std::shared_ptr<Remote> origin = repository->remote(S("origin"));
+
+  origin->rename(S("upstream"), *repository);
+  EXPECT_EQ(origin->name(), S("origin")) << "the object keeps its handle";
+  EXPECT_EQ(repository->remoteNames(), QStringList({S("mirror"), S("upstream")}));
+  test::LogCapture log;
+  EXPECT_THROW(repository->remote(S("mirror"))->rename(S("upstream"), *repository), LibGitError);
+  EXPECT_THROW(repository->remote(S("mirror"))->rename(S("not valid.."), *repository), LibGitError);
+  EXPECT_EQ(log.libgitErrors().size(), 2u);
+
+  // origin's old URL written under its name into another repository.
+  test::GitRepo other;
+  other.git({S("remote"), S("add"), S("origin"), S("https://example.com/old.git")});
+  const std::shared_ptr<Repository> otherRepository = Repository::make(other.url(), false);
+  origin->storeURL(*otherRepository);
+  EXPECT_EQ(other.git({S("config"), S("remote.origin.url")}), S("https://example.com/project.git"));
+}
