@@ -5,6 +5,7 @@
 #include "GitCore/git/Repository.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vantry {
 
@@ -117,9 +118,15 @@ QList<Tag> Repository::tags() const {
     } catch (const LibGitError&) {
     }
   }
-  std::stable_sort(tags.begin(), tags.end(),
-                   [](const Tag& a, const Tag& b) { return a.name().toLower() < b.name().toLower(); });
-  return tags;
+  // Sorted by lower-cased name, each name lowered once.
+  std::vector<std::pair<QString, qsizetype>> order;
+  order.reserve(size_t(tags.size()));
+  for (qsizetype i = 0; i < tags.size(); ++i) order.emplace_back(tags[i].name().toLower(), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<Tag> sorted;
+  sorted.reserve(tags.size());
+  for (const auto& entry : order) sorted.append(tags[entry.second]);
+  return sorted;
 }
 
 }  // namespace vantry
