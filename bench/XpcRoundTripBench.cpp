@@ -1,0 +1,124 @@
+#include "bench/BenchInputs.h"
+#include "platform/xpc/Connection.h"
+#include "platform/xpc/FrameSocket.h"
+#include "platform/xpc/Wire.h"
+
+#include <QByteArrayList>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <map>
+#include <memory>
+
+// A message of `bytes` of text spread over a dictionary of 16 arrays of
+// 100-byte strings, the shape of a large diff result.
+static const xpc::Object& dictionaryOfArrays(std::int64_t bytes) {
+  static std::map<std::int64_t, xpc::Object> made;
+  auto it = made.find(bytes);
+  if (it != made.end()) return it->second;
+  const QList<QByteArray> lines = vantry::bench::generatedText(4000, 7).split('\n');
+  constexpr int kKeys = 16;
+  constexpr int kElementBytes = 100;
+  const std::int64_t perKey = bytes / kKeys / kElementBytes;
+  xpc::Object message = xpc::Object::createDictionary();
+  int line = 0;
+  for (int key = 0; key < kKeys; ++key) {
+    xpc::Object array = xpc::Object::createArray();
+    for (std::int64_t i = 0; i < perKey; ++i) {
+      QByteArray text;
+      while (text.size() < kElementBytes) text += lines[line++ % lines.size()] + ' ';
+      array.arrayAppend(xpc::Object::createString(text.left(kElementBytes)));
+    }
+    message.dictionarySetValue(QByteArray("key-") + QByteArray::number(key), array);
+  }
+  return made.emplace(bytes, message).first->second;
+}
+
+// A call to the peer service that answers with its arguments: encoding,
+// two socket transfers and decoding on both sides.
+static void XpcRoundTrip(benchmark::State& state) {
+  const xpc::Object& message = dictionaryOfArrays(state.range(0));
+  const std::int64_t frameBytes = xpc::Wire::encodeFrame(message).size();
+  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.vantry.XpcRoundTripPeer"));
+  connection->resume();
+  for (auto _ : state) {
+    std::promise<bool> done;
+    connection->sendWithReply(
+        QStringLiteral("echo:"), message,
+        [&](const xpc::Object& result) {
+          done.set_value(result.dictionaryCount() == message.dictionaryCount());
+        },
+        [&](const xpc::ConnectionError& error) {
+          state.SkipWithError(error.description.toStdString().c_str());
+          done.set_value(false);
+        });
+    if (!done.get_future().get()) break;
+  }
+  state.SetBytesProcessed(state.iterations() * frameBytes);
+  state.counters["frame_bytes"] = static_cast<double>(frameBytes);
+}
+BENCHMARK(XpcRoundTrip)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under XpcRoundTrip: the same frame bytes copied to a child
+// process over a plain socketpair and back, with no encoding.
+static void XpcRoundTripPlainSocketpair(benchmark::State& state) {
+  const QByteArray frame = xpc::Wire::encodeFrame(dictionaryOfArrays(state.range(0)));
+  int pair[2];
+  if (!xpc::FrameSocket::makePair(pair)) {
+    state.SkipWithError("socketpair failed");
+    return;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only system calls here: the parent has other threads.
+    ::close(pair[0]);
+    static char buffer[1 << 20];
+    for (;;) {
+      std::int64_t left = frame.size();
+      while (left > 0) {
+        const ssize_t got = ::read(pair[1], buffer, std::min<std::int64_t>(left, sizeof buffer));
+        if (got <= 0) ::_exit(0);
+        for (ssize_t sent = 0; sent < got;) {
+          const ssize_t n = ::write(pair[1], buffer + sent, static_cast<size_t>(got - sent));
+          if (n <= 0) ::_exit(0);
+          sent += n;
+        }
+        left -= got;
+      }
+    }
+  }
+  ::close(pair[1]);
+  xpc::FrameSocket socket(pair[0]);
+  QByteArray back(frame.size(), Qt::Uninitialized);
+  for (auto _ : state) {
+    // Reading runs beside writing, or both sides would fill their buffers.
+    auto reader = std::async(std::launch::async, [&] {
+      std::int64_t have = 0;
+      while (have < back.size()) {
+        const ssize_t got =
+            ::read(socket.descriptor(), back.data() + have, static_cast<size_t>(back.size() - have));
+        if (got <= 0) return false;
+        have += got;
+      }
+      return true;
+    });
+    const bool written = socket.writeFrame(frame);
+    if (!reader.get() || !written) {
+      state.SkipWithError("copy failed");
+      break;
+    }
+  }
+  socket.shutdown();
+  ::waitpid(child, nullptr, 0);
+  state.SetBytesProcessed(state.iterations() * frame.size());
+}
+BENCHMARK(XpcRoundTripPlainSocketpair)
+    ->Arg(1 << 20)
+    ->Arg(100 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

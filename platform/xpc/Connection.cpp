@@ -1,0 +1,385 @@
+#include "platform/xpc/Connection.h"
+
+#include "platform/Log.h"
+#include "platform/xpc/FrameSocket.h"
+#include "platform/xpc/ServiceProcess.h"
+#include "platform/xpc/Wire.h"
+
+namespace xpc {
+
+namespace {
+
+const platform::Logger& log() {
+  static const platform::Logger logger(QStringLiteral("com.quendar.vantry.xpc"),
+                                       QStringLiteral("connection"));
+  return logger;
+}
+
+// Deletes connections whose last reference went away on their own queue,
+// which cannot destroy itself. Lives for the process.
+platform::DispatchQueue& reaper() {
+  static platform::DispatchQueue* queue =
+      new platform::DispatchQueue(QStringLiteral("com.quendar.vantry.xpc.reaper"));
+  return *queue;
+}
+
+const QByteArray kSelector = QByteArrayLiteral("selector");
+const QByteArray kArguments = QByteArrayLiteral("arguments");
+const QByteArray kRequestId = QByteArrayLiteral("id");
+const QByteArray kReply = QByteArrayLiteral("reply");
+const QByteArray kResult = QByteArrayLiteral("result");
+
+}  // namespace
+
+Reply::Reply(std::weak_ptr<Connection> connection, std::uint64_t requestId)
+    : m_state(std::make_shared<State>()) {
+  m_state->connection = std::move(connection);
+  m_state->requestId = requestId;
+}
+
+void Reply::operator()(const Object& result) const {
+  if (!m_state || m_state->sent.exchange(true)) return;
+  if (auto connection = m_state->connection.lock()) connection->sendReply(m_state->requestId, result);
+}
+
+Connection::Connection(QString serviceName, QString label)
+    : m_serviceName(std::move(serviceName)),
+      m_queue(std::make_unique<platform::DispatchQueue>(std::move(label))) {}
+
+std::shared_ptr<Connection> Connection::make(QString serviceName, QString label) {
+  return std::shared_ptr<Connection>(new Connection(std::move(serviceName), std::move(label)),
+                                     &Connection::destroy);
+}
+
+void Connection::destroy(Connection* connection) {
+  if (connection->m_queue->isCurrent()) {
+    reaper().async([connection] { delete connection; });
+  } else {
+    delete connection;
+  }
+}
+
+std::shared_ptr<Connection> Connection::toService(const QString& serviceName) {
+  auto connection = make(serviceName, serviceName);
+  connection->m_process = ServiceProcess::forName(serviceName);
+  return connection;
+}
+
+std::shared_ptr<Connection> Connection::adopting(int descriptor, const QString& label) {
+  auto connection = make(QString(), label);
+  connection->m_socket = std::make_shared<FrameSocket>(descriptor);
+  connection->m_generation = 1;
+  connection->m_state = State::connected;
+  return connection;
+}
+
+// Pending calls still waiting here fail as invalidated on this thread; the
+// handlers of the connection do not run.
+Connection::~Connection() {
+  std::map<std::uint64_t, Pending> pending;
+  {
+    std::lock_guard lock(m_mutex);
+    m_state = State::invalidated;
+    if (m_socket) m_socket->shutdown();
+    pending = std::move(m_pending);
+  }
+  if (m_reader.joinable()) m_reader.join();
+  for (auto& [id, call] : pending) {
+    if (call.onError)
+      call.onError({ConnectionError::Kind::invalidated, QStringLiteral("The connection was released.")});
+  }
+}
+
+void Connection::setExportedInterface(std::shared_ptr<const Interface> interface) {
+  std::lock_guard lock(m_mutex);
+  if (m_state != State::invalidated) m_interface = std::move(interface);
+}
+
+void Connection::setInterruptionHandler(std::function<void()> handler) {
+  std::lock_guard lock(m_mutex);
+  if (m_state != State::invalidated) m_interruptionHandler = std::move(handler);
+}
+
+void Connection::setInvalidationHandler(std::function<void()> handler) {
+  std::lock_guard lock(m_mutex);
+  if (m_state != State::invalidated) m_invalidationHandler = std::move(handler);
+}
+
+void Connection::resume() {
+  std::lock_guard lock(m_mutex);
+  if (m_resumed) return;
+  m_resumed = true;
+  if (m_state == State::connected) startReaderLocked();
+}
+
+bool Connection::isInvalidated() const {
+  std::lock_guard lock(m_mutex);
+  return m_state == State::invalidated;
+}
+
+pid_t Connection::processIdentifier() const {
+  std::lock_guard lock(m_mutex);
+  return m_state == State::connected ? m_pid : 0;
+}
+
+void Connection::invalidate() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::invalidated) return;
+    m_state = State::invalidated;
+    if (m_socket) m_socket->shutdown();
+  }
+  m_queue->async([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->invalidateOnQueue(QStringLiteral("invalidated by its owner"));
+  });
+}
+
+void Connection::send(const QString& selector, const Object& arguments, ErrorHandler onError) {
+  Object message = Object::createDictionary();
+  message.dictionarySetValue(kSelector, Object::createString(selector));
+  message.dictionarySetValue(kArguments, arguments);
+  transmit(message, std::nullopt, Pending{{}, std::move(onError)});
+}
+
+void Connection::sendWithReply(const QString& selector, const Object& arguments, ReplyHandler onReply,
+                               ErrorHandler onError) {
+  std::uint64_t id = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    id = m_nextRequestId++;
+  }
+  Object message = Object::createDictionary();
+  message.dictionarySetValue(kSelector, Object::createString(selector));
+  message.dictionarySetValue(kArguments, arguments);
+  message.dictionarySetValue(kRequestId, Object::createUInt64(id));
+  transmit(message, id, Pending{std::move(onReply), std::move(onError)});
+}
+
+void Connection::sendReply(std::uint64_t requestId, const Object& result) {
+  Object message = Object::createDictionary();
+  message.dictionarySetValue(kReply, Object::createUInt64(requestId));
+  message.dictionarySetValue(kResult, result);
+  QByteArray frame;
+  try {
+    frame = Wire::encodeFrame(message);
+  } catch (const Wire::Error& error) {
+    log().error("reply not sent: %{public}@", {platform::LogArgument(QString::fromUtf8(error.what()))});
+    return;
+  }
+  std::shared_ptr<FrameSocket> socket;
+  {
+    // A reply belongs to the peer that asked; it never starts a new one.
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::connected) return;
+    socket = m_socket;
+  }
+  std::lock_guard write(m_writeMutex);
+  if (!socket->writeFrame(frame)) socket->shutdown();
+}
+
+void Connection::failOnQueue(ErrorHandler onError, ConnectionError error) {
+  if (!onError) return;
+  m_queue->async([onError = std::move(onError), error = std::move(error)] { onError(error); });
+}
+
+void Connection::transmit(const Object& message, std::optional<std::uint64_t> requestId, Pending pending) {
+  QByteArray frame;
+  try {
+    frame = Wire::encodeFrame(message);
+  } catch (const Wire::Error& error) {
+    failOnQueue(std::move(pending.onError),
+                {ConnectionError::Kind::unencodable, QString::fromUtf8(error.what())});
+    return;
+  }
+
+  std::shared_ptr<FrameSocket> socket;
+  ErrorHandler onWriteError;
+  {
+    std::unique_lock lock(m_mutex);
+    if (m_state == State::idle) {
+      QString error;
+      if (!establishLocked(&error)) {
+        log().error("%{public}@", {platform::LogArgument(error)});
+        m_state = State::invalidated;
+        lock.unlock();
+        m_queue->async([weak = weak_from_this(), error] {
+          if (auto self = weak.lock()) self->invalidateOnQueue(error);
+        });
+        failOnQueue(std::move(pending.onError), {ConnectionError::Kind::invalidated, error});
+        return;
+      }
+    }
+    if (m_state == State::invalidated) {
+      lock.unlock();
+      failOnQueue(std::move(pending.onError),
+                  {ConnectionError::Kind::invalidated, QStringLiteral("The connection is invalid.")});
+      return;
+    }
+    // A call is registered before its frame leaves, so that its reply
+    // always finds it; a failed write ends the socket and `closed` fails it.
+    if (requestId) {
+      m_pending[*requestId] = std::move(pending);
+    } else {
+      onWriteError = std::move(pending.onError);
+    }
+    socket = m_socket;
+  }
+
+  bool written = false;
+  {
+    std::lock_guard write(m_writeMutex);
+    written = socket->writeFrame(frame);
+  }
+  if (!written) {
+    socket->shutdown();
+    failOnQueue(std::move(onWriteError), {ConnectionError::Kind::interrupted,
+                                          QStringLiteral("The peer went away before the message was sent.")});
+  }
+}
+
+bool Connection::establishLocked(QString* error) {
+  const std::optional<ServiceProcess::Channel> channel = m_process->openChannel(error);
+  if (!channel) return false;
+  m_socket = std::make_shared<FrameSocket>(channel->descriptor);
+  m_pid = channel->processIdentifier;
+  ++m_generation;
+  m_state = State::connected;
+  if (m_resumed) startReaderLocked();
+  return true;
+}
+
+void Connection::startReaderLocked() {
+  // The reader of the previous socket has seen its end and is finishing; it
+  // never takes the mutex.
+  if (m_reader.joinable()) m_reader.join();
+  m_reader = std::thread(&Connection::readLoop, this, m_socket, m_generation);
+}
+
+// Runs on the reader thread of one socket. It holds no reference to the
+// connection (the destructor joins it) and hands everything to the queue.
+void Connection::readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation) {
+  QString reason;
+  try {
+    while (std::optional<QByteArray> payload = socket->readPayload()) {
+      Object message = Wire::decodePayload(*payload);
+      m_queue->async([weak = weak_from_this(), generation, message = std::move(message)] {
+        if (auto self = weak.lock()) self->deliver(generation, message);
+      });
+    }
+    reason = QStringLiteral("the peer closed the connection");
+  } catch (const Wire::Error& error) {
+    reason = QStringLiteral("malformed frame: ") + QString::fromUtf8(error.what());
+    socket->shutdown();
+  }
+  m_queue->async([weak = weak_from_this(), generation, reason] {
+    if (auto self = weak.lock()) self->closed(generation, reason);
+  });
+}
+
+void Connection::deliver(std::uint64_t generation, const Object& message) {
+  std::shared_ptr<const Interface> interface;
+  {
+    std::lock_guard lock(m_mutex);
+    if (generation != m_generation || m_state != State::connected) return;
+    interface = m_interface;
+  }
+  const auto violation = [&](const char* what) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (generation == m_generation && m_socket) m_socket->shutdown();
+    }
+    closed(generation, QStringLiteral("protocol violation: ") + QLatin1String(what));
+  };
+  if (!message.isDictionary()) return violation("a message that is not a dictionary");
+
+  if (const std::optional<Object> replyId = message.dictionaryValue(kReply)) {
+    const std::optional<Object> result = message.dictionaryValue(kResult);
+    if (replyId->type() != Type::uint64 || !result) return violation("a malformed reply");
+    Pending call;
+    {
+      std::lock_guard lock(m_mutex);
+      auto it = m_pending.find(replyId->uint64Value());
+      if (it == m_pending.end()) return violation("a reply to no pending request");
+      call = std::move(it->second);
+      m_pending.erase(it);
+    }
+    if (call.onReply) call.onReply(*result);
+    return;
+  }
+
+  const std::optional<QString> selector = message.dictionaryString(kSelector);
+  const std::optional<Object> arguments = message.dictionaryValue(kArguments);
+  const std::optional<Object> requestId = message.dictionaryValue(kRequestId);
+  if (!selector || !arguments) return violation("a message without selector or arguments");
+  if (requestId && requestId->type() != Type::uint64) return violation("a malformed request id");
+
+  const Interface::Method* method = interface ? interface->method(*selector) : nullptr;
+  if (!method) {
+    log().error("dropped a message for the unknown selector %{public}@", {platform::LogArgument(*selector)});
+    return;
+  }
+  const Reply reply = requestId ? Reply(weak_from_this(), requestId->uint64Value()) : Reply();
+  try {
+    (*method)(*arguments, reply);
+  } catch (const std::exception& error) {
+    log().error("%{public}@ failed: %{public}@",
+                {platform::LogArgument(*selector), platform::LogArgument(QString::fromUtf8(error.what()))});
+  }
+}
+
+void Connection::closed(std::uint64_t generation, const QString& reason) {
+  std::map<std::uint64_t, Pending> pending;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(m_mutex);
+    if (generation != m_generation || m_state != State::connected) return;
+    if (!m_process) {
+      m_state = State::invalidated;
+    } else {
+      m_socket->shutdown();
+      m_socket.reset();
+      m_pid = 0;
+      m_state = State::idle;
+      pending = std::move(m_pending);
+      handler = m_interruptionHandler;
+    }
+  }
+  if (!m_process) return invalidateOnQueue(reason);
+
+  log().debug("connection to %{public}@ interrupted: %{public}@",
+              {platform::LogArgument(m_serviceName), platform::LogArgument(reason)});
+  const ConnectionError error{
+      ConnectionError::Kind::interrupted,
+      QStringLiteral("The connection to service named %1 was interrupted.").arg(m_serviceName)};
+  for (auto& [id, call] : pending) {
+    if (call.onError) call.onError(error);
+  }
+  if (handler) handler();
+}
+
+void Connection::invalidateOnQueue(const QString& reason) {
+  std::map<std::uint64_t, Pending> pending;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_invalidationReported) return;
+    m_invalidationReported = true;
+    m_state = State::invalidated;
+    if (m_socket) m_socket->shutdown();
+    pending = std::move(m_pending);
+    handler = std::move(m_invalidationHandler);
+    m_invalidationHandler = {};
+    m_interruptionHandler = {};
+    m_interface.reset();
+  }
+  log().debug("connection %{public}@ invalidated: %{public}@",
+              {platform::LogArgument(m_queue->label()), platform::LogArgument(reason)});
+  const ConnectionError error{ConnectionError::Kind::invalidated,
+                              QStringLiteral("The connection %1 was invalidated.").arg(m_queue->label())};
+  for (auto& [id, call] : pending) {
+    if (call.onError) call.onError(error);
+  }
+  if (handler) handler();
+}
+
+}  // namespace xpc

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+#include "platform/xpc/Interface.h"
+#include "platform/xpc/Object.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace xpc {
+
+class FrameSocket;
+class ServiceProcess;
+
+struct ConnectionError {
+  enum class Kind {
+    interrupted,  // the peer went away; a service connection reconnects on the next message
+    invalidated,  // the connection has ended for good
+    unencodable,  // the message could not be put on the wire
+  };
+  Kind kind;
+  QString description;
+};
+
+// A two-way message channel to a service process, or, on the service side,
+// to the application. Messages are one-way {selector, arguments}
+// dictionaries in either direction; a call with a reply handler carries a
+// request id and gets exactly one outcome: its reply, or an error when the
+// connection is interrupted or invalidated first.
+//
+// A service connection spawns its service on the first message (see
+// ServiceProcess). When the service dies, pending calls fail as interrupted,
+// the interruption handler runs, and the next message starts it again.
+// Invalidation (by `invalidate()`, by the end of an adopted socket, or when
+// the service cannot be started) runs the invalidation handler once and
+// releases the exported interface and the handlers.
+//
+// Incoming messages, replies, error handlers and the connection's handlers
+// run on the connection's own serial queue. Messages arrive only after
+// `resume()`. Sending is allowed from any thread.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  using ReplyHandler = std::function<void(const Object& result)>;
+  using ErrorHandler = std::function<void(const ConnectionError& error)>;
+
+  // A connection to the service named `serviceName` ("com.quendar.Pathwarden").
+  static std::shared_ptr<Connection> toService(const QString& serviceName);
+  // A connection over a socket already connected to its peer; takes the
+  // descriptor. Used by the service side.
+  static std::shared_ptr<Connection> adopting(int descriptor, const QString& label);
+
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const QString& serviceName() const { return m_serviceName; }
+  platform::DispatchQueue& queue() { return *m_queue; }
+
+  void setExportedInterface(std::shared_ptr<const Interface> interface);
+  void setInterruptionHandler(std::function<void()> handler);
+  void setInvalidationHandler(std::function<void()> handler);
+
+  void resume();
+  void invalidate();
+  bool isInvalidated() const;
+
+  // One-way. `onError` (optional) runs when the message cannot be delivered.
+  void send(const QString& selector, const Object& arguments, ErrorHandler onError = {});
+  // With a reply: exactly one of the two handlers runs, once.
+  void sendWithReply(const QString& selector, const Object& arguments, ReplyHandler onReply,
+                     ErrorHandler onError);
+
+  // The service process on the other end, or 0 while there is none.
+  pid_t processIdentifier() const;
+
+ private:
+  friend class Reply;
+  enum class State { idle, connected, invalidated };
+  struct Pending {
+    ReplyHandler onReply;
+    ErrorHandler onError;
+  };
+
+  Connection(QString serviceName, QString label);
+  static std::shared_ptr<Connection> make(QString serviceName, QString label);
+  static void destroy(Connection* connection);
+
+  void transmit(const Object& message, std::optional<std::uint64_t> requestId, Pending pending);
+  bool establishLocked(QString* error);
+  void startReaderLocked();
+  void readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation);
+  void deliver(std::uint64_t generation, const Object& message);
+  void closed(std::uint64_t generation, const QString& reason);
+  void invalidateOnQueue(const QString& reason);
+  void sendReply(std::uint64_t requestId, const Object& result);
+  void failOnQueue(ErrorHandler onError, ConnectionError error);
+
+  const QString m_serviceName;  // empty for an adopted socket
+  std::unique_ptr<platform::DispatchQueue> m_queue;
+  std::shared_ptr<ServiceProcess> m_process;
+
+  mutable std::mutex m_mutex;
+  State m_state = State::idle;
+  bool m_resumed = false;
+  bool m_invalidationReported = false;
+  std::shared_ptr<FrameSocket> m_socket;
+  std::uint64_t m_generation = 0;
+  pid_t m_pid = 0;
+  std::thread m_reader;
+  bool m_readerStarted = false;
+  std::uint64_t m_nextRequestId = 1;
+  std::map<std::uint64_t, Pending> m_pending;
+  std::shared_ptr<const Interface> m_interface;
+  std::function<void()> m_interruptionHandler;
+  std::function<void()> m_invalidationHandler;
+
+  std::mutex m_writeMutex;  // one frame at a time on the socket
+};
+
+}  // namespace xpc

@@ -1,0 +1,135 @@
+#include "platform/xpc/FrameSocket.h"
+
+#include "platform/xpc/Wire.h"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace xpc {
+
+namespace {
+
+// Payloads are read in steps of this size, so a header that claims a large
+// length costs memory only as its bytes arrive; up to kReserve is set aside
+// at once to spare the copies of growing.
+constexpr std::size_t kReadStep = 8u * 1024u * 1024u;
+constexpr std::size_t kReserve = 64u * 1024u * 1024u;
+
+}  // namespace
+
+FrameSocket::FrameSocket(int descriptor) : m_descriptor(descriptor) {}
+
+FrameSocket::~FrameSocket() {
+  if (m_descriptor >= 0) ::close(m_descriptor);
+}
+
+bool FrameSocket::makePair(int pair[2]) {
+  return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0;
+}
+
+bool FrameSocket::writeFrame(const QByteArray& frame) {
+  const char* data = frame.constData();
+  std::size_t left = static_cast<std::size_t>(frame.size());
+  while (left > 0) {
+    // MSG_NOSIGNAL: a vanished peer is an error result, not SIGPIPE.
+    const ssize_t written = ::send(m_descriptor, data, left, MSG_NOSIGNAL);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool FrameSocket::readExactly(char* out, std::size_t length) {
+  while (length > 0) {
+    const ssize_t got = ::recv(m_descriptor, out, length, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out += got;
+    length -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::optional<QByteArray> FrameSocket::readPayload() {
+  char header[Wire::kHeaderLength];
+  const ssize_t first = [&] {
+    for (;;) {
+      const ssize_t got = ::recv(m_descriptor, header, 1, 0);
+      if (got < 0 && errno == EINTR) continue;
+      return got;
+    }
+  }();
+  if (first <= 0) return std::nullopt;
+  if (!readExactly(header + 1, Wire::kHeaderLength - 1))
+    throw Wire::Error("stream ended inside a frame header");
+  const std::size_t length = Wire::payloadLength(header);
+  QByteArray payload;
+  payload.reserve(static_cast<qsizetype>(std::min(length, kReserve)));
+  std::size_t have = 0;
+  while (have < length) {
+    const std::size_t step = std::min(kReadStep, length - have);
+    payload.resize(static_cast<qsizetype>(have + step));
+    if (!readExactly(payload.data() + have, step)) throw Wire::Error("stream ended inside a frame");
+    have += step;
+  }
+  return payload;
+}
+
+void FrameSocket::shutdown() { ::shutdown(m_descriptor, SHUT_RDWR); }
+
+bool FrameSocket::sendDescriptor(int descriptor) {
+  char byte = 'c';
+  iovec io{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+  for (;;) {
+    const ssize_t sent = ::sendmsg(m_descriptor, &message, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    return sent == 1;
+  }
+}
+
+std::optional<int> FrameSocket::receiveDescriptor() {
+  for (;;) {
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = ::recvmsg(m_descriptor, &message, MSG_CMSG_CLOEXEC);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+      if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
+          header->cmsg_len == CMSG_LEN(sizeof(int))) {
+        int descriptor = -1;
+        std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
+        return descriptor;
+      }
+    }
+    // A byte without a descriptor carries nothing; wait for the next one.
+  }
+}
+
+}  // namespace xpc

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace xpc {
+
+// One end of a Unix-domain stream socket carrying wire frames. Owns the
+// descriptor. Reading and writing may happen on two threads at once; each
+// direction is used by one thread at a time.
+class FrameSocket {
+ public:
+  explicit FrameSocket(int descriptor);
+  ~FrameSocket();
+  FrameSocket(const FrameSocket&) = delete;
+  FrameSocket& operator=(const FrameSocket&) = delete;
+
+  int descriptor() const { return m_descriptor; }
+
+  // Writes the whole frame; false when the peer is gone or the socket is shut.
+  bool writeFrame(const QByteArray& frame);
+
+  // Blocks for the next frame's payload; none at the end of the stream
+  // (peer gone or socket shut). Throws Wire::Error for a frame header above
+  // the maximum or a stream that ends inside a frame. The buffer grows with
+  // the bytes that really arrive, not with the length a header claims.
+  std::optional<QByteArray> readPayload();
+
+  // Ends both directions: a blocked reader returns, the peer sees the end.
+  void shutdown();
+
+  // Passes a descriptor to the peer process (SCM_RIGHTS); false on failure.
+  bool sendDescriptor(int descriptor);
+  // Blocks for a passed descriptor; none at the end of the stream. The
+  // descriptor received is close-on-exec.
+  std::optional<int> receiveDescriptor();
+
+  // socketpair(AF_UNIX, SOCK_STREAM) with close-on-exec; false on failure.
+  static bool makePair(int pair[2]);
+
+ private:
+  // Reads exactly `length` bytes into `out`; false at the end of the stream.
+  bool readExactly(char* out, std::size_t length);
+
+  int m_descriptor;
+};
+
+}  // namespace xpc

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/xpc/Object.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace xpc {
+
+// The wire form of one object: a frame is a 4-byte little-endian payload
+// length followed by the payload, a version byte and the object.
+//
+// Object: one tag byte, then
+//   null 0, false 1, true 2 (nothing more); int64 3, uint64 4, double 5
+//   (8 bytes little-endian; a double as its IEEE-754 bits); string 6, data 7
+//   (4-byte length, bytes); array 8 (4-byte count, elements); dictionary 9
+//   (4-byte count, then per entry a 4-byte key length, the key, the value).
+//
+// Decoding is strict: a truncated payload, trailing bytes, an unknown version
+// or tag, a NUL inside a string or key, a repeated key, nesting deeper than
+// kMaxDepth or a frame longer than kMaxFrameLength is an error. Counts and
+// lengths are checked against the bytes that remain before anything is
+// allocated.
+class Wire {
+ public:
+  static constexpr std::uint8_t kVersion = 1;
+  static constexpr int kMaxDepth = 128;
+  // Large enough for the biggest diff results; far below what would exhaust
+  // memory.
+  static constexpr std::uint32_t kMaxFrameLength = 512u * 1024u * 1024u;
+  static constexpr int kHeaderLength = 4;
+
+  class Error : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  // The whole frame, header included. Throws `Error` for an object nested
+  // deeper than kMaxDepth (a container holding itself included) or larger
+  // than kMaxFrameLength.
+  static QByteArray encodeFrame(const Object& object);
+
+  // The object of one payload (the frame without its header).
+  static Object decodePayload(const QByteArray& payload);
+
+  // The payload length of a header; throws `Error` above kMaxFrameLength.
+  static std::uint32_t payloadLength(const char header[kHeaderLength]);
+};
+
+}  // namespace xpc

@@ -1,0 +1,411 @@
+#include "Utilities/XPCDecoder.h"
+#include "Utilities/XPCEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using vantry::CodingKey;
+using vantry::CodingPath;
+using vantry::DecodingError;
+using vantry::EncodingError;
+using vantry::XPCDecoder;
+using vantry::XPCEncoder;
+using xpc::Object;
+
+namespace vantry {
+void PrintTo(const CodingKey& key, std::ostream* out) { *out << key.description().toStdString(); }
+}  // namespace vantry
+
+namespace {
+
+struct Inner {
+  QString name;
+  std::vector<qint32> values;
+
+  void encode(vantry::Encoder& encoder) const {
+    auto c = encoder.container();
+    c->encode(name, "name");
+    c->encode(values, "values");
+  }
+  static Inner decode(vantry::Decoder& decoder) {
+    auto c = decoder.container();
+    return {c->decode<QString>("name"), c->decode<std::vector<qint32>>("values")};
+  }
+  friend bool operator==(const Inner&, const Inner&) = default;
+};
+
+struct Record {
+  bool flag = false;
+  qint8 i8 = 0;
+  qint16 i16 = 0;
+  qint32 i32 = 0;
+  qint64 i64 = 0;
+  quint8 u8 = 0;
+  quint16 u16 = 0;
+  quint32 u32 = 0;
+  quint64 u64 = 0;
+  float f = 0;
+  double d = 0;
+  QString text;
+  std::optional<QString> present;
+  std::optional<QString> absent;
+  std::optional<qint32> nil;
+  std::vector<Inner> inners;
+  QByteArray bytes;
+
+  void encode(vantry::Encoder& encoder) const {
+    auto c = encoder.container();
+    c->encode(flag, "flag");
+    c->encode(i8, "i8");
+    c->encode(i16, "i16");
+    c->encode(i32, "i32");
+    c->encode(i64, "i64");
+    c->encode(u8, "u8");
+    c->encode(u16, "u16");
+    c->encode(u32, "u32");
+    c->encode(u64, "u64");
+    c->encode(f, "f");
+    c->encode(d, "d");
+    c->encode(text, "text");
+    c->encodeIfPresent(present, "present");
+    c->encodeIfPresent(absent, "absent");
+    c->encode(nil, "nil");
+    c->encode(inners, "inners");
+    c->encode(bytes, "bytes");
+  }
+  static Record decode(vantry::Decoder& decoder) {
+    auto c = decoder.container();
+    Record r;
+    r.flag = c->decode<bool>("flag");
+    r.i8 = c->decode<qint8>("i8");
+    r.i16 = c->decode<qint16>("i16");
+    r.i32 = c->decode<qint32>("i32");
+    r.i64 = c->decode<qint64>("i64");
+    r.u8 = c->decode<quint8>("u8");
+    r.u16 = c->decode<quint16>("u16");
+    r.u32 = c->decode<quint32>("u32");
+    r.u64 = c->decode<quint64>("u64");
+    r.f = c->decode<float>("f");
+    r.d = c->decode<double>("d");
+    r.text = c->decode<QString>("text");
+    r.present = c->decodeIfPresent<QString>("present");
+    r.absent = c->decodeIfPresent<QString>("absent");
+    r.nil = c->decodeIfPresent<qint32>("nil");
+    r.inners = c->decode<std::vector<Inner>>("inners");
+    r.bytes = c->decode<QByteArray>("bytes");
+    return r;
+  }
+  friend bool operator==(const Record&, const Record&) = default;
+};
+
+Object entry(const Object& dictionary, const char* key) {
+  const std::optional<Object> value = dictionary.dictionaryValue(QByteArray(key));
+  EXPECT_TRUE(value) << key;
+  return value.value_or(Object());
+}
+
+// A value whose encoding is given by a function, for the container cases.
+struct Custom {
+  std::function<void(vantry::Encoder&)> body;
+  void encode(vantry::Encoder& encoder) const { body(encoder); }
+};
+
+}  // namespace
+
+TEST(XPCCoder, RoundTripsWithTheMapping) {
+  Record record;
+  record.flag = true;
+  record.i8 = -1;
+  record.i16 = -300;
+  record.i32 = -70000;
+  record.i64 = std::numeric_limits<qint64>::min();
+  record.u8 = 255;
+  record.u16 = 65535;
+  record.u32 = 4000000000u;
+  record.u64 = std::numeric_limits<quint64>::max();
+  record.f = 0.1f;
+  record.d = 0.1;
+  record.text = QStringLiteral("grüße");
+  record.present = QStringLiteral("here");
+  record.inners = {{QStringLiteral("a"), {1, 2}}, {QStringLiteral("b"), {}}};
+  record.bytes = QByteArray("\0\xff", 2);
+
+  const Object object = XPCEncoder::encode(record);
+  ASSERT_TRUE(object.isDictionary());
+  EXPECT_TRUE(entry(object, "flag").isSameObject(Object::createBool(true)));
+  EXPECT_EQ(entry(object, "i8").type(), xpc::Type::int64);
+  EXPECT_EQ(entry(object, "i8").int64Value(), -1);
+  EXPECT_EQ(entry(object, "u8").type(), xpc::Type::uint64);
+  EXPECT_EQ(entry(object, "u8").uint64Value(), 255u);
+  EXPECT_EQ(entry(object, "u64").type(), xpc::Type::uint64);
+  EXPECT_EQ(entry(object, "f").doubleValue(), 0.100000001490116119384765625);
+  EXPECT_EQ(entry(object, "text").stringBytes(), QStringLiteral("grüße").toUtf8());
+  EXPECT_FALSE(object.dictionaryValue(QByteArrayLiteral("absent")));
+  EXPECT_TRUE(entry(object, "nil").isNull());
+  EXPECT_TRUE(entry(object, "inners").isArray());
+  EXPECT_TRUE(entry(object, "inners").arrayValue(1)->dictionaryValue(QByteArrayLiteral("values"))->isArray());
+  EXPECT_EQ(entry(object, "bytes").arrayValue(1)->uint64Value(), 255u);
+
+  EXPECT_EQ(XPCDecoder::decode<Record>(object), record);
+}
+
+TEST(XPCCoder, TopLevelValuesAndEmptyContainers) {
+  EXPECT_EQ(XPCEncoder::encode(QStringLiteral("a\0b")).stringBytes(), QByteArrayLiteral("a"));
+  EXPECT_EQ(XPCEncoder::encode(qint16(-5)).int64Value(), -5);
+  EXPECT_TRUE(XPCEncoder::encode(std::optional<QString>()).isNull());
+  EXPECT_TRUE(XPCEncoder::encode(std::vector<qint32>()).isArray());
+  const Object empty = XPCEncoder::encode(Custom{[](vantry::Encoder& e) { e.container(); }});
+  EXPECT_TRUE(empty.isDictionary());
+  EXPECT_EQ(empty.dictionaryCount(), 0u);
+  EXPECT_EQ(XPCDecoder::decode<float>(XPCEncoder::encode(0.1f)), 0.1f);
+  EXPECT_EQ(XPCDecoder::decode<std::optional<qint32>>(Object::createNull()), std::nullopt);
+}
+
+TEST(XPCCoder, ContainerCases) {
+  struct Case {
+    const char* name;
+    std::function<void(vantry::Encoder&)> body;
+    std::function<void(const Object&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"second write under a key wins",
+       [](vantry::Encoder& e) {
+         auto c = e.container();
+         c->encode(qint32(1), "k");
+         c->encode(QStringLiteral("two"), "k");
+       },
+       [](const Object& o) { EXPECT_EQ(entry(o, "k").stringBytes(), QByteArrayLiteral("two")); }},
+      {"nested containers written after creation",
+       [](vantry::Encoder& e) {
+         auto c = e.container();
+         auto list = c->nestedUnkeyedContainer("list");
+         auto inner = list->nestedContainer();
+         inner->encode(true, "deep");
+         list->encodeNil();
+       },
+       [](const Object& o) {
+         const Object list = entry(o, "list");
+         ASSERT_EQ(list.arrayCount(), 2u);
+         EXPECT_TRUE(list.arrayValue(0)->dictionaryValue(QByteArrayLiteral("deep"))->boolValue());
+         EXPECT_TRUE(list.arrayValue(1)->isNull());
+       }},
+      {"unused keyed super encoder writes nothing", [](vantry::Encoder& e) { e.container()->superEncoder(); },
+       [](const Object& o) { EXPECT_EQ(o.dictionaryCount(), 0u); }},
+      {"unused unkeyed super encoder leaves null",
+       [](vantry::Encoder& e) { e.unkeyedContainer()->superEncoder(); },
+       [](const Object& o) {
+         ASSERT_EQ(o.arrayCount(), 1u);
+         EXPECT_TRUE(o.arrayValue(0)->isNull());
+       }},
+      {"super encoder asked twice keeps the second",
+       [](vantry::Encoder& e) {
+         auto super = e.container()->superEncoder();
+         super->container()->encode(qint32(1), "first");
+         super->container()->encode(qint32(2), "second");
+       },
+       [](const Object& o) {
+         const Object super = entry(o, "super");
+         EXPECT_FALSE(super.dictionaryValue(QByteArrayLiteral("first")));
+         EXPECT_TRUE(super.dictionaryValue(QByteArrayLiteral("second")));
+       }},
+      {"unkeyed super encoder replaces its null element",
+       [](vantry::Encoder& e) {
+         auto c = e.unkeyedContainer();
+         c->superEncoder()->singleValueContainer()->encode(QStringLiteral("s"));
+         c->encode(qint32(3));
+       },
+       [](const Object& o) {
+         EXPECT_EQ(o.arrayValue(0)->stringBytes(), QByteArrayLiteral("s"));
+         EXPECT_EQ(o.arrayValue(1)->int64Value(), 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check(XPCEncoder::encode(Custom{c.body}));
+  }
+}
+
+TEST(XPCCoder, EncodingPathsAndErrors) {
+  CodingPath seen;
+  const Custom element{[&](vantry::Encoder& e) {
+    seen = e.codingPath();
+    e.singleValueContainer()->encode(true);
+  }};
+  XPCEncoder::encode(Custom{[&](vantry::Encoder& e) { e.unkeyedContainer()->encode(element); }});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].intValue, 0);
+  EXPECT_EQ(seen[0].stringValue, QStringLiteral("0"));
+
+  const Custom failing{[](vantry::Encoder&) { throw std::runtime_error("boom"); }};
+  try {
+    XPCEncoder::encode(
+        Custom{[&](vantry::Encoder& e) { e.container()->nestedContainer("a")->encode(failing, "b"); }});
+    FAIL() << "no error";
+  } catch (const EncodingError& error) {
+    // A nested container shares its encoder, whose path no longer holds "a".
+    EXPECT_EQ(error.context().codingPath, (CodingPath{"b"}));
+    EXPECT_EQ(error.context().debugDescription, QStringLiteral("boom"));
+    EXPECT_FALSE(error.context().underlyingError);
+  }
+
+  // No top-level object is an invalid value; errors of the value itself pass.
+  EXPECT_THROW(XPCEncoder::encode(Custom{[](vantry::Encoder&) {}}), EncodingError);
+  EXPECT_THROW(XPCEncoder::encode(failing), std::runtime_error);
+}
+
+TEST(XPCCoder, DecodingErrorTable) {
+  Object dictionary = Object::createDictionary();
+  dictionary.dictionarySetValue(QByteArrayLiteral("int"), Object::createInt64(300));
+  dictionary.dictionarySetValue(QByteArrayLiteral("uint"), Object::createUInt64(1));
+  dictionary.dictionarySetValue(QByteArrayLiteral("nil"), Object::createNull());
+  dictionary.dictionarySetValue(QByteArrayLiteral("list"), Object::createArray());
+  Object array = Object::createArray();
+  array.arrayAppend(Object::createInt64(1));
+
+  using Kind = DecodingError::Kind;
+  struct Case {
+    const char* name;
+    Object message;
+    std::function<void(vantry::Decoder&)> read;
+    Kind kind;
+    CodingPath path;
+    QString description;
+  };
+  const QString mismatch = QStringLiteral("Type mismatch.");
+  const std::vector<Case> cases = {
+      {"int64 as unsigned",
+       dictionary,
+       [](auto& d) { d.container()->template decode<quint32>("int"); },
+       Kind::typeMismatch,
+       {"int"},
+       mismatch},
+      {"uint64 as signed",
+       dictionary,
+       [](auto& d) { d.container()->template decode<qint64>("uint"); },
+       Kind::typeMismatch,
+       {"uint"},
+       mismatch},
+      {"int64 as double",
+       dictionary,
+       [](auto& d) { d.container()->template decode<double>("int"); },
+       Kind::typeMismatch,
+       {"int"},
+       mismatch},
+      {"int64 too wide for 8 bits",
+       dictionary,
+       [](auto& d) { d.container()->template decode<qint8>("int"); },
+       Kind::typeMismatch,
+       {"int"},
+       mismatch},
+      {"null as bool",
+       dictionary,
+       [](auto& d) { d.container()->template decode<bool>("nil"); },
+       Kind::typeMismatch,
+       {"nil"},
+       mismatch},
+      {"missing key",
+       dictionary,
+       [](auto& d) { d.container()->template decode<QString>("gone"); },
+       Kind::keyNotFound,
+       {"gone"},
+       QStringLiteral("Could not find key gone")},
+      {"decodeNil of a missing key",
+       dictionary,
+       [](auto& d) { d.container()->decodeNil("gone"); },
+       Kind::keyNotFound,
+       {"gone"},
+       QStringLiteral("Could not find key gone")},
+      {"missing super",
+       dictionary,
+       [](auto& d) { d.container()->superDecoder(); },
+       Kind::keyNotFound,
+       {vantry::XPCCodingKey::super()},
+       QStringLiteral("Could not find key super")},
+      {"array as keyed",
+       array,
+       [](auto& d) { d.container(); },
+       Kind::dataCorrupted,
+       {},
+       QStringLiteral("Did not find xpc dictionary in keyed container")},
+      {"dictionary as unkeyed",
+       dictionary,
+       [](auto& d) { d.unkeyedContainer(); },
+       Kind::dataCorrupted,
+       {},
+       QStringLiteral("Did not find xpc array in unkeyed container.")},
+      {"nested unkeyed over an int",
+       dictionary,
+       [](auto& d) { d.container()->nestedUnkeyedContainer("int"); },
+       Kind::dataCorrupted,
+       {"int"},
+       QStringLiteral("Did not find xpc array in unkeyed container.")},
+      {"nested keyed over an array",
+       dictionary,
+       [](auto& d) { d.container()->nestedContainer("list"); },
+       Kind::dataCorrupted,
+       {"list"},
+       QStringLiteral("Did not find xpc dictionary in keyed container")},
+      {"past the end",
+       Object::createArray(),
+       [](auto& d) { d.unkeyedContainer()->template decode<qint32>(); },
+       Kind::dataCorrupted,
+       {},
+       QStringLiteral("Reached end of unkeyed container.")},
+      {"element of another type",
+       array,
+       [](auto& d) { d.unkeyedContainer()->template decode<QString>(); },
+       Kind::typeMismatch,
+       {CodingKey::fromInt(0)},
+       mismatch},
+      {"single value of another type",
+       array,
+       [](auto& d) { d.singleValueContainer()->template decode<bool>(); },
+       Kind::typeMismatch,
+       {},
+       mismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoder = std::make_shared<XPCDecoder>(c.message, CodingPath());
+    try {
+      c.read(*decoder);
+      ADD_FAILURE() << "no error";
+    } catch (const DecodingError& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      EXPECT_EQ(error.context().codingPath, c.path);
+      EXPECT_EQ(error.context().debugDescription, c.description);
+      EXPECT_TRUE(decoder->codingPath().empty());
+    }
+  }
+}
+
+TEST(XPCCoder, DecodingEdgeCases) {
+  Object dictionary = Object::createDictionary();
+  dictionary.dictionarySetValue(QByteArrayLiteral("nil"), Object::createNull());
+  dictionary.dictionarySetValue(QByteArrayLiteral("bad"), Object::createString(QByteArray("a\xff", 2)));
+  auto keyed = std::make_shared<XPCDecoder>(dictionary, CodingPath())->container();
+  EXPECT_TRUE(keyed->decodeNil("nil"));
+  EXPECT_EQ(keyed->decodeIfPresent<bool>("nil"), std::nullopt);
+  EXPECT_EQ(keyed->decodeIfPresent<bool>("gone"), std::nullopt);
+  EXPECT_EQ(keyed->decode<QString>("bad"), QStringLiteral("a\uFFFD"));
+  EXPECT_EQ(keyed->allKeys().size(), 2u);
+
+  Object array = Object::createArray();
+  array.arrayAppend(Object::createInt64(5));
+  array.arrayAppend(Object::createNull());
+  array.arrayAppend(Object::createNull());
+  auto unkeyed = std::make_shared<XPCDecoder>(array, CodingPath())->unkeyedContainer();
+  EXPECT_THROW(unkeyed->decode<quint8>(), DecodingError);
+  EXPECT_EQ(unkeyed->currentIndex(), 0);
+  EXPECT_EQ(unkeyed->decode<qint8>(), 5);
+  EXPECT_EQ(unkeyed->decodeIfPresent<qint8>(), std::nullopt);  // consumes the null
+  unkeyed->superDecoder();                                     // consumes whatever is next
+  EXPECT_TRUE(unkeyed->isAtEnd());
+  EXPECT_EQ(unkeyed->decodeIfPresent<qint8>(), std::nullopt);
+
+  auto empty = std::make_shared<XPCDecoder>(Object::createArray(), CodingPath())->unkeyedContainer();
+  EXPECT_EQ(empty->count(), 0);
+  EXPECT_TRUE(empty->isAtEnd());
+}

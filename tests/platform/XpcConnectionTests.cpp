@@ -1,0 +1,235 @@
+#include "platform/xpc/Connection.h"
+#include "platform/xpc/FrameSocket.h"
+#include "platform/xpc/ServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using namespace std::chrono_literals;
+using xpc::Connection;
+using xpc::ConnectionError;
+using xpc::Object;
+
+namespace {
+
+const QString kEcho = QStringLiteral("com.quendar.vantry.EchoService");
+
+// A value set once from a connection's queue and awaited by the test.
+template <class T>
+class Waiter {
+ public:
+  void set(T value) {
+    std::lock_guard lock(m_mutex);
+    m_value = std::move(value);
+    m_changed.notify_all();
+  }
+  std::optional<T> wait(std::chrono::milliseconds timeout = 10s) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, timeout, [this] { return m_value.has_value(); });
+    return m_value;
+  }
+  void reset() {
+    std::lock_guard lock(m_mutex);
+    m_value.reset();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::optional<T> m_value;
+};
+
+// Whether the process is gone (reaped, not a zombie) within the timeout. A
+// connection released while its queue still runs one of its items is
+// deleted just after, off that queue.
+bool vanishes(pid_t pid, std::chrono::milliseconds timeout = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (::kill(pid, 0) == 0 || errno != ESRCH) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class XpcConnection : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_ECHO_SERVICE_DIR)); }
+
+  // The result of a call with a reply, or the error that ended it.
+  static std::optional<Object> call(Connection& connection, const QString& selector, const Object& arguments,
+                                    std::optional<ConnectionError>* failure = nullptr) {
+    Waiter<std::pair<std::optional<Object>, std::optional<ConnectionError>>> outcome;
+    connection.sendWithReply(
+        selector, arguments,
+        [&](const Object& result) {
+          outcome.set({result, std::nullopt});
+        },
+        [&](const ConnectionError& error) {
+          outcome.set({std::nullopt, error});
+        });
+    const auto got = outcome.wait();
+    if (!got) {
+      ADD_FAILURE() << "no outcome for " << selector.toStdString();
+      return std::nullopt;
+    }
+    if (failure) *failure = got->second;
+    return got->first;
+  }
+
+  static pid_t servicePid(Connection& connection) {
+    std::optional<ConnectionError> failure;
+    const std::optional<Object> pid =
+        call(connection, QStringLiteral("processIdentifier"), Object::createArray(), &failure);
+    if (failure) ADD_FAILURE() << failure->description.toStdString();
+    return pid ? static_cast<pid_t>(pid->int64Value()) : 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(XpcConnection, RepliesCallsBackAndSharesOneProcess) {
+  pid_t pid = 0;
+  {
+    auto connection = Connection::toService(kEcho);
+    Waiter<Object> pong;
+    auto interface = std::make_shared<xpc::Interface>();
+    interface->addMethod(QStringLiteral("pong:"),
+                         [&](const Object& arguments, const xpc::Reply&) { pong.set(arguments); });
+    connection->setExportedInterface(interface);
+    connection->resume();
+
+    Object arguments = Object::createArray();
+    Object inner = Object::createDictionary();
+    inner.dictionarySetValue(QByteArrayLiteral("text"), Object::createString(QStringLiteral("hello")));
+    inner.dictionarySetValue(QByteArrayLiteral("data"), Object::createData(QByteArray(70000, 'x')));
+    arguments.arrayAppend(inner);
+    arguments.arrayAppend(Object::createUInt64(42));
+    const std::optional<Object> echoed = call(*connection, QStringLiteral("echo:"), arguments);
+    ASSERT_TRUE(echoed);
+    EXPECT_TRUE(echoed->equals(arguments)) << echoed->description().toStdString();
+
+    connection->send(QStringLiteral("ping:"), arguments);
+    const std::optional<Object> ponged = pong.wait();
+    ASSERT_TRUE(ponged);
+    EXPECT_TRUE(ponged->equals(arguments));
+
+    pid = servicePid(*connection);
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(connection->processIdentifier(), pid);
+
+    auto second = Connection::toService(kEcho);
+    second->resume();
+    EXPECT_EQ(servicePid(*second), pid);
+  }
+  // Releasing every connection ends and reaps the service.
+  EXPECT_TRUE(vanishes(pid));
+}
+
+TEST_F(XpcConnection, KilledServiceInterruptsAndRespawns) {
+  auto connection = Connection::toService(kEcho);
+  Waiter<bool> interrupted;
+  connection->setInterruptionHandler([&] { interrupted.set(true); });
+  connection->resume();
+  const pid_t first = servicePid(*connection);
+  ASSERT_GT(first, 0);
+
+  // A call still waiting for its reply fails once, as interrupted.
+  Waiter<ConnectionError> pending;
+  connection->sendWithReply(
+      QStringLiteral("neverReply:"), Object::createArray(), [](const Object&) { ADD_FAILURE() << "a reply"; },
+      [&](const ConnectionError& error) { pending.set(error); });
+  EXPECT_TRUE(call(*connection, QStringLiteral("echo:"), Object::createArray()));  // it has arrived
+
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  EXPECT_TRUE(interrupted.wait());
+  ASSERT_TRUE(pending.wait());
+  EXPECT_EQ(pending.wait()->kind, ConnectionError::Kind::interrupted);
+  EXPECT_EQ(connection->processIdentifier(), 0);
+
+  const pid_t second = servicePid(*connection);
+  EXPECT_GT(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(connection->isInvalidated());
+  connection.reset();
+  EXPECT_TRUE(vanishes(second));
+}
+
+TEST_F(XpcConnection, ServiceClosesAConnectionThatSendsAMalformedFrame) {
+  auto connection = Connection::toService(kEcho);
+  connection->resume();
+  const pid_t pid = servicePid(*connection);
+  ASSERT_GT(pid, 0);
+
+  // A second, raw channel to the same process, written with garbage.
+  auto process = xpc::ServiceProcess::forName(kEcho);
+  QString error;
+  const auto channel = process->openChannel(&error);
+  ASSERT_TRUE(channel) << error.toStdString();
+  xpc::FrameSocket raw(channel->descriptor);
+  ASSERT_TRUE(raw.writeFrame(QByteArray("\x05\x00\x00\x00\x01\x2a\x00\x00\x00", 9)));
+  EXPECT_FALSE(raw.readPayload().has_value());  // closed by the service
+
+  // The service lives on and the first connection still works.
+  EXPECT_EQ(servicePid(*connection), pid);
+}
+
+TEST_F(XpcConnection, AdoptedSocketRejectsMalformedFrameAndInvalidatesOnce) {
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket peer(pair[1]);
+  auto connection = Connection::adopting(pair[0], QStringLiteral("test.adopted"));
+  Waiter<int> invalidations;
+  int count = 0;
+  connection->setInvalidationHandler([&] { invalidations.set(++count); });
+  connection->resume();
+
+  std::optional<ConnectionError> failure;
+  Waiter<ConnectionError> pendingError;
+  connection->sendWithReply(
+      QStringLiteral("never:"), Object::createArray(),
+      [](const Object&) { ADD_FAILURE() << "unexpected reply"; },
+      [&](const ConnectionError& error) { pendingError.set(error); });
+  ASSERT_TRUE(peer.readPayload().has_value());
+
+  // A header claiming far more than the maximum.
+  ASSERT_TRUE(peer.writeFrame(QByteArray("\xff\xff\xff\xff", 4)));
+  EXPECT_EQ(invalidations.wait(), 1);
+  const auto error = pendingError.wait();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, ConnectionError::Kind::invalidated);
+  EXPECT_FALSE(peer.readPayload().has_value());
+
+  connection->invalidate();
+  Waiter<ConnectionError> late;
+  connection->send(QStringLiteral("after:"), Object::createArray(),
+                   [&](const ConnectionError& e) { late.set(e); });
+  ASSERT_TRUE(late.wait());
+  EXPECT_EQ(late.wait()->kind, ConnectionError::Kind::invalidated);
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(XpcConnection, UnknownOrUnsafeServiceNameInvalidates) {
+  for (const QString& name :
+       {QStringLiteral("com.quendar.vantry.NoSuchService"), QStringLiteral("com.quendar../../bin/sh")}) {
+    SCOPED_TRACE(name.toStdString());
+    auto connection = Connection::toService(name);
+    Waiter<bool> invalidated;
+    connection->setInvalidationHandler([&] { invalidated.set(true); });
+    connection->resume();
+    std::optional<ConnectionError> failure;
+    EXPECT_FALSE(call(*connection, QStringLiteral("echo:"), Object::createArray(), &failure));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ConnectionError::Kind::invalidated);
+    EXPECT_TRUE(invalidated.wait());
+  }
+}

@@ -1,0 +1,92 @@
+#include "platform/xpc/Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using xpc::Object;
+using xpc::Wire;
+
+namespace {
+
+QByteArray payloadOf(const Object& object) { return Wire::encodeFrame(object).mid(Wire::kHeaderLength); }
+
+QByteArray bytes(std::initializer_list<int> values) {
+  QByteArray out;
+  for (int v : values) out.append(static_cast<char>(v));
+  return out;
+}
+
+}  // namespace
+
+TEST(XpcWire, RoundTripsEveryKind) {
+  Object dictionary = Object::createDictionary();
+  dictionary.dictionarySetValue(QByteArrayLiteral("null"), Object::createNull());
+  dictionary.dictionarySetValue(QByteArrayLiteral("true"), Object::createBool(true));
+  dictionary.dictionarySetValue(QByteArrayLiteral("false"), Object::createBool(false));
+  dictionary.dictionarySetValue(QByteArrayLiteral("min"),
+                                Object::createInt64(std::numeric_limits<std::int64_t>::min()));
+  dictionary.dictionarySetValue(QByteArrayLiteral("max"),
+                                Object::createUInt64(std::numeric_limits<std::uint64_t>::max()));
+  dictionary.dictionarySetValue(QByteArrayLiteral("pi"), Object::createDouble(3.141592653589793));
+  dictionary.dictionarySetValue(QByteArrayLiteral("text"), Object::createString(QStringLiteral("grüße")));
+  dictionary.dictionarySetValue(QByteArrayLiteral("data"), Object::createData(QByteArray("\0\1\2", 3)));
+  Object array = Object::createArray();
+  array.arrayAppend(Object::createArray());
+  array.arrayAppend(Object::createDictionary());
+  dictionary.dictionarySetValue(QByteArrayLiteral("nested"), array);
+
+  const QByteArray frame = Wire::encodeFrame(dictionary);
+  ASSERT_EQ(Wire::payloadLength(frame.constData()), std::uint32_t(frame.size() - Wire::kHeaderLength));
+  const Object back = Wire::decodePayload(frame.mid(Wire::kHeaderLength));
+  EXPECT_TRUE(back.equals(dictionary)) << back.description().toStdString();
+  EXPECT_TRUE(back.dictionaryValue(QByteArrayLiteral("true"))->isSameObject(Object::createBool(true)));
+}
+
+TEST(XpcWire, MalformedPayloadsAreErrors) {
+  Object deep = Object::createArray();
+  for (int i = 0; i < Wire::kMaxDepth + 1; ++i) {
+    Object outer = Object::createArray();
+    outer.arrayAppend(deep);
+    deep = outer;
+  }
+  QByteArray tooDeep = bytes({Wire::kVersion});
+  for (int i = 0; i < Wire::kMaxDepth + 2; ++i) tooDeep += bytes({8, 1, 0, 0, 0});
+  tooDeep += bytes({0});
+
+  const QByteArray good = payloadOf(Object::createString(QStringLiteral("ab")));
+  struct Case {
+    const char* name;
+    QByteArray payload;
+  };
+  const std::vector<Case> cases = {
+      {"empty", QByteArray()},
+      {"unknown version", bytes({9, 0})},
+      {"unknown tag", bytes({Wire::kVersion, 42})},
+      {"truncated int64", bytes({Wire::kVersion, 3, 1, 2})},
+      {"truncated string", good.left(good.size() - 1)},
+      {"trailing bytes", good + bytes({0})},
+      {"string length beyond payload", bytes({Wire::kVersion, 6, 0xff, 0xff, 0xff, 0x7f, 'a'})},
+      {"array count beyond payload", bytes({Wire::kVersion, 8, 0xff, 0xff, 0xff, 0xff, 0})},
+      {"dictionary count beyond payload", bytes({Wire::kVersion, 9, 0xff, 0xff, 0xff, 0xff})},
+      {"NUL in string", bytes({Wire::kVersion, 6, 3, 0, 0, 0, 'a', 0, 'b'})},
+      {"NUL in key", bytes({Wire::kVersion, 9, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0})},
+      {"repeated key", bytes({Wire::kVersion, 9, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 1, 0, 0, 0, 'a', 0})},
+      {"nesting too deep", tooDeep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(Wire::decodePayload(c.payload), Wire::Error);
+  }
+  EXPECT_THROW(Wire::encodeFrame(deep), Wire::Error);
+}
+
+TEST(XpcWire, HeaderBeyondMaximumAndSelfContainingArraysAreErrors) {
+  const QByteArray header = bytes({0xff, 0xff, 0xff, 0xff});
+  EXPECT_THROW(Wire::payloadLength(header.constData()), Wire::Error);
+
+  Object loop = Object::createArray();
+  loop.arrayAppend(loop);
+  EXPECT_THROW(Wire::encodeFrame(loop), Wire::Error);
+  loop.arraySetValue(0, Object());  // breaks the cycle so the array is freed
+}
