@@ -29,6 +29,9 @@ using vantry::CancelSwitch;
 using vantry::OperationState;
 using vantry::SerialOperationQueue;
 
+using vantry::test::Gate;
+using vantry::test::waitUntil;
+
 namespace {
 
 // Runs `fn` on a new thread and pumps the main loop until it returns, so that
@@ -49,35 +52,7 @@ class ManualOperation : public AsynchronousOperation {
   void execute() override { ++executions; }
 };
 
-// Holds until opened; a block waits on it to stay running.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_open = true;
-    }
-    m_condition.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(m_mutex);
-    m_condition.wait(lock, [this] { return m_open; });
-  }
 
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_condition;
-  bool m_open = false;
-};
-
-bool waitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -240,7 +215,7 @@ TEST(AsynchronousOperation, KeepsItsQueueSlotUntilItFinishes) {
   queue.addOperation(slow);
   queue.addOperation(next);
 
-  ASSERT_TRUE(waitFor([&] { return slow->executions == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return slow->executions == 1; }));
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(nextRan);
   EXPECT_EQ(queue.operationCount(), 2);
@@ -257,10 +232,10 @@ TEST(SerialOperationQueue, EachOperationDependsOnThePreviousOneStillQueued) {
   queue.addOperation(a);
   queue.addOperation(b);
   EXPECT_EQ(b->dependencies(), (std::vector<std::shared_ptr<Operation>>{a}));
-  ASSERT_TRUE(waitFor([&] { return a->executions == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return a->executions == 1; }));
   EXPECT_EQ(b->executions, 0);
   a->finish();
-  ASSERT_TRUE(waitFor([&] { return b->executions == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return b->executions == 1; }));
   b->finish();
   queue.waitUntilAllOperationsAreFinished();
 

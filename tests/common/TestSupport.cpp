@@ -34,4 +34,13 @@ void pumpMainFor(std::chrono::milliseconds duration) {
   }
 }
 
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  QDeadlineTimer deadline(timeout);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::usleep(500);
+  }
+  return true;
+}
+
 }  // namespace vantry::test

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace vantry::test {
 
@@ -20,5 +22,31 @@ bool pumpMainUntil(const std::function<bool()>& done,
 
 // Runs the main thread's event loop for `duration`.
 void pumpMainFor(std::chrono::milliseconds duration);
+
+// Polls `done` without running the event loop, for work on other threads;
+// answers whether it became true before `timeout`.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Stays shut until opened; work waits on it to hold its thread or slot.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_open = true;
+    }
+    m_condition.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(m_mutex);
+    m_condition.wait(lock, [this] { return m_open; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_condition;
+  bool m_open = false;
+};
 
 }  // namespace vantry::test

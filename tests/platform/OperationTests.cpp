@@ -2,6 +2,8 @@
 #include "platform/Operation.h"
 #include "platform/OperationQueue.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -19,6 +21,9 @@ using namespace std::chrono_literals;
 using platform::CancellationToken;
 using platform::Operation;
 using platform::OperationQueue;
+
+using vantry::test::Gate;
+using vantry::test::waitUntil;
 
 namespace {
 
@@ -64,35 +69,7 @@ class KeyRecorder {
   QStringList m_events;
 };
 
-// Opens when told; operations block on it to hold their queue slot.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard lock(m_mutex);
-      m_open = true;
-    }
-    m_condition.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(m_mutex);
-    m_condition.wait(lock, [this] { return m_open; });
-  }
 
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_condition;
-  bool m_open = false;
-};
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -283,7 +260,7 @@ TEST(OperationQueue, CancelAllLetsPendingOperationsFinishWithoutRunning) {
   queue.addOperation(running);
   queue.addOperation(waiting);
   queue.addOperation(pending);
-  ASSERT_TRUE(waitFor([&] { return running->isExecuting(); }));
+  ASSERT_TRUE(waitUntil([&] { return running->isExecuting(); }));
 
   queue.cancelAllOperations();
   EXPECT_TRUE(running->isCancelled());
