@@ -1,0 +1,278 @@
+#include "Highlighter/Highlighter.h"
+
+#include "Utilities/Logging.h"
+#include "platform/CancellationToken.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <pybind11/embed.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace vantry {
+
+namespace {
+
+// The system's Python layout, found when the project was configured: the
+// standard library (also the interpreter's home), its extension modules, and
+// the folder that holds Pygments.
+struct PythonFolders {
+  QString home = QStringLiteral(VANTRY_PYTHON_HOME);
+  QString stdlib = QStringLiteral(VANTRY_PYTHON_STDLIB);
+  QString dynload = QStringLiteral(VANTRY_PYTHON_DYNLOAD);
+  QString lib = QStringLiteral(VANTRY_PYTHON_LIB);
+};
+
+// The folder for byte-code caches, made when missing; empty when the user
+// has no cache folder.
+QString pycacheFolder() {
+  const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (caches.isEmpty() || !QDir().mkpath(caches)) return {};
+  const QString folder = caches + QStringLiteral("/vantry/pycache");
+  QDir().mkpath(folder);  // without it Python just writes no caches
+  return folder;
+}
+
+void check(PyStatus status, PyConfig* config) {
+  if (PyStatus_Exception(status)) {
+    PyConfig_Clear(config);
+    throw std::runtime_error(status.err_msg ? status.err_msg : "invalid interpreter configuration");
+  }
+}
+
+void setString(PyConfig* config, wchar_t** field, const QString& value) {
+  check(PyConfig_SetString(config, field, value.toStdWString().c_str()), config);
+}
+
+void appendPath(PyConfig* config, const QString& path) {
+  check(PyWideStringList_Append(&config->module_search_paths, path.toStdWString().c_str()), config);
+}
+
+// Starts the interpreter in an isolated configuration whose module search
+// path is exactly the three folders; throws when Python refuses to start.
+void startInterpreter(const PythonFolders& folders) {
+  PyConfig config;
+  PyConfig_InitIsolatedConfig(&config);
+  config.install_signal_handlers = 0;  // the service keeps the default signal behaviour
+  config.site_import = 0;              // no .pth files or site folders beyond the path below
+  setString(&config, &config.home, folders.home);
+  appendPath(&config, folders.stdlib);
+  appendPath(&config, folders.dynload);
+  appendPath(&config, folders.lib);
+  config.module_search_paths_set = 1;
+  if (const QString pycache = pycacheFolder(); !pycache.isEmpty()) {
+    setString(&config, &config.pycache_prefix, pycache);
+  }
+  py::initialize_interpreter(&config, 0, nullptr, false);
+}
+
+QString toQString(PyObject* text) {
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
+  if (!utf8) {
+    // Lone surrogates have no UTF-8 form; keep them as replacement characters.
+    PyErr_Clear();
+    const py::object bytes =
+        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text, "utf-8", "replace"));
+    if (!bytes) throw py::error_already_set();
+    return QString::fromUtf8(PyBytes_AS_STRING(bytes.ptr()), PyBytes_GET_SIZE(bytes.ptr()));
+  }
+  return QString::fromUtf8(utf8, size);
+}
+
+// Python's str() of any object.
+py::object stringForm(PyObject* object) {
+  if (PyUnicode_CheckExact(object)) return py::reinterpret_borrow<py::object>(object);
+  PyObject* text = PyObject_Str(object);
+  if (!text) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(text);
+}
+
+// The length in UTF-16 code units of a Python string: one per code point,
+// two for each beyond the Basic Multilingual Plane.
+qint64 utf16Length(PyObject* text) {
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+  if (PyUnicode_KIND(text) != PyUnicode_4BYTE_KIND) return length;
+  const Py_UCS4* data = PyUnicode_4BYTE_DATA(text);
+  qint64 units = length;
+  for (Py_ssize_t i = 0; i < length; ++i) units += data[i] > 0xFFFF;
+  return units;
+}
+
+// The text as one Python string with the same code points. Lone surrogates
+// are kept as code points of their own, so that every code point is one or
+// two UTF-16 units of the original.
+py::object pythonText(const QString& text) {
+  int byteOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? -1 : 1;  // no byte-order mark is read
+  PyObject* object =
+      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.utf16()),
+                            static_cast<Py_ssize_t>(text.size()) * 2, "surrogatepass", &byteOrder);
+  if (!object) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(object);
+}
+
+// Maps code-point indexes of one text to UTF-16 offsets by moving a cursor
+// from the previous index, so that a stream of ascending indexes costs one
+// pass over the text.
+class Utf16Offsets {
+ public:
+  explicit Utf16Offsets(PyObject* text)
+      : m_length(PyUnicode_GET_LENGTH(text)),
+        m_wide(PyUnicode_KIND(text) == PyUnicode_4BYTE_KIND ? PyUnicode_4BYTE_DATA(text) : nullptr) {}
+
+  qint64 codePointLength() const { return m_length; }
+
+  // `index` is within 0...codePointLength().
+  qint64 offset(qint64 index) {
+    if (!m_wide) return index;  // no code point needs two units
+    while (m_index < index) m_offset += m_wide[m_index++] > 0xFFFF ? 2 : 1;
+    while (m_index > index) m_offset -= m_wide[--m_index] > 0xFFFF ? 2 : 1;
+    return m_offset;
+  }
+
+ private:
+  qint64 m_length;
+  const Py_UCS4* m_wide;  // null when the text has only 1- or 2-byte code points
+  qint64 m_index = 0;
+  qint64 m_offset = 0;
+};
+
+// The index of a stream item: the decimal number of its string form.
+std::optional<qint64> parseIndex(PyObject* index) {
+  if (PyLong_CheckExact(index)) {
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(index, &overflow);
+    if (overflow != 0 || (value == -1 && PyErr_Occurred())) {
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    return value;
+  }
+  bool ok = false;
+  const qint64 value = toQString(stringForm(index).ptr()).toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+// The lexer named `name`, else the one for `filename`; look-up errors are
+// dropped. The text is never used to guess a lexer.
+std::optional<py::object> resolveLexer(const std::optional<QString>& name,
+                                       const std::optional<QString>& filename) {
+  const py::module_ lexers = py::module_::import("pygments.lexers");
+  if (name) {
+    try {
+      return lexers.attr("get_lexer_by_name")(name->toStdString());
+    } catch (const py::error_already_set&) {
+    }
+  }
+  if (filename) {
+    try {
+      return lexers.attr("get_lexer_for_filename")(filename->toStdString());
+    } catch (const py::error_already_set&) {
+    }
+  }
+  return std::nullopt;
+}
+
+// The runs of one lexer's stream; none when the task is cancelled or an
+// index is malformed. Python errors propagate.
+std::optional<std::vector<TokenAndRange>> readStream(const py::object& lexer, const py::object& text) {
+  Utf16Offsets offsets(text.ptr());
+  // Token types are shared objects of Pygments, so each is mapped once; the
+  // entry holds a reference so that its address stays the type's.
+  std::unordered_map<PyObject*, std::pair<py::object, std::optional<Token>>> kinds;
+  std::vector<TokenAndRange> runs;
+
+  const py::object stream = lexer.attr("get_tokens_unprocessed")(text);
+  const py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(stream.ptr()));
+  if (!iterator) throw py::error_already_set();
+  while (true) {
+    const py::object item = py::reinterpret_steal<py::object>(PyIter_Next(iterator.ptr()));
+    if (!item) {
+      if (PyErr_Occurred()) throw py::error_already_set();
+      break;
+    }
+    if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+
+    py::object index;
+    py::object type;
+    py::object value;
+    if (PyTuple_CheckExact(item.ptr()) && PyTuple_GET_SIZE(item.ptr()) == 3) {
+      index = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(item.ptr(), 0));
+      type = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(item.ptr(), 1));
+      value = py::reinterpret_borrow<py::object>(PyTuple_GET_ITEM(item.ptr(), 2));
+    } else {
+      index = item[py::int_(0)];
+      type = item[py::int_(1)];
+      value = item[py::int_(2)];
+    }
+
+    const std::optional<qint64> position = parseIndex(index.ptr());
+    if (!position || *position < 0 || *position > offsets.codePointLength()) return std::nullopt;
+
+    auto found = kinds.find(type.ptr());
+    if (found == kinds.end()) {
+      found = kinds.emplace(type.ptr(), std::pair(type, Token::make(toQString(stringForm(type.ptr()).ptr()))))
+                  .first;
+    }
+    const std::optional<Token>& kind = found->second.second;
+    if (!kind) continue;
+    runs.push_back({*kind, offsets.offset(*position), utf16Length(stringForm(value.ptr()).ptr())});
+  }
+  return runs;
+}
+
+}  // namespace
+
+Highlighter& Highlighter::shared() {
+  static Highlighter* highlighter = new Highlighter();  // lives as long as the interpreter
+  return *highlighter;
+}
+
+Highlighter::Highlighter() {
+  const PythonFolders folders;
+  for (const QString& folder : {folders.stdlib, folders.dynload, folders.lib}) {
+    if (!QFileInfo(folder).isDir()) return;
+  }
+  logDebug(nullptr, "Initialising Python runtime");
+  try {
+    startInterpreter(folders);
+  } catch (const std::exception& error) {
+    logError(nullptr, "Failed to start the Python runtime: %{public}@", error.what());
+    return;
+  }
+  // Let other threads take the interpreter lock; every call acquires it.
+  PyEval_SaveThread();
+  m_available = true;
+}
+
+std::optional<HighlightResult> Highlighter::tokens(const QString& text,
+                                                   const std::optional<QString>& lexerName,
+                                                   const std::optional<QString>& filename) {
+  logDebug(nullptr, "Getting lexer");
+  if (!m_available) return std::nullopt;
+  py::gil_scoped_acquire gil;
+  try {
+    const std::optional<py::object> lexer = resolveLexer(lexerName, filename);
+    if (!lexer) return std::nullopt;
+    if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+
+    std::optional<std::vector<TokenAndRange>> runs = readStream(*lexer, pythonText(text));
+    if (!runs) return std::nullopt;
+    return HighlightResult{toQString(stringForm(lexer->attr("name").ptr()).ptr()), std::move(*runs)};
+  } catch (const py::error_already_set& error) {
+    logError(nullptr, "Highlighting failed: %{public}@", error.what());
+  } catch (const std::exception& error) {
+    logError(nullptr, "Highlighting failed: %{public}@", error.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantry

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tokens/HighlightResult.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vantry {
+
+// Runs the Pygments lexers of an embedded Python interpreter: the system's
+// Python 3 and Pygments, in an isolated configuration (no user site
+// packages, no environment variables, byte code cached under the user's
+// cache folder). One per process; the interpreter is started by the first
+// use and stays up until the process ends.
+//
+// The interpreter's lock serialises callers; the service calls it from its
+// main thread only, one request at a time.
+class Highlighter {
+ public:
+  static Highlighter& shared();
+
+  Highlighter(const Highlighter&) = delete;
+  Highlighter& operator=(const Highlighter&) = delete;
+
+  // The runs of `text`, with UTF-16 offsets into it, from the lexer named
+  // `lexerName`, else the lexer for `filename`. None when no lexer is found,
+  // when the calling task is cancelled (tested before the stream is asked
+  // for and before each of its items), when the stream gives an index that
+  // is not a decimal number or lies outside the text, when the lexer raises,
+  // or when the interpreter could not be started. Never a partial result.
+  std::optional<HighlightResult> tokens(const QString& text, const std::optional<QString>& lexerName,
+                                        const std::optional<QString>& filename);
+
+  // Whether the interpreter is running.
+  bool isAvailable() const { return m_available; }
+
+ private:
+  Highlighter();
+
+  bool m_available = false;
+};
+
+}  // namespace vantry

@@ -1,0 +1,42 @@
+#include "services/highlighting/Chromawell.h"
+
+#include "Utilities/Logging.h"
+#include "platform/DispatchQueue.h"
+#include "services/highlighting/HighlightJobManager.h"
+
+namespace vantry {
+
+void Chromawell::requestTokens(const QString& text, const QString& requesterId, const QString& requestId,
+                               const std::optional<QString>& lexerName,
+                               const std::optional<QString>& filename) {
+  platform::DispatchQueue::main().async([self = shared_from_this(), text, requesterId, requestId, lexerName,
+                                         filename] {
+    HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
+                                            [self, requesterId](std::optional<HighlightResultWithID> result) {
+                                              if (!result) return;
+                                              try {
+                                                const HighlightTokensWrapper wrapper(requesterId, *result);
+                                                if (const auto handler = self->tokensHandler())
+                                                  handler->handleTokens(wrapper);
+                                              } catch (const EncodingError&) {
+                                                // An unencodable result is not sent.
+                                              }
+                                            });
+  });
+}
+
+void Chromawell::cancelRequest(const QString& requesterId) {
+  platform::DispatchQueue::main().async(
+      [requesterId] { HighlightJobManager::shared().cancelRequest(requesterId); });
+}
+
+std::shared_ptr<VantryHighlightClientProtocol> Chromawell::tokensHandler() const {
+  if (!m_connection) return nullptr;
+  return VantryHighlightClientProtocol::remoteObjectProxy(
+      m_connection, [](const xpc::ConnectionError& error) {
+        logError(nullptr, "Failed to establish remote highlighter tokens handler: %{public}@",
+                 error.description);
+      });
+}
+
+}  // namespace vantry

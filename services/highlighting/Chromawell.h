@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tokens/ChromawellProtocol.h"
+#include "tokens/VantryHighlightClientProtocol.h"
+
+#include "platform/xpc/Connection.h"
+
+#include <memory>
+
+namespace vantry {
+
+// The object exported on one accepted connection. It answers through the
+// client interface of the same connection, which it holds; the connection
+// lets it go when it is invalidated.
+class Chromawell final : public ChromawellProtocol, public std::enable_shared_from_this<Chromawell> {
+ public:
+  explicit Chromawell(std::shared_ptr<xpc::Connection> connection) : m_connection(std::move(connection)) {}
+
+  const std::shared_ptr<xpc::Connection>& connection() const { return m_connection; }
+
+  // On the connection's queue; both hand the work to the main queue and
+  // return at once.
+  void requestTokens(const QString& text, const QString& requesterId, const QString& requestId,
+                     const std::optional<QString>& lexerName,
+                     const std::optional<QString>& filename) override;
+  void cancelRequest(const QString& requesterId) override;
+
+ private:
+  // A proxy made afresh for each delivery; none without a connection.
+  std::shared_ptr<VantryHighlightClientProtocol> tokensHandler() const;
+
+  std::shared_ptr<xpc::Connection> m_connection;
+};
+
+}  // namespace vantry

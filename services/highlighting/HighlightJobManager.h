@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/CancellationToken.h"
+#include "tokens/HighlightResultWithID.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+// The registry of highlighting jobs, one per requester, for the whole
+// process. Used on the main queue only, so it needs no lock; every lexer run
+// happens there too, one at a time.
+//
+// A newer request of a requester replaces its job, and a cancel removes it;
+// either cancels the job's run. A result is handed on only when its job is
+// still the requester's when the run ends.
+class HighlightJobManager {
+ public:
+  using Completion = std::function<void(std::optional<HighlightResultWithID> result)>;
+
+  static HighlightJobManager& shared();
+
+  // Registers the job and schedules its run on the main queue; `completion`
+  // runs there afterwards with the tagged result, or with none when the run
+  // gave nothing or the job was replaced or cancelled meanwhile.
+  void highlight(const QString& requesterId, const QString& requestId, const QString& content,
+                 const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+                 Completion completion);
+
+  // Drops the requester's job; nothing happens when there is none.
+  void cancelRequest(const QString& requesterId);
+
+ private:
+  HighlightJobManager() = default;
+
+  // Cancels its run when the registry lets it go.
+  struct Job {
+    QString requestId;
+    platform::CancellationToken token;
+    ~Job() { token.cancel(); }
+  };
+
+  std::map<QString, std::shared_ptr<Job>> m_jobs;
+};
+
+}  // namespace vantry

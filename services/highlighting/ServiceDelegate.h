@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/xpc/Connection.h"
+
+#include <memory>
+
+namespace vantry {
+
+// Decides on each connection the listener receives. Every connection comes
+// over the socket the application spawned the service with, so each is
+// accepted.
+class ServiceDelegate {
+ public:
+  // Exports a new `Chromawell` on the connection and resumes it.
+  bool shouldAcceptNewConnection(const std::shared_ptr<xpc::Connection>& connection);
+};
+
+}  // namespace vantry

@@ -1,0 +1,205 @@
+#include "Highlighter/Highlighter.h"
+#include "tokens/ChromawellProtocol.h"
+#include "tokens/VantryHighlightClientProtocol.h"
+
+#include "platform/xpc/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using vantry::HighlightResultWithID;
+using vantry::HighlightTokensWrapper;
+using vantry::Token;
+
+namespace {
+
+const QString kService = QStringLiteral("com.quendar.vantry.Chromawell");
+
+// The application's side of one connection: the results it receives.
+class Client : public vantry::VantryHighlightClientProtocol {
+ public:
+  struct Received {
+    QString requesterId;
+    HighlightResultWithID result;
+  };
+
+  void handleTokens(const HighlightTokensWrapper& wrapper) override {
+    std::lock_guard lock(m_mutex);
+    m_received.push_back({wrapper.requesterId(), wrapper.unwrap()});
+    m_changed.notify_all();
+  }
+
+  // The result for `requestId`, waiting for it to arrive.
+  std::optional<Received> waitFor(const QString& requestId, std::chrono::milliseconds timeout = 30s) {
+    std::unique_lock lock(m_mutex);
+    std::optional<Received> found;
+    m_changed.wait_for(lock, timeout, [&] {
+      for (const Received& r : m_received) {
+        if (r.result.id == requestId) found = r;
+      }
+      return found.has_value();
+    });
+    return found;
+  }
+
+  std::vector<QString> receivedIds() {
+    std::lock_guard lock(m_mutex);
+    std::vector<QString> ids;
+    for (const Received& r : m_received) ids.push_back(r.result.id);
+    return ids;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Received> m_received;
+};
+
+struct Session {
+  std::shared_ptr<xpc::Connection> connection;
+  std::shared_ptr<Client> client;
+  std::shared_ptr<vantry::ChromawellProtocol> service;
+
+  Session() : connection(xpc::Connection::toService(kService)), client(std::make_shared<Client>()) {
+    connection->setExportedInterface(vantry::VantryHighlightClientProtocol::exportedInterface(client));
+    connection->resume();
+    service = vantry::ChromawellProtocol::remoteObjectProxy(connection);
+  }
+  ~Session() { connection->invalidate(); }
+
+  void request(const QString& text, const char* requester, const char* requestId, const char* lexer,
+               const char* filename = nullptr) {
+    service->requestTokens(text, QString::fromUtf8(requester), QString::fromUtf8(requestId),
+                           lexer ? std::optional(QString::fromUtf8(lexer)) : std::nullopt,
+                           filename ? std::optional(QString::fromUtf8(filename)) : std::nullopt);
+  }
+};
+
+// A text whose lexer run keeps the service's main queue busy (about 70 ms
+// per 1000 lines), so that requests sent while it runs are all registered
+// before any of their lexer runs starts. Its runs are all plain text, so its
+// result is small.
+QString blockerText(int lines = 20000) {
+  QString text;
+  for (int i = 0; i < lines; ++i)
+    text += QStringLiteral("plain words in line %1 of the blocker text\n").arg(i);
+  return text;
+}
+
+class ChromawellService : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR)); }
+};
+
+TEST_F(ChromawellService, HighlightsThreeLanguagesWithUtf16Ranges) {
+  struct Case {
+    const char* requester;
+    const char* lexer;
+    const char* filename;
+    QString text;
+    QString lexerName;
+  };
+  const std::vector<Case> cases = {
+      {"python-pane", "python", nullptr,
+       QString::fromUtf8("# e\u0301\r\ndef \xF0\x9F\x98\x80x(a):\n    return 'caf\u00e9'\n"),
+       QStringLiteral("Python")},
+      {"cpp-pane", nullptr, "widget.cpp",
+       QString::fromUtf8("// \xF0\x9F\x98\x80 a\u0301\r\nint main() { return 0; }\r\n"),
+       QStringLiteral("C++")},
+      {"markdown-pane", "markdown", nullptr, QString::fromUtf8("# \xF0\x9F\x98\x80 T\u0301\r\n\n**bold**\n"),
+       QStringLiteral("Markdown")},
+  };
+  Session session;
+  for (const Case& c : cases) session.request(c.text, c.requester, c.requester, c.lexer, c.filename);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requester);
+    const auto received = session.client->waitFor(QString::fromUtf8(c.requester));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->requesterId, QString::fromUtf8(c.requester));
+    EXPECT_EQ(received->result.result.lexerName, c.lexerName);
+    ASSERT_FALSE(received->result.result.tokens.empty());
+    // The service's runs are exactly the in-process highlighter's.
+    const auto local = vantry::Highlighter::shared().tokens(
+        c.text, c.lexer ? std::optional(QString::fromUtf8(c.lexer)) : std::nullopt,
+        c.filename ? std::optional(QString::fromUtf8(c.filename)) : std::nullopt);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(received->result.result, *local);
+  }
+
+  // Spot checks of the units: the comment holds its CR LF, the runs after it
+  // count the emoji as two.
+  const auto cpp = session.client->waitFor(QStringLiteral("cpp-pane"));
+  ASSERT_TRUE(cpp);
+  const auto& runs = cpp->result.result.tokens;
+  EXPECT_EQ(runs[0].token, Token(Token::Comment::single));
+  EXPECT_EQ(runs[0].startIndex, 0);
+  EXPECT_EQ(runs[0].length, 10);  // "// " 3, emoji 2, " a" 2, combining mark 1, CR LF 2
+  EXPECT_EQ(runs[1].token, Token(Token::Keyword::type));
+  EXPECT_EQ(runs[1].startIndex, 10);
+}
+
+TEST_F(ChromawellService, NewerRequestOfTheSameRequesterSupersedes) {
+  Session session;
+  session.request(blockerText(), "blocker", "b1", "markdown");
+  std::this_thread::sleep_for(300ms);  // the blocker is running
+  session.request(QStringLiteral("x = 1\n"), "pane", "first", "python");
+  session.request(QStringLiteral("y = 2\n"), "pane", "second", "python");
+  session.request(QStringLiteral("z = 3\n"), "other", "independent", "python");
+
+  const auto second = session.client->waitFor(QStringLiteral("second"));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->requesterId, QStringLiteral("pane"));
+  EXPECT_TRUE(session.client->waitFor(QStringLiteral("independent")));
+  EXPECT_TRUE(session.client->waitFor(QStringLiteral("b1")));
+  const std::vector<QString> ids = session.client->receivedIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("first")), 0);
+}
+
+TEST_F(ChromawellService, CancelledAndUnlexableRequestsGetNoAnswer) {
+  Session session;
+  session.request(blockerText(), "blocker", "b1", "markdown");
+  std::this_thread::sleep_for(300ms);  // the blocker is running
+  session.request(QStringLiteral("x = 1\n"), "pane", "cancelled", "python");
+  session.service->cancelRequest(QStringLiteral("pane"));
+  session.service->cancelRequest(QStringLiteral("nobody"));
+  session.request(QStringLiteral("x = 1\n"), "nolexer", "nolexer", "no-such-lexer", "notes.unknownext");
+  session.request(QStringLiteral("x = 1\n"), "nothing", "nothing", nullptr, nullptr);
+  session.request(QStringLiteral("x = 1\n"), "nobody", "marker", "python");
+
+  // Answers go out in the order the runs end, so once the last request is
+  // answered the earlier ones have had their turn.
+  ASSERT_TRUE(session.client->waitFor(QStringLiteral("marker")));
+  const std::vector<QString> ids = session.client->receivedIds();
+  EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("b1"), QStringLiteral("marker")}));
+}
+
+TEST_F(ChromawellService, SupersessionSpansConnections) {
+  Session earlier;
+  Session later;
+  // Both connections up and the interpreter started before the blocker.
+  earlier.request(QStringLiteral("x"), "warm-1", "warm-earlier", "python");
+  later.request(QStringLiteral("x"), "warm-2", "warm-later", "python");
+  ASSERT_TRUE(earlier.client->waitFor(QStringLiteral("warm-earlier")));
+  ASSERT_TRUE(later.client->waitFor(QStringLiteral("warm-later")));
+
+  // Both requests reach the main queue while the blocker runs, the earlier
+  // one first, so both are registered before either lexer run starts.
+  earlier.request(blockerText(), "blocker", "b1", "markdown");
+  std::this_thread::sleep_for(300ms);
+  earlier.request(QStringLiteral("x = 1\n"), "shared", "from-earlier", "python");
+  std::this_thread::sleep_for(100ms);
+  later.request(QStringLiteral("x = 2\n"), "shared", "from-later", "python");
+
+  ASSERT_TRUE(later.client->waitFor(QStringLiteral("from-later")));
+  ASSERT_TRUE(earlier.client->waitFor(QStringLiteral("b1")));
+  const std::vector<QString> ids = earlier.client->receivedIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("from-earlier")), 0);
+}
+
+}  // namespace

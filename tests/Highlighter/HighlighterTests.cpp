@@ -1,0 +1,292 @@
+#include "Highlighter/Highlighter.h"
+
+#include "platform/CancellationToken.h"
+#include "platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <pybind11/embed.h>
+
+#include <mutex>
+#include <vector>
+
+namespace py = pybind11;
+
+using vantry::Highlighter;
+using vantry::HighlightResult;
+using vantry::Token;
+using Name = vantry::Token::Name;
+
+namespace {
+
+// Lexers with a misbehaving stream, reachable by name through the module
+// function the highlighter calls; every other name goes to Pygments.
+const char* const kFakeLexers = R"(
+import pygments.lexers as _lexers
+from pygments.token import Token as _Token
+
+if not hasattr(_lexers, "_vantry_original"):
+    _lexers._vantry_original = _lexers.get_lexer_by_name
+    stream_calls = []
+
+    class _Fake:
+        def __init__(self, name, items, error=None):
+            self.name, self.items, self.error = name, items, error
+        def get_tokens_unprocessed(self, text):
+            stream_calls.append(self.name)
+            yield from self.items
+            if self.error:
+                raise self.error
+
+    _fakes = {
+        "raising": _Fake("Raising", [(0, _Token.Keyword, "ab")], ValueError("lexer broke")),
+        "badindex": _Fake("Bad", [(0, _Token.Keyword, "a"), ("x", _Token.Keyword, "b")]),
+        "noindex": _Fake("Bad", [("", _Token.Keyword, "a")]),
+        "outofrange": _Fake("Far", [(0, _Token.Keyword, "a"), (100, _Token.Keyword, "b")]),
+        "negative": _Fake("Negative", [(-1, _Token.Keyword, "a")]),
+        "loose": _Fake("Loose", [[0, _Token.Keyword, "ab"], ("3", "Token.Name.Tag", 7), (2, _Token.Text, " ")]),
+        "counting": _Fake("Counting", [(0, _Token.Keyword, "ab")]),
+    }
+
+    def _patched(name, **options):
+        if name in _fakes:
+            return _fakes[name]
+        return _lexers._vantry_original(name, **options)
+
+    _lexers.get_lexer_by_name = _patched
+    _lexers._vantry_stream_calls = stream_calls
+)";
+
+class HighlighterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Variables that would change where Python looks have no effect.
+    qputenv("PYTHONPATH", "/nonexistent-python-path");
+    qputenv("PYTHONHOME", "/nonexistent-python-home");
+    qputenv("PYTHONPYCACHEPREFIX", "/nonexistent-pycache");
+    ASSERT_TRUE(Highlighter::shared().isAvailable());
+    py::gil_scoped_acquire gil;
+    py::exec(kFakeLexers);
+  }
+
+  static std::size_t streamCalls() {
+    py::gil_scoped_acquire gil;
+    return py::len(py::module_::import("pygments.lexers").attr("_vantry_stream_calls"));
+  }
+
+  static std::optional<HighlightResult> highlight(const QString& text, const char* lexer,
+                                                  const char* filename = nullptr) {
+    return Highlighter::shared().tokens(text, lexer ? std::optional(QString::fromUtf8(lexer)) : std::nullopt,
+                                        filename ? std::optional(QString::fromUtf8(filename)) : std::nullopt);
+  }
+};
+
+struct ExpectedRun {
+  Token token;
+  QString text;  // the run's text in the highlighted text
+};
+
+TEST_F(HighlighterTest, RunsCarryKindsAndUtf16Ranges) {
+  struct Case {
+    const char* name;
+    const char* lexer;
+    QString text;
+    QString lexerName;
+    std::vector<ExpectedRun> runs;
+  };
+  const QString pythonText =
+      QString::fromUtf8("# cafe\u0301\r\ndef f(x):\n    return '\xF0\x9F\x98\x80' @ e\u0301\n");
+  const QString cppText =
+      QString::fromUtf8("#include <vector>\n// \xF0\x9F\x98\x80 note\r\nint main() { return 0x1F; }\n");
+  const QString markdownText =
+      QString::fromUtf8("# T\xC3\xADtulo \xF0\x9F\x98\x80\n\n*e\u0301mph* and **strong**\n");
+  const std::vector<Case> cases = {
+      {"python",
+       "python",
+       pythonText,
+       QStringLiteral("Python"),
+       {{Token(Token::Comment::single), QString::fromUtf8("# cafe\u0301\r")},
+        {Token(Token::Keyword::any), QStringLiteral("def")},
+        {Token(Name(Name::Function::any)), QStringLiteral("f")},
+        {Token::punctuation(), QStringLiteral("(")},
+        {Token(Name()), QStringLiteral("x")},
+        {Token::punctuation(), QStringLiteral(")")},
+        {Token::punctuation(), QStringLiteral(":")},
+        {Token(Token::Keyword::any), QStringLiteral("return")},
+        {Token::string(), QStringLiteral("'")},
+        {Token::string(), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {Token::string(), QStringLiteral("'")},
+        {Token(Token::Operator::any), QStringLiteral("@")},
+        {Token(Name()), QString::fromUtf8("e\u0301")}}},
+      {"c++",
+       "cpp",
+       cppText,
+       QStringLiteral("C++"),
+       {{Token(Token::Comment::preproc), QStringLiteral("#")},
+        {Token(Token::Comment::preproc), QStringLiteral("include")},
+        {Token(Token::Comment::preprocfile), QStringLiteral("<vector>")},
+        {Token(Token::Comment::preproc), QStringLiteral("\n")},
+        {Token(Token::Comment::single), QString::fromUtf8("// \xF0\x9F\x98\x80 note\r\n")},
+        {Token(Token::Keyword::type), QStringLiteral("int")},
+        {Token(Name(Name::Function::any)), QStringLiteral("main")},
+        {Token::punctuation(), QStringLiteral("(")},
+        {Token::punctuation(), QStringLiteral(")")},
+        {Token::punctuation(), QStringLiteral("{")},
+        {Token(Token::Keyword::any), QStringLiteral("return")},
+        {Token::literal(), QStringLiteral("0x1F")},
+        {Token::punctuation(), QStringLiteral(";")},
+        {Token::punctuation(), QStringLiteral("}")}}},
+      {"markdown",
+       "markdown",
+       markdownText,
+       QStringLiteral("Markdown"),
+       {{Token(Token::Generic::heading), QString::fromUtf8("# T\xC3\xADtulo \xF0\x9F\x98\x80")},
+        {Token(Token::Generic::emph), QString::fromUtf8("*e\u0301mph*")},
+        {Token(Token::Generic::strong), QStringLiteral("**strong**")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<HighlightResult> result = highlight(c.text, c.lexer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->lexerName, c.lexerName);
+    ASSERT_EQ(result->tokens.size(), c.runs.size());
+    qint64 previousEnd = 0;
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& run = result->tokens[i];
+      EXPECT_EQ(run.token, c.runs[i].token);
+      EXPECT_GE(run.startIndex, previousEnd);
+      EXPECT_EQ(c.text.mid(run.startIndex, run.length), c.runs[i].text);
+      previousEnd = run.startIndex + run.length;
+    }
+  }
+}
+
+TEST_F(HighlighterTest, SurrogatesAndLineEndingsCountInUtf16Units) {
+  // One emoji at the start: the next run starts two units in.
+  const std::optional<HighlightResult> emoji = highlight(QString::fromUtf8("\xF0\x9F\x98\x80"
+                                                                           "1"),
+                                                         "python");
+  ASSERT_TRUE(emoji);
+  ASSERT_FALSE(emoji->tokens.empty());
+  EXPECT_EQ(emoji->tokens.back().token, Token::literal());
+  EXPECT_EQ(emoji->tokens.back().startIndex, 2);
+
+  // A CR LF inside one comment counts two, and so do the indexes after it.
+  const std::optional<HighlightResult> crlf = highlight(QStringLiteral("/* a\r\nb */x"), "c");
+  ASSERT_TRUE(crlf);
+  ASSERT_EQ(crlf->tokens.size(), 2u);
+  EXPECT_EQ(crlf->tokens[0].token, Token(Token::Comment::multiline));
+  EXPECT_EQ(crlf->tokens[0].startIndex, 0);
+  EXPECT_EQ(crlf->tokens[0].length, 10);
+  EXPECT_EQ(crlf->tokens[1].startIndex, 10);
+
+  // A lone surrogate is one unit, like any other character of the BMP.
+  QString lone = QStringLiteral("?x = 1");
+  lone[0] = QChar(0xD800);
+  const std::optional<HighlightResult> surrogate = highlight(lone, "python");
+  ASSERT_TRUE(surrogate);
+  bool foundX = false;
+  for (const auto& run : surrogate->tokens) {
+    if (run.token == Token(Name())) {
+      EXPECT_EQ(run.startIndex, 1);
+      foundX = true;
+    }
+  }
+  EXPECT_TRUE(foundX);
+
+  // A leading U+FEFF is text, not a byte-order mark.
+  const std::optional<HighlightResult> bom = highlight(QChar(0xFEFF) + QStringLiteral("1"), "python");
+  ASSERT_TRUE(bom);
+  ASSERT_FALSE(bom->tokens.empty());
+  EXPECT_EQ(bom->tokens.back().startIndex, 1);
+}
+
+TEST_F(HighlighterTest, LexerResolution) {
+  struct Case {
+    const char* name;
+    const char* lexer;
+    const char* filename;
+    std::optional<QString> lexerName;
+  };
+  const std::vector<Case> cases = {
+      {"alias wins over a non-matching file name", "python", "notes.unknownext", QStringLiteral("Python")},
+      {"alias wins over a matching file name", "cpp", "script.py", QStringLiteral("C++")},
+      {"unknown alias falls back to the file name", "no-such-lexer", "main.cpp", QStringLiteral("C++")},
+      {"file name alone", nullptr, "README.md", QStringLiteral("Markdown")},
+      {"neither matches", "no-such-lexer", "notes.unknownext", std::nullopt},
+      {"both absent", nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<HighlightResult> result = highlight(QStringLiteral("x = 1\n"), c.lexer, c.filename);
+    EXPECT_EQ(result ? std::optional(result->lexerName) : std::nullopt, c.lexerName);
+  }
+}
+
+TEST_F(HighlighterTest, InterpreterIsIsolated) {
+  ASSERT_TRUE(highlight(QStringLiteral("x"), "python"));  // the interpreter has run Pygments
+  py::gil_scoped_acquire gil;
+  const py::module_ sys = py::module_::import("sys");
+  EXPECT_EQ(sys.attr("flags").attr("isolated").cast<int>(), 1);
+  EXPECT_EQ(sys.attr("flags").attr("no_user_site").cast<int>(), 1);
+  const py::list path = sys.attr("path");
+  ASSERT_EQ(py::len(path), 3u);
+  for (const auto& entry : path)
+    EXPECT_EQ(QString::fromStdString(entry.cast<std::string>()).indexOf(QStringLiteral("nonexistent")), -1);
+  const std::string pycache = sys.attr("pycache_prefix").cast<std::string>();
+  EXPECT_EQ(QString::fromStdString(pycache),
+            QString::fromUtf8(qgetenv("XDG_CACHE_HOME")) + QStringLiteral("/vantry/pycache"));
+}
+
+TEST_F(HighlighterTest, EmptyTextGivesNoRuns) {
+  const std::optional<HighlightResult> result = highlight(QString(), "python");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->lexerName, QStringLiteral("Python"));
+  EXPECT_TRUE(result->tokens.empty());
+}
+
+TEST_F(HighlighterTest, MisbehavingStreamsGiveNoResult) {
+  std::mutex mutex;
+  std::vector<QString> errors;
+  platform::Log::setObserver([&](const platform::LogEntry& entry) {
+    std::lock_guard lock(mutex);
+    if (entry.level == platform::LogLevel::error) errors.push_back(entry.message);
+  });
+  for (const char* lexer : {"raising", "badindex", "noindex", "outofrange", "negative"}) {
+    SCOPED_TRACE(lexer);
+    EXPECT_FALSE(highlight(QStringLiteral("ab"), lexer));
+  }
+  // Still serving after a lexer raised.
+  EXPECT_TRUE(highlight(QStringLiteral("x"), "python"));
+  platform::Log::setObserver(nullptr);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("lexer broke"))) << errors[0].toStdString();
+}
+
+TEST_F(HighlighterTest, StreamItemsAreReadThroughTheirStringForms) {
+  // A list item, a decimal string index, a type and a value given by their
+  // string forms; a type without a kind is skipped.
+  const std::optional<HighlightResult> result = highlight(QStringLiteral("ab tag1234"), "loose");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->lexerName, QStringLiteral("Loose"));
+  ASSERT_EQ(result->tokens.size(), 2u);
+  EXPECT_EQ(result->tokens[0], (vantry::TokenAndRange{Token(Token::Keyword::any), 0, 2}));
+  EXPECT_EQ(result->tokens[1], (vantry::TokenAndRange{Token(Name(Name::Case::tag)), 3, 1}));
+}
+
+TEST_F(HighlighterTest, CancelledTaskNeverReadsTheStream) {
+  const std::size_t before = streamCalls();
+  platform::CancellationToken token;
+  token.cancel();
+  {
+    platform::CancellationToken::Scope scope(token);
+    EXPECT_FALSE(highlight(QStringLiteral("ab"), "counting"));
+  }
+  EXPECT_EQ(streamCalls(), before);
+  EXPECT_TRUE(highlight(QStringLiteral("ab"), "counting"));
+  EXPECT_EQ(streamCalls(), before + 1);
+}
+
+}  // namespace
