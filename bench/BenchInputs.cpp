@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,131 @@ QString repository(int commits) {
   runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
   QFile marker(folder + QStringLiteral("/.complete"));
   if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
+  return folder;
+}
+
+QString referencesRepository(int branches, int tags) {
+  const QString folder = cacheFolder() + QStringLiteral("/refs-%1-%2").arg(branches).arg(tags);
+  if (QFile::exists(folder + QStringLiteral("/.complete"))) return folder;
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  constexpr int kCommits = 200;
+  runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, fastImportStream(kCommits));
+  runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  QByteArray updates;
+  for (int i = 0; i < branches; ++i)
+    updates += QStringLiteral("create refs/heads/team%1/topic%2/branch-%3 main~%4\n")
+                   .arg(i % 10).arg(i % 7).arg(i).arg(i % (kCommits / 2)).toUtf8();
+  for (int i = 0; i < tags; ++i)
+    updates += QStringLiteral("create refs/tags/v%1.%2 main~%3\n").arg(i / 100).arg(i % 100).arg(i % (kCommits / 2)).toUtf8();
+  runGit(folder, {QStringLiteral("update-ref"), QStringLiteral("--stdin")}, updates);
+  runGit(folder, {QStringLiteral("pack-refs"), QStringLiteral("--all")});
+  QFile marker(folder + QStringLiteral("/.complete"));
+  if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
+  return folder;
+}
+
+LargeCommit largeCommit(int files, int linesPerFile, int every) {
+  const QString given = envFolder("VANTRY_BENCH_REPO");
+  if (!given.isEmpty()) {
+    // The commit with the most changed lines, by git's own count.
+    QProcess git;
+    git.setWorkingDirectory(given);
+    git.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("--format=%H"),
+                                      QStringLiteral("--shortstat"), QStringLiteral("--no-merges")});
+    git.waitForFinished(-1);
+    LargeCommit result{given, QString()};
+    qint64 most = -1;
+    QString current;
+    for (const QByteArray& line : git.readAllStandardOutput().split('\n')) {
+      const QString text = QString::fromUtf8(line).trimmed();
+      if (text.size() == 40 && !text.contains(QLatin1Char(' '))) {
+        current = text;
+        continue;
+      }
+      qint64 changed = 0;
+      for (const QString& part : text.split(QLatin1Char(','))) {
+        if (part.contains(QLatin1String("insertion")) || part.contains(QLatin1String("deletion"))) {
+          changed += part.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+        }
+      }
+      if (changed > most && !current.isEmpty()) {
+        most = changed;
+        result.commit = current;
+      }
+    }
+    if (result.commit.isEmpty()) fail(QStringLiteral("no commit with changes in %1").arg(given));
+    return result;
+  }
+  const QString folder = cacheFolder() + QStringLiteral("/large-commit-%1-%2-%3").arg(files).arg(linesPerFile).arg(every);
+  if (!QFile::exists(folder + QStringLiteral("/.complete"))) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    constexpr int kRenamed = 20;
+    QByteArray stream;
+    const auto path = [](int i) {
+      return QStringLiteral("src/module%1/part%2/file%3.cpp").arg(i % 50).arg(i % 7).arg(i).toUtf8();
+    };
+    const auto blob = [&](const QByteArray& content) {
+      stream += "data " + QByteArray::number(content.size()) + "\n" + content + "\n";
+    };
+    stream += "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000000 +0000\n";
+    blob("base\n");
+    for (int i = 0; i < files + kRenamed; ++i) {
+      stream += "M 100644 inline " + path(i) + "\n";
+      blob(generatedText(linesPerFile, std::uint32_t(i)));
+    }
+    stream += "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000060 +0000\n";
+    blob("large change\n");
+    stream += "from refs/heads/main^0\n";
+    for (int i = 0; i < files; ++i) {
+      stream += "M 100644 inline " + path(i) + "\n";
+      blob(editedText(generatedText(linesPerFile, std::uint32_t(i)), every, std::uint32_t(i) + 1));
+    }
+    for (int i = files; i < files + kRenamed; ++i) stream += "R " + path(i) + " renamed/" + path(i) + "\n";
+    runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    QFile marker(folder + QStringLiteral("/.complete"));
+    if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
+  }
+  QProcess head;
+  head.setWorkingDirectory(folder);
+  head.start(QStringLiteral("git"), {QStringLiteral("rev-parse"), QStringLiteral("refs/heads/main")});
+  head.waitForFinished(-1);
+  return LargeCommit{folder, QString::fromUtf8(head.readAllStandardOutput()).trimmed()};
+}
+
+QString workTree(int files, int modified) {
+  const QString folder = cacheFolder() + QStringLiteral("/worktree-%1-%2").arg(files).arg(modified);
+  // The marker lives inside the git folder, so that it is no untracked file.
+  const QString marker = folder + QStringLiteral("/.git/vantry-bench-complete");
+  if (QFile::exists(marker)) return folder;
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const auto path = [](int i) {
+    return QStringLiteral("d%1/e%2/f%3.txt").arg(i % 100).arg((i / 100) % 10).arg(i).toUtf8();
+  };
+  QByteArray stream = "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000000 +0000\ndata 5\ntree\n";
+  for (int i = 0; i < files; ++i) {
+    const QByteArray content = generatedText(8, std::uint32_t(i));
+    stream += "M 100644 inline " + path(i) + "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
+  }
+  runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+  runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  // Entries written in the same second as the index are racily clean; one
+  // second later a full refresh writes an index newer than every file.
+  QThread::sleep(1);
+  runGit(folder, {QStringLiteral("update-index"), QStringLiteral("--really-refresh")});
+  QThread::sleep(1);
+  for (int i = 0; i < modified; ++i) {
+    QFile file(folder + QLatin1Char('/') + QString::fromUtf8(path(i * (files / std::max(modified, 1)))));
+    if (!file.open(QIODevice::Append)) fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+    file.write("modified in the work tree\n");
+  }
+  QFile complete(marker);
+  if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
   return folder;
 }
 

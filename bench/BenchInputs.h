@@ -19,6 +19,25 @@ QString cacheFolder();
 // in which every 10th commit merges a side branch.
 QString repository(int commits = 50000);
 
+// A generated repository of 200 commits with `branches` local branches in
+// nested folders and `tags` lightweight tags, spread over the commits, its
+// references packed.
+QString referencesRepository(int branches, int tags);
+// A repository and the commit of it whose diff is largest:
+// VANTRY_BENCH_REPO and its commit with the most changed lines, else a
+// generated repository whose HEAD changes `files` files (every line in
+// about `every` edited, of `linesPerFile`) and renames 20 more.
+struct LargeCommit {
+  QString repository;
+  QString commit;
+};
+LargeCommit largeCommit(int files = 5000, int linesPerFile = 120, int every = 3);
+
+// A generated repository with a checked-out work tree of `files` tracked
+// files in nested folders whose index is fresh (no racily clean entry),
+// and `modified` of them changed in the work tree afterwards.
+QString workTree(int files = 100000, int modified = 100);
+
 // A folder of files: VANTRY_BENCH_DIR, else a generated one.
 QString filesFolder();
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/CancellationToken.h"
+
+#include <functional>
+
+namespace vantry {
+
+// Runs `work` on the shared pool of worker threads, the stand-in for a
+// detached task of utility priority, with `token` installed as the thread's
+// current cancellation token.
+void runDetached(platform::CancellationToken token, std::function<void()> work);
+
+}  // namespace vantry

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "GitCore/git/Commit.h"
+#include "GitCore/git/IndexEntry.h"
+#include "GitCore/repository/RepositoryControllerState.h"
+#include "GitCore/repository/StateTracker.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+class Repository;
+class RepositoryController;
+class RepositoryStatus;
+
+// The unresolved conflicts of an index (ConflictStatus::State).
+struct ConflictStatusState {
+  int conflictCount = 0;
+  QSet<QString> conflictedPaths;
+  QSet<QString> nonMergablePaths;
+  QHash<QString, IndexEntryStatus> ourStatusForPath;
+  QHash<QString, IndexEntryStatus> theirStatusForPath;
+  std::optional<Commit> ourCommit;
+  std::optional<Commit> theirCommit;
+
+  bool isConflicted(const QString& path) const { return conflictedPaths.contains(path); }
+  bool isMergeableConflict(const QString& path) const {
+    return conflictedPaths.contains(path) && !nonMergablePaths.contains(path);
+  }
+  IndexEntryStatus ourStatus(const QString& path) const {
+    return ourStatusForPath.value(path, IndexEntryStatus::upToDate);
+  }
+  IndexEntryStatus theirStatus(const QString& path) const {
+    return theirStatusForPath.value(path, IndexEntryStatus::upToDate);
+  }
+  bool hasConflicts() const { return conflictCount > 0; }
+
+  // The conflicts of the repository's index and the commits of both sides.
+  // Runs off the main thread.
+  static ConflictStatusState read(const Repository& repository);
+  // Adds one conflict entry.
+  void record(const std::optional<IndexEntry>& ancestor, const std::optional<IndexEntry>& ours,
+              const std::optional<IndexEntry>& theirs, const Repository& repository);
+
+  friend bool operator==(const ConflictStatusState& a, const ConflictStatusState& b) = default;
+};
+
+// Tracks the conflicts of one repository's index. It recomputes when the
+// index checksum changes (throttled to kThrottle) and on every
+// scheduleUpdate() of the status.
+class ConflictStatus : public StateTracker<ConflictStatusState, RepositoryControllerState> {
+ public:
+  static constexpr std::chrono::milliseconds kThrottle{100};
+
+  static std::shared_ptr<ConflictStatus> make(
+      const std::shared_ptr<RepositoryController>& repositoryController,
+      std::shared_ptr<RepositoryStatus> repositoryStatus);
+  ConflictStatus(const std::shared_ptr<RepositoryController>& repositoryController,
+                 std::shared_ptr<RepositoryStatus> repositoryStatus);
+
+  std::shared_ptr<RepositoryController> repositoryController() const { return m_repositoryController.lock(); }
+  std::optional<RepositoryControllerState> currentInputState() const override;
+
+ protected:
+  std::optional<ConflictStatusState> createState(const RepositoryControllerState& input) override;
+  platform::Publisher<RepositoryControllerState> createStatePublisher() override;
+
+ private:
+  std::weak_ptr<RepositoryController> m_repositoryController;
+  std::shared_ptr<RepositoryStatus> m_repositoryStatus;
+};
+
+}  // namespace vantry

@@ -1,0 +1,264 @@
+#include "GitCore/repository/ReferenceManager.h"
+
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/BranchOrder.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
+#include "Utilities/Concurrency.h"
+
+#include <QCoreApplication>
+
+namespace vantry {
+
+namespace {
+
+using Kind = SourceListItem::Kind;
+
+// The titles are keyed by their English text.
+QString tr(const char* text) { return QCoreApplication::translate("Localizable", text); }
+
+std::shared_ptr<SourceListItem> makeItem(std::shared_ptr<const GitObjectProtocol> object, QString name,
+                                         Kind kind) {
+  return std::make_shared<SourceListItem>(std::move(object), std::move(name), kind);
+}
+
+// The commit each branch's reference peels to; branches that do not
+// resolve are left out.
+QHash<OID, QList<Branch>> commitMap(const Repository& repository, const QList<Branch>& branches) {
+  QHash<OID, QList<Branch>> map;
+  for (const Branch& branch : branches) {
+    try {
+      const std::optional<Reference> reference =
+          repository.withLock([&] { return repository.lookupReference(branch.fullName()); });
+      if (!reference) continue;
+      const std::optional<Commit> commit = repository.withLock([&] { return reference->peelToCommit(); });
+      if (commit) map[commit->oid()].append(branch);
+    } catch (const LibGitError&) {
+    }
+  }
+  return map;
+}
+
+bool upstreamsDiffer(const Branch& a, const Branch& b) {
+  const std::optional<Branch> upstreamA = a.upstream();
+  const std::optional<Branch> upstreamB = b.upstream();
+  return !optionalBranchesEqual(upstreamA, upstreamB);
+}
+
+// Moves into the folder child named `name` of `item`, making it when
+// missing. `folders` holds the folders of each item made in this build.
+std::shared_ptr<SourceListItem> folder(
+    const std::shared_ptr<SourceListItem>& item, const QString& name,
+    QHash<SourceListItem*, QHash<QString, std::shared_ptr<SourceListItem>>>& folders) {
+  QHash<QString, std::shared_ptr<SourceListItem>>& children = folders[item.get()];
+  if (const auto found = children.constFind(name); found != children.cend()) return *found;
+  auto made = makeItem(nullptr, name, Kind::Case::branchPathComponent);
+  item->attach(made);
+  children.insert(name, made);
+  return made;
+}
+
+void placeBranch(const Branch& branch, std::shared_ptr<SourceListItem> start, qsizetype firstFolder,
+                 QHash<SourceListItem*, QHash<QString, std::shared_ptr<SourceListItem>>>& folders) {
+  const QStringList components = branch.name().split(QLatin1Char('/'));
+  std::shared_ptr<SourceListItem> current = std::move(start);
+  for (qsizetype i = firstFolder; i + 1 < components.size(); ++i)
+    current = folder(current, components[i], folders);
+  current->attach(makeItem(std::make_shared<Branch>(branch), components.constLast(), Kind::Case::branch));
+}
+
+}  // namespace
+
+std::shared_ptr<ReferenceManager> ReferenceManager::make(
+    const std::shared_ptr<RepositoryController>& repositoryController) {
+  auto manager = std::make_shared<ReferenceManager>(repositoryController);
+  manager->start();
+  manager->startNotifier();
+  return manager;
+}
+
+ReferenceManager::ReferenceManager(const std::shared_ptr<RepositoryController>& repositoryController)
+    : StateTracker(ReferenceManagerState::empty()),
+      m_repositoryController(repositoryController),
+      m_sourceListRoot(makeItem(nullptr, QString(), Kind::Case::root)) {}
+
+void ReferenceManager::startNotifier() {
+  std::weak_ptr<ReferenceManager> weak = std::static_pointer_cast<ReferenceManager>(shared_from_this());
+  m_notifier =
+      publishers::receiveOnMain(publishers::removeDuplicates(statePublisher()))
+          .subscribe([weak](const ReferenceManagerState&) {
+            const std::shared_ptr<ReferenceManager> self = weak.lock();
+            if (!self) return;
+            self->rebuildSourceList();
+            self->HasRepositoryController::refresh(RefreshTrigger::referencesChange,
+                                                   RefreshContext::programmatic);
+            self->HasRepositoryController::refresh(RefreshTrigger::headChange, RefreshContext::programmatic);
+          });
+}
+
+std::optional<ReferenceManagerInputState> ReferenceManager::currentInputState() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (!controller || !controller->status()) return std::nullopt;
+  return ReferenceManagerInputState(controller->status()->state());
+}
+
+platform::Publisher<ReferenceManagerInputState> ReferenceManager::createStatePublisher() {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (!controller || !controller->status()) return publishers::empty<ReferenceManagerInputState>();
+  return publishers::removeDuplicates(publishers::map(
+      controller->status()->statePublisher(),
+      [](const RepositoryControllerState& state) { return ReferenceManagerInputState(state); }));
+}
+
+std::optional<ReferenceManagerState> ReferenceManager::createState(const ReferenceManagerInputState& input) {
+  struct Start {
+    std::shared_ptr<Repository> repository;
+    ReferenceManagerState state;
+  };
+  std::optional<Start> start = doOnMainNow([&]() -> std::optional<Start> {
+    const std::shared_ptr<RepositoryController> controller = repositoryController();
+    if (!controller || !controller->repository()) return std::nullopt;
+    return Start{controller->repository(), state()};
+  });
+  if (!start) return std::nullopt;
+  const bool includeSubmodules = doOnMainNow([&] {
+    const std::shared_ptr<RepositoryController> controller = repositoryController();
+    return controller && controller->status() && controller->status()->includeSubmodules();
+  });
+  return computeState(start->repository, input, std::move(start->state), includeSubmodules);
+}
+
+ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repository>& repository,
+                                                     const ReferenceManagerInputState& input,
+                                                     ReferenceManagerState state, bool includeSubmodules) {
+  const Repository& repo = *repository;
+  state.remotes = input.remotes;
+  state.isHEADDetached = input.isHEADDetached;
+  state.isHEADUnborn = input.isHEADUnborn;
+  state.detachedHEADDescription = input.isHEADDetached ? repo.detachedHEADDescription() : std::nullopt;
+
+  state.headCommit.reset();
+  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); })) {
+    try {
+      state.headCommit = repo.withLock([&] { return head->peelToCommit(); });
+    } catch (const LibGitError&) {
+    }
+  }
+
+  const std::optional<Branch>& old = state.headBranch;
+  const std::optional<Branch>& current = input.currentBranch;
+  if (old.has_value() != current.has_value() ||
+      (old && (old->name() != current->name() || upstreamsDiffer(*old, *current))))
+    state.headBranch = current;
+
+  const std::optional<QString> currentName = current ? std::optional<QString>(current->name()) : std::nullopt;
+  state.localBranches =
+      sortedBranches(input.localBranches, Branch::localPrefix(), input.defaultBranchName, currentName);
+  state.commitToLocalBranches = commitMap(repo, state.localBranches);
+
+  state.remoteBranches =
+      sortedBranches(input.remoteBranches, std::nullopt, input.defaultBranchName, currentName);
+  state.remoteNames.clear();
+  for (const Branch& branch : std::as_const(state.remoteBranches))
+    if (const std::optional<QString> remoteName = branch.remoteName()) state.remoteNames.append(*remoteName);
+  state.commitToRemoteBranches = commitMap(repo, state.remoteBranches);
+
+  state.tags = repo.tags();
+  state.commitToTags.clear();
+  for (const Tag& tag : std::as_const(state.tags)) {
+    try {
+      if (const std::optional<Commit> commit = tag.commit()) state.commitToTags[commit->oid()].append(tag);
+    } catch (const LibGitError&) {
+    }
+  }
+
+  if (includeSubmodules) {
+    QList<SubmoduleReference> submodules;
+    for (const Submodule& submodule : repo.withLock([&] { return repo.unlockedSubmodules(); })) {
+      const QString name = repo.withLock([&] { return submodule.unlockedName(); });
+      const QString path = repo.withLock([&] { return submodule.unlockedPath(); });
+      submodules.append(SubmoduleReference{name, path, submodule});
+    }
+    sortSubmodules(submodules);
+    if (submodules != state.submodules) state.submodules = std::move(submodules);
+  }
+  return state;
+}
+
+std::shared_ptr<SourceListItem> ReferenceManager::buildSourceList(const ReferenceManagerState& state,
+                                                                  bool includeSubmodules) {
+  QHash<SourceListItem*, QHash<QString, std::shared_ptr<SourceListItem>>> folders;
+
+  std::shared_ptr<SourceListItem> detachedHead;
+  if (state.isHEADDetached && !state.isHEADUnborn) {
+    std::shared_ptr<const GitObjectProtocol> commit;
+    if (state.headCommit) commit = std::make_shared<Commit>(*state.headCommit);
+    detachedHead = makeItem(std::move(commit), state.detachedHEADDescription.value_or(QStringLiteral("???")),
+                            Kind::Case::detachedHead);
+  }
+
+  auto localGroup = makeItem(nullptr, tr("Branches"), Kind::group(Kind::GroupType::localBranches));
+  for (const Branch& branch : state.localBranches) placeBranch(branch, localGroup, 0, folders);
+
+  auto remotesGroup = makeItem(nullptr, tr("Remotes"), Kind::group(Kind::GroupType::remotes));
+  QHash<QString, std::shared_ptr<SourceListItem>> remoteItems;
+  for (const std::shared_ptr<Remote>& remote : state.remotes) {
+    const QString name = remote->name();
+    auto item = makeItem(remote, name, Kind::Case::remote);
+    remoteItems.insert(name, item);
+    remotesGroup->attach(item);
+  }
+  // A branch whose first component names no remote of this tree (its
+  // remote was removed) is left out: no group holds it.
+  for (const Branch& branch : state.remoteBranches) {
+    const qsizetype slash = branch.name().indexOf(QLatin1Char('/'));
+    if (slash < 0) continue;
+    const auto remote = remoteItems.constFind(branch.name().left(slash));
+    if (remote == remoteItems.cend()) continue;
+    placeBranch(branch, *remote, 1, folders);
+  }
+
+  auto tagsGroup = makeItem(nullptr, tr("Tags"), Kind::group(Kind::GroupType::tags));
+  for (const Tag& tag : state.tags)
+    tagsGroup->attach(makeItem(std::make_shared<Tag>(tag), tag.name(), Kind::Case::tag));
+
+  std::shared_ptr<SourceListItem> submodulesGroup;
+  if (includeSubmodules) {
+    submodulesGroup = makeItem(nullptr, tr("Submodules"), Kind::group(Kind::GroupType::submodules));
+    for (const SubmoduleReference& reference : state.submodules)
+      submodulesGroup->attach(
+          makeItem(std::make_shared<Submodule>(reference.submodule), reference.name, Kind::Case::submodule));
+  }
+
+  auto root = makeItem(nullptr, QString(), Kind::Case::root);
+  root->attach(makeItem(nullptr, tr("Search"), Kind::Case::search));
+  root->attach(makeItem(nullptr, tr("All Branches & Tags"), Kind::Case::everything));
+  if (detachedHead) root->attach(detachedHead);
+  root->attach(localGroup);
+  root->attach(tagsGroup);
+  root->attach(remotesGroup);
+  if (submodulesGroup) root->attach(submodulesGroup);
+  return root;
+}
+
+void ReferenceManager::rebuildSourceList() {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  const bool includeSubmodules =
+      controller && controller->status() && controller->status()->includeSubmodules();
+  m_sourceListRoot = buildSourceList(state(), includeSubmodules);
+}
+
+QList<Branch> ReferenceManager::localBranches(const OID& pointingAt) const {
+  return state().commitToLocalBranches.value(pointingAt);
+}
+
+QList<Branch> ReferenceManager::remoteBranches(const OID& pointingAt) const {
+  return state().commitToRemoteBranches.value(pointingAt);
+}
+
+QList<Tag> ReferenceManager::tags(const OID& pointingAt) const {
+  return state().commitToTags.value(pointingAt);
+}
+
+}  // namespace vantry

@@ -1,0 +1,135 @@
+#include "GitCore/repository/RepositoryControllerState.h"
+
+#include "GitCore/git/Config.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+#include "GitCore/git/Reflog.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/RepositoryStatus.h"
+#include "Utilities/Concurrency.h"
+
+namespace vantry {
+
+namespace {
+
+// Direct targets of every reference matching `glob`, keyed by the name
+// without `prefix`. One locked read; a failing iterator gives what it read.
+QHash<QString, OID> referenceTargets(const Repository& repository, const char* glob, qsizetype prefixLength) {
+  return repository.withLock([&] {
+    QHash<QString, OID> targets;
+    LibGitHandle<git_reference_iterator> iterator;
+    const int status = git_reference_iterator_glob_new(out(iterator), repository.handle(), glob);
+    if (!LibGitError::succeeded(status) || !iterator) return targets;
+    git_reference* reference = nullptr;
+    while (git_reference_next(&reference, iterator.get()) == 0) {
+      LibGitHandle<git_reference> owned(reference);
+      if (const git_oid* target = git_reference_target(reference))
+        targets.insert(QString::fromUtf8(git_reference_name(reference)).mid(prefixLength), OID(*target));
+    }
+    git_error_clear();  // the iterator's end is no failure
+    return targets;
+  });
+}
+
+}  // namespace
+
+RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr<Repository>& repository,
+                                                           const std::shared_ptr<RepositoryStatus>& status) {
+  RepositoryControllerState state;
+  const Repository& repo = *repository;
+
+  if (const std::optional<Index> index = repo.withLock([&] { return repo.openIndex(); })) {
+    try {
+      repo.withLock([&] { index->unlockedRead(false); });
+    } catch (const LibGitError&) {
+    }
+  }
+  state.repositoryState = repo.withLock([&] { return repo.unlockedState(); });
+  state.isHEADDetached = repo.withLock([&] { return repo.unlockedIsHEADDetached(); });
+  state.isHEADUnborn = repo.withLock([&] { return repo.unlockedIsHEADUnborn(); });
+  state.headReference = repo.withLock([&] { return repo.headReference(); });
+  state.localBranches = repo.withLock([&] { return repo.unlockedBranches(false); });
+  state.remoteBranches = repo.remoteBranchesExcludingHEAD();
+  state.remotes = repo.withLock([&] { return repo.unlockedRemotes(); });
+
+  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); })) {
+    if (const std::optional<Reflog> reflog = repo.withLock([&] { return head->unlockedReflog(); }))
+      state.firstHeadReflogEntry = reflog->entry(0);
+  }
+
+  for (const Branch& branch : std::as_const(state.remoteBranches)) {
+    const QString fullName = branch.fullName();
+    std::optional<Commit> commit;
+    try {
+      const std::optional<Reference> reference =
+          repo.withLock([&] { return repo.lookupReference(fullName); });
+      if (reference) commit = repo.withLock([&] { return reference->peelToCommit(); });
+    } catch (const LibGitError&) {
+    }
+    if (commit)
+      state.remoteState.insert(branch.name(), commit->oid());
+    else
+      state.remoteState.remove(branch.name());
+  }
+  state.localState = referenceTargets(repo, "refs/heads/*", Branch::localPrefix().size());
+  state.tagState = referenceTargets(repo, "refs/tags/*", qsizetype(sizeof "refs/tags/" - 1));
+
+  state.dotGitURL = repo.url(GIT_REPOSITORY_ITEM_GITDIR);
+  state.commonDirURL = repo.url(GIT_REPOSITORY_ITEM_COMMONDIR);
+
+  if (const std::optional<Index> index = repo.withLock([&] { return repo.openIndex(); }))
+    state.indexChecksum = repo.withLock([&] { return index->unlockedChecksum(); });
+
+  if (status) state.filesystemUpdateCount = doOnMainNow([&] { return status->filesystemUpdateCount(); });
+
+  const std::shared_ptr<Config> config = repo.withLock([&] { return repo.config(); });
+  state.defaultBranchName = config ? config->defaultBranchName() : QStringLiteral("master");
+
+  if (state.headReference) {
+    const bool detached = repo.withLock([&] { return repo.unlockedIsHEADDetached(); });
+    const bool unborn = !detached && repo.withLock([&] { return repo.unlockedIsHEADUnborn(); });
+    if (!detached && !unborn) {
+      QString name;
+      try {
+        name = repo.withLock([&] { return state.headReference->branchName(); });
+      } catch (const LibGitError&) {
+      }
+      state.currentBranch = Branch(repository, name, state.headReference->isRemote());
+    }
+  }
+  return state;
+}
+
+bool branchListsEqual(const QList<Branch>& a, const QList<Branch>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (a[i].name() != b[i].name()) return false;
+  return true;
+}
+
+bool remoteListsEqual(const QList<std::shared_ptr<Remote>>& a, const QList<std::shared_ptr<Remote>>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (a[i]->name() != b[i]->name()) return false;
+  return true;
+}
+
+bool optionalBranchesEqual(const std::optional<Branch>& a, const std::optional<Branch>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || a->name() == b->name();
+}
+
+bool operator==(const RepositoryControllerState& a, const RepositoryControllerState& b) {
+  return a.repositoryState == b.repositoryState && a.isHEADDetached == b.isHEADDetached &&
+         a.isHEADUnborn == b.isHEADUnborn && a.headReference == b.headReference &&
+         branchListsEqual(a.localBranches, b.localBranches) &&
+         branchListsEqual(a.remoteBranches, b.remoteBranches) && remoteListsEqual(a.remotes, b.remotes) &&
+         a.firstHeadReflogEntry == b.firstHeadReflogEntry && a.remoteState == b.remoteState &&
+         a.localState == b.localState && a.tagState == b.tagState && a.indexChecksum == b.indexChecksum &&
+         a.filesystemUpdateCount == b.filesystemUpdateCount && a.defaultBranchName == b.defaultBranchName &&
+         optionalBranchesEqual(a.currentBranch, b.currentBranch) && a.dotGitURL == b.dotGitURL &&
+         a.commonDirURL == b.commonDirURL;
+}
+
+}  // namespace vantry

@@ -1,0 +1,171 @@
+#include "GitCore/repository/SelectedSourceItem.h"
+
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Reference.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/repository/CommitFilter.h"
+
+namespace vantry {
+
+namespace {
+
+QStringList mergeHeadNames(RepositoryState state) {
+  switch (state) {
+    case RepositoryState::normal:
+    case RepositoryState::rebase:
+    case RepositoryState::rebaseInteractive:
+    case RepositoryState::rebaseMerge:
+      return {QStringLiteral("HEAD"), QStringLiteral("ORIG_HEAD")};
+    case RepositoryState::merge:
+      return {QStringLiteral("ORIG_HEAD"), QStringLiteral("MERGE_HEAD")};
+    case RepositoryState::revert:
+    case RepositoryState::revertSequence:
+      return {QStringLiteral("ORIG_HEAD"), QStringLiteral("REVERT_HEAD")};
+    case RepositoryState::cherryPick:
+    case RepositoryState::cherryPickSequence:
+      return {QStringLiteral("HEAD"), QStringLiteral("CHERRY_PICK_HEAD")};
+    case RepositoryState::bisect:
+    case RepositoryState::applyMailbox:
+    case RepositoryState::applyMailboxOrRebase:
+      return {QStringLiteral("ORIG_HEAD"), QStringLiteral("HEAD")};
+  }
+  return {QStringLiteral("HEAD"), QStringLiteral("ORIG_HEAD")};
+}
+
+}  // namespace
+
+SelectedSourceItem SelectedSourceItem::fromObject(const std::any& object) {
+  if (const auto* branch = std::any_cast<Branch>(&object)) return SelectedSourceItem(*branch);
+  if (const auto* commit = std::any_cast<Commit>(&object)) return SelectedSourceItem(*commit);
+  if (const auto* tag = std::any_cast<Tag>(&object)) return SelectedSourceItem(*tag);
+  if (const auto* text = std::any_cast<QString>(&object); text && *text == QLatin1String("Search"))
+    return SelectedSourceItem(Search{});
+  if (const auto* filter = std::any_cast<std::shared_ptr<CommitFilter>>(&object); filter && *filter)
+    return SelectedSourceItem(Search{*filter});
+  return SelectedSourceItem(None{});
+}
+
+Source SelectedSourceItem::source(const std::shared_ptr<Repository>& repository,
+                                  bool includeTrackedBranch) const {
+  return std::visit(
+      [&](const auto& value) -> Source {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, Branch>) {
+          QStringList names{value.fullName()};
+          if (includeTrackedBranch)
+            if (const std::optional<Branch> upstream = value.upstream()) names.append(upstream->fullName());
+          return Source::referenceNames(names);
+        } else if constexpr (std::is_same_v<T, Commit>) {
+          return Source::oids({value.oid()});
+        } else if constexpr (std::is_same_v<T, Tag>) {
+          if (!value.isAnnotated()) return Source::referenceNames({value.referenceName()});
+          try {
+            if (const std::optional<Commit> commit = value.commit()) return Source::oids({commit->oid()});
+          } catch (const LibGitError&) {
+          }
+          return Source::oids({OID::zero()});
+        } else if constexpr (std::is_same_v<T, Source>) {
+          return value;
+        } else if constexpr (std::is_same_v<T, MergeHeads>) {
+          return Source::referenceNames(mergeHeadNames(repository->state()));
+        } else {
+          return Source::allBranchesAndTags();
+        }
+      },
+      m_value);
+}
+
+bool operator==(const SelectedSourceItem& a, const SelectedSourceItem& b) {
+  if (a.m_value.index() != b.m_value.index()) return false;
+  return std::visit(
+      [&](const auto& left) -> bool {
+        using T = std::decay_t<decltype(left)>;
+        const T& right = std::get<T>(b.m_value);
+        if constexpr (std::is_same_v<T, Branch>) {
+          return left.name() == right.name();
+        } else if constexpr (std::is_same_v<T, Commit> || std::is_same_v<T, Tag> ||
+                             std::is_same_v<T, Source>) {
+          return left == right;
+        } else if constexpr (std::is_same_v<T, SelectedSourceItem::Search>) {
+          if (!left.filter || !right.filter) return !left.filter && !right.filter;
+          return left.filter->source() == right.filter->source() &&
+                 left.filter->paths() == right.filter->paths();
+        } else {
+          return true;
+        }
+      },
+      a.m_value);
+}
+
+void Source::push(RevWalk& walk) const {
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, QList<OID>>) {
+          for (const OID& oid : value) {
+            try {
+              walk.push(oid);
+            } catch (const LibGitError&) {
+            }
+          }
+        } else if constexpr (std::is_same_v<T, QStringList>) {
+          for (const QString& name : value) {
+            try {
+              walk.pushReference(name);
+            } catch (const LibGitError&) {
+            }
+          }
+        } else {
+          const auto tryPush = [](auto&& push) {
+            try {
+              push();
+            } catch (const LibGitError&) {
+            }
+          };
+          tryPush([&] { walk.pushHead(); });
+          tryPush([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
+          tryPush([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });
+          tryPush([&] { walk.pushGlob(QStringLiteral("refs/tags/*")); });
+        }
+      },
+      m_value);
+}
+
+std::optional<SelectedSourceItem> Source::resolve(const std::shared_ptr<Repository>& repository) const {
+  return std::visit(
+      [&](const auto& value) -> std::optional<SelectedSourceItem> {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, QList<OID>>) {
+          if (value.isEmpty()) return std::nullopt;
+          try {
+            if (std::optional<Commit> commit = repository->commit(value.constFirst()))
+              return SelectedSourceItem(*commit);
+          } catch (const LibGitError&) {
+          }
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<T, QStringList>) {
+          if (value.isEmpty()) return std::nullopt;
+          try {
+            const std::optional<Reference> reference = repository->reference(value.constFirst());
+            if (!reference) return std::nullopt;
+            if (reference->isBranch()) {
+              QString name;
+              try {
+                name = reference->branchName();
+              } catch (const LibGitError&) {
+              }
+              return SelectedSourceItem(Branch(repository, name, reference->isRemote()));
+            }
+            if (std::optional<Tag> tag = Tag::make(*reference)) return SelectedSourceItem(*tag);
+          } catch (const LibGitError&) {
+          }
+          return std::nullopt;
+        } else {
+          return SelectedSourceItem(SelectedSourceItem::None{});
+        }
+      },
+      m_value);
+}
+
+}  // namespace vantry

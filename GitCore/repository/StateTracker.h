@@ -1,0 +1,100 @@
+#pragma once
+
+#include "GitCore/repository/BackgroundTask.h"
+#include "GitCore/repository/PublisherOperators.h"
+#include "platform/CancellationToken.h"
+#include "platform/DispatchQueue.h"
+#include "platform/Published.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+// A state recomputed off the main thread for every input its publisher
+// delivers, and published on the main thread. A newer input cancels the
+// computation in progress: that one runs on, but its result is dropped
+// unless it had passed its cancellation test already.
+//
+// Held by shared_ptr: make it with std::make_shared and call start() once,
+// which subscribes to createStatePublisher().
+template <class S, class I>
+class StateTracker : public std::enable_shared_from_this<StateTracker<S, I>> {
+ public:
+  using State = S;
+  using InputState = I;
+
+  virtual ~StateTracker() = default;
+  StateTracker(const StateTracker&) = delete;
+  StateTracker& operator=(const StateTracker&) = delete;
+
+  // The current state; read on the main thread.
+  S state() const { return m_state.value(); }
+  // The current state first, then each assigned one, on the main thread.
+  platform::Publisher<S> statePublisher() const { return m_state.publisher(); }
+  // Sent on the main thread just before every assignment of the state.
+  platform::Publisher<bool> objectWillChange() const { return m_objectWillChange.publisher(); }
+
+  // The current input computed on demand; the base has none.
+  virtual std::optional<I> currentInputState() const { return std::nullopt; }
+
+  // Subscribes to the input publisher; called once after construction, on
+  // the main thread.
+  void start() {
+    std::weak_ptr<StateTracker> weak = this->weak_from_this();
+    m_updater = publishers::receiveOnMain(createStatePublisher()).subscribe([weak](const I& input) {
+      if (auto self = weak.lock()) self->compute(input);
+    });
+  }
+
+  // Recomputes from currentInputState() (main thread); `done` runs on the
+  // main thread once the result is assigned or dropped.
+  void update(std::function<void()> done = {}) {
+    if (m_updateTask) m_updateTask->cancel();
+    const std::optional<I> input = currentInputState();
+    if (!input) {
+      if (done) done();
+      return;
+    }
+    compute(*input, std::move(done));
+  }
+
+ protected:
+  explicit StateTracker(S initialState) : m_state(std::move(initialState)) {}
+
+  // The new state for `input`, or none for no new state. Runs on a worker
+  // thread.
+  virtual std::optional<S> createState(const I& input) = 0;
+  virtual platform::Publisher<I> createStatePublisher() = 0;
+
+ private:
+  void compute(const I& input, std::function<void()> done = {}) {
+    if (m_updateTask) m_updateTask->cancel();
+    platform::CancellationToken token;
+    m_updateTask = token;
+    std::weak_ptr<StateTracker> weak = this->weak_from_this();
+    runDetached(token, [weak, input, token, done = std::move(done)]() mutable {
+      std::shared_ptr<StateTracker> self = weak.lock();
+      std::optional<S> result = self ? self->createState(input) : std::nullopt;
+      const bool publish = result && !token.isCancelled();
+      // The tracker is handed back to the main thread so that it is never
+      // released on a worker.
+      platform::DispatchQueue::main().async(
+          [self = std::move(self), result = std::move(result), publish, done = std::move(done)]() mutable {
+            if (self && publish) {
+              self->m_objectWillChange.send(true);
+              self->m_state.send(std::move(*result));
+            }
+            if (done) done();
+          });
+    });
+  }
+
+  std::optional<platform::Subscription> m_updater;
+  platform::Published<S> m_state;
+  platform::Signal<bool> m_objectWillChange;
+  std::optional<platform::CancellationToken> m_updateTask;
+};
+
+}  // namespace vantry
