@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -39,5 +40,10 @@ int main(int argc, char** argv) {
   vantry::test::setTestHome(home.path());
 
   QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Background work still in flight may be waiting for the main thread;
+  // keep serving it until the pool is idle, or the application's
+  // destructor would wait for the pool forever.
+  while (!QThreadPool::globalInstance()->waitForDone(10)) QCoreApplication::processEvents();
+  return result;
 }
