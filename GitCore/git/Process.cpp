@@ -1,0 +1,312 @@
+#include "GitCore/git/Process.h"
+
+#include "GitCore/git/GitBinaryManager.h"
+#include "GitCore/git/ProcessError.h"
+#include "GitCore/git/Repository.h"
+#include "Utilities/Logging.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantry {
+
+namespace {
+
+// One end of a pipe, closed when it goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      m_fd = other.release();
+    }
+    return *this;
+  }
+  int get() const { return m_fd; }
+  int release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+  void reset() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+struct Pipe {
+  FileDescriptor read;
+  FileDescriptor write;
+};
+
+Pipe makePipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw ProcessError(QString::fromUtf8(std::strerror(errno)), ProcessError::operationFailedMessage());
+  }
+  return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+int niceIncrement(Process::QualityOfService level) {
+  switch (level) {
+    case Process::QualityOfService::userInteractive:
+    case Process::QualityOfService::userInitiated:
+    case Process::QualityOfService::defaultLevel:
+      return 0;
+    case Process::QualityOfService::utility:
+      return 5;
+    case Process::QualityOfService::background:
+      return 10;
+  }
+  return 0;
+}
+
+// The C strings a child is started with, made before fork() so that the
+// child only calls async-signal-safe functions.
+struct LaunchTexts {
+  std::vector<QByteArray> storage;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+LaunchTexts launchTexts(const Process& process) {
+  LaunchTexts texts;
+  texts.storage.push_back(QFile::encodeName(process.executablePath));
+  for (const QString& argument : process.arguments) texts.storage.push_back(argument.toUtf8());
+  const size_t argumentCount = texts.storage.size();
+  if (process.environment) {
+    for (const QString& entry : *process.environment) texts.storage.push_back(entry.toUtf8());
+  }
+  for (size_t i = 0; i < argumentCount; ++i) texts.argv.push_back(texts.storage[i].data());
+  texts.argv.push_back(nullptr);
+  for (size_t i = argumentCount; i < texts.storage.size(); ++i) texts.envp.push_back(texts.storage[i].data());
+  texts.envp.push_back(nullptr);
+  return texts;
+}
+
+QString decodeUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  return decoder.hasError() ? QString() : text;
+}
+
+// Reads both output pipes to their ends together, so that a child filling
+// one pipe while we wait on the other cannot stall.
+void drain(FileDescriptor& output, FileDescriptor& error, QByteArray& outputBytes, QByteArray& errorBytes) {
+  char buffer[65536];
+  while (output.get() >= 0 || error.get() >= 0) {
+    pollfd fds[2] = {{output.get(), POLLIN, 0}, {error.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      FileDescriptor& source = i == 0 ? output : error;
+      const ssize_t count = ::read(source.get(), buffer, sizeof buffer);
+      if (count > 0) {
+        (i == 0 ? outputBytes : errorBytes).append(buffer, qsizetype(count));
+      } else if (count == 0 || errno != EINTR) {
+        source.reset();
+      }
+    }
+  }
+}
+
+int waitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Calls the writer with SIGPIPE held back on this thread, so that a child
+// that stops reading makes the write fail instead of ending this process.
+void writeWithoutSigpipe(const Process::InputWriter& writeInput, int fd) {
+  sigset_t pipeSignal;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  struct Restore {
+    sigset_t pipeSignal;
+    sigset_t previous;
+    ~Restore() {
+      const timespec zero{0, 0};
+      while (sigtimedwait(&pipeSignal, nullptr, &zero) > 0) {
+      }
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+  } restore{pipeSignal, previous};
+  writeInput(fd);
+}
+
+}  // namespace
+
+std::optional<Process> Process::gitProcess(const QStringList& arguments, const QUrl& currentDirectory) {
+  const std::optional<QString> git = GitBinaryManager::shared().selectedBinaryPath();
+  if (!git) return std::nullopt;
+  Process process;
+  process.executablePath = *git;
+  process.arguments = credentialArguments(credentialHelperPath()) + arguments;
+  process.currentDirectoryPath = currentDirectory.toLocalFile();
+  process.qualityOfService = QualityOfService::userInteractive;
+  return process;
+}
+
+std::optional<Process> Process::gitProcess(const Repository& repository, const QStringList& arguments) {
+  return gitProcess(arguments, repository.url());
+}
+
+QStringList Process::credentialArguments(const std::optional<QString>& helperPath) {
+  if (!helperPath) return {};
+  return {QStringLiteral("-c"), QStringLiteral("credential.helper="), QStringLiteral("-c"),
+          QStringLiteral("credential.helper=") + quotedHelperCommand(*helperPath)};
+}
+
+QString Process::quotedHelperCommand(const QString& path) {
+  QString rest = path;
+  QString lead;
+  if (rest.startsWith(QLatin1Char('/'))) {
+    lead = QStringLiteral("/");
+    rest.remove(0, 1);
+  }
+  rest.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return lead + QLatin1Char('\'') + rest + QLatin1Char('\'');
+}
+
+std::optional<QString> Process::credentialHelperPath() {
+  QStringList folders;
+  const QString configured = qEnvironmentVariable("VANTRY_SERVICE_DIR");
+  if (!configured.isEmpty()) folders << configured;
+  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (!self.isEmpty()) {
+    const QString folder = QFileInfo(self).absolutePath();
+    folders << folder << QDir::cleanPath(folder + QStringLiteral("/../libexec/vantry"));
+  }
+  for (const QString& folder : folders) {
+    const QFileInfo candidate(QDir(folder).filePath(QStringLiteral("gantrel")));
+    if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
+  }
+  return std::nullopt;
+}
+
+QString Process::runCapturingOutput(bool ignoringExitStatus, bool includingErrorOutput, bool logging,
+                                    const InputWriter& writeInput) const {
+  Pipe input = makePipe();
+  Pipe output = makePipe();
+  Pipe error = makePipe();
+  Pipe exec = makePipe();  // the child reports a failed exec through it
+
+  if (logging) {
+    QStringList parts;
+    if (!executablePath.isEmpty()) parts << executablePath;
+    parts << arguments;
+    Logger::process().log(platform::LogLevel::info, "Executing: %{private}s", {parts.join(QLatin1Char(' '))});
+  }
+
+  LaunchTexts texts = launchTexts(*this);
+  const QByteArray directory = currentDirectoryPath ? QFile::encodeName(*currentDirectoryPath) : QByteArray();
+  const int nice = niceIncrement(qualityOfService);
+  char** envp = environment ? texts.envp.data() : environ;
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    throw ProcessError(QString::fromUtf8(std::strerror(errno)), ProcessError::operationFailedMessage());
+  }
+  if (pid == 0) {
+    ::dup2(input.read.get(), STDIN_FILENO);
+    ::dup2(output.write.get(), STDOUT_FILENO);
+    ::dup2(error.write.get(), STDERR_FILENO);
+    if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
+      const int code = errno;
+      [[maybe_unused]] ssize_t ignored = ::write(exec.write.get(), &code, sizeof code);
+      ::_exit(127);
+    }
+    if (nice > 0) ::setpriority(PRIO_PROCESS, 0, nice);
+    ::execve(texts.argv[0], texts.argv.data(), envp);
+    const int code = errno;
+    [[maybe_unused]] ssize_t ignored = ::write(exec.write.get(), &code, sizeof code);
+    ::_exit(127);
+  }
+
+  input.read.reset();
+  output.write.reset();
+  error.write.reset();
+  exec.write.reset();
+
+  int execError = 0;
+  ssize_t got;
+  do {
+    got = ::read(exec.read.get(), &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+  if (got == sizeof execError) {
+    waitForExit(pid);
+    throw ProcessError(
+        QStringLiteral("%1: %2").arg(executablePath, QString::fromUtf8(std::strerror(execError))),
+        ProcessError::operationFailedMessage());
+  }
+
+  if (writeInput) {
+    try {
+      writeWithoutSigpipe(writeInput, input.write.get());
+    } catch (...) {
+      // The child is not waited for; reaping it elsewhere keeps it from
+      // lingering as a zombie once it ends.
+      input.write.reset();
+      output.read.reset();
+      error.read.reset();
+      std::thread([pid] { waitForExit(pid); }).detach();
+      throw;
+    }
+  }
+  input.write.reset();
+
+  QByteArray outputBytes;
+  QByteArray errorBytes;
+  drain(output.read, error.read, outputBytes, errorBytes);
+  const int status = waitForExit(pid);
+
+  const QString outputText = decodeUtf8(outputBytes);
+  const QString errorText = decodeUtf8(errorBytes);
+  if (logging) {
+    if (!outputText.isEmpty())
+      Logger::process().log(platform::LogLevel::info, "Output: %{private}s", {outputText});
+    if (!errorText.isEmpty())
+      Logger::process().log(platform::LogLevel::error, "Error: %{private}s", {errorText});
+  }
+  if (!ignoringExitStatus && status != 0) {
+    throw ProcessError(errorText.isEmpty() ? outputText : errorText,
+                       ProcessError::respondedWithErrorMessage());
+  }
+  return includingErrorOutput ? outputText + errorText : outputText;
+}
+
+}  // namespace vantry

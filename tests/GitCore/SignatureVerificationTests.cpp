@@ -1,0 +1,293 @@
+#include "GitCore/git/CommitSignatureResolver.h"
+#include "GitCore/git/GitBinaryManager.h"
+#include "GitCore/git/Repository.h"
+#include "platform/UserDefaults.h"
+#include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace vantry;
+using Kind = CodeSignatureStatus::Kind;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+void setGpgFeature(bool on) { platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on); }
+
+// A repository with one plain commit and commits that carry a (fake)
+// signature header, which is all the libgit2 test looks at.
+struct SignedRepo {
+  test::GitRepo repo;
+  std::shared_ptr<Repository> repository;
+  OID plain;
+
+  SignedRepo() : plain(*OID::fromUnsafeRawValue(repo.commitFile(S("a.txt"), S("a\n"), S("plain")))) {
+    repository = Repository::make(repo.url(), false);
+  }
+
+  QList<OID> signedCommits(int count) {
+    const QString tree = repo.git({S("rev-parse"), S("HEAD^{tree}")});
+    QList<OID> oids;
+    for (int i = 0; i < count; ++i) {
+      const QByteArray content = QStringLiteral(
+                                     "tree %1\nauthor A <a@example.com> 1700000000 +0000\n"
+                                     "committer A <a@example.com> 1700000000 +0000\n\nsigned %2\n")
+                                     .arg(tree)
+                                     .arg(i)
+                                     .toUtf8();
+      git_oid id;
+      EXPECT_EQ(git_commit_create_with_signature(
+                    &id, repository->handle(), content.constData(),
+                    "-----BEGIN PGP SIGNATURE-----\n\nfake\n-----END PGP SIGNATURE-----", nullptr),
+                0);
+      oids << OID(id);
+    }
+    return oids;
+  }
+
+  std::shared_ptr<CommitSignatureResolver> resolver() {
+    std::weak_ptr<Repository> weak = repository;
+    return CommitSignatureResolver::make([weak] { return weak.lock(); });
+  }
+};
+
+// A git that answers "--version", records its arguments and, once the gate
+// file exists, reports every commit after "--raw" as well signed (or, with
+// "mismatch" in the mode file, only one of them).
+struct FakeGit {
+  QTemporaryDir folder;
+  QString path = folder.filePath(S("git"));
+  QString gate = folder.filePath(S("go"));
+  QString calls = folder.filePath(S("calls"));
+  QString mode = folder.filePath(S("mode"));
+
+  FakeGit() {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\n"
+                              "if [ \"$1\" = --version ]; then echo 'git version 9.9.9'; exit 0; fi\n"
+                              "echo \"$*\" >> '%1'\n"
+                              "while [ ! -e '%2' ]; do sleep 0.02; done\n"
+                              "raw=0\n"
+                              "for arg in \"$@\"; do\n"
+                              "  if [ $raw = 1 ]; then\n"
+                              "    printf '[GNUPG:] NEWSIG\\r\\n[GNUPG:] GOODSIG K%%s Fake Signer "
+                              "<fake@example.com>\\n' \"$arg\" >&2\n"
+                              "    printf '[GNUPG:] TRUST_ULTIMATE 0 pgp\\n\\n' >&2\n"
+                              "    if grep -q mismatch '%3' 2>/dev/null; then exit 1; fi\n"
+                              "  fi\n"
+                              "  [ \"$arg\" = --raw ] && raw=1\n"
+                              "done\n"
+                              "exit 0\n")
+                   .arg(calls, gate, mode)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    GitBinaryManager::shared().setSelectedBinaryPath(path);
+    EXPECT_EQ(GitBinaryManager::shared().selectedBinaryPath(), path);
+  }
+  ~FakeGit() { GitBinaryManager::shared().setSelectedBinaryPath(std::nullopt); }
+
+  void open() { QFile(gate).open(QIODevice::WriteOnly); }
+  void setMismatch() {
+    QFile file(mode);
+    file.open(QIODevice::WriteOnly);
+    file.write("mismatch");
+  }
+  QStringList runs() {
+    QFile file(calls);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+};
+
+QList<qsizetype> batchSizes(const CommitSignatureResolver& resolver) {
+  QList<qsizetype> sizes;
+  for (const QList<OID>& batch : resolver.queuedBatches()) sizes << batch.size();
+  return sizes;
+}
+
+TEST(SignatureVerificationTests, OutputIsCutIntoOneStatusPerCommit) {
+  struct Case {
+    const char* name;
+    const char* output;
+    QList<Kind> kinds;
+  };
+  const char* good = "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A <a@b>\n[GNUPG:] TRUST_ULTIMATE 0 pgp\n";
+  const std::vector<Case> cases = {
+      {"signature, error, signature",
+       "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A <a@b>\n[GNUPG:] TRUST_FULLY\n"
+       "error: no signature found\n"
+       "[GNUPG:] NEWSIG\r\n[GNUPG:] BADSIG K A <a@b>\r\n\r\n",
+       {Kind::good, Kind::unsigned_, Kind::bad}},
+      {"a warning before the first signature opens a group",
+       "warning: something\n[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG K A\n",
+       {Kind::unsigned_, Kind::unverified}},
+      {"a line after an error opens a group",
+       "error: x\n[GNUPG:] GOODSIG K A\n",
+       {Kind::unsigned_, Kind::unverified}},
+      {"empty output", "", {}},
+      {"one good", good, {Kind::good}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<Kind> kinds;
+    for (const CodeSignatureStatus& status : CommitSignatureResolver::statusesFromOutput(S(c.output))) {
+      kinds << status.kind();
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
+TEST(SignatureVerificationTests, FeatureOffAnswersUnsignedWithoutGit) {
+  setGpgFeature(false);
+  SignedRepo fixture;
+  const OID oid = fixture.signedCommits(1).first();
+  const auto resolver = fixture.resolver();
+  std::optional<CodeSignatureStatus> answer;
+  resolver->requestSignature(oid, [&](const OID&, const CodeSignatureStatus& status) { answer = status; });
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->isUnsigned());
+  EXPECT_FALSE(resolver->cachedStatus(oid).has_value());
+  resolver->prefetchSignature(oid);
+  EXPECT_EQ(resolver->cachedStatus(oid), CodeSignatureStatus::unsignedStatus());
+  EXPECT_TRUE(resolver->queuedBatches().isEmpty());
+}
+
+TEST(SignatureVerificationTests, CommitWithoutSignatureHeaderNeedsNoProcess) {
+  setGpgFeature(true);
+  FakeGit git;
+  SignedRepo fixture;
+  const auto resolver = fixture.resolver();
+  std::optional<CodeSignatureStatus> answer;
+  resolver->requestSignature(fixture.plain,
+                             [&](const OID&, const CodeSignatureStatus& status) { answer = status; });
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->isUnsigned());
+  EXPECT_EQ(resolver->cachedStatus(fixture.plain), CodeSignatureStatus::unsignedStatus());
+  EXPECT_TRUE(git.runs().isEmpty());
+}
+
+TEST(SignatureVerificationTests, RequestFlushesPendingCommitsInBatchesOfTwenty) {
+  setGpgFeature(true);
+  FakeGit git;
+  SignedRepo fixture;
+  const QList<OID> oids = fixture.signedCommits(45);
+  const auto resolver = fixture.resolver();
+  for (qsizetype i = 0; i < 44; ++i) resolver->prefetchSignature(oids[i]);
+  EXPECT_TRUE(resolver->queuedBatches().isEmpty());
+
+  std::atomic<int> answered = 0;
+  std::optional<CodeSignatureStatus> last;
+  resolver->requestSignature(oids.last(), [&](const OID&, const CodeSignatureStatus& status) {
+    last = status;
+    ++answered;
+  });
+  EXPECT_EQ(batchSizes(*resolver), QList<qsizetype>({20, 20, 5}));
+  // A commit already in a batch waits for it rather than adding one.
+  resolver->requestSignature(oids.first(), [&](const OID&, const CodeSignatureStatus&) { ++answered; });
+  EXPECT_EQ(batchSizes(*resolver), QList<qsizetype>({20, 20, 5}));
+  EXPECT_EQ(answered, 0);
+
+  git.open();
+  ASSERT_TRUE(test::pumpMainUntil([&] { return answered == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->kind(), Kind::good);
+  EXPECT_EQ(last->keyInfo()->email, S("fake@example.com"));
+  for (const OID& oid : oids) EXPECT_EQ(resolver->cachedStatus(oid)->kind(), Kind::good);
+  const QStringList runs = git.runs();
+  ASSERT_EQ(runs.size(), 3);
+  for (const QString& run : runs) {
+    EXPECT_TRUE(run.contains(S("-c gpg.program=/"))) << run.toStdString();
+    EXPECT_TRUE(run.contains(S(" verify-commit --raw "))) << run.toStdString();
+  }
+}
+
+TEST(SignatureVerificationTests, TheLimitOfPendingCommitsStartsABackgroundFlush) {
+  setGpgFeature(true);
+  FakeGit git;
+  SignedRepo fixture;
+  const QList<OID> oids = fixture.signedCommits(CommitSignatureResolver::kMaxPendingCount);
+  const auto resolver = fixture.resolver();
+  for (qsizetype i = 0; i + 1 < oids.size(); ++i) resolver->prefetchSignature(oids[i]);
+  EXPECT_TRUE(resolver->queuedBatches().isEmpty());
+  resolver->prefetchSignature(oids.last());
+  EXPECT_EQ(batchSizes(*resolver), QList<qsizetype>({20, 20, 20, 20, 20, 20, 8}));
+  git.open();
+  ASSERT_TRUE(test::waitUntil([&] { return resolver->queuedBatches().isEmpty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(resolver->cachedStatus(oids.first())->kind(), Kind::good);
+}
+
+TEST(SignatureVerificationTests, UnmatchedOutputMakesTheBatchUnsigned) {
+  setGpgFeature(true);
+  FakeGit git;
+  git.setMismatch();
+  git.open();
+  SignedRepo fixture;
+  const QList<OID> oids = fixture.signedCommits(3);
+  const auto resolver = fixture.resolver();
+  resolver->prefetchSignature(oids[0]);
+  resolver->prefetchSignature(oids[1]);
+  QFuture<CodeSignatureStatus> future = resolver->resolve(oids[2]);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(future.result().isUnsigned());
+  for (const OID& oid : oids) EXPECT_EQ(resolver->cachedStatus(oid), CodeSignatureStatus::unsignedStatus());
+}
+
+TEST(SignatureVerificationTests, ABatchThatCannotRunStillAnswers) {
+  setGpgFeature(true);
+  SignedRepo fixture;
+  const OID oid = fixture.signedCommits(1).first();
+  // The repository is there for the header test and gone when the batch runs.
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<Repository> repository = fixture.repository;
+  const auto resolver = CommitSignatureResolver::make(
+      [calls, repository]() -> std::shared_ptr<Repository> { return ++*calls <= 2 ? repository : nullptr; });
+  QFuture<CodeSignatureStatus> future = resolver->resolve(oid);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(future.result().isUnsigned());
+  EXPECT_FALSE(resolver->cachedStatus(oid).has_value());
+}
+
+TEST(SignatureVerificationTests, CommitSignedWithATemporaryKeyIsGood) {
+  setGpgFeature(true);
+  GitBinaryManager::shared().setSelectedBinaryPath(std::nullopt);
+  QTemporaryDir gnupgHome(QStringLiteral("/tmp/vantry-gpg-XXXXXX"));
+  QFile::setPermissions(gnupgHome.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("GNUPGHOME", gnupgHome.path().toUtf8());
+  struct StopAgent {
+    ~StopAgent() {
+      QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("gpg-agent")});
+      qunsetenv("GNUPGHOME");
+    }
+  } stopAgent;
+  ASSERT_EQ(QProcess::execute(
+                S("gpg"), {S("--batch"), S("--quiet"), S("--passphrase"), QString(), S("--quick-gen-key"),
+                           S("Temporary Signer <signer@example.com>"), S("ed25519"), S("sign"), S("never")}),
+            0);
+
+  SignedRepo fixture;
+  fixture.repo.git({S("-c"), S("gpg.program=gpg"), S("-c"), S("user.signingkey=signer@example.com"),
+                    S("commit"), S("-q"), S("--allow-empty"), S("-S"), S("-m"), S("signed")});
+  const OID oid = *OID::fromUnsafeRawValue(fixture.repo.head());
+  const auto resolver = fixture.resolver();
+  QFuture<CodeSignatureStatus> future = resolver->resolve(oid);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(30)));
+  const CodeSignatureStatus status = future.result();
+  EXPECT_EQ(status.kind(), Kind::good) << status.label().toStdString();
+  ASSERT_TRUE(status.keyInfo().has_value());
+  EXPECT_EQ(status.keyInfo()->email, S("signer@example.com"));
+  EXPECT_EQ(status.keyInfo()->name, S("Temporary Signer"));
+  EXPECT_EQ(resolver->cachedStatus(oid), status);
+}
+
+}  // namespace
