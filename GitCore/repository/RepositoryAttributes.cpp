@@ -2,6 +2,7 @@
 
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/git/WorkTreeAttributes.h"
 #include "Utilities/Breadcrumbs.h"
 
 #include <QDir>
@@ -35,21 +36,6 @@ bool hasUnicodeByteOrderMark(const QByteArray& bytes) {
          bytes.startsWith(QByteArray::fromRawData("\x00\x00\xFE\xFF", 4));
 }
 
-std::optional<bool> attributeValue(const Repository& repository, const QString& name, const QString& path) {
-  return repository.withLock([&]() -> std::optional<bool> {
-    const std::optional<const char*> value = rawAttribute(repository, name, path);
-    if (!value) return std::nullopt;
-    switch (git_attr_value(*value)) {
-      case GIT_ATTR_VALUE_TRUE:
-        return true;
-      case GIT_ATTR_VALUE_FALSE:
-        return false;
-      default:
-        return std::nullopt;
-    }
-  });
-}
-
 std::optional<QString> attributeString(const Repository& repository, const QString& name,
                                        const QString& path) {
   return repository.withLock([&]() -> std::optional<QString> {
@@ -62,7 +48,8 @@ std::optional<QString> attributeString(const Repository& repository, const QStri
 }  // namespace
 
 bool isBinary(const Repository& repository, const QString& path) {
-  if (const std::optional<bool> diff = attributeValue(repository, QStringLiteral("diff"), path)) {
+  if (const std::optional<bool> diff =
+          WorkTreeAttributes::attributeValue(repository, QStringLiteral("diff"), path)) {
     breadcrumb(QStringLiteral("'diff' attribute set to ") +
                (*diff ? QStringLiteral("true") : QStringLiteral("false")));
     return !*diff;
