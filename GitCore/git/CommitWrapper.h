@@ -3,10 +3,14 @@
 #include "GitCore/git/Commit.h"
 #include "platform/DispatchQueue.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <mutex>
 
 namespace vantry {
+
+class Diff;
 
 // A commit seen as an ordinary commit or as a stash commit, with a serial
 // queue of its own ("com.quendar.larkspan.CommitWrapper-internal"). Equal
@@ -28,6 +32,14 @@ class CommitWrapper final : public GitObject<git_commit> {
   std::optional<Commit> peeledCommit() const override { return m_commit; }
   const LibGitObject<git_commit>& libgitObject() const override { return m_commit.libgitObject(); }
   OID oid() const override { return m_commit.oid(); }
+
+  // --- Diffs (GitCore/diff/CommitWrapperDiff.cpp) ---
+  // The diff against the first parent (a root commit against the empty
+  // tree), limited to `pathspecs` (none: all paths), with binary patch data
+  // when asked and renames found when asked (never for a stash). A stash
+  // diffs its base tree against its merged index, with any untracked files
+  // it holds as additions. Null on every failure; runs under the lock.
+  std::shared_ptr<Diff> diff(bool showBinary, const QStringList& pathspecs, bool findRenames) const;
 
   friend bool operator==(const CommitWrapper& a, const CommitWrapper& b) { return a.m_commit == b.m_commit; }
 

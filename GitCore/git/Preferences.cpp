@@ -40,7 +40,21 @@ void Preferences::registerDefaults() {
   g_defaultsRegistered = true;
 }
 
-qint64 Preferences::numberOfContextLines() { return defaults().integerValue(kNumberOfContextLinesKey); }
+// --- Per-request context lines (git worker services) ---
+namespace {
+thread_local std::optional<qint64> t_contextLinesOverride;
+}  // namespace
+
+Preferences::ContextLinesScope::ContextLinesScope(qint64 lines) : m_previous(t_contextLinesOverride) {
+  t_contextLinesOverride = lines;
+}
+
+Preferences::ContextLinesScope::~ContextLinesScope() { t_contextLinesOverride = m_previous; }
+
+qint64 Preferences::numberOfContextLines() {
+  if (t_contextLinesOverride) return *t_contextLinesOverride;
+  return defaults().integerValue(kNumberOfContextLinesKey);
+}
 void Preferences::setNumberOfContextLines(qint64 lines) {
   defaults().setValue(kNumberOfContextLinesKey, lines);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace platform {
 class UserDefaults;
 }
@@ -38,9 +40,26 @@ class Preferences {
   // do nothing.
   static void registerDefaults();
 
-  // 0 when unset and the defaults are not registered.
+  // 0 when unset and the defaults are not registered. Inside a
+  // ContextLinesScope on the calling thread, the scope's count instead.
   static qint64 numberOfContextLines();
   static void setNumberOfContextLines(qint64 lines);
+
+  // --- Per-request context lines (git worker services) ---
+  // Makes numberOfContextLines() answer `lines` on the constructing thread
+  // while the scope lives, so that concurrent requests of one process each
+  // build their diff options with their own count; scopes nest. Destroyed on
+  // the thread that made it.
+  class ContextLinesScope {
+   public:
+    explicit ContextLinesScope(qint64 lines);
+    ~ContextLinesScope();
+    ContextLinesScope(const ContextLinesScope&) = delete;
+    ContextLinesScope& operator=(const ContextLinesScope&) = delete;
+
+   private:
+    std::optional<qint64> m_previous;
+  };
 
   // Through the `wrapLinesKey` property of the standard user defaults.
   static bool wrapLines();

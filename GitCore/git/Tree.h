@@ -6,6 +6,7 @@
 #include "GitCore/git/OID.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <iterator>
@@ -14,6 +15,8 @@
 
 namespace vantry {
 
+class Diff;
+class Index;
 class Repository;
 class TreeEntry;
 
@@ -88,6 +91,16 @@ class Tree final : public GitObject<git_tree> {
   EntryIterator end() const { return EntryIterator(*this, entryCount()); }
 
   friend bool operator==(const Tree& a, const Tree& b) { return a.oid() == b.oid(); }
+
+  // --- Applying diffs (GitCore/diff/ApplyDiff.cpp) ---
+  // This tree with the diff applied, as an in-memory index; nothing is
+  // written. Throws LibGitError. applying takes the lock.
+  std::optional<Index> applying(const Diff& diff) const;
+  std::optional<Index> unlockedApplying(const Diff& diff) const;
+  // A new root tree, stored in the repository, in which the files the diff
+  // changes at `paths` (a delta's old or new path) carry the change and
+  // every other file is as here. Throws LibGitError; takes the lock.
+  std::optional<Tree> applying(const Diff& diff, const QStringList& paths) const;
 
  private:
   LibGitObject<git_tree> m_libgitObject;

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DeltaLite.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vantry {
+
+// The display order of deltas: by folder, then by file name, each compared
+// the way a file browser lists names: letters without regard to case, runs
+// of digits by their value. Names that differ only in case compare the same
+// (a stable sort keeps their order). A delta is placed by its new path, else
+// its old path; one with neither is left out.
+class ComparableDelta {
+ public:
+  // The folder part and last component of a path; a trailing "/" is
+  // ignored ("tools/build/" gives "tools" and "build").
+  static std::pair<QString, QString> splitPath(const QString& path);
+
+  // A name prepared for comparison: case-folded runs of digits and of
+  // everything else.
+  struct NameKey {
+    struct Run {
+      bool isNumber = false;
+      QString text;  // case-folded; a number without its leading zeros
+    };
+    std::vector<Run> runs;
+    static NameKey make(const QString& name);
+    // Negative, 0 or positive.
+    int compare(const NameKey& other) const;
+  };
+
+  // The sort keys of one delta or path.
+  struct Key {
+    NameKey directory;
+    NameKey filename;
+    static Key make(const QString& path);
+    bool operator<(const Key& other) const {
+      const int byDirectory = directory.compare(other.directory);
+      if (byDirectory != 0) return byDirectory < 0;
+      return filename.compare(other.filename) < 0;
+    }
+  };
+  // None for a delta without either file.
+  static std::optional<Key> makeKey(const LiteDelta& delta);
+};
+
+namespace detail {
+inline const LiteDelta& liteDeltaOf(const LiteDelta& delta) { return delta; }
+inline const LiteDelta& liteDeltaOf(const AnyLiteDelta& delta) {
+  return std::visit([](const auto& d) -> const LiteDelta& { return d; }, delta);
+}
+}  // namespace detail
+
+// The very elements of `deltas` in display order (a stable sort), less those
+// without files. For lists of Delta, DeltaLite or AnyLiteDelta; a list
+// handed over by value is moved from, not copied.
+template <class T>
+std::vector<T> sortedByDirectoryAndFilename(std::vector<T> deltas) {
+  std::vector<std::pair<ComparableDelta::Key, size_t>> keys;
+  keys.reserve(deltas.size());
+  for (size_t i = 0; i < deltas.size(); ++i) {
+    if (auto key = ComparableDelta::makeKey(detail::liteDeltaOf(deltas[i]))) {
+      keys.emplace_back(std::move(*key), i);
+    }
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<T> result;
+  result.reserve(keys.size());
+  for (const auto& entry : keys) result.push_back(std::move(deltas[entry.second]));
+  return result;
+}
+
+// (position in the input, lite delta) in display order; positions of deltas
+// without files are skipped.
+std::vector<std::pair<size_t, DeltaLite>> sortedWithIndices(const std::vector<DeltaLite>& deltas);
+
+}  // namespace vantry

@@ -1,0 +1,184 @@
+#include "GitCore/diff/Delta.h"
+
+#include "GitCore/diff/DeltaError.h"
+#include "GitCore/diff/DiffHasher.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+
+namespace vantry {
+
+Delta::Delta() : m_serial(std::make_shared<std::mutex>()) {}
+
+Delta::Delta(const DeltaLite& lite, std::vector<Hunk> hunks, QString hashString, bool isTruncated) : Delta() {
+  static_cast<LiteDelta&>(*this) = lite;
+  patch.hunks = std::move(hunks);
+  patch.hashString = std::move(hashString);
+  setTruncated(isTruncated);
+}
+
+Delta Delta::fromDiff(git_diff* diff, size_t index, bool countLines) {
+  LibGitHandle<git_patch> patch;
+  {
+    const int status = git_patch_from_diff(out(patch), diff, index);
+    LibGitError::check(status);
+  }
+  if (!patch) throw DeltaError::nilPatch();
+  return fromPatch(patch.get(), countLines);
+}
+
+Delta Delta::fromPatch(git_patch* patch, bool countLines) {
+  Delta delta;
+  delta.patch = Patch::fromLibGit(patch);
+  static_cast<LiteDelta&>(delta) = DeltaLite::fromLibGit(*git_patch_get_delta(patch));
+  delta.setTruncated(false);
+  if (countLines) {
+    size_t context = 0, additions = 0, deletions = 0;
+    LibGitError::check(git_patch_line_stats(&context, &additions, &deletions, patch));
+    delta.setLineCount(std::int64_t(context + additions + deletions));
+  }
+  return delta;
+}
+
+void Delta::copyVariablesFrom(const Delta& other) {
+  std::lock_guard lock(*other.m_serial);
+  m_isTruncated = other.m_isTruncated;
+  m_lineCount = other.m_lineCount;
+}
+
+Delta::Delta(const Delta& other) : LiteDelta(other), patch(other.patch), m_serial(other.m_serial) {
+  copyVariablesFrom(other);
+}
+
+Delta& Delta::operator=(const Delta& other) {
+  if (this == &other) return *this;
+  static_cast<LiteDelta&>(*this) = other;
+  patch = other.patch;
+  std::optional<bool> truncated;
+  std::int64_t lines;
+  {
+    std::lock_guard lock(*other.m_serial);
+    truncated = other.m_isTruncated;
+    lines = other.m_lineCount;
+  }
+  m_serial = other.m_serial;
+  std::lock_guard lock(*m_serial);
+  m_isTruncated = truncated;
+  m_lineCount = lines;
+  return *this;
+}
+
+Delta::Delta(Delta&& other) noexcept
+    : LiteDelta(std::move(other)),
+      patch(std::move(other.patch)),
+      m_serial(other.m_serial),
+      m_isTruncated(other.m_isTruncated),
+      m_lineCount(other.m_lineCount) {}
+
+Delta& Delta::operator=(Delta&& other) noexcept {
+  static_cast<LiteDelta&>(*this) = std::move(other);
+  patch = std::move(other.patch);
+  m_serial = other.m_serial;
+  m_isTruncated = other.m_isTruncated;
+  m_lineCount = other.m_lineCount;
+  return *this;
+}
+
+bool Delta::isTruncated() const {
+  std::lock_guard lock(*m_serial);
+  return m_isTruncated.value_or(false);
+}
+
+void Delta::setTruncated(bool isTruncated) {
+  std::lock_guard lock(*m_serial);
+  m_isTruncated = isTruncated;
+}
+
+std::int64_t Delta::lineCount() const {
+  std::lock_guard lock(*m_serial);
+  return m_lineCount;
+}
+
+void Delta::setLineCount(std::int64_t lineCount) {
+  std::lock_guard lock(*m_serial);
+  m_lineCount = lineCount;
+}
+
+DeltaLite Delta::lite() const {
+  DeltaLite lite;
+  static_cast<LiteDelta&>(lite) = *this;
+  return lite;
+}
+
+std::int64_t Delta::hashValue() const {
+  DiffHasher hasher;
+  hasher.feed(flags.rawValue());
+  hashOptionalFile(hasher, oldFile);
+  hashOptionalFile(hasher, newFile);
+  hasher.feed(rawValue(type));
+  hasher.feed(isTruncated());
+  hasher.feed(patch.hashString);
+  return hasher.finalize();
+}
+
+bool operator==(const Delta& a, const Delta& b) {
+  if (!(a.flags == b.flags) || a.type != b.type || a.oldFile != b.oldFile || a.newFile != b.newFile)
+    return false;
+  // One lock at a time, never nested.
+  const bool aTruncated = a.isTruncated();
+  const bool bTruncated = b.isTruncated();
+  return aTruncated == bTruncated && a.patch.hashString == b.patch.hashString;
+}
+
+void Delta::encode(Encoder& encoder) const {
+  auto container = encoder.container();
+  container->encode(flags, "flags");
+  container->encode(oldFile, "oldFile");
+  container->encode(newFile, "newFile");
+  container->encode(type, "type");
+  container->encode(similarity, "similarity");
+  container->encode(patch, "patch");
+  container->encode(isTruncated(), "isTruncated");
+  container->encode(lineCount(), "lineCount");
+}
+
+Delta Delta::decode(Decoder& decoder) {
+  auto container = decoder.container();
+  Delta delta;
+  delta.flags = container->decode<FileFlag>("flags");
+  delta.oldFile = container->decodeIfPresent<File>("oldFile");
+  delta.newFile = container->decodeIfPresent<File>("newFile");
+  delta.type = container->decode<DeltaType>("type");
+  delta.similarity = container->decode<double>("similarity");
+  delta.patch = container->decode<Patch>("patch");
+  delta.setTruncated(container->decode<bool>("isTruncated"));
+  delta.setLineCount(container->decode<std::int64_t>("lineCount"));
+  return delta;
+}
+
+bool totalLineCount(const std::vector<Delta>& deltas, std::int64_t isAtMost) {
+  std::int64_t total = 0;
+  for (const Delta& delta : deltas) {
+    for (const Hunk& hunk : delta.patch.hunks) {
+      total += std::int64_t(hunk.lines.size());
+      if (total > isAtMost) return false;
+    }
+  }
+  return true;
+}
+
+bool liteDeltaListsEqual(const std::vector<AnyLiteDelta>& a, const std::vector<AnyLiteDelta>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].index() != b[i].index()) return false;
+    const bool equal = std::visit(
+        [&](const auto& left) {
+          using T = std::decay_t<decltype(left)>;
+          return left == std::get<T>(b[i]);
+        },
+        a[i]);
+    if (!equal) return false;
+  }
+  return true;
+}
+
+}  // namespace vantry

@@ -1,0 +1,493 @@
+#include "GitCore/diff/Diff.h"
+
+#include "GitCore/diff/ComparableDelta.h"
+#include "GitCore/diff/DeltaError.h"
+#include "GitCore/diff/SubDiff.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Preferences.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/Tree.h"
+#include "Utilities/Logging.h"
+#include "platform/CancellationToken.h"
+
+#include <git2/sys/hashsig.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <set>
+#include <thread>
+
+namespace vantry {
+
+namespace {
+
+bool taskIsCancelled() { return platform::CancellationToken::isCurrentCancelled(); }
+
+// Ignore whitespace, and give small files signatures too.
+std::int32_t kHashsigOptions = GIT_HASHSIG_IGNORE_WHITESPACE | GIT_HASHSIG_ALLOW_SMALL_FILES;
+
+// Only the first bytes of an in-memory side are hashed.
+constexpr size_t kBufferSignatureBytes = 4096;
+
+int fileSignature(void** out, const git_diff_file*, const char* fullPath, void* payload) {
+  if (taskIsCancelled()) return -1;
+  if (out == nullptr || payload == nullptr) return 0;
+  const auto options = static_cast<git_hashsig_option_t>(*static_cast<std::int32_t*>(payload));
+  return git_hashsig_create_fromfile(reinterpret_cast<git_hashsig**>(out), fullPath, options);
+}
+
+int bufferSignature(void** out, const git_diff_file*, const char* buffer, size_t length, void* payload) {
+  if (taskIsCancelled()) return -1;
+  if (out == nullptr || payload == nullptr) return 0;
+  const auto options = static_cast<git_hashsig_option_t>(*static_cast<std::int32_t*>(payload));
+  return git_hashsig_create(reinterpret_cast<git_hashsig**>(out), buffer,
+                            std::min(length, kBufferSignatureBytes), options);
+}
+
+void freeSignature(void* signature, void*) { git_hashsig_free(static_cast<git_hashsig*>(signature)); }
+
+int similarity(int* score, void* a, void* b, void*) {
+  if (taskIsCancelled()) return -1;
+  const int result = git_hashsig_compare(static_cast<git_hashsig*>(a), static_cast<git_hashsig*>(b));
+  if (result < 0) return result;
+  if (score != nullptr) *score = result;
+  return 0;
+}
+
+git_tree* treeHandle(const std::optional<Tree>& tree) {
+  return tree ? tree->libgitObject().object() : nullptr;
+}
+
+}  // namespace
+
+Diff::Diff(LibGitHandle<git_diff> handle, std::shared_ptr<Repository> repository,
+           std::optional<FindRenamesAndCopiesOptions> options)
+    : m_repository(std::move(repository)),
+      m_libgitObject(std::move(handle)),
+      m_findRenamesAndCopiesOptions(options) {}
+
+Diff::~Diff() = default;
+
+std::shared_ptr<Diff> Diff::make(LibGitHandle<git_diff> handle, std::shared_ptr<Repository> repository,
+                                 std::optional<FindRenamesAndCopiesOptions> findRenamesAndCopiesOptions) {
+  if (!handle) return nullptr;
+  return std::shared_ptr<Diff>(
+      new Diff(std::move(handle), std::move(repository), findRenamesAndCopiesOptions));
+}
+
+template <class F>
+auto Diff::withActor(F&& body) {
+  if (m_repository) {
+    return m_repository->withLock([&] {
+      std::lock_guard actor(m_actor);
+      return body();
+    });
+  }
+  std::lock_guard actor(m_actor);
+  return body();
+}
+
+// --- Generators -----------------------------------------------------------
+
+std::shared_ptr<Diff> Diff::treeToTree(git_diff_options options,
+                                       const std::shared_ptr<Repository>& repository,
+                                       const std::optional<Tree>& oldTree, const std::optional<Tree>& newTree,
+                                       std::optional<FindRenamesAndCopiesOptions> renames) {
+  LibGitHandle<git_diff> diff;
+  {
+    const int status = git_diff_tree_to_tree(out(diff), repository->handle(), treeHandle(oldTree),
+                                             treeHandle(newTree), &options);
+    LibGitError::check(status);
+  }
+  return make(std::move(diff), repository, renames);
+}
+
+std::shared_ptr<Diff> Diff::treeToIndex(git_diff_options options,
+                                        const std::shared_ptr<Repository>& repository,
+                                        const std::optional<Tree>& tree, const std::optional<Index>& index,
+                                        std::optional<FindRenamesAndCopiesOptions> renames) {
+  LibGitHandle<git_diff> diff;
+  {
+    const int status = git_diff_tree_to_index(out(diff), repository->handle(), treeHandle(tree),
+                                              index ? index->libgitObject().object() : nullptr, &options);
+    LibGitError::check(status);
+  }
+  return make(std::move(diff), repository, renames);
+}
+
+std::shared_ptr<Diff> Diff::treeToWorkdirWithIndex(git_diff_options options,
+                                                   const std::shared_ptr<Repository>& repository,
+                                                   const std::optional<Tree>& tree,
+                                                   std::optional<FindRenamesAndCopiesOptions> renames) {
+  LibGitHandle<git_diff> diff;
+  {
+    const int status =
+        git_diff_tree_to_workdir_with_index(out(diff), repository->handle(), treeHandle(tree), &options);
+    LibGitError::check(status);
+  }
+  return make(std::move(diff), repository, renames);
+}
+
+std::shared_ptr<Diff> Diff::indexToWorkdir(const git_strarray& pathspec, const QStringList& paths,
+                                           git_diff_options options,
+                                           const std::shared_ptr<Repository>& repository,
+                                           const Index& index) {
+  if (!paths.isEmpty()) options.pathspec = pathspec;
+  LibGitHandle<git_diff> diff;
+  {
+    const int status =
+        git_diff_index_to_workdir(out(diff), repository->handle(), index.libgitObject().object(), &options);
+    LibGitError::check(status);
+  }
+  return make(std::move(diff), repository, std::nullopt);
+}
+
+std::shared_ptr<Diff> Diff::indexToWorkdir(const QStringList& paths,
+                                           const std::shared_ptr<Repository>& repository) {
+  if (paths.isEmpty()) return nullptr;
+  const std::optional<Index> index = repository->withLock([&] { return repository->openIndex(); });
+  if (!index) return nullptr;
+  git_diff_options options;
+  LibGitError::check(git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION));
+  options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_IGNORE_FILEMODE | GIT_DIFF_IGNORE_SUBMODULES |
+                  GIT_DIFF_DISABLE_PATHSPEC_MATCH | GIT_DIFF_SKIP_BINARY_CHECK |
+                  GIT_DIFF_ENABLE_FAST_UNTRACKED_DIRS;
+  return withGitStrArray(
+      paths, [&](git_strarray& array) { return indexToWorkdir(array, paths, options, repository, *index); });
+}
+
+std::shared_ptr<Diff> Diff::fromBuffer(const QByteArray& data,
+                                       const std::shared_ptr<Repository>& repository) {
+  LibGitHandle<git_diff> diff;
+  {
+    const int status = git_diff_from_buffer(out(diff), data.constData(), size_t(data.size()));
+    LibGitError::check(status);
+  }
+  return make(std::move(diff), repository, std::nullopt);
+}
+
+std::shared_ptr<Diff> Diff::treeToTreeLocked(git_diff_options options,
+                                             const std::shared_ptr<Repository>& repository,
+                                             const std::optional<Tree>& oldTree,
+                                             const std::optional<Tree>& newTree,
+                                             std::optional<FindRenamesAndCopiesOptions> renames) {
+  return repository->withLock([&] { return treeToTree(options, repository, oldTree, newTree, renames); });
+}
+
+std::shared_ptr<Diff> Diff::treeToIndexLocked(git_diff_options options,
+                                              const std::shared_ptr<Repository>& repository,
+                                              const std::optional<Tree>& tree,
+                                              const std::optional<Index>& index,
+                                              std::optional<FindRenamesAndCopiesOptions> renames) {
+  return repository->withLock([&] { return treeToIndex(options, repository, tree, index, renames); });
+}
+
+std::shared_ptr<Diff> Diff::workspaceDiffLocked(git_diff_options options,
+                                                const std::shared_ptr<Repository>& repository,
+                                                const std::optional<Tree>& tree,
+                                                std::optional<FindRenamesAndCopiesOptions> renames) {
+  return repository->withLock([&] { return treeToWorkdirWithIndex(options, repository, tree, renames); });
+}
+
+std::shared_ptr<Diff> Diff::indexToWorkdirLocked(const QStringList& paths,
+                                                 const std::shared_ptr<Repository>& repository) {
+  return repository->withLock([&] { return indexToWorkdir(paths, repository); });
+}
+
+// --- Lists ----------------------------------------------------------------
+
+size_t Diff::numberOfDeltas() const { return git_diff_num_deltas(handle()); }
+
+void Diff::findRenamesAndCopiesIfNeeded() {
+  if (m_haveLookedForRenamesAndCopies || !m_findRenamesAndCopiesOptions) return;
+  m_haveLookedForRenamesAndCopies = true;
+  findRenamesAndCopies(*m_findRenamesAndCopiesOptions);
+}
+
+void Diff::findRenamesAndCopies(const FindRenamesAndCopiesOptions& options) {
+  git_diff_find_options find;
+  git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
+  std::uint32_t flags = options.includeCopies
+                            ? (GIT_DIFF_FIND_RENAMES | GIT_DIFF_FIND_COPIES |
+                               GIT_DIFF_FIND_COPIES_FROM_UNMODIFIED | GIT_DIFF_FIND_EXACT_MATCH_ONLY)
+                            : GIT_DIFF_FIND_RENAMES;
+  if (options.isForWorkspace) flags |= GIT_DIFF_FIND_FOR_UNTRACKED;
+  if (options.removeUnmodified) flags |= GIT_DIFF_FIND_REMOVE_UNMODIFIED;
+  find.flags = flags;
+  find.rename_threshold = 0;
+  find.rename_from_rewrite_threshold = 0;
+  find.copy_threshold = 0;
+  find.break_rewrite_threshold = 0;
+  find.rename_limit = 100;
+  std::int32_t hashsigOptions = kHashsigOptions;
+  git_diff_similarity_metric metric{fileSignature, bufferSignature, freeSignature, similarity,
+                                    &hashsigOptions};
+  find.metric = &metric;
+  if (git_diff_find_similar(handle(), &find) != 0) {
+    if (const git_error* error = git_error_last(); error != nullptr && error->message != nullptr) {
+      const QString message = QString::fromUtf8(error->message);
+      git_error_clear();
+      logError(nullptr, "error finding similar: %@", message);
+    }
+  }
+}
+
+std::vector<Delta> Diff::deltas() {
+  return withActor([this] {
+    if (m_deltas) return *m_deltas;
+    if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
+    m_haveLoadedDeltas = true;
+    m_deltas = sortedByDirectoryAndFilename(loadAllDeltas());
+    return *m_deltas;
+  });
+}
+
+// libgit2 makes the patches one after another on this thread (a diff is
+// not safe for concurrent patch generation); workers turn each finished
+// patch into its records while the next one is made. They touch only their
+// own patch and hand it back to be freed here, where it was allocated (a
+// free from another thread would contend for this thread's heap). This
+// thread holds the repository lock until all are done.
+std::vector<Delta> Diff::loadAllDeltas() {
+  using Batch = std::vector<std::pair<size_t, LibGitHandle<git_patch>>>;
+  constexpr size_t kBatchSize = 32;
+  const size_t count = numberOfDeltas();
+  std::vector<std::optional<Delta>> slots(count);
+  const auto convert = [&](const Batch& batch) {
+    for (const auto& [index, patch] : batch) {
+      // A delta that cannot be read is left out, as in the serial load.
+      try {
+        slots[index] = Delta::fromPatch(patch.get(), false);
+      } catch (const std::exception&) {
+      }
+    }
+  };
+  const size_t workerCount =
+      count < 2 * kBatchSize ? 0 : std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8) - 1;
+  const size_t maxQueued = 2 * workerCount;
+
+  std::mutex mutex;
+  std::condition_variable hasWork, hasRoom;
+  std::deque<Batch> queue;
+  std::vector<Batch> converted;
+  bool finished = false;
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < workerCount; ++w) {
+    workers.emplace_back([&] {
+      std::unique_lock lock(mutex);
+      for (;;) {
+        hasWork.wait(lock, [&] { return finished || !queue.empty(); });
+        if (queue.empty()) return;
+        Batch batch = std::move(queue.front());
+        queue.pop_front();
+        hasRoom.notify_one();
+        lock.unlock();
+        convert(batch);
+        lock.lock();
+        converted.push_back(std::move(batch));
+      }
+    });
+  }
+
+  Batch batch;
+  const auto handOver = [&] {
+    if (batch.empty()) return;
+    if (workers.empty()) {
+      convert(batch);
+      batch.clear();
+      return;
+    }
+    std::vector<Batch> toFree;
+    {
+      std::unique_lock lock(mutex);
+      hasRoom.wait(lock, [&] { return queue.size() < maxQueued; });
+      queue.push_back(std::move(batch));
+      toFree.swap(converted);
+    }
+    hasWork.notify_one();
+    batch = Batch();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    LibGitHandle<git_patch> patch;
+    {
+      const int status = git_patch_from_diff(out(patch), handle(), i);
+      // A delta whose patch cannot be made is left out.
+      if (status != 0) {
+        LibGitError::fromFailedCall(status);
+        continue;
+      }
+    }
+    if (!patch) continue;
+    batch.emplace_back(i, std::move(patch));
+    if (batch.size() == kBatchSize) handOver();
+  }
+  handOver();
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  hasWork.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  converted.clear();
+
+  std::vector<Delta> loaded;
+  loaded.reserve(count);
+  for (auto& slot : slots) {
+    if (slot) loaded.push_back(std::move(*slot));
+  }
+  return loaded;
+}
+
+std::vector<DeltaLite> Diff::loadLiteDeltas() {
+  if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
+  m_haveLoadedLiteDeltas = true;
+  std::vector<DeltaLite> loaded;
+  const size_t count = numberOfDeltas();
+  loaded.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (const git_diff_delta* delta = git_diff_get_delta(handle(), i))
+      loaded.push_back(DeltaLite::fromLibGit(*delta));
+  }
+  return loaded;
+}
+
+std::vector<DeltaLite> Diff::unsortedLiteDeltas() {
+  return withActor([this] {
+    if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
+    return *m_unsortedLiteDeltas;
+  });
+}
+
+std::vector<DeltaLite> Diff::liteDeltas() {
+  return withActor([this] {
+    if (!m_liteDeltas) m_liteDeltas = sortedByDirectoryAndFilename(loadLiteDeltas());
+    return *m_liteDeltas;
+  });
+}
+
+// --- Delta loading ----------------------------------------------------------
+
+QString Diff::placeholderHashString() {
+  static const QString text = Hunk::hashText({});
+  return text;
+}
+
+std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount) {
+  return withActor([&]() -> std::optional<LoadResult> {
+    if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
+    const auto order = sortedWithIndices(*m_unsortedLiteDeltas);
+    std::vector<Delta> result;
+    result.reserve(order.size());
+    std::int64_t populated = 0;
+    for (const auto& [index, lite] : order) {
+      if (taskIsCancelled()) return std::nullopt;
+      if (lite.type != DeltaType::unmodified && populated < kPopulatedLineBudget) {
+        Delta delta = Delta::fromDiff(handle(), index, true);
+        populated += delta.lineCount();
+        result.push_back(std::move(delta));
+      } else {
+        result.emplace_back(lite, std::vector<Hunk>(), placeholderHashString(), true);
+      }
+      if (maxVisibleLineCount && populated > *maxVisibleLineCount) {
+        return LoadResult(std::move(result), populated, DiffResolverStatus::visibleLines);
+      }
+    }
+    if (taskIsCancelled()) return std::nullopt;
+    return LoadResult(std::move(result), populated, DiffResolverStatus::full);
+  });
+}
+
+std::optional<Diff::LoadResult> Diff::fullerDeltas(const std::shared_ptr<Repository>&) {
+  return loadDeltas(std::nullopt);
+}
+
+std::optional<Diff::LoadResult> Diff::truncatedDeltas(std::int64_t maxVisibleLineCount,
+                                                      const std::shared_ptr<Repository>&) {
+  return loadDeltas(maxVisibleLineCount);
+}
+
+// --- Sub-diffs ----------------------------------------------------------------
+
+SubDiff Diff::subDiff(const QStringList& affectedPaths) {
+  if (affectedPaths.isEmpty()) return SubDiff(QStringList(), deltas());
+  return withActor([&] {
+    if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
+    std::set<QString> affected(affectedPaths.begin(), affectedPaths.end());
+    for (const DeltaLite& lite : *m_unsortedLiteDeltas) {
+      if ((lite.type == DeltaType::renamed || lite.type == DeltaType::deleted) && lite.oldFile) {
+        affected.insert(lite.oldFile->path);
+      }
+    }
+    std::vector<Delta> touched;
+    const size_t count = std::min(numberOfDeltas(), m_unsortedLiteDeltas->size());
+    for (size_t i = 0; i < count; ++i) {
+      const DeltaLite& lite = (*m_unsortedLiteDeltas)[i];
+      if (!SubDiff::touches(lite, affected)) continue;
+      if (lite.type == DeltaType::unmodified) {
+        touched.emplace_back(lite, std::vector<Hunk>(), placeholderHashString(), false);
+        continue;
+      }
+      try {
+        touched.push_back(Delta::fromDiff(handle(), i, false));
+      } catch (const LibGitError&) {
+      } catch (const DeltaError&) {
+      }
+    }
+    return SubDiff(QStringList(affected.begin(), affected.end()), std::move(touched));
+  });
+}
+
+// --- Option builders ----------------------------------------------------------
+
+git_diff_options Diff::makeOptions(const std::function<void(git_diff_options&)>& configure) {
+  git_diff_options options;
+  git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+  if (configure) configure(options);
+  return options;
+}
+
+git_diff_options Diff::textDiffOptions(const git_strarray& pathspec, bool patience) {
+  git_diff_options options = makeOptions();
+  options.flags = GIT_DIFF_FORCE_TEXT | (patience ? GIT_DIFF_PATIENCE : 0);
+  options.pathspec = pathspec;
+  options.context_lines = 1;
+  options.interhunk_lines = 1;
+  return options;
+}
+
+git_diff_options Diff::textDiffOptions(const git_strarray& pathspec, bool flag, bool patience) {
+  git_diff_options options = makeOptions();
+  std::uint32_t flags = GIT_DIFF_FORCE_TEXT;
+  if (patience) flags |= GIT_DIFF_PATIENCE | GIT_DIFF_MINIMAL;
+  if (flag) flags |= GIT_DIFF_INDENT_HEURISTIC | GIT_DIFF_IGNORE_WHITESPACE | GIT_DIFF_IGNORE_WHITESPACE_EOL;
+  options.flags = flags;
+  options.pathspec = pathspec;
+  options.context_lines = 1;
+  options.interhunk_lines = 1;
+  return options;
+}
+
+git_diff_options Diff::workspaceDiffOptions(const git_strarray& pathspec, bool includeUnmodified,
+                                            bool showUntrackedContent) {
+  git_diff_options options = makeOptions();
+  std::uint32_t flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_IGNORE_SUBMODULES;
+  if (includeUnmodified) flags |= GIT_DIFF_INCLUDE_UNMODIFIED;
+  if (showUntrackedContent) flags |= GIT_DIFF_SHOW_UNTRACKED_CONTENT;
+  options.flags = flags;
+  options.pathspec = pathspec;
+  // A stored value outside the field's range is clamped into it.
+  const qint64 lines = Preferences::numberOfContextLines();
+  options.context_lines =
+      std::uint32_t(std::clamp<qint64>(lines, 0, std::numeric_limits<std::uint32_t>::max()));
+  options.interhunk_lines = 1;
+  return options;
+}
+
+void mergeDiffs(const std::shared_ptr<Diff>& onto, const std::shared_ptr<Diff>& from) {
+  LibGitError::check(git_diff_merge(onto ? onto->handle() : nullptr, from ? from->handle() : nullptr));
+}
+
+}  // namespace vantry

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DeltaLite.h"
+#include "GitCore/diff/DiffResolverStatus.h"
+#include "GitCore/git/GitStrArray.h"
+#include "GitCore/git/LibGitObject.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <git2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace vantry {
+
+class Index;
+class Repository;
+class Tree;
+struct SubDiff;
+
+// One libgit2 diff, turned on demand and only once into full and lite delta
+// lists; rename and copy detection runs before the first list is built when
+// the creator asked for it.
+//
+// Its operations run one at a time (the diff's own lock); with a repository,
+// each takes the repository's lock first, so that the two locks are always
+// taken in the same order. Shared by std::shared_ptr; git_diff_free runs
+// when the last reference goes.
+class Diff {
+ public:
+  struct FindRenamesAndCopiesOptions {
+    bool isForWorkspace = false;    // the new side is the work tree: untracked files take part
+    bool includeCopies = false;     // also copies, of identical content only
+    bool removeUnmodified = false;  // drop the unmodified entries copy detection needed
+  };
+
+  // Deltas in display order, the lines whose patch they carry, and whether
+  // they cover the whole diff.
+  using LoadResult = std::tuple<std::vector<Delta>, std::int64_t, DiffResolverStatus>;
+
+  // A full patch is loaded only while fewer lines than this are populated.
+  static constexpr std::int64_t kPopulatedLineBudget = 2000;
+
+  // Takes ownership; null for a null handle.
+  static std::shared_ptr<Diff> make(LibGitHandle<git_diff> handle, std::shared_ptr<Repository> repository,
+                                    std::optional<FindRenamesAndCopiesOptions> findRenamesAndCopiesOptions);
+
+  // The generators. Each throws LibGitError (logged); null when libgit2
+  // gives no diff. An absent tree is the empty tree, an absent index the
+  // repository's own. The callers hold the repository lock; the Locked
+  // forms take it.
+  static std::shared_ptr<Diff> treeToTree(git_diff_options options,
+                                          const std::shared_ptr<Repository>& repository,
+                                          const std::optional<Tree>& oldTree,
+                                          const std::optional<Tree>& newTree,
+                                          std::optional<FindRenamesAndCopiesOptions> renames);
+  static std::shared_ptr<Diff> treeToIndex(git_diff_options options,
+                                           const std::shared_ptr<Repository>& repository,
+                                           const std::optional<Tree>& tree, const std::optional<Index>& index,
+                                           std::optional<FindRenamesAndCopiesOptions> renames);
+  static std::shared_ptr<Diff> treeToWorkdirWithIndex(git_diff_options options,
+                                                      const std::shared_ptr<Repository>& repository,
+                                                      const std::optional<Tree>& tree,
+                                                      std::optional<FindRenamesAndCopiesOptions> renames);
+  // The options' pathspec is replaced by `pathspec` when `paths` is not
+  // empty.
+  static std::shared_ptr<Diff> indexToWorkdir(const git_strarray& pathspec, const QStringList& paths,
+                                              git_diff_options options,
+                                              const std::shared_ptr<Repository>& repository,
+                                              const Index& index);
+  // The given paths, taken literally, against the work tree (untracked
+  // files included, mode changes and submodules ignored); null for no paths
+  // or no index.
+  static std::shared_ptr<Diff> indexToWorkdir(const QStringList& paths,
+                                              const std::shared_ptr<Repository>& repository);
+  // A diff parsed from patch text.
+  static std::shared_ptr<Diff> fromBuffer(const QByteArray& data,
+                                          const std::shared_ptr<Repository>& repository);
+
+  static std::shared_ptr<Diff> treeToTreeLocked(git_diff_options options,
+                                                const std::shared_ptr<Repository>& repository,
+                                                const std::optional<Tree>& oldTree,
+                                                const std::optional<Tree>& newTree,
+                                                std::optional<FindRenamesAndCopiesOptions> renames);
+  static std::shared_ptr<Diff> treeToIndexLocked(git_diff_options options,
+                                                 const std::shared_ptr<Repository>& repository,
+                                                 const std::optional<Tree>& tree,
+                                                 const std::optional<Index>& index,
+                                                 std::optional<FindRenamesAndCopiesOptions> renames);
+  static std::shared_ptr<Diff> workspaceDiffLocked(git_diff_options options,
+                                                   const std::shared_ptr<Repository>& repository,
+                                                   const std::optional<Tree>& tree,
+                                                   std::optional<FindRenamesAndCopiesOptions> renames);
+  static std::shared_ptr<Diff> indexToWorkdirLocked(const QStringList& paths,
+                                                    const std::shared_ptr<Repository>& repository);
+
+  ~Diff();
+  Diff(const Diff&) = delete;
+  Diff& operator=(const Diff&) = delete;
+
+  const std::shared_ptr<Repository>& repository() const { return m_repository; }
+  // Borrowed: lives as long as this diff; use it under the repository lock.
+  git_diff* handle() const { return m_libgitObject.object(); }
+  const std::optional<FindRenamesAndCopiesOptions>& findRenamesAndCopiesOptions() const {
+    return m_findRenamesAndCopiesOptions;
+  }
+
+  // Every delta with its patch, in display order; a delta whose patch
+  // cannot be loaded is left out.
+  std::vector<Delta> deltas();
+  // Every delta without its patch, in libgit2's order.
+  std::vector<DeltaLite> unsortedLiteDeltas();
+  // The same in display order.
+  std::vector<DeltaLite> liteDeltas();
+  size_t numberOfDeltas() const;
+
+  // The deltas in display order, patches loaded while the populated lines
+  // stay below kPopulatedLineBudget and placeholders after that. None when
+  // the calling task is cancelled. Throws LibGitError or DeltaError. The
+  // repository argument plays no part: the diff's own lock is taken.
+  std::optional<LoadResult> fullerDeltas(const std::shared_ptr<Repository>& repository);
+  // The same, ending as soon as more than `maxVisibleLineCount` lines are
+  // populated (status visibleLines).
+  std::optional<LoadResult> truncatedDeltas(std::int64_t maxVisibleLineCount,
+                                            const std::shared_ptr<Repository>& repository);
+
+  // The part of this diff that the changed paths touch.
+  SubDiff subDiff(const QStringList& affectedPaths);
+
+  // The digest text of every placeholder: Hunk::hashText of no hunks.
+  static QString placeholderHashString();
+
+  // --- Option builders: each builds one option set and hands it to `body`.
+
+  // Version-1 options, after `configure` when given.
+  static git_diff_options makeOptions(const std::function<void(git_diff_options&)>& configure = {});
+  // The merge engine's text diff: forced text (and patience), one line of
+  // context and of inter-hunk lines.
+  static git_diff_options textDiffOptions(const git_strarray& pathspec, bool patience);
+  // The compare engine's: forced text; patience with minimal; `flag`
+  // ignores whitespace (with the indent heuristic).
+  static git_diff_options textDiffOptions(const git_strarray& pathspec, bool flag, bool patience);
+  // The working-copy diff: untracked files, submodules ignored, the user's
+  // context lines.
+  static git_diff_options workspaceDiffOptions(const git_strarray& pathspec, bool includeUnmodified,
+                                               bool showUntrackedContent);
+
+  template <class F>
+  static auto withTextDiffOptions(const QStringList& pathspec, bool patience, F&& body) {
+    return withGitStrArray(pathspec, [&](git_strarray& array) {
+      git_diff_options options = textDiffOptions(array, patience);
+      return body(&options);
+    });
+  }
+  template <class F>
+  static auto withTextDiffOptions(const QString& path, bool patience, F&& body) {
+    return withTextDiffOptions(QStringList{path}, patience, std::forward<F>(body));
+  }
+  template <class F>
+  static auto withTextDiffOptions(const QStringList& pathspec, bool patience, bool flag, F&& body) {
+    return withGitStrArray(pathspec, [&](git_strarray& array) {
+      git_diff_options options = textDiffOptions(array, flag, patience);
+      return body(&options);
+    });
+  }
+  template <class F>
+  static auto withTextDiffOptions(const QString& path, bool patience, bool flag, F&& body) {
+    return withTextDiffOptions(QStringList{path}, patience, flag, std::forward<F>(body));
+  }
+  template <class F>
+  static auto withWorkspaceDiffOptions(const QStringList& pathspec, bool includeUnmodified,
+                                       bool showUntrackedContent, F&& body) {
+    return withGitStrArray(pathspec, [&](git_strarray& array) {
+      git_diff_options options = workspaceDiffOptions(array, includeUnmodified, showUntrackedContent);
+      return body(&options);
+    });
+  }
+
+ private:
+  Diff(LibGitHandle<git_diff> handle, std::shared_ptr<Repository> repository,
+       std::optional<FindRenamesAndCopiesOptions> options);
+
+  // Runs `body` under the repository lock (when there is a repository) and
+  // then the diff's own lock.
+  template <class F>
+  auto withActor(F&& body);
+
+  std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount);
+  std::vector<Delta> loadAllDeltas();
+  std::vector<DeltaLite> loadLiteDeltas();
+  void findRenamesAndCopiesIfNeeded();
+  void findRenamesAndCopies(const FindRenamesAndCopiesOptions& options);
+
+  const std::shared_ptr<Repository> m_repository;
+  LibGitObject<git_diff> m_libgitObject;
+  const std::optional<FindRenamesAndCopiesOptions> m_findRenamesAndCopiesOptions;
+  std::recursive_mutex m_actor;
+  std::optional<std::vector<Delta>> m_deltas;
+  std::optional<std::vector<DeltaLite>> m_unsortedLiteDeltas;
+  std::optional<std::vector<DeltaLite>> m_liteDeltas;
+  bool m_haveLoadedDeltas = false;
+  bool m_haveLoadedLiteDeltas = false;
+  bool m_haveLookedForRenamesAndCopies = false;
+};
+
+// git_diff_merge of `from` into `onto` (an absent diff is a null handle).
+// Throws LibGitError.
+void mergeDiffs(const std::shared_ptr<Diff>& onto, const std::shared_ptr<Diff>& from);
+
+}  // namespace vantry

@@ -1,0 +1,83 @@
+#include "GitCore/diff/WorkspaceFileStatuses.h"
+#include "GitCore/git/GitStrArray.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+
+#include <QFileInfo>
+
+namespace vantry {
+
+namespace {
+
+bool matches(const std::optional<DeltaStatus>& change, const QString& path) {
+  return change && change->newFile && change->newFile->path == path;
+}
+
+// At any stage: a conflicted path is in the index too.
+bool isInIndex(git_index* index, const char* path) {
+  for (int stage = 0; stage <= 3; ++stage) {
+    if (git_index_get_bypath(index, path, stage) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Index::stage(const QStringList& paths) const {
+  withLock([&] { unlockedStage(paths); });
+}
+
+void Index::unlockedStage(const QStringList& paths) const {
+  QStringList toAdd;
+  QStringList toRemove;
+  for (const QString& path : paths) {
+    const std::vector<FileStatus> statuses = workspaceFileStatuses(*m_repository, false, false);
+    const FileStatus* match = nullptr;
+    for (const FileStatus& status : statuses) {
+      if (matches(status.unstaged, path) || matches(status.staged, path)) {
+        match = &status;
+        break;
+      }
+    }
+    if (match && match->unstaged && match->unstaged->status == DeltaType::deleted) {
+      toRemove.append(path);
+    } else {
+      toAdd.append(path);
+    }
+  }
+  unlockedRead(false);
+  // A file's path is taken literally (a file named "*.c" stages that file
+  // alone); a folder is added as a whole. As with git's add, a missing path
+  // adds nothing and an untracked ignored file is left out.
+  git_index* index = m_libgitObject.object();
+  const QString workdir = m_repository->unlockedWorkdirPath();
+  QStringList folders;
+  for (const QString& path : toAdd) {
+    const QFileInfo info(workdir + path);
+    if (info.isDir() && !info.isSymLink()) {
+      folders.append(path);
+      continue;
+    }
+    if (!info.exists() && !info.isSymLink()) continue;
+    const QByteArray utf8 = path.toUtf8();
+    int ignored = 0;
+    if (!isInIndex(index, utf8.constData()) &&
+        git_ignore_path_is_ignored(&ignored, m_repository->handle(), utf8.constData()) == 0 && ignored == 1) {
+      continue;
+    }
+    LibGitError::check(git_index_add_bypath(index, utf8.constData()));
+  }
+  if (!folders.isEmpty()) {
+    withGitStrArray(folders, [&](git_strarray& array) {
+      LibGitError::check(git_index_add_all(index, &array, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
+    });
+  }
+  for (const QString& path : toRemove) {
+    const QByteArray utf8 = path.toUtf8();
+    LibGitError::check(git_index_remove_bypath(index, utf8.constData()));
+  }
+  unlockedWrite();
+}
+
+}  // namespace vantry

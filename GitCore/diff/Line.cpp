@@ -1,0 +1,97 @@
+#include "GitCore/diff/Line.h"
+
+#include "GitCore/diff/DiffHasher.h"
+#include "Utilities/Coding.h"
+#include "Utilities/TextEncoding.h"
+
+namespace vantry {
+
+namespace {
+
+bool isNewlineCharacter(QChar c) {
+  switch (c.unicode()) {
+    case 0x0a:
+    case 0x0b:
+    case 0x0c:
+    case 0x0d:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString trimmedOfNewlines(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && isNewlineCharacter(text.at(end - 1))) --end;
+  qsizetype start = 0;
+  while (start < end && isNewlineCharacter(text.at(start))) ++start;
+  if (start == 0 && end == text.size()) return text;
+  return text.mid(start, end - start);
+}
+
+QString decodedContent(const QByteArray& bytes, LineOrigin origin, const Encoding& encoding) {
+  std::optional<QString> text;
+  if (!isEndOfFileMarker(origin) && encoding.kind() == Encoding::Kind::detected) {
+    if (const auto utf8 = convertedToUTF8(bytes, encoding)) text = string(*utf8);
+  } else if (isEndOfFileMarker(origin) || encoding.isUtf8()) {
+    text = string(bytes);
+  } else {
+    text = string(bytes, encoding);
+  }
+  return text ? trimmedOfNewlines(std::move(*text)) : QString();
+}
+
+}  // namespace
+
+Line Line::fromLibGit(const git_diff_line& line, const Encoding& encoding) {
+  Line result;
+  result.lineOrigin = lineOriginFromCharacter(line.origin).value_or(LineOrigin::context);
+  if (line.content != nullptr) {
+    // A view of libgit2's bytes, valid for this call only.
+    const QByteArray bytes = QByteArray::fromRawData(line.content, qsizetype(line.content_len));
+    result.content = decodedContent(bytes, result.lineOrigin, encoding);
+  }
+  result.oldLineNumber = line.old_lineno;
+  result.newLineNumber = line.new_lineno;
+  result.lineCount = line.num_lines;
+  return result;
+}
+
+void Line::hash(DiffHasher& hasher) const {
+  hasher.feed(content);
+  hasher.feed(oldLineNumber);
+  hasher.feed(newLineNumber);
+  hasher.feed(rawValue(lineOrigin));
+  hasher.feed(lineCount);
+}
+
+size_t qHash(const Line& line, size_t seed) {
+  DiffHasher hasher;
+  line.hash(hasher);
+  return size_t(hasher.finalize()) ^ seed;
+}
+
+void Line::encode(Encoder& encoder) const {
+  auto container = encoder.container();
+  container->encode(content, "content");
+  container->encode(oldLineNumber, "oldLineNumber");
+  container->encode(newLineNumber, "newLineNumber");
+  container->encode(lineOrigin, "lineOrigin");
+  container->encode(lineCount, "lineCount");
+}
+
+Line Line::decode(Decoder& decoder) {
+  auto container = decoder.container();
+  Line line;
+  line.content = container->decode<QString>("content");
+  line.oldLineNumber = container->decode<std::int64_t>("oldLineNumber");
+  line.newLineNumber = container->decode<std::int64_t>("newLineNumber");
+  line.lineOrigin = container->decode<LineOrigin>("lineOrigin");
+  line.lineCount = container->decode<std::int64_t>("lineCount");
+  return line;
+}
+
+}  // namespace vantry

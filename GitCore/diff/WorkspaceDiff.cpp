@@ -1,0 +1,316 @@
+#include "GitCore/diff/WorkspaceDiff.h"
+
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Reference.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/Tree.h"
+#include "platform/CancellationToken.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vantry {
+
+namespace {
+
+bool taskIsCancelled() { return platform::CancellationToken::isCurrentCancelled(); }
+
+// What the pre-scan compares of one stage-0 index entry.
+struct TrackedEntry {
+  std::string path;
+  std::uint32_t mode = 0;
+  git_index_time mtime{};
+  git_index_time ctime{};
+  std::uint32_t ino = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::uint32_t fileSize = 0;
+};
+
+struct IndexSnapshot {
+  std::vector<TrackedEntry> tracked;
+  std::vector<std::string> conflicted;
+  // Entries are racily clean when written no earlier than this second.
+  std::int64_t indexSeconds = 0;
+};
+
+std::optional<Tree> headTree(const Repository& repository) {
+  return repository.withLock([&]() -> std::optional<Tree> {
+    try {
+      const std::optional<Reference> head = repository.headReference();
+      if (!head) return std::nullopt;
+      const std::optional<Commit> commit = head->peelToCommit();
+      if (!commit) return std::nullopt;
+      return commit->unlockedTree();
+    } catch (const LibGitError&) {
+      return std::nullopt;
+    }
+  });
+}
+
+IndexSnapshot snapshot(const Repository& repository, const Index& index) {
+  IndexSnapshot result;
+  git_index* handle = index.libgitObject().object();
+  const size_t count = git_index_entrycount(handle);
+  result.tracked.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const git_index_entry* entry = git_index_get_byindex(handle, i);
+    if (entry == nullptr) continue;
+    if (git_index_entry_stage(entry) != 0) {
+      result.conflicted.emplace_back(entry->path);
+      continue;
+    }
+    // Submodules are not compared.
+    if (entry->mode == GIT_FILEMODE_COMMIT) continue;
+    result.tracked.push_back(TrackedEntry{entry->path, entry->mode, entry->mtime, entry->ctime, entry->ino,
+                                          entry->uid, entry->gid, entry->file_size});
+  }
+  if (const auto path = repository.indexPath()) {
+    struct stat info;
+    if (::stat(path->toUtf8().constData(), &info) == 0) result.indexSeconds = info.st_mtim.tv_sec;
+  }
+  return result;
+}
+
+std::uint32_t gitMode(mode_t mode) {
+  if (S_ISLNK(mode)) return GIT_FILEMODE_LINK;
+  if (S_ISDIR(mode)) return GIT_FILEMODE_TREE;
+  if (S_ISREG(mode)) return (mode & S_IXUSR) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+  return 0;
+}
+
+bool sameTime(const git_index_time& recorded, const struct timespec& actual) {
+  return recorded.seconds == std::int32_t(actual.tv_sec) &&
+         recorded.nanoseconds == std::uint32_t(actual.tv_nsec);
+}
+
+bool mayDiffer(const TrackedEntry& entry, const std::string& workdir, std::int64_t indexSeconds) {
+  struct stat info;
+  if (::lstat((workdir + entry.path).c_str(), &info) != 0) return true;  // gone
+  if (gitMode(info.st_mode) != entry.mode) return true;
+  // The index keeps 32 bits of the size: a larger file always counts.
+  if (std::uint64_t(info.st_size) > 0xffffffffull || std::uint32_t(info.st_size) != entry.fileSize)
+    return true;
+  if (!sameTime(entry.mtime, info.st_mtim) || !sameTime(entry.ctime, info.st_ctim)) return true;
+  if (std::uint32_t(info.st_ino) != entry.ino || info.st_uid != entry.uid || info.st_gid != entry.gid)
+    return true;
+  return std::int64_t(entry.mtime.seconds) >= indexSeconds;
+}
+
+// Runs `body(part)` for parts 0 ..< parts on up to eight threads; the
+// parts are independent file-system queries.
+template <class F>
+void inParallel(size_t parts, F&& body) {
+  const size_t threads =
+      std::min<size_t>(parts, std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+  std::atomic<size_t> next = 0;
+  const auto run = [&] {
+    for (size_t part = next++; part < parts; part = next++) body(part);
+  };
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < threads; ++t) workers.emplace_back(run);
+  run();
+  for (std::thread& worker : workers) worker.join();
+}
+
+// Lists the folders that hold tracked files and adds every entry in them
+// that is not tracked: a file by its path, a folder without tracked files
+// as "folder/" (libgit2 then decides about it as a whole). ".git" entries
+// are never entered.
+class UntrackedScan {
+ public:
+  explicit UntrackedScan(const IndexSnapshot& index) {
+    m_paths.reserve(index.tracked.size() + index.conflicted.size());
+    for (const TrackedEntry& entry : index.tracked) m_paths.push_back(entry.path);
+    for (const std::string& path : index.conflicted) m_paths.push_back(path);
+    std::sort(m_paths.begin(), m_paths.end());
+    m_folders.push_back(std::string_view());
+    std::vector<std::string_view> previous;
+    for (std::string_view path : m_paths) {
+      size_t depth = 0;
+      for (size_t slash = path.find('/'); slash != std::string_view::npos;
+           slash = path.find('/', slash + 1), ++depth) {
+        const std::string_view folder = path.substr(0, slash);
+        if (depth < previous.size() && previous[depth] == folder) continue;
+        previous.resize(depth);
+        previous.push_back(folder);
+        m_folders.push_back(folder);
+      }
+    }
+    std::sort(m_folders.begin(), m_folders.end());
+    m_folders.erase(std::unique(m_folders.begin(), m_folders.end()), m_folders.end());
+  }
+
+  // Appends the untracked entries; false when the task was cancelled.
+  bool run(const std::string& workdir, std::vector<std::string>& found) const {
+    const std::optional<platform::CancellationToken> token = platform::CancellationToken::current();
+    std::vector<std::vector<std::string>> parts(m_folders.size());
+    std::atomic<bool> cancelled = false;
+    inParallel(m_folders.size(), [&](size_t part) {
+      if (cancelled || (token && token->isCancelled())) {
+        cancelled = true;
+        return;
+      }
+      scanFolder(workdir, m_folders[part], parts[part]);
+    });
+    if (cancelled) return false;
+    for (auto& part : parts)
+      found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    return true;
+  }
+
+ private:
+  bool contains(const std::vector<std::string_view>& sorted, std::string_view path) const {
+    return std::binary_search(sorted.begin(), sorted.end(), path);
+  }
+
+  void scanFolder(const std::string& workdir, std::string_view folder,
+                  std::vector<std::string>& found) const {
+    std::string path(folder);
+    if (!path.empty()) path += '/';
+    const size_t prefix = path.size();
+    DIR* directory = ::opendir((workdir + path).c_str());
+    if (directory == nullptr) return;
+    while (const dirent* item = ::readdir(directory)) {
+      const std::string_view name(item->d_name);
+      if (name == "." || name == ".." || name == ".git") continue;
+      path.resize(prefix);
+      path += name;
+      if (contains(m_paths, path)) continue;  // tracked: compared by its entry
+      bool isFolder = item->d_type == DT_DIR;
+      if (item->d_type == DT_UNKNOWN) {
+        struct stat info;
+        if (::lstat((workdir + path).c_str(), &info) != 0) continue;
+        isFolder = S_ISDIR(info.st_mode);
+      }
+      if (!isFolder) {
+        found.push_back(path);
+      } else if (!contains(m_folders, path)) {
+        found.push_back(path + '/');
+      }
+    }
+    ::closedir(directory);
+  }
+
+  std::vector<std::string_view> m_paths;    // tracked paths, sorted
+  std::vector<std::string_view> m_folders;  // folders holding them, sorted; "" is the top
+};
+
+// The tracked entries that may differ.
+std::vector<std::string> changedTrackedPaths(const IndexSnapshot& index, const std::string& workdir) {
+  // The workers see the calling task's token through this copy.
+  const std::optional<platform::CancellationToken> token = platform::CancellationToken::current();
+  constexpr size_t kChunk = 2048;
+  const size_t count = index.tracked.size();
+  std::vector<std::vector<std::string>> found((count + kChunk - 1) / kChunk);
+  inParallel(found.size(), [&](size_t part) {
+    if (token && token->isCancelled()) return;
+    const size_t end = std::min(count, (part + 1) * kChunk);
+    for (size_t i = part * kChunk; i < end; ++i) {
+      if (mayDiffer(index.tracked[i], workdir, index.indexSeconds))
+        found[part].push_back(index.tracked[i].path);
+    }
+  });
+  std::vector<std::string> result;
+  for (auto& part : found)
+    result.insert(result.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  return result;
+}
+
+void addStagedPaths(const std::shared_ptr<Repository>& repository, const std::optional<Tree>& tree,
+                    const std::optional<Index>& index, std::vector<std::string>& found) {
+  std::shared_ptr<Diff> staged;
+  try {
+    git_diff_options options = Diff::makeOptions();
+    options.flags = GIT_DIFF_FORCE_TEXT | GIT_DIFF_PATIENCE | GIT_DIFF_MINIMAL;
+    options.context_lines = 1;
+    options.interhunk_lines = 1;
+    staged = Diff::treeToIndexLocked(options, repository, tree, index, std::nullopt);
+  } catch (const LibGitError&) {
+    return;
+  }
+  if (!staged) return;
+  for (const DeltaLite& delta : staged->liteDeltas()) {
+    if (delta.newFile) found.push_back(delta.newFile->path.toStdString());
+    if (delta.oldFile) found.push_back(delta.oldFile->path.toStdString());
+  }
+}
+
+}  // namespace
+
+QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository) {
+  const std::string workdir =
+      repository->withLock([&] { return repository->unlockedWorkdirPath().toStdString(); });
+  if (workdir.empty()) return {};
+  const std::optional<Index> index = repository->withLock([&]() -> std::optional<Index> {
+    std::optional<Index> opened = repository->openIndex();
+    if (opened) {
+      try {
+        opened->unlockedRead(false);
+      } catch (const LibGitError&) {
+      }
+    }
+    return opened;
+  });
+  std::vector<std::string> found;
+  IndexSnapshot entries;
+  if (index) entries = repository->withLock([&] { return snapshot(*repository, *index); });
+  if (const std::optional<Tree> tree = headTree(*repository)) {
+    addStagedPaths(repository, tree, index, found);
+  } else {
+    for (const TrackedEntry& entry : entries.tracked) found.push_back(entry.path);
+  }
+  found.insert(found.end(), entries.conflicted.begin(), entries.conflicted.end());
+
+  std::vector<std::string> changed = changedTrackedPaths(entries, workdir);
+  found.insert(found.end(), std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()));
+  if (taskIsCancelled()) return {};
+  if (!UntrackedScan(entries).run(workdir, found)) return {};
+
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  QStringList result;
+  result.reserve(qsizetype(found.size()));
+  for (const std::string& path : found) {
+    const QString text = QString::fromUtf8(path.data(), qsizetype(path.size()));
+    // libgit2 gets the pathspec back as UTF-8; a name that does not survive
+    // the round trip could not be matched, so everything is compared.
+    if (text.toUtf8() != QByteArrayView(path.data(), qsizetype(path.size()))) return {};
+    result.append(text);
+  }
+  return result;
+}
+
+std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
+                                    const QStringList& candidatePaths) {
+  return repository->withLock([&] {
+    const std::optional<Tree> tree = headTree(*repository);
+    return withGitStrArray(candidatePaths, [&](git_strarray& pathspec) {
+      git_diff_options options = Diff::makeOptions();
+      options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_IGNORE_SUBMODULES |
+                      GIT_DIFF_DISABLE_PATHSPEC_MATCH | GIT_DIFF_SHOW_UNTRACKED_CONTENT;
+      options.context_lines = 1;
+      options.interhunk_lines = 1;
+      if (!candidatePaths.isEmpty()) options.pathspec = pathspec;
+      return Diff::treeToWorkdirWithIndex(options, repository, tree,
+                                          Diff::FindRenamesAndCopiesOptions{true, false, true});
+    });
+  });
+}
+
+std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository) {
+  const QStringList candidates = workspaceCandidatePaths(repository);
+  if (taskIsCancelled()) return nullptr;
+  return workspaceDiff(repository, candidates);
+}
+
+}  // namespace vantry

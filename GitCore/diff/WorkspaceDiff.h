@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vantry {
+
+class Diff;
+class Repository;
+
+// The diff from HEAD's tree to the working copy through the index, as the
+// working-copy diff service computes it: a quick pre-scan finds the paths
+// that can differ at all, and libgit2 then compares exactly those paths
+// (a literal pathspec) instead of every tracked file. Untracked files are
+// included with their content, submodules ignored, renames found among
+// them. Null when the calling task is cancelled during the pre-scan or
+// libgit2 gives no diff; throws LibGitError when the diff cannot be built.
+std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository);
+
+// The paths that can differ between HEAD, the index and the work tree,
+// relative to the working directory: everything staged; every tracked file
+// that is gone, conflicted, or whose size, mode, times, inode or owner
+// differ from its index entry, or that was written in the same second as
+// the index (its content decides); every untracked file, and every folder
+// that holds no tracked file (with a trailing "/"). An empty list means
+// "compare everything" (also after a cancellation, or for a path that is
+// not UTF-8). Never fails. Call it without holding the repository lock
+// where possible: the file-system scan runs on several threads.
+QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository);
+
+// The working-copy diff restricted to `candidatePaths` (all paths when
+// empty). Takes the repository lock; throws LibGitError.
+std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
+                                    const QStringList& candidatePaths);
+
+}  // namespace vantry

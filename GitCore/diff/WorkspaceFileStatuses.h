@@ -1,0 +1,30 @@
+#pragma once
+
+#include "GitCore/diff/FileStatus.h"
+
+#include <vector>
+
+namespace vantry {
+
+class Repository;
+
+// Every status of a working copy, in the order it was listed.
+struct WorkspaceFileStatuses {
+  std::vector<FileStatus> statuses;
+
+  // Key "statuses".
+  void encode(Encoder& encoder) const;
+  static WorkspaceFileStatuses decode(Decoder& decoder);
+
+  friend bool operator==(const WorkspaceFileStatuses&, const WorkspaceFileStatuses&) = default;
+};
+
+// The status of every changed path of the repository's working copy, in
+// libgit2's order: one status pass over the whole work tree (untracked files
+// not asked for, no rename detection) that also refreshes the index's cached
+// file data. Ignored files only when asked; submodules are excluded unless
+// asked for. Runs under the repository lock; throws LibGitError.
+std::vector<FileStatus> workspaceFileStatuses(const Repository& repository, bool includeIgnoredFiles,
+                                              bool includeSubmodules);
+
+}  // namespace vantry

@@ -1,0 +1,70 @@
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/CommitWrapper.h"
+#include "GitCore/git/Repository.h"
+#include "bench/BenchInputs.h"
+
+#include <QProcess>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The whole diff of the largest commit, renames found and every patch
+// loaded with its lines, as a view that shows all of it needs.
+void CommitDiffFull(benchmark::State& state) {
+  const auto input = vantry::bench::largeCommit();
+  const auto repository = vantry::Repository::make(QUrl::fromLocalFile(input.repository), false);
+  const auto commit = repository->commit(input.commit);
+  std::int64_t lines = 0;
+  size_t deltas = 0;
+  for (auto _ : state) {
+    const auto diff = commit->wrap(false).diff(false, {}, true);
+    const auto all = diff->deltas();
+    deltas = all.size();
+    lines = 0;
+    for (const auto& delta : all) {
+      for (const auto& hunk : delta.patch.hunks) lines += std::int64_t(hunk.lines.size());
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["files"] = double(deltas);
+  state.counters["lines"] = double(lines);
+}
+BENCHMARK(CommitDiffFull)->Unit(benchmark::kMillisecond);
+
+// The commit-diff service's complete answer: every delta, patches loaded
+// within the populated-line budget.
+void CommitDiffFuller(benchmark::State& state) {
+  const auto input = vantry::bench::largeCommit();
+  const auto repository = vantry::Repository::make(QUrl::fromLocalFile(input.repository), false);
+  const auto commit = repository->commit(input.commit);
+  for (auto _ : state) {
+    const auto diff = commit->wrap(false).diff(false, {}, true);
+    benchmark::DoNotOptimize(diff->fullerDeltas(repository));
+  }
+}
+BENCHMARK(CommitDiffFuller)->Unit(benchmark::kMillisecond);
+
+// git's own patch of the same commit, in the same run.
+void CommitDiffGitDiffTree(benchmark::State& state) {
+  const auto input = vantry::bench::largeCommit();
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QProcess git;
+    git.setWorkingDirectory(input.repository);
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("diff-tree"), QStringLiteral("-p"), QStringLiteral("-M"), input.commit});
+    git.waitForFinished(-1);
+    if (git.exitCode() != 0) {
+      state.SkipWithError("git diff-tree failed");
+      return;
+    }
+    bytes = git.readAllStandardOutput().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(CommitDiffGitDiffTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "GitCore/diff/CommitDiffResult.h"
+#include "GitCore/diff/CommitDiffWrapper.h"
+#include "GitCore/diff/FileStatusWrapper.h"
+#include "GitCore/diff/SubDiff.h"
+#include "GitCore/diff/WorkspaceFileStatuses.h"
+#include "Utilities/XPCDecoder.h"
+#include "Utilities/XPCEncoder.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+File file(const char* path) {
+  File result = File::withPath(S(path));
+  result.mode = GIT_FILEMODE_BLOB;
+  return result;
+}
+
+Delta delta(const char* path, bool truncated = false) {
+  return Delta(DeltaLite(file(path), file(path), DeltaType::modified),
+               {Hunk{1, 1, 1, 1, {Line{S("x"), 1, 1, LineOrigin::context, 1}}}}, S("digest"), truncated);
+}
+
+}  // namespace
+
+TEST(DeltaWire, CommitDiffWrapperRoundTrip) {
+  const QUuid requester = QUuid::createUuid();
+  const CommitDiffWrapper wrapper(S("abc"), requester, true, S("stash"), {delta("a"), delta("b", true)}, 12,
+                                  DiffResolverStatus::visibleLines);
+  const auto back = CommitDiffWrapper::decode(wrapper.encode());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->sha(), S("abc"));
+  EXPECT_EQ(back->requesterID(), requester);
+  EXPECT_TRUE(back->isStash());
+  EXPECT_EQ(back->diffContext(), S("stash"));
+  EXPECT_EQ(back->populatedLineCount(), 12);
+  EXPECT_EQ(back->status(), DiffResolverStatus::visibleLines);
+  const auto deltas = back->deltas();
+  ASSERT_EQ(deltas.size(), 2u);
+  EXPECT_EQ(deltas[1], delta("b", true));
+
+  const CommitDiffWrapper empty(S("abc"), QUuid::createUuid(), false, S("commit"), {}, 0,
+                                DiffResolverStatus::full);
+  EXPECT_TRUE(empty.xpcObject().isArray());
+  EXPECT_EQ(empty.xpcObject().arrayCount(), 0u);
+  EXPECT_TRUE(CommitDiffWrapper::decode(empty.encode())->deltas().empty());
+}
+
+TEST(DeltaWire, CommitDiffWrapperEqualityAndRejection) {
+  const CommitDiffWrapper a(S("abc"), QUuid::createUuid(), false, S("commit"), {delta("a")}, 1,
+                            DiffResolverStatus::full);
+  const CommitDiffWrapper b(S("abc"), QUuid::createUuid(), false, S("commit"), {}, 9,
+                            DiffResolverStatus::visibleLines);
+  const CommitDiffWrapper stash(S("abc"), QUuid::createUuid(), true, S("stash"), {}, 0,
+                                DiffResolverStatus::full);
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == stash);
+
+  struct Case {
+    const char* name;
+    const char* key;
+    std::optional<xpc::Object> value;  // none: removed
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"status in other case", "status", xpc::Object::createString(S("Full")), false},
+      {"requester not a uuid", "requesterID", xpc::Object::createString(S("nope")), false},
+      {"deltas not an array", "xpcObject", xpc::Object::createDictionary(), false},
+      {"no sha", "sha", std::nullopt, false},
+      {"no deltas", "xpcObject", std::nullopt, false},
+      {"no stash flag reads false", "isStash", std::nullopt, true},
+      {"no line count reads 0", "populatedLineCount", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xpc::Object object = a.encode();
+    if (c.value) {
+      object.dictionarySetValue(QByteArray(c.key), *c.value);
+    } else {
+      object.dictionaryRemove(QByteArray(c.key));
+    }
+    EXPECT_EQ(CommitDiffWrapper::decode(object).has_value(), c.readable);
+  }
+}
+
+TEST(DeltaWire, FileStatusRecords) {
+  const FileStatus staged{std::nullopt, DeltaStatus{file("a"), file("a"), DeltaType::modified}};
+  const FileStatus ignored{DeltaStatus{std::nullopt, file("i"), DeltaType::ignored}, std::nullopt};
+  EXPECT_TRUE(ignored.isIgnored());
+  EXPECT_FALSE(staged.isIgnored());
+
+  const xpc::Object object = XPCEncoder::encode(staged);
+  EXPECT_FALSE(object.dictionaryValue(QByteArrayLiteral("unstaged")));
+  EXPECT_EQ(XPCDecoder::decode<FileStatus>(object), staged);
+
+  const FileStatusWrapper wrapper({staged, ignored});
+  const auto back = FileStatusWrapper::decode(wrapper.encode());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->statuses(), (std::vector<FileStatus>{staged, ignored}));
+  EXPECT_FALSE(FileStatusWrapper::decode(xpc::Object::createDictionary()));
+
+  const WorkspaceFileStatuses all{{staged, ignored}};
+  EXPECT_EQ(XPCDecoder::decode<WorkspaceFileStatuses>(XPCEncoder::encode(all)), all);
+
+  // Equality is path and mode, presence of sides, and kind.
+  DeltaStatus a{file("a"), file("a"), DeltaType::modified};
+  DeltaStatus b = a;
+  b.newFile->size = 42;
+  b.newFile->oid = *OID::parseHex(S("1111111111111111111111111111111111111111"));
+  EXPECT_EQ(a, b);
+  b.status = DeltaType::added;
+  EXPECT_FALSE(a == b);
+  b = a;
+  b.oldFile.reset();
+  EXPECT_FALSE(a == b);
+
+  xpc::Object broken = XPCEncoder::encode(a);
+  broken.dictionaryRemove(QByteArrayLiteral("status"));
+  EXPECT_THROW(XPCDecoder::decode<DeltaStatus>(broken), DecodingError);
+}
+
+TEST(DeltaWire, InternalCommitDiffResultEquality) {
+  const QUuid requester = QUuid::createUuid();
+  const InternalCommitDiffResult a(S("abc"), {delta("a")}, DiffContext::commit, requester);
+  const InternalCommitDiffResult b(S("abc"), {delta("a", true)}, DiffContext::commit, requester);
+  EXPECT_TRUE(a == InternalCommitDiffResult(S("abc"), {delta("a")}, DiffContext::commit, requester));
+  EXPECT_FALSE(a == b);
+}
+
+TEST(DeltaWire, SubDiffApplying) {
+  const auto typed = [](const char* oldPath, const char* newPath, DeltaType type, const char* digest = "d") {
+    return Delta(DeltaLite(oldPath ? std::optional<File>(file(oldPath)) : std::nullopt,
+                           newPath ? std::optional<File>(file(newPath)) : std::nullopt, type),
+                 {}, S(digest), false);
+  };
+  // Without paths only the kept types stay.
+  const SubDiff kept(QStringList(),
+                     {typed("m", "m", DeltaType::modified), typed(nullptr, "n", DeltaType::added)});
+  ASSERT_EQ(kept.deltas.size(), 1u);
+  EXPECT_EQ(kept.deltas[0].type, DeltaType::added);
+
+  const SubDiff sub(QStringList{S("c")}, {typed("c", "c", DeltaType::modified, "new")});
+  const std::vector<Delta> current = {
+      typed("c", "c", DeltaType::modified, "old"), typed("a", "a", DeltaType::modified),
+      typed(nullptr, "u", DeltaType::untracked),   typed(nullptr, "n", DeltaType::added),
+      typed("x", "x", DeltaType::conflicted),      typed("z", "z", DeltaType::unreadable),
+  };
+  const auto result = sub.applied(current);
+  std::vector<QString> paths;
+  for (const auto& d : result) paths.push_back(d.displayPath());
+  // Unaffected added, untracked and conflicted deltas are kept.
+  EXPECT_EQ(paths, (std::vector<QString>{S("a"), S("c"), S("n"), S("u"), S("x")}));
+  EXPECT_EQ(result[1].patch.hashString, S("new"));
+
+  const SubDiff back = XPCDecoder::decode<SubDiff>(XPCEncoder::encode(sub));
+  EXPECT_EQ(back.affectedPaths, sub.affectedPaths);
+  EXPECT_EQ(back.deltas, sub.deltas);
+}

@@ -1,0 +1,321 @@
+#include "GitCore/diff/ComparableDelta.h"
+#include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DeltaKey.h"
+#include "GitCore/diff/FileRepresentation.h"
+#include "GitCore/diff/Line.h"
+#include "GitCore/diff/Patch.h"
+#include "Utilities/XPCDecoder.h"
+#include "Utilities/XPCEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vantry;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+git_diff_line gitLine(char origin, const char* content, int oldLine, int newLine, int lines) {
+  git_diff_line line{};
+  line.origin = origin;
+  line.content = content;
+  line.content_len = content ? std::strlen(content) : 0;
+  line.old_lineno = oldLine;
+  line.new_lineno = newLine;
+  line.num_lines = lines;
+  return line;
+}
+
+Line line(const char* content, LineOrigin origin = LineOrigin::context) {
+  return Line{S(content), 1, 1, origin, 1};
+}
+
+File file(const char* path, std::int64_t mode = GIT_FILEMODE_BLOB) {
+  File result = File::withPath(S(path));
+  result.mode = mode;
+  return result;
+}
+
+DeltaLite lite(std::optional<File> oldFile, std::optional<File> newFile,
+               DeltaType type = DeltaType::modified) {
+  return DeltaLite(std::move(oldFile), std::move(newFile), type);
+}
+
+template <class T>
+T roundTrip(const T& value) {
+  return XPCDecoder::decode<T>(XPCEncoder::encode(value));
+}
+
+}  // namespace
+
+TEST(DiffRecords, LineFromLibGit) {
+  const Encoding latin1 = Encoding::detected(S("ISO-8859-1"));
+  struct Case {
+    const char* name;
+    git_diff_line line;
+    Encoding encoding;
+    Line expected;
+  };
+  const std::vector<Case> cases = {
+      {"addition",
+       gitLine('+', "new\n", -1, 3, 1),
+       Encoding::utf8(),
+       {S("new"), -1, 3, LineOrigin::addition, 1}},
+      {"deletion",
+       gitLine('-', "old\n", 2, -1, 1),
+       Encoding::utf8(),
+       {S("old"), 2, -1, LineOrigin::deletion, 1}},
+      {"crlf trimmed",
+       gitLine(' ', "ctx\r\n", 1, 1, 1),
+       Encoding::utf8(),
+       {S("ctx"), 1, 1, LineOrigin::context, 1}},
+      {"only a newline",
+       gitLine(' ', "\n", 1, 1, 1),
+       Encoding::utf8(),
+       {QString(), 1, 1, LineOrigin::context, 1}},
+      {"null content",
+       gitLine('+', nullptr, -1, 1, 0),
+       Encoding::utf8(),
+       {QString(), -1, 1, LineOrigin::addition, 0}},
+      {"file header reads as context",
+       gitLine('F', "diff --git\n", -1, -1, 1),
+       Encoding::utf8(),
+       {S("diff --git"), -1, -1, LineOrigin::context, 1}},
+      {"hunk header reads as context",
+       gitLine('H', "@@ -1 +1 @@\n", -1, -1, 1),
+       Encoding::utf8(),
+       {S("@@ -1 +1 @@"), -1, -1, LineOrigin::context, 1}},
+      {"detected charset converted",
+       gitLine('+', "caf\xE9\n", -1, 1, 1),
+       latin1,
+       {S("caf\u00E9"), -1, 1, LineOrigin::addition, 1}},
+      // An end-of-file marker is decoded UTF-8 first, never through the
+      // charset, so these UTF-8 bytes stay one character.
+      {"eof marker utf-8 first",
+       gitLine('>', "\xC3\xA9\n", -1, -1, 1),
+       latin1,
+       {S("\u00E9"), -1, -1, LineOrigin::addEOFNewLine, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Line::fromLibGit(c.line, c.encoding), c.expected);
+  }
+}
+
+TEST(DiffRecords, LineOriginRawValues) {
+  const std::vector<std::pair<LineOrigin, const char*>> cases = {
+      {LineOrigin::context, " "},       {LineOrigin::addition, "+"},
+      {LineOrigin::deletion, "-"},      {LineOrigin::noEOFNewlineContext, "="},
+      {LineOrigin::addEOFNewLine, ">"}, {LineOrigin::deleteEOFNewLine, "<"}};
+  for (const auto& [origin, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(rawValue(origin), S(text));
+    EXPECT_EQ(lineOriginFromRawValue(S(text)), origin);
+    EXPECT_EQ(roundTrip(line("x", origin)).lineOrigin, origin);
+  }
+  EXPECT_FALSE(lineOriginFromRawValue(S("F")));
+  EXPECT_FALSE(lineOriginFromRawValue(S("++")));
+  EXPECT_TRUE(isChange(LineOrigin::addEOFNewLine));
+  EXPECT_FALSE(isChange(LineOrigin::noEOFNewlineContext));
+  EXPECT_TRUE(isAddition(LineOrigin::addEOFNewLine));
+  EXPECT_TRUE(isDeletion(LineOrigin::deleteEOFNewLine));
+}
+
+TEST(DiffRecords, SerialisedLineWithUnknownOriginCannotBeRead) {
+  xpc::Object object = XPCEncoder::encode(line("x"));
+  object.dictionarySetValue(QByteArrayLiteral("lineOrigin"), xpc::Object::createString(S("F")));
+  EXPECT_THROW(XPCDecoder::decode<Line>(object), DecodingError);
+  object.dictionaryRemove(QByteArrayLiteral("lineOrigin"));
+  EXPECT_THROW(XPCDecoder::decode<Line>(object), DecodingError);
+}
+
+TEST(DiffRecords, HunkEqualityAndHashIgnoreTheNumbers) {
+  Hunk a{1, 2, 3, 4, {line("x"), line("y", LineOrigin::addition)}};
+  Hunk b{10, 20, 30, 40, a.lines};
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Hunk::hashValue({a}), Hunk::hashValue({b}));
+  b.lines.back().content = S("z");
+  EXPECT_NE(a, b);
+  EXPECT_NE(Hunk::hashValue({a}), Hunk::hashValue({b}));
+  // The digest of assembled patches is fixed across processes: pinned here.
+  EXPECT_EQ(Hunk::hashText({}), QString::number(Hunk::hashValue({})));
+  EXPECT_EQ(Hunk::hashValue({}), Hunk::hashValue({}));
+  EXPECT_NE(Hunk::hashValue({}), Hunk::hashValue({Hunk{}}));
+}
+
+TEST(DiffRecords, PatchEqualityNeedsHunksAndDigest) {
+  const Patch a{{Hunk{1, 1, 1, 1, {line("x")}}}, S("abc")};
+  Patch b = a;
+  EXPECT_EQ(a, b);
+  b.hashString = S("abd");
+  EXPECT_NE(a, b);
+  const Patch back = roundTrip(a);
+  EXPECT_EQ(back, a);
+  EXPECT_EQ(back.hunks[0].oldStart, 1);
+}
+
+TEST(DiffRecords, FileEqualityIsPathAndMode) {
+  File a = file("a.txt");
+  File b = a;
+  b.size = 99;
+  b.oid = *OID::parseHex(S("0123456789012345678901234567890123456789"));
+  b.flags = FileFlag::binary();
+  EXPECT_EQ(a, b);
+  b.mode = GIT_FILEMODE_BLOB_EXECUTABLE;
+  EXPECT_NE(a, b);
+  const File back = roundTrip(File{S("dir/x"), 12, FileFlag(24), GIT_FILEMODE_LINK, OID::zero()});
+  EXPECT_EQ(back.path, S("dir/x"));
+  EXPECT_EQ(back.size, 12);
+  EXPECT_EQ(back.flags.rawValue(), 24);  // unnamed bits stay
+  EXPECT_EQ(back.mode, GIT_FILEMODE_LINK);
+}
+
+TEST(DiffRecords, DeltaTypeRawValues) {
+  EXPECT_EQ(deltaTypeFromRawValue(10), DeltaType::conflicted);
+  EXPECT_EQ(deltaTypeFromRawValue(0), DeltaType::unmodified);
+  EXPECT_FALSE(deltaTypeFromRawValue(11));
+  EXPECT_FALSE(deltaTypeFromRawValue(-1));
+  EXPECT_EQ(deltaTypeFromLibGit(git_delta_t(11)), DeltaType::unmodified);
+  EXPECT_EQ(deltaType(IndexEntryStatus::removed), DeltaType::deleted);
+  EXPECT_EQ(deltaType(IndexEntryStatus::updated), DeltaType::modified);
+  EXPECT_EQ(deltaType(IndexEntryStatus::upToDate), DeltaType::unmodified);
+}
+
+TEST(DiffRecords, DeltaSerialisationOfAbsentSides) {
+  Delta delta(lite(std::nullopt, file("new.txt"), DeltaType::added), {Hunk{0, 0, 1, 1, {line("x")}}}, S("d"),
+              false);
+  delta.setLineCount(7);
+  const xpc::Object full = XPCEncoder::encode(delta);
+  ASSERT_TRUE(full.dictionaryValue(QByteArrayLiteral("oldFile")));
+  EXPECT_TRUE(full.dictionaryValue(QByteArrayLiteral("oldFile"))->isNull());
+  const Delta back = XPCDecoder::decode<Delta>(full);
+  EXPECT_FALSE(back.oldFile);
+  EXPECT_EQ(back, delta);
+  EXPECT_EQ(back.lineCount(), 7);
+  EXPECT_EQ(back.patch.hunks.size(), 1u);
+
+  const DeltaLite withoutOld = lite(std::nullopt, file("new.txt"), DeltaType::added);
+  const xpc::Object liteObject = XPCEncoder::encode(withoutOld);
+  EXPECT_FALSE(liteObject.dictionaryValue(QByteArrayLiteral("oldFile")));
+  EXPECT_EQ(XPCDecoder::decode<DeltaLite>(liteObject), withoutOld);
+
+  xpc::Object broken = full.copy();
+  broken.dictionaryRemove(QByteArrayLiteral("isTruncated"));
+  EXPECT_THROW(XPCDecoder::decode<Delta>(broken), DecodingError);
+  broken = full.copy();
+  broken.dictionarySetValue(QByteArrayLiteral("type"), xpc::Object::createInt64(11));
+  EXPECT_THROW(XPCDecoder::decode<Delta>(broken), DecodingError);
+}
+
+TEST(DiffRecords, DeltaEqualityAndKeys) {
+  const DeltaLite base = lite(file("a"), file("a"));
+  Delta full(base, {Hunk{1, 1, 1, 1, {line("x")}}}, S("h"), false);
+  Delta sameDigest(base, {}, S("h"), false);
+  sameDigest.similarity = 50;
+  sameDigest.setLineCount(3);
+  EXPECT_EQ(full, sameDigest);
+  EXPECT_EQ(full.deltaKey(), sameDigest.deltaKey());
+  EXPECT_EQ(full.hashValue(), sameDigest.hashValue());
+
+  Delta placeholder(base, {}, S("h"), true);
+  EXPECT_NE(full, placeholder);
+  EXPECT_NE(full.deltaKey(), placeholder.deltaKey());
+
+  // Copies share nothing that a setter changes.
+  Delta copy = full;
+  copy.setTruncated(true);
+  EXPECT_FALSE(full.isTruncated());
+  EXPECT_TRUE(copy.isTruncated());
+
+  const Delta renameB(lite(file("old"), file("b"), DeltaType::renamed), {}, S("h"), false);
+  const Delta renameC(lite(file("old"), file("c"), DeltaType::renamed), {}, S("h"), false);
+  EXPECT_EQ(renameB.liteDeltaKey().oldPath, S("old"));
+  EXPECT_EQ(renameB.liteDeltaKey().newPath, S("b"));
+  EXPECT_FALSE(renameB.liteDeltaKey() == renameC.liteDeltaKey());
+
+  std::vector<AnyLiteDelta> asFull = {full};
+  std::vector<AnyLiteDelta> asLite = {full.lite()};
+  EXPECT_FALSE(liteDeltaListsEqual(asFull, asLite));
+  EXPECT_TRUE(liteDeltaListsEqual(asFull, std::vector<AnyLiteDelta>{sameDigest}));
+}
+
+TEST(DiffRecords, DisplayPath) {
+  EXPECT_EQ(lite(file("gone"), std::nullopt, DeltaType::deleted).displayPath(), S("gone"));
+  EXPECT_EQ(lite(file("old"), file("new"), DeltaType::renamed).displayPath(), S("new"));
+  EXPECT_EQ(lite(std::nullopt, std::nullopt).displayPath(), S("<unknown>"));
+}
+
+TEST(DiffRecords, TotalLineCount) {
+  const Delta one(lite(file("a"), file("a")), {Hunk{1, 1, 1, 1, {line("x")}}}, S("h"), false);
+  const Delta none(lite(file("b"), file("b")), {}, S("h"), false);
+  EXPECT_FALSE(totalLineCount({one}, 0));
+  EXPECT_TRUE(totalLineCount({one}, 1));
+  EXPECT_TRUE(totalLineCount({none, none}, 0));
+  EXPECT_TRUE(totalLineCount({}, 0));
+  EXPECT_FALSE(totalLineCount({one, one}, 1));
+}
+
+TEST(DiffRecords, DisplayOrder) {
+  struct Case {
+    const char* name;
+    std::vector<DeltaLite> input;
+    std::vector<const char*> expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, {}},
+      {"top level first, folder before subfolder",
+       {lite(file("docs/guide/b.txt"), file("docs/guide/b.txt")),
+        lite(file("docs/a.txt"), file("docs/a.txt")), lite(file("README"), file("README"))},
+       {"README", "docs/a.txt", "docs/guide/b.txt"}},
+      {"digit runs by value",
+       {lite(file("src/file10.c"), file("src/file10.c")), lite(file("src/file2.c"), file("src/file2.c"))},
+       {"src/file2.c", "src/file10.c"}},
+      {"case-insensitive",
+       {lite(file("B.txt"), file("B.txt")), lite(file("a.txt"), file("a.txt"))},
+       {"a.txt", "B.txt"}},
+      {"moved by new path, deleted by old path",
+       {lite(file("z/old"), file("a/new"), DeltaType::renamed),
+        lite(file("m"), std::nullopt, DeltaType::deleted)},
+       {"m", "a/new"}},
+      {"no files left out", {lite(std::nullopt, std::nullopt), lite(file("x"), file("x"))}, {"x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sorted = sortedByDirectoryAndFilename(c.input);
+    std::vector<QString> paths;
+    for (const auto& delta : sorted) paths.push_back(delta.displayPath());
+    std::vector<QString> expected;
+    for (const char* path : c.expected) expected.push_back(S(path));
+    EXPECT_EQ(paths, expected);
+  }
+
+  DeltaLite first = lite(file("same"), file("same"));
+  DeltaLite second = lite(file("same"), file("same"), DeltaType::added);
+  const auto stable = sortedByDirectoryAndFilename(std::vector<DeltaLite>{first, second});
+  EXPECT_EQ(stable[0].type, DeltaType::modified);
+
+  const auto indexed = sortedWithIndices({lite(file("b"), file("b")), lite(file("a"), file("a")),
+                                          lite(std::nullopt, std::nullopt), lite(file("c"), file("c"))});
+  ASSERT_EQ(indexed.size(), 3u);
+  EXPECT_EQ(indexed[0].first, 1u);
+  EXPECT_EQ(indexed[1].first, 0u);
+  EXPECT_EQ(indexed[2].first, 3u);
+
+  EXPECT_EQ(ComparableDelta::splitPath(S("tools/build/")), std::make_pair(S("tools"), S("build")));
+  EXPECT_EQ(ComparableDelta::splitPath(S("README")), std::make_pair(QString(), S("README")));
+}
+
+TEST(DiffRecords, FileRepresentations) {
+  auto added = std::make_shared<CommitFileRepresentation>(DeltaType::added, S("x"));
+  auto deleted = std::make_shared<CommitFileRepresentation>(DeltaType::deleted, S("x"));
+  EXPECT_TRUE(*added == *deleted);
+  EXPECT_EQ(added->hashValue(), deleted->hashValue());
+  const auto sorted = FileRepresentation::sortedByDirectoryAndFilename<CommitFileRepresentation>(
+      {std::make_shared<CommitFileRepresentation>(DeltaType::added, S("b/file10")),
+       std::make_shared<CommitFileRepresentation>(DeltaType::added, S("b/file9")),
+       std::make_shared<CommitFileRepresentation>(DeltaType::added, S("top"))});
+  EXPECT_EQ(sorted[0]->path(), S("top"));
+  EXPECT_EQ(sorted[1]->path(), S("b/file9"));
+}

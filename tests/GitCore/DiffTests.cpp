@@ -1,0 +1,331 @@
+#include "GitCore/diff/Diff.h"
+#include "GitCore/diff/DiffContext.h"
+#include "GitCore/diff/SubDiff.h"
+#include "GitCore/git/Changeset.h"
+#include "GitCore/git/CommitWrapper.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Preferences.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/Tree.h"
+#include "platform/CancellationToken.h"
+#include "tests/GitCore/GitFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+QString numberedLines(int count, const char* prefix = "line") {
+  QString text;
+  for (int i = 0; i < count; ++i) text += S(prefix) + QString::number(i) + QLatin1Char('\n');
+  return text;
+}
+
+struct DiffFixture {
+  test::GitRepo repo;
+  std::shared_ptr<Repository> repository;
+
+  DiffFixture() {}
+  void open() { repository = Repository::make(repo.url(), false); }
+  Commit commit(const QString& revision = S("HEAD")) { return *repository->commit(revision); }
+  std::shared_ptr<Diff> diff(const QString& revision = S("HEAD"), bool findRenames = false,
+                             const QStringList& pathspecs = {}) {
+    return commit(revision).wrap(false).diff(false, pathspecs, findRenames);
+  }
+};
+
+std::vector<QString> paths(const std::vector<DeltaLite>& deltas) {
+  std::vector<QString> result;
+  for (const auto& delta : deltas) result.push_back(delta.displayPath());
+  return result;
+}
+
+template <class T>
+std::vector<DeltaType> types(const std::vector<T>& deltas) {
+  std::vector<DeltaType> result;
+  for (const auto& delta : deltas) result.push_back(delta.type);
+  return result;
+}
+
+}  // namespace
+
+TEST(Diff, CommitDiffs) {
+  DiffFixture f;
+  f.repo.writeFile(S("b.txt"), S("b\n"));
+  f.repo.writeFile(S("a/z.txt"), S("z\n"));
+  f.repo.commitAll(S("root"));
+  f.open();
+  // A root commit diffs against the empty tree.
+  const auto root = f.diff();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(types(root->liteDeltas()), (std::vector<DeltaType>{DeltaType::added, DeltaType::added}));
+  EXPECT_EQ(paths(root->liteDeltas()), (std::vector<QString>{S("b.txt"), S("a/z.txt")}));
+  EXPECT_EQ(root->numberOfDeltas(), 2u);
+
+  f.repo.writeFile(S("b.txt"), S("b\nmore\n"));
+  f.repo.writeFile(S("c.txt"), S("c\n"));
+  f.repo.commitAll(S("second"));
+  const auto limited = f.diff(S("HEAD"), false, {S("c.txt")});
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(paths(limited->liteDeltas()), std::vector<QString>{S("c.txt")});
+
+  const auto deltas = f.diff()->deltas();
+  ASSERT_EQ(deltas.size(), 2u);
+  EXPECT_EQ(deltas[0].newFile->path, S("b.txt"));
+  EXPECT_EQ(deltas[0].patch.hashString.size(), 40);  // SHA-1 of the patch text
+  EXPECT_FALSE(deltas[0].isTruncated());
+  EXPECT_EQ(deltas[0].lineCount(), 0);  // not counted for the plain list
+}
+
+TEST(Diff, MergeCommitDiffsAgainstFirstParent) {
+  DiffFixture f;
+  f.repo.commitFile(S("base"), S("x\n"), S("base"));
+  f.repo.git({S("checkout"), S("-q"), S("-b"), S("side")});
+  f.repo.commitFile(S("side"), S("s\n"), S("side"));
+  f.repo.git({S("checkout"), S("-q"), S("main")});
+  f.repo.commitFile(S("main"), S("m\n"), S("main"));
+  f.repo.git({S("merge"), S("-q"), S("--no-edit"), S("side")});
+  f.open();
+  EXPECT_EQ(paths(f.diff()->liteDeltas()), std::vector<QString>{S("side")});
+}
+
+TEST(Diff, RenameDetection) {
+  DiffFixture f;
+  f.repo.commitFile(S("old.txt"), numberedLines(40), S("one"));
+  f.repo.git({S("mv"), S("old.txt"), S("new.txt")});
+  f.repo.commitAll(S("move"));
+  f.open();
+  EXPECT_EQ(types(f.diff(S("HEAD"), false)->liteDeltas()),
+            (std::vector<DeltaType>{DeltaType::added, DeltaType::deleted}));
+  const auto renamed = f.diff(S("HEAD"), true);
+  const auto lites = renamed->unsortedLiteDeltas();
+  ASSERT_EQ(lites.size(), 1u);
+  EXPECT_EQ(lites[0].type, DeltaType::renamed);
+  EXPECT_EQ(lites[0].oldFile->path, S("old.txt"));
+  EXPECT_EQ(lites[0].newFile->path, S("new.txt"));
+  EXPECT_EQ(lites[0].similarity, 100);
+  // Detection ran once; every list sees it.
+  EXPECT_EQ(types(renamed->liteDeltas()), std::vector<DeltaType>{DeltaType::renamed});
+  EXPECT_EQ(types(renamed->deltas()), std::vector<DeltaType>{DeltaType::renamed});
+}
+
+TEST(Diff, FirstListReadWhileCancelledSkipsDetectionForGood) {
+  DiffFixture f;
+  f.repo.commitFile(S("old.txt"), numberedLines(40), S("one"));
+  f.repo.git({S("mv"), S("old.txt"), S("new.txt")});
+  f.repo.commitAll(S("move"));
+  f.open();
+  const auto diff = f.diff(S("HEAD"), true);
+  platform::CancellationToken token;
+  token.cancel();
+  {
+    platform::CancellationToken::Scope scope(token);
+    EXPECT_EQ(diff->unsortedLiteDeltas().size(), 2u);
+    EXPECT_FALSE(diff->fullerDeltas(f.repository));
+  }
+  EXPECT_EQ(diff->liteDeltas().size(), 2u);
+}
+
+TEST(Diff, StashDiffs) {
+  DiffFixture f;
+  f.repo.commitFile(S("tracked"), S("one\n"), S("base"));
+  f.repo.writeFile(S("tracked"), S("two\n"));
+  f.repo.writeFile(S("untracked"), S("new\n"));
+  f.repo.git({S("stash"), S("push"), S("-q"), S("-u")});
+  f.open();
+  const Commit stash = f.commit(S("stash@{0}"));
+  const auto diff = stash.wrap(true).diff(false, {}, true);
+  ASSERT_TRUE(diff);
+  const auto lites = diff->liteDeltas();
+  EXPECT_EQ(paths(lites), (std::vector<QString>{S("tracked"), S("untracked")}));
+  EXPECT_EQ(types(lites), (std::vector<DeltaType>{DeltaType::modified, DeltaType::added}));
+
+  // A commit without parents taken as a stash gives no diff.
+  const Commit root = f.commit(S("stash@{0}^1"));
+  EXPECT_FALSE(root.wrap(true).diff(false, {}, false));
+}
+
+TEST(Diff, TruncatedAndFullerDeltas) {
+  DiffFixture f;
+  f.repo.writeFile(S("a_big.txt"), numberedLines(5000));
+  f.repo.writeFile(S("b.txt"), S("b\n"));
+  f.repo.writeFile(S("c.txt"), S("c\n"));
+  f.repo.commitAll(S("one"));
+  f.open();
+  const auto diff = f.diff();
+  const auto truncated = diff->truncatedDeltas(100, f.repository);
+  ASSERT_TRUE(truncated);
+  const auto& [cut, populated, status] = *truncated;
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(populated, 5000);
+  EXPECT_EQ(status, DiffResolverStatus::visibleLines);
+  EXPECT_FALSE(cut[0].isTruncated());
+
+  const auto fuller = diff->fullerDeltas(f.repository);
+  ASSERT_TRUE(fuller);
+  const auto& [all, fullPopulated, fullStatus] = *fuller;
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(fullPopulated, 5000);
+  EXPECT_EQ(fullStatus, DiffResolverStatus::full);
+  EXPECT_TRUE(all[1].isTruncated());
+  EXPECT_TRUE(all[2].isTruncated());
+  EXPECT_TRUE(all[1].patch.hunks.empty());
+  EXPECT_EQ(all[1].lineCount(), 0);
+  EXPECT_EQ(all[1].patch.hashString, all[2].patch.hashString);
+  EXPECT_EQ(all[1].patch.hashString, Diff::placeholderHashString());
+
+  // Visible budget 0: stops after the first delta with counted lines.
+  const auto zero = diff->truncatedDeltas(0, f.repository);
+  EXPECT_EQ(std::get<0>(*zero).size(), 1u);
+  EXPECT_EQ(std::get<2>(*zero), DiffResolverStatus::visibleLines);
+  // A negative budget stops after the first delta of any kind.
+  EXPECT_EQ(std::get<0>(*diff->truncatedDeltas(-1, f.repository)).size(), 1u);
+}
+
+TEST(Diff, PopulatedLineBudgetBoundary) {
+  struct Case {
+    const char* name;
+    int firstLines;
+    bool secondLoaded;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"1999 still loads", 1999, true}, {"2000 is a placeholder", 2000, false}}) {
+    SCOPED_TRACE(c.name);
+    DiffFixture f;
+    f.repo.writeFile(S("a.txt"), numberedLines(c.firstLines));
+    f.repo.writeFile(S("b.txt"), S("b\n"));
+    f.repo.commitAll(S("one"));
+    f.open();
+    const auto result = f.diff()->fullerDeltas(f.repository);
+    const auto& deltas = std::get<0>(*result);
+    ASSERT_EQ(deltas.size(), 2u);
+    EXPECT_EQ(deltas[1].isTruncated(), !c.secondLoaded);
+    EXPECT_EQ(std::get<1>(*result), c.firstLines + (c.secondLoaded ? 1 : 0));
+  }
+}
+
+TEST(Diff, EmptyDiffAndFromBuffer) {
+  DiffFixture f;
+  f.repo.commitFile(S("a"), S("a\n"), S("one"));
+  f.repo.commitAll(S("empty"));
+  f.open();
+  const auto diff = f.diff();
+  EXPECT_EQ(diff->numberOfDeltas(), 0u);
+  EXPECT_TRUE(diff->deltas().empty());
+  const auto result = diff->truncatedDeltas(10, f.repository);
+  EXPECT_TRUE(std::get<0>(*result).empty());
+  EXPECT_EQ(std::get<1>(*result), 0);
+  EXPECT_EQ(std::get<2>(*result), DiffResolverStatus::full);
+
+  const QByteArray patch("diff --git a/x b/x\n--- a/x\n+++ b/x\n@@ -1 +1 @@\n-old\n+new\n");
+  const auto parsed = Diff::fromBuffer(patch, f.repository);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->liteDeltas().size(), 1u);
+  const auto empty = Diff::fromBuffer(QByteArray(), f.repository);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->numberOfDeltas(), 0u);
+}
+
+TEST(Diff, IndexToWorkdirForGivenPaths) {
+  DiffFixture f;
+  f.repo.commitFile(S("a"), S("a\n"), S("one"));
+  f.repo.writeFile(S("a"), S("changed\n"));
+  f.repo.writeFile(S("*"), S("literal\n"));
+  f.repo.writeFile(S("other"), S("x\n"));
+  f.open();
+  EXPECT_FALSE(Diff::indexToWorkdirLocked({}, f.repository));
+  const auto diff = Diff::indexToWorkdirLocked({S("a"), S("*")}, f.repository);
+  ASSERT_TRUE(diff);
+  EXPECT_EQ(paths(diff->liteDeltas()), (std::vector<QString>{S("*"), S("a")}));
+}
+
+TEST(Diff, OptionBuilders) {
+  Diff::withTextDiffOptions(S("p"), true, [](const git_diff_options* o) {
+    EXPECT_EQ(o->flags, 0x10100000u);
+    EXPECT_EQ(o->context_lines, 1u);
+    EXPECT_EQ(o->interhunk_lines, 1u);
+    EXPECT_EQ(o->pathspec.count, 1u);
+    return 0;
+  });
+  Diff::withTextDiffOptions(QStringList{}, true, true, [](const git_diff_options* o) {
+    EXPECT_EQ(o->flags, 0x30100000u | 0x1440000u);
+    return 0;
+  });
+  Preferences::registerDefaults();
+  Diff::withWorkspaceDiffOptions({}, true, true, [](const git_diff_options* o) {
+    EXPECT_EQ(o->flags, 0x208u | 0x20u | 0x2000000u);
+    EXPECT_EQ(o->context_lines, 5u);
+    return 0;
+  });
+  // A stored count outside the field's range is clamped.
+  Preferences::ContextLinesScope negative(-3);
+  EXPECT_EQ(Diff::workspaceDiffOptions(git_strarray{}, false, false).context_lines, 0u);
+}
+
+TEST(Diff, ChangesetContexts) {
+  DiffFixture f;
+  f.repo.commitFile(S("a"), S("a\n"), S("one"));
+  f.open();
+  EXPECT_EQ(Changeset::forCommit(f.commit()).diffContext(), DiffContext::commit);
+  EXPECT_EQ(Changeset::stash(f.commit()).diffContext(), DiffContext::stash);
+  EXPECT_EQ(Changeset::staged(f.repository).diffContext(), DiffContext::workspace);
+  EXPECT_TRUE(isStash(DiffContext::stashBuilder));
+  EXPECT_EQ(diffContextFromRawValue(S("stashBuilder")), DiffContext::stashBuilder);
+  EXPECT_FALSE(diffContextFromRawValue(S("Commit")));
+}
+
+TEST(Diff, MergingDiffs) {
+  DiffFixture f;
+  f.repo.commitFile(S("a"), S("a\n"), S("one"));
+  f.repo.commitFile(S("b"), S("b\n"), S("two"));
+  f.open();
+  auto first = f.diff(S("HEAD"));
+  auto second = f.diff(S("HEAD~1"));
+  mergeDiffs(first, second);
+  EXPECT_EQ(paths(first->liteDeltas()), (std::vector<QString>{S("a"), S("b")}));
+}
+
+TEST(Diff, SubDiffs) {
+  DiffFixture f;
+  f.repo.writeFile(S("a"), numberedLines(30));
+  f.repo.writeFile(S("c"), S("c\n"));
+  f.repo.writeFile(S("d"), S("d\n"));
+  f.repo.commitAll(S("one"));
+  f.repo.git({S("mv"), S("a"), S("b")});
+  f.repo.writeFile(S("c"), S("c changed\n"));
+  f.repo.writeFile(S("d"), S("d changed\n"));
+  f.repo.commitAll(S("two"));
+  f.open();
+  const auto diff = f.diff(S("HEAD"), true);
+  const SubDiff sub = diff->subDiff({S("c")});
+  QStringList affected = sub.affectedPaths;
+  affected.sort();
+  EXPECT_EQ(affected, (QStringList{S("a"), S("c")}));
+  EXPECT_EQ(types(sub.deltas), (std::vector<DeltaType>{DeltaType::renamed, DeltaType::modified}));
+  EXPECT_FALSE(sub.deltas[1].patch.hunks.empty());
+
+  // Without paths: only the kept types.
+  EXPECT_EQ(types(diff->subDiff({}).deltas), std::vector<DeltaType>{DeltaType::renamed});
+}
+
+TEST(Diff, ManyDeltasLoadWhole) {
+  // Enough files that the patches are read on several threads.
+  DiffFixture f;
+  for (int i = 0; i < 150; ++i) f.repo.writeFile(S("f%1.txt").arg(i), S("old %1\n").arg(i));
+  f.repo.commitAll(S("one"));
+  for (int i = 0; i < 150; ++i) f.repo.writeFile(S("f%1.txt").arg(i), S("new %1\n").arg(i));
+  f.repo.commitAll(S("two"));
+  f.open();
+  const auto deltas = f.diff()->deltas();
+  ASSERT_EQ(deltas.size(), 150u);
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(deltas[size_t(i)].newFile->path, S("f%1.txt").arg(i));
+    ASSERT_EQ(deltas[size_t(i)].patch.hunks.size(), 1u);
+    EXPECT_EQ(deltas[size_t(i)].patch.hunks[0].lines.back().content, S("new %1").arg(i));
+  }
+}
