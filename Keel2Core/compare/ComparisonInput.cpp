@@ -1,0 +1,182 @@
+#include "Keel2Core/compare/ComparisonInput.h"
+
+#include "GitCore/diff/Diff.h"
+#include "GitCore/diff/PatchGenerator.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "Utilities/TextEncoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <array>
+
+namespace vantry {
+
+namespace {
+
+using Newline = DiffToolData::Newline;
+
+// The kinds in the order in which tokens are made and replaced: a CR LF pair
+// must become its own token before its halves are looked at.
+constexpr std::array kTokenOrder{Newline::crlf, Newline::cr, Newline::lf};
+
+// The line delta of two prepared texts, computed on their UTF-8 bytes so that
+// its lines are the lines the builders cut; none when they do not differ.
+std::optional<Delta> lineDelta(const QString& left, const QString& right, const QString& path, bool patience,
+                               bool ignoringWhitespace,
+                               const std::function<void(git_diff_options&)>& optionsAdjuster = {}) {
+  try {
+    return Diff::withTextDiffOptions(
+        path, patience, ignoringWhitespace, [&](git_diff_options* options) -> std::optional<Delta> {
+          git_diff_options adjusted = *options;
+          if (optionsAdjuster) optionsAdjuster(adjusted);
+          std::vector<Delta> deltas = PatchGenerator::patchForBuffers(left.toUtf8(), right.toUtf8(), path,
+                                                                      path, adjusted, Encoding::utf8());
+          if (deltas.empty()) return std::nullopt;
+          return std::move(deltas.front());
+        });
+  } catch (const LibGitError&) {
+    return std::nullopt;
+  }
+}
+
+bool isPlainAscii(const QByteArray& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+std::optional<Encoding> workingTreeEncoding(const Repository& repository, const QString& relativePath) {
+  return repository.withLock([&]() -> std::optional<Encoding> {
+    const char* value = nullptr;
+    const QByteArray path = relativePath.toUtf8();
+    const int status =
+        git_attr_get(&value, repository.handle(), 0, path.constData(), "working-tree-encoding");
+    if (status != 0) {
+      LibGitError::fromFailedCall(status);
+      return std::nullopt;
+    }
+    if (!value || git_attr_value(value) != GIT_ATTR_VALUE_STRING) return std::nullopt;
+    return Encoding::attribute(QString::fromUtf8(value));
+  });
+}
+
+QByteArray readFile(const QString& path, const Repository& repository) {
+  const QString absolute =
+      QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
+  QFile file(absolute);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+// Both sides decoded and prepared, then their delta; undecodable sides and
+// undifferent texts as the variant says.
+DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, const QString& path,
+                           bool patience, bool ignoringWhitespace,
+                           const std::optional<Encoding>& attributeEncoding) {
+  const std::optional<QString> leftText = decodeSide(left, attributeEncoding);
+  const std::optional<QString> rightText = decodeSide(right, attributeEncoding);
+  if (!leftText || !rightText) return UndecodableSide{};
+  QString leftContents = normalizingLineEndings(*leftText);
+  QString rightContents = normalizingLineEndings(*rightText);
+  auto delta = lineDelta(leftContents, rightContents, path, patience, ignoringWhitespace);
+  if (!delta) return std::monostate{};
+  return DiffToolData{std::move(leftContents), std::move(rightContents), std::nullopt, std::move(*delta)};
+}
+
+}  // namespace
+
+std::optional<QString> decodeSide(const QByteArray& bytes, const std::optional<Encoding>& attributeEncoding) {
+  if (bytes.isEmpty()) return QString();
+  if (attributeEncoding) return string(bytes, *attributeEncoding);
+  // Plain ASCII bytes read alike in every ASCII-based encoding; reading them
+  // in the other side's UTF-16 or UTF-32 would garble them.
+  if (isPlainAscii(bytes)) return string(bytes);
+  const Encoding detected = encoding(bytes);
+  if (detected.isUtf8()) return string(bytes);
+  return string(bytes, detected);
+}
+
+QString normalizingLineEndings(const QString& text) {
+  if (!text.contains(u'\r')) return text;
+  QString result = text;
+  result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  result.replace(u'\r', u'\n');
+  return result;
+}
+
+std::map<Newline, QString> makeNewlineTokens(const QString& left, const QString& right) {
+  std::map<Newline, QString> tokens;
+  for (Newline kind : kTokenOrder) {
+    const QString raw = rawValue(kind);
+    if (!left.contains(raw) && !right.contains(raw)) continue;
+    QString token;
+    do {
+      token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    } while (left.contains(token) || right.contains(token));
+    tokens[kind] = token;
+  }
+  return tokens;
+}
+
+DiffToolData::TokenizedStrings tokenizeNewlines(const QString& left, const QString& right) {
+  DiffToolData::TokenizedStrings result{left, right, makeNewlineTokens(left, right)};
+  for (Newline kind : kTokenOrder) {
+    const auto found = result.tokens.find(kind);
+    if (found == result.tokens.end()) continue;
+    result.left.replace(rawValue(kind), found->second);
+    result.right.replace(rawValue(kind), found->second);
+  }
+  for (Newline kind : kTokenOrder) {
+    const auto found = result.tokens.find(kind);
+    if (found == result.tokens.end()) continue;
+    const QString withBreak = found->second + u'\n';
+    result.left.replace(found->second, withBreak);
+    result.right.replace(found->second, withBreak);
+  }
+  return result;
+}
+
+DiffToolInput makeDiffToolData(const QString& leftPath, const QString& rightPath, const QString& relativePath,
+                               const std::shared_ptr<Repository>& repository) {
+  if (!repository) return std::monostate{};
+  const QByteArray left = readFile(leftPath, *repository);
+  const QByteArray right = readFile(rightPath, *repository);
+  return prepareBytes(left, right, relativePath, true, false, workingTreeEncoding(*repository, relativePath));
+}
+
+DiffToolInput makeDiffToolData(const QString& path, const std::optional<Blob>& leftBlob,
+                               const std::optional<Blob>& rightBlob, bool ignoringWhitespace) {
+  if (!leftBlob && !rightBlob) return std::monostate{};
+  const auto bytesOf = [](const std::optional<Blob>& blob) {
+    if (!blob) return QByteArray();
+    // A deep copy: the blob's data is a view of libgit2's buffer.
+    return blob->withLock(
+        [&] { return QByteArray(blob->unlockedData().constData(), blob->unlockedData().size()); });
+  };
+  return prepareBytes(bytesOf(leftBlob), bytesOf(rightBlob), path, true, ignoringWhitespace, std::nullopt);
+}
+
+std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QString& rightText,
+                                             bool ignoringWhitespace, bool tokenizingNewlines,
+                                             const std::function<void(git_diff_options&)>& optionsAdjuster) {
+  QString left;
+  QString right;
+  std::optional<std::map<DiffToolData::Newline, QString>> tokens;
+  if (tokenizingNewlines) {
+    DiffToolData::TokenizedStrings tokenized = tokenizeNewlines(leftText, rightText);
+    left = std::move(tokenized.left);
+    right = std::move(tokenized.right);
+    tokens = std::move(tokenized.tokens);
+  } else {
+    left = normalizingLineEndings(leftText);
+    right = normalizingLineEndings(rightText);
+  }
+  auto delta = lineDelta(left, right, QStringLiteral("path"), false, ignoringWhitespace, optionsAdjuster);
+  if (!delta) return std::nullopt;
+  return DiffToolData{std::move(left), std::move(right), std::move(tokens), std::move(*delta)};
+}
+
+}  // namespace vantry

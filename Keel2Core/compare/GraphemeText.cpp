@@ -1,0 +1,76 @@
+#include "Keel2Core/compare/GraphemeText.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vantry {
+
+namespace {
+
+bool isAscii(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Ids of clusters that are not one code unit after decomposition; shared by
+// every thread so that ids made on two threads compare.
+char32_t internedId(const QString& decomposed) {
+  static std::mutex mutex;
+  static QHash<QString, char32_t> ids;
+  const std::lock_guard lock(mutex);
+  const auto found = ids.constFind(decomposed);
+  if (found != ids.constEnd()) return *found;
+  const char32_t id = char32_t(0x110000 + ids.size());
+  ids.insert(decomposed, id);
+  return id;
+}
+
+char32_t clusterId(QStringView cluster) {
+  if (cluster.size() == 1 && cluster.front().unicode() < 0x80) return cluster.front().unicode();
+  const QString decomposed = cluster.toString().normalized(QString::NormalizationForm_D);
+  if (decomposed.size() == 1 && !decomposed.front().isSurrogate()) return decomposed.front().unicode();
+  return internedId(decomposed);
+}
+
+}  // namespace
+
+GraphemeText::GraphemeText(QStringView text) {
+  m_ids.reserve(size_t(text.size()));
+  if (isAscii(text)) {
+    for (qsizetype index = 0; index < text.size(); ++index) {
+      if (text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n') {
+        m_ids.push_back(clusterId(text.mid(index, 2)));
+        ++index;
+      } else {
+        m_ids.push_back(text[index].unicode());
+      }
+    }
+  } else {
+    const QString copy = text.toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, copy);
+    qsizetype start = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0 && start < copy.size();
+         next = finder.toNextBoundary()) {
+      m_ids.push_back(clusterId(QStringView(copy).mid(start, next - start)));
+      start = next;
+    }
+  }
+}
+
+QString canonicalForm(QStringView text) {
+  if (isAscii(text)) return text.toString();
+  return text.toString().normalized(QString::NormalizationForm_D);
+}
+
+bool canonicallyEqual(QStringView a, QStringView b) {
+  if (a == b) return true;
+  if (isAscii(a) && isAscii(b)) return false;
+  return a.toString().normalized(QString::NormalizationForm_D) ==
+         b.toString().normalized(QString::NormalizationForm_D);
+}
+
+qsizetype graphemeCount(QStringView text) { return GraphemeText(text).size(); }
+
+}  // namespace vantry

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace vantry {
+
+// A text as a user counts its characters for similarity: one id per
+// extended grapheme cluster, equal for canonically equivalent clusters (a CR
+// LF pair is one cluster). Counts become UTF-16 offsets through
+// GraphemeIndex.
+class GraphemeText {
+ public:
+  explicit GraphemeText(QStringView text);
+
+  qsizetype size() const { return qsizetype(m_ids.size()); }
+  bool isEmpty() const { return m_ids.empty(); }
+  char32_t id(qsizetype index) const { return m_ids[size_t(index)]; }
+  const std::vector<char32_t>& ids() const { return m_ids; }
+
+ private:
+  std::vector<char32_t> m_ids;
+};
+
+// `text` in a form that is equal for canonically equivalent texts.
+QString canonicalForm(QStringView text);
+
+// Whether two texts are equal under canonical equivalence.
+bool canonicallyEqual(QStringView a, QStringView b);
+
+// The number of grapheme clusters of `text`.
+qsizetype graphemeCount(QStringView text);
+
+}  // namespace vantry

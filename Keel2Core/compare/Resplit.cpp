@@ -1,0 +1,257 @@
+#include "Keel2Core/compare/Resplit.h"
+
+#include "Keel2Core/compare/GraphemeText.h"
+#include "Keel2Core/compare/LineAlignment.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Utilities/AttributeSequence.h"
+
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vantry {
+
+using platform::AttributedString;
+using platform::AttributeValue;
+using platform::TextRange;
+
+namespace {
+
+constexpr qsizetype kShortRestitchText = 10;  // grapheme clusters
+
+AttributeValue newUuidText() {
+  return AttributeValue::make(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+std::vector<ResplitBlock> makeResplitBlocks(const std::vector<SegmentAndRange>& segments,
+                                            const AttributedString& text) {
+  std::vector<ResplitBlock> blocks;
+  for (const auto& [segment, range] : segments) {
+    if (segment->type() != SegmentType::modification) continue;
+    QString blockText = text.substring(range).value_or(QString());
+    const std::int64_t count = lineBreakCount(blockText);
+    blocks.push_back({range, std::move(blockText), count});
+  }
+  return blocks;
+}
+
+std::vector<ResplitBlock> modificationBlocks(const AttributedString& text) {
+  return makeResplitBlocks(segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{}), text);
+}
+
+std::int64_t lineBreakCountAt(const AttributedString& text, TextRange range) {
+  const auto piece = text.substring(range);
+  return piece ? lineBreakCount(*piece) : 0;
+}
+
+TextRange unionOf(TextRange a, TextRange b) {
+  const qsizetype start = std::min(a.location, b.location);
+  return {start, std::max(a.end(), b.end()) - start};
+}
+
+// Removes the placeholder stretches of `range` and makes it one segment of
+// `index` and type modification; answers the range after the removals.
+TextRange rejoinSide(AttributedString& text, TextRange range, std::int64_t index) {
+  for (qsizetype position = range.location; position < range.end() && position < text.length();) {
+    TextRange empty;
+    const AttributeValue value = text.attribute(emptySegmentKey(), position, &empty, range);
+    if (!value.isNull() && !empty.isEmpty()) {
+      text.deleteCharacters(empty);
+      range.length -= empty.length;
+    } else {
+      position = std::max(empty.end(), position + 1);
+    }
+  }
+  if (!range.isEmpty()) {
+    text.addAttribute(keel2SegmentKey(), Keel2Segment::make(index, SegmentType::modification), range);
+    text.removeAttribute(keel2RestitchCandidateKey(), range);
+  }
+  return range;
+}
+
+// The match of two re-join texts, bounded like the line alignment: texts too
+// large to compare within the budget do not match.
+bool restitchTextsMatch(const QString& left, const QString& right) {
+  if (qint64(left.size()) * qint64(right.size()) > kMaximumAlignedCharacterPairs) return false;
+  return linesMatch(left, right, kRestitchThreshold);
+}
+
+void rejoinCandidate(AttributedString& left, AttributedString& right,
+                     const std::shared_ptr<const Keel2Segment>& s, TextRange sLeft) {
+  if (!s || sLeft.length < 1) return;
+  if (!hasAttribute(left, keel2RestitchCandidateKey(), sLeft.location)) return;
+  const auto sRight = rangeOfSegmentIndex(right, s->index());
+  if (!sRight) return;
+  std::optional<TextRange> pLeft;
+  std::optional<TextRange> pRight;
+  if (s->type() == SegmentType::insertion) {
+    const auto partner =
+        restitchPartner(left, SegmentType::removal, s->index(), lineBreakCountAt(right, *sRight));
+    if (!partner) return;
+    pLeft = partner->second;
+    pRight = rangeOfSegmentIndex(right, partner->first);
+    if (!pRight || right.isEmpty()) return;
+    if (!keel2SegmentAt(right, std::clamp<qsizetype>(pRight->location, 0, right.length() - 1))) return;
+  } else {
+    const auto partner =
+        restitchPartner(right, SegmentType::insertion, s->index(), lineBreakCountAt(left, sLeft));
+    if (!partner) return;
+    pRight = partner->second;
+    pLeft = rangeOfSegmentIndex(left, partner->first);
+    if (!pLeft || left.isEmpty()) return;
+    if (!keel2SegmentAt(left, std::clamp<qsizetype>(pLeft->location, 0, left.length() - 1))) return;
+  }
+  TextRange l = clampedRange(unionOf(sLeft, *pLeft), left.length());
+  TextRange r = clampedRange(unionOf(*sRight, *pRight), right.length());
+  const QString leftText = left.substring(l).value_or(QString());
+  const QString rightText = right.substring(r).value_or(QString());
+  const bool shortTexts = graphemeCount(trimmingWhitespace(leftText)) < kShortRestitchText &&
+                          graphemeCount(trimmingWhitespace(rightText)) < kShortRestitchText;
+  if (!shortTexts && !restitchTextsMatch(leftText, rightText)) return;
+
+  l = rejoinSide(left, l, s->index());
+  r = rejoinSide(right, r, s->index());
+  const auto newLeft = left.substring(l);
+  const auto newRight = right.substring(r);
+  if (!newLeft && !newRight) return;
+  if (newLeft && newRight && splitIntoLines(*newLeft).size() == splitIntoLines(*newRight).size()) return;
+  if (!l.isEmpty()) left.addAttribute(keel2ResplitKey(), newUuidText(), l);
+  if (!r.isEmpty()) right.addAttribute(keel2ResplitKey(), newUuidText(), r);
+}
+
+}  // namespace
+
+platform::AttributeKey keel2ResplitKey() {
+  static const platform::AttributeKey key(QStringLiteral("keel2Resplit"));
+  return key;
+}
+
+bool isAlignable(const std::vector<QString>& leftLines, const std::vector<QString>& rightLines) {
+  const qint64 leftCount = qint64(leftLines.size());
+  const qint64 rightCount = qint64(rightLines.size());
+  if (leftCount > kMaximumAlignedLinesPerSide || rightCount > kMaximumAlignedLinesPerSide) return false;
+  if (leftCount * rightCount > kMaximumAlignedLinePairs) return false;
+  qint64 leftCharacters = 0;
+  qint64 rightCharacters = 0;
+  for (const QString& line : leftLines) leftCharacters += line.size();
+  for (const QString& line : rightLines) rightCharacters += line.size();
+  return leftCharacters * rightCharacters <= kMaximumAlignedCharacterPairs;
+}
+
+std::int64_t lineBreakCount(QStringView text) { return text.count(u'\n'); }
+
+std::vector<Replacement> computeReplacements(const std::vector<ResplitBlock>& leftBlocks,
+                                             const std::vector<ResplitBlock>& rightBlocks) {
+  std::vector<size_t> pairs;
+  for (size_t index = 0; index < std::min(leftBlocks.size(), rightBlocks.size()); ++index) {
+    if (leftBlocks[index].lineBreakCount != rightBlocks[index].lineBreakCount) pairs.push_back(index);
+  }
+  // Each alignment reads only its two block texts, so they may run at once.
+  const auto align = [&](size_t index) -> std::optional<Replacement> {
+    const ResplitBlock& leftBlock = leftBlocks[index];
+    const ResplitBlock& rightBlock = rightBlocks[index];
+    auto [leftLines, rightLines] = splitBothIntoLines(leftBlock.text, rightBlock.text);
+    if (!isAlignable(leftLines, rightLines)) return std::nullopt;
+    auto [l, r] = lcsSplit(leftLines, rightLines);
+    return Replacement{std::int64_t(index), leftBlock.range, std::move(l), rightBlock.range, std::move(r)};
+  };
+  const QList<std::optional<Replacement>> aligned =
+      QtConcurrent::blockingMapped<QList<std::optional<Replacement>>>(pairs, align);
+  std::vector<Replacement> replacements;
+  for (const auto& replacement : aligned) {
+    if (replacement) replacements.push_back(*replacement);
+  }
+  return replacements;
+}
+
+void renumberSegments(AttributedString& text) {
+  std::int64_t number = -1;
+  std::optional<TextRange> previous;
+  SegmentType previousType = SegmentType::context;
+  for (qsizetype position = 0; position < text.length();) {
+    TextRange found;
+    const auto segment = keel2SegmentAt(text, position, &found, {0, text.length()});
+    if (!segment) return;
+    TextRange run = found;
+    if (previous && previousType == segment->type()) {
+      run = {previous->location, found.end() - previous->location};
+    } else {
+      ++number;
+    }
+    text.addAttribute(keel2SegmentKey(), Keel2Segment::make(number, segment->type()), run);
+    previous = run;
+    previousType = segment->type();
+    position = std::max(run.end(), position + 1);
+  }
+}
+
+std::optional<std::pair<std::int64_t, TextRange>> restitchPartner(const AttributedString& text,
+                                                                  SegmentType type, std::int64_t index,
+                                                                  std::int64_t lineCount) {
+  const auto first = segmentAndRangeOfSegmentIndex(text, index + 1);
+  if (!first) return std::nullopt;
+  const auto countAt = [&](TextRange range) -> std::optional<std::int64_t> {
+    const auto piece = text.substring(range);
+    if (!piece) return std::nullopt;
+    return lineBreakCount(*piece);
+  };
+  if (first->first->type() == type) {
+    const auto count = countAt(first->second);
+    if (count ? *count == lineCount : lineCount == 0) return std::pair{first->first->index(), first->second};
+    return std::nullopt;
+  }
+  if (first->first->type() != SegmentType::context) return std::nullopt;
+  const auto second = segmentAndRangeOfSegmentIndex(text, index + 2);
+  if (!second || second->first->type() != type) return std::nullopt;
+  const std::int64_t contextLines = countAt(first->second).value_or(0);
+  if (contextLines == 1) return std::pair{second->first->index(), second->second};
+  const std::int64_t difference = std::llabs(lineCount - countAt(second->second).value_or(0));
+  if (difference == contextLines) return std::pair{second->first->index(), second->second};
+  return std::nullopt;
+}
+
+void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
+  std::vector<std::pair<std::shared_ptr<const Keel2Segment>, TextRange>> candidates;
+  for (const auto& [value, range] : valuesAndRanges(left, keel2RestitchCandidateKey())) {
+    TextRange run;
+    auto segment = keel2SegmentAt(left, range.location, &run, {0, left.length()});
+    candidates.emplace_back(std::move(segment), run);
+  }
+  for (auto entry = candidates.rbegin(); entry != candidates.rend(); ++entry) {
+    rejoinCandidate(left, right, entry->first, entry->second);
+  }
+
+  const auto leftMarks = valuesAndRanges(left, keel2ResplitKey());
+  const auto rightMarks = valuesAndRanges(right, keel2ResplitKey());
+  auto leftMark = leftMarks.rbegin();
+  auto rightMark = rightMarks.rbegin();
+  for (; leftMark != leftMarks.rend() && rightMark != rightMarks.rend(); ++leftMark, ++rightMark) {
+    const auto leftText = left.substring(leftMark->second);
+    const auto rightText = right.substring(rightMark->second);
+    if (!leftText || !rightText) continue;
+    auto [leftLines, rightLines] = splitBothIntoLines(*leftText, *rightText);
+    if (!isAlignable(leftLines, rightLines)) continue;
+    auto [l, r] = lcsSplit(leftLines, rightLines);
+    if (l.isEmpty() && r.isEmpty()) continue;
+    left.replaceCharacters(leftMark->second, l);
+    right.replaceCharacters(rightMark->second, r);
+  }
+  renumberSegments(left);
+  renumberSegments(right);
+}
+
+void resplit(AttributedString& left, AttributedString& right) {
+  const std::vector<Replacement> replacements =
+      computeReplacements(modificationBlocks(left), modificationBlocks(right));
+  for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
+    left.replaceCharacters(replacement->lhsRange, replacement->lhsReplacement);
+    right.replaceCharacters(replacement->rhsRange, replacement->rhsReplacement);
+  }
+  renumberSegments(left);
+  renumberSegments(right);
+  rejoinRestitchCandidates(left, right);
+}
+
+}  // namespace vantry

@@ -1,0 +1,287 @@
+#include "Keel2Core/compare/SegmentAttributes.h"
+
+#include "Utilities/AttributeSequence.h"
+
+#include <algorithm>
+
+namespace vantry {
+
+using platform::AttributedString;
+using platform::AttributeKey;
+using platform::AttributeValue;
+using platform::TextRange;
+
+AttributeKey keel2SegmentKey() {
+  static const AttributeKey key(QStringLiteral("com.quendar.vantryUtilities.Keel2SegmentAttribute"));
+  return key;
+}
+
+AttributeKey emptySegmentKey() {
+  static const AttributeKey key(QStringLiteral("com.quendar.vantryUtilities.emptySegment"));
+  return key;
+}
+
+AttributeKey keel2UntouchedConflictSegmentKey() {
+  static const AttributeKey key(QStringLiteral("com.quendar.vantryUtilities.keel2UntouchedConflictSegment"));
+  return key;
+}
+
+AttributeKey keel2OutOfPlaceSegmentKey() {
+  static const AttributeKey key(QStringLiteral("keel2OutOfPlaceSegment"));
+  return key;
+}
+
+AttributeKey keel2RestitchCandidateKey() {
+  static const AttributeKey key(QStringLiteral("keel2RestitchCandidate"));
+  return key;
+}
+
+TextRange clampedRange(TextRange range, qsizetype length) {
+  const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
+  const qsizetype stop = std::clamp<qsizetype>(range.end(), start, length);
+  return {start, stop - start};
+}
+
+AttributedString makeContextAttributedString(const QString& text) {
+  AttributedString result(text);
+  if (!text.isEmpty()) {
+    result.addAttribute(keel2SegmentKey(), Keel2Segment::make(0, SegmentType::context), {0, text.size()});
+  }
+  return result;
+}
+
+std::optional<std::vector<SegmentAndRange>> segmentsAndRanges(
+    const std::vector<std::pair<AttributeValue, TextRange>>& valuesAndRanges) {
+  std::vector<SegmentAndRange> result;
+  result.reserve(valuesAndRanges.size());
+  for (const auto& [value, range] : valuesAndRanges) {
+    auto segment = value.as<Keel2Segment>();
+    if (!segment) return std::nullopt;
+    result.emplace_back(std::move(segment), range);
+  }
+  return result;
+}
+
+std::optional<std::vector<SegmentAndRange>> segmentsAndRanges(const AttributedString& text) {
+  return segmentsAndRanges(valuesAndRanges(text, keel2SegmentKey()));
+}
+
+std::shared_ptr<const Segment> segmentAt(const AttributedString& text, qsizetype position) {
+  if (text.isEmpty()) return nullptr;
+  return text.attribute(keel2SegmentKey(), std::clamp<qsizetype>(position, 0, text.length() - 1))
+      .as<Keel2Segment>();
+}
+
+std::shared_ptr<const Keel2Segment> keel2SegmentAt(const AttributedString& text, qsizetype position) {
+  return text.attribute(keel2SegmentKey(), position).as<Keel2Segment>();
+}
+
+std::shared_ptr<const Keel2Segment> keel2SegmentAt(const AttributedString& text, qsizetype position,
+                                                   TextRange* longestRange, TextRange limit) {
+  return text.attribute(keel2SegmentKey(), position, longestRange, limit).as<Keel2Segment>();
+}
+
+std::int64_t segmentIndexAt(const AttributedString& text, qsizetype position) {
+  const auto segment = segmentAt(text, position);
+  return segment ? segment->index() : 0;
+}
+
+std::pair<std::shared_ptr<const Segment>, TextRange> segmentAtLongestEffectiveRange(
+    const AttributedString& text, qsizetype position, std::optional<TextRange> limit) {
+  TextRange range;
+  auto segment = keel2SegmentAt(text, position, &range, limit.value_or(TextRange{0, text.length()}));
+  return {std::move(segment), range};
+}
+
+std::optional<TextRange> segmentRangeAt(const AttributedString& text, qsizetype position) {
+  TextRange range;
+  if (text.attribute(keel2SegmentKey(), position, &range, {0, text.length()}).isNull()) return std::nullopt;
+  return range;
+}
+
+bool hasAttribute(const AttributedString& text, AttributeKey key, qsizetype position) {
+  return !text.attribute(key, position).isNull();
+}
+
+bool isEmptySegmentAt(const AttributedString& text, qsizetype position) {
+  return hasAttribute(text, emptySegmentKey(), position);
+}
+
+bool isOutOfPlaceSegmentAt(const AttributedString& text, qsizetype position) {
+  return hasAttribute(text, keel2OutOfPlaceSegmentKey(), position);
+}
+
+bool isUntouchedConflictSegmentAt(const AttributedString& text, qsizetype position) {
+  return hasAttribute(text, keel2UntouchedConflictSegmentKey(), position);
+}
+
+std::optional<TextRange> rangeOfSegmentIndex(const AttributedString& text, std::int64_t index,
+                                             std::optional<TextRange> window) {
+  TextRange current = window.value_or(TextRange{0, text.length()});
+  const TextRange whole{0, text.length()};
+  for (;;) {
+    if (current.length <= 0) return std::nullopt;
+    const qsizetype probe = current.location + current.length / 2;
+    TextRange found;
+    const auto segment = keel2SegmentAt(text, probe, &found, whole);
+    if (!segment) return std::nullopt;
+    if (segment->index() == index) return found;
+    const bool greater = segment->index() > index;
+    std::optional<TextRange> candidate;
+    if (greater) {
+      candidate = TextRange{current.location, found.location - current.location};
+    } else if (found.end() >= current.location) {
+      candidate = TextRange{found.end(), current.end() - found.end()};
+    }
+    const auto inside = [&](TextRange c) {
+      const qsizetype first = c.location - current.location;
+      const qsizetype last = c.end() - 1 - current.location;
+      return c.length > 0 && first < current.length && last >= 0 && last < current.length;
+    };
+    if (candidate && inside(*candidate)) {
+      current = *candidate;
+      continue;
+    }
+    if (greater) return TextRange{found.location, 0};
+    if (found.end() == text.length()) return TextRange{text.length(), 0};
+    return std::nullopt;
+  }
+}
+
+std::optional<SegmentAndRange> segmentAndRangeOfSegmentIndex(const AttributedString& text,
+                                                             std::int64_t index) {
+  const auto range = rangeOfSegmentIndex(text, index);
+  if (!range) return std::nullopt;
+  auto segment = std::dynamic_pointer_cast<const Keel2Segment>(segmentAt(text, range->location));
+  if (!segment) return std::nullopt;
+  return SegmentAndRange{std::move(segment), *range};
+}
+
+std::optional<SegmentType> segmentTypeOfSegmentIndex(const AttributedString& text, std::int64_t index) {
+  const auto found = segmentAndRangeOfSegmentIndex(text, index);
+  if (!found) return std::nullopt;
+  return found->first->type();
+}
+
+bool isEmptySegmentOfSegmentIndex(const AttributedString& text, std::int64_t index) {
+  const auto range = rangeOfSegmentIndex(text, index);
+  if (!range || range->location >= text.length()) return false;
+  if (isEmptySegmentAt(text, range->location)) return true;
+  return range->length >= 2 && range->location + 1 < text.length() &&
+         isEmptySegmentAt(text, range->location + 1);
+}
+
+std::vector<NonContextSegment> nonContextSegments(const AttributedString& text, TextRange range) {
+  std::vector<NonContextSegment> result;
+  const TextRange whole{0, text.length()};
+  const TextRange within = clampedRange(range, text.length());
+  for (qsizetype position = within.location; position < within.end();) {
+    TextRange found;
+    const auto segment = keel2SegmentAt(text, position, &found, whole);
+    if (segment && segment->type() != SegmentType::context) {
+      result.push_back({segment->index(), segment->type(), found});
+    }
+    position = std::max(found.end(), position + 1);
+  }
+  return result;
+}
+
+void enumerateOutOfPlaceSegments(const AttributedString& text, const std::function<void(TextRange)>& visit) {
+  for (const auto& [value, range] : valuesAndRanges(text, keel2OutOfPlaceSegmentKey())) visit(range);
+}
+
+void enumerateSegments(const AttributedString& text,
+                       const std::function<void(SegmentType, TextRange)>& visit) {
+  const auto segments = segmentsAndRanges(text);
+  if (!segments) return;
+  for (const auto& [segment, range] : *segments) visit(segment->type(), range);
+}
+
+std::vector<QString> nonEmptySegmentTexts(const AttributedString& text) {
+  std::vector<QString> result;
+  for (qsizetype position = 0; position < text.length();) {
+    TextRange found;
+    const auto segment = keel2SegmentAt(text, position, &found, {position, text.length() - position});
+    if (segment && !isEmptySegmentAt(text, found.location)) {
+      if (auto piece = text.substring(found)) result.push_back(std::move(*piece));
+    }
+    position = std::max(found.end(), position + 1);
+  }
+  return result;
+}
+
+void applySegmentAt(AttributedString& text, qsizetype position, TextRange range) {
+  const auto segment = keel2SegmentAt(text, position);
+  const TextRange target = clampedRange(range, text.length());
+  if (!segment || target.isEmpty()) return;
+  text.addAttribute(keel2SegmentKey(), segment, target);
+}
+
+void addEmptySegmentAttribute(AttributedString& text, const QString& reason, TextRange range) {
+  const TextRange target = clampedRange(range, text.length());
+  if (target.isEmpty()) return;
+  text.addAttribute(emptySegmentKey(), AttributeValue::make(reason), target);
+}
+
+void removeAttribute(AttributedString& text, AttributeKey key, TextRange range) {
+  const TextRange target = clampedRange(range, text.length());
+  if (target.isEmpty()) return;
+  text.removeAttribute(key, target);
+}
+
+void removeEmptySegmentAttribute(AttributedString& text, TextRange range) {
+  removeAttribute(text, emptySegmentKey(), range);
+}
+
+void removeUntouchedConflictAttribute(AttributedString& text, TextRange range) {
+  removeAttribute(text, keel2UntouchedConflictSegmentKey(), range);
+}
+
+TextRange segmentBoundaries(const AttributedString& text, TextRange edited) {
+  const qsizetype length = text.length();
+  const qsizetype location = edited.location;
+  qsizetype start = location;
+  if (location > 0 && length > 0) {
+    qsizetype probe = std::min(location, length - 1);
+    TextRange found;
+    for (;;) {
+      const auto segment = keel2SegmentAt(text, probe, &found, {0, location});
+      if (segment) break;
+      const qsizetype next = found.location - 1;
+      if (next <= 0 || next >= probe) break;
+      probe = next;
+    }
+    start = std::min(found.location, location);
+  }
+  const qsizetype editEnd = location + edited.length;
+  qsizetype end = editEnd;
+  if (editEnd >= 0 && editEnd < length) {
+    qsizetype probe = editEnd;
+    TextRange found;
+    for (;;) {
+      const auto segment = keel2SegmentAt(text, probe, &found, {editEnd, length - editEnd});
+      if (segment || found.end() <= probe || found.end() >= length) break;
+      probe = found.end();
+    }
+    end = std::max(editEnd, found.end());
+  }
+  return {start, std::max<qsizetype>(end - start, 0)};
+}
+
+void fillMissingSegments(AttributedString& text, TextRange edited) {
+  const TextRange bounds = clampedRange(segmentBoundaries(text, edited), text.length());
+  if (bounds.isEmpty()) return;
+  std::shared_ptr<const Keel2Segment> current;
+  for (qsizetype position = bounds.end() - 1; position >= bounds.location;) {
+    TextRange found;
+    const AttributeValue value = text.attribute(keel2SegmentKey(), position, &found, bounds);
+    if (auto segment = value.as<Keel2Segment>()) {
+      current = std::move(segment);
+    } else if (current && !found.isEmpty()) {
+      text.addAttribute(keel2SegmentKey(), current, found);
+    }
+    position = std::min(found.location, position) - 1;
+  }
+}
+
+}  // namespace vantry

@@ -1,0 +1,147 @@
+#include "Keel2Core/compare/TwoWayComparison.h"
+
+#include "Keel2Core/compare/AttributedStringBuilder.h"
+#include "Keel2Core/compare/Keel2CoreTelemetry.h"
+#include "Keel2Core/compare/Resplit.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Core/compare/SimpleSegment.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+
+namespace vantry {
+
+using platform::AttributedString;
+using platform::AttributeValue;
+using platform::TextRange;
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// Drops the one-character anchor a side gets for placeholders at its very
+// end, so that both sides end with the same segment.
+void reconcileTrailingSegment(AttributedString& left, AttributedString& right) {
+  auto leftSegments = segmentsAndRanges(left);
+  auto rightSegments = segmentsAndRanges(right);
+  if (!leftSegments || !rightSegments) return;
+  const auto dropsAnchor = [](std::vector<SegmentAndRange>& own, const std::vector<SegmentAndRange>& other,
+                              AttributedString& text) {
+    if (own.empty() || own.size() != other.size() + 1) return false;
+    const auto& [segment, range] = own.back();
+    if (segment->type() != SegmentType::context || range.length != 1) return false;
+    text.deleteCharacters(range);
+    own.pop_back();
+    return true;
+  };
+  if (!dropsAnchor(*leftSegments, *rightSegments, left)) dropsAnchor(*rightSegments, *leftSegments, right);
+}
+
+template <class Result>
+Result reported(Result result, Clock::time_point startTime) {
+  if constexpr (std::is_same_v<Result, DiffToolResult>) {
+    std::visit(
+        [&](const auto& value) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) {
+            Keel2CoreTelemetry::shared().report(value, startTime);
+          }
+        },
+        result);
+  } else {
+    if (result) Keel2CoreTelemetry::shared().report(*result, startTime);
+  }
+  return result;
+}
+
+DiffToolResult resultOf(const DiffToolInput& input) {
+  if (std::holds_alternative<UndecodableSide>(input)) return BinaryAttributedStringsProvider();
+  if (const auto* data = std::get_if<DiffToolData>(&input))
+    return buildDiffToolAttributedStrings(*data, true);
+  return std::monostate{};
+}
+
+}  // namespace
+
+DiffToolAttributedStrings buildDiffToolAttributedStrings(const DiffToolData& data, bool resplitting) {
+  const SimpleSegments segments = makeSimpleSegments(data);
+  // The sides share nothing, so the right one is built on the pool while
+  // this thread builds the left one.
+  QFuture<AttributedString> rightSide = QtConcurrent::run(
+      [&segments] { return AttributedStringBuilder(segments.rightText, {segments.right}).result(); });
+  AttributedString left = AttributedStringBuilder(segments.leftText, {segments.left}).result();
+  AttributedString right = rightSide.result();
+  if (resplitting) resplit(left, right);
+  reconcileTrailingSegment(left, right);
+  DiffToolAttributedStrings result;
+  result.left =
+      std::make_shared<const AttributedString>(restoreLineEndings(std::move(left), data.newlineTokens));
+  result.right =
+      std::make_shared<const AttributedString>(restoreLineEndings(std::move(right), data.newlineTokens));
+  return result;
+}
+
+AttributedString restoreLineEndings(AttributedString text,
+                                    const std::optional<std::map<DiffToolData::Newline, QString>>& tokens) {
+  AttributedString result = std::move(text);
+  if (!tokens || tokens->empty()) return result;
+  for (const auto& [kind, token] : *tokens) {
+    const AttributeValue mark = AttributeValue::make(kind);
+    const QString current = result.string();
+    std::vector<qsizetype> occurrences;
+    for (qsizetype found = current.indexOf(token); found >= 0;
+         found = current.indexOf(token, found + token.size())) {
+      occurrences.push_back(found);
+    }
+    for (auto occurrence = occurrences.rbegin(); occurrence != occurrences.rend(); ++occurrence) {
+      const qsizetype after = *occurrence + token.size();
+      if (after < result.length()) result.addAttribute(newlineTypeKey(), mark, {after, 1});
+      result.deleteCharacters({*occurrence, token.size()});
+    }
+  }
+  return result;
+}
+
+DiffToolResult compareFiles(const QString& leftPath, const QString& rightPath, const QString& relativePath,
+                            const std::shared_ptr<Repository>& repository) {
+  const auto startTime = Clock::now();
+  return reported(resultOf(makeDiffToolData(leftPath, rightPath, relativePath, repository)), startTime);
+}
+
+DiffToolResult compareBlobs(const QString& path, const std::optional<Blob>& leftBlob,
+                            const std::optional<Blob>& rightBlob, bool ignoringWhitespace) {
+  const auto startTime = Clock::now();
+  return reported(resultOf(makeDiffToolData(path, leftBlob, rightBlob, ignoringWhitespace)), startTime);
+}
+
+std::optional<DiffToolAttributedStrings> compareTexts(const QString& leftText, const QString& rightText,
+                                                      bool ignoringWhitespace, bool tokenizingNewlines,
+                                                      bool resplitting) {
+  const auto startTime = Clock::now();
+  const auto data = makeDiffToolData(leftText, rightText, ignoringWhitespace, tokenizingNewlines);
+  if (!data) return std::nullopt;
+  return reported(std::optional(buildDiffToolAttributedStrings(*data, resplitting)), startTime);
+}
+
+QFuture<DiffToolResult> makeDiffToolAttributedStrings(const QString& leftPath, const QString& rightPath,
+                                                      const QString& relativePath,
+                                                      std::shared_ptr<Repository> repository) {
+  return QtConcurrent::run([=] { return compareFiles(leftPath, rightPath, relativePath, repository); });
+}
+
+QFuture<DiffToolResult> makeDiffToolAttributedStrings(const QString& path, std::optional<Blob> leftBlob,
+                                                      std::optional<Blob> rightBlob,
+                                                      bool ignoringWhitespace) {
+  return QtConcurrent::run([=] { return compareBlobs(path, leftBlob, rightBlob, ignoringWhitespace); });
+}
+
+QFuture<std::optional<DiffToolAttributedStrings>> makeDiffToolAttributedStrings(const QString& leftText,
+                                                                                const QString& rightText,
+                                                                                bool ignoringWhitespace,
+                                                                                bool tokenizingNewlines,
+                                                                                bool resplitting) {
+  return QtConcurrent::run(
+      [=] { return compareTexts(leftText, rightText, ignoringWhitespace, tokenizingNewlines, resplitting); });
+}
+
+}  // namespace vantry

@@ -1,0 +1,193 @@
+#include "bench/BenchInputs.h"
+
+#include "Keel2Core/compare/AttributedStringPair.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+
+#include "GitCore/git/Repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// A two-way comparison of two 100,000-line source files that differ in about
+// 2% of their lines (scattered edits and a few moved blocks), with the
+// word-level marks of every changed segment, next to `git diff --no-index
+// --patience --word-diff=porcelain` and `diff -u` on the same pair in the
+// same run. Each reports its peak resident memory in KiB ("peakKiB").
+
+namespace {
+
+constexpr int kLines = 100000;
+
+// The right side: the left with one line in 50 edited, and five blocks of 40
+// lines moved elsewhere.
+QByteArray movedBlocks(const QByteArray& text) {
+  QList<QByteArray> lines = text.split('\n');
+  for (int block = 0; block < 5; ++block) {
+    const int from = 5000 + block * 18000;
+    const int to = from + 9000;
+    QList<QByteArray> moved = lines.mid(from, 40);
+    lines.remove(from, 40);
+    for (int index = 0; index < moved.size(); ++index) lines.insert(to + index, moved[index]);
+  }
+  return lines.join('\n');
+}
+
+const std::pair<QString, QString>& inputFiles() {
+  static const std::pair<QString, QString> files = [] {
+    const QByteArray left = vantry::bench::generatedText(kLines, 104);
+    const QByteArray right = movedBlocks(vantry::bench::editedText(left, 50, 105));
+    return std::pair{vantry::bench::fileWithContents(QStringLiteral("two-way-left-100k.txt"), left),
+                     vantry::bench::fileWithContents(QStringLiteral("two-way-right-100k.txt"), right)};
+  }();
+  return files;
+}
+
+// The peak resident set of this process since the last reset, in KiB. Freed
+// heap is given back first so that the peak counts what the work holds.
+void resetPeakMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+long peakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// Runs a command under /usr/bin/time with its output discarded; answers its
+// peak resident set in KiB, or -1 when it could not run or failed (exit
+// codes above 1). The timing process forks the command from its own small
+// image, so the peak is the command's and not this process's.
+long runCommand(const std::vector<std::string>& command) {
+  char report[] = "/tmp/vantry-bench-time-XXXXXX";
+  const int reportFile = mkstemp(report);
+  if (reportFile < 0) return -1;
+  close(reportFile);
+  std::vector<std::string> arguments{"/usr/bin/time", "-f", "%M", "-o", report};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  const bool finished = spawned == 0 && waitpid(child, &status, 0) == child;
+  // A failing command's report starts with a line about its exit status.
+  long peak = -1;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) peak = std::atol(line.c_str());
+  }
+  unlink(report);
+  // time reports the command's own exit status (git exits 1 for a difference).
+  if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return peak;
+}
+
+void runReference(benchmark::State& state, std::vector<std::string> command) {
+  const auto& [left, right] = inputFiles();
+  command.push_back(left.toStdString());
+  command.push_back(right.toStdString());
+  long peak = 0;
+  for (auto _ : state) {
+    const long used = runCommand(command);
+    if (used < 0) state.SkipWithError("command failed");
+    peak = std::max(peak, used);
+  }
+  state.counters["peakKiB"] = double(peak);
+}
+
+}  // namespace
+
+// An empty repository beside the inputs: the file entry reads its
+// attributes for the compared path.
+std::shared_ptr<vantry::Repository> emptyRepository() {
+  const QString folder = vantry::bench::cacheFolder() + QStringLiteral("/two-way-repository");
+  if (!QDir(folder + QStringLiteral("/.git")).exists()) {
+    QDir().mkpath(folder);
+    if (QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), folder}) !=
+        0) {
+      std::abort();
+    }
+  }
+  return vantry::Repository::make(QUrl::fromLocalFile(folder), false);
+}
+
+// The comparison of the two files as the difftool document asks for it
+// (patience and minimal line diff, per-side encodings, resplit), then the
+// word marks of every changed segment.
+static void TwoWayCompare(benchmark::State& state) {
+  const auto& [leftPath, rightPath] = inputFiles();
+  const auto repository = emptyRepository();
+  const long before = [] {
+    resetPeakMemory();
+    return peakMemoryKiB();
+  }();
+  std::size_t marks = 0;
+  std::size_t segments = 0;
+  for (auto _ : state) {
+    const vantry::DiffToolResult compared =
+        vantry::compareFiles(leftPath, rightPath, QStringLiteral("source.txt"), repository);
+    const auto* result = std::get_if<vantry::DiffToolAttributedStrings>(&compared);
+    if (!result) {
+      state.SkipWithError("no result");
+      break;
+    }
+    const vantry::AttributedStringPair texts{std::make_shared<platform::AttributedString>(*result->left),
+                                             std::make_shared<platform::AttributedString>(*result->right),
+                                             false};
+    const auto pairs = texts.segmentPairs();
+    segments = pairs.size();
+    // The changed segments' marks are computed on the pool, as the panes do.
+    std::vector<const vantry::SegmentPair*> changed;
+    for (const vantry::SegmentPair& pair : pairs) {
+      if (pair.type() != vantry::SegmentType::context) changed.push_back(&pair);
+    }
+    const QList<std::size_t> counts = QtConcurrent::blockingMapped<QList<std::size_t>>(
+        changed, [](const vantry::SegmentPair* pair) -> std::size_t {
+          const auto ranges = pair->computeMiniDiffs(false);
+          return ranges ? ranges->first.size() + ranges->second.size() : 0;
+        });
+    marks = std::accumulate(counts.begin(), counts.end(), std::size_t(0));
+    benchmark::DoNotOptimize(marks);
+  }
+  state.counters["segments"] = double(segments);
+  state.counters["wordMarks"] = double(marks);
+  state.counters["peakKiB"] = double(peakMemoryKiB());
+  state.counters["baseKiB"] = double(before);
+}
+BENCHMARK(TwoWayCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void TwoWayCompareGitWordDiff(benchmark::State& state) {
+  runReference(state, {"git", "diff", "--no-index", "--patience", "--word-diff=porcelain", "--no-color"});
+}
+BENCHMARK(TwoWayCompareGitWordDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void TwoWayCompareDiffU(benchmark::State& state) { runReference(state, {"diff", "-u"}); }
+BENCHMARK(TwoWayCompareDiffU)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "GitCore/diff/Delta.h"
+#include "Keel2Core/compare/DiffToolData.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "platform/AttributedString.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vantry::test {
+
+// One run per line: "index type [empty] text" with line breaks written \n,
+// \r and line-ending marks written as {lf}, {cr}, {crlf} after the break.
+QString describeSegments(const platform::AttributedString& text);
+
+// The text of every non-placeholder run with the marked line endings
+// written back and the unmarked final LF that a side without a last line
+// ending receives left out.
+QString restoredText(const platform::AttributedString& text);
+
+// A delta of one patch made of diff lines written "+text", "-text", " text",
+// "=" (no final newline, context), with line numbers counted from 1 per side.
+Delta deltaOf(const QStringList& lines);
+
+// A text of `segments` runs, each "x\n" with numbers 0, 1, ... and the given
+// types (context when the list is short).
+platform::AttributedString numberedText(qsizetype runs, const std::vector<SegmentType>& types = {},
+                                        const std::vector<qsizetype>& emptyRuns = {});
+
+}  // namespace vantry::test

@@ -1,0 +1,160 @@
+#include "CompareTestSupport.h"
+
+#include "GitCore/git/Repository.h"
+#include "Keel2Core/compare/ComparisonInput.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace vantry {
+namespace {
+
+using Newline = DiffToolData::Newline;
+using test::describeSegments;
+
+TEST(ComparisonInput, NormalizingLineEndings) {
+  EXPECT_EQ(normalizingLineEndings(QStringLiteral("a\rb\rc")), QStringLiteral("a\nb\nc"));
+  EXPECT_EQ(normalizingLineEndings(QStringLiteral("a\n\rb\r\n")), QStringLiteral("a\n\nb\n"));
+}
+
+TEST(ComparisonInput, Tokens) {
+  const auto none = tokenizeNewlines(QStringLiteral("abc"), QStringLiteral("def"));
+  EXPECT_TRUE(none.tokens.empty());
+  EXPECT_EQ(none.left, QStringLiteral("abc"));
+
+  // A CR LF text also has the kinds of its halves.
+  const auto crlf = makeNewlineTokens(QStringLiteral("a\r\n"), QStringLiteral("b"));
+  EXPECT_EQ(crlf.size(), 3u);
+
+  const QString uuid = QStringLiteral("6f1c1e0a-3b7d-4a51-9a8e-2f4c5d6e7f80");
+  const auto tokenized = tokenizeNewlines(QStringLiteral("one\r\n") + uuid, QStringLiteral("one\ntwo\r"));
+  for (const auto& [kind, token] : tokenized.tokens) {
+    EXPECT_EQ(token.size(), 36);
+    EXPECT_NE(token, uuid);
+  }
+  EXPECT_FALSE(tokenized.left.contains(u'\r') || tokenized.right.contains(u'\r'));
+  EXPECT_EQ(tokenized.left, QStringLiteral("one") + tokenized.tokens.at(Newline::crlf) + u'\n' + uuid);
+  EXPECT_EQ(tokenized.right, QStringLiteral("one") + tokenized.tokens.at(Newline::lf) +
+                                 QStringLiteral("\ntwo") + tokenized.tokens.at(Newline::cr) + u'\n');
+}
+
+TEST(ComparisonInput, TextsWithAndWithoutTokens) {
+  const QString crlf = QStringLiteral("one\r\ntwo\r\n");
+  const QString lf = QStringLiteral("one\ntwo\n");
+  const auto tokenized = makeDiffToolData(crlf, lf, false, true);
+  ASSERT_TRUE(tokenized);
+  EXPECT_TRUE(tokenized->newlineTokens);
+  EXPECT_FALSE(makeDiffToolData(crlf, lf, true, false));
+  EXPECT_FALSE(makeDiffToolData(lf, lf, false, false));
+  const auto missingEnd = makeDiffToolData(QStringLiteral("line"), QStringLiteral("line\n"), false, true);
+  ASSERT_TRUE(missingEnd);
+  EXPECT_EQ(missingEnd->newlineTokens->count(Newline::lf), 1u);
+  const auto result = compareTexts(crlf, lf, false, true, true);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(describeSegments(*result->left), QStringLiteral("0 modification one\\n{crlf}two\\n{crlf}\n"));
+  EXPECT_EQ(describeSegments(*result->right), QStringLiteral("0 modification one\\n{lf}two\\n{lf}\n"));
+}
+
+// A repository in a temporary folder, made with the git command.
+class ComparisonFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_folder.isValid());
+    git({QStringLiteral("init"), QStringLiteral("-q")});
+    m_repository = Repository::make(QUrl::fromLocalFile(m_folder.path()), false);
+    ASSERT_TRUE(m_repository);
+  }
+
+  QString git(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.setWorkingDirectory(m_folder.path());
+    process.start(QStringLiteral("git"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  }
+
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = m_folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  std::optional<Blob> blob(const QByteArray& bytes) {
+    const auto oid = OID::fromRawValue(
+        git({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral("--stdin")}, bytes));
+    return oid ? m_repository->blob(*oid) : std::nullopt;
+  }
+
+  QTemporaryDir m_folder;
+  std::shared_ptr<Repository> m_repository;
+};
+
+TEST_F(ComparisonFiles, MissingLeftFileInsertsEveryLine) {
+  write(QStringLiteral("right.txt"), "a\r\nb\r\n");
+  const DiffToolResult result = compareFiles(QStringLiteral("missing.txt"), QStringLiteral("right.txt"),
+                                             QStringLiteral("f.txt"), m_repository);
+  const auto* texts = std::get_if<DiffToolAttributedStrings>(&result);
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(describeSegments(*texts->left), QStringLiteral("0 insertion [empty] \\n\n"));
+  EXPECT_EQ(describeSegments(*texts->right), QStringLiteral("0 insertion a\\nb\\n\n"));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(
+      compareFiles(QStringLiteral("right.txt"), m_folder.filePath(QStringLiteral("right.txt")),
+                   QStringLiteral("f.txt"), m_repository)));
+}
+
+TEST_F(ComparisonFiles, EachSideIsDecodedInItsOwnEncoding) {
+  // Latin-1 on the left, UTF-16 with its mark on the right: the same words.
+  write(QStringLiteral("left.txt"), QByteArray("caf\xe9\nsame\nold\n"));
+  QByteArray utf16("\xff\xfe", 2);
+  for (QChar c : QString::fromUtf8("caf\u00e9\nsame\nnew\n")) {
+    utf16.append(char(c.unicode() & 0xff));
+    utf16.append(char(c.unicode() >> 8));
+  }
+  write(QStringLiteral("right.txt"), utf16);
+  const DiffToolResult result = compareFiles(QStringLiteral("left.txt"), QStringLiteral("right.txt"),
+                                             QStringLiteral("f.txt"), m_repository);
+  const auto* texts = std::get_if<DiffToolAttributedStrings>(&result);
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(describeSegments(*texts->left),
+            QString::fromUtf8("0 context caf\u00e9\\nsame\\n\n1 modification old\\n\n"));
+  EXPECT_EQ(describeSegments(*texts->right),
+            QString::fromUtf8("0 context caf\u00e9\\nsame\\n\n1 modification new\\n\n"));
+}
+
+TEST_F(ComparisonFiles, UndecodableSideIsBinary) {
+  write(QStringLiteral(".gitattributes"), "*.txt working-tree-encoding=UTF-16LE\n");
+  write(QStringLiteral("left.txt"), QByteArray("a\0\n\0", 4));
+  write(QStringLiteral("right.txt"), QByteArray("\x00\xd8\x0a\x00", 4));  // a lone surrogate
+  const DiffToolResult result = compareFiles(QStringLiteral("left.txt"), QStringLiteral("right.txt"),
+                                             QStringLiteral("f.txt"), m_repository);
+  EXPECT_TRUE(std::holds_alternative<BinaryAttributedStringsProvider>(result));
+}
+
+TEST_F(ComparisonFiles, Revisions) {
+  const auto left = blob("a\nb\n");
+  const auto right = blob("a\r\nB\r\n");
+  ASSERT_TRUE(left && right);
+  const DiffToolResult result = compareBlobs(QStringLiteral("f.txt"), left, right, false);
+  const auto* texts = std::get_if<DiffToolAttributedStrings>(&result);
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(describeSegments(*texts->right), QStringLiteral("0 context a\\n\n1 modification B\\n\n"));
+  const DiffToolResult removed = compareBlobs(QStringLiteral("f.txt"), left, std::nullopt, false);
+  ASSERT_TRUE(std::holds_alternative<DiffToolAttributedStrings>(removed));
+  EXPECT_EQ(describeSegments(*std::get<DiffToolAttributedStrings>(removed).right),
+            QStringLiteral("0 removal [empty] \\n\n"));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(
+      compareBlobs(QStringLiteral("f.txt"), std::nullopt, std::nullopt, false)));
+}
+
+}  // namespace
+}  // namespace vantry
