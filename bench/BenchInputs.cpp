@@ -162,7 +162,8 @@ LargeCommit largeCommit(int files, int linesPerFile, int every) {
     if (result.commit.isEmpty()) fail(QStringLiteral("no commit with changes in %1").arg(given));
     return result;
   }
-  const QString folder = cacheFolder() + QStringLiteral("/large-commit-%1-%2-%3").arg(files).arg(linesPerFile).arg(every);
+  const QString folder =
+      cacheFolder() + QStringLiteral("/large-commit-%1-%2-%3").arg(files).arg(linesPerFile).arg(every);
   if (!QFile::exists(folder + QStringLiteral("/.complete"))) {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -174,7 +175,7 @@ LargeCommit largeCommit(int files, int linesPerFile, int every) {
     const auto blob = [&](const QByteArray& content) {
       stream += "data " + QByteArray::number(content.size()) + "\n" + content + "\n";
     };
-    stream += "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000000 +0000\n";
+    stream += "commit refs/heads/main\nmark :1\ncommitter Bench <bench@example.com> 1600000000 +0000\n";
     blob("base\n");
     for (int i = 0; i < files + kRenamed; ++i) {
       stream += "M 100644 inline " + path(i) + "\n";
@@ -182,14 +183,19 @@ LargeCommit largeCommit(int files, int linesPerFile, int every) {
     }
     stream += "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000060 +0000\n";
     blob("large change\n");
-    stream += "from refs/heads/main^0\n";
+    stream += "from :1\n";
     for (int i = 0; i < files; ++i) {
       stream += "M 100644 inline " + path(i) + "\n";
       blob(editedText(generatedText(linesPerFile, std::uint32_t(i)), every, std::uint32_t(i) + 1));
     }
     for (int i = files; i < files + kRenamed; ++i) stream += "R " + path(i) + " renamed/" + path(i) + "\n";
-    runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    runGit(folder,
+           {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    // fast-import deltifies each blob against the one written before it;
+    // a full repack gives the pack a real repository has.
+    runGit(folder, {QStringLiteral("repack"), QStringLiteral("-q"), QStringLiteral("-a"),
+                    QStringLiteral("-d"), QStringLiteral("-f")});
     QFile marker(folder + QStringLiteral("/.complete"));
     if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
   }
@@ -210,13 +216,18 @@ QString workTree(int files, int modified) {
   const auto path = [](int i) {
     return QStringLiteral("d%1/e%2/f%3.txt").arg(i % 100).arg((i / 100) % 10).arg(i).toUtf8();
   };
-  QByteArray stream = "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000000 +0000\ndata 5\ntree\n";
+  QByteArray stream =
+      "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000000 +0000\ndata 5\ntree\n";
   for (int i = 0; i < files; ++i) {
     const QByteArray content = generatedText(8, std::uint32_t(i));
-    stream += "M 100644 inline " + path(i) + "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
+    stream +=
+        "M 100644 inline " + path(i) + "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
   }
-  runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  runGit(folder,
+         {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
   runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+  runGit(folder, {QStringLiteral("repack"), QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("-d"),
+                  QStringLiteral("-f")});
   runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
   // Entries written in the same second as the index are racily clean; one
   // second later a full refresh writes an index newer than every file.

@@ -1,0 +1,104 @@
+#include "GitCore/diff/CommitDiffHandler.h"
+#include "GitCore/diff/CommitDiffHelperProtocol.h"
+#include "bench/BenchInputs.h"
+#include "platform/Bookmark.h"
+#include "platform/xpc/Connection.h"
+
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when each answer arrived, and when its deltas were decoded as the
+// application decodes them.
+class Receiver final : public vantry::CommitDiffHandler {
+ public:
+  struct Arrival {
+    Clock::time_point received;
+    Clock::time_point decoded;
+  };
+
+  void handleDiff(const vantry::CommitDiffWrapper& commitDeltas) override {
+    const Clock::time_point received = Clock::now();
+    benchmark::DoNotOptimize(commitDeltas.deltas());
+    std::lock_guard lock(m_mutex);
+    m_arrivals.push_back({received, Clock::now()});
+    m_changed.notify_all();
+  }
+  // The first `count` answers from now on; fewer when they do not come
+  // within a minute.
+  std::vector<Arrival> await(std::size_t count) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_arrivals.size() >= count; });
+    std::vector<Arrival> arrivals = std::move(m_arrivals);
+    m_arrivals.clear();
+    return arrivals;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Arrival> m_arrivals;
+};
+
+// The diff of the largest commit through the running commit-diff service:
+// the time to the first (cut) answer and to the whole one as they reach the
+// application's handler, and to the whole one's deltas decoded there. A new requester each time keeps the
+// service's cache out of it.
+void CommitDiffViaService(benchmark::State& state) {
+  const auto input = vantry::bench::largeCommit();
+  const QByteArray bookmark =
+      platform::Bookmark::create(input.repository, platform::Bookmark::kCreationMinimalBookmark)
+          .value_or(QByteArray());
+  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.Patchloom"));
+  auto receiver = std::make_shared<Receiver>();
+  connection->setExportedInterface(vantry::CommitDiffHandler::exportedInterface(receiver));
+  connection->resume();
+  const auto service = vantry::CommitDiffHelperProtocol::remoteObjectProxy(connection);
+  // A window's worth of lines.
+  constexpr std::int64_t kVisibleLines = 200;
+  const auto ask = [&] {
+    service->generateDeltas(input.repository, bookmark, input.commit, QUuid::createUuid(), false,
+                            QStringLiteral("commit"), kVisibleLines, 3);
+  };
+  ask();  // starts the service and opens the repository
+  if (receiver->await(2).size() < 2) return state.SkipWithError("the service did not answer twice");
+
+  double first = 0;
+  double whole = 0;
+  double decoded = 0;
+  const auto seconds = [](Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+  };
+  for (auto _ : state) {
+    // Each request reaches an idle service, as a click on a commit does:
+    // releasing the previous answer's lists is not part of the next one.
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
+    ask();
+    const std::vector<Receiver::Arrival> arrivals = receiver->await(2);
+    if (arrivals.size() < 2) return state.SkipWithError("the service did not answer twice");
+    first += seconds(arrivals[0].received - start);
+    whole += seconds(arrivals[1].received - start);
+    decoded += seconds(arrivals[1].decoded - start);
+    state.SetIterationTime(seconds(arrivals[1].received - start));
+  }
+  const double iterations = double(state.iterations());
+  state.counters["first_ms"] = 1000 * first / iterations;
+  state.counters["whole_ms"] = 1000 * whole / iterations;
+  state.counters["decoded_ms"] = 1000 * decoded / iterations;
+}
+BENCHMARK(CommitDiffViaService)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "services/commit-diff/CommitDiffResolver.h"
+
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/Commit.h"
+#include "GitCore/git/CommitWrapper.h"
+#include "GitCore/git/OID.h"
+#include "GitCore/git/Preferences.h"
+#include "GitCore/git/Repository.h"
+#include "Utilities/Logging.h"
+#include "services/common/RequestRepository.h"
+
+namespace vantry {
+
+namespace {
+
+// What a list keeps in memory, in diff lines; a delta without lines still
+// costs one.
+std::int64_t cacheCost(const std::vector<Delta>& deltas) {
+  std::int64_t cost = 0;
+  for (const Delta& delta : deltas) {
+    std::int64_t lines = 0;
+    for (const Hunk& hunk : delta.patch.hunks) lines += std::int64_t(hunk.lines.size());
+    cost += std::max<std::int64_t>(lines, 1);
+  }
+  return cost;
+}
+
+void logFailure(const CommitDiffResolver::Key& key, const QString& reason) {
+  logError(nullptr, "Failed to compute the diff of %{public}@ in %{public}@: %{public}@", key.sha,
+           key.repositoryPath, reason);
+}
+
+// The commit's diff as the phase asks for it, built with the request's
+// context lines; none (logged) when anything is missing or fails.
+std::shared_ptr<Diff> commitDiff(const CommitDiffResolver::Key& key, bool findRenames,
+                                 std::shared_ptr<Repository>* repositoryOut) {
+  try {
+    const std::shared_ptr<Repository> repository = RequestRepository::open(key.repositoryPath, false);
+    if (!repository) {
+      logFailure(key, QStringLiteral("no repository"));
+      return nullptr;
+    }
+    const std::optional<OID> oid = OID::fromUnsafeRawValue(key.sha);
+    if (!oid) {
+      logFailure(key, QStringLiteral("not an object id"));
+      return nullptr;
+    }
+    const std::optional<Commit> commit = repository->commit(*oid);
+    if (!commit) {
+      logFailure(key, QStringLiteral("no such commit"));
+      return nullptr;
+    }
+    const Preferences::ContextLinesScope contextLines(key.numberOfContextLines);
+    std::shared_ptr<Diff> diff = commit->wrap(key.isStash).diff(false, {}, findRenames);
+    if (!diff) logFailure(key, QStringLiteral("no diff"));
+    *repositoryOut = repository;
+    return diff;
+  } catch (const std::exception& error) {
+    logFailure(key, RequestRepository::describe(error));
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+CommitDiffResolver& CommitDiffResolver::shared() {
+  static CommitDiffResolver* resolver = new CommitDiffResolver();
+  return *resolver;
+}
+
+CommitDiffResolver::CommitDiffResolver() : m_cache(kCacheTotalCostLimit, kCacheCountLimit) {}
+
+std::optional<CommitDiffResolver::Result> CommitDiffResolver::truncatedDeltas(
+    const QString& repositoryPath, const QString& sha, const QUuid& requesterID, bool isStash,
+    std::int64_t maxVisibleLineCount, std::int64_t numberOfContextLines) {
+  return request({repositoryPath, sha, requesterID, isStash, numberOfContextLines}, Phase::truncated,
+                 maxVisibleLineCount);
+}
+
+std::optional<CommitDiffResolver::Result> CommitDiffResolver::fullDeltas(const QString& repositoryPath,
+                                                                         const QString& sha,
+                                                                         const QUuid& requesterID,
+                                                                         bool isStash,
+                                                                         std::int64_t numberOfContextLines) {
+  return request({repositoryPath, sha, requesterID, isStash, numberOfContextLines}, Phase::full, 0);
+}
+
+std::optional<CommitDiffResolver::Result> CommitDiffResolver::request(const Key& key, Phase phase,
+                                                                      std::int64_t maxVisibleLineCount) {
+  if (std::optional<Result> hit = cached(key)) return hit;
+
+  Task task{0, platform::CancellationToken()};
+  {
+    std::lock_guard lock(m_mutex);
+    // Tested under the lock: a request that a newer one of its requester
+    // has replaced must not cancel that newer one's computation, which may
+    // have got here first.
+    if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+    // Every computation of the requester, whatever its repository and commit.
+    for (auto running = m_keyToTask.cbegin(); running != m_keyToTask.cend(); ++running) {
+      if (running.key().requesterID == key.requesterID) platform::CancellationToken(running->token).cancel();
+    }
+    task.serial = m_nextTask++;
+    m_keyToTask.insert(key, task);
+  }
+  std::optional<Result> result = compute(key, phase, maxVisibleLineCount, task.token);
+  {
+    std::lock_guard lock(m_mutex);
+    const auto entry = m_keyToTask.constFind(key);
+    if (entry != m_keyToTask.constEnd() && entry->serial == task.serial) m_keyToTask.erase(entry);
+  }
+  return result;
+}
+
+std::optional<CommitDiffResolver::Result> CommitDiffResolver::compute(
+    const Key& key, Phase phase, std::int64_t maxVisibleLineCount, const platform::CancellationToken& token) {
+  // The diff layer tests the calling task's token while it loads patches.
+  const platform::CancellationToken::Scope cancellation(token);
+  if (std::optional<Result> hit = cached(key)) return hit;
+
+  std::shared_ptr<Repository> repository;
+  const std::shared_ptr<Diff> diff = commitDiff(key, phase == Phase::full, &repository);
+  if (!diff || token.isCancelled()) return std::nullopt;
+
+  if (key.isStash) {
+    std::vector<Delta> deltas = diff->deltas();
+    if (token.isCancelled()) return std::nullopt;
+    store(key, deltas, kStashLineCount);
+    return Result{std::move(deltas), 0, DiffResolverStatus::full};
+  }
+
+  std::optional<Diff::LoadResult> loaded;
+  try {
+    loaded = phase == Phase::full ? diff->fullerDeltas(repository)
+                                  : diff->truncatedDeltas(maxVisibleLineCount, repository);
+  } catch (const std::exception& error) {
+    logFailure(key, RequestRepository::describe(error));
+    return std::nullopt;
+  }
+  if (!loaded || token.isCancelled()) return std::nullopt;
+  auto& [deltas, lineCount, status] = *loaded;
+  if (phase == Phase::full) {
+    store(key, deltas, lineCount);
+    return Result{std::move(deltas), 0, DiffResolverStatus::full};
+  }
+  if (status == DiffResolverStatus::full) store(key, deltas, lineCount);
+  return Result{std::move(deltas), lineCount, status};
+}
+
+std::optional<CommitDiffResolver::Result> CommitDiffResolver::cached(const Key& key) {
+  std::optional<Value> value = m_cache.value(key);
+  if (!value) return std::nullopt;
+  return Result{std::move(value->diff), value->lineCount, DiffResolverStatus::full};
+}
+
+void CommitDiffResolver::store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount) {
+  m_cache.insert(key, Value{deltas, lineCount}, cacheCost(deltas));
+}
+
+}  // namespace vantry

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffResolverStatus.h"
+#include "Utilities/CostLimitedCache.h"
+#include "platform/CancellationToken.h"
+
+#include <QHash>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace vantry {
+
+// Computes commit and stash diffs for every connection of the process, in
+// two phases: cut to the visible lines, then whole. Complete results are
+// cached; a new request of a requester cancels that requester's running
+// computations.
+//
+// Both phases run on the calling thread and are safe to call from several
+// threads at once.
+class CommitDiffResolver {
+ public:
+  // The deltas, the populated line count and whether they are complete.
+  using Result = std::tuple<std::vector<Delta>, std::int64_t, DiffResolverStatus>;
+
+  // What a result is computed from and cached under: two requests share a
+  // result only when they agree on all of it.
+  struct Key {
+    QString repositoryPath;
+    QString sha;
+    QUuid requesterID;
+    bool isStash = false;
+    std::int64_t numberOfContextLines = 0;
+
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+
+  // Cost is counted in diff lines; enough for a few very large commits.
+  static constexpr std::int64_t kCacheTotalCostLimit = 1'000'000;
+  static constexpr std::size_t kCacheCountLimit = 200;
+  // The line count a cached stash answers with.
+  static constexpr std::int64_t kStashLineCount = 1000;
+
+  static CommitDiffResolver& shared();
+
+  // The first phase: the diff built up to `maxVisibleLineCount` lines,
+  // without rename detection. A stash is never cut. None when the request
+  // fails (logged) or is cancelled: the calling task's token (installed for
+  // the thread) is the request's, and a request whose token is cancelled
+  // starts nothing.
+  std::optional<Result> truncatedDeltas(const QString& repositoryPath, const QString& sha,
+                                        const QUuid& requesterID, bool isStash,
+                                        std::int64_t maxVisibleLineCount, std::int64_t numberOfContextLines);
+  // The second phase: the whole diff, with rename detection.
+  std::optional<Result> fullDeltas(const QString& repositoryPath, const QString& sha,
+                                   const QUuid& requesterID, bool isStash, std::int64_t numberOfContextLines);
+
+  // Drops every cached result, as the platform may under memory pressure.
+  void removeAllCachedResults() { m_cache.removeAllObjects(); }
+
+ private:
+  struct Value {
+    std::vector<Delta> diff;
+    std::int64_t lineCount = 0;
+  };
+  struct Task {
+    std::uint64_t serial;
+    platform::CancellationToken token;
+  };
+  enum class Phase { truncated, full };
+
+  CommitDiffResolver();
+
+  std::optional<Result> request(const Key& key, Phase phase, std::int64_t maxVisibleLineCount);
+  std::optional<Result> compute(const Key& key, Phase phase, std::int64_t maxVisibleLineCount,
+                                const platform::CancellationToken& token);
+  std::optional<Result> cached(const Key& key);
+  void store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount);
+
+  CostLimitedCache<Key, Value> m_cache;
+  std::mutex m_mutex;
+  // The computations that are running, by key; each removes its own entry
+  // when it ends.
+  QHash<Key, Task> m_keyToTask;
+  std::uint64_t m_nextTask = 1;
+};
+
+inline size_t qHash(const CommitDiffResolver::Key& key, size_t seed = 0) {
+  return qHashMulti(seed, key.repositoryPath, key.sha, key.requesterID, key.isStash,
+                    key.numberOfContextLines);
+}
+
+}  // namespace vantry

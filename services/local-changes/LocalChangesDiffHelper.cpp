@@ -1,0 +1,40 @@
+#include "services/local-changes/LocalChangesDiffHelper.h"
+
+#include "Utilities/BookmarkWrapper.h"
+#include "Utilities/Logging.h"
+#include "services/local-changes/LocalChangesDiffResolver.h"
+
+namespace vantry {
+
+void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const QByteArray& bookmarkData,
+                                            std::int64_t numberOfContextLines) {
+  // The reply step keeps the bookmark, and with it the scoped access, until
+  // the reply has gone out.
+  std::shared_ptr<BookmarkWrapper> bookmark = BookmarkWrapper::create(bookmarkData);
+  std::weak_ptr<LocalChangesDiffHelper> weakSelf = weak_from_this();
+  LocalChangesDiffResolver::shared().resolve(
+      repositoryPath, numberOfContextLines,
+      [weakSelf, repositoryPath, bookmark](const std::vector<Delta>& deltas, DiffResolverStatus status) {
+        if (bookmark) bookmark->justifyCapture();
+        std::optional<LocalChangesDiffWrapper> wrapper;
+        try {
+          wrapper.emplace(repositoryPath, status, deltas);
+        } catch (const std::exception& error) {
+          logError(nullptr, "Failed to encode the local changes of %{public}@: %{public}@", repositoryPath,
+                   QString::fromUtf8(error.what()));
+          return;
+        }
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        if (const auto handler = self->remoteHandler()) handler->handleDiff(*wrapper);
+      });
+}
+
+std::shared_ptr<LocalChangesDiffHandler> LocalChangesDiffHelper::remoteHandler() const {
+  if (!m_connection) return nullptr;
+  return LocalChangesDiffHandler::remoteObjectProxy(m_connection, [](const xpc::ConnectionError& error) {
+    logError(nullptr, "Failed to establish remote local changes diff handler: %{public}@", error.description);
+  });
+}
+
+}  // namespace vantry

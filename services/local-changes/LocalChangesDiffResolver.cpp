@@ -1,0 +1,77 @@
+#include "services/local-changes/LocalChangesDiffResolver.h"
+
+#include "GitCore/diff/Diff.h"
+#include "GitCore/diff/WorkspaceDiff.h"
+#include "GitCore/git/Preferences.h"
+#include "GitCore/git/Repository.h"
+#include "Utilities/Logging.h"
+#include "services/common/RequestRepository.h"
+
+#include <QThreadPool>
+
+namespace vantry {
+
+LocalChangesDiffResolver& LocalChangesDiffResolver::shared() {
+  static LocalChangesDiffResolver* resolver = new LocalChangesDiffResolver();
+  return *resolver;
+}
+
+LocalChangesDiffResolver::LocalChangesDiffResolver()
+    : m_queue(QStringLiteral("com.quendar.vantry.Worktally.LocalChangesDiffResolver")) {}
+
+void LocalChangesDiffResolver::resolve(const QString& repositoryPath, std::int64_t numberOfContextLines,
+                                       Completion completion) {
+  m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion)]() mutable {
+    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion));
+  });
+}
+
+void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
+                                              std::int64_t numberOfContextLines, Completion completion) {
+  std::shared_ptr<Repository> repository;
+  try {
+    repository = RequestRepository::open(repositoryPath, true);
+  } catch (const std::exception& error) {
+    logError(nullptr, "Failed to open the repository at %{public}@: %{public}@", repositoryPath,
+             RequestRepository::describe(error));
+    return;
+  }
+  if (!repository) {
+    logError(nullptr, "No repository at %{public}@", repositoryPath);
+    return;
+  }
+
+  if (const auto running = m_tasks.constFind(repositoryPath); running != m_tasks.constEnd()) {
+    platform::CancellationToken(running->token).cancel();
+  }
+  const Task task{m_nextTask++, platform::CancellationToken()};
+  m_tasks.insert(repositoryPath, task);
+
+  QThreadPool::globalInstance()->start(
+      [this, repositoryPath, numberOfContextLines, repository, task, completion = std::move(completion)] {
+        const platform::CancellationToken::Scope cancellation(task.token);
+        const Preferences::ContextLinesScope contextLines(numberOfContextLines);
+        std::optional<std::vector<Delta>> deltas;
+        try {
+          if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
+            deltas = diff->deltas();
+          } else if (!task.token.isCancelled()) {
+            deltas.emplace();
+          }
+        } catch (const std::exception& error) {
+          logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
+                   RequestRepository::describe(error));
+        }
+        m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
+        // A superseded task with no diff has nothing to tell: an empty list
+        // would read as a clean working copy.
+        if (deltas) completion(*deltas, DiffResolverStatus::full);
+      });
+}
+
+void LocalChangesDiffResolver::finished(const QString& repositoryPath, std::uint64_t task) {
+  const auto entry = m_tasks.constFind(repositoryPath);
+  if (entry != m_tasks.constEnd() && entry->serial == task) m_tasks.erase(entry);
+}
+
+}  // namespace vantry

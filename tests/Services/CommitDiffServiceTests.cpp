@@ -1,0 +1,175 @@
+#include "tests/Services/ServiceTestSupport.h"
+
+#include <QUuid>
+
+#include <cstdint>
+
+using namespace vantry;
+using namespace vantry::test;
+
+namespace {
+
+constexpr std::int64_t kWholeLineCount = INT64_MAX;
+
+// What one answer should say.
+struct Expected {
+  DiffResolverStatus status;
+  std::int64_t populatedLineCount;  // -1: any positive count
+};
+
+void expectAnswers(const std::vector<CommitDiffWrapper>& answers, const std::vector<Expected>& expected,
+                   std::size_t deltaCount) {
+  ASSERT_EQ(answers.size(), expected.size());
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i].status(), expected[i].status);
+    if (expected[i].populatedLineCount < 0) {
+      EXPECT_GT(answers[i].populatedLineCount(), 0);
+    } else {
+      EXPECT_EQ(answers[i].populatedLineCount(), expected[i].populatedLineCount);
+    }
+  }
+  const std::vector<Delta> whole = answers.back().deltas();
+  EXPECT_EQ(whole.size(), deltaCount);
+  for (const Delta& delta : whole) EXPECT_FALSE(delta.isTruncated());
+}
+
+}  // namespace
+
+TEST(CommitDiffService, AnswersOnceWhenTheDiffFitsAndTwiceWhenItIsCut) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("base.txt"), numberedLines(3, QStringLiteral("base")),
+                  QStringLiteral("base"));
+  const QString small = commitFiles(repo, 1, 5, QStringLiteral("small"));
+  const QString large = commitFiles(repo, 3, 30, QStringLiteral("large"));
+  repo.writeFile(QStringLiteral("base.txt"), numberedLines(3, QStringLiteral("stashed")));
+  repo.git({QStringLiteral("stash"), QStringLiteral("-q")});
+  const QString stash = repo.git({QStringLiteral("rev-parse"), QStringLiteral("stash@{0}")});
+
+  struct Case {
+    const char* name;
+    QString sha;
+    bool isStash;
+    std::int64_t maxVisibleLineCount;
+    std::vector<Expected> expected;
+    std::size_t deltaCount;
+  };
+  const QUuid requester = QUuid::createUuid();
+  // In order: the repeats are answered from the service's cache.
+  const std::vector<Case> cases = {
+      {"fits", small, false, 1000, {{DiffResolverStatus::full, -1}}, 1},
+      {"cut",
+       large,
+       false,
+       10,
+       {{DiffResolverStatus::visibleLines, -1}, {DiffResolverStatus::full, kWholeLineCount}},
+       3},
+      {"cut, repeated", large, false, 10, {{DiffResolverStatus::full, -1}}, 3},
+      {"stash", stash, true, 1, {{DiffResolverStatus::full, 0}}, 1},
+      {"stash, repeated", stash, true, 1, {{DiffResolverStatus::full, 1000}}, 1},
+  };
+  // One connection throughout: the service, and its cache, live as long as
+  // a connection does.
+  auto client = CommitDiffClient::connect();
+  std::size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->request(repo.path(), c.sha, requester, c.maxVisibleLineCount, c.isStash);
+    ASSERT_TRUE(client->answers.waitForCount(seen + c.expected.size()));
+    std::this_thread::sleep_for(300ms);  // nothing more may follow
+    std::vector<CommitDiffWrapper> answers = client->answers.items();
+    answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(seen));
+    seen += answers.size();
+    for (const CommitDiffWrapper& answer : answers) {
+      EXPECT_EQ(answer.sha(), c.sha);
+      EXPECT_EQ(answer.requesterID(), requester);
+      EXPECT_EQ(answer.isStash(), c.isStash);
+      EXPECT_EQ(answer.diffContext(), c.isStash ? QStringLiteral("stash") : QStringLiteral("commit"));
+    }
+    expectAnswers(answers, c.expected, c.deltaCount);
+  }
+}
+
+TEST(CommitDiffService, ANewerRequestOfTheSameRequesterSupersedesTheOlder) {
+  GitRepo repo;
+  const QString older = commitFiles(repo, 300, 100, QStringLiteral("older"));
+  const QString newer = commitFiles(repo, 1, 5, QStringLiteral("newer"));
+  auto client = CommitDiffClient::connect();
+  const QUuid requester = QUuid::createUuid();
+  const QUuid other = QUuid::createUuid();
+
+  client->request(repo.path(), older, other, 10);
+  client->request(repo.path(), older, requester, 10);
+  client->request(repo.path(), newer, requester, 10);
+
+  ASSERT_TRUE(client->answers.waitUntil([&](const std::vector<CommitDiffWrapper>& answers) {
+    int whole = 0;
+    for (const CommitDiffWrapper& answer : answers) {
+      if (answer.status() == DiffResolverStatus::full) ++whole;
+    }
+    return whole >= 2;  // the newer commit, and the older one for the other requester
+  })) <<
+      [&] {
+        std::string seen;
+        for (const CommitDiffWrapper& answer : client->answers.items()) {
+          seen += (answer.sha() == older ? "older " : "newer ") +
+                  std::string(answer.requesterID() == other ? "other " : "requester ") +
+                  rawValue(answer.status()).toStdString() + "; ";
+        }
+        return seen;
+      }();
+  std::this_thread::sleep_for(500ms);
+
+  const std::vector<CommitDiffWrapper> answers = client->answers.items();
+  std::vector<std::size_t> olderForRequester;
+  std::optional<std::size_t> firstNewer;
+  int wholeOlderForOther = 0;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i].requesterID() == other) {
+      if (answers[i].status() == DiffResolverStatus::full) ++wholeOlderForOther;
+    } else if (answers[i].sha() == older) {
+      olderForRequester.push_back(i);
+      EXPECT_NE(answers[i].status(), DiffResolverStatus::full) << "the superseded request was completed";
+    } else if (!firstNewer) {
+      firstNewer = i;
+    }
+  }
+  ASSERT_TRUE(firstNewer);
+  for (std::size_t index : olderForRequester) EXPECT_LT(index, *firstNewer);
+  EXPECT_EQ(client->answersFor(newer).size(), 1u);
+  EXPECT_EQ(wholeOlderForOther, 1) << "another requester's request is not cancelled";
+}
+
+TEST(CommitDiffService, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
+  StderrCapture log;
+  GitRepo repo;
+  const QString good = commitFiles(repo, 1, 5, QStringLiteral("good"));
+  auto client = CommitDiffClient::connect();
+  const QUuid requester = QUuid::createUuid();
+
+  struct Case {
+    const char* name;
+    QString repositoryPath;
+    QString sha;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no repository", repo.path() + QStringLiteral("/missing"), good, "/missing: "},
+      {"not an id", repo.path(), QStringLiteral("not-a-commit"), ": not an object id"},
+      {"unknown commit", repo.path(), QString(40, QLatin1Char('1')), "Failed to compute the diff of 1111"},
+  };
+  pid_t pid = 0;
+  std::size_t served = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->request(c.repositoryPath, c.sha, QUuid::createUuid(), 1000);
+    EXPECT_TRUE(log.waitFor({QStringLiteral("patchloom["), QString::fromUtf8(c.reason)}));
+    client->request(repo.path(), good, requester, 1000);
+    ASSERT_TRUE(client->answers.waitForCount(++served));
+    if (pid == 0) pid = client->connection->processIdentifier();
+    EXPECT_EQ(client->connection->processIdentifier(), pid) << "the service was restarted";
+  }
+  std::this_thread::sleep_for(300ms);
+  for (const CommitDiffWrapper& answer : client->answers.items()) EXPECT_EQ(answer.sha(), good);
+  EXPECT_TRUE(log.hasLine({QStringLiteral("Failed to compute the diff of not-a-commit")}));
+}

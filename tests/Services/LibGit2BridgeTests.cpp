@@ -1,0 +1,22 @@
+#include "services/common/LibGit2Bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <git2.h>
+
+// The presets can be read back only in part: libgit2 reports the total cache
+// size it allows.
+TEST(LibGit2Bridge, PresetsAllowFiveMebibytesOfCachedObjects) {
+  git_libgit2_init();
+  for (const auto& preset : {&vantry::LibGit2Bridge::setupForPatchGenerator,
+                             &vantry::LibGit2Bridge::setupForCommitPatchGenerator}) {
+    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, ssize_t(1024));
+    preset();
+    preset();
+    ssize_t current = -1;
+    ssize_t allowed = -1;
+    ASSERT_EQ(git_libgit2_opts(GIT_OPT_GET_CACHED_MEMORY, &current, &allowed), 0);
+    EXPECT_EQ(allowed, 5 * 1024 * 1024);
+  }
+  git_libgit2_shutdown();
+}

@@ -1,0 +1,193 @@
+#include "GitCore/diff/PathwardenProtocol.h"
+#include "services/local-changes/LocalChangesDiffHandler.h"
+#include "services/local-changes/LocalChangesDiffHelperProtocol.h"
+#include "tests/Services/ServiceTestSupport.h"
+
+#include <map>
+
+using namespace vantry;
+using namespace vantry::test;
+
+namespace {
+
+// The application's side of a working-copy diff connection.
+class LocalChangesClient final : public LocalChangesDiffHandler {
+ public:
+  static std::shared_ptr<LocalChangesClient> connect() {
+    auto client = std::make_shared<LocalChangesClient>();
+    client->connection = xpc::Connection::toService(QStringLiteral("com.quendar.vantry.Worktally"));
+    client->connection->setExportedInterface(LocalChangesDiffHandler::exportedInterface(client));
+    client->connection->resume();
+    client->helper = LocalChangesDiffHelperProtocol::remoteObjectProxy(client->connection);
+    return client;
+  }
+  void handleDiff(const LocalChangesDiffWrapper& localChanges) override { answers.push(localChanges); }
+  void request(const QString& path) { helper->generateDeltas(path, bookmarkOf(path), 3); }
+
+  std::shared_ptr<xpc::Connection> connection;
+  std::shared_ptr<LocalChangesDiffHelperProtocol> helper;
+  Inbox<LocalChangesDiffWrapper> answers;
+};
+
+// The answer of one file-status request, or none when the reply block got
+// nothing.
+std::optional<std::vector<FileStatus>> fileStatuses(xpc::Connection& connection, const QString& path,
+                                                    bool includeIgnoredFiles, bool withBookmark = true) {
+  Inbox<std::optional<FileStatusWrapper>> replies;
+  auto proxy = PathwardenProtocol::remoteObjectProxy(connection.shared_from_this());
+  proxy->getFileStatuses(
+      path, withBookmark ? bookmarkOf(path) : QByteArrayLiteral("not a bookmark"), includeIgnoredFiles, true,
+      [&replies](const std::optional<FileStatusWrapper>& statuses) { replies.push(statuses); });
+  if (!replies.waitForCount(1)) {
+    ADD_FAILURE() << "no reply for " << path.toStdString();
+    return std::nullopt;
+  }
+  const std::optional<FileStatusWrapper> reply = replies.items().front();
+  if (!reply) return std::nullopt;
+  return reply->statuses();
+}
+
+// Path to (unstaged type, staged type); "-" where that side is absent.
+std::map<QString, std::pair<QString, QString>> summary(const std::vector<FileStatus>& statuses) {
+  const auto typeOf = [](const std::optional<DeltaStatus>& status) {
+    return status ? QString::number(int(status->status)) : QStringLiteral("-");
+  };
+  std::map<QString, std::pair<QString, QString>> result;
+  for (const FileStatus& status : statuses) {
+    const std::optional<DeltaStatus>& side = status.unstaged ? status.unstaged : status.staged;
+    const std::optional<File>& file = side->newFile ? side->newFile : side->oldFile;
+    result[file ? file->path : QString()] = {typeOf(status.unstaged), typeOf(status.staged)};
+  }
+  return result;
+}
+
+QString typeText(DeltaType type) { return QString::number(int(type)); }
+
+// A repository with one change of each kind: modified in the work tree,
+// staged, untracked and ignored. (The status list leaves untracked files
+// out.)
+void makeChanges(GitRepo& repo) {
+  repo.writeFile(QStringLiteral(".gitignore"), QStringLiteral("*.log\n"));
+  repo.writeFile(QStringLiteral("modified.txt"), numberedLines(10, QStringLiteral("old")));
+  repo.writeFile(QStringLiteral("staged.txt"), numberedLines(4, QStringLiteral("old")));
+  repo.commitAll(QStringLiteral("base"));
+  repo.writeFile(QStringLiteral("modified.txt"), numberedLines(10, QStringLiteral("new")));
+  repo.writeFile(QStringLiteral("staged.txt"), numberedLines(4, QStringLiteral("new")));
+  repo.git({QStringLiteral("add"), QStringLiteral("staged.txt")});
+  repo.writeFile(QStringLiteral("untracked.txt"), QStringLiteral("new file\n"));
+  repo.writeFile(QStringLiteral("build.log"), QStringLiteral("ignored\n"));
+}
+
+}  // namespace
+
+TEST(WorkingCopyDiffService, AnswersWithTheDiffOfTheWorkingCopy) {
+  GitRepo changed;
+  makeChanges(changed);
+  GitRepo clean;
+  clean.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("a"));
+
+  auto client = LocalChangesClient::connect();
+  client->request(changed.path());
+  client->request(clean.path());
+  ASSERT_TRUE(client->answers.waitForCount(2));
+  std::this_thread::sleep_for(300ms);
+  const std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  ASSERT_EQ(answers.size(), 2u);
+
+  std::map<QString, std::vector<Delta>> byPath;
+  for (const LocalChangesDiffWrapper& answer : answers) {
+    EXPECT_EQ(answer.status(), DiffResolverStatus::full);
+    byPath[answer.repositoryPath()] = answer.deltas();
+  }
+  ASSERT_EQ(byPath.count(clean.path()), 1u);
+  EXPECT_TRUE(byPath[clean.path()].empty());
+  ASSERT_EQ(byPath.count(changed.path()), 1u);
+  std::map<QString, DeltaType> types;
+  for (const Delta& delta : byPath[changed.path()]) {
+    types[delta.displayPath()] = delta.type;
+    EXPECT_FALSE(delta.patch.hunks.empty()) << delta.displayPath().toStdString();
+  }
+  const std::map<QString, DeltaType> expected = {{QStringLiteral("modified.txt"), DeltaType::modified},
+                                                 {QStringLiteral("staged.txt"), DeltaType::modified},
+                                                 {QStringLiteral("untracked.txt"), DeltaType::untracked}};
+  EXPECT_EQ(types, expected);
+}
+
+TEST(FileStatusService, ListsTheStatusesOfTheWorkingCopy) {
+  GitRepo repo;
+  makeChanges(repo);
+  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.Pathwarden"));
+  connection->resume();
+
+  const QString modified = typeText(DeltaType::modified);
+  const std::map<QString, std::pair<QString, QString>> tracked = {
+      {QStringLiteral("modified.txt"), {modified, QStringLiteral("-")}},
+      {QStringLiteral("staged.txt"), {QStringLiteral("-"), modified}},
+  };
+  auto withIgnored = tracked;
+  withIgnored[QStringLiteral("build.log")] = {typeText(DeltaType::ignored), QStringLiteral("-")};
+
+  // Bookmark data that does not resolve is no obstacle when the path can be
+  // read without it.
+  for (const bool includeIgnored : {false, true}) {
+    for (const bool withBookmark : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "ignored " << includeIgnored << ", bookmark " << withBookmark);
+      const auto statuses = fileStatuses(*connection, repo.path(), includeIgnored, withBookmark);
+      ASSERT_TRUE(statuses);
+      EXPECT_EQ(summary(*statuses), includeIgnored ? withIgnored : tracked);
+    }
+  }
+}
+
+TEST(FileStatusService, RepliesInTheOrderOfTheRequests) {
+  std::vector<std::unique_ptr<GitRepo>> repos;
+  for (int i = 0; i < 5; ++i) {
+    repos.push_back(std::make_unique<GitRepo>());
+    for (int file = 0; file <= i; ++file)
+      repos.back()->writeFile(QStringLiteral("f%1.txt").arg(file), QStringLiteral("x\n"));
+    repos.back()->commitAll(QStringLiteral("files"));
+    for (int file = 0; file <= i; ++file)
+      repos.back()->writeFile(QStringLiteral("f%1.txt").arg(file), QStringLiteral("y\n"));
+  }
+  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.Pathwarden"));
+  connection->resume();
+  auto proxy = PathwardenProtocol::remoteObjectProxy(connection);
+  Inbox<std::size_t> order;
+  for (std::size_t i = 0; i < repos.size(); ++i) {
+    proxy->getFileStatuses(repos[i]->path(), bookmarkOf(repos[i]->path()), false, i % 2 == 0,
+                           [&order, i](const std::optional<FileStatusWrapper>& statuses) {
+                             EXPECT_TRUE(statuses);
+                             if (statuses) {
+                               EXPECT_EQ(statuses->statuses().size(), i + 1);
+                             }
+                             order.push(i);
+                           });
+  }
+  ASSERT_TRUE(order.waitForCount(repos.size()));
+  EXPECT_EQ(order.items(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(WorkingCopyServices, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
+  StderrCapture log;
+  GitRepo repo;
+  makeChanges(repo);
+  const QString missing = repo.path() + QStringLiteral("/missing");
+
+  auto statusConnection = xpc::Connection::toService(QStringLiteral("com.quendar.Pathwarden"));
+  statusConnection->resume();
+  EXPECT_FALSE(fileStatuses(*statusConnection, missing, false));
+  EXPECT_TRUE(
+      log.waitFor({QStringLiteral("pathwarden["), QStringLiteral("Failed to enumerate file status: ")}));
+  const pid_t statusPid = statusConnection->processIdentifier();
+  EXPECT_TRUE(fileStatuses(*statusConnection, repo.path(), false));
+  EXPECT_EQ(statusConnection->processIdentifier(), statusPid);
+
+  auto client = LocalChangesClient::connect();
+  client->request(missing);
+  EXPECT_TRUE(log.waitFor({QStringLiteral("worktally["), missing}));
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(1));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(client->answers.items().size(), 1u);
+  EXPECT_EQ(client->answers.items().front().repositoryPath(), repo.path());
+}
