@@ -1,18 +1,9 @@
-#include "platform/xpc/Listener.h"
+#include "platform/xpc/ServiceMain.h"
 #include "services/local-changes/ServiceDelegate.h"
-
-#include <QCoreApplication>
 
 #include <git2.h>
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  static vantry::ServiceDelegate delegate;
-  xpc::Listener& listener = xpc::Listener::serviceListener();
-  listener.setDelegate([](const std::shared_ptr<xpc::Connection>& connection) {
-    return delegate.shouldAcceptNewConnection(connection);
-  });
-  // Never shut down: the process ends without returning from resume().
-  git_libgit2_init();
-  listener.resume();
+  // libgit2 stays initialised for the life of the process.
+  return xpc::serviceMain<vantry::ServiceDelegate>(argc, argv, [] { git_libgit2_init(); });
 }
