@@ -19,6 +19,39 @@ class PathKey {
   XPCDecoder& m_decoder;
 };
 
+// The UTF-8 bytes of a key, to look it up: every field read looks one up,
+// and the usual short ASCII key needs no allocation, being widened into a
+// buffer here. Not copyable: the bytes may refer to that buffer.
+class LookupKey {
+ public:
+  explicit LookupKey(const QString& text) {
+    const qsizetype length = text.size();
+    if (length <= kBufferLength && isAscii(text)) {
+      for (qsizetype i = 0; i < length; ++i) m_buffer[i] = static_cast<char>(text[i].unicode());
+      m_bytes = QByteArray::fromRawData(m_buffer, length);
+    } else {
+      m_bytes = text.toUtf8();
+    }
+  }
+  LookupKey(const LookupKey&) = delete;
+  LookupKey& operator=(const LookupKey&) = delete;
+
+  const QByteArray& bytes() const { return m_bytes; }
+
+ private:
+  static constexpr qsizetype kBufferLength = 64;
+
+  static bool isAscii(const QString& text) {
+    for (const QChar c : text) {
+      if (c.unicode() >= 0x80) return false;
+    }
+    return true;
+  }
+
+  char m_buffer[kBufferLength];
+  QByteArray m_bytes;
+};
+
 const QString& typeMismatchText() {
   static const QString text = QStringLiteral("Type mismatch.");
   return text;
@@ -127,7 +160,7 @@ class XPCKeyedDecodingContainer final : public KeyedDecodingContainer {
   }
 
   bool contains(const CodingKey& key) const override {
-    return m_underlyingMessage.dictionaryValue(key.stringValue.toUtf8()).has_value();
+    return m_underlyingMessage.dictionaryValue(LookupKey(key.stringValue).bytes()).has_value();
   }
 
   bool decodeNil(const CodingKey& key) override {
@@ -179,7 +212,8 @@ class XPCKeyedDecodingContainer final : public KeyedDecodingContainer {
  private:
   // The entry under the key; the caller has added the key to the path.
   xpc::Object getXPCObject(const CodingKey& key) const {
-    std::optional<xpc::Object> value = m_underlyingMessage.dictionaryValue(key.stringValue.toUtf8());
+    std::optional<xpc::Object> value =
+        m_underlyingMessage.dictionaryValue(LookupKey(key.stringValue).bytes());
     if (!value) {
       throw DecodingError::keyNotFound(
           key, {m_decoder->codingPath(), QStringLiteral("Could not find key ") + key.stringValue, nullptr});

@@ -287,14 +287,15 @@ xpc::Object XPCEncodingHelpers::encodeString(const QString& text) {
 
 XPCEncoder::XPCEncoder(CodingPath codingPath) : m_codingPath(std::move(codingPath)) {}
 
-xpc::Object XPCEncoder::encode(const EncodableRef& value, const CodingPath& codingPath) {
-  auto encoder = std::make_shared<XPCEncoder>(codingPath);
+xpc::Object XPCEncoder::encode(const EncodableRef& value, CodingPath codingPath) {
+  auto encoder = std::make_shared<XPCEncoder>(std::move(codingPath));
   value.encode(*encoder);
   if (!encoder->m_topLevelContainer) {
+    // The containers have taken their keys off again: this is the path given.
     throw EncodingError(
         value.copy(), typeName(value.type()),
-        {codingPath, QStringLiteral("Top-level %1 did not encode any values.").arg(typeName(value.type())),
-         nullptr});
+        {encoder->codingPath(),
+         QStringLiteral("Top-level %1 did not encode any values.").arg(typeName(value.type())), nullptr});
   }
   return *encoder->m_topLevelContainer;
 }

@@ -42,7 +42,7 @@ class XPCEncoder : public Encoder, public std::enable_shared_from_this<XPCEncode
   static xpc::Object encode(const T& value, const CodingPath& codingPath = {}) {
     return encode(EncodableRef(value), codingPath);
   }
-  static xpc::Object encode(const EncodableRef& value, const CodingPath& codingPath);
+  static xpc::Object encode(const EncodableRef& value, CodingPath codingPath);
 
   explicit XPCEncoder(CodingPath codingPath);
 

@@ -3,28 +3,24 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
 #include <variant>
 
 namespace xpc {
 
 using Array = std::vector<Object>;
-using Dictionary = std::map<QByteArray, Object>;
+using Entry = std::pair<QByteArray, Object>;
+// Kept sorted by key. Dictionaries are small and mostly filled in key order
+// (the wire carries them so), which a vector serves with one allocation
+// where a tree would take one per entry.
+using Dictionary = std::vector<Entry>;
 
 struct Object::Node {
-  Type type = Type::null;
-  std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, QByteArray, Array, Dictionary>
-      value;
+  std::variant<Array, Dictionary> value;
 };
 
 namespace {
-
-std::shared_ptr<Object::Node> makeNode(Type type, auto value) {
-  auto node = std::make_shared<Object::Node>();
-  node->type = type;
-  node->value = std::move(value);
-  return node;
-}
 
 QByteArray cutAtNul(const QByteArray& bytes) {
   const qsizetype nul = bytes.indexOf('\0');
@@ -36,58 +32,56 @@ const QByteArray& emptyBytes() {
   return empty;
 }
 
+constexpr std::size_t kInitialEntries = 4;
+
+bool keyLess(const Entry& entry, const QByteArray& key) { return entry.first < key; }
+
+Dictionary::const_iterator findEntry(const Dictionary& dictionary, const QByteArray& key) {
+  const auto it = std::lower_bound(dictionary.begin(), dictionary.end(), key, keyLess);
+  return it != dictionary.end() && it->first == key ? it : dictionary.end();
+}
+
 }  // namespace
 
-Object::Object() : Object(createNull()) {}
-
-Object Object::createNull() {
-  static const std::shared_ptr<Node> null = makeNode(Type::null, std::monostate{});
-  return Object(null);
+Object Object::createNull() { return Object(); }
+Object Object::createBool(bool value) { return Object(Type::boolean, value ? 1 : 0); }
+Object Object::createInt64(std::int64_t value) {
+  return Object(Type::int64, static_cast<std::uint64_t>(value));
+}
+Object Object::createUInt64(std::uint64_t value) { return Object(Type::uint64, value); }
+Object Object::createDouble(double value) {
+  return Object(Type::doubleValue, std::bit_cast<std::uint64_t>(value));
 }
 
-Object Object::createBool(bool value) {
-  static const std::shared_ptr<Node> trueNode = makeNode(Type::boolean, true);
-  static const std::shared_ptr<Node> falseNode = makeNode(Type::boolean, false);
-  return Object(value ? trueNode : falseNode);
-}
+Object Object::createString(const QByteArray& utf8) { return Object(Type::string, cutAtNul(utf8)); }
 
-Object Object::createInt64(std::int64_t value) { return Object(makeNode(Type::int64, value)); }
-Object Object::createUInt64(std::uint64_t value) { return Object(makeNode(Type::uint64, value)); }
-Object Object::createDouble(double value) { return Object(makeNode(Type::doubleValue, value)); }
-Object Object::createString(const QByteArray& utf8) { return Object(makeNode(Type::string, cutAtNul(utf8))); }
 Object Object::createString(const QString& text) { return createString(text.toUtf8()); }
-Object Object::createData(const QByteArray& bytes) { return Object(makeNode(Type::data, bytes)); }
-Object Object::createArray() { return Object(makeNode(Type::array, Array())); }
-Object Object::createDictionary() { return Object(makeNode(Type::dictionary, Dictionary())); }
-
-Type Object::type() const { return m_node->type; }
+Object Object::createData(const QByteArray& bytes) { return Object(Type::data, bytes); }
+Object Object::createArray() { return Object(Type::array, std::make_shared<Node>(Node{Array()})); }
+Object Object::createDictionary() {
+  return Object(Type::dictionary, std::make_shared<Node>(Node{Dictionary()}));
+}
 
 Object::Node& Object::mutableNode(Type expected) {
-  if (m_node->type != expected) qFatal("xpc::Object: operation on an object of another type");
+  if (m_type != expected) qFatal("xpc::Object: operation on an object of another type");
   return *m_node;
 }
 
-bool Object::boolValue() const { return type() == Type::boolean && std::get<bool>(m_node->value); }
+bool Object::boolValue() const { return m_type == Type::boolean && m_scalar != 0; }
 
 std::int64_t Object::int64Value() const {
-  return type() == Type::int64 ? std::get<std::int64_t>(m_node->value) : 0;
+  return m_type == Type::int64 ? static_cast<std::int64_t>(m_scalar) : 0;
 }
 
-std::uint64_t Object::uint64Value() const {
-  return type() == Type::uint64 ? std::get<std::uint64_t>(m_node->value) : 0;
-}
+std::uint64_t Object::uint64Value() const { return m_type == Type::uint64 ? m_scalar : 0; }
 
 double Object::doubleValue() const {
-  return type() == Type::doubleValue ? std::get<double>(m_node->value) : 0.0;
+  return m_type == Type::doubleValue ? std::bit_cast<double>(m_scalar) : 0.0;
 }
 
-const QByteArray& Object::stringBytes() const {
-  return type() == Type::string ? std::get<QByteArray>(m_node->value) : emptyBytes();
-}
+const QByteArray& Object::stringBytes() const { return m_type == Type::string ? m_bytes : emptyBytes(); }
 
-const QByteArray& Object::dataBytes() const {
-  return type() == Type::data ? std::get<QByteArray>(m_node->value) : emptyBytes();
-}
+const QByteArray& Object::dataBytes() const { return m_type == Type::data ? m_bytes : emptyBytes(); }
 
 std::size_t Object::arrayCount() const { return isArray() ? std::get<Array>(m_node->value).size() : 0; }
 
@@ -123,17 +117,33 @@ std::size_t Object::dictionaryCount() const {
 std::optional<Object> Object::dictionaryValue(const QByteArray& key) const {
   if (!isDictionary()) return std::nullopt;
   const Dictionary& dictionary = std::get<Dictionary>(m_node->value);
-  const auto it = dictionary.find(cutAtNul(key));
+  const auto it = findEntry(dictionary, cutAtNul(key));
   if (it == dictionary.end()) return std::nullopt;
   return it->second;
 }
 
 void Object::dictionarySetValue(const QByteArray& key, const Object& value) {
-  std::get<Dictionary>(mutableNode(Type::dictionary).value).insert_or_assign(cutAtNul(key), value);
+  Dictionary& dictionary = std::get<Dictionary>(mutableNode(Type::dictionary).value);
+  QByteArray cut = cutAtNul(key);
+  // Records have a handful of fields; growing one entry at a time would
+  // reallocate for each of the first few.
+  if (dictionary.capacity() == 0) dictionary.reserve(kInitialEntries);
+  if (dictionary.empty() || dictionary.back().first < cut) {
+    dictionary.emplace_back(std::move(cut), value);
+    return;
+  }
+  const auto it = std::lower_bound(dictionary.begin(), dictionary.end(), cut, keyLess);
+  if (it != dictionary.end() && it->first == cut) {
+    it->second = value;
+  } else {
+    dictionary.emplace(it, std::move(cut), value);
+  }
 }
 
 void Object::dictionaryRemove(const QByteArray& key) {
-  std::get<Dictionary>(mutableNode(Type::dictionary).value).erase(cutAtNul(key));
+  Dictionary& dictionary = std::get<Dictionary>(mutableNode(Type::dictionary).value);
+  const auto it = findEntry(dictionary, cutAtNul(key));
+  if (it != dictionary.end()) dictionary.erase(it);
 }
 
 void Object::dictionaryApply(const std::function<bool(const QByteArray&, const Object&)>& fn) const {
@@ -156,25 +166,20 @@ std::optional<std::uint64_t> Object::dictionaryUInt64(const QByteArray& key) con
 }
 
 bool Object::equals(const Object& other) const {
-  if (m_node == other.m_node) return true;
-  if (type() != other.type()) return false;
-  switch (type()) {
+  if (isSameObject(other)) return true;
+  if (m_type != other.m_type) return false;
+  switch (m_type) {
     case Type::null:
-      return true;
     case Type::boolean:
-      return boolValue() == other.boolValue();
     case Type::int64:
-      return int64Value() == other.int64Value();
     case Type::uint64:
-      return uint64Value() == other.uint64Value();
-    case Type::doubleValue: {
-      // Bitwise, so that a NaN equals itself after a round trip.
-      const double a = doubleValue(), b = other.doubleValue();
-      return std::memcmp(&a, &b, sizeof a) == 0;
-    }
+    case Type::doubleValue:
+      // Scalars compare by their bits, so that a NaN equals itself after a
+      // round trip.
+      return m_scalar == other.m_scalar;
     case Type::string:
     case Type::data:
-      return std::get<QByteArray>(m_node->value) == std::get<QByteArray>(other.m_node->value);
+      return m_bytes == other.m_bytes;
     case Type::array: {
       const Array& a = std::get<Array>(m_node->value);
       const Array& b = std::get<Array>(other.m_node->value);
@@ -188,8 +193,8 @@ bool Object::equals(const Object& other) const {
       const Dictionary& a = std::get<Dictionary>(m_node->value);
       const Dictionary& b = std::get<Dictionary>(other.m_node->value);
       if (a.size() != b.size()) return false;
-      for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-        if (ia->first != ib->first || !ia->second.equals(ib->second)) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].first != b[i].first || !a[i].second.equals(b[i].second)) return false;
       }
       return true;
     }
@@ -198,18 +203,20 @@ bool Object::equals(const Object& other) const {
 }
 
 Object Object::copy() const {
-  switch (type()) {
+  switch (m_type) {
     case Type::array: {
-      Object result = createArray();
-      for (const Object& element : std::get<Array>(m_node->value)) result.arrayAppend(element.copy());
-      return result;
+      const Array& source = std::get<Array>(m_node->value);
+      Array elements;
+      elements.reserve(source.size());
+      for (const Object& element : source) elements.push_back(element.copy());
+      return Object(Type::array, std::make_shared<Node>(Node{std::move(elements)}));
     }
     case Type::dictionary: {
-      Object result = createDictionary();
-      for (const auto& [key, value] : std::get<Dictionary>(m_node->value)) {
-        result.dictionarySetValue(key, value.copy());
-      }
-      return result;
+      const Dictionary& source = std::get<Dictionary>(m_node->value);
+      Dictionary entries;
+      entries.reserve(source.size());
+      for (const auto& [key, value] : source) entries.emplace_back(key, value.copy());
+      return Object(Type::dictionary, std::make_shared<Node>(Node{std::move(entries)}));
     }
     default:
       return *this;
@@ -217,7 +224,7 @@ Object Object::copy() const {
 }
 
 QString Object::description() const {
-  switch (type()) {
+  switch (m_type) {
     case Type::null:
       return QStringLiteral("null");
     case Type::boolean:

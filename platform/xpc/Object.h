@@ -16,16 +16,17 @@ enum class Type { null, boolean, int64, uint64, doubleValue, string, data, array
 
 // A raw service-message object. Copies of an `Object` refer to the same
 // value: an array or dictionary changed through one copy is changed in every
-// parent that holds it. Scalars never change after creation. The null, true
-// and false objects are each one shared object, so "is the true object" is
-// an identity test.
+// parent that holds it. Scalars, strings and data never change after
+// creation and are held in the handle itself (bytes implicitly shared), so
+// equal scalars are the same object: the null, true and false objects are
+// each one object, and "is the true object" is an identity test.
 //
 // Strings are UTF-8 bytes without NUL (creation stops at the first NUL);
 // dictionary keys are the same. Not thread-safe while being changed.
 class Object {
  public:
   // The null object.
-  Object();
+  Object() = default;
 
   static Object createNull();
   static Object createBool(bool value);
@@ -39,13 +40,16 @@ class Object {
   static Object createArray();
   static Object createDictionary();
 
-  Type type() const;
+  Type type() const { return m_type; }
   bool isNull() const { return type() == Type::null; }
   bool isBool() const { return type() == Type::boolean; }
   bool isArray() const { return type() == Type::array; }
   bool isDictionary() const { return type() == Type::dictionary; }
   // Whether both refer to the very same object.
-  bool isSameObject(const Object& other) const { return m_node == other.m_node; }
+  bool isSameObject(const Object& other) const {
+    return m_type == other.m_type && m_scalar == other.m_scalar && m_bytes.isSharedWith(other.m_bytes) &&
+           m_node == other.m_node;
+  }
   // Deep equality of kind and contents.
   bool equals(const Object& other) const;
   // A deep copy: containers are new objects.
@@ -89,13 +93,21 @@ class Object {
   // A short text for logs and test failures.
   QString description() const;
 
-  // The shared value; opaque outside Object.cpp.
+  // The shared value of a container; opaque outside Object.cpp.
   struct Node;
 
  private:
-  explicit Object(std::shared_ptr<Node> node) : m_node(std::move(node)) {}
+  Object(Type type, std::uint64_t scalar) : m_type(type), m_scalar(scalar) {}
+  Object(Type type, QByteArray bytes) : m_type(type), m_bytes(std::move(bytes)) {}
+  Object(Type type, std::shared_ptr<Node> node) : m_type(type), m_node(std::move(node)) {}
   Node& mutableNode(Type expected);
 
+  // Messages hold hundreds of thousands of numbers and strings, so those
+  // live here (a double as its bits) rather than in a node of their own; a
+  // node would cost an allocation each.
+  Type m_type = Type::null;
+  std::uint64_t m_scalar = 0;
+  QByteArray m_bytes;
   std::shared_ptr<Node> m_node;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/xpc/Wire.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace xpc {
 
@@ -167,6 +169,20 @@ class Reader {
     if (value.contains('\0')) throw Wire::Error("NUL inside a string");
     return value;
   }
+  // The same key recurs in every element of a list of records; one shared
+  // copy of each spares an allocation per entry.
+  QByteArray key() {
+    const std::uint32_t length = u32();
+    need(length);
+    const std::string_view bytes(reinterpret_cast<const char*>(m_data), length);
+    m_data += length;
+    const auto known = m_keys.find(bytes);
+    if (known != m_keys.end()) return known->second;
+    if (bytes.find('\0') != std::string_view::npos) throw Wire::Error("NUL inside a string");
+    QByteArray value(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    m_keys.emplace(bytes, value);
+    return value;
+  }
 
   Object object(int depth) {
     if (depth > Wire::kMaxDepth) throw Wire::Error("nesting too deep");
@@ -205,7 +221,7 @@ class Reader {
         need(std::uint64_t(count) * 5);
         Object dictionary = Object::createDictionary();
         for (std::uint32_t i = 0; i < count; ++i) {
-          const QByteArray key = text();
+          const QByteArray key = this->key();
           if (dictionary.dictionaryValue(key)) throw Wire::Error("repeated dictionary key");
           dictionary.dictionarySetValue(key, object(depth + 1));
         }
@@ -223,6 +239,8 @@ class Reader {
 
   const std::uint8_t* m_data;
   const std::uint8_t* m_end;
+  // Views into the payload, which outlives the reader.
+  std::unordered_map<std::string_view, QByteArray> m_keys;
 };
 
 }  // namespace
