@@ -1,6 +1,54 @@
 #include "GitCore/repository/CommitFilter.h"
 
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/Commit.h"
+#include "GitCore/git/GitStrArray.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/Tree.h"
+#include "GitCore/git/TreeCache.h"
+#include "GitCore/history/FilteredCommitSHAs.h"
+#include "platform/NotificationCenter.h"
+
+#include <cstdio>
+#include <vector>
+
 namespace vantry {
+
+namespace {
+
+constexpr size_t kTreeCountLimit = 10000;
+constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
+
+void writeDebugLine(const QString& line) {
+  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>& tree, TreeCache& treeCache) {
+  if (!tree) return std::nullopt;
+  const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (components.isEmpty()) return std::nullopt;
+  const std::vector<QString> parts(components.cbegin(), components.cend());
+  return treeCache.lookUpEntry(parts, *tree);
+}
+
+std::shared_ptr<Diff> treeDiff(git_diff_options options, const Commit& commit,
+                               const std::optional<Tree>& oldTree, const std::optional<Tree>& newTree,
+                               std::optional<Diff::FindRenamesAndCopiesOptions> renames) {
+  try {
+    return Diff::treeToTree(options, commit.repository(), oldTree, newTree, renames);
+  } catch (const LibGitError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<CommitFilter> CommitFilter::make(Source source, QStringList paths) {
+  if (paths.isEmpty()) return nullptr;
+  return std::make_shared<CommitFilter>(std::move(source), std::move(paths));
+}
 
 CommitFilter::CommitFilter(Source source, QStringList paths)
     : m_source(std::move(source)),
@@ -9,6 +57,141 @@ CommitFilter::CommitFilter(Source source, QStringList paths)
 
 QStringList CommitFilter::paths() const {
   return m_serial.syncResult([this] { return m_paths; });
+}
+
+void CommitFilter::setPaths(QStringList paths) {
+  m_serial.sync([&] { m_paths = std::move(paths); });
+}
+
+bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
+  const QStringList snapshot = paths();
+  if (snapshot.isEmpty()) return true;
+  const std::shared_ptr<Repository> repository = commit.repository();
+  if (repository->withLock([&] { return commit.unlockedParentCount(); }) >= 2) {
+    return isMergeIncluded(commit, treeCache);
+  }
+  const std::optional<Tree> tree = treeCache.tree(commit.treeID());
+  std::optional<Tree> parentTree;
+  std::optional<Commit> parent;
+  try {
+    parent = commit.firstParent();
+  } catch (const LibGitError&) {
+  }
+  if (parent) parentTree = treeCache.tree(parent->treeID());
+
+  qsizetype counted = 0;
+  bool included = false;
+  QStringList newPaths;
+  for (const QString& path : snapshot) {
+    const std::optional<TreeEntry> entry = entryAt(path, tree, treeCache);
+    const std::optional<TreeEntry> parentEntry = entryAt(path, parentTree, treeCache);
+    if (!entry && !parentEntry) continue;
+    if (!entry) {
+      ++counted;
+      included = true;
+    } else if (!parentEntry) {
+      ++counted;
+      writeDebugLine(QStringLiteral("checking for ") + commit.oid().rawValue());
+      if (const std::optional<QString> oldPath = renameSource(path, commit)) {
+        writeDebugLine(QStringLiteral("found rename"));
+        newPaths.append(*oldPath);
+      }
+      included = true;
+    } else if (counted == 0) {
+      if (entry->oid() == parentEntry->oid()) continue;
+      ++counted;
+      included = true;
+    } else {
+      ++counted;
+    }
+    if (counted == snapshot.size()) break;
+  }
+  setPaths(paths() + newPaths);
+  postRenamedFiles(newPaths, repository);
+  return included;
+}
+
+bool CommitFilter::isMergeIncluded(const Commit& commit, TreeCache& treeCache) {
+  const QStringList snapshot = paths();
+  if (snapshot.isEmpty()) return true;
+  const std::optional<Tree> tree = treeCache.tree(commit.treeID());
+  for (const QString& path : snapshot) {
+    QList<Commit> parents;
+    try {
+      parents = commit.parents();
+    } catch (const LibGitError&) {
+    }
+    if (parents.isEmpty()) return true;
+    const std::optional<TreeEntry> entry = entryAt(path, tree, treeCache);
+    bool differsFromEvery = bool(entry);
+    for (const Commit& parent : parents) {
+      if (!differsFromEvery) break;
+      const std::optional<TreeEntry> parentEntry = entryAt(path, treeCache.tree(parent.treeID()), treeCache);
+      differsFromEvery = parentEntry && parentEntry->oid() != entry->oid();
+    }
+    if (differsFromEvery) return true;
+  }
+  return false;
+}
+
+std::optional<QString> CommitFilter::renameSource(const QString& path, const Commit& commit) {
+  const std::shared_ptr<Repository> repository = commit.repository();
+  return repository->withLock([&]() -> std::optional<QString> {
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    // Paths are file names, not patterns.
+    options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    std::optional<Tree> oldTree;
+    std::optional<Tree> newTree;
+    try {
+      if (commit.unlockedParentCount() > 0) oldTree = commit.unlockedParent(0).unlockedTree();
+    } catch (const LibGitError&) {
+    }
+    try {
+      newTree = commit.unlockedTree();
+    } catch (const LibGitError&) {
+    }
+    const std::shared_ptr<Diff> all = treeDiff(options, commit, oldTree, newTree, std::nullopt);
+    if (!all) return std::nullopt;
+    QStringList pathspec{path};
+    for (const DeltaLite& delta : all->liteDeltas()) {
+      if (delta.type == DeltaType::deleted && delta.oldFile) pathspec.append(delta.oldFile->path);
+    }
+    if (pathspec.size() == 1) return std::nullopt;
+    const std::shared_ptr<Diff> renames = withGitStrArray(pathspec, [&](git_strarray& array) {
+      options.pathspec = array;
+      return treeDiff(options, commit, oldTree, newTree,
+                      Diff::FindRenamesAndCopiesOptions{false, false, true});
+    });
+    if (!renames) return std::nullopt;
+    for (const DeltaLite& delta : renames->liteDeltas()) {
+      if (!delta.newFile || delta.newFile->path != path) continue;
+      if (delta.type == DeltaType::renamed && delta.oldFile) return delta.oldFile->path;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  });
+}
+
+void CommitFilter::postRenamedFiles(const QStringList& paths, const std::shared_ptr<Repository>& repository) {
+  if (paths.isEmpty()) return;
+  platform::DispatchQueue::main().async([paths, repository] {
+    platform::NotificationCenter::defaultCenter().post(filterDidFindRenamedFilesNotification(), repository,
+                                                       {{QStringLiteral("newPaths"), paths}});
+  });
+}
+
+std::shared_ptr<FilteredCommitSHAs> CommitFilter::filteredCommitSHAs(
+    const std::shared_ptr<Repository>& repository, const std::shared_ptr<RevWalk>& revWalk,
+    std::function<void()> didUpdate) {
+  auto treeCache = std::make_shared<TreeCache>(repository);
+  treeCache->setCountLimit(kTreeCountLimit);
+  treeCache->setTotalCostLimit(kTreeCostLimit);
+  // The predicate keeps the filter and the cache alive as long as the set.
+  auto isIncluded = [filter = shared_from_this(), treeCache](const Commit& commit) {
+    return filter->isIncluded(commit, *treeCache);
+  };
+  return FilteredCommitSHAs::make(revWalk, m_source, std::move(isIncluded), std::move(didUpdate));
 }
 
 }  // namespace vantry

@@ -5,20 +5,64 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace vantry {
 
-// The filter of a commit search: where its walk starts and the paths it
-// keeps. The paths are read and written on its own serial queue; the
-// history model fills in the rest.
-class CommitFilter {
+class Commit;
+class FilteredCommitSHAs;
+class Repository;
+class RevWalk;
+class TreeCache;
+
+// A path filter: the commits reachable from a source that change one of a
+// list of repository-relative paths. While a walk goes from newer to older
+// commits it follows renames, appending a file's earlier names to its paths
+// and announcing them with "filterDidFindRenamedFiles". The paths are read
+// and written on the filter's own serial queue and only ever grow.
+class CommitFilter : public std::enable_shared_from_this<CommitFilter> {
  public:
+  // Posted on the main queue with the repository as object and the key
+  // "newPaths" holding the earlier names found by one check.
+  static QString filterDidFindRenamedFilesNotification() {
+    return QStringLiteral("filterDidFindRenamedFiles");
+  }
+
+  // None for an empty path list.
+  static std::shared_ptr<CommitFilter> make(Source source, QStringList paths);
   CommitFilter(Source source, QStringList paths);
   CommitFilter(const CommitFilter&) = delete;
   CommitFilter& operator=(const CommitFilter&) = delete;
 
   const Source& source() const { return m_source; }
-  // Read synchronously on the filter's queue: never call it from there.
+  // Read and written synchronously on the filter's queue: never call them
+  // from there.
   QStringList paths() const;
+  void setPaths(QStringList paths);
+
+  // Whether the commit changes one of the paths; a commit that added a path
+  // by renaming a file extends the paths with the old name. Blocks on
+  // libgit2: call it off the main thread, outside the repository lock.
+  bool isIncluded(const Commit& commit, TreeCache& treeCache);
+  // A merge belongs when some path differs from every parent's.
+  bool isMergeIncluded(const Commit& commit, TreeCache& treeCache);
+  // The path that `commit` renamed to `path`, if any.
+  static std::optional<QString> renameSource(const QString& path, const Commit& commit);
+  static void postRenamedFiles(const QStringList& paths, const std::shared_ptr<Repository>& repository);
+
+  // A growing result set of this filter over `revWalk` (which the set takes
+  // over); null when the walk cannot be set up. The filter must be held by
+  // a shared pointer. `didUpdate` runs on the
+  // main thread after the set has grown or ended. Call on the main thread.
+  std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Repository>& repository,
+                                                         const std::shared_ptr<RevWalk>& revWalk,
+                                                         std::function<void()> didUpdate);
+
+  friend bool operator==(const CommitFilter& a, const CommitFilter& b) {
+    return a.m_source == b.m_source && a.paths() == b.paths();
+  }
 
  private:
   Source m_source;

@@ -1,0 +1,33 @@
+#include "GitCore/history/AheadBehindChecker.h"
+
+#include "GitCore/git/Repository.h"
+
+namespace vantry {
+
+std::shared_ptr<AheadBehindChecker> AheadBehindChecker::make(const Branch& branch,
+                                                             const std::shared_ptr<Repository>& repository) {
+  if (branch.isRemote() || !repository) return nullptr;
+  const std::optional<Branch> upstream = repository->withLock([&] { return branch.upstream(); });
+  if (!upstream) return nullptr;
+  std::shared_ptr<RevWalk> localWalk =
+      ExclusiveCommits::revWalk(repository, branch.name(), false, upstream->name(), upstream->isRemote());
+  if (!localWalk) return nullptr;
+  std::shared_ptr<RevWalk> trackedWalk =
+      ExclusiveCommits::revWalk(repository, upstream->name(), upstream->isRemote(), branch.name(), false);
+  if (!trackedWalk) return nullptr;
+  return std::make_shared<AheadBehindChecker>(ExclusiveCommits::make(std::move(localWalk)),
+                                              ExclusiveCommits::make(std::move(trackedWalk)));
+}
+
+CommitAheadBehindStatus AheadBehindChecker::status(const OID& oid) {
+  if (m_localExclusiveCommits) {
+    if (m_localExclusiveCommits->matchNext(oid)) return CommitAheadBehindStatus::ahead;
+    if (m_localExclusiveCommits->isExhausted()) m_localExclusiveCommits.reset();
+  }
+  if (!m_trackedExclusiveCommits) return CommitAheadBehindStatus::neither;
+  const bool matched = m_trackedExclusiveCommits->matchNext(oid);
+  if (m_trackedExclusiveCommits->isExhausted()) m_trackedExclusiveCommits.reset();
+  return matched ? CommitAheadBehindStatus::behind : CommitAheadBehindStatus::neither;
+}
+
+}  // namespace vantry

@@ -1,0 +1,167 @@
+#include "GitCore/history/CommitRowItemSequence.h"
+
+#include "GitCore/git/Repository.h"
+
+#include <algorithm>
+
+namespace vantry {
+
+namespace {
+
+std::int16_t lane(qsizetype value) { return static_cast<std::int16_t>(value); }
+
+}  // namespace
+
+// The tracks of the row under construction.
+class CommitRowItemSequence::RowBuilder {
+ public:
+  RowBuilder(CommitRowItemSequence& sequence, const Commit& commit)
+      : m_sequence(sequence), m_commit(commit), m_sha(commit.oid().rawValue()) {}
+
+  // One more than the largest lower-edge lane so far.
+  std::int16_t nextFreeLane() const {
+    int largest = -1;
+    for (const RawTrack& track : parentTracks) largest = std::max(largest, int(track.to));
+    return lane(largest + 1);
+  }
+
+  void addIncoming(const RawTrack& track, std::int16_t position) {
+    const QString target = track.target();
+    if (target == m_sha) {
+      if (commitIndex < 0) commitIndex = position;
+      childTracks.append(RawTrack{track.to, commitIndex, track.colourIndex, false, target});
+      // A further lane ending at the commit only joins its dot.
+      if (position != commitIndex) return;
+    } else {
+      childTracks.append(RawTrack{track.to, nextFreeLane(), track.colourIndex, false, target});
+    }
+    m_sequence.m_colourTracker.markUsed(track.colourIndex);
+    continueLastChildTrack(target, position);
+  }
+
+  // A commit that no incoming lane reaches sits right of them all. The root
+  // of an unrelated history (no incoming lane at all) still gets its own
+  // lane and first-parent track, so the graph goes on below it.
+  void placeUnreachedCommit(std::int16_t incomingCount) {
+    if (commitIndex >= 0) return;
+    commitIndex = incomingCount;
+    continueOwnLane(incomingCount);
+  }
+
+  void addPendingMerges() {
+    for (const RawTrack& pending : m_pendingMerges) {
+      const QString target = pending.target();
+      const auto existing = std::find_if(parentTracks.cbegin(), parentTracks.cend(),
+                                         [&](const RawTrack& track) { return track.target() == target; });
+      if (existing != parentTracks.cend()) {
+        parentTracks.append(RawTrack{pending.from, existing->to, existing->colourIndex, true, target});
+      } else {
+        const std::int16_t to = nextFreeLane();
+        parentTracks.append(
+            RawTrack{pending.from, to, m_sequence.m_colourTracker.nextColourIndex(), false, target});
+      }
+    }
+  }
+
+  QList<RawTrack> childTracks;
+  QList<RawTrack> parentTracks;
+  std::int16_t commitIndex = -1;
+
+ private:
+  void continueLastChildTrack(const QString& target, std::int16_t position) {
+    if (target == m_sha) {
+      continueOwnLane(position);
+      return;
+    }
+    if (childTracks.isEmpty()) return;
+    const RawTrack last = childTracks.last();
+    const std::int16_t to = std::min(nextFreeLane(), position);
+    parentTracks.append(RawTrack{last.to, to, last.colourIndex, false, last.target()});
+    m_sequence.m_colourTracker.markUsed(last.colourIndex);
+  }
+
+  void continueOwnLane(std::int16_t position) {
+    const QStringList parents = m_sequence.parentSHAs(m_commit);
+    if (parents.isEmpty()) return;
+    const auto bringing = std::find_if(childTracks.cbegin(), childTracks.cend(),
+                                       [&](const RawTrack& track) { return track.to == position; });
+    const std::int8_t colour =
+        bringing != childTracks.cend() ? bringing->colourIndex : m_sequence.m_colourTracker.nextColourIndex();
+    parentTracks.append(RawTrack{commitIndex, nextFreeLane(), colour, false, parents.first()});
+    for (qsizetype k = 1; k < parents.size(); ++k)
+      m_pendingMerges.append(RawTrack{commitIndex, -1, -1, false, parents[k]});
+  }
+
+  CommitRowItemSequence& m_sequence;
+  const Commit& m_commit;
+  const QString m_sha;
+  QList<RawTrack> m_pendingMerges;
+};
+
+CommitRowItemSequence::CommitRowItemSequence(std::shared_ptr<CommitIterator> commitIterator,
+                                             std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
+                                             bool includeTracks, std::shared_ptr<Repository> repository,
+                                             const std::optional<SelectedSourceItem>& selectedSourceItem)
+    : m_repository(std::move(repository)),
+      m_commitSignatureResolver(std::move(commitSignatureResolver)),
+      m_commitIterator(std::move(commitIterator)),
+      m_includeTracks(includeTracks) {
+  if (!selectedSourceItem) return;
+  if (const Branch* branch = std::get_if<Branch>(&selectedSourceItem->value())) {
+    m_aheadBehindChecker = AheadBehindChecker::make(*branch, m_repository);
+  }
+}
+
+QStringList CommitRowItemSequence::parentSHAs(const Commit& commit) const {
+  const QList<OID> oids = commit.repository()->withLock([&] { return commit.unlockedParentOIDs(); });
+  QStringList shas;
+  shas.reserve(oids.size());
+  for (const OID& oid : oids) shas.append(oid.rawValue());
+  return shas;
+}
+
+void CommitRowItemSequence::buildFirstRow(CommitRowItem& row) {
+  const QStringList parents = parentSHAs(*row.commit());
+  if (parents.isEmpty()) return;
+  QList<RawTrack> parentTracks;
+  for (qsizetype k = 0; k < parents.size(); ++k) {
+    const std::int8_t colour = k == 0 ? std::int8_t(0) : m_colourTracker.nextColourIndex();
+    parentTracks.append(RawTrack{0, lane(k), colour, false, parents[k]});
+  }
+  row.setTracks({}, std::move(parentTracks), 0);
+}
+
+void CommitRowItemSequence::buildLaterRow(CommitRowItem& row, const CommitRowItem& previous) {
+  RowBuilder builder(*this, *row.commit());
+  std::int16_t position = 0;
+  for (const RawTrack& track : previous.parentTracks()) {
+    if (track.isNonFinalMerge) continue;
+    builder.addIncoming(track, position);
+    ++position;
+  }
+  builder.placeUnreachedCommit(position);
+  builder.addPendingMerges();
+  row.setTracks(std::move(builder.childTracks), std::move(builder.parentTracks), builder.commitIndex);
+}
+
+std::shared_ptr<CommitRowItem> CommitRowItemSequence::next() {
+  const std::optional<Commit> commit = m_commitIterator ? m_commitIterator->next() : std::nullopt;
+  if (!commit) {
+    m_previousItem.reset();
+    return nullptr;
+  }
+  const CommitAheadBehindStatus status =
+      m_aheadBehindChecker ? m_aheadBehindChecker->status(commit->oid()) : CommitAheadBehindStatus::neither;
+  auto row = std::make_shared<CommitRowItem>(commit, m_commitSignatureResolver, status);
+  if (!m_includeTracks) return row;
+  if (m_previousItem) {
+    buildLaterRow(*row, *m_previousItem);
+    m_previousItem->clearTrackTargets();
+  } else {
+    buildFirstRow(*row);
+  }
+  m_previousItem = row;
+  return row;
+}
+
+}  // namespace vantry

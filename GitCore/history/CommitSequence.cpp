@@ -1,0 +1,64 @@
+#include "GitCore/history/CommitSequence.h"
+
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+
+namespace vantry {
+
+CommitSequence::CommitSequence(std::shared_ptr<RevWalk> revWalk) : m_enumerator(std::move(revWalk)) {}
+
+std::shared_ptr<CommitSequence> CommitSequence::make(const std::shared_ptr<RevWalk>& revWalk,
+                                                     const Source& source, RevWalkOptions sorting) {
+  if (!revWalk) return nullptr;
+  auto sequence = std::make_shared<CommitSequence>(revWalk);
+  try {
+    revWalk->setSorting(sorting, sequence);
+  } catch (const LibGitError&) {
+    // The walk has logged it.
+    return nullptr;
+  }
+  source.push(*revWalk);
+  return sequence;
+}
+
+std::shared_ptr<CommitSequence> CommitSequence::make(const std::shared_ptr<RevWalk>& revWalk) {
+  return make(revWalk, Source::allBranchesAndTags(), kHistorySorting);
+}
+
+std::optional<OID> CommitSequence::nextOID() {
+  try {
+    return m_enumerator->next(this);
+  } catch (const LibGitError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Commit> CommitSequence::next() {
+  if (m_isEmpty) {
+    m_enumerator.reset();
+    return std::nullopt;
+  }
+  if (!m_enumerator) return std::nullopt;
+  const std::optional<OID> oid = nextOID();
+  if (!oid) return std::nullopt;
+  const std::shared_ptr<Repository>& repository = m_enumerator->repository();
+  std::optional<Commit> commit;
+  try {
+    commit = repository->withLock([&] { return repository->lookupCommit(*oid); });
+  } catch (const LibGitError&) {
+  }
+  if (!commit) {
+    m_isEmpty = true;
+    m_enumerator.reset();
+  }
+  return commit;
+}
+
+void CommitSequence::skip(const OID& past) {
+  while (m_enumerator) {
+    const std::optional<OID> oid = nextOID();
+    if (!oid || *oid == past) return;
+  }
+}
+
+}  // namespace vantry

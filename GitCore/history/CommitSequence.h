@@ -1,0 +1,47 @@
+#pragma once
+
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/git/RevWalkOptions.h"
+#include "GitCore/history/CommitIterator.h"
+#include "GitCore/repository/Source.h"
+
+#include <memory>
+
+namespace vantry {
+
+// The commits of a revision walk, one per request. Creating a sequence
+// makes it the walk's client, so an earlier sequence on the same walk
+// answers nothing from then on. Called by one thread at a time.
+class CommitSequence final : public CommitIterator,
+                             public RevWalkClient,
+                             public std::enable_shared_from_this<CommitSequence> {
+ public:
+  // History order: topological and time.
+  static constexpr RevWalkOptions kHistorySorting = RevWalkOptions(std::int64_t(3));
+
+  // Sets the walk's order, takes it over and pushes the source's starting
+  // points; null when the order cannot be set.
+  static std::shared_ptr<CommitSequence> make(const std::shared_ptr<RevWalk>& revWalk, const Source& source,
+                                              RevWalkOptions sorting);
+  // All branches and tags in history order.
+  static std::shared_ptr<CommitSequence> make(const std::shared_ptr<RevWalk>& revWalk);
+
+  // The next commit; none at the end of the walk, when another client took
+  // the walk over, or for good once a walked commit failed to load.
+  std::optional<Commit> next() override;
+  // Reads and drops ids up to and including `oid`; loads no commit.
+  void skip(const OID& past);
+
+  // True once a walked commit could not be loaded: the sequence is over.
+  bool isEmpty() const { return m_isEmpty; }
+
+  explicit CommitSequence(std::shared_ptr<RevWalk> revWalk);
+
+ private:
+  std::optional<OID> nextOID();
+
+  bool m_isEmpty = false;
+  std::shared_ptr<RevWalk> m_enumerator;
+};
+
+}  // namespace vantry

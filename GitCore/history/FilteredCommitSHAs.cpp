@@ -1,0 +1,64 @@
+#include "GitCore/history/FilteredCommitSHAs.h"
+
+#include "GitCore/history/CommitSequence.h"
+#include "platform/DispatchQueue.h"
+
+namespace vantry {
+
+namespace {
+
+platform::DispatchQueue& filterQueue() {
+  static auto* queue = new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.FilteredCommitSHAs"));
+  return *queue;
+}
+
+}  // namespace
+
+FilteredCommitSHAs::FilteredCommitSHAs(std::shared_ptr<CommitSequence> sequence, Predicate isIncluded,
+                                       std::function<void()> didUpdate)
+    : m_sequence(std::move(sequence)),
+      m_isIncluded(std::move(isIncluded)),
+      m_didUpdate(std::move(didUpdate)) {}
+
+std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_ptr<RevWalk>& revWalk,
+                                                             const Source& source, Predicate isIncluded,
+                                                             std::function<void()> didUpdate) {
+  std::shared_ptr<CommitSequence> sequence =
+      CommitSequence::make(revWalk, source, RevWalkOptions::topological());
+  if (!sequence) return nullptr;
+  std::shared_ptr<FilteredCommitSHAs> set(
+      new FilteredCommitSHAs(std::move(sequence), std::move(isIncluded), std::move(didUpdate)));
+  set->loadAll();
+  return set;
+}
+
+void FilteredCommitSHAs::loadAll() {
+  // The checks read trees and diffs: they run in the background, one commit
+  // at a time in walk order, and each found commit is handed to the main
+  // thread.
+  filterQueue().async([self = shared_from_this()] {
+    while (std::optional<Commit> commit = self->m_sequence->next()) {
+      if (!self->m_isIncluded(*commit)) continue;
+      platform::DispatchQueue::main().async([self, found = *commit] {
+        self->m_commits.append(found);
+        self->m_numberOfOIDs.send(int(self->m_commits.size()));
+        self->scheduleNotify();
+      });
+    }
+    platform::DispatchQueue::main().async([self] {
+      self->m_isExhausted = true;
+      self->scheduleNotify();
+    });
+  });
+}
+
+void FilteredCommitSHAs::scheduleNotify() {
+  if (m_isNotifyPending) return;
+  m_isNotifyPending = true;
+  platform::DispatchQueue::main().async([self = shared_from_this()] {
+    self->m_isNotifyPending = false;
+    if (self->m_didUpdate) self->m_didUpdate();
+  });
+}
+
+}  // namespace vantry

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "GitCore/git/Commit.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/repository/Source.h"
+#include "platform/Published.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+namespace vantry {
+
+class CommitSequence;
+
+// The growing result of a path filter's walk: the commits that pass the
+// filter's check, in walk order (topological). The walk and the checks run
+// in the background; the set's state changes on the main thread only.
+class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHAs> {
+ public:
+  using Predicate = std::function<bool(const Commit&)>;
+
+  // Takes `revWalk` over and starts loading; null when the walk's order
+  // cannot be set. Call on the main thread. The loading keeps the set alive
+  // until the walk ends.
+  static std::shared_ptr<FilteredCommitSHAs> make(const std::shared_ptr<RevWalk>& revWalk,
+                                                  const Source& source, Predicate isIncluded,
+                                                  std::function<void()> didUpdate);
+  FilteredCommitSHAs(const FilteredCommitSHAs&) = delete;
+  FilteredCommitSHAs& operator=(const FilteredCommitSHAs&) = delete;
+
+  // The number of commits found, published after every append.
+  int numberOfOIDs() const { return m_numberOfOIDs.value(); }
+  platform::Publisher<int> numberOfOIDsPublisher() const { return m_numberOfOIDs.publisher(); }
+  const QList<Commit>& commits() const { return m_commits; }
+  bool isExhausted() const { return m_isExhausted; }
+
+ private:
+  FilteredCommitSHAs(std::shared_ptr<CommitSequence> sequence, Predicate isIncluded,
+                     std::function<void()> didUpdate);
+  void loadAll();
+  // Asks for one didUpdate after the work already queued on the main
+  // thread, however many changes arrive before it runs.
+  void scheduleNotify();
+
+  std::shared_ptr<CommitSequence> m_sequence;
+  Predicate m_isIncluded;
+  std::function<void()> m_didUpdate;
+  platform::Published<int> m_numberOfOIDs{0};
+  QList<Commit> m_commits;
+  bool m_isExhausted = false;
+  bool m_isNotifyPending = false;
+};
+
+}  // namespace vantry

@@ -1,0 +1,112 @@
+#include "GitCore/history/SourcedCommitList.h"
+
+#include "GitCore/history/CommitRowItemSequence.h"
+#include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
+#include "platform/DispatchQueue.h"
+
+namespace vantry {
+
+namespace {
+
+platform::DispatchQueue& reloadQueue() {
+  static auto* queue =
+      new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.SourcedCommitList.reload"));
+  return *queue;
+}
+
+}  // namespace
+
+SourcedCommitList::SourcedCommitList(std::weak_ptr<CommitListNotifier> commitListNotifier,
+                                     std::shared_ptr<RevWalk> revWalk,
+                                     std::shared_ptr<RepositoryController> repositoryController,
+                                     std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
+                                     std::weak_ptr<HasSelectedSourceItem> selectedSourceItemSource)
+    : CommitListBase(std::move(commitSignatureResolver), std::move(selectedSourceItemSource)),
+      m_repositoryController(std::move(repositoryController)),
+      m_revWalk(std::move(revWalk)),
+      m_commitListNotifier(std::move(commitListNotifier)) {}
+
+bool SourcedCommitList::isEmpty() const { return !m_commitRowItems || m_commitRowItems->isEmpty(); }
+
+int SourcedCommitList::count() const {
+  return m_commitRowItems ? m_commitRowItems->numberOfAvailableItems() : 0;
+}
+
+int SourcedCommitList::maxTrackCount() const {
+  return m_commitRowItems ? m_commitRowItems->maxTrackCount() : 0;
+}
+
+std::shared_ptr<Repository> SourcedCommitList::repository() const {
+  return m_repositoryController->repository();
+}
+
+std::shared_ptr<CommitRowItem> SourcedCommitList::item(int index) {
+  if (m_commitRowItems) {
+    if (std::shared_ptr<CommitRowItem> row = m_commitRowItems->item(index)) return row;
+  }
+  return makeRow(std::nullopt, false);
+}
+
+void SourcedCommitList::load(const Source& source, bool forced) {
+  bool rebuild = forced;
+  if (!(source == m_source)) {
+    m_source = source;
+    rebuild = true;
+  }
+  const std::shared_ptr<RepositoryStatus>& status = m_repositoryController->status();
+  const std::optional<ReflogEntry> entry =
+      status ? status->state().firstHeadReflogEntry : std::optional<ReflogEntry>();
+  if (entry != m_lastRefLogEntry) {
+    m_lastRefLogEntry = entry;
+    rebuild = true;
+  }
+  const std::optional<RemoteState> remoteState =
+      status ? std::optional(status->state().remoteState) : std::nullopt;
+  if (remoteState != m_lastRemoteState) {
+    m_lastRemoteState = remoteState;
+    rebuild = true;
+  }
+  if (rebuild) reload();
+}
+
+void SourcedCommitList::reload() {
+  const std::shared_ptr<Repository> repository = this->repository();
+  if (!repository) return;
+  if (m_refreshTask) m_refreshTask->cancel();
+  const platform::CancellationToken token;
+  m_refreshTask = token;
+
+  // The walk and the first ahead/behind reads wait on libgit2: they run in
+  // the background, and the row list is made and assigned back here.
+  reloadQueue().async([weakSelf = weak_from_this(), revWalk = m_revWalk, source = m_source,
+                       selected = selectedSourceItem(), resolver = commitSignatureResolver(),
+                       notifier = m_commitListNotifier, repository, token] {
+    if (weakSelf.expired() || token.isCancelled()) return;
+    std::shared_ptr<CommitSequence> commits =
+        CommitSequence::make(revWalk, source, CommitSequence::kHistorySorting);
+    if (!commits) return;
+    auto rows = std::make_shared<CommitRowItemSequence>(commits, resolver, true, repository, selected);
+    if (token.isCancelled()) return;
+    platform::DispatchQueue::main().async([weakSelf, rows, notifier] {
+      std::shared_ptr<SourcedCommitList> self = weakSelf.lock();
+      if (!self) return;
+      self->setCommitRowItems(GrowingCommitRowItemList::make(rows, notifier));
+    });
+  });
+}
+
+void SourcedCommitList::setCommitRowItems(std::shared_ptr<GrowingCommitRowItemList> rows) {
+  m_commitRowItems = std::move(rows);
+  m_countSubscription.cancel();
+  if (m_commitRowItems) {
+    m_countSubscription = m_commitRowItems->numberOfAvailableItemsPublisher().subscribe(
+        [this](int count) { m_count.send(count); });
+  } else {
+    m_count.send(0);
+  }
+  m_commitRowItemsSubject.send(m_commitRowItems);
+}
+
+}  // namespace vantry

@@ -1,0 +1,118 @@
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/git/TreeCache.h"
+#include "GitCore/history/CommitRowItemSequence.h"
+#include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/CommitFilter.h"
+#include "bench/BenchInputs.h"
+
+#include <QProcess>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+std::shared_ptr<vantry::Repository> openBenchRepository() {
+  return vantry::Repository::make(QUrl::fromLocalFile(vantry::bench::repository(50000)), false);
+}
+
+// Rows with lanes and colours for all branches and tags, as the history
+// view builds them; `limit` rows at most (0: every row).
+int64_t buildRows(const std::shared_ptr<vantry::Repository>& repository, int64_t limit) {
+  auto walk = std::make_shared<vantry::RevWalk>(repository);
+  auto commits = vantry::CommitSequence::make(walk);
+  vantry::CommitRowItemSequence rows(commits, nullptr, true, repository, std::nullopt);
+  int64_t count = 0;
+  while ((limit == 0 || count < limit) && rows.next()) ++count;
+  return count;
+}
+
+QString runGit(const QStringList& arguments, benchmark::State& state) {
+  QProcess git;
+  git.setWorkingDirectory(vantry::bench::repository(50000));
+  git.start(QStringLiteral("git"), arguments);
+  git.waitForFinished(-1);
+  if (git.exitCode() != 0) state.SkipWithError("git failed");
+  return QString::fromUtf8(git.readAllStandardOutput());
+}
+
+void HistoryFirstChunk(benchmark::State& state) {
+  const auto repository = openBenchRepository();
+  int64_t rows = 0;
+  for (auto _ : state) rows = buildRows(repository, 200);
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(HistoryFirstChunk)->Unit(benchmark::kMillisecond);
+
+void HistoryAllRows(benchmark::State& state) {
+  const auto repository = openBenchRepository();
+  int64_t rows = 0;
+  for (auto _ : state) rows = buildRows(repository, 0);
+  state.counters["rows"] = double(rows);
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(HistoryAllRows)->Unit(benchmark::kMillisecond);
+
+const QStringList kGitGraph{QStringLiteral("log"),          QStringLiteral("--graph"),
+                            QStringLiteral("--topo-order"), QStringLiteral("--date-order"),
+                            QStringLiteral("--oneline"),    QStringLiteral("--all")};
+
+void HistoryFirstChunkGit(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        runGit(kGitGraph + QStringList{QStringLiteral("-n"), QStringLiteral("200")}, state));
+}
+BENCHMARK(HistoryFirstChunkGit)->Unit(benchmark::kMillisecond);
+
+void HistoryAllRowsGit(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(runGit(kGitGraph, state));
+}
+BENCHMARK(HistoryAllRowsGit)->Unit(benchmark::kMillisecond);
+
+// The newest name of the file most recently renamed, else the first file.
+QString renamedPath(benchmark::State& state) {
+  const QString renamed = runGit({QStringLiteral("log"), QStringLiteral("-M"),
+                                  QStringLiteral("--diff-filter=R"), QStringLiteral("--name-only"),
+                                  QStringLiteral("--format="), QStringLiteral("-n"), QStringLiteral("1")},
+                                 state)
+                              .trimmed();
+  if (!renamed.isEmpty()) return renamed.split(QLatin1Char('\n')).first();
+  return runGit({QStringLiteral("ls-files")}, state).split(QLatin1Char('\n')).first();
+}
+
+void FileHistoryWithRenames(benchmark::State& state) {
+  const auto repository = openBenchRepository();
+  const QString path = renamedPath(state);
+  int64_t kept = 0;
+  for (auto _ : state) {
+    auto filter =
+        vantry::CommitFilter::make(vantry::Source::referenceNames({QStringLiteral("HEAD")}), {path});
+    vantry::TreeCache treeCache(repository);
+    treeCache.setCountLimit(10000);
+    treeCache.setTotalCostLimit(3000000);
+    auto walk = std::make_shared<vantry::RevWalk>(repository);
+    auto commits =
+        vantry::CommitSequence::make(walk, filter->source(), vantry::RevWalkOptions::topological());
+    kept = 0;
+    while (std::optional<vantry::Commit> commit = commits->next()) {
+      if (filter->isIncluded(*commit, treeCache)) ++kept;
+    }
+  }
+  state.counters["commits"] = double(kept);
+}
+BENCHMARK(FileHistoryWithRenames)->Unit(benchmark::kMillisecond);
+
+void FileHistoryWithRenamesGit(benchmark::State& state) {
+  const QString path = renamedPath(state);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(runGit({QStringLiteral("log"), QStringLiteral("--follow"),
+                                     QStringLiteral("--oneline"), QStringLiteral("--"), path},
+                                    state));
+  }
+}
+BENCHMARK(FileHistoryWithRenamesGit)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "GitCore/history/CommitListFacade.h"
+#include "tests/GitCore/RepositoryControllerFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+class CommitListFacadeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 1; i <= 3; ++i) {
+      repo.commitFile(S("f.txt"), QString::number(i), QStringLiteral("commit %1").arg(i));
+    }
+    repo.commitFile(S("g.txt"), S("g"), S("commit g"));
+    opened = std::make_unique<test::OpenedRepository>(repo);
+    facade = CommitListFacade::make(opened->controller,
+                                    std::make_shared<RevWalk>(opened->controller->repository()),
+                                    std::weak_ptr<CommitListNotifier>(), nullptr);
+  }
+
+  test::LogCapture log;
+  test::GitRepo repo;
+  std::unique_ptr<test::OpenedRepository> opened;
+  std::shared_ptr<CommitListFacade> facade;
+};
+
+}  // namespace
+
+TEST_F(CommitListFacadeFixture, FirstReloadShowsAllBranchesAndTags) {
+  EXPECT_EQ(facade->currentCommitList(), facade->commitList());
+  ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return facade->count() == 4; }));
+  EXPECT_FALSE(facade->isEmpty());
+  EXPECT_TRUE(facade->isSearchResultsEmpty());
+}
+
+TEST_F(CommitListFacadeFixture, SearchSelectionsPickTheirLists) {
+  std::vector<int> counts;
+  platform::Subscription counting =
+      facade->countPublisher().subscribe([&](int count) { counts.push_back(count); });
+  ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return facade->count() == 4; }));
+
+  auto filter = CommitFilter::make(Source::allBranchesAndTags(), {S("f.txt")});
+  facade->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{filter}), true);
+  ASSERT_TRUE(test::OpenedRepository::waitFor([&] {
+    return facade->currentCommitList() == facade->filteredCommitList() && facade->count() == 3 &&
+           !facade->isFiltering();
+  }));
+  EXPECT_EQ(facade->filter(), filter);
+  // The count reaches subscribers through the main queue, after the list has it.
+  EXPECT_TRUE(test::OpenedRepository::waitFor([&] { return !counts.empty() && counts.back() == 3; }));
+
+  facade->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{}), true);
+  ASSERT_TRUE(test::OpenedRepository::waitFor(
+      [&] { return facade->currentCommitList() == facade->searchResultsCommitList(); }));
+  EXPECT_EQ(facade->count(), 0);
+
+  facade->setSelectedSourceItem(std::nullopt, true);
+  ASSERT_TRUE(
+      test::OpenedRepository::waitFor([&] { return facade->currentCommitList() == facade->commitList(); }));
+  EXPECT_TRUE(test::OpenedRepository::waitFor([&] { return facade->count() == 4; }));
+}

@@ -1,0 +1,104 @@
+#include "GitCore/history/FilteredCommitSHAs.h"
+#include "GitCore/repository/CommitFilter.h"
+#include "platform/NotificationCenter.h"
+#include "tests/GitCore/HistoryFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+class PathFilterFixture : public ::testing::Test {
+ protected:
+  // The messages of the commits the filter keeps, newest first.
+  QStringList run(const std::shared_ptr<CommitFilter>& filter) {
+    repository = Repository::make(repo.url(), false);
+    auto walk = std::make_shared<RevWalk>(repository);
+    set = filter->filteredCommitSHAs(repository, walk, [this] { ++updates; });
+    EXPECT_TRUE(set);
+    if (!set) return {};
+    EXPECT_TRUE(test::pumpMainUntil([&] { return set->isExhausted(); }));
+    test::pumpMainFor(50ms);
+    QStringList messages;
+    for (const Commit& commit : set->commits()) messages.append(commit.message().trimmed());
+    return messages;
+  }
+
+  test::GitRepo repo;
+  std::shared_ptr<Repository> repository;
+  std::shared_ptr<FilteredCommitSHAs> set;
+  int updates = 0;
+};
+
+}  // namespace
+
+TEST(CommitFilter, NeedsPathsAndComparesSourceAndPathsInOrder) {
+  EXPECT_FALSE(CommitFilter::make(Source::allBranchesAndTags(), {}));
+  auto one = CommitFilter::make(Source::allBranchesAndTags(), {S("a"), S("b")});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->paths(), (QStringList{S("a"), S("b")}));
+  EXPECT_TRUE(*one == *CommitFilter::make(Source::allBranchesAndTags(), {S("a"), S("b")}));
+  EXPECT_FALSE(*one == *CommitFilter::make(Source::allBranchesAndTags(), {S("b"), S("a")}));
+  EXPECT_FALSE(*one == *CommitFilter::make(Source::referenceNames({S("HEAD")}), {S("a"), S("b")}));
+}
+
+TEST_F(PathFilterFixture, FollowsARenameAcrossDirectories) {
+  repo.writeFile(S("other.txt"), S("x"));
+  repo.commitFile(S("a.txt"), S("one\ntwo\nthree\nfour\nfive\n"), S("add a"));
+  repo.commitFile(S("a.txt"), S("one\ntwo\nthree\nfour\nfive\nsix\n"), S("change a"));
+  repo.commitFile(S("other.txt"), S("y"), S("change other"));
+  QDir().mkpath(repo.filePath(S("dir")));
+  repo.git({S("mv"), S("a.txt"), S("dir/b.txt")});
+  repo.commitAll(S("move a"));
+  repo.commitFile(S("dir/b.txt"), S("one\ntwo\nthree\nfour\nfive\nsix\nseven\n"), S("change b"));
+
+  std::vector<QVariantMap> posts;
+  platform::Subscription observer = platform::NotificationCenter::defaultCenter().addObserver(
+      CommitFilter::filterDidFindRenamedFilesNotification(), nullptr,
+      [&](const platform::Notification& notification) { posts.push_back(notification.userInfo); });
+  auto filter = CommitFilter::make(Source::allBranchesAndTags(), {S("dir/b.txt")});
+  EXPECT_EQ(run(filter), (QStringList{S("change b"), S("move a"), S("change a"), S("add a")}));
+  EXPECT_EQ(filter->paths(), (QStringList{S("dir/b.txt"), S("a.txt")}));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].value(S("newPaths")).toStringList(), QStringList{S("a.txt")});
+  EXPECT_EQ(set->numberOfOIDs(), 4);
+  EXPECT_GE(updates, 1);
+}
+
+TEST_F(PathFilterFixture, PathDeletedAndAddedAgainIsNoRename) {
+  repo.commitFile(S("f.txt"), S("first\n"), S("add f"));
+  repo.commitFile(S("g.txt"), S("g\n"), S("add g"));
+  repo.git({S("rm"), S("-q"), S("f.txt")});
+  repo.commitAll(S("remove f"));
+  repo.commitFile(S("f.txt"), S("second\n"), S("add f again"));
+  auto filter = CommitFilter::make(Source::allBranchesAndTags(), {S("f.txt")});
+  EXPECT_EQ(run(filter), (QStringList{S("add f again"), S("remove f"), S("add f")}));
+  EXPECT_EQ(filter->paths(), QStringList{S("f.txt")});
+}
+
+TEST_F(PathFilterFixture, MergeBelongsOnlyWhenThePathDiffersFromEveryParent) {
+  repo.commitFile(S("f.txt"), S("base\n"), S("base"));
+  repo.git({S("checkout"), S("-q"), S("-b"), S("side")});
+  repo.commitFile(S("f.txt"), S("side\n"), S("side change"));
+  repo.git({S("checkout"), S("-q"), S("main")});
+  repo.commitFile(S("g.txt"), S("g\n"), S("main change"));
+  // The merge takes f.txt from the side unchanged.
+  repo.git({S("merge"), S("-q"), S("--no-edit"), S("-m"), S("merge side"), S("side")});
+  auto filter = CommitFilter::make(Source::referenceNames({S("HEAD")}), {S("f.txt")});
+  EXPECT_EQ(run(filter), (QStringList{S("side change"), S("base")}));
+
+  // A merge that resolves f.txt to new content differs from both parents.
+  repo.git({S("checkout"), S("-q"), S("-b"), S("other"), S("HEAD~1")});
+  repo.commitFile(S("f.txt"), S("other\n"), S("other change"));
+  int exitCode = 0;
+  repo.git({S("merge"), S("-q"), S("--no-edit"), S("side")}, &exitCode);
+  repo.commitFile(S("f.txt"), S("resolved\n"), S("merge resolved"));
+  auto again = CommitFilter::make(Source::referenceNames({S("HEAD")}), {S("f.txt")});
+  const QStringList kept = run(again);
+  EXPECT_EQ(kept.first(), S("merge resolved"));
+}
