@@ -1,0 +1,63 @@
+#include "Keel2Core/merge/MergeLineDelta.h"
+
+#include "GitCore/diff/Diff.h"
+#include "GitCore/diff/PatchGenerator.h"
+#include "GitCore/git/LibGitError.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vantry {
+
+namespace {
+
+std::optional<Delta> firstDelta(const QByteArray& oldData, const QByteArray& newData, const QString& path) {
+  return Diff::withTextDiffOptions(path, true, [&](git_diff_options* options) -> std::optional<Delta> {
+    std::vector<Delta> deltas =
+        PatchGenerator::patchForBuffers(oldData, newData, path, path, *options, Encoding::utf8());
+    if (deltas.empty()) return std::nullopt;
+    return std::move(deltas.front());
+  });
+}
+
+// libgit2 reports nothing for identical contents; the later stages still
+// need every line of the side, so the delta from nothing to the middle is
+// turned into one of context lines on both sides.
+std::optional<Delta> allContextDelta(const QByteArray& middle, const QString& path) {
+  std::optional<Delta> delta = firstDelta(QByteArray(), middle, path);
+  if (!delta) return Delta(DeltaLite(), {}, Hunk::hashText({}), false);
+  for (Hunk& hunk : delta->patch.hunks) {
+    hunk.oldStart = hunk.newStart;
+    hunk.oldLines = hunk.newLines;
+    for (Line& line : hunk.lines) {
+      line.oldLineNumber = line.newLineNumber;
+      line.lineOrigin =
+          isEndOfFileMarker(line.lineOrigin) ? LineOrigin::noEOFNewlineContext : LineOrigin::context;
+    }
+  }
+  delta->patch.hashString = Hunk::hashText(delta->patch.hunks);
+  return delta;
+}
+
+}  // namespace
+
+std::optional<Delta> mergeLineDelta(const QByteArray& side, const QByteArray& middle, const QString& path) {
+  try {
+    if (side == middle) return allContextDelta(middle, path);
+    return firstDelta(side, middle, path);
+  } catch (const LibGitError&) {
+    return std::nullopt;
+  }
+}
+
+std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByteArray& left,
+                                                                      const QByteArray& middle,
+                                                                      const QByteArray& right,
+                                                                      const QString& path) {
+  QFuture<std::optional<Delta>> rightDelta =
+      QtConcurrent::run([right, middle, path] { return mergeLineDelta(right, middle, path); });
+  std::optional<Delta> leftDelta = mergeLineDelta(left, middle, path);
+  rightDelta.waitForFinished();
+  return {std::move(leftDelta), rightDelta.result()};
+}
+
+}  // namespace vantry

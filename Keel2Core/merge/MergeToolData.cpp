@@ -1,0 +1,239 @@
+#include "Keel2Core/merge/MergeToolData.h"
+
+#include "GitCore/git/Blob.h"
+#include "GitCore/git/EncodingDetectable.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/merge/ConflictMarkerScan.h"
+#include "Keel2Core/merge/MergeLineDelta.h"
+#include "Utilities/TextEncoding.h"
+#include "platform/CancellationToken.h"
+
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <git2.h>
+
+namespace vantry {
+
+namespace {
+
+QString placeholderPath() { return QString::fromLatin1(kPlaceholderMergePath); }
+
+// A lone surrogate has no UTF-8 form; converting it would change the text.
+std::optional<QByteArray> utf8Bytes(const QString& text) {
+  if (!text.isValidUtf16()) return std::nullopt;
+  return text.toUtf8();
+}
+
+std::optional<QString> utf8Text(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+// The merge text of one side: no byte-order mark, LF line ends.
+QString sideText(const QByteArray& utf8) { return replacingCRLF(dropBOM(QString::fromUtf8(utf8))); }
+
+std::optional<Blob> entryBlob(const Repository& repository, const std::optional<IndexEntry>& entry) {
+  if (!entry) return std::nullopt;
+  try {
+    return repository.blob(*entry);
+  } catch (const LibGitError&) {
+    return std::nullopt;
+  }
+}
+
+git_merge_file_input mergeInput(const QByteArray& bytes) {
+  git_merge_file_input input;
+  git_merge_file_input_init(&input, GIT_MERGE_FILE_INPUT_VERSION);
+  input.ptr = bytes.constData();
+  input.size = size_t(bytes.size());
+  return input;
+}
+
+// git's file merge of the UTF-8 stages, its markers as long as the ones the
+// middle text is parsed with.
+std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArray& ours,
+                                      const QByteArray& theirs, const ConflictMarkers& markers) {
+  if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+  const git_merge_file_input ancestorInput = mergeInput(ancestor);
+  const git_merge_file_input oursInput = mergeInput(ours);
+  const git_merge_file_input theirsInput = mergeInput(theirs);
+  git_merge_file_options options;
+  git_merge_file_options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
+  options.marker_size = unsigned(markers.start.size());
+  git_merge_file_result result{};
+  git_merge_file(&result, &ancestorInput, &oursInput, &theirsInput, &options);
+  std::optional<QByteArray> bytes;
+  if (result.ptr && result.len > 0) bytes = QByteArray(result.ptr, qsizetype(result.len));
+  git_merge_file_result_free(&result);
+  if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+  return bytes;
+}
+
+MergeToolData assembleMergeToolData(const QString& left, const QString& middle, const QString& right,
+                                    std::optional<Delta> middleFromLeft, std::optional<Delta> middleFromRight,
+                                    const ConflictMarkers& conflictMarkers, const Encoding& outputEncoding) {
+  MergeToolData data;
+  data.conflictMarkers = conflictMarkers;
+  data.leftContents = replacingCRLF(dropBOM(left));
+  data.middleContents = replacingCRLF(dropBOM(middle));
+  data.rightContents = replacingCRLF(dropBOM(right));
+  data.hasPrexistingConflictMarkers =
+      scanForConflictMarkers(data.leftContents, data.rightContents, conflictMarkers);
+  data.middleFromLeft = std::move(middleFromLeft);
+  data.middleFromRight = std::move(middleFromRight);
+  data.outputEncoding = outputEncoding;
+  return data;
+}
+
+std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& middle, const QString& right,
+                                            const QByteArray& leftData, const QByteArray& middleData,
+                                            const QByteArray& rightData,
+                                            const ConflictMarkers& conflictMarkers, const QString& path,
+                                            const Encoding& outputEncoding) {
+  // A final CR LF already ends the last line; another LF would add a blank
+  // line to the merged text.
+  QString endedMiddle = middle;
+  if (!endedMiddle.endsWith(QLatin1Char('\n'))) endedMiddle.append(QLatin1Char('\n'));
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path);
+  if (!middleFromLeft) return std::nullopt;
+  return assembleMergeToolData(left, endedMiddle, right, std::move(middleFromLeft),
+                               std::move(middleFromRight), conflictMarkers, outputEncoding);
+}
+
+struct TextBytes {
+  QByteArray left;
+  QByteArray middle;
+  QByteArray right;
+};
+
+std::optional<TextBytes> textBytes(const QString& left, const QString& middle, const QString& right) {
+  std::optional<QByteArray> leftData = utf8Bytes(left);
+  if (!leftData) return std::nullopt;
+  std::optional<QByteArray> middleData = utf8Bytes(middle);
+  if (!middleData) return std::nullopt;
+  std::optional<QByteArray> rightData = utf8Bytes(right);
+  if (!rightData) return std::nullopt;
+  return TextBytes{std::move(*leftData), std::move(*middleData), std::move(*rightData)};
+}
+
+std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, const Repository& repository,
+                                             const QString& path) {
+  const ConflictMarkers markers = conflictMarkers(repository, path);
+  const std::optional<Blob> leftBlob = entryBlob(repository, entries.ours);
+  const std::optional<Blob> rightBlob = entryBlob(repository, entries.theirs);
+  const std::optional<Blob> ancestorBlob = entryBlob(repository, entries.ancestor);
+  // A side that does not convert to UTF-8 gives no merge rather than an
+  // empty pane whose save would drop that side's text.
+  const auto bytesOf = [](const std::optional<Blob>& blob) -> std::optional<QByteArray> {
+    if (!blob) return QByteArray();
+    return blob->utf8Data();
+  };
+  const std::optional<QByteArray> leftData = bytesOf(leftBlob);
+  const std::optional<QByteArray> rightData = bytesOf(rightBlob);
+  const std::optional<QByteArray> ancestorData = bytesOf(ancestorBlob);
+  if (!leftData || !rightData || !ancestorData) return std::nullopt;
+  const QString left = sideText(*leftData);
+  const QString right = sideText(*rightData);
+  const bool hasPrexistingConflictMarkers = scanForConflictMarkers(left, right, markers);
+
+  const std::optional<QByteArray> merged = mergedBytes(*ancestorData, *leftData, *rightData, markers);
+  if (!merged) return std::nullopt;
+  const std::optional<QString> middle = utf8Text(*merged);
+  if (!middle) return std::nullopt;
+
+  QList<std::shared_ptr<const EncodingDetectable>> sources;
+  for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
+    sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);
+  }
+  const Encoding outputEncoding = WorkTreeAttributes::textEncoding(repository, path, sources);
+
+  std::optional<Delta> middleFromLeft = mergeLineDelta(*leftData, *merged, path);
+  if (!middleFromLeft) return std::nullopt;
+  std::optional<Delta> middleFromRight = mergeLineDelta(*rightData, *merged, path);
+  if (!middleFromRight) return std::nullopt;
+
+  MergeToolData data;
+  data.conflictMarkers = markers;
+  data.hasPrexistingConflictMarkers = hasPrexistingConflictMarkers;
+  data.leftContents = left;
+  data.middleContents = replacingCRLF(dropBOM(*middle));
+  data.rightContents = right;
+  data.middleFromLeft = std::move(middleFromLeft);
+  data.middleFromRight = std::move(middleFromRight);
+  data.outputEncoding = outputEncoding;
+  return data;
+}
+
+}  // namespace
+
+QString replacingCRLF(const QString& text) {
+  QString result = text;
+  result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return result;
+}
+
+std::optional<MergeToolData> makeMergeToolData(const QString& path,
+                                               const std::shared_ptr<Repository>& repository) {
+  if (!repository) return std::nullopt;
+  try {
+    const std::optional<Index> index = repository->index();
+    if (!index) return std::nullopt;
+    // The repository keeps one index object; the stages on disk may be newer.
+    index->read(false);
+    const std::optional<ConflictEntries> entries = index->conflictEntries(path);
+    if (!entries || (!entries->ancestor && !entries->ours && !entries->theirs)) return std::nullopt;
+    return makeFromEntries(*entries, *repository, path);
+  } catch (const LibGitError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<MergeToolData> buildMergeToolData(const QString& left, const QString& middle,
+                                                const QString& right, const ConflictMarkers& conflictMarkers,
+                                                const std::optional<QString>& path,
+                                                const Encoding& outputEncoding) {
+  const std::optional<TextBytes> bytes = textBytes(left, middle, right);
+  if (!bytes) return std::nullopt;
+  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, conflictMarkers,
+                        path.value_or(placeholderPath()), outputEncoding);
+}
+
+QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, const QString& middle,
+                                                        const QString& right,
+                                                        const ConflictMarkers& conflictMarkers,
+                                                        const std::optional<QString>& path,
+                                                        const Encoding& outputEncoding) {
+  return QtConcurrent::run(
+      [=] { return buildMergeToolData(left, middle, right, conflictMarkers, path, outputEncoding); });
+}
+
+std::optional<MergeToolData> buildMergeToolData(const QString& left, const QString& middle,
+                                                const QString& right,
+                                                const std::shared_ptr<Repository>& repository,
+                                                const std::optional<QString>& relativePath) {
+  const std::optional<TextBytes> bytes = textBytes(left, middle, right);
+  if (!bytes) return std::nullopt;
+  const QString path = relativePath.value_or(placeholderPath());
+  const ConflictMarkers markers =
+      repository ? conflictMarkers(*repository, path) : ConflictMarkers::defaultMarkers();
+  const Encoding outputEncoding = repository && relativePath
+                                      ? WorkTreeAttributes::textEncoding(*repository, *relativePath)
+                                      : Encoding::utf8();
+  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, markers, path,
+                        outputEncoding);
+}
+
+QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, const QString& middle,
+                                                        const QString& right,
+                                                        const std::shared_ptr<Repository>& repository,
+                                                        const std::optional<QString>& relativePath) {
+  return QtConcurrent::run([=] { return buildMergeToolData(left, middle, right, repository, relativePath); });
+}
+
+}  // namespace vantry

@@ -1,0 +1,83 @@
+#include "Keel2Core/merge/OneSidedRegionMerge.h"
+
+#include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+
+namespace vantry {
+
+using platform::AttributedString;
+
+namespace {
+
+SegmentType convertedType(SegmentType type) {
+  switch (type) {
+    case SegmentType::context:
+      return SegmentType::insertion;
+    case SegmentType::removal:
+      return SegmentType::removal;
+    default:
+      return SegmentType::unmatched;
+  }
+}
+
+AttributedString segmentText(const QString& text, std::int64_t index, SegmentType type) {
+  AttributedString result(text);
+  if (!result.isEmpty())
+    result.addAttribute(keel2SegmentKey(), Keel2Segment::make(index, type), {0, result.length()});
+  return result;
+}
+
+AttributedString placeholder(std::int64_t index, SegmentType type, const QString& reason) {
+  AttributedString result = segmentText(QStringLiteral("\n"), index, type);
+  addEmptySegmentAttribute(result, reason, {0, result.length()});
+  return result;
+}
+
+std::shared_ptr<AttributedString> shared(AttributedString text) {
+  return std::make_shared<AttributedString>(std::move(text));
+}
+
+}  // namespace
+
+AttributedString convertTwoWayString(const AttributedString& text) {
+  AttributedString result;
+  for (const SegmentAndRange& run : segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{})) {
+    const std::optional<QString> runText = text.substring(run.second);
+    if (!runText) continue;
+    AttributedString piece = segmentText(*runText, run.first->index(), convertedType(run.first->type()));
+    if (isEmptySegmentAt(text, run.second.location)) {
+      addEmptySegmentAttribute(piece, QStringLiteral("2-way converted empty segment"), {0, piece.length()});
+    }
+    result.append(piece);
+  }
+  return result;
+}
+
+AttributedStringTriple mergeOneSidedRegion(const TextSlice& left, const TextSlice& middle,
+                                           const TextSlice& right) {
+  const bool leftFilled = !left.isEmpty();
+  const QString filledText = (leftFilled ? left : right).text();
+  const QString middleText = middle.text();
+  const std::optional<DiffToolAttributedStrings> compared =
+      compareTexts(filledText, middleText, false, false, true);
+  AttributedString side;
+  AttributedString merged;
+  AttributedString empty;
+  if (compared) {
+    side = convertTwoWayString(*compared->left);
+    merged = convertTwoWayString(*compared->right);
+    std::int64_t index = -1;
+    for (const SegmentAndRange& run : segmentsAndRanges(merged).value_or(std::vector<SegmentAndRange>{})) {
+      empty.append(placeholder(index--, run.first->type(), QStringLiteral("empty 2-way side segment")));
+    }
+  } else {
+    side = segmentText(filledText, -1, SegmentType::insertion);
+    merged = segmentText(middleText, -1, SegmentType::insertion);
+    empty = placeholder(-1, SegmentType::insertion, QStringLiteral("empty side insertion (2-way)"));
+  }
+  if (leftFilled) return {shared(std::move(side)), shared(std::move(merged)), shared(std::move(empty))};
+  return {shared(std::move(empty)), shared(std::move(merged)), shared(std::move(side))};
+}
+
+}  // namespace vantry

@@ -1,0 +1,148 @@
+#include "Keel2Core/merge/SideConflictComponents.h"
+
+#include "Keel2Core/compare/AttributedStringBuilder.h"
+#include "Keel2Core/compare/RawLineRunIterator.h"
+
+#include <algorithm>
+
+namespace vantry {
+
+using Component = DeconstructedConflict::Component;
+using platform::TextRange;
+
+namespace {
+
+SegmentType segmentType(RawDeltaLine::LineType type) {
+  switch (type) {
+    case RawDeltaLine::LineType::insertion:
+      return SegmentType::insertion;
+    case RawDeltaLine::LineType::removal:
+      return SegmentType::removal;
+    case RawDeltaLine::LineType::conflictContent:
+      return SegmentType::conflict;
+    default:
+      return SegmentType::context;
+  }
+}
+
+}  // namespace
+
+std::vector<SimpleSegment> sideConflictSegments(const std::optional<Delta>& delta,
+                                                const ConflictMarkers& conflictMarkers, bool isRightSide) {
+  std::vector<SimpleSegment> result;
+  if (!delta) return result;
+  std::vector<RawDeltaLine> lines;
+  for (const RawDeltaLinePair& pair : makeRawDeltaLines(*delta, true, conflictMarkers))
+    lines.push_back(pair.old);
+  RawLineRunIterator grouping(std::move(lines), isRightSide);
+  std::int64_t lastLineNumber = 0;
+  while (std::optional<std::vector<RawDeltaLine>> group = grouping.next()) {
+    if (group->empty()) continue;  // a context group: never a conflict
+    std::int64_t largest = 0;
+    bool firstEmpty = false;
+    std::int64_t first = 0;
+    for (size_t i = 0; i < group->size(); ++i) {
+      RawDeltaLine line = (*group)[i];
+      if (line.lineNumber < 0) {
+        line.lineNumber = lastLineNumber + 1;
+        line.isEmpty = true;
+      } else {
+        lastLineNumber = line.lineNumber;
+      }
+      if (i == 0) {
+        first = line.lineNumber;
+        firstEmpty = line.isEmpty;
+        largest = line.lineNumber;
+      }
+      largest = std::max(largest, line.lineNumber);
+    }
+    if (segmentType(group->front().type) != SegmentType::conflict) continue;
+    result.push_back({SegmentType::conflict, {first, firstEmpty ? 0 : largest - first + 1}, firstEmpty});
+  }
+  return result;
+}
+
+std::vector<TextRange> charRanges(const std::vector<TextRange>& lineSpans,
+                                  const std::vector<TextRange>& lineRanges) {
+  std::vector<TextRange> result;
+  const qsizetype n = qsizetype(lineRanges.size());
+  if (n == 0) return result;
+  for (const TextRange& span : lineSpans) {
+    const qsizetype first = std::clamp<qsizetype>(span.location - 1, 0, n - 1);
+    const qsizetype last = std::clamp<qsizetype>(span.location + span.length - 1, first, n - 1);
+    const qsizetype start = lineRanges[size_t(first)].location;
+    result.push_back({start, lineRanges[size_t(last)].location - start});
+  }
+  return result;
+}
+
+std::vector<Component> sideComponents(const QString& text, const std::vector<SimpleSegment>& conflictSegments,
+                                      const std::vector<TextSlice>& middleParts) {
+  std::vector<Component> result;
+  // Segments beyond the middle's blocks have no part to place; their lines
+  // stay text.
+  std::vector<TextRange> spans;
+  for (size_t k = 0; k < conflictSegments.size() && k < middleParts.size(); ++k) {
+    TextRange span = conflictSegments[k].lineNumberRange;
+    if (!spans.empty() && span.location < spans.back().end()) span.location = spans.back().end();
+    spans.push_back(span);
+  }
+  const std::vector<TextRange> ranges = charRanges(spans, lineRanges(text).first);
+  if (ranges.empty()) {
+    if (!text.isEmpty()) result.push_back(Component::nonConflict(TextSlice(text)));
+    return result;
+  }
+  const QStringView all(text);
+  qsizetype cursor = 0;
+  for (size_t k = 0; k < ranges.size(); ++k) {
+    const qsizetype lo = ranges[k].location;
+    const qsizetype hi = ranges[k].end();
+    if (lo < 0 || hi > text.size() || lo > hi) continue;
+    const QStringView part = middleParts[k].view();
+    qsizetype a = hi;
+    qsizetype b = hi;
+    if (part.isEmpty()) {
+      a = b = lo;
+    } else if (all.mid(lo, hi - lo) == part) {
+      a = lo;
+      b = hi;
+    } else if (all.mid(lo).startsWith(part)) {
+      a = lo;
+      b = lo + part.size();
+    } else if (const qsizetype found = lo >= cursor ? all.mid(cursor, lo - cursor).lastIndexOf(part) : -1;
+               found >= 0) {
+      a = cursor + found;
+      b = a + part.size();
+    } else if (all.left(lo).endsWith(part)) {
+      a = lo - part.size();
+      b = lo;
+    }
+    if (cursor < a) {
+      QString gap = all.mid(cursor, a - cursor).toString();
+      if (!gap.endsWith(QLatin1Char('\n'))) {
+        gap.append(QLatin1Char('\n'));
+        if (part.size() >= 2 && part.front() == QLatin1Char('\n') && a < b) ++a;
+      }
+      result.push_back(Component::nonConflict(TextSlice(gap)));
+    } else if (cursor > a) {
+      // The stretch begins in text already handed out: that text is taken
+      // back from the non-conflict component that ends at the cursor, so
+      // every character stays in one component.
+      if (!result.empty() && result.back().kind() == Component::Kind::nonConflict) {
+        const TextSlice& last = result.back().text();
+        const qsizetype taken = std::min(cursor - a, last.size());
+        result.back() = Component::nonConflict(TextSlice(last.base, last.start, last.end - taken));
+        a = cursor - taken;
+      } else {
+        a = cursor;
+      }
+      b = std::max(a, b);
+    }
+    result.push_back(Component::sideConflict(TextSlice(text, a, b), part.isEmpty()));
+    cursor = b;
+  }
+  if (cursor < text.size()) result.push_back(Component::nonConflict(TextSlice(text, cursor, text.size())));
+  return result;
+}
+
+}  // namespace vantry
