@@ -25,4 +25,15 @@ bool CharacterSet::containsAll(QStringView text) const {
   return true;
 }
 
+bool isNewlineCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+QStringView trimmingNewlines(QStringView text) {
+  while (!text.isEmpty() && isNewlineCharacter(text.front())) text = text.sliced(1);
+  while (!text.isEmpty() && isNewlineCharacter(text.back())) text.chop(1);
+  return text;
+}
+
 }  // namespace vantry

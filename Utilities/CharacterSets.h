@@ -23,4 +23,10 @@ class CharacterSet {
   Predicate m_contains;
 };
 
+// U+000A ... U+000D, U+0085, U+2028 and U+2029: what counts as a newline
+// when text is trimmed.
+bool isNewlineCharacter(QChar c);
+// `text` without newline characters at either end.
+QStringView trimmingNewlines(QStringView text);
+
 }  // namespace vantry

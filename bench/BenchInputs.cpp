@@ -8,9 +8,14 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace vantry::bench {
 
@@ -291,6 +296,37 @@ QByteArray editedText(const QByteArray& base, int every, std::uint32_t seed) {
   return out;
 }
 
+MergeVersions conflictingVersions(int lines, int conflicts, std::uint32_t seed) {
+  MergeVersions versions;
+  versions.base = generatedText(lines, seed);
+  const QList<QByteArray> base = versions.base.split('\n');
+  const int spacing = std::max(lines / std::max(conflicts, 1), 8);
+  for (int line = 0; line < lines; ++line) {
+    const QByteArray& text = base[line];
+    const int offset = line % spacing;
+    const bool conflicted = offset == spacing / 2 && line / spacing < conflicts;
+    // Ours changes a line in the first quarter of each stretch and theirs
+    // one in the last, far enough from the conflict not to touch it.
+    versions.ours += (conflicted ? "ours " + text : offset == spacing / 4 ? "changed " + text : text) + '\n';
+    versions.theirs += conflicted ? "theirs " + text + '\n' : text + '\n';
+    if (offset == spacing * 3 / 4) versions.theirs += "inserted line\n";
+  }
+  return versions;
+}
+
+void resetPeakMemory() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long peakMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 QString fileWithContents(const QString& name, const QByteArray& contents) {
   const QString path = filesFolder() + QLatin1Char('/') + name;
   if (QFile::exists(path)) return path;
@@ -299,6 +335,13 @@ QString fileWithContents(const QString& name, const QByteArray& contents) {
     fail(QStringLiteral("cannot write %1").arg(path));
   }
   return path;
+}
+
+std::optional<qsizetype> gitMergeFile(const QString& ours, const QString& base, const QString& theirs) {
+  QProcess git;
+  git.start(QStringLiteral("git"), {QStringLiteral("merge-file"), QStringLiteral("-p"), ours, base, theirs});
+  if (!git.waitForFinished(-1) || git.exitStatus() != QProcess::NormalExit) return std::nullopt;
+  return git.readAllStandardOutput().size();
 }
 
 }  // namespace vantry::bench

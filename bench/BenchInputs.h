@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vantry::bench {
 
@@ -50,8 +51,30 @@ QByteArray generatedText(int lines, std::uint32_t seed);
 // one side of a merge.
 QByteArray editedText(const QByteArray& base, int every, std::uint32_t seed);
 
+// Three versions of a generated file of `lines` lines for a three-way
+// merge: ours and theirs change the same `conflicts` lines, spread evenly,
+// each in its own way, and each side also edits one line of its own
+// between them, so that a merge has exactly `conflicts` conflicts.
+struct MergeVersions {
+  QByteArray base;
+  QByteArray ours;
+  QByteArray theirs;
+};
+MergeVersions conflictingVersions(int lines, int conflicts, std::uint32_t seed);
+
+// The peak resident set of this process since the last reset, in KiB. The
+// reset gives freed heap back first, so that the peak counts what the work
+// measured after it holds.
+void resetPeakMemory();
+long peakMemoryKiB();
+
 // The path of a generated file in filesFolder(): written once from
 // `contents` under `name`, or taken from VANTRY_BENCH_DIR when it holds it.
 QString fileWithContents(const QString& name, const QByteArray& contents);
+
+// Runs "git merge-file -p ours base theirs" and gives the size of its
+// output; none when git did not run to its end. Its exit code is the number
+// of conflicts, so only a crash counts as failing.
+std::optional<qsizetype> gitMergeFile(const QString& ours, const QString& base, const QString& theirs);
 
 }  // namespace vantry::bench

@@ -2,8 +2,6 @@
 
 #include "GitCore/git/FileMerge.h"
 
-#include <QProcess>
-
 #include <benchmark/benchmark.h>
 
 // Merging a conflicted 100,000-line file, next to "git merge-file -p" on the
@@ -51,14 +49,12 @@ void ConflictFileMergeGitMergeFile(benchmark::State& state) {
   const QString theirs =
       vantry::bench::fileWithContents(QStringLiteral("conflict-merge-theirs.txt"), v.theirs);
   for (auto _ : state) {
-    QProcess git;
-    git.start(QStringLiteral("git"),
-              {QStringLiteral("merge-file"), QStringLiteral("-p"), ours, ancestor, theirs});
-    if (!git.waitForFinished(-1)) {
+    const std::optional<qsizetype> size = vantry::bench::gitMergeFile(ours, ancestor, theirs);
+    if (!size) {
       state.SkipWithError("git merge-file did not run");
       return;
     }
-    benchmark::DoNotOptimize(git.readAllStandardOutput().size());
+    benchmark::DoNotOptimize(*size);
   }
 }
 // Wall time: the work happens in the child process.

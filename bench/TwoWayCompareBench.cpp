@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,20 +59,6 @@ const std::pair<QString, QString>& inputFiles() {
                      vantry::bench::fileWithContents(QStringLiteral("two-way-right-100k.txt"), right)};
   }();
   return files;
-}
-
-// The peak resident set of this process since the last reset, in KiB. Freed
-// heap is given back first so that the peak counts what the work holds.
-void resetPeakMemory() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-long peakMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
 }
 
 // Runs a command under /usr/bin/time with its output discarded; answers its
@@ -146,8 +131,8 @@ static void TwoWayCompare(benchmark::State& state) {
   const auto& [leftPath, rightPath] = inputFiles();
   const auto repository = emptyRepository();
   const long before = [] {
-    resetPeakMemory();
-    return peakMemoryKiB();
+    vantry::bench::resetPeakMemory();
+    return vantry::bench::peakMemoryKiB();
   }();
   std::size_t marks = 0;
   std::size_t segments = 0;
@@ -179,7 +164,7 @@ static void TwoWayCompare(benchmark::State& state) {
   }
   state.counters["segments"] = double(segments);
   state.counters["wordMarks"] = double(marks);
-  state.counters["peakKiB"] = double(peakMemoryKiB());
+  state.counters["peakKiB"] = double(vantry::bench::peakMemoryKiB());
   state.counters["baseKiB"] = double(before);
 }
 BENCHMARK(TwoWayCompare)->Unit(benchmark::kMillisecond)->UseRealTime();

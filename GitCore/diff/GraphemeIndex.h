@@ -30,4 +30,8 @@ class GraphemeIndex {
   std::vector<qsizetype> m_offsets;  // count() + 1 entries, the last the length
 };
 
+// Whether UTF-16 offset `position` of `text` lies between two characters
+// (0 and the length do). Reads only the line around the position.
+bool isGraphemeBoundary(QStringView text, qsizetype position);
+
 }  // namespace vantry

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/Payload.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitScope.h"
 #include "GitCore/git/Repository.h"
 
 #include <limits>
@@ -60,15 +61,6 @@ void diffBlobs(const git_blob* oldBlob, const git_blob* newBlob, const std::opti
                                     Payload::lineCallback, &payload));
 }
 
-// libgit2 counts initialisations, so this pair nests inside any the process
-// already holds.
-struct LibraryBracket {
-  LibraryBracket() { git_libgit2_init(); }
-  ~LibraryBracket() { git_libgit2_shutdown(); }
-  LibraryBracket(const LibraryBracket&) = delete;
-  LibraryBracket& operator=(const LibraryBracket&) = delete;
-};
-
 }  // namespace
 
 std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArray>& oldData,
@@ -77,7 +69,7 @@ std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArra
                                                    const std::optional<QString>& newPath,
                                                    const git_diff_options& options,
                                                    const Encoding& encoding) {
-  LibraryBracket library;
+  const LibGitScope library;
   auto payload = makePayload(encoding);
   diffBuffers(oldData, newData, oldPath, newPath, options, payload);
   return payload->finishedDeltas();

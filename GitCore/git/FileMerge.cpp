@@ -1,6 +1,7 @@
 #include "GitCore/git/FileMerge.h"
 
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitScope.h"
 #include "GitCore/git/Repository.h"
 #include "platform/CancellationToken.h"
 
@@ -22,15 +23,6 @@ git_merge_file_input input(const QByteArray& bytes) {
   side.size = size_t(bytes.size());
   return side;
 }
-
-// The merge of buffers needs no repository, but libgit2 must be set up
-// for it to report errors.
-struct LibGitInitialisation {
-  LibGitInitialisation() { git_libgit2_init(); }
-  ~LibGitInitialisation() { git_libgit2_shutdown(); }
-  LibGitInitialisation(const LibGitInitialisation&) = delete;
-  LibGitInitialisation& operator=(const LibGitInitialisation&) = delete;
-};
 
 bool cancelled() { return platform::CancellationToken::isCurrentCancelled(); }
 
@@ -86,7 +78,9 @@ std::optional<QByteArray> FileMerge::mergedData(const Repository& repository,
 
 std::optional<QByteArray> FileMerge::mergedData(const QByteArray& ancestorData, const QByteArray& oursData,
                                                 const QByteArray& theirsData) {
-  const LibGitInitialisation initialisation;
+  // The merge of buffers needs no repository, but libgit2 must be set up
+  // for it to report errors.
+  const LibGitScope library;
   const git_merge_file_input ancestor = input(ancestorData);
   if (cancelled()) return std::nullopt;
   const git_merge_file_input ours = input(oursData);

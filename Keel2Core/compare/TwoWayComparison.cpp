@@ -65,12 +65,18 @@ DiffToolResult resultOf(const DiffToolInput& input) {
 
 DiffToolAttributedStrings buildDiffToolAttributedStrings(const DiffToolData& data, bool resplitting) {
   const SimpleSegments segments = makeSimpleSegments(data);
-  // The sides share nothing, so the right one is built on the pool while
-  // this thread builds the left one.
-  QFuture<AttributedString> rightSide = QtConcurrent::run(
-      [&segments] { return AttributedStringBuilder(segments.rightText, {segments.right}).result(); });
+  const auto buildRight = [&segments] {
+    return AttributedStringBuilder(segments.rightText, {segments.right}).result();
+  };
+  // The sides share nothing, so a large right side is built on the pool
+  // while this thread builds the left one; for small texts (a merge compares
+  // hundreds of regions) handing work to the pool costs more than it saves.
+  constexpr qsizetype kParallelBuildLength = 64 * 1024;
+  const bool parallel = segments.leftText.size() + segments.rightText.size() >= kParallelBuildLength;
+  QFuture<AttributedString> rightSide;
+  if (parallel) rightSide = QtConcurrent::run(buildRight);
   AttributedString left = AttributedStringBuilder(segments.leftText, {segments.left}).result();
-  AttributedString right = rightSide.result();
+  AttributedString right = parallel ? rightSide.result() : buildRight();
   if (resplitting) resplit(left, right);
   reconcileTrailingSegment(left, right);
   DiffToolAttributedStrings result;

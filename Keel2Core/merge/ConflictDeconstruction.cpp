@@ -2,6 +2,7 @@
 
 #include "Keel2Core/merge/MiddleConflictParser.h"
 #include "Keel2Core/merge/SideConflictComponents.h"
+#include "Utilities/CharacterSets.h"
 
 namespace vantry {
 
@@ -9,17 +10,6 @@ using Component = DeconstructedConflict::Component;
 using Kind = Component::Kind;
 
 namespace {
-
-bool isLineBreak(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-QStringView strippingLineBreaks(QStringView text) {
-  while (!text.isEmpty() && isLineBreak(text.front())) text = text.mid(1);
-  while (!text.isEmpty() && isLineBreak(text.back())) text.chop(1);
-  return text;
-}
 
 QString endingWithLineFeed(const QString& text) {
   return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
@@ -54,7 +44,7 @@ std::vector<Component> unplacedSide(const QString& text, const std::vector<Compo
   bool placed = false;
   for (const Component& component : middle) {
     if (component.isConflict()) {
-      rows.push_back(Component::sideConflict(TextSlice(), false));
+      rows.push_back(Component::sideConflict(TextSlice(), true));
     } else if (!placed) {
       rows.push_back(Component::nonConflict(TextSlice(text)));
       placed = true;
@@ -80,7 +70,7 @@ void padBack(std::vector<Component>& side, bool middleEndsWithConflict) {
 void markOutOfPlace(Component& component, const TextSlice& part) {
   if (part.isEmpty()) return;
   const bool absent = component.kind() == Kind::middleConflict;
-  if (absent || strippingLineBreaks(component.text().view()) != strippingLineBreaks(part.view())) {
+  if (absent || trimmingNewlines(component.text().view()) != trimmingNewlines(part.view())) {
     component = Component::outOfPlaceConflict(part);
   }
 }

@@ -1,6 +1,6 @@
 #include "Keel2Core/merge/ConflictMarkerScan.h"
 
-#include <QTextBoundaryFinder>
+#include "GitCore/diff/GraphemeIndex.h"
 
 #include <cstdio>
 
@@ -12,14 +12,12 @@ namespace {
 // character fused with a following combining mark is no marker.
 bool containsWhole(const QString& text, const QString& needle, bool atStartOnly) {
   if (needle.isEmpty() || text.size() < needle.size()) return false;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   qsizetype from = 0;
   while (true) {
     const qsizetype found = atStartOnly ? (text.startsWith(needle) ? 0 : -1) : text.indexOf(needle, from);
     if (found < 0) return false;
     const qsizetype end = found + needle.size();
-    finder.setPosition(end);
-    if (end == text.size() || finder.isAtBoundary()) return true;
+    if (isGraphemeBoundary(text, end)) return true;
     if (atStartOnly) return false;
     from = found + 1;
   }

@@ -1,5 +1,6 @@
 #include "Keel2Core/merge/MiddleConflictParser.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace vantry {
@@ -15,10 +16,17 @@ bool endsMarker(const QString& text, qsizetype markerEnd, QChar markerCharacter)
   return markerEnd >= text.size() || text.at(markerEnd) != markerCharacter;
 }
 
-// The first `marker` at a line start from `from`, of exactly its length.
-std::optional<qsizetype> findMarkerLine(const QString& text, const QString& marker, qsizetype from) {
+// The first `marker` at a line start from `from`, of exactly its length,
+// starting before `limit` (the end of the text when none).
+std::optional<qsizetype> findMarkerLine(const QString& text, const QString& marker, qsizetype from,
+                                        qsizetype limit = -1) {
   const QChar character = marker.at(0);
-  for (qsizetype at = text.indexOf(marker, from); at >= 0; at = text.indexOf(marker, at + 1)) {
+  // Searching a bounded view keeps a block's look-up from scanning the rest
+  // of the file.
+  const QStringView window = limit < 0
+                                 ? QStringView(text)
+                                 : QStringView(text).first(std::min(limit + marker.size() - 1, text.size()));
+  for (qsizetype at = window.indexOf(marker, from); at >= 0; at = window.indexOf(marker, at + 1)) {
     if ((at == 0 || text.at(at - 1) == QLatin1Char('\n')) &&
         endsMarker(text, at + marker.size(), character)) {
       return at;
@@ -38,7 +46,6 @@ std::optional<Block> readBlock(const QString& text, qsizetype markerEnd, const C
   const qsizetype startLineEnd = text.indexOf(lf, markerEnd);
   if (startLineEnd < 0) return std::nullopt;
   const qsizetype leftStart = startLineEnd + 1;
-  std::optional<qsizetype> leftEnd = findMarkerLine(text, markers.original, leftStart);
   // The divider line holds the divider alone.
   const QString dividerLine = markers.divider + lf;
   std::optional<qsizetype> divider;
@@ -49,13 +56,14 @@ std::optional<Block> readBlock(const QString& text, qsizetype markerEnd, const C
     }
   }
   if (!divider) return std::nullopt;
-  if (!leftEnd || *leftEnd > *divider) leftEnd = divider;
+  // The base section, when there is one, lies before the divider.
+  const qsizetype leftEnd = findMarkerLine(text, markers.original, leftStart, *divider).value_or(*divider);
   const qsizetype rightStart = *divider + dividerLine.size();
   const std::optional<qsizetype> end = findMarkerLine(text, markers.end, rightStart);
   if (!end) return std::nullopt;
   const qsizetype endLineEnd = text.indexOf(lf, *end + markers.end.size());
   if (endLineEnd < 0) return std::nullopt;
-  return Block{TextSlice(text, leftStart, *leftEnd), TextSlice(text, rightStart, *end), endLineEnd + 1};
+  return Block{TextSlice(text, leftStart, leftEnd), TextSlice(text, rightStart, *end), endLineEnd + 1};
 }
 
 }  // namespace

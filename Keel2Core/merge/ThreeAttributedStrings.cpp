@@ -1,6 +1,8 @@
 #include "Keel2Core/merge/ThreeAttributedStrings.h"
 
+#include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2Segment.h"
+#include "Utilities/CharacterSets.h"
 
 #include <algorithm>
 
@@ -11,35 +13,6 @@ using platform::TextRange;
 
 namespace {
 
-bool isNewlineCharacter(QChar c) {
-  switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-      return true;
-    default:
-      return false;
-  }
-}
-
-QString trimmingNewlines(const QString& text) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && isNewlineCharacter(text.at(start))) ++start;
-  while (end > start && isNewlineCharacter(text.at(end - 1))) --end;
-  return text.mid(start, end - start);
-}
-
-QString joinedNonEmptyTexts(const AttributedString& text, TextRange range) {
-  QString joined;
-  for (const QString& part : nonEmptySegmentTexts(text.attributedSubstring(range))) joined += part;
-  return joined;
-}
-
 void writeSegment(AttributedString& text, std::int64_t index, SegmentType type, TextRange range) {
   if (range.isEmpty() || range.end() > text.length()) return;
   text.addAttribute(keel2SegmentKey(), Keel2Segment::make(index, type), range);
@@ -47,20 +20,27 @@ void writeSegment(AttributedString& text, std::int64_t index, SegmentType type, 
 
 }  // namespace
 
-bool textsEqual(const QString& a, const QString& b) {
-  if (a == b) return true;
-  return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
-}
+bool textsEqual(const QString& a, const QString& b) { return canonicallyEqual(a, b); }
 
 ThreeAttributedStrings::ThreeAttributedStrings(const AttributedString& lhs, const AttributedString& middle,
                                                const AttributedString& rhs,
                                                std::optional<ConflictMarkers> conflictMarkers,
-                                               std::optional<QString> relativePath)
+                                               std::optional<QString> relativePath, bool alignmentOption)
     : m_lhs(lhs),
       m_middle(middle),
       m_rhs(rhs),
       m_conflictMarkers(conflictMarkers.value_or(ConflictMarkers::defaultMarkers())),
-      m_relativePath(std::move(relativePath)) {}
+      m_relativePath(std::move(relativePath)) {
+  renumberSegments();
+  classifySegments();
+  if (alignmentOption) refineUnmatchedSegments();
+}
+
+QString ThreeAttributedStrings::joinedText(const AttributedString& text, TextRange range) {
+  QString joined;
+  for (const QString& part : nonEmptySegmentTexts(text.attributedSubstring(range))) joined += part;
+  return joined;
+}
 
 const std::vector<SegmentAndRange>& ThreeAttributedStrings::segments(const AttributedString& text,
                                                                      Cache& cache) {
@@ -126,9 +106,9 @@ void ThreeAttributedStrings::classifySegments() {
       const bool rightEmpty = isEmptySegmentAt(m_rhs, rightRange.location);
       const SegmentType candidate =
           leftEmpty != rightEmpty ? SegmentType::insertion : SegmentType::modification;
-      const QString trimmedMiddle = trimmingNewlines(*middleText);
-      if (textsEqual(trimmedMiddle, trimmingNewlines(*leftText)) ||
-          textsEqual(trimmedMiddle, trimmingNewlines(*rightText))) {
+      const QString trimmedMiddle = trimmingNewlines(*middleText).toString();
+      if (textsEqual(trimmedMiddle, trimmingNewlines(*leftText).toString()) ||
+          textsEqual(trimmedMiddle, trimmingNewlines(*rightText).toString())) {
         type = candidate;
       }
     }
@@ -144,9 +124,9 @@ bool ThreeAttributedStrings::reclassify(TextRange leftRange, TextRange middleRan
     return range.location >= 0 && range.length >= 0 && range.end() <= text.length();
   };
   if (!inside(m_lhs, leftRange) || !inside(m_middle, middleRange) || !inside(m_rhs, rightRange)) return false;
-  const QString l = joinedNonEmptyTexts(m_lhs, leftRange);
-  const QString m = joinedNonEmptyTexts(m_middle, middleRange);
-  const QString r = joinedNonEmptyTexts(m_rhs, rightRange);
+  const QString l = joinedText(m_lhs, leftRange);
+  const QString m = joinedText(m_middle, middleRange);
+  const QString r = joinedText(m_rhs, rightRange);
   const bool leftEqual = textsEqual(l, m);
   const bool rightEqual = textsEqual(r, m);
   SegmentType type = SegmentType::unmatched;
@@ -171,10 +151,8 @@ bool ThreeAttributedStrings::reclassify(TextRange leftRange, TextRange middleRan
 AttributedStringTriple alignThreeTexts(const AttributedString& left, const AttributedString& middle,
                                        const AttributedString& right,
                                        const std::optional<ConflictMarkers>& conflictMarkers,
-                                       const std::optional<QString>& relativePath) {
-  ThreeAttributedStrings texts(left, middle, right, conflictMarkers, relativePath);
-  texts.renumberSegments();
-  texts.classifySegments();
+                                       const std::optional<QString>& relativePath, bool alignmentOption) {
+  ThreeAttributedStrings texts(left, middle, right, conflictMarkers, relativePath, alignmentOption);
   return {std::make_shared<AttributedString>(texts.lhs()), std::make_shared<AttributedString>(texts.middle()),
           std::make_shared<AttributedString>(texts.rhs())};
 }

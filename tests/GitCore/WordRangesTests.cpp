@@ -1,7 +1,11 @@
 #include "GitCore/diff/GraphemeIndex.h"
 #include "GitCore/diff/WordRanges.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vantry;
 
@@ -95,4 +99,33 @@ TEST(WordRanges, GraphemeIndexMapsToUtf16) {
   EXPECT_EQ(index.characterIndex(1), 0);
   EXPECT_EQ(index.characterIndex(text.size()), 4);
   EXPECT_EQ(GraphemeIndex(QString()).count(), 0);
+}
+
+// The quick paths (text below U+0300, one line around a position) must cut
+// exactly where a finder over the whole text does.
+TEST(WordRanges, GraphemeBoundariesAgreeWithTheWholeTextFinder) {
+  const std::vector<QString> texts = {
+      S("plain ascii\nline two\n"),
+      S("a\r\nb\r\rc\n\r\n"),
+      S("caf\u00e9 na\u00efve \u00ff\n"),
+      S("e\u0301x\ny\u0308\u0301\n"),
+      S("\U0001F1E9\U0001F1EA\U0001F1EB\n\U0001F469\u200D\U0001F4BB end"),
+      S("\u1100\u1161\u11A8 \u0600x\n"),
+      S("<<<<<<<\u0301\n=======\n"),
+  };
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    std::vector<qsizetype> expected{0};
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
+      expected.push_back(next);
+    const GraphemeIndex index(text);
+    std::vector<qsizetype> offsets;
+    for (qsizetype k = 0; k <= index.count(); ++k) offsets.push_back(index.utf16Offset(k));
+    EXPECT_EQ(offsets, expected);
+    for (qsizetype position = 0; position <= text.size(); ++position) {
+      const bool boundary = std::find(expected.begin(), expected.end(), position) != expected.end();
+      EXPECT_EQ(isGraphemeBoundary(text, position), boundary) << "at " << position;
+    }
+  }
 }

@@ -2,6 +2,8 @@
 
 #include "Keel2Core/compare/AttributedStringPair.h"
 
+#include <QProcess>
+
 namespace vantry::test {
 
 using platform::AttributedString;
@@ -119,6 +121,16 @@ AttributedString numberedText(qsizetype runs, const std::vector<SegmentType>& ty
     text.append(AttributedString(QStringLiteral("x\n"), attributes));
   }
   return text;
+}
+
+QByteArray gitOutput(const QString& folder, const QStringList& arguments, const QByteArray& input) {
+  QProcess process;
+  process.setWorkingDirectory(folder);
+  process.start(QStringLiteral("git"), arguments);
+  process.write(input);
+  process.closeWriteChannel();
+  process.waitForFinished();
+  return process.readAllStandardOutput();
 }
 
 }  // namespace vantry::test

@@ -5,6 +5,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "platform/AttributedString.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -29,5 +30,9 @@ Delta deltaOf(const QStringList& lines);
 // types (context when the list is short).
 platform::AttributedString numberedText(qsizetype runs, const std::vector<SegmentType>& types = {},
                                         const std::vector<qsizetype>& emptyRuns = {});
+
+// The standard output of the git command run in `folder` with `input` on
+// its standard input.
+QByteArray gitOutput(const QString& folder, const QStringList& arguments, const QByteArray& input = {});
 
 }  // namespace vantry::test

@@ -1,14 +1,11 @@
+#include "MergeTestSupport.h"
+
 #include "GitCore/git/Repository.h"
 #include "Keel2Core/merge/ConflictMarkerScan.h"
 #include "Keel2Core/merge/MergeLineDelta.h"
 #include "Keel2Core/merge/MergeToolData.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -171,56 +168,7 @@ TEST(MergeInputTexts, FlagsPreexistingMarkersAndRejectsUnencodableText) {
 }
 
 // A repository whose index holds conflict stages written with the git command.
-class MergeInputRepository : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_folder.isValid());
-    git({s("init"), s("-q")});
-    m_repository = Repository::make(QUrl::fromLocalFile(m_folder.path()), false);
-    ASSERT_TRUE(m_repository);
-  }
-
-  QByteArray gitBytes(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.setWorkingDirectory(m_folder.path());
-    process.start(s("git"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return process.readAllStandardOutput();
-  }
-  QString git(const QStringList& arguments, const QByteArray& input = {}) {
-    return QString::fromUtf8(gitBytes(arguments, input)).trimmed();
-  }
-  void write(const QString& name, const QByteArray& bytes) {
-    QFile file(m_folder.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
-  // Stages 1 to 3 of `path`; an absent content leaves that stage out.
-  void conflict(const QString& path, const std::optional<QByteArray>& base,
-                const std::optional<QByteArray>& ours, const std::optional<QByteArray>& theirs) {
-    QByteArray info;
-    const std::optional<QByteArray>* stages[3] = {&base, &ours, &theirs};
-    for (int stage = 0; stage < 3; ++stage) {
-      if (!*stages[stage]) continue;
-      const QString oid = git({s("hash-object"), s("-w"), s("--stdin")}, **stages[stage]);
-      info += QStringLiteral("100644 %1 %2\t%3\n").arg(oid).arg(stage + 1).arg(path).toUtf8();
-    }
-    git({s("update-index"), s("--index-info")}, info);
-  }
-  QByteArray mergeFile(const QByteArray& base, const QByteArray& ours, const QByteArray& theirs,
-                       const QStringList& extra = {}) {
-    write(s("m.base"), base);
-    write(s("m.ours"), ours);
-    write(s("m.theirs"), theirs);
-    return gitBytes(QStringList{s("merge-file"), s("-p")} + extra +
-                    QStringList{s("m.ours"), s("m.base"), s("m.theirs")});
-  }
-
-  QTemporaryDir m_folder;
-  std::shared_ptr<Repository> m_repository;
-};
+class MergeInputRepository : public test::ConflictRepository {};
 
 TEST_F(MergeInputRepository, ConflictedPathGivesSidesAndGitsMergedText) {
   const QByteArray base = "one\ntwo\nthree\n";

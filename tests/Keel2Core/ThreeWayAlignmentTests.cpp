@@ -45,7 +45,7 @@ TEST(ThreeWayAlignment, RenumbersByRunPositionAndKeepsInputs) {
       textOf({{"a\n", 5, SegmentType::context}, {"b\n", 1, SegmentType::context}});
   const AttributedString right = textOf({{"a\n", 0, SegmentType::context}, {"b\n", 6, SegmentType::context}});
   const AttributedString leftCopy = left;
-  ThreeAttributedStrings texts(left, middle, right, std::nullopt, std::nullopt);
+  ThreeAttributedStrings texts(left, middle, right, std::nullopt, std::nullopt, false);
   const std::shared_ptr<const Keel2Segment> kept = texts.rhsSegmentsAndRanges()[0].first;
   texts.renumberSegments();
   using Described = std::vector<std::pair<std::int64_t, SegmentType>>;
@@ -57,15 +57,16 @@ TEST(ThreeWayAlignment, RenumbersByRunPositionAndKeepsInputs) {
   EXPECT_TRUE(left == leftCopy);
   EXPECT_EQ(texts.conflictMarkers().length, 7);
 
-  const AttributedStringTriple empty =
-      alignThreeTexts(AttributedString(), AttributedString(), AttributedString(), std::nullopt, std::nullopt);
+  const AttributedStringTriple empty = alignThreeTexts(AttributedString(), AttributedString(),
+                                                       AttributedString(), std::nullopt, std::nullopt, false);
   EXPECT_TRUE(empty.left->isEmpty() && empty.middle->isEmpty() && empty.right->isEmpty());
 }
 
 TEST(ThreeWayAlignment, RunsOfUnequalCountAreNotReadPastTheirEnd) {
   const AttributedString left = textOf({{"a\n", 3, SegmentType::context}, {"b\n", 4, SegmentType::context}});
   const AttributedString middle = textOf({{"a\n", 3, SegmentType::context}});
-  const AttributedStringTriple aligned = alignThreeTexts(left, middle, left, std::nullopt, std::nullopt);
+  const AttributedStringTriple aligned =
+      alignThreeTexts(left, middle, left, std::nullopt, std::nullopt, false);
   EXPECT_EQ(describe(*aligned.middle).size(), 1u);
   EXPECT_EQ(aligned.left->string(), QStringLiteral("a\nb\n"));
 }
@@ -103,8 +104,8 @@ TEST(ThreeWayAlignment, ClassifiesEveryTriple) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AttributedStringTriple aligned =
-        alignThreeTexts(textOf({c.left}), textOf({c.middle}), textOf({c.right}), std::nullopt, std::nullopt);
+    const AttributedStringTriple aligned = alignThreeTexts(
+        textOf({c.left}), textOf({c.middle}), textOf({c.right}), std::nullopt, std::nullopt, false);
     const std::vector<std::pair<std::int64_t, SegmentType>> expected = {{0, c.expected}};
     EXPECT_EQ(describe(*aligned.left), expected);
     EXPECT_EQ(describe(*aligned.middle), expected);
@@ -137,18 +138,18 @@ TEST(ThreeWayAlignment, ReclassifiesRangesByUntrimmedTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ThreeAttributedStrings texts(textOf({c.left}), textOf({c.middle}), textOf({c.right}), std::nullopt,
-                                 std::nullopt);
+                                 std::nullopt, false);
     const TextRange l{0, texts.lhs().length()};
     const TextRange m{0, texts.middle().length()};
     const TextRange r{0, texts.rhs().length()};
     EXPECT_EQ(texts.reclassify(l, m, r), c.typed);
-    const std::vector<std::pair<std::int64_t, SegmentType>> expected = {{2, c.expected}};
+    const std::vector<std::pair<std::int64_t, SegmentType>> expected = {{0, c.expected}};
     EXPECT_EQ(describe(texts.lhs()), expected);
     EXPECT_EQ(describe(texts.middle()), expected);
     EXPECT_EQ(describe(texts.rhs()), expected);
   }
   ThreeAttributedStrings texts(textOf({{"x\n", 0, u}}), textOf({{"x\n", 0, u}}), textOf({{"x\n", 0, u}}),
-                               std::nullopt, std::nullopt);
+                               std::nullopt, std::nullopt, false);
   EXPECT_FALSE(texts.reclassify({0, 2}, {1, 9}, {0, 2}));
 }
 

@@ -1,0 +1,219 @@
+#include "Keel2Core/merge/MergeResultBuilder.h"
+
+#include "GitCore/git/LibGitScope.h"
+#include "Keel2Core/compare/GraphemeText.h"
+#include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Core/merge/AlignedBuild.h"
+#include "Keel2Core/merge/BoundaryMove.h"
+#include "Keel2Core/merge/ConflictDeconstruction.h"
+#include "Keel2Core/merge/ConflictPieces.h"
+#include "Keel2Core/merge/RegionMerge.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vantry {
+
+using platform::AttributedString;
+using Component = DeconstructedConflict::Component;
+using Kind = Component::Kind;
+
+namespace {
+
+// The temporary index of the pieces the builder makes itself; the final
+// renumbering of each pane replaces it.
+constexpr std::int64_t kBuilderSegmentIndex = -100;
+
+struct Row {
+  Component left;
+  Component middle;
+  Component right;
+};
+
+// The three lists as rows of one length. Only the left component decides
+// whether a row is a conflict (the middle one, then the right one, where the
+// left list has no such row); a missing component is an empty one of that
+// kind, so a short list neither stops the build nor drops the others' text.
+std::vector<Row> rowsOf(const DeconstructedConflict& lists) {
+  const std::vector<Component>& lefts = lists.leftComponents;
+  const std::vector<Component>& middles = lists.middleComponents;
+  const std::vector<Component>& rights = lists.rightComponents;
+  const size_t count = std::max({lefts.size(), middles.size(), rights.size()});
+  std::vector<Row> rows;
+  rows.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    const Component* left = k < lefts.size() ? &lefts[k] : nullptr;
+    const Component* middle = k < middles.size() ? &middles[k] : nullptr;
+    const Component* right = k < rights.size() ? &rights[k] : nullptr;
+    const bool conflict = left ? left->isConflict() : middle ? middle->isConflict() : right->isConflict();
+    const Component emptySide = conflict ? Component::sideConflict(TextSlice(), true) : Component::empty();
+    const Component emptyMiddle =
+        conflict ? Component::middleConflict(TextSlice(), TextSlice()) : Component::empty();
+    rows.push_back(Row{left ? *left : emptySide, middle ? *middle : emptyMiddle, right ? *right : emptySide});
+  }
+  return rows;
+}
+
+// The characters (grapheme clusters) of its side's text that a component
+// stands for; a middle conflict gives a side no text.
+qsizetype characterCount(const Component& component) {
+  if (component.kind() == Kind::middleConflict) return 0;
+  return graphemeCount(component.text().view());
+}
+
+// One run of a new segment over `text`, or, with a reason, over one
+// placeholder line instead.
+AttributedString segmentPiece(const QString& text, SegmentType type, const QString& emptyReason = {}) {
+  AttributedString piece(emptyReason.isEmpty() ? text : QStringLiteral("\n"));
+  const platform::TextRange all{0, piece.length()};
+  piece.addAttribute(keel2SegmentKey(), Keel2Segment::make(kBuilderSegmentIndex, type), all);
+  if (!emptyReason.isEmpty()) addEmptySegmentAttribute(piece, emptyReason, all);
+  return piece;
+}
+
+AttributedString unmatchedPiece(const TextSlice& text) {
+  if (text.isEmpty())
+    return segmentPiece(QString(), SegmentType::unmatched, QStringLiteral("empty unmerged region segment"));
+  return segmentPiece(text.text(), SegmentType::unmatched);
+}
+
+AttributedString trailingPlaceholder() {
+  return segmentPiece(QString(), SegmentType::removal, QStringLiteral("empty trailing post-conflict"));
+}
+
+// Every row must add as many runs to each pane for the panes to line up.
+bool linesUp(const AttributedStringTriple& triple) {
+  if (!triple.left || !triple.middle || !triple.right) return false;
+  const auto left = segmentsAndRanges(*triple.left);
+  const auto middle = segmentsAndRanges(*triple.middle);
+  const auto right = segmentsAndRanges(*triple.right);
+  return left && middle && right && left->size() == middle->size() && middle->size() == right->size();
+}
+
+SharedAttributedString frozen(const std::vector<AttributedString>& pieces) {
+  AttributedString joined = joinPieces(pieces);
+  numberSegmentRuns(joined);
+  return std::make_shared<const AttributedString>(std::move(joined));
+}
+
+class ResultBuilder {
+ public:
+  ResultBuilder(const MergeToolData& data, const BuilderRegionMerge& regionMerge)
+      : m_data(data), m_regionMerge(regionMerge), m_state(data.leftContents, data.rightContents) {}
+
+  MergeToolAttributedStrings build(std::vector<Row> rows) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+      Row& row = rows[k];
+      if (row.left.kind() == Kind::outOfPlaceConflict || row.right.kind() == Kind::outOfPlaceConflict)
+        m_outOfPlace = true;
+      if (row.left.isConflict()) {
+        addConflict(row, k + 1 < rows.size() ? &rows[k + 1] : nullptr);
+      } else {
+        addRegion(row);
+      }
+    }
+    addTrailingRows();
+    return result();
+  }
+
+ private:
+  void append(AttributedString left, AttributedString middle, AttributedString right) {
+    m_state.leftPieces.push_back(std::move(left));
+    m_state.middlePieces.push_back(std::move(middle));
+    m_state.rightPieces.push_back(std::move(right));
+  }
+
+  void addRegion(const Row& row) {
+    // A middle conflict gives no text to merge; the row still shows the
+    // sides' texts rather than losing them.
+    const bool middleHasText = row.middle.kind() != Kind::middleConflict;
+    const bool rightHasText = m_state.right.carriedText || row.right.kind() != Kind::middleConflict;
+    const TextSlice left = m_state.left.carriedText.value_or(row.left.text());
+    const TextSlice middle = middleHasText ? row.middle.text() : TextSlice();
+    const TextSlice right = m_state.right.carriedText.value_or(rightHasText ? row.right.text() : TextSlice());
+
+    std::optional<AttributedStringTriple> merged;
+    if (middleHasText && rightHasText) merged = m_regionMerge(left, middle, right);
+    if (merged && linesUp(*merged)) {
+      const AttributedStringTriple chosen =
+          preferAlignedBuild(*merged, left, middle, right, m_data.conflictMarkers);
+      append(*chosen.left, *chosen.middle, *chosen.right);
+    } else if (left.isEmpty() && middle.isEmpty() && right.isEmpty()) {
+      return;  // nothing to show and nothing read
+    } else {
+      append(unmatchedPiece(left), unmatchedPiece(middle), unmatchedPiece(right));
+    }
+    m_state.left.advance(characterCount(row.left));
+    m_state.right.advance(characterCount(row.right));
+    m_state.left.carriedText.reset();
+    m_state.right.carriedText.reset();
+  }
+
+  void addConflict(Row& row, Row* next) {
+    const std::int64_t number = ++m_conflictCount;
+    moveConflictBoundary(m_state, row.left, row.right, next ? &next->left : nullptr,
+                         next ? &next->right : nullptr);
+    append(makeConflictPiece(row.left, number), makeConflictPiece(row.middle, number),
+           makeConflictPiece(row.right, number));
+    // An out-of-place component shows the middle's text, not the side's.
+    const auto readCount = [](const Component& component) {
+      return component.kind() == Kind::outOfPlaceConflict ? 0 : characterCount(component);
+    };
+    m_state.left.advance(readCount(row.left));
+    m_state.right.advance(readCount(row.right));
+  }
+
+  void addTrailingRows() {
+    if (m_state.left.carriedText && !m_state.left.carriedText->isEmpty()) {
+      append(segmentPiece(m_state.left.carriedText->text(), SegmentType::insertion), trailingPlaceholder(),
+             trailingPlaceholder());
+    }
+    if (m_state.right.carriedText && !m_state.right.carriedText->isEmpty()) {
+      append(trailingPlaceholder(), trailingPlaceholder(),
+             segmentPiece(m_state.right.carriedText->text(), SegmentType::insertion));
+    }
+  }
+
+  MergeToolAttributedStrings result() const {
+    MergeToolAttributedStrings result;
+    result.left = frozen(m_state.leftPieces);
+    result.middle = frozen(m_state.middlePieces);
+    result.right = frozen(m_state.rightPieces);
+    result.conflicts = m_conflictCount;
+    result.middleContent = true;
+    result.prexisitingConflictMarkers = m_data.hasPrexistingConflictMarkers;
+    result.encoding = m_data.outputEncoding;
+    result.hasOutOfPlaceConflict = m_outOfPlace;
+    return result;
+  }
+
+  const MergeToolData& m_data;
+  const BuilderRegionMerge& m_regionMerge;
+  MergeBuildState m_state;
+  std::int64_t m_conflictCount = 0;
+  bool m_outOfPlace = false;
+};
+
+}  // namespace
+
+MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData) {
+  const BuilderRegionMerge regionMerge = [&mergeToolData](const TextSlice& left, const TextSlice& middle,
+                                                          const TextSlice& right) {
+    return mergeRegion(left, middle, right, mergeToolData.conflictMarkers, true);
+  };
+  return buildMergeToolAttributedStrings(mergeToolData, deconstructConflicts(mergeToolData), regionMerge);
+}
+
+MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData,
+                                                           const DeconstructedConflict& rows,
+                                                           const BuilderRegionMerge& regionMerge) {
+  // Every region compares its texts through libgit2; one set-up for the
+  // whole merge instead of one per region.
+  const LibGitScope library;
+  return ResultBuilder(mergeToolData, regionMerge).build(rowsOf(rows));
+}
+
+}  // namespace vantry

@@ -1,0 +1,164 @@
+#include "Keel2Core/compare/GraphemeText.h"
+#include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/Restitch.h"
+#include "Keel2Core/merge/ThreeAttributedStrings.h"
+
+namespace vantry {
+
+using platform::AttributedString;
+using platform::AttributeValue;
+using platform::TextRange;
+
+namespace {
+
+// How the middle's R + G + R is cut: the first part's UTF-16 length (the
+// second part is the rest) and the side that shows the first part.
+struct InsertionLayout {
+  qsizetype firstLength;
+  bool leftTakesFirst;
+};
+
+// Equal, and of the same UTF-16 length, so that lengths taken from one text
+// cut the other where the first says.
+bool sameText(const QString& text, const QString& expected) {
+  return text.size() == expected.size() && textsEqual(text, expected);
+}
+
+bool containsText(const QString& text, const QString& part) {
+  return canonicalForm(text).contains(canonicalForm(part));
+}
+
+std::optional<InsertionLayout> chooseLayout(const QString& repeated, const QString& gap,
+                                            const QString& middle, const QString& left,
+                                            const QString& right) {
+  const qsizetype r = repeated.size();
+  const qsizetype g = gap.size();
+  if (middle.size() != 2 * r + g) return std::nullopt;
+  if (g == 0) {
+    if (sameText(left, repeated) && sameText(right, repeated)) return InsertionLayout{r, true};
+    return std::nullopt;
+  }
+  const QString repeatedThenGap = repeated + gap;
+  const QString gapThenRepeated = gap + repeated;
+  if (sameText(left, repeatedThenGap) && sameText(right, repeated)) return InsertionLayout{r + g, true};
+  if (sameText(left, gapThenRepeated) && sameText(right, repeated)) return InsertionLayout{r, false};
+  if (sameText(left, repeated) && sameText(right, repeatedThenGap)) return InsertionLayout{r + g, false};
+  if (sameText(left, repeated) && sameText(right, gapThenRepeated)) return InsertionLayout{r, true};
+  return std::nullopt;
+}
+
+AttributedString insertionPlaceholder(std::int64_t index) {
+  return AttributedString(
+      QStringLiteral("\n"),
+      {{keel2SegmentKey(), Keel2Segment::make(index, SegmentType::insertion)},
+       {emptySegmentKey(), AttributeValue::make(QStringLiteral("empty unsplit insertion"))}});
+}
+
+void markSegment(AttributedString& text, TextRange range, std::int64_t index, SegmentType type) {
+  if (range.isEmpty()) return;
+  text.addAttribute(keel2SegmentKey(), Keel2Segment::make(index, type), range);
+}
+
+// The UTF-16 length of `range` without its placeholder characters: what
+// deleting them leaves.
+qsizetype lengthWithoutPlaceholders(const AttributedString& text, TextRange range) {
+  qsizetype length = 0;
+  text.enumerateAttribute(emptySegmentKey(), range,
+                          [&length](const AttributeValue& reason, TextRange run, bool&) {
+                            if (reason.isNull()) length += run.length;
+                          });
+  return length;
+}
+
+}  // namespace
+
+bool ThreeAttributedStrings::splitRepeatedInsertion(TextRange& leftRange, TextRange& middleRange,
+                                                    TextRange& rightRange, bool widen) {
+  TextRange left = leftRange;
+  TextRange middle = middleRange;
+  TextRange right = rightRange;
+  if (widen) widenOverNeighbouringRuns(left, middle, right);
+  const std::optional<RepeatedTextSearchResult> found = findRepeatedText(left, middle, right);
+  if (!found) return false;
+  const QString& repeated = found->repeatedText;
+  const QString gap = found->gapText.text();
+  const QString middleText = joinedText(m_middle, found->middleRange);
+  const QString leftText = joinedText(m_lhs, found->leftRange);
+  const QString rightText = joinedText(m_rhs, found->rightRange);
+  if (!textsEqual(middleText, repeated + gap + repeated)) return false;
+  if (!containsText(leftText, repeated) || !containsText(rightText, repeated)) return false;
+
+  // A joined text that is not what deleting the placeholders leaves (text
+  // outside any segment) would cut the parts at the wrong places.
+  const bool joinedIsStripped =
+      lengthWithoutPlaceholders(m_middle, found->middleRange) == middleText.size() &&
+      lengthWithoutPlaceholders(m_lhs, found->leftRange) == leftText.size() &&
+      lengthWithoutPlaceholders(m_rhs, found->rightRange) == rightText.size();
+  const std::optional<InsertionLayout> layout =
+      joinedIsStripped ? chooseLayout(repeated, gap, middleText, leftText, rightText) : std::nullopt;
+  if (!layout) {
+    // One run per text now; a placeholder line inside it would read as real
+    // text (and be saved with the middle), so it goes.
+    const auto markUnmatched = [](AttributedString& text, TextRange range) {
+      markSegment(text, range, -1, SegmentType::unmatched);
+      return restitchSegments(text, range);
+    };
+    leftRange = markUnmatched(m_lhs, found->leftRange);
+    middleRange = markUnmatched(m_middle, found->middleRange);
+    rightRange = markUnmatched(m_rhs, found->rightRange);
+    dropCaches();
+    renumberSegments();
+    return false;
+  }
+
+  // Each range holds real text, so restitching only deletes its placeholders.
+  const TextRange strippedMiddle = restitchSegments(m_middle, found->middleRange);
+  const TextRange strippedLeft = restitchSegments(m_lhs, found->leftRange);
+  const TextRange strippedRight = restitchSegments(m_rhs, found->rightRange);
+  markSegment(m_middle, {strippedMiddle.location, layout->firstLength}, -1, SegmentType::insertion);
+  markSegment(m_middle,
+              {strippedMiddle.location + layout->firstLength, strippedMiddle.length - layout->firstLength},
+              -2, SegmentType::insertion);
+  // The side with the first part shows a placeholder for the second after
+  // it; the other side one for the first before its text.
+  AttributedString& first = layout->leftTakesFirst ? m_lhs : m_rhs;
+  AttributedString& second = layout->leftTakesFirst ? m_rhs : m_lhs;
+  const TextRange firstRange = layout->leftTakesFirst ? strippedLeft : strippedRight;
+  const TextRange secondRange = layout->leftTakesFirst ? strippedRight : strippedLeft;
+  markSegment(first, firstRange, -1, SegmentType::insertion);
+  first.insert(insertionPlaceholder(-2), firstRange.end());
+  second.insert(insertionPlaceholder(-1), secondRange.location);
+  markSegment(second, {secondRange.location + 1, secondRange.length}, -2, SegmentType::insertion);
+  dropCaches();
+  renumberSegments();
+  return true;
+}
+
+void ThreeAttributedStrings::widenOverNeighbouringRuns(TextRange& leftRange, TextRange& middleRange,
+                                                       TextRange& rightRange) {
+  // Only the middle's run decides; the sides take in whatever run is there.
+  const auto nonContextAt = [this](qsizetype position) {
+    const auto segment = segmentAtLongestEffectiveRange(m_middle, position, std::nullopt).first;
+    return segment && segment->isNonContext();
+  };
+  // A text without a segment there keeps its range, so that no stretch
+  // outside the segment runs is taken in.
+  const auto withRunAt = [](const AttributedString& text, TextRange range, qsizetype position) {
+    const auto [segment, run] = segmentAtLongestEffectiveRange(text, position, std::nullopt);
+    return segment ? united(range, run) : range;
+  };
+  if (leftRange.location > 0 && middleRange.location > 0 && rightRange.location > 0 &&
+      nonContextAt(middleRange.location - 1)) {
+    leftRange = withRunAt(m_lhs, leftRange, leftRange.location - 1);
+    middleRange = withRunAt(m_middle, middleRange, middleRange.location - 1);
+    rightRange = withRunAt(m_rhs, rightRange, rightRange.location - 1);
+  }
+  if (leftRange.end() < m_lhs.length() && middleRange.end() < m_middle.length() &&
+      rightRange.end() < m_rhs.length() && nonContextAt(middleRange.end())) {
+    leftRange = withRunAt(m_lhs, leftRange, leftRange.end());
+    middleRange = withRunAt(m_middle, middleRange, middleRange.end());
+    rightRange = withRunAt(m_rhs, rightRange, rightRange.end());
+  }
+}
+
+}  // namespace vantry
