@@ -54,6 +54,26 @@ AttributedString convertTwoWayString(const AttributedString& text) {
   return result;
 }
 
+AttributedString restoringCarriageReturns(AttributedString compared, QStringView original) {
+  if (!original.contains(u'\r')) return compared;
+  const std::vector<SegmentAndRange> runs = segmentsAndRanges(compared).value_or(std::vector<SegmentAndRange>{});
+  // Replacing one character by one keeps every position, so the text is read once.
+  const QString shownText = compared.string();
+  qsizetype next = 0;  // in `original`
+  for (const SegmentAndRange& run : runs) {
+    if (isEmptySegmentAt(compared, run.second.location)) continue;
+    for (qsizetype at = run.second.location; at < run.second.end() && next < original.size(); ++at, ++next) {
+      const QChar shown = shownText.at(at);
+      if (original[next] == u'\r' && shown == u'\n') {
+        compared.replaceCharacters({at, 1}, QStringLiteral("\r"));
+      } else if (original[next] != shown) {
+        return compared;  // not the text it compared; leave the rest
+      }
+    }
+  }
+  return compared;
+}
+
 AttributedStringTriple mergeOneSidedRegion(const TextSlice& left, const TextSlice& middle,
                                            const TextSlice& right) {
   const bool leftFilled = !left.isEmpty();
@@ -65,8 +85,8 @@ AttributedStringTriple mergeOneSidedRegion(const TextSlice& left, const TextSlic
   AttributedString merged;
   AttributedString empty;
   if (compared) {
-    side = convertTwoWayString(*compared->left);
-    merged = convertTwoWayString(*compared->right);
+    side = convertTwoWayString(restoringCarriageReturns(*compared->left, filledText));
+    merged = convertTwoWayString(restoringCarriageReturns(*compared->right, middleText));
     std::int64_t index = -1;
     for (const SegmentAndRange& run : segmentsAndRanges(merged).value_or(std::vector<SegmentAndRange>{})) {
       empty.append(placeholder(index--, run.first->type(), QStringLiteral("empty 2-way side segment")));

@@ -15,4 +15,11 @@ AttributedStringTriple mergeOneSidedRegion(const TextSlice& left, const TextSlic
 // A two-way comparison text with its runs retyped for a merge.
 platform::AttributedString convertTwoWayString(const platform::AttributedString& text);
 
+// The two-way comparison reads a lone CR as a line feed; this gives the text
+// runs of its string (placeholders aside) the CRs of the text it compared, so
+// that no pane changes a character of its input. Merge texts hold no CR LF,
+// so the characters correspond one to one.
+platform::AttributedString restoringCarriageReturns(platform::AttributedString compared,
+                                                    QStringView original);
+
 }  // namespace vantry

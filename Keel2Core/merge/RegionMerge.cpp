@@ -59,10 +59,13 @@ std::optional<AttributedStringTriple> mergeRegion(const TextSlice& left, const T
                                                   bool alignmentOption) {
   if (left.isEmpty() != right.isEmpty()) return oneSidedRegion(left, middle, right);
   const QString middleText = middle.text();
-  const std::optional<DiffToolAttributedStrings> compared =
-      compareTexts(left.text(), right.text(), false, false, true);
+  const QString leftText = left.text();
+  const QString rightText = right.text();
+  const std::optional<DiffToolAttributedStrings> compared = compareTexts(leftText, rightText, false, false, true);
   if (!compared) return uncomparedRegion(left, middle, right);
-  const AttributedStringTriple fitted = buildConflictSegments(middleText, *compared->left, *compared->right);
+  const AttributedStringTriple fitted =
+      buildConflictSegments(middleText, restoringCarriageReturns(*compared->left, leftText),
+                            restoringCarriageReturns(*compared->right, rightText));
   return alignThreeTexts(*fitted.left, *fitted.middle, *fitted.right, conflictMarkers, std::nullopt,
                          alignmentOption);
 }

@@ -115,3 +115,32 @@ TEST(RegionMerge, RefinementRunsOnlyWithTheOption) {
   EXPECT_EQ(described(*plain->middle), lines({"0 unmatched a\\nZ\\nb\\nc\\n"}));
   EXPECT_EQ(described(*refined->middle), lines({"0 context a\\n", "1 unmatched Z\\nb\\n", "2 context c\\n"}));
 }
+
+// The two-way comparison reads a lone CR as a line feed; the panes must
+// still show (and the middle save) the CR itself.
+TEST(RegionMerge, KeepsLoneCarriageReturns) {
+  struct Case {
+    const char* name;
+    const char* left;
+    const char* middle;
+    const char* right;
+  };
+  const std::vector<Case> cases = {
+      {"one-sided, CR in the middle", "", "a\rb\nc\n", "a\nc\n"},
+      {"one-sided, CR in the filled side", "x\ry\n", "x\n", ""},
+      {"two sides, CR everywhere", "k\r1\nsame\n", "k\r1\nsame\rx\n", "k\r2\nsame\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString left = QString::fromUtf8(c.left);
+    const QString middle = QString::fromUtf8(c.middle);
+    const QString right = QString::fromUtf8(c.right);
+    const std::optional<AttributedStringTriple> merged = mergeRegion(
+        TextSlice(left), TextSlice(middle), TextSlice(right), ConflictMarkers::defaultMarkers(), true);
+    ASSERT_TRUE(merged);
+    const auto shown = [](const QString& text) { return text.isEmpty() ? QStringLiteral("\n") : text; };
+    EXPECT_EQ(test::realText(*merged->left).toStdString(), (left.isEmpty() ? QString() : left).toStdString());
+    EXPECT_EQ(test::realText(*merged->middle).toStdString(), shown(middle).toStdString());
+    EXPECT_EQ(test::realText(*merged->right).toStdString(), (right.isEmpty() ? QString() : right).toStdString());
+  }
+}
