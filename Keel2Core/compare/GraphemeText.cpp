@@ -71,6 +71,14 @@ bool canonicallyEqual(QStringView a, QStringView b) {
          b.toString().normalized(QString::NormalizationForm_D);
 }
 
-qsizetype graphemeCount(QStringView text) { return GraphemeText(text).size(); }
+qsizetype graphemeCount(QStringView text) {
+  // Counting needs no cluster ids; below U+0300 only a CR LF pair joins.
+  if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
+    return GraphemeText(text).size();
+  qsizetype count = text.size();
+  for (qsizetype index = 1; index < text.size(); ++index)
+    if (text[index] == u'\n' && text[index - 1] == u'\r') --count;
+  return count;
+}
 
 }  // namespace vantry
