@@ -77,8 +77,10 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(const DiffToolData& dat
   if (parallel) rightSide = QtConcurrent::run(buildRight);
   AttributedString left = AttributedStringBuilder(segments.leftText, {segments.left}).result();
   AttributedString right = parallel ? rightSide.result() : buildRight();
-  if (resplitting) resplit(left, right);
+  // The anchor goes before the realignment: resplitting may join it to a
+  // context line it aligns at the end, and it would then show as text.
   reconcileTrailingSegment(left, right);
+  if (resplitting) resplit(left, right);
   DiffToolAttributedStrings result;
   result.left =
       std::make_shared<const AttributedString>(restoreLineEndings(std::move(left), data.newlineTokens));

@@ -56,7 +56,8 @@ AttributedString convertTwoWayString(const AttributedString& text) {
 
 AttributedString restoringCarriageReturns(AttributedString compared, QStringView original) {
   if (!original.contains(u'\r')) return compared;
-  const std::vector<SegmentAndRange> runs = segmentsAndRanges(compared).value_or(std::vector<SegmentAndRange>{});
+  const std::vector<SegmentAndRange> runs =
+      segmentsAndRanges(compared).value_or(std::vector<SegmentAndRange>{});
   // Replacing one character by one keeps every position, so the text is read once.
   const QString shownText = compared.string();
   qsizetype next = 0;  // in `original`
@@ -64,7 +65,10 @@ AttributedString restoringCarriageReturns(AttributedString compared, QStringView
     if (isEmptySegmentAt(compared, run.second.location)) continue;
     for (qsizetype at = run.second.location; at < run.second.end() && next < original.size(); ++at, ++next) {
       const QChar shown = shownText.at(at);
-      if (original[next] == u'\r' && shown == u'\n') {
+      const bool pair = original[next] == u'\r' && next + 1 < original.size() && original[next + 1] == u'\n';
+      if (pair && shown == u'\n') {
+        ++next;  // a CR LF the comparison shows as its LF
+      } else if (original[next] == u'\r' && shown == u'\n') {
         compared.replaceCharacters({at, 1}, QStringLiteral("\r"));
       } else if (original[next] != shown) {
         return compared;  // not the text it compared; leave the rest

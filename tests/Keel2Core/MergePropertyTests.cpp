@@ -118,7 +118,9 @@ class CaseGenerator {
   QByteArray joined(const QStringList& lines) {
     QByteArray text;
     for (const QString& line : lines) text += line.toUtf8() + '\n';
-    if (!text.isEmpty() && pick(0, 3) == 0) text.chop(1);
+    // (Not after a CR LF line: a text ending in a lone CR is stored as
+    // ending in LF once the middle's LF is appended.)
+    if (!text.isEmpty() && pick(0, 3) == 0 && !text.endsWith("\r\n")) text.chop(1);
     return text;
   }
 
@@ -127,8 +129,11 @@ class CaseGenerator {
   // Mostly a word from a small set, so that lines repeat; else a line of
   // its own.
   QString line(const QString& prefix) {
-    static const char* const words[] = {"alpha", "beta", "gamma", "delta", "return x", "end"};
-    if (pick(0, 2) != 0) return QString::fromLatin1(words[pick(0, 5)]);
+    // Canonically equivalent spellings, a lone CR, a CR LF line and a
+    // character outside the BMP among plain words.
+    static const char* const words[] = {"alpha",      "beta", "return x", "caf\u00e9",
+                                        "cafe\u0301", "r\rs", "end\r",    "\U0001F600"};
+    if (pick(0, 2) != 0) return QString::fromUtf8(words[pick(0, 7)]);
     return prefix + QString::number(++m_serial);
   }
 
@@ -158,6 +163,8 @@ TEST_F(MergeProperties, GeneratedMergesKeepTextsAlignmentAndConflicts) {
     const QString left = QString::fromUtf8(ours);
     const QString middle = QString::fromUtf8(middleBytes);
     const QString right = QString::fromUtf8(theirs);
+    const QString leftLF = replacingCRLF(left);
+    const QString rightLF = replacingCRLF(right);
 
     const std::optional<MergeToolData> data = buildMergeToolData(
         left, middle, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
@@ -184,8 +191,8 @@ TEST_F(MergeProperties, GeneratedMergesKeepTextsAlignmentAndConflicts) {
       if (side.isEmpty()) return oneBlock ? side : QStringLiteral("\n");
       return side.endsWith(u'\n') ? side : side + u'\n';
     };
-    EXPECT_EQ(test::realText(*result.left).toStdString(), shown(left).toStdString());
-    EXPECT_EQ(test::realText(*result.right).toStdString(), shown(right).toStdString());
+    EXPECT_EQ(test::realText(*result.left).toStdString(), shown(leftLF).toStdString());
+    EXPECT_EQ(test::realText(*result.right).toStdString(), shown(rightLF).toStdString());
     EXPECT_EQ(test::realText(*result.middle).toStdString(),
               replacingConflictBlocks(data->middleContents, QString(), &blocks).toStdString());
     // A run shown out of place is always reported; the flag may stay set
@@ -207,7 +214,8 @@ TEST_F(MergeProperties, GeneratedMergesKeepTextsAlignmentAndConflicts) {
     // Taking one side for every conflict gives git's merge resolved to it
     // (an empty merge is stored as one empty line).
     auto resolved = [&](git_merge_file_favor_t favor) {
-      const QByteArray merged = gitMerge(base, ours, theirs, favor);
+      const QByteArray merged =
+          replacingCRLF(QString::fromUtf8(gitMerge(base, ours, theirs, favor))).toUtf8();
       if (merged.isEmpty()) return std::string(middle.isEmpty() ? "\n" : "");
       return merged.endsWith('\n') ? merged.toStdString() : (merged + '\n').toStdString();
     };

@@ -28,6 +28,18 @@ TEST(TwoWayComparison, InsertedLineFacesAPlaceholder) {
   EXPECT_EQ(describeSegments(*result->right), QStringLiteral("0 context a\\n\n1 insertion b\\n\n"));
 }
 
+TEST(TwoWayComparison, CanonicallyEqualLastLinesAddNoLine) {
+  // The line diff makes the sides one modification; realigning it pairs the
+  // precomposed and the decomposed spelling of the last line as context.
+  const QString left = QString::fromUtf8("x\ncaf\u00e9\n");
+  const QString right = QString::fromUtf8("cafe\u0301\n");
+  const auto result = compareTexts(left, right, false, false, true);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(describeSegments(*result->left), QString::fromUtf8("0 removal x\\n\n1 context caf\u00e9\\n\n"));
+  EXPECT_EQ(describeSegments(*result->right),
+            QString::fromUtf8("0 removal [empty] \\n\n1 context cafe\u0301\\n\n"));
+}
+
 TEST(TwoWayComparison, LineEndingsAsMarks) {
   const auto result = compareTexts(QStringLiteral("a\r\n"), QStringLiteral("a\n"), false, true, true);
   ASSERT_TRUE(result);
