@@ -43,11 +43,24 @@ TextRange clampedRange(TextRange range, qsizetype length) {
 }
 
 AttributedString makeContextAttributedString(const QString& text) {
+  return makeSegmentRun(text, 0, SegmentType::context);
+}
+
+AttributedString makeSegmentRun(const QString& text, std::int64_t index, SegmentType type) {
   AttributedString result(text);
-  if (!text.isEmpty()) {
-    result.addAttribute(keel2SegmentKey(), Keel2Segment::make(0, SegmentType::context), {0, text.size()});
-  }
+  if (!text.isEmpty())
+    result.addAttribute(keel2SegmentKey(), Keel2Segment::make(index, type), {0, text.size()});
   return result;
+}
+
+AttributedString makePlaceholderLine(std::shared_ptr<const Keel2Segment> segment, const QString& reason) {
+  return AttributedString(QStringLiteral("\n"),
+                          {{keel2SegmentKey(), platform::AttributeValue(std::move(segment))},
+                           {emptySegmentKey(), platform::AttributeValue::make(reason)}});
+}
+
+AttributedString makePlaceholderLine(std::int64_t index, SegmentType type, const QString& reason) {
+  return makePlaceholderLine(Keel2Segment::make(index, type), reason);
 }
 
 std::optional<std::vector<SegmentAndRange>> segmentsAndRanges(

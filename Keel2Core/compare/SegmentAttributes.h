@@ -34,6 +34,12 @@ struct NonContextSegment {
 
 // The whole of `text` as one context segment numbered 0.
 platform::AttributedString makeContextAttributedString(const QString& text);
+// `text` as one run of a new segment; an empty text stays empty.
+platform::AttributedString makeSegmentRun(const QString& text, std::int64_t index, SegmentType type);
+// A placeholder line: "\n" carrying `segment` and the empty-segment `reason`.
+platform::AttributedString makePlaceholderLine(std::shared_ptr<const Keel2Segment> segment,
+                                               const QString& reason);
+platform::AttributedString makePlaceholderLine(std::int64_t index, SegmentType type, const QString& reason);
 
 // The (value, range) pairs of the segment key as segments; none as soon as
 // one value is not a Keel2Segment.

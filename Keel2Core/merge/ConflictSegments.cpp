@@ -60,12 +60,6 @@ struct EmptyMiddleLine {
   qsizetype position;  // in characters of the middle text
 };
 
-AttributedString placeholderLine(const SegmentPointer& segment, const QString& reason) {
-  return AttributedString(
-      QStringLiteral("\n"),
-      {{keel2SegmentKey(), segment}, {emptySegmentKey(), platform::AttributeValue::make(reason)}});
-}
-
 std::vector<SegmentAndRange> runsOf(const AttributedString& text) {
   return segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{});
 }
@@ -107,8 +101,8 @@ class MiddleFitting {
   void insertGapLines() {
     for (auto point = m_insertionPoints.rbegin(); point != m_insertionPoints.rend(); ++point) {
       const AttributedString gap =
-          placeholderLine(Keel2Segment::make(std::int64_t(m_pairCount), SegmentType::unmatched),
-                          QStringLiteral("new empty unmatched segment"));
+          makePlaceholderLine(Keel2Segment::make(std::int64_t(m_pairCount), SegmentType::unmatched),
+                              QStringLiteral("new empty unmatched segment"));
       m_left.insert(gap, point->leftLocation);
       m_right.insert(gap, point->rightLocation);
     }
@@ -122,8 +116,8 @@ class MiddleFitting {
     // piece it would belong to no run and vanish from the merged text.
     if (lastEnd >= m_middle.size()) return;
     const AttributedString trailing =
-        placeholderLine(Keel2Segment::make(std::int64_t(m_leftRuns.size()), SegmentType::unmatched),
-                        QStringLiteral("trailing empty unmatched segment"));
+        makePlaceholderLine(Keel2Segment::make(std::int64_t(m_leftRuns.size()), SegmentType::unmatched),
+                            QStringLiteral("trailing empty unmatched segment"));
     m_left.append(trailing);
     m_right.append(trailing);
     rereadRuns();
@@ -137,8 +131,8 @@ class MiddleFitting {
   static void pad(AttributedString& side, std::vector<SegmentAndRange>& runs, size_t count) {
     if (runs.size() >= count) return;
     for (size_t i = runs.size(); i < count; ++i) {
-      side.append(placeholderLine(Keel2Segment::make(std::int64_t(i), SegmentType::unmatched),
-                                  QStringLiteral("missing partner segment")));
+      side.append(makePlaceholderLine(Keel2Segment::make(std::int64_t(i), SegmentType::unmatched),
+                                      QStringLiteral("missing partner segment")));
     }
     runs = runsOf(side);
   }
@@ -314,7 +308,7 @@ AttributedString MiddleFitting::segmentedMiddle() {
   // From the back, so that the offsets still to come stay valid and lines at
   // one position keep their order.
   for (auto line = m_emptyMiddleLines.rbegin(); line != m_emptyMiddleLines.rend(); ++line) {
-    middle.insert(placeholderLine(line->segment, QStringLiteral("empty middle segment")),
+    middle.insert(makePlaceholderLine(line->segment, QStringLiteral("empty middle segment")),
                   utf16Offset(line->position));
   }
   return middle;

@@ -64,24 +64,17 @@ qsizetype characterCount(const Component& component) {
   return graphemeCount(component.text().view());
 }
 
-// One run of a new segment over `text`, or, with a reason, over one
-// placeholder line instead.
-AttributedString segmentPiece(const QString& text, SegmentType type, const QString& emptyReason = {}) {
-  AttributedString piece(emptyReason.isEmpty() ? text : QStringLiteral("\n"));
-  const platform::TextRange all{0, piece.length()};
-  piece.addAttribute(keel2SegmentKey(), Keel2Segment::make(kBuilderSegmentIndex, type), all);
-  if (!emptyReason.isEmpty()) addEmptySegmentAttribute(piece, emptyReason, all);
-  return piece;
-}
-
 AttributedString unmatchedPiece(const TextSlice& text) {
-  if (text.isEmpty())
-    return segmentPiece(QString(), SegmentType::unmatched, QStringLiteral("empty unmerged region segment"));
-  return segmentPiece(text.text(), SegmentType::unmatched);
+  if (text.isEmpty()) {
+    return makePlaceholderLine(kBuilderSegmentIndex, SegmentType::unmatched,
+                               QStringLiteral("empty unmerged region segment"));
+  }
+  return makeSegmentRun(text.text(), kBuilderSegmentIndex, SegmentType::unmatched);
 }
 
 AttributedString trailingPlaceholder() {
-  return segmentPiece(QString(), SegmentType::removal, QStringLiteral("empty trailing post-conflict"));
+  return makePlaceholderLine(kBuilderSegmentIndex, SegmentType::removal,
+                             QStringLiteral("empty trailing post-conflict"));
 }
 
 // Every row must add as many runs to each pane for the panes to line up.
@@ -168,12 +161,12 @@ class ResultBuilder {
 
   void addTrailingRows() {
     if (m_state.left.carriedText && !m_state.left.carriedText->isEmpty()) {
-      append(segmentPiece(m_state.left.carriedText->text(), SegmentType::insertion), trailingPlaceholder(),
-             trailingPlaceholder());
+      append(makeSegmentRun(m_state.left.carriedText->text(), kBuilderSegmentIndex, SegmentType::insertion),
+             trailingPlaceholder(), trailingPlaceholder());
     }
     if (m_state.right.carriedText && !m_state.right.carriedText->isEmpty()) {
       append(trailingPlaceholder(), trailingPlaceholder(),
-             segmentPiece(m_state.right.carriedText->text(), SegmentType::insertion));
+             makeSegmentRun(m_state.right.carriedText->text(), kBuilderSegmentIndex, SegmentType::insertion));
     }
   }
 

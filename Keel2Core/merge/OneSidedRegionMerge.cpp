@@ -21,19 +21,6 @@ SegmentType convertedType(SegmentType type) {
   }
 }
 
-AttributedString segmentText(const QString& text, std::int64_t index, SegmentType type) {
-  AttributedString result(text);
-  if (!result.isEmpty())
-    result.addAttribute(keel2SegmentKey(), Keel2Segment::make(index, type), {0, result.length()});
-  return result;
-}
-
-AttributedString placeholder(std::int64_t index, SegmentType type, const QString& reason) {
-  AttributedString result = segmentText(QStringLiteral("\n"), index, type);
-  addEmptySegmentAttribute(result, reason, {0, result.length()});
-  return result;
-}
-
 std::shared_ptr<AttributedString> shared(AttributedString text) {
   return std::make_shared<AttributedString>(std::move(text));
 }
@@ -45,7 +32,7 @@ AttributedString convertTwoWayString(const AttributedString& text) {
   for (const SegmentAndRange& run : segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{})) {
     const std::optional<QString> runText = text.substring(run.second);
     if (!runText) continue;
-    AttributedString piece = segmentText(*runText, run.first->index(), convertedType(run.first->type()));
+    AttributedString piece = makeSegmentRun(*runText, run.first->index(), convertedType(run.first->type()));
     if (isEmptySegmentAt(text, run.second.location)) {
       addEmptySegmentAttribute(piece, QStringLiteral("2-way converted empty segment"), {0, piece.length()});
     }
@@ -93,12 +80,13 @@ AttributedStringTriple mergeOneSidedRegion(const TextSlice& left, const TextSlic
     merged = convertTwoWayString(restoringCarriageReturns(*compared->right, middleText));
     std::int64_t index = -1;
     for (const SegmentAndRange& run : segmentsAndRanges(merged).value_or(std::vector<SegmentAndRange>{})) {
-      empty.append(placeholder(index--, run.first->type(), QStringLiteral("empty 2-way side segment")));
+      empty.append(
+          makePlaceholderLine(index--, run.first->type(), QStringLiteral("empty 2-way side segment")));
     }
   } else {
-    side = segmentText(filledText, -1, SegmentType::insertion);
-    merged = segmentText(middleText, -1, SegmentType::insertion);
-    empty = placeholder(-1, SegmentType::insertion, QStringLiteral("empty side insertion (2-way)"));
+    side = makeSegmentRun(filledText, -1, SegmentType::insertion);
+    merged = makeSegmentRun(middleText, -1, SegmentType::insertion);
+    empty = makePlaceholderLine(-1, SegmentType::insertion, QStringLiteral("empty side insertion (2-way)"));
   }
   if (leftFilled) return {shared(std::move(side)), shared(std::move(merged)), shared(std::move(empty))};
   return {shared(std::move(empty)), shared(std::move(merged)), shared(std::move(side))};

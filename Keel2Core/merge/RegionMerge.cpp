@@ -18,9 +18,7 @@ using platform::AttributedString;
 namespace {
 
 std::shared_ptr<AttributedString> unmatchedRun(const TextSlice& slice) {
-  auto text = std::make_shared<AttributedString>(slice.text());
-  text->addAttribute(keel2SegmentKey(), Keel2Segment::make(1, SegmentType::unmatched), {0, text->length()});
-  return text;
+  return std::make_shared<AttributedString>(makeSegmentRun(slice.text(), 1, SegmentType::unmatched));
 }
 
 // Sides that compare as nothing (equal sides, or a failed comparison) are
@@ -42,10 +40,8 @@ AttributedStringTriple oneSidedRegion(const TextSlice& left, const TextSlice& mi
   if (triple.middle->isEmpty()) {
     const AttributedString& filled = left.isEmpty() ? *triple.right : *triple.left;
     for (const SegmentAndRange& run : segmentsAndRanges(filled).value_or(std::vector<SegmentAndRange>{})) {
-      AttributedString line(QStringLiteral("\n"));
-      line.addAttribute(keel2SegmentKey(), Keel2Segment::make(run.first->index(), run.first->type()), {0, 1});
-      addEmptySegmentAttribute(line, QStringLiteral("empty middle insertion (2-way)"), {0, 1});
-      triple.middle->append(line);
+      triple.middle->append(makePlaceholderLine(run.first->index(), run.first->type(),
+                                                QStringLiteral("empty middle insertion (2-way)")));
     }
   }
   return triple;
@@ -61,7 +57,8 @@ std::optional<AttributedStringTriple> mergeRegion(const TextSlice& left, const T
   const QString middleText = middle.text();
   const QString leftText = left.text();
   const QString rightText = right.text();
-  const std::optional<DiffToolAttributedStrings> compared = compareTexts(leftText, rightText, false, false, true);
+  const std::optional<DiffToolAttributedStrings> compared =
+      compareTexts(leftText, rightText, false, false, true);
   if (!compared) return uncomparedRegion(left, middle, right);
   const AttributedStringTriple fitted =
       buildConflictSegments(middleText, restoringCarriageReturns(*compared->left, leftText),

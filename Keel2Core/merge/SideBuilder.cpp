@@ -9,8 +9,6 @@
 namespace vantry::sidebuilder {
 
 using platform::AttributedString;
-using platform::Attributes;
-using platform::AttributeValue;
 using platform::TextRange;
 
 namespace {
@@ -43,20 +41,13 @@ bool anyEndsWithNonContext(const Lists& lists) {
 
 void Builder::appendContext(const Component& component) {
   ++m_contextCount;
-  const Attributes attributes{{keel2SegmentKey(), Keel2Segment::make(-m_contextCount, SegmentType::context)}};
-  m_attributedString->append(AttributedString(component.slice().text(), attributes));
+  m_attributedString->append(makeSegmentRun(component.slice().text(), -m_contextCount, SegmentType::context));
 }
 
 void Builder::appendNonContext(const TextSlice& slice) {
-  Attributes attributes{{keel2SegmentKey(), Keel2Segment::make(-1, SegmentType::unmatched)}};
-  QString text;
-  if (slice.isEmpty()) {
-    attributes.set(emptySegmentKey(), AttributeValue::make(QStringLiteral("empty component")));
-    text = QStringLiteral("\n");
-  } else {
-    text = slice.text();
-  }
-  m_attributedString->append(AttributedString(text, attributes));
+  m_attributedString->append(
+      slice.isEmpty() ? makePlaceholderLine(-1, SegmentType::unmatched, QStringLiteral("empty component"))
+                      : makeSegmentRun(slice.text(), -1, SegmentType::unmatched));
 }
 
 std::vector<Component> makeComponents(const std::vector<TextRange>& contextRanges, const QString& text) {

@@ -48,10 +48,7 @@ std::optional<InsertionLayout> chooseLayout(const QString& repeated, const QStri
 }
 
 AttributedString insertionPlaceholder(std::int64_t index) {
-  return AttributedString(
-      QStringLiteral("\n"),
-      {{keel2SegmentKey(), Keel2Segment::make(index, SegmentType::insertion)},
-       {emptySegmentKey(), AttributeValue::make(QStringLiteral("empty unsplit insertion"))}});
+  return makePlaceholderLine(index, SegmentType::insertion, QStringLiteral("empty unsplit insertion"));
 }
 
 void markSegment(AttributedString& text, TextRange range, std::int64_t index, SegmentType type) {

@@ -76,12 +76,6 @@ void writeSegment(AttributedString& text, const std::shared_ptr<const Keel2Segme
   text.addAttribute(keel2SegmentKey(), segment, range);
 }
 
-AttributedString placeholder(std::int64_t index, SegmentType type, const QString& reason) {
-  return AttributedString(QStringLiteral("\n"),
-                          platform::Attributes{{keel2SegmentKey(), Keel2Segment::make(index, type)},
-                                               {emptySegmentKey(), AttributeValue::make(reason)}});
-}
-
 // How much of a text can be canonically equivalent to `length` code units of
 // another: a canonical decomposition is at most four times as long.
 qsizetype equivalentReach(qsizetype length) { return 4 * length + 4; }
@@ -285,7 +279,7 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
   leftRange = left;
   rightRange = right;
   const AttributedString splitPlaceholder =
-      placeholder(-3, SegmentType::insertion, QStringLiteral("Empty Split Segment"));
+      makePlaceholderLine(-3, SegmentType::insertion, QStringLiteral("Empty Split Segment"));
   const auto leftSegment = Keel2Segment::make(-1, SegmentType::insertion);
   const auto rightSegment = Keel2Segment::make(-2, SegmentType::insertion);
 
@@ -313,7 +307,7 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
 
   if (leftRemainder.length != 0 || gap != 0 || rightRemainder.length != 0) {
     const AttributedString gapPlaceholder =
-        placeholder(-4, SegmentType::unmatched, QStringLiteral("Empty Gap Segment"));
+        makePlaceholderLine(-4, SegmentType::unmatched, QStringLiteral("Empty Gap Segment"));
     if (leftRemainder.length == 0) {
       m_lhs.insert(gapPlaceholder, leftRemainder.location);
       leftRemainder.length = 1;
