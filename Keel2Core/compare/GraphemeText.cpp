@@ -1,7 +1,8 @@
 #include "Keel2Core/compare/GraphemeText.h"
 
+#include "GitCore/diff/GraphemeIndex.h"
+
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <mutex>
@@ -48,14 +49,9 @@ GraphemeText::GraphemeText(QStringView text) {
       }
     }
   } else {
-    const QString copy = text.toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, copy);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next > 0 && start < copy.size();
-         next = finder.toNextBoundary()) {
-      m_ids.push_back(clusterId(QStringView(copy).mid(start, next - start)));
-      start = next;
-    }
+    const GraphemeIndex characters(text);
+    for (qsizetype k = 0; k < characters.count(); ++k)
+      m_ids.push_back(clusterId(text.mid(characters.utf16Offset(k), characters.utf16Length(k, 1))));
   }
 }
 

@@ -1,11 +1,10 @@
 #include "Keel2Core/merge/ThreeAttributedStrings.h"
 
+#include "GitCore/diff/GraphemeIndex.h"
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Utilities/AttributeSequence.h"
 #include "Utilities/CharacterSets.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -23,13 +22,10 @@ bool isAscii(QStringView text) {
 
 // The UTF-16 boundaries of the grapheme clusters of `text`, 0 and its length included.
 std::vector<qsizetype> clusterBoundaries(QStringView text) {
-  std::vector<qsizetype> boundaries{0};
-  const QString copy = text.toString();
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, copy);
-  for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-    boundaries.push_back(next);
-  }
-  if (boundaries.back() != text.size()) boundaries.push_back(text.size());
+  const GraphemeIndex characters(text);
+  std::vector<qsizetype> boundaries;
+  boundaries.reserve(size_t(characters.count()) + 1);
+  for (qsizetype k = 0; k <= characters.count(); ++k) boundaries.push_back(characters.utf16Offset(k));
   return boundaries;
 }
 
