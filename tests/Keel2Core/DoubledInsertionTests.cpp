@@ -257,7 +257,8 @@ TEST(DoubledInsertion, SplitsRepeatedTextIntoOneInsertionPerSide) {
         EXPECT_EQ(test::describeSegments(text).toStdString(), lines(*expectedRuns[pane]).toStdString());
       }
       if (c.split) {
-        for (const SegmentAndRange& run : segmentsAndRanges(text).value()) {
+        const std::vector<SegmentAndRange> runs = segmentsAndRanges(text).value();
+        for (const SegmentAndRange& run : runs) {
           if (!isEmptySegmentAt(text, run.second.location)) continue;
           const auto reason = text.attribute(emptySegmentKey(), run.second.location).as<QString>();
           ASSERT_TRUE(reason);

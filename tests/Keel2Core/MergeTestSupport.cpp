@@ -59,7 +59,7 @@ Runs runTexts(const AttributedString& text) {
   for (const SegmentAndRange& entry : segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{})) {
     const platform::AttributeValue reason = text.attribute(emptySegmentKey(), entry.second.location);
     if (const auto why = reason.as<QString>()) {
-      result.push_back("<" + why->toStdString() + ">");
+      result.push_back(QStringLiteral("<%1>").arg(*why).toStdString());
     } else {
       result.push_back(text.substring(entry.second).value_or(QString()).toStdString());
     }
