@@ -18,7 +18,7 @@ bool joinsNothing(QChar c) { return c.unicode() < 0x300; }
 GraphemeIndex::GraphemeIndex(QStringView text) {
   m_offsets.push_back(0);
   if (text.isEmpty()) return;
-  if (std::all_of(text.begin(), text.end(), joinsNothing)) {
+  if (hasOnlySimpleClusters(text)) {
     m_offsets.reserve(size_t(text.size()) + 1);
     for (qsizetype index = 1; index <= text.size(); ++index) {
       if (index < text.size() && text[index] == u'\n' && text[index - 1] == u'\r') continue;
@@ -35,6 +35,8 @@ GraphemeIndex::GraphemeIndex(QStringView text) {
 qsizetype GraphemeIndex::utf16Offset(qsizetype index) const {
   return m_offsets[size_t(std::clamp<qsizetype>(index, 0, count()))];
 }
+
+bool hasOnlySimpleClusters(QStringView text) { return std::all_of(text.begin(), text.end(), joinsNothing); }
 
 bool isGraphemeBoundary(QStringView text, qsizetype position) {
   if (position <= 0 || position >= text.size()) return true;

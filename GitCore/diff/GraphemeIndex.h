@@ -30,6 +30,11 @@ class GraphemeIndex {
   std::vector<qsizetype> m_offsets;  // count() + 1 entries, the last the length
 };
 
+// Whether every character of `text` is one code unit, a CR LF pair aside:
+// true when it holds nothing from U+0300 on (combining marks, joiners,
+// prepended and Hangul characters all lie above).
+bool hasOnlySimpleClusters(QStringView text);
+
 // Whether UTF-16 offset `position` of `text` lies between two characters
 // (0 and the length do). Reads only the line around the position.
 bool isGraphemeBoundary(QStringView text, qsizetype position);

@@ -11,10 +11,6 @@ namespace vantry {
 
 namespace {
 
-bool isAscii(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // Ids of clusters that are not one code unit after decomposition; shared by
 // every thread so that ids made on two threads compare.
 char32_t internedId(const QString& decomposed) {
@@ -36,6 +32,10 @@ char32_t clusterId(QStringView cluster) {
 }
 
 }  // namespace
+
+bool isAscii(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
 
 GraphemeText::GraphemeText(QStringView text) {
   m_ids.reserve(size_t(text.size()));
@@ -69,8 +69,7 @@ bool canonicallyEqual(QStringView a, QStringView b) {
 
 qsizetype graphemeCount(QStringView text) {
   // Counting needs no cluster ids; below U+0300 only a CR LF pair joins.
-  if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
-    return GraphemeText(text).size();
+  if (!hasOnlySimpleClusters(text)) return GraphemeText(text).size();
   qsizetype count = text.size();
   for (qsizetype index = 1; index < text.size(); ++index)
     if (text[index] == u'\n' && text[index - 1] == u'\r') --count;

@@ -30,6 +30,9 @@ QString canonicalForm(QStringView text);
 // Whether two texts are equal under canonical equivalence.
 bool canonicallyEqual(QStringView a, QStringView b);
 
+// Whether every code unit of `text` is below U+0080.
+bool isAscii(QStringView text);
+
 // The number of grapheme clusters of `text`.
 qsizetype graphemeCount(QStringView text);
 

@@ -16,10 +16,6 @@ using platform::TextRange;
 
 namespace {
 
-bool isAscii(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // The UTF-16 boundaries of the grapheme clusters of `text`, 0 and its length included.
 std::vector<qsizetype> clusterBoundaries(QStringView text) {
   const GraphemeIndex characters(text);
