@@ -1,6 +1,7 @@
 #include "handoff/UniversalLink.h"
 
 #include "handoff/DiffToolMetaData.h"
+#include "handoff/FileUrl.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HistoryMetaData.h"
 #include "handoff/MergeToolMetaData.h"
@@ -50,7 +51,7 @@ QString withoutTrailingSlash(QString path) {
 
 QUrl resolvedFileUrl(const QString& path) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
-  return QUrl::fromLocalFile(canonical.isEmpty() ? path : canonical);
+  return fileUrl(canonical.isEmpty() ? path : canonical);
 }
 
 QString folderFile(const QUrl& url, const char* name) {
@@ -166,8 +167,7 @@ std::optional<UniversalLinkComponents> parseUniversalLink(const QUrl& url, const
   if (!items) return std::nullopt;
   const UrlQueryItem* repo = firstItem(*items, QStringLiteral("repo"));
   if (!repo || !repo->value) return std::nullopt;
-  return UniversalLinkComponents{QUrl::fromLocalFile(universalLinkPath(url)),
-                                 QUrl::fromLocalFile(*repo->value)};
+  return UniversalLinkComponents{fileUrl(universalLinkPath(url)), fileUrl(*repo->value)};
 }
 
 std::optional<UniversalLinkComponents> mergeLinkComponents(const QUrl& url) {
@@ -180,7 +180,7 @@ std::optional<UniversalLinkComponents> historyLinkComponents(const QUrl& url) {
 
 std::optional<DiffLinkComponents> diffLinkComponents(const QUrl& url) {
   if (!isDiffLink(url)) return std::nullopt;
-  DiffLinkComponents result{QUrl::fromLocalFile(universalLinkPath(url)), std::nullopt, std::nullopt, {}};
+  DiffLinkComponents result{fileUrl(universalLinkPath(url)), std::nullopt, std::nullopt, {}};
   const auto items = urlQueryItems(url);
   if (!items) return result;
   if (const UrlQueryItem* item = firstItem(*items, QStringLiteral("revspecA"))) result.revspecA = item->value;
@@ -200,7 +200,7 @@ std::optional<QUrl> repositoryURLForRequest(const QUrl& url) {
   if (const auto mergetool = readMetadata<MergeToolMetaData>(url, ".vantry-mergetool")) {
     return resolvedFileUrl(mergetool->repo());
   }
-  if (isDiffLink(url)) return QUrl::fromLocalFile(universalLinkPath(url));
+  if (isDiffLink(url)) return fileUrl(universalLinkPath(url));
   if (isMergeLink(url)) {
     const auto components = mergeLinkComponents(url);
     if (!components) return std::nullopt;
@@ -212,7 +212,7 @@ std::optional<QUrl> repositoryURLForRequest(const QUrl& url) {
     return components->repository;
   }
   if (url.scheme().compare(QLatin1String("repo"), Qt::CaseInsensitive) == 0) {
-    return QUrl::fromLocalFile(url.path(QUrl::FullyDecoded));
+    return fileUrl(url.path(QUrl::FullyDecoded));
   }
   return url;
 }
@@ -224,10 +224,10 @@ QUrl documentRepositoryURL(const QUrl& url) {
   if (isMergeLink(url) || isHistoryLink(url)) {
     // Without a usable "repo" item the link names no document; its carried
     // path is still the file it is about.
-    return QUrl::fromLocalFile(universalLinkPath(url));
+    return fileUrl(universalLinkPath(url));
   }
-  if (isDiffLink(url)) return QUrl::fromLocalFile(universalLinkPath(url));
-  return QUrl::fromLocalFile(url.path(QUrl::FullyDecoded));
+  if (isDiffLink(url)) return fileUrl(universalLinkPath(url));
+  return fileUrl(url.path(QUrl::FullyDecoded));
 }
 
 }  // namespace vantry

@@ -1,4 +1,5 @@
 #include "handoff/DiffToolMetaData.h"
+#include "handoff/FileUrl.h"
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/MetadataFile.h"
@@ -67,6 +68,46 @@ TEST(UniversalLink, PathsAndValuesSurviveTheRoundTrip) {
     EXPECT_EQ(diffParts->revspecB, relative + QStringLiteral("~1"));
     EXPECT_EQ(diffParts->paths, (QStringList{relative, QString()}));
   }
+}
+
+// Every path that a link or a session names becomes a file URL without a
+// host: a leading "//" is part of the path, never a host name.
+TEST(UniversalLink, PathsBecomeFileUrlsWithoutAHost) {
+  const QStringList paths = {
+      QStringLiteral("//srv/repo"),      QStringLiteral("///three/slashes"), QStringLiteral("/with space/r"),
+      QStringLiteral("/per%20cent/r"),   QStringLiteral("/hash#tag/r"),      QStringLiteral("/what?/r"),
+      QStringLiteral("/Ünïcødé/日本/r"),
+  };
+  auto expectPath = [](const std::optional<QUrl>& url, const QString& path) {
+    ASSERT_TRUE(url.has_value());
+    EXPECT_TRUE(url->isValid());
+    EXPECT_TRUE(url->isLocalFile());
+    EXPECT_TRUE(url->host().isEmpty()) << url->host().toStdString();
+    EXPECT_EQ(url->path(QUrl::FullyDecoded).toStdString(), path.toStdString());
+    EXPECT_EQ(url->toLocalFile().toStdString(), path.toStdString());
+    EXPECT_EQ(QUrl(url->toString(QUrl::FullyEncoded), QUrl::StrictMode), *url);
+  };
+  for (const QString& path : paths) {
+    SCOPED_TRACE(path.toStdString());
+    expectPath(fileUrl(path), path);
+
+    const auto merge = mergeLink(path + QStringLiteral("/f.txt"), path);
+    ASSERT_TRUE(merge.has_value());
+    const QUrl reread = link(merge->toString(QUrl::FullyEncoded));
+    const auto parts = mergeLinkComponents(reread);
+    ASSERT_TRUE(parts.has_value());
+    expectPath(parts->repository, path);
+    expectPath(repositoryURLForRequest(reread), path);
+
+    QUrl repoUrl;
+    repoUrl.setScheme(QStringLiteral("repo"));
+    repoUrl.setAuthority(QStringLiteral(""));
+    repoUrl.setPath(path, QUrl::DecodedMode);
+    expectPath(repositoryURLForRequest(repoUrl), path);
+    expectPath(documentRepositoryURL(repoUrl), path);
+  }
+  EXPECT_EQ(fileUrl(QStringLiteral("/a/b")), QUrl::fromLocalFile(QStringLiteral("/a/b")));
+  EXPECT_EQ(fileUrl(QStringLiteral("relative/x")).toLocalFile(), QStringLiteral("relative/x"));
 }
 
 TEST(UniversalLink, DiffLinkItems) {
