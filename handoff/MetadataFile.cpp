@@ -3,13 +3,25 @@
 #include "handoff/HandoffError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantry {
 
 namespace {
+HandoffError writeError(const QString& filePath, int error) {
+  return HandoffError(
+      QStringLiteral("Could not write %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(error))));
+}
+
 HandoffError decodingError(const QString& filePath, const QString& key) {
   return HandoffError(QStringLiteral("The session file %1 has no valid \"%2\"").arg(filePath, key));
 }
@@ -36,9 +48,37 @@ QJsonObject MetadataFile::read(const QString& filePath) {
 }
 
 void MetadataFile::writeAtomically(const QString& filePath, const QByteArray& bytes) {
-  QSaveFile file(filePath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw HandoffError(QStringLiteral("Could not write %1: %2").arg(filePath, file.errorString()));
+  // Not QSaveFile: it writes to the target of a link standing at the path.
+  // A new file beside it, created exclusively, is renamed over the path;
+  // rename replaces a link and never follows it.
+  const QFileInfo info(filePath);
+  const QString temporary = info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QByteArray temporaryName = QFile::encodeName(temporary);
+  const int fd =
+      ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw writeError(filePath, errno);
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(temporaryName.constData());
+      throw writeError(filePath, error);
+    }
+    written += n;
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporaryName.constData());
+    throw writeError(filePath, error);
+  }
+  if (::rename(temporaryName.constData(), QFile::encodeName(filePath).constData()) != 0) {
+    const int error = errno;
+    ::unlink(temporaryName.constData());
+    throw writeError(filePath, error);
   }
 }
 

@@ -16,9 +16,10 @@ class MetadataFile {
   // when the file cannot be read or is not a JSON object.
   static QJsonObject read(const QString& filePath);
 
-  // Writes `bytes` to a temporary file beside `filePath` and renames it over
-  // `filePath`, so that a reader sees the old file or the new one, never
-  // part of one. Throws HandoffError.
+  // Writes `bytes` to a new temporary file beside `filePath` and renames it
+  // over `filePath`, so that a reader sees the old file or the new one,
+  // never part of one. Whatever stood at `filePath` (a link included) is
+  // replaced, never written through. Throws HandoffError.
   static void writeAtomically(const QString& filePath, const QByteArray& bytes);
 
   // Typed reads of required and optional keys; a missing required key or a

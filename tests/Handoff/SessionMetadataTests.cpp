@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace vantry;
@@ -204,6 +206,43 @@ TEST_F(SessionMetadata, MergeAndHistoryRequests) {
   const HistoryMetaData history = HistoryMetaData::create(m_repo, m_repo + QStringLiteral("/h.txt"));
   EXPECT_TRUE(HistoryMetaData::exists(QUrl::fromLocalFile(history.path())));
   EXPECT_EQ(HistoryMetaData::load(QUrl::fromLocalFile(history.path())), history);
+}
+
+// A link that stands where a metadata or status file goes is replaced by the
+// new file; the file it points to is never written.
+TEST_F(SessionMetadata, WritesReplaceALinkAtTheirPath) {
+  const QString victim = m_folder.path() + QStringLiteral("/victim.txt");
+  const MergeToolMetaData merge = MergeToolMetaData::create(m_repo, m_repo + QStringLiteral("/f.txt"));
+  const DiffToolMetaData difftool(options(m_repo, 5));
+  PrivateFolder::ensureSubfolder(difftool.sessionFolderPath());
+
+  struct Case {
+    const char* name;
+    QString path;
+    std::function<void()> write;
+    QByteArray expected;
+  };
+  const std::vector<Case> cases = {
+      {"status file", merge.statusPath(), [&] { merge.writeStatus(-1); }, "-1"},
+      {"difftool metadata", difftool.metadataFilePath(), [&] { difftool.writeToSessionFolder(); },
+       MetadataFile::encode(difftool.toJson())},
+      {"any metadata file", merge.path() + QStringLiteral("/.vantry-mergetool"),
+       [&] { MetadataFile::writeAtomically(merge.path() + QStringLiteral("/.vantry-mergetool"), "{}"); },
+       "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(victim, "untouched");
+    QFile::remove(c.path);
+    ASSERT_TRUE(QFile::link(victim, c.path));
+    c.write();
+    EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_FALSE(QFileInfo(c.path).isSymLink());
+    EXPECT_EQ(readFile(c.path), c.expected);
+  }
+  const QStringList leftovers = QDir(merge.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  EXPECT_EQ(leftovers, (QStringList{QStringLiteral(".vantry-mergetool"), QStringLiteral("status")}))
+      << "no temporary file stays behind";
 }
 
 TEST_F(SessionMetadata, ResultRawValues) {
