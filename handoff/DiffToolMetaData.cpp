@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 #include <QUuid>
 
 #include <cmath>
@@ -167,15 +168,15 @@ void DiffToolMetaData::writeToSessionFolder() const {
 
 std::vector<DifftoolOptions> DiffToolMetaData::newOptions(
     const std::optional<DiffToolMetaData>& earlier) const {
+  // Sets, so that a session with many pairs is not quadratic.
+  QSet<Entry> known;
+  if (earlier) known = QSet<Entry>(earlier->m_entries.begin(), earlier->m_entries.end());
+  QSet<Entry> seen;
   std::vector<DifftoolOptions> result;
-  std::vector<Entry> seen;
   for (const Entry& entry : m_entries) {
-    if (std::find(seen.begin(), seen.end(), entry) != seen.end()) continue;
-    seen.push_back(entry);
-    if (earlier &&
-        std::find(earlier->m_entries.begin(), earlier->m_entries.end(), entry) != earlier->m_entries.end()) {
-      continue;
-    }
+    if (seen.contains(entry)) continue;
+    seen.insert(entry);
+    if (known.contains(entry)) continue;
     result.emplace_back(m_repo, m_pid, m_revspecA, m_revspecB, entry.local, entry.remote, entry.merged,
                         m_useMergeBase, m_unstaged, m_staged, m_isMerge);
   }

@@ -44,6 +44,24 @@ const UrlQueryItem* firstItem(const std::vector<UrlQueryItem>& items, const QStr
   return nullptr;
 }
 
+// The index of a "path_" item below `limit`: the name is "path_" and the
+// index written as QString::number writes it (no sign, no leading zero).
+std::optional<size_t> pathItemIndex(const QString& name, size_t limit) {
+  const QLatin1String prefix("path_");
+  if (!name.startsWith(prefix)) return std::nullopt;
+  const QStringView digits = QStringView(name).mid(prefix.size());
+  if (digits.isEmpty() || digits.size() > 18 || (digits.size() > 1 && digits.front() == QLatin1Char('0'))) {
+    return std::nullopt;
+  }
+  size_t index = 0;
+  for (const QChar c : digits) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    index = index * 10 + size_t(c.unicode() - '0');
+  }
+  if (index >= limit) return std::nullopt;
+  return index;
+}
+
 QString withoutTrailingSlash(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   return path;
@@ -183,10 +201,24 @@ std::optional<DiffLinkComponents> diffLinkComponents(const QUrl& url) {
   DiffLinkComponents result{fileUrl(universalLinkPath(url)), std::nullopt, std::nullopt, {}};
   const auto items = urlQueryItems(url);
   if (!items) return result;
-  if (const UrlQueryItem* item = firstItem(*items, QStringLiteral("revspecA"))) result.revspecA = item->value;
-  if (const UrlQueryItem* item = firstItem(*items, QStringLiteral("revspecB"))) result.revspecB = item->value;
-  for (int i = 0;; ++i) {
-    const UrlQueryItem* item = firstItem(*items, QStringLiteral("path_") + QString::number(i));
+  // One pass over the items, keeping the first of each name, so that a link
+  // with many paths is read in linear time. The numbering stops at the first
+  // gap, so no index beyond the number of items can be reached.
+  const UrlQueryItem* revspecA = nullptr;
+  const UrlQueryItem* revspecB = nullptr;
+  std::vector<const UrlQueryItem*> paths(items->size(), nullptr);
+  for (const UrlQueryItem& item : *items) {
+    if (item.name == QLatin1String("revspecA")) {
+      if (!revspecA) revspecA = &item;
+    } else if (item.name == QLatin1String("revspecB")) {
+      if (!revspecB) revspecB = &item;
+    } else if (const auto index = pathItemIndex(item.name, paths.size())) {
+      if (!paths[*index]) paths[*index] = &item;
+    }
+  }
+  if (revspecA) result.revspecA = revspecA->value;
+  if (revspecB) result.revspecB = revspecB->value;
+  for (const UrlQueryItem* item : paths) {
     if (!item) break;
     result.paths.append(item->value.value_or(QString()));
   }

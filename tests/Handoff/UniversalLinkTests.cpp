@@ -137,6 +137,11 @@ TEST(UniversalLink, DiffLinkItems) {
        {QStringLiteral("a"), QStringLiteral("b")},
        true},
       {"no query", base, {}, false},
+      {"first of a repeated name", base + QStringLiteral("?path_0=a&path_0=b"), {QStringLiteral("a")}, false},
+      {"names that only look like an index",
+       base + QStringLiteral("?path_0=a&path_01=b&path_+1=c&path_1x=d&path_%201=e"),
+       {QStringLiteral("a")},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
