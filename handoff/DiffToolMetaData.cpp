@@ -13,9 +13,7 @@
 #include <QSet>
 #include <QUuid>
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace vantry {
 
@@ -23,25 +21,8 @@ namespace {
 
 const QString kMetadataFileName = QStringLiteral(".vantry-difftool");
 
-std::optional<QString> optionalString(const QJsonObject& object, const QString& key,
-                                      const QString& filePath) {
-  const QJsonValue value = object.value(key);
-  if (value.isUndefined() || value.isNull()) return std::nullopt;
-  if (!value.isString()) {
-    throw HandoffError(QStringLiteral("The session file %1 has no valid \"%2\"").arg(filePath, key));
-  }
-  return value.toString();
-}
-
-std::optional<int32_t> optionalPid(const QJsonObject& object, const QString& filePath) {
-  const QJsonValue value = object.value(QLatin1String("pid"));
-  if (value.isUndefined() || value.isNull()) return std::nullopt;
-  const double number = value.toDouble(std::nan(""));
-  if (!value.isDouble() || std::trunc(number) != number || number < std::numeric_limits<int32_t>::min() ||
-      number > std::numeric_limits<int32_t>::max()) {
-    throw HandoffError(QStringLiteral("The session file %1 has no valid \"pid\"").arg(filePath));
-  }
-  return static_cast<int32_t>(number);
+QString fileInFolder(const QUrl& folder) {
+  return folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + kMetadataFileName;
 }
 
 }  // namespace
@@ -86,14 +67,13 @@ DiffToolMetaData::DiffToolMetaData(const DifftoolOptions& options)
       m_entries{Entry(options)} {}
 
 std::optional<DiffToolMetaData> DiffToolMetaData::existing(const DifftoolOptions& options) {
-  try {
-    PrivateFolder::ensure();
-    const QString filePath = options.metadataFilePath();
-    if (!QFileInfo::exists(filePath)) return std::nullopt;
-    return fromJson(MetadataFile::read(filePath), filePath);
-  } catch (const HandoffError&) {
-    return std::nullopt;
-  }
+  // A file in a folder that is not private to this user is no session.
+  if (!PrivateFolder::tryEnsure()) return std::nullopt;
+  const QString filePath = options.metadataFilePath();
+  if (!QFileInfo::exists(filePath)) return std::nullopt;
+  const auto object = MetadataFile::tryRead(filePath);
+  if (!object) return std::nullopt;
+  return decode(*object);
 }
 
 bool DiffToolMetaData::exists(const QUrl& folder) {
@@ -102,32 +82,54 @@ bool DiffToolMetaData::exists(const QUrl& folder) {
 }
 
 DiffToolMetaData DiffToolMetaData::load(const QUrl& folder) {
-  const QString filePath = folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + kMetadataFileName;
+  const QString filePath = fileInFolder(folder);
   return fromJson(MetadataFile::read(filePath), filePath);
 }
 
+std::optional<DiffToolMetaData> DiffToolMetaData::tryLoad(const QUrl& folder) {
+  const auto object = MetadataFile::tryRead(fileInFolder(folder));
+  if (!object) return std::nullopt;
+  return decode(*object);
+}
+
 DiffToolMetaData DiffToolMetaData::fromJson(const QJsonObject& object, const QString& filePath) {
+  QString failedKey;
+  auto record = decode(object, &failedKey);
+  if (!record) throw MetadataFile::decodingError(filePath, failedKey);
+  return *std::move(record);
+}
+
+std::optional<DiffToolMetaData> DiffToolMetaData::decode(const QJsonObject& object, QString* failedKey) {
+  MetadataReader reader(object);
   DiffToolMetaData record;
-  record.m_repo = MetadataFile::requiredString(object, QStringLiteral("repo"), filePath);
-  record.m_pid = optionalPid(object, filePath);
-  record.m_revspecA = optionalString(object, QStringLiteral("revspecA"), filePath);
-  record.m_revspecB = optionalString(object, QStringLiteral("revspecB"), filePath);
-  record.m_useMergeBase = MetadataFile::requiredBool(object, QStringLiteral("useMergeBase"), filePath);
-  record.m_unstaged = MetadataFile::requiredBool(object, QStringLiteral("unstaged"), filePath);
-  record.m_staged = MetadataFile::requiredBool(object, QStringLiteral("staged"), filePath);
-  record.m_isMerge = MetadataFile::requiredBool(object, QStringLiteral("isMerge"), filePath);
-  const QJsonValue entries = object.value(QLatin1String("entries"));
-  if (!entries.isArray()) {
-    throw HandoffError(QStringLiteral("The session file %1 has no valid \"entries\"").arg(filePath));
-  }
-  for (const QJsonValue& value : entries.toArray()) {
+  record.m_repo = reader.string(QStringLiteral("repo"));
+  record.m_pid = reader.optionalInt32(QStringLiteral("pid"));
+  record.m_revspecA = reader.optionalString(QStringLiteral("revspecA"));
+  record.m_revspecB = reader.optionalString(QStringLiteral("revspecB"));
+  record.m_useMergeBase = reader.boolean(QStringLiteral("useMergeBase"));
+  record.m_unstaged = reader.boolean(QStringLiteral("unstaged"));
+  record.m_staged = reader.boolean(QStringLiteral("staged"));
+  record.m_isMerge = reader.boolean(QStringLiteral("isMerge"));
+  const QJsonArray entries = reader.array(QStringLiteral("entries"));
+  record.m_entries.reserve(size_t(entries.size()));
+  for (const QJsonValue& value : entries) {
     if (!value.isObject()) {
-      throw HandoffError(QStringLiteral("The session file %1 has no valid \"entries\"").arg(filePath));
+      reader.fail(QStringLiteral("entries"));
+      break;
     }
-    const QJsonObject entry = value.toObject();
-    record.m_entries.emplace_back(MetadataFile::requiredString(entry, QStringLiteral("local"), filePath),
-                                  MetadataFile::requiredString(entry, QStringLiteral("remote"), filePath),
-                                  MetadataFile::requiredString(entry, QStringLiteral("merged"), filePath));
+    MetadataReader entry(value.toObject());
+    QString local = entry.string(QStringLiteral("local"));
+    QString remote = entry.string(QStringLiteral("remote"));
+    QString merged = entry.string(QStringLiteral("merged"));
+    if (entry.failed()) {
+      reader.fail(entry.failedKey());
+      break;
+    }
+    record.m_entries.emplace_back(std::move(local), std::move(remote), std::move(merged));
+  }
+  if (reader.failed()) {
+    if (failedKey) *failedKey = reader.failedKey();
+    return std::nullopt;
   }
   return record;
 }

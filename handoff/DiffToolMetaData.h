@@ -41,8 +41,13 @@ class DiffToolMetaData : public DiffToolSession {
   static bool exists(const QUrl& folder);
   // Reads and decodes the folder's ".vantry-difftool"; throws HandoffError.
   static DiffToolMetaData load(const QUrl& folder);
+  // As load; absent when the file cannot be read or decoded.
+  static std::optional<DiffToolMetaData> tryLoad(const QUrl& folder);
   // Decodes a record; throws HandoffError naming `filePath`.
   static DiffToolMetaData fromJson(const QJsonObject& object, const QString& filePath);
+  // Decodes a record; absent, with the first key that failed in
+  // `failedKey`, when a key is missing or of the wrong type.
+  static std::optional<DiffToolMetaData> decode(const QJsonObject& object, QString* failedKey = nullptr);
 
   // A copy with the options' file pair added; the session values stay.
   DiffToolMetaData appending(const DifftoolOptions& options) const;

@@ -9,8 +9,26 @@
 namespace vantry {
 
 namespace {
+
 const QString kMetadataFileName = QStringLiteral(".vantry-history");
+
+QString fileInFolder(const QUrl& folder) {
+  return folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + kMetadataFileName;
 }
+
+std::optional<HistoryMetaData> decode(const QJsonObject& object, QString* failedKey) {
+  MetadataReader reader(object);
+  QString repo = reader.string(QStringLiteral("repo"));
+  QString historyFile = reader.string(QStringLiteral("historyFile"));
+  QString path = reader.string(QStringLiteral("path"));
+  if (reader.failed()) {
+    if (failedKey) *failedKey = reader.failedKey();
+    return std::nullopt;
+  }
+  return HistoryMetaData(std::move(repo), std::move(historyFile), std::move(path));
+}
+
+}  // namespace
 
 HistoryMetaData::HistoryMetaData(QString repo, QString historyFile, QString path)
     : m_repo(std::move(repo)), m_historyFile(std::move(historyFile)), m_path(std::move(path)) {}
@@ -31,11 +49,17 @@ bool HistoryMetaData::exists(const QUrl& folder) {
 }
 
 HistoryMetaData HistoryMetaData::load(const QUrl& folder) {
-  const QString filePath = folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + kMetadataFileName;
-  const QJsonObject object = MetadataFile::read(filePath);
-  return HistoryMetaData(MetadataFile::requiredString(object, QStringLiteral("repo"), filePath),
-                         MetadataFile::requiredString(object, QStringLiteral("historyFile"), filePath),
-                         MetadataFile::requiredString(object, QStringLiteral("path"), filePath));
+  const QString filePath = fileInFolder(folder);
+  QString failedKey;
+  auto record = decode(MetadataFile::read(filePath), &failedKey);
+  if (!record) throw MetadataFile::decodingError(filePath, failedKey);
+  return *std::move(record);
+}
+
+std::optional<HistoryMetaData> HistoryMetaData::tryLoad(const QUrl& folder) {
+  const auto object = MetadataFile::tryRead(fileInFolder(folder));
+  if (!object) return std::nullopt;
+  return decode(*object, nullptr);
 }
 
 QJsonObject HistoryMetaData::toJson() const {

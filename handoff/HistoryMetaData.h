@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace vantry {
 
 // A file-history request (".vantry-history").
@@ -18,6 +20,8 @@ class HistoryMetaData {
   static bool exists(const QUrl& folder);
   // Reads the folder's ".vantry-history"; throws HandoffError.
   static HistoryMetaData load(const QUrl& folder);
+  // As load; absent when the file cannot be read or decoded.
+  static std::optional<HistoryMetaData> tryLoad(const QUrl& folder);
 
   QJsonObject toJson() const;
 

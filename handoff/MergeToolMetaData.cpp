@@ -12,8 +12,25 @@
 namespace vantry {
 
 namespace {
+
 const QString kMetadataFileName = QStringLiteral(".vantry-mergetool");
+
+// The record of a session read from `folderPath`; its "path" must be there
+// but the folder it names is not used.
+std::optional<MergeToolMetaData> decode(const QJsonObject& object, const QString& folderPath,
+                                        QString* failedKey) {
+  MetadataReader reader(object);
+  reader.string(QStringLiteral("path"));
+  QString repo = reader.string(QStringLiteral("repo"));
+  QString fileToMerge = reader.string(QStringLiteral("fileToMerge"));
+  if (reader.failed()) {
+    if (failedKey) *failedKey = reader.failedKey();
+    return std::nullopt;
+  }
+  return MergeToolMetaData(std::move(repo), std::move(fileToMerge), folderPath);
 }
+
+}  // namespace
 
 std::optional<MergeToolMetaData::Result> MergeToolMetaData::resultFromRawValue(int rawValue) {
   if (rawValue < -3 || rawValue > 0) return std::nullopt;
@@ -41,11 +58,17 @@ bool MergeToolMetaData::exists(const QUrl& folder) {
 MergeToolMetaData MergeToolMetaData::load(const QUrl& folder) {
   const QString folderPath = folder.path(QUrl::FullyDecoded);
   const QString filePath = folderPath + QLatin1Char('/') + kMetadataFileName;
-  const QJsonObject object = MetadataFile::read(filePath);
-  MetadataFile::requiredString(object, QStringLiteral("path"), filePath);
-  return MergeToolMetaData(MetadataFile::requiredString(object, QStringLiteral("repo"), filePath),
-                           MetadataFile::requiredString(object, QStringLiteral("fileToMerge"), filePath),
-                           folderPath);
+  QString failedKey;
+  auto record = decode(MetadataFile::read(filePath), folderPath, &failedKey);
+  if (!record) throw MetadataFile::decodingError(filePath, failedKey);
+  return *std::move(record);
+}
+
+std::optional<MergeToolMetaData> MergeToolMetaData::tryLoad(const QUrl& folder) {
+  const QString folderPath = folder.path(QUrl::FullyDecoded);
+  const auto object = MetadataFile::tryRead(folderPath + QLatin1Char('/') + kMetadataFileName);
+  if (!object) return std::nullopt;
+  return decode(*object, folderPath, nullptr);
 }
 
 void MergeToolMetaData::writeStatus(int rawValue) const {

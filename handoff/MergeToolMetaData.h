@@ -26,6 +26,8 @@ class MergeToolMetaData {
   // `path` is the folder it was read from, whatever the file says, so that
   // an outcome is only ever written into the folder the session came from.
   static MergeToolMetaData load(const QUrl& folder);
+  // As load; absent when the file cannot be read or decoded.
+  static std::optional<MergeToolMetaData> tryLoad(const QUrl& folder);
 
   // Writes `rawValue` as decimal text to "status" in the session folder,
   // whole or not at all; does nothing when the folder is missing or not

@@ -4,12 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUuid>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,10 +24,6 @@ HandoffError writeError(const QString& filePath, int error) {
   return HandoffError(
       QStringLiteral("Could not write %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(error))));
 }
-
-HandoffError decodingError(const QString& filePath, const QString& key) {
-  return HandoffError(QStringLiteral("The session file %1 has no valid \"%2\"").arg(filePath, key));
-}
 }  // namespace
 
 QByteArray MetadataFile::encode(const QJsonObject& object) {
@@ -34,17 +33,30 @@ QByteArray MetadataFile::encode(const QJsonObject& object) {
   return bytes;
 }
 
-QJsonObject MetadataFile::read(const QString& filePath) {
+std::optional<QJsonObject> MetadataFile::tryRead(const QString& filePath, QString* problem) {
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw HandoffError(QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString()));
+    if (problem) *problem = QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString());
+    return std::nullopt;
   }
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
-    throw HandoffError(QStringLiteral("The session file %1 is not a JSON object").arg(filePath));
+    if (problem) *problem = QStringLiteral("The session file %1 is not a JSON object").arg(filePath);
+    return std::nullopt;
   }
   return document.object();
+}
+
+QJsonObject MetadataFile::read(const QString& filePath) {
+  QString problem;
+  auto object = tryRead(filePath, &problem);
+  if (!object) throw HandoffError(problem);
+  return *std::move(object);
+}
+
+HandoffError MetadataFile::decodingError(const QString& filePath, const QString& key) {
+  return HandoffError(QStringLiteral("The session file %1 has no valid \"%2\"").arg(filePath, key));
 }
 
 void MetadataFile::writeAtomically(const QString& filePath, const QByteArray& bytes) {
@@ -82,16 +94,52 @@ void MetadataFile::writeAtomically(const QString& filePath, const QByteArray& by
   }
 }
 
-QString MetadataFile::requiredString(const QJsonObject& object, const QString& key, const QString& filePath) {
-  const QJsonValue value = object.value(key);
-  if (!value.isString()) throw decodingError(filePath, key);
-  return value.toString();
+QJsonValue MetadataReader::value(const QString& key) const {
+  return failed() ? QJsonValue(QJsonValue::Undefined) : m_object.value(key);
 }
 
-bool MetadataFile::requiredBool(const QJsonObject& object, const QString& key, const QString& filePath) {
-  const QJsonValue value = object.value(key);
-  if (!value.isBool()) throw decodingError(filePath, key);
-  return value.toBool();
+void MetadataReader::fail(const QString& key) {
+  if (!m_failedKey) m_failedKey = key;
+}
+
+QString MetadataReader::string(const QString& key) {
+  const QJsonValue found = value(key);
+  if (!found.isString()) fail(key);
+  return found.toString();
+}
+
+bool MetadataReader::boolean(const QString& key) {
+  const QJsonValue found = value(key);
+  if (!found.isBool()) fail(key);
+  return found.toBool();
+}
+
+QJsonArray MetadataReader::array(const QString& key) {
+  const QJsonValue found = value(key);
+  if (!found.isArray()) fail(key);
+  return found.toArray();
+}
+
+std::optional<QString> MetadataReader::optionalString(const QString& key) {
+  const QJsonValue found = value(key);
+  if (found.isUndefined() || found.isNull()) return std::nullopt;
+  if (!found.isString()) {
+    fail(key);
+    return std::nullopt;
+  }
+  return found.toString();
+}
+
+std::optional<int32_t> MetadataReader::optionalInt32(const QString& key) {
+  const QJsonValue found = value(key);
+  if (found.isUndefined() || found.isNull()) return std::nullopt;
+  const double number = found.toDouble(std::nan(""));
+  if (!found.isDouble() || std::trunc(number) != number || number < std::numeric_limits<int32_t>::min() ||
+      number > std::numeric_limits<int32_t>::max()) {
+    fail(key);
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(number);
 }
 
 }  // namespace vantry

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "handoff/HandoffError.h"
+
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+
+#include <cstdint>
+#include <optional>
 
 namespace vantry {
 
@@ -12,8 +18,10 @@ class MetadataFile {
  public:
   static QByteArray encode(const QJsonObject& object);
 
-  // Reads the whole file and parses one JSON object; throws HandoffError
-  // when the file cannot be read or is not a JSON object.
+  // Reads the whole file and parses one JSON object; absent when the file
+  // cannot be read or is not a JSON object, with the reason in `problem`.
+  static std::optional<QJsonObject> tryRead(const QString& filePath, QString* problem = nullptr);
+  // As tryRead; throws HandoffError with the reason.
   static QJsonObject read(const QString& filePath);
 
   // Writes `bytes` to a new temporary file beside `filePath` and renames it
@@ -22,10 +30,36 @@ class MetadataFile {
   // replaced, never written through. Throws HandoffError.
   static void writeAtomically(const QString& filePath, const QByteArray& bytes);
 
-  // Typed reads of required and optional keys; a missing required key or a
-  // value of the wrong type throws HandoffError naming `filePath`.
-  static QString requiredString(const QJsonObject& object, const QString& key, const QString& filePath);
-  static bool requiredBool(const QJsonObject& object, const QString& key, const QString& filePath);
+  // The error for a file whose `key` is missing or of the wrong type.
+  static HandoffError decodingError(const QString& filePath, const QString& key);
+};
+
+// Typed reads of the keys of one metadata object. A read of a required key
+// that is missing or of the wrong type, or of an optional key of the wrong
+// type, fails the reader: it keeps the first such key and answers empty
+// values from then on, so that a decoder reads every key and checks once.
+class MetadataReader {
+ public:
+  explicit MetadataReader(QJsonObject object) : m_object(std::move(object)) {}
+
+  QString string(const QString& key);
+  bool boolean(const QString& key);
+  QJsonArray array(const QString& key);
+  // Absent when the key is missing or null.
+  std::optional<QString> optionalString(const QString& key);
+  std::optional<int32_t> optionalInt32(const QString& key);
+
+  // Fails the reader at `key` unless it failed already.
+  void fail(const QString& key);
+  bool failed() const { return m_failedKey.has_value(); }
+  // The first key that failed; empty while none has.
+  QString failedKey() const { return m_failedKey.value_or(QString()); }
+
+ private:
+  QJsonValue value(const QString& key) const;
+
+  QJsonObject m_object;
+  std::optional<QString> m_failedKey;
 };
 
 }  // namespace vantry

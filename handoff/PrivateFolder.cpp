@@ -41,15 +41,22 @@ bool isPrivateFolder(const QByteArray& path, QString* problem) {
   return true;
 }
 
-void makePrivateFolder(const QString& folder) {
+// Creates `folder` when missing and checks it; answers why it is not a
+// private folder, or nothing when it is one.
+std::optional<QString> makePrivateFolder(const QString& folder) {
   const QByteArray path = QFile::encodeName(folder);
   if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-    throw HandoffError(QStringLiteral("Could not create the folder %1: %2").arg(folder, errnoText()));
+    return QStringLiteral("Could not create the folder %1: %2").arg(folder, errnoText());
   }
   QString problem;
   if (!isPrivateFolder(path, &problem)) {
-    throw HandoffError(QStringLiteral("The folder %1 is not private: %2").arg(folder, problem));
+    return QStringLiteral("The folder %1 is not private: %2").arg(folder, problem);
   }
+  return std::nullopt;
+}
+
+void ensurePrivateFolder(const QString& folder) {
+  if (const auto problem = makePrivateFolder(folder)) throw HandoffError(*problem);
 }
 
 bool usableRuntimeFolder(const QByteArray& runtime) {
@@ -69,15 +76,21 @@ QString PrivateFolder::path() {
   return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/vantry-") + QString::number(::getuid());
 }
 
+std::optional<QString> PrivateFolder::tryEnsure() {
+  const QString folder = path();
+  if (makePrivateFolder(folder)) return std::nullopt;
+  return folder;
+}
+
 QString PrivateFolder::ensure() {
   const QString folder = path();
-  makePrivateFolder(folder);
+  ensurePrivateFolder(folder);
   return folder;
 }
 
 void PrivateFolder::ensureSubfolder(const QString& folder) {
   ensure();
-  makePrivateFolder(folder);
+  ensurePrivateFolder(folder);
 }
 
 }  // namespace vantry

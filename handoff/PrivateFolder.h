@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vantry {
 
 // The user's private folder that holds the session folders and the hand-off
@@ -17,6 +19,8 @@ class PrivateFolder {
   // real folder (not a link), owned by this user, closed to everyone else.
   // Answers its path; throws HandoffError otherwise.
   static QString ensure();
+  // As ensure; absent where ensure throws.
+  static std::optional<QString> tryEnsure();
 
   // Creates `folder` (a path inside the private folder) with mode 0700, or
   // accepts it when it is already such a folder of this user; throws

@@ -2,7 +2,6 @@
 
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/FileUrl.h"
-#include "handoff/HandoffError.h"
 #include "handoff/HistoryMetaData.h"
 #include "handoff/MergeToolMetaData.h"
 
@@ -79,11 +78,7 @@ QString folderFile(const QUrl& url, const char* name) {
 template <class Metadata>
 std::optional<Metadata> readMetadata(const QUrl& url, const char* fileName) {
   if (!QFileInfo(folderFile(url, fileName)).isFile()) return std::nullopt;
-  try {
-    return Metadata::load(url);
-  } catch (const HandoffError&) {
-    return std::nullopt;
-  }
+  return Metadata::tryLoad(url);
 }
 
 }  // namespace

@@ -245,6 +245,76 @@ TEST_F(SessionMetadata, WritesReplaceALinkAtTheirPath) {
       << "no temporary file stays behind";
 }
 
+// The throwing and the non-throwing reads of each kind agree on every file,
+// and the thrown error names the key that failed.
+TEST_F(SessionMetadata, LoadAndTryLoadAgree) {
+  const QString folder = m_folder.path() + QStringLiteral("/session");
+  QDir().mkpath(folder);
+  const QUrl url = QUrl::fromLocalFile(folder);
+  struct Case {
+    const char* name;
+    const char* file;
+    QByteArray contents;
+    const char* failedKey;  // null when the file decodes
+  };
+  const std::vector<Case> cases = {
+      {"difftool", ".vantry-difftool",
+       R"({"repo":"/r","pid":3,"useMergeBase":false,"unstaged":true,"staged":false,"isMerge":false,)"
+       R"("entries":[{"local":"a","remote":"b","merged":"c"}]})",
+       nullptr},
+      {"difftool entry without merged", ".vantry-difftool",
+       R"({"repo":"/r","useMergeBase":false,"unstaged":true,"staged":false,"isMerge":false,)"
+       R"("entries":[{"local":"a","remote":"b"}]})",
+       "merged"},
+      {"difftool entry not an object", ".vantry-difftool",
+       R"({"repo":"/r","useMergeBase":false,"unstaged":true,"staged":false,"isMerge":false,"entries":[1]})",
+       "entries"},
+      {"difftool pid out of range", ".vantry-difftool",
+       R"({"repo":"/r","pid":2147483648,"useMergeBase":false,"unstaged":true,"staged":false,)"
+       R"("isMerge":false,"entries":[]})",
+       "pid"},
+      {"difftool not an object", ".vantry-difftool", "[1,2]", ""},
+      {"mergetool", ".vantry-mergetool", R"({"repo":"/r","fileToMerge":"/r/f","path":"/x"})", nullptr},
+      {"mergetool without file", ".vantry-mergetool", R"({"repo":"/r","path":"/x"})", "fileToMerge"},
+      {"mergetool repo of the wrong type", ".vantry-mergetool", R"({"repo":1,"fileToMerge":"f","path":"/x"})",
+       "repo"},
+      {"history", ".vantry-history", R"({"repo":"/r","historyFile":"/r/h","path":"/x"})", nullptr},
+      {"history without path", ".vantry-history", R"({"repo":"/r","historyFile":"/r/h"})", "path"},
+      {"history not JSON", ".vantry-history", "{\"repo\":", ""},
+  };
+  auto check = [&](auto load, auto tryLoad, const Case& c) {
+    const bool decodes = c.failedKey == nullptr;
+    EXPECT_EQ(tryLoad(url).has_value(), decodes);
+    try {
+      load(url);
+      EXPECT_TRUE(decodes);
+    } catch (const HandoffError& error) {
+      EXPECT_FALSE(decodes);
+      if (c.failedKey && *c.failedKey) {
+        EXPECT_TRUE(error.description().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.failedKey))))
+            << error.what();
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    writeFile(folder + QLatin1Char('/') + QLatin1String(c.file), c.contents);
+    const QString file = QLatin1String(c.file);
+    if (file == QLatin1String(".vantry-difftool")) {
+      check(&DiffToolMetaData::load, &DiffToolMetaData::tryLoad, c);
+    } else if (file == QLatin1String(".vantry-mergetool")) {
+      check(&MergeToolMetaData::load, &MergeToolMetaData::tryLoad, c);
+    } else {
+      check(&HistoryMetaData::load, &HistoryMetaData::tryLoad, c);
+    }
+  }
+  QDir(folder).removeRecursively();
+  EXPECT_FALSE(DiffToolMetaData::tryLoad(url).has_value()) << "a missing file";
+  EXPECT_THROW(DiffToolMetaData::load(url), HandoffError);
+}
+
 TEST_F(SessionMetadata, ResultRawValues) {
   EXPECT_EQ(MergeToolMetaData::resultFromRawValue(-3), MergeToolMetaData::Result::didNotResolve);
   EXPECT_EQ(MergeToolMetaData::resultFromRawValue(0), MergeToolMetaData::Result::ok);
