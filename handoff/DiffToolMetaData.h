@@ -18,8 +18,8 @@ namespace vantry {
 class DiffToolMetaData : public DiffToolSession {
  public:
   struct Entry {
-    Entry(QString local, QString remote, QString merged)
-        : local(std::move(local)), remote(std::move(remote)), merged(std::move(merged)) {}
+    Entry(QString localPath, QString remotePath, QString mergedPath)
+        : local(std::move(localPath)), remote(std::move(remotePath)), merged(std::move(mergedPath)) {}
     // The three side paths of `options`, each passed through
     // preserveDifftoolSideFile; throws HandoffError.
     explicit Entry(const DifftoolOptions& options);
