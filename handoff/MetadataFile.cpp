@@ -82,10 +82,11 @@ void MetadataFile::writeAtomically(const QString& filePath, const QByteArray& by
     }
     written += n;
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int error = errno;
+  const int synced = ::fsync(fd) == 0 ? 0 : errno;
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  if (synced != 0 || closed != 0) {
     ::unlink(temporaryName.constData());
-    throw writeError(filePath, error);
+    throw writeError(filePath, synced != 0 ? synced : closed);
   }
   if (::rename(temporaryName.constData(), QFile::encodeName(filePath).constData()) != 0) {
     const int error = errno;
