@@ -358,12 +358,18 @@ Check checkSilently(IconvConverter& decoder, IconvConverter* encoder, const char
   const char* in = data;
   std::size_t inLeft = length;
   bool flushing = false;
+  bool decodedAny = false;
   for (;;) {
     char* out = scratch.get();
     std::size_t outLeft = kScratch;
     const int error =
         flushing ? decoder.step(nullptr, nullptr, &out, &outLeft) : decoder.step(&in, &inLeft, &out, &outLeft);
-    if (comparison) comparison->feed(scratch.get(), std::size_t(out - scratch.get()));
+    // Nothing decoded is nothing to encode: a stateful encoder would answer
+    // an empty call with its header.
+    if (out != scratch.get()) {
+      decodedAny = true;
+      if (comparison) comparison->feed(scratch.get(), std::size_t(out - scratch.get()));
+    }
     if (error == 0) {
       if (flushing) break;
       flushing = true;
@@ -371,11 +377,15 @@ Check checkSilently(IconvConverter& decoder, IconvConverter* encoder, const char
       return Check{};
     }
   }
+  if (!decodedAny) return Check{true, length == 0};
   return Check{true, comparison ? comparison->finish() : true};
 }
 
 // Whether `text` encodes back to exactly `expected`.
 bool encodesBackTo(IconvConverter& encoder, const QString& text, const char* expected, std::size_t length) {
+  // An empty text is written as no bytes (a stateful charset's header alone
+  // included).
+  if (text.isEmpty()) return length == 0;
   RoundTripComparison comparison(encoder, expected, length);
   // Fed in slices so that a mismatch early in a large text ends the work.
   constexpr qsizetype kSlice = 256 * 1024;
