@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 // A 200 MB file read as text (detection and decoding) and written back in
@@ -131,9 +132,11 @@ static void LargeFileRoundTrip(benchmark::State& state) {
   double peakKiB = 0;
   double iconvPeakKiB = 0;
   double iconvTotal = 0;
+  double ownTotal = 0;
   for (auto _ : state) {
     vantry::bench::resetPeakMemory();
     long before = vantry::bench::residentMemoryKiB();
+    const auto ownStart = std::chrono::steady_clock::now();
     std::optional<QByteArray> written;
     {
       QByteArray bytes = readWhole(in.path);
@@ -145,6 +148,7 @@ static void LargeFileRoundTrip(benchmark::State& state) {
       }
       written = vantry::data(read->text, read->encoding);
     }
+    ownTotal += seconds(std::chrono::steady_clock::now() - ownStart);
     peakKiB = std::max(peakKiB, double(vantry::bench::peakMemoryKiB() - before));
     state.PauseTiming();
     if (!written || *written != readWhole(in.path)) state.SkipWithError("the bytes changed");
@@ -162,7 +166,7 @@ static void LargeFileRoundTrip(benchmark::State& state) {
   state.counters["peakToFile"] = peakKiB / fileKiB;
   state.counters["iconvPeakToFile"] = iconvPeakKiB / fileKiB;
   state.counters["iconvSeconds"] = benchmark::Counter(iconvTotal, benchmark::Counter::kAvgIterations);
-  state.counters["iconvTotalSeconds"] = iconvTotal;
+  state.counters["timeToIconv"] = iconvTotal > 0 ? ownTotal / iconvTotal : 0;
   state.SetLabel(in.charset);
 }
 BENCHMARK(LargeFileRoundTrip)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
