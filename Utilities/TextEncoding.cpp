@@ -325,7 +325,8 @@ class RoundTripComparison {
 
  private:
   void compare(std::size_t produced) {
-    if (produced > m_length - m_matched || std::memcmp(m_scratch.get(), m_expected + m_matched, produced) != 0) {
+    if (produced > m_length - m_matched ||
+        std::memcmp(m_scratch.get(), m_expected + m_matched, produced) != 0) {
       m_matches = false;
       return;
     }
@@ -362,8 +363,8 @@ Check checkSilently(IconvConverter& decoder, IconvConverter* encoder, const char
   for (;;) {
     char* out = scratch.get();
     std::size_t outLeft = kScratch;
-    const int error =
-        flushing ? decoder.step(nullptr, nullptr, &out, &outLeft) : decoder.step(&in, &inLeft, &out, &outLeft);
+    const int error = flushing ? decoder.step(nullptr, nullptr, &out, &outLeft)
+                               : decoder.step(&in, &inLeft, &out, &outLeft);
     // Nothing decoded is nothing to encode: a stateful encoder would answer
     // an empty call with its header.
     if (out != scratch.get()) {
@@ -516,7 +517,8 @@ class Reader {
     const QByteArray mark = leadingMark(Family::utf8, m_data, m_length);
     Reading reading;
     reading.encoding = Encoding::utf8().withByteOrderMark(mark);
-    if (m_want == Want::text) reading.text = utf8Text(m_data + mark.size(), m_length - std::size_t(mark.size()));
+    if (m_want == Want::text)
+      reading.text = utf8Text(m_data + mark.size(), m_length - std::size_t(mark.size()));
     return reading;
   }
 
@@ -557,7 +559,8 @@ class Reader {
       reading.encoding = reading.encoding.withRoundTrips(check.roundTrips);
       return reading;
     }
-    if (bodyLength > 0 && !decodeIntoText(*decoder, body, bodyLength, reading.text, {}).ok()) return std::nullopt;
+    if (bodyLength > 0 && !decodeIntoText(*decoder, body, bodyLength, reading.text, {}).ok())
+      return std::nullopt;
     if (encoder)
       reading.encoding =
           reading.encoding.withRoundTrips(encodesBackTo(*encoder, reading.text, body, bodyLength));

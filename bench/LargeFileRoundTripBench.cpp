@@ -32,8 +32,9 @@ constexpr qsizetype kFileSize = 200 * 1024 * 1024;
 // outside ASCII: Japanese for Shift_JIS, mixed scripts for UTF-8.
 QString largeText(bool japanese) {
   const QByteArray base = vantry::bench::generatedText(400000, japanese ? 932 : 8);
-  const QString prose = japanese ? QStringLiteral(u"// 吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n")
-                                 : QStringLiteral(u"// café “naïve” Größe, Ελληνικά, русский, 猫 ✓\n");
+  const QString prose =
+      japanese ? QStringLiteral(u"// 吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n")
+               : QStringLiteral(u"// café “naïve” Größe, Ελληνικά, русский, 猫 ✓\n");
   QString text;
   text.reserve(kFileSize);
   qsizetype start = 0;
@@ -64,7 +65,8 @@ struct Input {
 
 const Input& input(int which) {
   static const Input inputs[] = {
-      {vantry::bench::fileWithContents(QStringLiteral("round-trip-utf-8-200mb.txt"), largeText(false).toUtf8()),
+      {vantry::bench::fileWithContents(QStringLiteral("round-trip-utf-8-200mb.txt"),
+                                       largeText(false).toUtf8()),
        "UTF-8"},
       {vantry::bench::fileWithContents(
            QStringLiteral("round-trip-shift-jis-200mb.txt"),
@@ -110,7 +112,8 @@ std::size_t iconvRoundTrip(const QString& path, const char* charset) {
   const iconv_t encoder = iconv_open(charset, "UTF-8");
   std::size_t utf8Capacity = std::size_t(bytes.size()) * 2;
   auto utf8 = std::unique_ptr<char[]>(new char[utf8Capacity]);
-  const std::size_t utf8Length = convert(decoder, bytes.constData(), std::size_t(bytes.size()), utf8, utf8Capacity);
+  const std::size_t utf8Length =
+      convert(decoder, bytes.constData(), std::size_t(bytes.size()), utf8, utf8Capacity);
   bytes = QByteArray();
   std::size_t outCapacity = utf8Length + 16;
   auto out = std::unique_ptr<char[]>(new char[outCapacity]);

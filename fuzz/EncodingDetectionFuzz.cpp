@@ -15,9 +15,10 @@ namespace {
 // stateful, the order-less and the multi-byte ones are where marks and
 // shift sequences go wrong.
 const char* const kAttributeNames[] = {
-    "UTF-8",      "UTF-16", "UTF-16LE",  "UTF-16BE",    "UTF-32",  "UTF-32LE", "UTF-32BE", "utf-16le",
-    "SHIFT_JIS",  "CP932",  "EUC-JP",    "ISO-2022-JP", "GB18030", "BIG5",     "UHC",      "ISO-2022-KR",
-    "UTF-7",      "KOI8-R", "ISO-8859-1", "WINDOWS-1252", "MAC-CENTRALEUROPE", "TIS-620",
+    "UTF-8",    "UTF-16",      "UTF-16LE", "UTF-16BE", "UTF-32",      "UTF-32LE",     "UTF-32BE",
+    "utf-16le", "SHIFT_JIS",   "CP932",    "EUC-JP",   "ISO-2022-JP", "GB18030",      "BIG5",
+    "UHC",      "ISO-2022-KR", "UTF-7",    "KOI8-R",   "ISO-8859-1",  "WINDOWS-1252", "MAC-CENTRALEUROPE",
+    "TIS-620",
 };
 
 void requireWritesBack(const vantry::DecodedText& read, const QByteArray& bytes) {

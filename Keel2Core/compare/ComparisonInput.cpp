@@ -123,7 +123,8 @@ std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttribute
   if (!attributes.saysText && looksBinary(bytes)) return std::nullopt;
   // Plain ASCII bytes read alike in every ASCII-based encoding; reading them
   // in the other side's UTF-16 or UTF-32 would garble them.
-  if (isPlainAscii(bytes)) return DecodedText{QString::fromLatin1(bytes), Encoding::utf8().withByteOrderMark({})};
+  if (isPlainAscii(bytes))
+    return DecodedText{QString::fromLatin1(bytes), Encoding::utf8().withByteOrderMark({})};
   // Detection and decoding in one pass; none for a mark its bytes do not follow.
   return decodedText(bytes);
 }

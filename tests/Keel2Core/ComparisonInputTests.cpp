@@ -175,8 +175,9 @@ TEST_F(ComparisonFiles, NulInTheFirst8000BytesIsBinaryUnlessAMarkOrAnAttributeSa
 }
 
 TEST_F(ComparisonFiles, SevenBitIso2022SideIsReadInItsCharset) {
-  const QString japanese = QString::fromUtf8("\xe5\x90\xbe\xe8\xbc\xa9\xe3\x81\xaf\xe7\x8c\xab\xe3\x81"
-                                             "\xa7\xe3\x81\x82\xe3\x82\x8b\xe3\x80\x82\n");
+  const QString japanese = QString::fromUtf8(
+      "\xe5\x90\xbe\xe8\xbc\xa9\xe3\x81\xaf\xe7\x8c\xab\xe3\x81"
+      "\xa7\xe3\x81\x82\xe3\x82\x8b\xe3\x80\x82\n");
   // The same text in ISO-2022-JP: seven-bit, with escapes.
   const QByteArray jis("\x1b$B8cGZ$OG-$G$\"$k!#\x1b(B\n");
   const auto side = readSide(jis, {});
@@ -202,9 +203,14 @@ TEST_F(ComparisonFiles, SidesKnowHowToBeWrittenBack) {
       {"UTF-16LE mark alone", QByteArray("\xff\xfe", 2), QString()},
       {"UTF-16BE mark alone", QByteArray("\xfe\xff", 2), QString()},
       {"UTF-32LE mark alone", QByteArray("\xff\xfe\0\0", 4), QString()},
-      {"UTF-8 mark", QByteArray("\xef\xbb\xbf" "a\n"), QStringLiteral("a\n")},
+      {"UTF-8 mark",
+       QByteArray("\xef\xbb\xbf"
+                  "a\n"),
+       QStringLiteral("a\n")},
       {"plain ASCII", QByteArray("a\n"), QStringLiteral("a\n")},
-      {"Latin 1", QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9" "e\n"),
+      {"Latin 1",
+       QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9"
+                  "e\n"),
        QString::fromUtf8("caf\u00e9 cr\u00e8me br\u00fbl\u00e9e\n")},
   };
   for (const auto& c : cases) {

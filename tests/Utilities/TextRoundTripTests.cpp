@@ -46,14 +46,15 @@ const QString kRussian = QStringLiteral(
     u"Все счастливые семьи похожи друг на друга, каждая несчастливая семья несчастлива по-своему.\n");
 const QString kGreek = QStringLiteral(u"Ξεσκεπάζω την ψυχοφθόρα βδελυγμία. Καλημέρα κόσμε, τι κάνεις;\n");
 const QString kHebrew = QStringLiteral(u"דג סקרן שט בים מאוכזב ולפתע מצא חברה. שלום עולם, מה שלומך?\n");
-const QString kArabic = QStringLiteral(u"نص حكيم له سر قاطع وذو شأن عظيم مكتوب على ثوب أخضر ومغلف بجلد أزرق.\n");
+const QString kArabic =
+    QStringLiteral(u"نص حكيم له سر قاطع وذو شأن عظيم مكتوب على ثوب أخضر ومغلف بجلد أزرق.\n");
 const QString kJapanese = QStringLiteral(
     u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。"
     u"何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。\n");
-const QString kChinese = QStringLiteral(
-    u"中华人民共和国是工人阶级领导的、以工农联盟为基础的人民民主专政的社会主义国家。\n");
-const QString kTraditional = QStringLiteral(
-    u"中華民國基於三民主義，為民有民治民享之民主共和國。中華民國之主權屬於國民全體。\n");
+const QString kChinese =
+    QStringLiteral(u"中华人民共和国是工人阶级领导的、以工农联盟为基础的人民民主专政的社会主义国家。\n");
+const QString kTraditional =
+    QStringLiteral(u"中華民國基於三民主義，為民有民治民享之民主共和國。中華民國之主權屬於國民全體。\n");
 const QString kKorean = QStringLiteral(
     u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 나온다.\n");
 const QString kThai = QStringLiteral(u"ประเทศไทยเป็นราชอาณาจักรอันหนึ่งอันเดียว จะแบ่งแยกมิได้\n");
@@ -252,8 +253,8 @@ TEST(TextRoundTrip, OnlyTheMarkTheBytesHadIsRemoved) {
        Encoding::attribute(QStringLiteral("UTF-16LE")), QStringLiteral(u"\uFEFFa")},
       {"UTF-16 with a little-endian mark", bytes({0xFF, 0xFE, 'a', 0}),
        Encoding::attribute(QStringLiteral("UTF-16")), QStringLiteral("a")},
-      {"UTF-16LE without a mark", bytes({'a', 0, 0xAC, 0x00}), Encoding::attribute(QStringLiteral("UTF-16LE")),
-       QStringLiteral(u"a\u00AC")},
+      {"UTF-16LE without a mark", bytes({'a', 0, 0xAC, 0x00}),
+       Encoding::attribute(QStringLiteral("UTF-16LE")), QStringLiteral(u"a\u00AC")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,7 +266,8 @@ TEST(TextRoundTrip, OnlyTheMarkTheBytesHadIsRemoved) {
   }
   // A UTF-8 file without a mark never gains one; one with a mark keeps it.
   EXPECT_EQ(writtenBack(QByteArray("plain\n")), std::optional<QByteArray>("plain\n"));
-  EXPECT_EQ(writtenBack(bytes({0xEF, 0xBB, 0xBF, 'a'})), std::optional<QByteArray>(bytes({0xEF, 0xBB, 0xBF, 'a'})));
+  EXPECT_EQ(writtenBack(bytes({0xEF, 0xBB, 0xBF, 'a'})),
+            std::optional<QByteArray>(bytes({0xEF, 0xBB, 0xBF, 'a'})));
 }
 
 TEST(TextRoundTrip, Iso2022HeaderIsWrittenOnce) {
