@@ -24,8 +24,9 @@ Encoding CharacterEncodingDetector::encoding() {
   const char* charset = uchardet_get_charset(m_handle);
   const QString name = QString::fromUtf8(charset ? charset : "");
   const QString lower = name.toLower();
-  if (name.isEmpty() || lower == QLatin1String("ascii") || lower == QLatin1String("utf-8"))
-    return Encoding::utf8();
+  // No answer is not an answer of UTF-8: the bytes may be anything.
+  if (name.isEmpty()) return Encoding::unknown();
+  if (lower == QLatin1String("ascii") || lower == QLatin1String("utf-8")) return Encoding::utf8();
   return Encoding::detected(name);
 }
 

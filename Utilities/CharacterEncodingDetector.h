@@ -25,8 +25,10 @@ class CharacterEncodingDetector {
   bool add(const char* bytes, std::size_t length);
   bool add(const QByteArray& bytes) { return add(bytes.constData(), std::size_t(bytes.size())); }
 
-  // Ends detection: ASCII, UTF-8 and no answer give utf8; any other answer
-  // gives a detected encoding under uchardet's own name.
+  // Ends detection: ASCII and UTF-8 give utf8 (an answer drawn from the
+  // bytes fed, which the caller confirms on the whole buffer), no answer
+  // gives unknown, any other answer a detected encoding under uchardet's
+  // own name.
   Encoding encoding();
 
   bool isFinished() const { return m_isFinished; }

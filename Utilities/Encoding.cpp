@@ -10,12 +10,28 @@ Encoding Encoding::attribute(QString name) { return Encoding(Kind::attribute, st
 
 Encoding Encoding::detected(QString name) { return Encoding(Kind::detected, std::move(name)); }
 
+Encoding Encoding::unknown() { return Encoding(Kind::unknown, QString()); }
+
+Encoding Encoding::withByteOrderMark(QByteArray mark) const {
+  Encoding result = *this;
+  result.m_byteOrderMark = std::move(mark);
+  return result;
+}
+
+Encoding Encoding::withRoundTrips(bool roundTrips) const {
+  Encoding result = *this;
+  result.m_roundTrips = roundTrips;
+  return result;
+}
+
 QString Encoding::description() const {
   switch (m_kind) {
     case Kind::attribute:
       return QStringLiteral("Attribute(") + m_name + QLatin1Char(')');
     case Kind::detected:
       return QStringLiteral("Detected(") + m_name + QLatin1Char(')');
+    case Kind::unknown:
+      return QStringLiteral("Unknown");
     case Kind::utf8:
       break;
   }
@@ -28,6 +44,8 @@ QString Encoding::breadcrumbText() const {
       return QStringLiteral("attribute(\"") + m_name + QStringLiteral("\")");
     case Kind::detected:
       return QStringLiteral("detected(\"") + m_name + QStringLiteral("\")");
+    case Kind::unknown:
+      return QStringLiteral("unknown");
     case Kind::utf8:
       break;
   }
@@ -42,6 +60,8 @@ const char* keyOf(Encoding::Kind kind) {
       return "attribute";
     case Encoding::Kind::detected:
       return "detected";
+    case Encoding::Kind::unknown:
+      return "unknown";
     case Encoding::Kind::utf8:
       break;
   }
@@ -53,14 +73,14 @@ const char* keyOf(Encoding::Kind kind) {
 void Encoding::encode(Encoder& encoder) const {
   auto container = encoder.container();
   auto payload = container->nestedContainer(keyOf(m_kind));
-  if (m_kind != Kind::utf8) payload->encode(m_name, "_0");
+  if (m_kind == Kind::attribute || m_kind == Kind::detected) payload->encode(m_name, "_0");
 }
 
 Encoding Encoding::decode(Decoder& decoder) {
   auto container = decoder.container();
   std::vector<Kind> kinds;
   for (const CodingKey& key : container->allKeys()) {
-    for (Kind kind : {Kind::utf8, Kind::attribute, Kind::detected})
+    for (Kind kind : {Kind::utf8, Kind::attribute, Kind::detected, Kind::unknown})
       if (key.stringValue == QLatin1String(keyOf(kind))) kinds.push_back(kind);
   }
   if (kinds.size() != 1) {
@@ -71,6 +91,7 @@ Encoding Encoding::decode(Decoder& decoder) {
   const Kind kind = kinds.front();
   auto payload = container->nestedContainer(keyOf(kind));
   if (kind == Kind::utf8) return utf8();
+  if (kind == Kind::unknown) return unknown();
   return Encoding(kind, payload->decode<QString>("_0"));
 }
 

@@ -41,29 +41,49 @@ void IconvConverter::reset() { iconv(handle(m_descriptor), nullptr, nullptr, nul
 
 IconvConverter::Outcome IconvConverter::convert(const char* input, std::size_t length, QByteArray& output,
                                                 const Hooks& hooks) {
+  std::size_t produced = 0;
+  const Grow grow = [&output](std::size_t kept, std::size_t& capacity) {
+    // Twice the input holds most conversions in one call; the floor leaves
+    // room for one wide character and a closing shift sequence.
+    capacity = std::max<std::size_t>(capacity, 32);
+    if (output.size() == 0 || kept == 0) {
+      output = QByteArray(qsizetype(capacity), Qt::Uninitialized);
+    } else {
+      output.resize(qsizetype(capacity));
+    }
+    adviseHugePages(output);
+    return output.data();
+  };
+  const Outcome outcome = convert(input, length, grow, produced, hooks);
+  if (outcome.status == Outcome::Status::cancelled) {
+    output.clear();
+  } else {
+    output.truncate(qsizetype(produced));
+  }
+  return outcome;
+}
+
+IconvConverter::Outcome IconvConverter::convert(const char* input, std::size_t length, const Grow& grow,
+                                                std::size_t& produced, const Hooks& hooks) {
   Outcome outcome;
   reset();
+  produced = 0;
   if (hooks.isCancelled && hooks.isCancelled()) {
-    output.clear();
     outcome.status = Outcome::Status::cancelled;
     return outcome;
   }
-  // Twice the input holds most conversions in one call; the floor leaves room
-  // for one wide character and a closing shift sequence.
-  const qsizetype initial = qsizetype(std::max<std::size_t>(length * 2, 32));
-  output = QByteArray(initial, Qt::Uninitialized);
-  adviseHugePages(output);
+  std::size_t capacity = length * 2;
+  char* buffer = grow(0, capacity);
   char* in = const_cast<char*>(input);
   std::size_t inLeft = length;
-  std::size_t produced = 0;
   bool flushing = false;
   for (;;) {
-    char* out = output.data() + produced;
-    std::size_t outLeft = std::size_t(output.size()) - produced;
+    char* out = buffer + produced;
+    std::size_t outLeft = capacity - produced;
     const std::size_t result = flushing ? iconv(handle(m_descriptor), nullptr, nullptr, &out, &outLeft)
                                         : iconv(handle(m_descriptor), &in, &inLeft, &out, &outLeft);
     const int error = errno;
-    produced = std::size_t(out - output.data());
+    produced = std::size_t(out - buffer);
     if (result != std::size_t(-1)) {
       if (!flushing) {
         outcome.irreversibleCount = result;
@@ -73,22 +93,26 @@ IconvConverter::Outcome IconvConverter::convert(const char* input, std::size_t l
       break;
     }
     if (error != E2BIG) {
-      output.truncate(qsizetype(produced));
       outcome.status = Outcome::Status::failed;
       outcome.error = error;
       return outcome;
     }
     if (hooks.onBufferFull) hooks.onBufferFull();
     if (hooks.isCancelled && hooks.isCancelled()) {
-      output.clear();
       outcome.status = Outcome::Status::cancelled;
       return outcome;
     }
-    output.resize(output.size() * 2);
-    adviseHugePages(output);
+    capacity = std::max<std::size_t>(capacity * 2, 64);
+    buffer = grow(produced, capacity);
   }
-  output.truncate(qsizetype(produced));
   return outcome;
+}
+
+int IconvConverter::step(const char** input, std::size_t* inputLeft, char** output, std::size_t* outputLeft) {
+  const std::size_t result =
+      input ? iconv(handle(m_descriptor), const_cast<char**>(input), inputLeft, output, outputLeft)
+            : iconv(handle(m_descriptor), nullptr, nullptr, output, outputLeft);
+  return result == std::size_t(-1) ? errno : 0;
 }
 
 bool IconvConverter::converts(const char* input, std::size_t length) {

@@ -36,13 +36,28 @@ class IconvConverter {
   // the end. On failure `output` holds what was produced before the error.
   Outcome convert(const char* input, std::size_t length, QByteArray& output, const Hooks& hooks = {});
 
+  // The same into memory of the caller's: `grow(produced, capacity)` is
+  // called before the first call (produced 0) and each time iconv reports
+  // the output full; it keeps the first `produced` bytes and returns the
+  // start of a buffer of `capacity` bytes (which it may raise, never lower
+  // below what it was asked for). `produced` ends as the bytes written.
+  using Grow = std::function<char*(std::size_t produced, std::size_t& capacity)>;
+  Outcome convert(const char* input, std::size_t length, const Grow& grow, std::size_t& produced,
+                  const Hooks& hooks = {});
+
+  // One iconv call: converts from `*input` (none: writes the closing shift
+  // sequence) into `*output`, advancing both. Returns 0 on success, else the
+  // errno of the failure (E2BIG when the output is full).
+  int step(const char** input, std::size_t* inputLeft, char** output, std::size_t* outputLeft);
+
+  // Back to the initial shift state.
+  void reset();
+
   // Whether all of `input` converts without error; the output is discarded,
   // so memory stays bounded whatever the input size.
   bool converts(const char* input, std::size_t length);
 
  private:
-  void reset();
-
   void* m_descriptor;
 };
 

@@ -94,13 +94,6 @@ Utf8Scan scanUtf8(const char* data, std::size_t length) {
   return scan;
 }
 
-// Valid UTF-8 as text, a leading U+FEFF included (QString::fromUtf8 would drop it).
-QString utf8Text(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8,
-                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  return decoder.decode(bytes);
-}
-
 bool isStrictUtf8(const QByteArray& bytes) {
   return scanUtf8(bytes.constData(), std::size_t(bytes.size())).valid;
 }
@@ -125,9 +118,9 @@ bool startsWith(const char* data, std::size_t length, const char* mark, std::siz
   return length >= markLength && std::memcmp(data, mark, markLength) == 0;
 }
 
-// The charset named by a buffer's mark; buffers shorter than 4 bytes have none.
+// The charset named by a buffer's mark. A buffer that is nothing but a mark
+// has one too: it is an empty text in that encoding.
 QString bomCharset(const char* data, std::size_t length) {
-  if (length < 4) return QString();
   if (startsWith(data, length, "\x00\x00\xFE\xFF", 4)) return QStringLiteral("UTF-32BE");
   if (startsWith(data, length, "\xFF\xFE\x00\x00", 4)) return QStringLiteral("UTF-32LE");
   if (startsWith(data, length, "\xFF\xFE", 2)) return QStringLiteral("UTF-16LE");
@@ -153,6 +146,12 @@ Family unicodeFamily(const QString& name) {
   return Family::other;
 }
 
+Family familyOf(const Encoding& encoding) {
+  if (encoding.isUtf8()) return Family::utf8;
+  if (encoding.isUnknown()) return Family::other;
+  return unicodeFamily(encoding.name());
+}
+
 QByteArray familyMark(Family family) {
   switch (family) {
     case Family::utf8:
@@ -173,7 +172,8 @@ QByteArray familyMark(Family family) {
   return QByteArray();
 }
 
-// The mark an encoding puts in front of its bytes, by exact name.
+// The mark an encoding puts in front of its bytes, by exact name, for an
+// encoding that was not read from bytes.
 QByteArray ownMark(const QByteArray& converterName) {
   if (converterName == "UTF-16" || converterName == "UTF-16BE") return QByteArray("\xFE\xFF", 2);
   if (converterName == "UTF-16LE") return QByteArray("\xFF\xFE", 2);
@@ -182,49 +182,7 @@ QByteArray ownMark(const QByteArray& converterName) {
   return QByteArray();
 }
 
-// ---- Converters -----------------------------------------------------------
-
-// The iconv name of an encoding: "MAC-" becomes "MAC".
-QByteArray converterName(const Encoding& encoding) {
-  if (encoding.isUtf8()) return QByteArrayLiteral("UTF-8");
-  return encoding.name().toUtf8().replace("MAC-", "MAC");
-}
-
-// Opens a converter for `encoding` on one side and UTF-8 on the other. glibc
-// lacks some of the rewritten "MAC" names (MACCENTRALEUROPE) but knows them
-// as uchardet spells them, so that spelling is tried second. An order-less
-// UTF-16 or UTF-32 side is opened with `explicitName` instead, because
-// glibc's own choice of byte order differs from the one the mark table says.
-std::unique_ptr<IconvConverter> openConverter(const Encoding& encoding, const QByteArray& explicitName,
-                                              bool toEncoding) {
-  QList<QByteArray> names;
-  if (!explicitName.isEmpty()) {
-    names.append(explicitName);
-  } else {
-    names.append(converterName(encoding));
-    const QByteArray asGiven = encoding.name().toUtf8();
-    if (!encoding.isUtf8() && asGiven != names.first()) names.append(asGiven);
-  }
-  for (const QByteArray& name : names) {
-    auto converter = toEncoding ? std::make_unique<IconvConverter>(name, QByteArrayLiteral("UTF-8"))
-                                : std::make_unique<IconvConverter>(QByteArrayLiteral("UTF-8"), name);
-    if (converter->isOpen()) return converter;
-  }
-  return nullptr;
-}
-
-QString openFailure(const Encoding& encoding) {
-  return QStringLiteral("Failed to open iconv descriptor for ") + QString::fromUtf8(converterName(encoding));
-}
-
-IconvConverter::Hooks passHooks() {
-  IconvConverter::Hooks hooks;
-  hooks.onBufferFull = [] { breadcrumb(QStringLiteral("Output buffer is full, flushing and continuing")); };
-  hooks.isCancelled = callingTaskIsCancelled;
-  return hooks;
-}
-
-// The byte order of an order-less UTF-16 or UTF-32 input: the one its mark
+// The byte order of an order-less UTF-16 or UTF-32 stream: the one its mark
 // gives, else big-endian.
 Family orderedFamily(Family family, const char* data, std::size_t length) {
   if (family == Family::utf16)
@@ -232,6 +190,25 @@ Family orderedFamily(Family family, const char* data, std::size_t length) {
   if (family == Family::utf32)
     return startsWith(data, length, "\xFF\xFE\x00\x00", 4) ? Family::utf32le : Family::utf32be;
   return family;
+}
+
+// The mark that `data` begins with in its encoding's family: only a Unicode
+// stream has one, and only its first one is a mark.
+QByteArray leadingMark(Family ordered, const char* data, std::size_t length) {
+  const QByteArray mark = familyMark(ordered);
+  if (!mark.isEmpty() && startsWith(data, length, mark.constData(), std::size_t(mark.size()))) return mark;
+  return QByteArray();
+}
+
+// ---- Converters -----------------------------------------------------------
+
+// QString's code units as iconv names them.
+constexpr const char* kHostUtf16 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
+
+// The iconv name of an encoding: "MAC-" becomes "MAC".
+QByteArray converterName(const Encoding& encoding) {
+  if (encoding.isUtf8()) return QByteArrayLiteral("UTF-8");
+  return encoding.name().toUtf8().replace("MAC-", "MAC");
 }
 
 QByteArray explicitConverterName(Family original, Family ordered) {
@@ -250,23 +227,177 @@ QByteArray explicitConverterName(Family original, Family ordered) {
   }
 }
 
-// The whole buffer converted to UTF-8, its mark included; no result on any
-// error. Silent: detection uses it to confirm an answer.
-std::optional<QByteArray> convertSilently(const char* data, std::size_t length, const Encoding& from) {
-  const Family family = unicodeFamily(from.name());
-  const auto converter =
-      openConverter(from, explicitConverterName(family, orderedFamily(family, data, length)), false);
-  if (!converter) return std::nullopt;
-  QByteArray output;
-  if (!converter->convert(data, length, output).ok()) return std::nullopt;
-  return output;
+// Opens a converter between `encoding` and `other` (toEncoding: from `other`
+// into the encoding). glibc lacks some of the rewritten "MAC" names
+// (MACCENTRALEUROPE) but knows them as uchardet spells them, so that
+// spelling is tried second. An order-less UTF-16 or UTF-32 side is opened
+// in the byte order `ordered` names, because glibc's own choice of byte
+// order (and its mark) differs from the one the mark table says.
+std::unique_ptr<IconvConverter> openConverter(const Encoding& encoding, Family ordered, bool toEncoding,
+                                              const char* other) {
+  const QByteArray explicitName = explicitConverterName(familyOf(encoding), ordered);
+  QList<QByteArray> names;
+  if (!explicitName.isEmpty()) {
+    names.append(explicitName);
+  } else {
+    names.append(converterName(encoding));
+    const QByteArray asGiven = encoding.name().toUtf8();
+    if (!encoding.isUtf8() && asGiven != names.first()) names.append(asGiven);
+  }
+  const QByteArray otherName(other);
+  for (const QByteArray& name : names) {
+    auto converter = toEncoding ? std::make_unique<IconvConverter>(name, otherName)
+                                : std::make_unique<IconvConverter>(otherName, name);
+    if (converter->isOpen()) return converter;
+  }
+  return nullptr;
 }
 
-bool decodesSilently(const char* data, std::size_t length, const Encoding& from) {
-  const Family family = unicodeFamily(from.name());
-  const auto converter =
-      openConverter(from, explicitConverterName(family, orderedFamily(family, data, length)), false);
-  return converter && converter->converts(data, length);
+QString openFailure(const Encoding& encoding) {
+  return QStringLiteral("Failed to open iconv descriptor for ") + QString::fromUtf8(converterName(encoding));
+}
+
+IconvConverter::Hooks passHooks() {
+  IconvConverter::Hooks hooks;
+  hooks.onBufferFull = [] { breadcrumb(QStringLiteral("Output buffer is full, flushing and continuing")); };
+  hooks.isCancelled = callingTaskIsCancelled;
+  return hooks;
+}
+
+// Decodes all of `data` with `decoder` (from the charset to host UTF-16)
+// straight into one text. The text is sized at one code unit a byte, which
+// no charset of one or more bytes a character exceeds; pages it does not
+// fill are never touched.
+IconvConverter::Outcome decodeIntoText(IconvConverter& decoder, const char* data, std::size_t length,
+                                       QString& text, const IconvConverter::Hooks& hooks) {
+  std::size_t produced = 0;
+  const IconvConverter::Grow grow = [&text](std::size_t kept, std::size_t& capacity) {
+    capacity = std::max<std::size_t>((capacity + 1) & ~std::size_t(1), 64);
+    const auto units = qsizetype(capacity / 2);
+    if (kept == 0) {
+      text = QString(units, Qt::Uninitialized);
+    } else {
+      text.resize(units);
+    }
+    return reinterpret_cast<char*>(text.data());
+  };
+  const IconvConverter::Outcome outcome = decoder.convert(data, length, grow, produced, hooks);
+  text.resize(qsizetype(produced / 2));
+  if (text.capacity() > text.size() + text.size() / 4) text.squeeze();
+  return outcome;
+}
+
+// Compares the output of an encoder, as it comes, with the bytes it must
+// give back. Memory stays bounded whatever the sizes.
+class RoundTripComparison {
+ public:
+  RoundTripComparison(IconvConverter& encoder, const char* expected, std::size_t length)
+      : m_encoder(encoder), m_expected(expected), m_length(length) {
+    m_encoder.reset();
+  }
+
+  // Encodes the next host UTF-16 code units (whole characters).
+  void feed(const char* units, std::size_t bytes) {
+    while (m_matches) {
+      char* out = m_scratch.get();
+      std::size_t outLeft = kScratch;
+      const int error = m_encoder.step(&units, &bytes, &out, &outLeft);
+      compare(std::size_t(out - m_scratch.get()));
+      if (error == 0) return;
+      if (error != E2BIG) m_matches = false;
+    }
+  }
+
+  bool matches() const { return m_matches; }
+
+  // Writes the closing shift sequence; true when all bytes came back.
+  bool finish() {
+    while (m_matches) {
+      char* out = m_scratch.get();
+      std::size_t outLeft = kScratch;
+      const int error = m_encoder.step(nullptr, nullptr, &out, &outLeft);
+      compare(std::size_t(out - m_scratch.get()));
+      if (error == 0) break;
+      if (error != E2BIG) m_matches = false;
+    }
+    return m_matches && m_matched == m_length;
+  }
+
+ private:
+  void compare(std::size_t produced) {
+    if (produced > m_length - m_matched ||
+        std::memcmp(m_scratch.get(), m_expected + m_matched, produced) != 0) {
+      m_matches = false;
+      return;
+    }
+    m_matched += produced;
+  }
+
+  IconvConverter& m_encoder;
+  const char* m_expected;
+  std::size_t m_length;
+  std::size_t m_matched = 0;
+  bool m_matches = true;
+  static constexpr std::size_t kScratch = 64 * 1024;
+  std::unique_ptr<char[]> m_scratch = std::make_unique<char[]>(kScratch);
+};
+
+// Whether the whole of `data` decodes, and whether its text encodes back to
+// the very bytes (only asked when `encoder` is given), without keeping the
+// text.
+struct Check {
+  bool decodes = false;
+  bool roundTrips = true;
+};
+
+Check checkSilently(IconvConverter& decoder, IconvConverter* encoder, const char* data, std::size_t length) {
+  decoder.reset();
+  std::optional<RoundTripComparison> comparison;
+  if (encoder) comparison.emplace(*encoder, data, length);
+  constexpr std::size_t kScratch = 64 * 1024;
+  const auto scratch = std::make_unique<char[]>(kScratch);
+  const char* in = data;
+  std::size_t inLeft = length;
+  bool flushing = false;
+  bool decodedAny = false;
+  for (;;) {
+    char* out = scratch.get();
+    std::size_t outLeft = kScratch;
+    const int error = flushing ? decoder.step(nullptr, nullptr, &out, &outLeft)
+                               : decoder.step(&in, &inLeft, &out, &outLeft);
+    // Nothing decoded is nothing to encode: a stateful encoder would answer
+    // an empty call with its header.
+    if (out != scratch.get()) {
+      decodedAny = true;
+      if (comparison) comparison->feed(scratch.get(), std::size_t(out - scratch.get()));
+    }
+    if (error == 0) {
+      if (flushing) break;
+      flushing = true;
+    } else if (error != E2BIG) {
+      return Check{};
+    }
+  }
+  if (!decodedAny) return Check{true, length == 0};
+  return Check{true, comparison ? comparison->finish() : true};
+}
+
+// Whether `text` encodes back to exactly `expected`.
+bool encodesBackTo(IconvConverter& encoder, const QString& text, const char* expected, std::size_t length) {
+  // An empty text is written as no bytes (a stateful charset's header alone
+  // included).
+  if (text.isEmpty()) return length == 0;
+  RoundTripComparison comparison(encoder, expected, length);
+  // Fed in slices so that a mismatch early in a large text ends the work.
+  constexpr qsizetype kSlice = 256 * 1024;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = std::min(text.size(), start + kSlice);
+    if (end < text.size() && QChar::isHighSurrogate(text.at(end - 1).unicode())) ++end;
+    comparison.feed(reinterpret_cast<const char*>(text.constData() + start), std::size_t(end - start) * 2);
+    if (!comparison.matches()) return false;
+    start = end;
+  }
+  return comparison.finish();
 }
 
 // ---- Detection ------------------------------------------------------------
@@ -341,63 +472,155 @@ std::optional<Encoding> superset(const Encoding& encoding) {
   return std::nullopt;
 }
 
-struct Detection {
+// What a read wants besides the encoding.
+enum class Want { encoding, utf8Bytes, text };
+
+struct Reading {
   Encoding encoding = Encoding::utf8();
-  // The whole buffer already converted to UTF-8 while confirming the answer.
-  std::optional<QByteArray> converted;
+  bool decodes = true;             // false only for a mark its bytes do not follow
+  std::optional<QByteArray> utf8;  // the whole buffer as UTF-8, mark included (Want::utf8Bytes)
+  QString text;                    // without the mark the bytes had (Want::text)
 };
 
-// The detector's answer for `candidate`, confirmed by decoding the whole
-// buffer; its superset when only that decodes. Empty when neither decodes.
-std::optional<Detection> confirm(const char* data, std::size_t length, const Encoding& candidate,
-                                 bool keepConversion) {
-  if (candidate.isUtf8()) return Detection{candidate, std::nullopt};
-  std::optional<Encoding> choices[] = {candidate, superset(candidate)};
-  for (const auto& choice : choices) {
-    if (!choice) continue;
-    if (keepConversion) {
-      if (auto converted = convertSilently(data, length, *choice))
-        return Detection{*choice, std::move(converted)};
-    } else if (decodesSilently(data, length, *choice)) {
-      return Detection{*choice, std::nullopt};
-    }
+// Valid UTF-8 as text, a U+FEFF included (QString::fromUtf8 would drop a leading one).
+QString utf8Text(const char* data, std::size_t length) {
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(data, qsizetype(length)));
+}
+
+// A reading of bytes in one encoding, confirmed by decoding all of them.
+class Reader {
+ public:
+  Reader(const char* data, std::size_t length, Want want) : m_data(data), m_length(length), m_want(want) {}
+
+  bool isStrictUtf8() {
+    if (!m_utf8Scan) m_utf8Scan = scanUtf8(m_data, m_length);
+    return m_utf8Scan->valid;
   }
+  bool isSevenBit() {
+    isStrictUtf8();
+    return m_utf8Scan->sevenBit;
+  }
+
+  // `candidate` with what the bytes say about writing it back; none when
+  // they do not decode in it.
+  std::optional<Reading> read(const Encoding& candidate) {
+    if (candidate.isUtf8()) return readUtf8();
+    if (candidate.isUnknown()) return readUnknown();
+    return readWithIconv(candidate);
+  }
+
+ private:
+  std::optional<Reading> readUtf8() {
+    if (!isStrictUtf8()) return std::nullopt;
+    const QByteArray mark = leadingMark(Family::utf8, m_data, m_length);
+    Reading reading;
+    reading.encoding = Encoding::utf8().withByteOrderMark(mark);
+    if (m_want == Want::text)
+      reading.text = utf8Text(m_data + mark.size(), m_length - std::size_t(mark.size()));
+    return reading;
+  }
+
+  std::optional<Reading> readUnknown() {
+    Reading reading;
+    reading.encoding = Encoding::unknown().withByteOrderMark(QByteArray());
+    const QByteArrayView bytes(m_data, qsizetype(m_length));
+    if (m_want == Want::text) reading.text = QString::fromLatin1(bytes);
+    if (m_want == Want::utf8Bytes) reading.utf8 = QString::fromLatin1(bytes).toUtf8();
+    return reading;
+  }
+
+  std::optional<Reading> readWithIconv(const Encoding& candidate) {
+    const Family family = familyOf(candidate);
+    const Family ordered = orderedFamily(family, m_data, m_length);
+    const QByteArray mark = leadingMark(ordered, m_data, m_length);
+    const char* body = m_data + mark.size();
+    const std::size_t bodyLength = m_length - std::size_t(mark.size());
+    Reading reading;
+    reading.encoding = candidate.withByteOrderMark(mark);
+    if (m_want == Want::utf8Bytes) {
+      const auto decoder = openConverter(candidate, ordered, false, "UTF-8");
+      if (!decoder) return std::nullopt;
+      QByteArray output;
+      if (!decoder->convert(m_data, m_length, output).ok()) return std::nullopt;
+      reading.utf8 = std::move(output);
+      return reading;
+    }
+    const auto decoder = openConverter(candidate, ordered, false, kHostUtf16);
+    if (!decoder) return std::nullopt;
+    // A strict Unicode decoding always encodes back to its bytes; the
+    // legacy charsets are checked.
+    const auto encoder =
+        family == Family::other ? openConverter(candidate, ordered, true, kHostUtf16) : nullptr;
+    if (m_want == Want::encoding) {
+      const Check check = checkSilently(*decoder, encoder.get(), body, bodyLength);
+      if (!check.decodes) return std::nullopt;
+      reading.encoding = reading.encoding.withRoundTrips(check.roundTrips);
+      return reading;
+    }
+    if (bodyLength > 0 && !decodeIntoText(*decoder, body, bodyLength, reading.text, {}).ok())
+      return std::nullopt;
+    if (encoder)
+      reading.encoding =
+          reading.encoding.withRoundTrips(encodesBackTo(*encoder, reading.text, body, bodyLength));
+    return reading;
+  }
+
+  const char* m_data;
+  std::size_t m_length;
+  Want m_want;
+  std::optional<Utf8Scan> m_utf8Scan;
+};
+
+// The detector's answer, confirmed by decoding the whole buffer; its
+// superset when only that decodes.
+std::optional<Reading> confirm(Reader& reader, const Encoding& candidate) {
+  if (candidate.isUnknown()) return std::nullopt;
+  if (auto reading = reader.read(candidate)) return reading;
+  if (const auto wider = superset(candidate)) return reader.read(*wider);
   return std::nullopt;
 }
 
-Detection detectCharset(const char* data, std::size_t length, bool keepConversion) {
+Reading detectCharset(Reader& reader, const char* data, std::size_t length) {
   const std::vector<Region> whole{{data, length}};
   const bool sampled = length > kSampleLimit;
   const Encoding first = runDetector(sampled ? sampleRegions(data, length) : whole);
-  if (auto confirmed = confirm(data, length, first, keepConversion)) return std::move(*confirmed);
-  Encoding answer = first;
+  if (auto confirmed = confirm(reader, first)) return std::move(*confirmed);
   if (sampled) {
-    answer = runDetector(whole);
+    const Encoding answer = runDetector(whole);
     if (!(answer == first))
-      if (auto confirmed = confirm(data, length, answer, keepConversion)) return std::move(*confirmed);
+      if (auto confirmed = confirm(reader, answer)) return std::move(*confirmed);
   }
-  return Detection{answer, std::nullopt};
+  // Nothing names these bytes: they are kept as they are.
+  return *reader.read(Encoding::unknown());
 }
 
-Detection detect(const char* data, std::size_t length, bool keepConversion) {
+Reading detect(const char* data, std::size_t length, Want want) {
+  Reader reader(data, length, want);
   const QString mark = bomCharset(data, length);
   if (mark == QLatin1String("UTF-8")) {
     breadcrumb(QStringLiteral("UTF-8 BOM detected."));
-    return Detection{Encoding::utf8(), std::nullopt};
-  }
-  if (!mark.isEmpty()) {
+    if (auto reading = reader.read(Encoding::utf8())) return std::move(*reading);
+  } else if (!mark.isEmpty()) {
+    // A UTF-16 or UTF-32 mark is the answer, even when the bytes after it
+    // are cut off: no other charset reads them as the text they are.
     breadcrumb(QStringLiteral("BOM detected: ") + mark);
-    return Detection{Encoding::detected(mark), std::nullopt};
+    const Encoding marked = Encoding::detected(mark);
+    if (auto reading = reader.read(marked)) return std::move(*reading);
+    Reading failed;
+    failed.encoding = marked.withByteOrderMark(leadingMark(unicodeFamily(mark), data, length));
+    failed.decodes = false;
+    return failed;
   }
-  const Utf8Scan scan = scanUtf8(data, length);
   // 7-bit ISO-2022 text is valid UTF-8 too; its escapes send it on to detection.
-  if (scan.valid && !(scan.sevenBit && hasIso2022Escape(data, length))) {
+  if (reader.isStrictUtf8() && !(reader.isSevenBit() && hasIso2022Escape(data, length))) {
     breadcrumb(QStringLiteral("Short UTF-8 string detected."));
-    return Detection{Encoding::utf8(), std::nullopt};
+    return *reader.read(Encoding::utf8());
   }
-  Detection detection = detectCharset(data, length, keepConversion);
-  breadcrumb(QStringLiteral("uchardet detected: ") + detection.encoding.breadcrumbText());
-  return detection;
+  Reading reading = detectCharset(reader, data, length);
+  breadcrumb(QStringLiteral("uchardet detected: ") + reading.encoding.breadcrumbText());
+  return reading;
 }
 
 // ---- Conversion to UTF-8 bytes --------------------------------------------
@@ -405,14 +628,14 @@ Detection detect(const char* data, std::size_t length, bool keepConversion) {
 std::optional<QByteArray> convertToUtf8(const QByteArray& bytes, const Encoding& from,
                                         std::optional<QByteArray> alreadyConverted) {
   if (from.isUtf8()) return bytes;
+  if (alreadyConverted && from.isUnknown()) return alreadyConverted;
+  if (from.isUnknown()) return QString::fromLatin1(bytes).toUtf8();
   breadcrumb(QStringLiteral("Using iconv to convert from ") + from.breadcrumbText() +
              QStringLiteral(" to UTF-8 data."));
   if (alreadyConverted) return alreadyConverted;
   const auto* data = bytes.constData();
   const auto length = std::size_t(bytes.size());
-  const Family family = unicodeFamily(from.name());
-  const auto converter =
-      openConverter(from, explicitConverterName(family, orderedFamily(family, data, length)), false);
+  const auto converter = openConverter(from, orderedFamily(familyOf(from), data, length), false, "UTF-8");
   if (!converter) {
     breadcrumb(openFailure(from));
     printLine(openFailure(from));
@@ -431,6 +654,49 @@ std::optional<QByteArray> convertToUtf8(const QByteArray& bytes, const Encoding&
   return output;
 }
 
+// ---- Decoding with a given encoding ---------------------------------------
+
+std::optional<DecodedText> decodeWith(const QByteArray& bytes, const Encoding& from, bool checkRoundTrip) {
+  if (bytes.isEmpty()) return DecodedText{QString(), from.withByteOrderMark(QByteArray())};
+  const char* data = bytes.constData();
+  const auto length = std::size_t(bytes.size());
+  if (from.isUtf8() || from.isUnknown()) {
+    const auto reading = Reader(data, length, Want::text).read(from);
+    if (!reading) return std::nullopt;
+    return DecodedText{reading->text, reading->encoding};
+  }
+  breadcrumb(QStringLiteral("Using iconv to convert from ") + from.breadcrumbText() +
+             QStringLiteral(" to UTF-8 string."));
+  const Family family = familyOf(from);
+  const Family ordered = orderedFamily(family, data, length);
+  const QByteArray mark = leadingMark(ordered, data, length);
+  const char* body = data + mark.size();
+  const std::size_t bodyLength = length - std::size_t(mark.size());
+  const auto decoder = openConverter(from, ordered, false, kHostUtf16);
+  if (!decoder) {
+    breadcrumb(openFailure(from));
+    return std::nullopt;
+  }
+  if (callingTaskIsCancelled()) return std::nullopt;
+  DecodedText result{QString(), from.withByteOrderMark(mark)};
+  // A file that is only its mark is an empty text in that encoding.
+  if (bodyLength == 0) return result;
+  const auto outcome = decodeIntoText(*decoder, body, bodyLength, result.text, passHooks());
+  if (outcome.status == IconvConverter::Outcome::Status::cancelled) return std::nullopt;
+  if (!outcome.ok()) {
+    breadcrumb(QStringLiteral("Ignoring iconv error: ") + QString::number(outcome.error));
+    return std::nullopt;
+  }
+  if (checkRoundTrip && family == Family::other) {
+    if (const auto encoder = openConverter(from, ordered, true, kHostUtf16))
+      result.encoding =
+          result.encoding.withRoundTrips(encodesBackTo(*encoder, result.text, body, bodyLength));
+  }
+  return result;
+}
+
+// ---- Encoding text --------------------------------------------------------
+
 std::optional<QByteArray> utf8Of(const QString& text) {
   QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
   QByteArray bytes = encoder.encode(text);
@@ -439,17 +705,43 @@ std::optional<QByteArray> utf8Of(const QString& text) {
   return bytes;
 }
 
+// The mark written in front of a text: the one its bytes had when the
+// encoding was read from bytes, else the one its name gives.
+QByteArray markToWrite(const Encoding& to, Family ordered) {
+  if (const auto& mark = to.byteOrderMark()) return mark->isEmpty() ? QByteArray() : familyMark(ordered);
+  if (to.isUtf8()) return QByteArray();
+  return ownMark(converterName(to));
+}
+
+// The byte order a text is written in: the name's, else the mark's, else
+// big-endian.
+Family orderToWrite(const Encoding& to) {
+  const Family family = familyOf(to);
+  const QByteArray mark = to.byteOrderMark().value_or(QByteArray());
+  return orderedFamily(family, mark.constData(), std::size_t(mark.size()));
+}
+
 }  // namespace
 
 Encoding encoding(const QByteArray& bytes) {
-  return detect(bytes.constData(), std::size_t(bytes.size()), false).encoding;
+  return detect(bytes.constData(), std::size_t(bytes.size()), Want::encoding).encoding;
 }
 
 std::optional<QByteArray> detectEncodingAndConvertToUTF8(const QByteArray& bytes) {
-  Detection detection = detect(bytes.constData(), std::size_t(bytes.size()), true);
-  breadcrumb(QStringLiteral("Detected encoding: ") + detection.encoding.breadcrumbText() +
+  Reading reading = detect(bytes.constData(), std::size_t(bytes.size()), Want::utf8Bytes);
+  breadcrumb(QStringLiteral("Detected encoding: ") + reading.encoding.breadcrumbText() +
              QStringLiteral(", and converting to UTF8."));
-  return convertToUtf8(bytes, detection.encoding, std::move(detection.converted));
+  return convertToUtf8(bytes, reading.encoding, std::move(reading.utf8));
+}
+
+std::optional<DecodedText> decodedText(const QByteArray& bytes) {
+  Reading reading = detect(bytes.constData(), std::size_t(bytes.size()), Want::text);
+  if (!reading.decodes) return std::nullopt;
+  return DecodedText{std::move(reading.text), std::move(reading.encoding)};
+}
+
+std::optional<DecodedText> decodedText(const QByteArray& bytes, const Encoding& encoding) {
+  return decodeWith(bytes, encoding, true);
 }
 
 std::optional<QByteArray> convertedToUTF8(const QByteArray& bytes, const Encoding& from) {
@@ -457,78 +749,60 @@ std::optional<QByteArray> convertedToUTF8(const QByteArray& bytes, const Encodin
 }
 
 std::optional<QString> string(const QByteArray& bytes, const Encoding& usingIconvEncoding) {
-  const Encoding& from = usingIconvEncoding;
-  if (bytes.isEmpty()) return QString();
-  if (from.isUtf8()) {
-    if (!isStrictUtf8(bytes)) return std::nullopt;
-    return dropBOM(utf8Text(bytes));
-  }
-  breadcrumb(QStringLiteral("Using iconv to convert from ") + from.breadcrumbText() +
-             QStringLiteral(" to UTF-8 string."));
-  const char* data = bytes.constData();
-  std::size_t length = std::size_t(bytes.size());
-  const Family family = unicodeFamily(from.name());
-  const Family ordered = orderedFamily(family, data, length);
-  // Only a Unicode stream begins with a mark, and only its first one is a mark.
-  const QByteArray mark = familyMark(ordered);
-  const bool skipsMark =
-      !mark.isEmpty() && startsWith(data, length, mark.constData(), std::size_t(mark.size()));
-  if (skipsMark) {
-    data += mark.size();
-    length -= std::size_t(mark.size());
-  }
-  const auto converter = openConverter(from, explicitConverterName(family, ordered), false);
-  if (!converter) {
-    breadcrumb(openFailure(from));
-    return std::nullopt;
-  }
-  if (callingTaskIsCancelled()) return std::nullopt;
-  if (length == 0) {
-    breadcrumb(QStringLiteral("Conversion failed"));
-    return std::nullopt;
-  }
-  QByteArray output;
-  const auto outcome = converter->convert(data, length, output, passHooks());
-  if (outcome.status == IconvConverter::Outcome::Status::cancelled) return std::nullopt;
-  if (!outcome.ok()) {
-    breadcrumb(QStringLiteral("Ignoring iconv error: ") + QString::number(outcome.error));
-    return std::nullopt;
-  }
-  QString text = utf8Text(output);
-  if (family != Family::other && !skipsMark) text = dropBOM(text);
-  return text;
+  auto decoded = decodeWith(bytes, usingIconvEncoding, false);
+  if (!decoded) return std::nullopt;
+  return std::move(decoded->text);
 }
 
 std::optional<QString> string(const QByteArray& bytes) {
   // UTF-8 first; ISO Latin 1 gives every byte a character (none of them a
   // mark), so the rest of the fixed list (ISO Latin 2, Windows-1252, Mac OS
   // Roman) is never reached.
-  if (isStrictUtf8(bytes)) return dropBOM(utf8Text(bytes));
+  if (isStrictUtf8(bytes)) return string(bytes, Encoding::utf8());
   return QString::fromLatin1(bytes);
 }
 
 std::optional<QByteArray> data(const QString& text, const Encoding& withIconvEncoding) {
   const Encoding& to = withIconvEncoding;
-  std::optional<QByteArray> utf8 = utf8Of(text);
-  if (!utf8) return std::nullopt;
-  if (to.isUtf8()) return utf8;
-  if (text.isEmpty()) return QByteArray();
+  if (to.isUtf8()) {
+    std::optional<QByteArray> utf8 = utf8Of(text);
+    if (utf8) utf8->prepend(markToWrite(to, Family::utf8));
+    return utf8;
+  }
+  if (to.isUnknown()) {
+    for (const QChar c : text)
+      if (c.unicode() > 0xFF) return std::nullopt;
+    return text.toLatin1();
+  }
+  const Family ordered = orderToWrite(to);
+  const QByteArray mark = markToWrite(to, ordered);
+  // A file that was only its mark is written back as the mark.
+  if (text.isEmpty()) return to.byteOrderMark() ? mark : QByteArray();
   breadcrumb(QStringLiteral("Using iconv to convert from ") + to.breadcrumbText() +
              QStringLiteral(" string to UTF-8 data."));
-  const Family family = unicodeFamily(to.name());
-  // glibc writes order-less UTF-16 and UTF-32 little-endian with its own mark;
-  // the byte order is named so that the mark put in front matches the bytes.
-  const Family ordered = family == Family::utf16   ? Family::utf16be
-                         : family == Family::utf32 ? Family::utf32be
-                                                   : family;
-  const auto converter = openConverter(to, explicitConverterName(family, ordered), true);
+  const auto converter = openConverter(to, ordered, true, kHostUtf16);
   if (!converter) {
     breadcrumb(openFailure(to));
     return std::nullopt;
   }
   if (callingTaskIsCancelled()) return std::nullopt;
+  // Written straight after the mark into one buffer, sized at the text's own
+  // bytes (which most charsets do not exceed); pages left unwritten are
+  // never touched.
   QByteArray output;
-  const auto outcome = converter->convert(utf8->constData(), std::size_t(utf8->size()), output, passHooks());
+  std::size_t produced = 0;
+  const IconvConverter::Grow grow = [&](std::size_t kept, std::size_t& capacity) {
+    capacity = std::max<std::size_t>(capacity, 64);
+    if (kept == 0) {
+      output = QByteArray(qsizetype(capacity) + mark.size(), Qt::Uninitialized);
+    } else {
+      output.resize(qsizetype(capacity) + mark.size());
+    }
+    std::memcpy(output.data(), mark.constData(), std::size_t(mark.size()));
+    return output.data() + mark.size();
+  };
+  const auto outcome = converter->convert(reinterpret_cast<const char*>(text.constData()),
+                                          std::size_t(text.size()) * 2, grow, produced, passHooks());
   if (outcome.status == IconvConverter::Outcome::Status::cancelled) return std::nullopt;
   if (!outcome.ok()) {
     breadcrumb(QStringLiteral("Ignoring error: ") + QString::number(outcome.error));
@@ -538,21 +812,14 @@ std::optional<QByteArray> data(const QString& text, const Encoding& withIconvEnc
     breadcrumb(QStringLiteral("Conversion failed"));
     return std::nullopt;
   }
-  const QByteArray mark = familyMark(ordered);
-  if (!mark.isEmpty() && output.startsWith(mark)) output.remove(0, mark.size());
-  if (output.isEmpty()) return std::nullopt;
-  return ownMark(converterName(to)) + output;
+  if (produced == 0) return std::nullopt;
+  output.truncate(qsizetype(produced) + mark.size());
+  return output;
 }
 
 QString dropBOM(const QString& text) {
-  if (text.isEmpty()) return text;
-  const char16_t first = text.at(0).unicode();
-  if (first == 0xEFBB) return text.mid(2);
-  if (first == 0xFEFF || first == 0xFFFE) return text.mid(1);
-  if (first == 0x0000 && text.size() > 1) {
-    const char16_t second = text.at(1).unicode();
-    if (second == 0xFEFF || second == 0xFFFE) return text.mid(2);
-  }
+  // A mark decodes to U+FEFF; any other leading character is text.
+  if (text.startsWith(QChar(0xFEFF))) return text.mid(1);
   return text;
 }
 

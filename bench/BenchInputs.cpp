@@ -327,6 +327,14 @@ long peakMemoryKiB() {
   return 0;
 }
 
+long residentMemoryKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 QString fileWithContents(const QString& name, const QByteArray& contents) {
   const QString path = filesFolder() + QLatin1Char('/') + name;
   if (QFile::exists(path)) return path;

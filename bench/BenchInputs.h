@@ -67,6 +67,8 @@ MergeVersions conflictingVersions(int lines, int conflicts, std::uint32_t seed);
 // measured after it holds.
 void resetPeakMemory();
 long peakMemoryKiB();
+// The resident set of this process now, in KiB.
+long residentMemoryKiB();
 
 // The path of a generated file in filesFolder(): written once from
 // `contents` under `name`, or taken from VANTRY_BENCH_DIR when it holds it.

@@ -4,6 +4,7 @@
 #include "GitCore/diff/PatchGenerator.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/git/WorkTreeAttributes.h"
 #include "Utilities/TextEncoding.h"
 
 #include <QDir>
@@ -43,9 +44,25 @@ std::optional<Delta> lineDelta(const QString& left, const QString& right, const 
   }
 }
 
+// Seven-bit bytes without ESC: an ESC may start an ISO-2022 escape, whose
+// text the charset's decoder must read.
 bool isPlainAscii(const QByteArray& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && byte != 0x1B;
+  });
+}
+
+// git's rule: a NUL byte among the first 8,000 makes the content binary,
+// unless a UTF-16 or UTF-32 mark (whose text holds NUL bytes) says text.
+constexpr qsizetype kBinaryProbeLength = 8000;
+
+bool looksBinary(const QByteArray& bytes) {
+  if (!bytes.left(kBinaryProbeLength).contains('\0')) return false;
+  static const char* const kWideMarks[] = {"\xFF\xFE", "\xFE\xFF", "\x00\x00\xFE\xFF"};
+  for (const char* mark : kWideMarks)
+    if (bytes.startsWith(QByteArrayView(mark, mark[0] == 0 ? 4 : 2))) return false;
+  return true;
 }
 
 std::optional<Encoding> workingTreeEncoding(const Repository& repository, const QString& relativePath) {
@@ -63,6 +80,18 @@ std::optional<Encoding> workingTreeEncoding(const Repository& repository, const 
   });
 }
 
+// What the repository's attributes say about reading a path as text.
+SideAttributes sideAttributes(const std::shared_ptr<Repository>& repository, const QString& relativePath) {
+  SideAttributes attributes;
+  if (!repository) return attributes;
+  attributes.encoding = workingTreeEncoding(*repository, relativePath);
+  for (const char* name : {"diff", "text"}) {
+    if (WorkTreeAttributes::attributeValue(*repository, QString::fromLatin1(name), relativePath) == true)
+      attributes.saysText = true;
+  }
+  return attributes;
+}
+
 QByteArray readFile(const QString& path, const Repository& repository) {
   const QString absolute =
       QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
@@ -74,13 +103,13 @@ QByteArray readFile(const QString& path, const Repository& repository) {
 // Both sides decoded and prepared, then their delta; undecodable sides and
 // undifferent texts as the variant says.
 DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, const QString& path,
-                           bool patience, bool ignoringWhitespace,
-                           const std::optional<Encoding>& attributeEncoding) {
-  const std::optional<QString> leftText = decodeSide(left, attributeEncoding);
-  const std::optional<QString> rightText = decodeSide(right, attributeEncoding);
-  if (!leftText || !rightText) return UndecodableSide{};
-  QString leftContents = normalizingLineEndings(*leftText);
-  QString rightContents = normalizingLineEndings(*rightText);
+                           bool patience, bool ignoringWhitespace, const SideAttributes& attributes) {
+  std::optional<DecodedText> leftSide = readSide(left, attributes);
+  if (!leftSide) return UndecodableSide{};
+  std::optional<DecodedText> rightSide = readSide(right, attributes);
+  if (!rightSide) return UndecodableSide{};
+  QString leftContents = normalizingLineEndings(leftSide->text);
+  QString rightContents = normalizingLineEndings(rightSide->text);
   auto delta = lineDelta(leftContents, rightContents, path, patience, ignoringWhitespace);
   if (!delta) return std::monostate{};
   return DiffToolData{std::move(leftContents), std::move(rightContents), std::nullopt, std::move(*delta)};
@@ -88,15 +117,22 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
 
 }  // namespace
 
-std::optional<QString> decodeSide(const QByteArray& bytes, const std::optional<Encoding>& attributeEncoding) {
-  if (bytes.isEmpty()) return QString();
-  if (attributeEncoding) return string(bytes, *attributeEncoding);
+std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttributes& attributes) {
+  if (bytes.isEmpty()) return DecodedText{QString(), attributes.encoding.value_or(Encoding::utf8())};
+  if (attributes.encoding) return decodedText(bytes, *attributes.encoding);
+  if (!attributes.saysText && looksBinary(bytes)) return std::nullopt;
   // Plain ASCII bytes read alike in every ASCII-based encoding; reading them
   // in the other side's UTF-16 or UTF-32 would garble them.
-  if (isPlainAscii(bytes)) return string(bytes);
-  const Encoding detected = encoding(bytes);
-  if (detected.isUtf8()) return string(bytes);
-  return string(bytes, detected);
+  if (isPlainAscii(bytes))
+    return DecodedText{QString::fromLatin1(bytes), Encoding::utf8().withByteOrderMark({})};
+  // Detection and decoding in one pass; none for a mark its bytes do not follow.
+  return decodedText(bytes);
+}
+
+std::optional<QString> decodeSide(const QByteArray& bytes, const std::optional<Encoding>& attributeEncoding) {
+  std::optional<DecodedText> side = readSide(bytes, SideAttributes{attributeEncoding, false});
+  if (!side) return std::nullopt;
+  return std::move(side->text);
 }
 
 QString normalizingLineEndings(const QString& text) {
@@ -144,7 +180,7 @@ DiffToolInput makeDiffToolData(const QString& leftPath, const QString& rightPath
   if (!repository) return std::monostate{};
   const QByteArray left = readFile(leftPath, *repository);
   const QByteArray right = readFile(rightPath, *repository);
-  return prepareBytes(left, right, relativePath, true, false, workingTreeEncoding(*repository, relativePath));
+  return prepareBytes(left, right, relativePath, true, false, sideAttributes(repository, relativePath));
 }
 
 DiffToolInput makeDiffToolData(const QString& path, const std::optional<Blob>& leftBlob,
@@ -156,7 +192,12 @@ DiffToolInput makeDiffToolData(const QString& path, const std::optional<Blob>& l
     return blob->withLock(
         [&] { return QByteArray(blob->unlockedData().constData(), blob->unlockedData().size()); });
   };
-  return prepareBytes(bytesOf(leftBlob), bytesOf(rightBlob), path, true, ignoringWhitespace, std::nullopt);
+  // git keeps blobs in UTF-8 whatever the work tree's encoding: only
+  // whether the path is text applies to them.
+  const std::optional<Blob>& either = leftBlob ? leftBlob : rightBlob;
+  SideAttributes attributes = sideAttributes(either->repository(), path);
+  attributes.encoding.reset();
+  return prepareBytes(bytesOf(leftBlob), bytesOf(rightBlob), path, true, ignoringWhitespace, attributes);
 }
 
 std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QString& rightText,

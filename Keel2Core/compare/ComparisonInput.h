@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Blob.h"
 #include "Keel2Core/compare/DiffToolData.h"
+#include "Utilities/TextEncoding.h"
 
 #include <QString>
 
@@ -16,8 +17,8 @@ namespace vantry {
 
 class Repository;
 
-// A side whose bytes decode in no encoding: the pair is shown as binary,
-// never compared as an empty text.
+// A binary side, or one whose bytes its encoding cannot decode: the pair is
+// shown as binary, never compared as an empty text.
 struct UndecodableSide {};
 
 // What a comparison input builder found: nothing to compare (no difference,
@@ -42,10 +43,24 @@ QString normalizingLineEndings(const QString& text);
 std::map<DiffToolData::Newline, QString> makeNewlineTokens(const QString& left, const QString& right);
 DiffToolData::TokenizedStrings tokenizeNewlines(const QString& left, const QString& right);
 
-// Each side's bytes as text: the "working-tree-encoding" attribute when given,
-// else that side's own detected encoding; a side of plain ASCII reads the
-// same in every encoding the other side may have. None for a side that the
-// chosen encoding cannot decode.
+// What the gitattributes of a compared path say about reading it.
+struct SideAttributes {
+  std::optional<Encoding> encoding;  // "working-tree-encoding"
+  bool saysText = false;             // "diff" or "text" set
+};
+
+// One side's bytes as text, with the encoding to write it back in (its
+// mark, and whether the text encodes back to the bytes; a save of a side
+// that does not round-trip asks first): the "working-tree-encoding"
+// attribute when given, else that side's own detected encoding; a side of
+// plain ASCII (no ESC, which may start an ISO-2022 escape) reads the same in
+// every encoding the other side may have. None for a binary side (a NUL
+// byte among the first 8,000, unless a UTF-16 or UTF-32 mark or an
+// attribute says text) and for a side the attribute's encoding cannot
+// decode.
+std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttributes& attributes);
+
+// The text of readSide, with only the encoding attribute.
 std::optional<QString> decodeSide(const QByteArray& bytes, const std::optional<Encoding>& attributeEncoding);
 
 }  // namespace vantry

@@ -133,6 +133,101 @@ TEST_F(ComparisonFiles, UndecodableSideIsBinary) {
   EXPECT_TRUE(std::holds_alternative<BinaryAttributedStringsProvider>(result));
 }
 
+TEST_F(ComparisonFiles, NulInTheFirst8000BytesIsBinaryUnlessAMarkOrAnAttributeSaysText) {
+  QByteArray image("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  for (int i = 0; i < 200; ++i) image.append(char(0x80 + i % 100));
+  QByteArray lateNul(8000, 'a');
+  lateNul += QByteArray("\0tail\n", 6);
+  const QByteArray utf16 = QByteArray("\xff\xfe", 2) + QByteArray("a\0\n\0", 4);
+  struct Case {
+    const char* name;
+    QByteArray left;
+    QByteArray right;
+    bool binary;
+  };
+  const std::vector<Case> cases = {
+      {"an image", image, QByteArray("text\n"), true},
+      {"NUL past the first 8000 bytes", lateNul, QByteArray("text\n"), false},
+      {"UTF-16 with its mark", utf16, QByteArray("b\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(QStringLiteral("left.bin"), c.left);
+    write(QStringLiteral("right.bin"), c.right);
+    const DiffToolResult result = compareFiles(QStringLiteral("left.bin"), QStringLiteral("right.bin"),
+                                               QStringLiteral("f.bin"), m_repository);
+    EXPECT_EQ(std::holds_alternative<BinaryAttributedStringsProvider>(result), c.binary);
+  }
+  // An attribute says text.
+  write(QStringLiteral(".gitattributes"), "*.dat diff\n");
+  write(QStringLiteral("left.dat"), image);
+  write(QStringLiteral("right.dat"), "text\n");
+  EXPECT_TRUE(std::holds_alternative<DiffToolAttributedStrings>(compareFiles(
+      QStringLiteral("left.dat"), QStringLiteral("right.dat"), QStringLiteral("f.dat"), m_repository)));
+  // Revisions follow the same rule.
+  const auto imageBlob = blob(image);
+  const auto textBlob = blob("text\n");
+  ASSERT_TRUE(imageBlob && textBlob);
+  EXPECT_TRUE(std::holds_alternative<BinaryAttributedStringsProvider>(
+      compareBlobs(QStringLiteral("f.bin"), imageBlob, textBlob, false)));
+  EXPECT_TRUE(std::holds_alternative<DiffToolAttributedStrings>(
+      compareBlobs(QStringLiteral("f.dat"), imageBlob, textBlob, false)));
+}
+
+TEST_F(ComparisonFiles, SevenBitIso2022SideIsReadInItsCharset) {
+  const QString japanese = QString::fromUtf8(
+      "\xe5\x90\xbe\xe8\xbc\xa9\xe3\x81\xaf\xe7\x8c\xab\xe3\x81"
+      "\xa7\xe3\x81\x82\xe3\x82\x8b\xe3\x80\x82\n");
+  // The same text in ISO-2022-JP: seven-bit, with escapes.
+  const QByteArray jis("\x1b$B8cGZ$OG-$G$\"$k!#\x1b(B\n");
+  const auto side = readSide(jis, {});
+  ASSERT_TRUE(side);
+  EXPECT_EQ(side->text, japanese);
+  EXPECT_EQ(side->encoding, Encoding::detected(QStringLiteral("ISO-2022-JP")));
+  // Written back with the charset's escapes once, not around its own escapes as text.
+  EXPECT_EQ(data(side->text, side->encoding), std::optional<QByteArray>(jis));
+
+  write(QStringLiteral("left.txt"), jis + "same\n");
+  write(QStringLiteral("right.txt"), japanese.toUtf8() + "same\n");
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(compareFiles(
+      QStringLiteral("left.txt"), QStringLiteral("right.txt"), QStringLiteral("f.txt"), m_repository)));
+}
+
+TEST_F(ComparisonFiles, SidesKnowHowToBeWrittenBack) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-16LE mark alone", QByteArray("\xff\xfe", 2), QString()},
+      {"UTF-16BE mark alone", QByteArray("\xfe\xff", 2), QString()},
+      {"UTF-32LE mark alone", QByteArray("\xff\xfe\0\0", 4), QString()},
+      {"UTF-8 mark",
+       QByteArray("\xef\xbb\xbf"
+                  "a\n"),
+       QStringLiteral("a\n")},
+      {"plain ASCII", QByteArray("a\n"), QStringLiteral("a\n")},
+      {"Latin 1",
+       QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9"
+                  "e\n"),
+       QString::fromUtf8("caf\u00e9 cr\u00e8me br\u00fbl\u00e9e\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto side = readSide(c.bytes, {});
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->text, c.text);
+    EXPECT_TRUE(side->encoding.roundTrips());
+    EXPECT_EQ(data(side->text, side->encoding), std::optional<QByteArray>(c.bytes));
+  }
+  // A file that is only a mark compares as the empty text it is.
+  write(QStringLiteral("left.txt"), QByteArray("\xff\xfe", 2));
+  write(QStringLiteral("right.txt"), QByteArray());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(compareFiles(
+      QStringLiteral("left.txt"), QStringLiteral("right.txt"), QStringLiteral("f.txt"), m_repository)));
+}
+
 TEST_F(ComparisonFiles, Revisions) {
   const auto left = blob("a\nb\n");
   const auto right = blob("a\r\nB\r\n");

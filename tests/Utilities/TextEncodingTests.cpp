@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,12 +29,6 @@ QByteArray iconvBytes(const QString& text, const char* to) {
   EXPECT_TRUE(process.waitForFinished());
   EXPECT_EQ(process.exitCode(), 0) << to;
   return process.readAllStandardOutput();
-}
-
-// UTF-8 as text with a leading U+FEFF kept.
-QString utf8Text(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-  return decoder.decode(bytes);
 }
 
 QByteArray bytes(std::initializer_list<unsigned char> list) {
@@ -119,16 +112,25 @@ TEST_F(TextEncodingTest, RoundTripsEveryEncodingByteForByte) {
 
     EXPECT_EQ(string(file, detected), std::optional<QString>(c.text));
 
-    // UTF-8 bytes keep a mark as the character U+FEFF, so that bytes taken
-    // this way are written back with it.
+    // UTF-8 bytes keep a mark as the character U+FEFF.
     const QByteArray expectedUtf8 = (c.mark.isEmpty() ? QByteArray() : utf8Mark) + c.text.toUtf8();
     EXPECT_EQ(convertedToUTF8(file, detected), std::optional<QByteArray>(expectedUtf8));
     EXPECT_EQ(detectEncodingAndConvertToUTF8(file), std::optional<QByteArray>(expectedUtf8));
-    EXPECT_EQ(data(utf8Text(expectedUtf8), detected), std::optional<QByteArray>(file));
 
-    // Text without its mark gets the encoding's own mark back; UTF-8 has none.
+    // The encoding read from the bytes writes the text back as they were,
+    // mark or none.
+    const DecodedText read = decodedText(file).value();
+    EXPECT_EQ(read.text, c.text);
+    EXPECT_EQ(read.encoding, c.expected);
+    EXPECT_EQ(read.encoding.byteOrderMark(), std::optional<QByteArray>(c.mark));
+    EXPECT_TRUE(read.encoding.roundTrips());
+    EXPECT_EQ(detected.byteOrderMark(), std::optional<QByteArray>(c.mark));
+    EXPECT_EQ(data(read.text, read.encoding), std::optional<QByteArray>(file));
+    EXPECT_EQ(data(read.text, detected), std::optional<QByteArray>(file));
+
+    // An encoding known by name only gets the mark its name gives; UTF-8 none.
     const QByteArray written = detected.isUtf8() ? c.text.toUtf8() : file;
-    EXPECT_EQ(data(c.text, detected), std::optional<QByteArray>(written));
+    EXPECT_EQ(data(c.text, c.expected), std::optional<QByteArray>(written));
   }
 }
 
@@ -203,7 +205,7 @@ TEST_F(TextEncodingTest, DetectionEdgeCases) {
       {"UTF-16LE", bytes({0xFF, 0xFE, 'A', 0}), Encoding::detected(QStringLiteral("UTF-16LE")),
        QStringLiteral("A")},
       {"UTF-32LE mark alone", bytes({0xFF, 0xFE, 0, 0}), Encoding::detected(QStringLiteral("UTF-32LE")),
-       std::nullopt},
+       QString()},
       {"UTF-16 ASCII without a mark", bytes({'a', 0, 'b', 0}), Encoding::utf8(),
        QString::fromUtf8("a\0b\0", 4)},
   };
@@ -285,8 +287,12 @@ TEST_F(TextEncodingTest, KeepsLeadingBytesOfNonUnicodeEncodings) {
   const QByteArray twoMarks = bytes({0xFF, 0xFE, 0xFF, 0xFE, 'A', 0});
   const Encoding utf16le = Encoding::detected(QStringLiteral("UTF-16LE"));
   EXPECT_EQ(string(twoMarks, utf16le), std::optional<QString>(QStringLiteral(u"\uFEFFA")));
-  EXPECT_EQ(data(QStringLiteral(u"\uFEFFA"), utf16le),
-            std::optional<QByteArray>(bytes({0xFF, 0xFE, 'A', 0})));
+  // Read from those bytes, the encoding writes them back; known by name
+  // only, it writes its own mark before the text's U+FEFF.
+  const auto read = decodedText(twoMarks, utf16le);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(data(read->text, read->encoding), std::optional<QByteArray>(twoMarks));
+  EXPECT_EQ(data(QStringLiteral(u"\uFEFFA"), utf16le), std::optional<QByteArray>(twoMarks));
 }
 
 TEST_F(TextEncodingTest, WritesTheMarkTheEncodingNames) {
@@ -303,8 +309,8 @@ TEST_F(TextEncodingTest, WritesTheMarkTheEncodingNames) {
        bytes({0xFF, 0xFE, 'A', 0})},
       {"UTF-16 is big-endian", QStringLiteral("A"), Encoding::attribute(QStringLiteral("UTF-16")),
        bytes({0xFE, 0xFF, 0, 'A'})},
-      {"UTF-16 text with a mark has one mark", QStringLiteral(u"\uFEFFA"),
-       Encoding::attribute(QStringLiteral("UTF-16")), bytes({0xFE, 0xFF, 0, 'A'})},
+      {"a U+FEFF of the text stays after the mark", QStringLiteral(u"\uFEFFA"),
+       Encoding::attribute(QStringLiteral("UTF-16")), bytes({0xFE, 0xFF, 0xFE, 0xFF, 0, 'A'})},
       {"UTF-32 is big-endian", QStringLiteral("A"), Encoding::attribute(QStringLiteral("UTF-32")),
        bytes({0, 0, 0xFE, 0xFF, 0, 0, 0, 'A'})},
       {"ASCII into UTF-32 needs four times the input", QStringLiteral("abc"),
@@ -322,6 +328,13 @@ TEST_F(TextEncodingTest, WritesTheMarkTheEncodingNames) {
   const auto utf32 = data(ascii, Encoding::detected(QStringLiteral("UTF-32BE")));
   ASSERT_TRUE(utf32);
   EXPECT_EQ(utf32->size(), 4 + 4 * ascii.size());
+  // Every switch between ASCII and kanji costs ISO-2022-JP two escapes:
+  // more bytes than the text's own, written over several passes.
+  QString alternating;
+  for (int i = 0; i < 100; ++i) alternating += QStringLiteral(u"a猫");
+  const auto jis = data(alternating, Encoding::detected(QStringLiteral("ISO-2022-JP")));
+  ASSERT_TRUE(jis);
+  EXPECT_EQ(*jis, iconvBytes(alternating, "ISO-2022-JP"));
   EXPECT_TRUE(
       encodingBreadcrumbs().contains(QStringLiteral("Output buffer is full, flushing and continuing")));
 
@@ -409,10 +422,15 @@ TEST_F(TextEncodingTest, FallbackDecodingAndMarkDropping) {
     QString expected;
   };
   const std::vector<Case> cases = {
-      {"UTF-8 mark read as UTF-16BE", QStringLiteral(u"\uEFBB\u00BFab"), QStringLiteral("ab")},
       {"U+FEFF", QStringLiteral(u"\uFEFFab"), QStringLiteral("ab")},
-      {"U+FFFE", QStringLiteral(u"\uFFFEab"), QStringLiteral("ab")},
-      {"NUL then U+FEFF", QString(QChar(0)) + QStringLiteral(u"\uFEFFab"), QStringLiteral("ab")},
+      {"only the first U+FEFF", QStringLiteral(u"\uFEFF\uFEFFab"), QStringLiteral(u"\uFEFFab")},
+      // Real characters, never a decoded mark.
+      {"U+EFBB", QStringLiteral(u"\uEFBB\u00BFab"), QStringLiteral(u"\uEFBB\u00BFab")},
+      {"U+FFFE", QStringLiteral(u"\uFFFEab"), QStringLiteral(u"\uFFFEab")},
+      {"NUL then U+FEFF", QString(QChar(0)) + QStringLiteral(u"\uFEFFab"),
+       QString(QChar(0)) + QStringLiteral(u"\uFEFFab")},
+      {"NUL then U+FFFE", QString(QChar(0)) + QStringLiteral(u"\uFFFEab"),
+       QString(QChar(0)) + QStringLiteral(u"\uFFFEab")},
       {"NUL alone", QString(QChar(0)) + QStringLiteral("ab"), QString(QChar(0)) + QStringLiteral("ab")},
       {"mark later", QStringLiteral(u"a\uFEFFb"), QStringLiteral(u"a\uFEFFb")},
       {"empty", QString(), QString()},
@@ -427,6 +445,11 @@ TEST_F(TextEncodingTest, EncodingDescriptionAndEquality) {
   EXPECT_EQ(Encoding::attribute(QStringLiteral("latin1")).description(), QStringLiteral("Attribute(latin1)"));
   EXPECT_EQ(Encoding::detected(QStringLiteral("KOI8-R")).description(), QStringLiteral("Detected(KOI8-R)"));
   EXPECT_EQ(Encoding::utf8().description(), QStringLiteral("UTF-8"));
+  EXPECT_EQ(Encoding::unknown().description(), QStringLiteral("Unknown"));
+  EXPECT_FALSE(Encoding::unknown() == Encoding::utf8());
+  // What a read learnt about the bytes is no part of the identity.
+  EXPECT_EQ(Encoding::utf8().withByteOrderMark(QByteArray("\xEF\xBB\xBF", 3)).withRoundTrips(false),
+            Encoding::utf8());
   EXPECT_FALSE(Encoding::detected(QStringLiteral("koi8-r")) == Encoding::detected(QStringLiteral("KOI8-R")));
   EXPECT_FALSE(Encoding::attribute(QStringLiteral("KOI8-R")) == Encoding::detected(QStringLiteral("KOI8-R")));
   EXPECT_TRUE(Encoding::detected(QStringLiteral("x")).isDetected());
@@ -456,6 +479,7 @@ TEST_F(TextEncodingTest, SerialisesAsOneKeyedCase) {
       {"utf8", Encoding::utf8(), "utf8"},
       {"attribute", Encoding::attribute(QStringLiteral("latin1")), "attribute"},
       {"detected", Encoding::detected(QStringLiteral("MAC-CYRILLIC")), "detected"},
+      {"unknown", Encoding::unknown(), "unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,7 +488,7 @@ TEST_F(TextEncodingTest, SerialisesAsOneKeyedCase) {
     EXPECT_EQ(object.dictionaryCount(), 1u);
     const auto payload = object.dictionaryValue(QByteArray(c.key));
     ASSERT_TRUE(payload && payload->isDictionary());
-    if (c.value.isUtf8()) {
+    if (c.value.isUtf8() || c.value.isUnknown()) {
       EXPECT_EQ(payload->dictionaryCount(), 0u);
     } else {
       EXPECT_EQ(payload->dictionaryCount(), 1u);
