@@ -1,18 +1,10 @@
 #include "GitCore/history/FilteredCommitSHAs.h"
 
 #include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/BackgroundTask.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {
-
-namespace {
-
-platform::DispatchQueue& filterQueue() {
-  static auto* queue = new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.FilteredCommitSHAs"));
-  return *queue;
-}
-
-}  // namespace
 
 FilteredCommitSHAs::FilteredCommitSHAs(std::shared_ptr<CommitSequence> sequence, Predicate isIncluded,
                                        std::function<void()> didUpdate)
@@ -33,10 +25,11 @@ std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_p
 }
 
 void FilteredCommitSHAs::loadAll() {
-  // The checks read trees and diffs: they run in the background, one commit
-  // at a time in walk order, and each found commit is handed to the main
-  // thread.
-  filterQueue().async([self = shared_from_this()] {
+  // The checks read trees and diffs: they run on the shared pool, one commit
+  // at a time in walk order, so that one set's long walk never holds up
+  // another's. Each found commit is handed to the main thread. Nothing
+  // cancels the walk.
+  runDetached(platform::CancellationToken(), [self = shared_from_this()] {
     while (std::optional<Commit> commit = self->m_sequence->next()) {
       if (!self->m_isIncluded(*commit)) continue;
       platform::DispatchQueue::main().async([self, found = *commit] {

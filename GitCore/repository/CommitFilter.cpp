@@ -8,9 +8,9 @@
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/history/FilteredCommitSHAs.h"
+#include "Utilities/Logging.h"
 #include "platform/NotificationCenter.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace vantry {
@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t kTreeCountLimit = 10000;
 constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
-
-void writeDebugLine(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
 
 std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>& tree, TreeCache& treeCache) {
   if (!tree) return std::nullopt;
@@ -91,9 +86,9 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
       included = true;
     } else if (!parentEntry) {
       ++counted;
-      writeDebugLine(QStringLiteral("checking for ") + commit.oid().rawValue());
+      OSLog::larkspan().debug("checking for %{public}@", {commit.oid().rawValue()});
       if (const std::optional<QString> oldPath = renameSource(path, commit)) {
-        writeDebugLine(QStringLiteral("found rename"));
+        OSLog::larkspan().debug("found rename");
         newPaths.append(*oldPath);
       }
       included = true;
