@@ -122,11 +122,14 @@ std::optional<ReferenceManagerState> ReferenceManager::createState(const Referen
     return Start{controller->repository(), state()};
   });
   if (!start) return std::nullopt;
+  ReferenceManagerState built = computeState(start->repository, input, std::move(start->state), false);
+  // Read only now: a controller released or a switch turned meanwhile counts.
   const bool includeSubmodules = doOnMainNow([&] {
     const std::shared_ptr<RepositoryController> controller = repositoryController();
     return controller && controller->status() && controller->status()->includeSubmodules();
   });
-  return computeState(start->repository, input, std::move(start->state), includeSubmodules);
+  if (includeSubmodules) readSubmodules(*start->repository, built);
+  return built;
 }
 
 ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repository>& repository,
@@ -173,17 +176,19 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
     }
   }
 
-  if (includeSubmodules) {
-    QList<SubmoduleReference> submodules;
-    for (const Submodule& submodule : repo.withLock([&] { return repo.unlockedSubmodules(); })) {
-      const QString name = repo.withLock([&] { return submodule.unlockedName(); });
-      const QString path = repo.withLock([&] { return submodule.unlockedPath(); });
-      submodules.append(SubmoduleReference{name, path, submodule});
-    }
-    sortSubmodules(submodules);
-    if (submodules != state.submodules) state.submodules = std::move(submodules);
-  }
+  if (includeSubmodules) readSubmodules(repo, state);
   return state;
+}
+
+void ReferenceManager::readSubmodules(const Repository& repository, ReferenceManagerState& state) {
+  QList<SubmoduleReference> submodules;
+  for (const Submodule& submodule : repository.withLock([&] { return repository.unlockedSubmodules(); })) {
+    const QString name = repository.withLock([&] { return submodule.unlockedName(); });
+    const QString path = repository.withLock([&] { return submodule.unlockedPath(); });
+    submodules.append(SubmoduleReference{name, path, submodule});
+  }
+  sortSubmodules(submodules);
+  if (submodules != state.submodules) state.submodules = std::move(submodules);
 }
 
 std::shared_ptr<SourceListItem> ReferenceManager::buildSourceList(const ReferenceManagerState& state,
