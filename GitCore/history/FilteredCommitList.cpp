@@ -50,7 +50,7 @@ void FilteredCommitList::setFilter(std::shared_ptr<CommitFilter> filter) {
   // Made here at once, so a set of an earlier filter can never be assigned
   // after this one; the earlier set's walk ends as this one takes the
   // walker over.
-  setShas(m_filter->filteredCommitSHAs(repository, m_revWalk, [notifier = m_commitListNotifier] {
+  setShas(filteredCommitSHAs(m_filter, repository, m_revWalk, [notifier = m_commitListNotifier] {
     if (std::shared_ptr<CommitListNotifier> receiver = notifier.lock())
       receiver->postCommitListDidChange(false);
   }));

@@ -1,10 +1,19 @@
 #include "GitCore/history/FilteredCommitSHAs.h"
 
+#include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/CommitFilter.h"
 #include "GitCore/repository/BackgroundTask.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {
+
+namespace {
+
+constexpr size_t kTreeCountLimit = 10000;
+constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
+
+}  // namespace
 
 FilteredCommitSHAs::FilteredCommitSHAs(std::shared_ptr<CommitSequence> sequence, Predicate isIncluded,
                                        std::function<void()> didUpdate)
@@ -52,6 +61,18 @@ void FilteredCommitSHAs::scheduleNotify() {
     self->m_isNotifyPending = false;
     if (self->m_didUpdate) self->m_didUpdate();
   });
+}
+
+std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<CommitFilter>& filter,
+                                                       const std::shared_ptr<Repository>& repository,
+                                                       const std::shared_ptr<RevWalk>& revWalk,
+                                                       std::function<void()> didUpdate) {
+  auto treeCache = std::make_shared<TreeCache>(repository);
+  treeCache->setCountLimit(kTreeCountLimit);
+  treeCache->setTotalCostLimit(kTreeCostLimit);
+  // The predicate keeps the filter and the cache alive as long as the set.
+  auto isIncluded = [filter, treeCache](const Commit& commit) { return filter->isIncluded(commit, *treeCache); };
+  return FilteredCommitSHAs::make(revWalk, filter->source(), std::move(isIncluded), std::move(didUpdate));
 }
 
 }  // namespace vantry

@@ -7,7 +7,6 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
-#include "GitCore/history/FilteredCommitSHAs.h"
 #include "Utilities/Logging.h"
 #include "platform/NotificationCenter.h"
 
@@ -16,9 +15,6 @@
 namespace vantry {
 
 namespace {
-
-constexpr size_t kTreeCountLimit = 10000;
-constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
 
 std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>& tree, TreeCache& treeCache) {
   if (!tree) return std::nullopt;
@@ -174,19 +170,6 @@ void CommitFilter::postRenamedFiles(const QStringList& paths, const std::shared_
     platform::NotificationCenter::defaultCenter().post(filterDidFindRenamedFilesNotification(), repository,
                                                        {{QStringLiteral("newPaths"), paths}});
   });
-}
-
-std::shared_ptr<FilteredCommitSHAs> CommitFilter::filteredCommitSHAs(
-    const std::shared_ptr<Repository>& repository, const std::shared_ptr<RevWalk>& revWalk,
-    std::function<void()> didUpdate) {
-  auto treeCache = std::make_shared<TreeCache>(repository);
-  treeCache->setCountLimit(kTreeCountLimit);
-  treeCache->setTotalCostLimit(kTreeCostLimit);
-  // The predicate keeps the filter and the cache alive as long as the set.
-  auto isIncluded = [filter = shared_from_this(), treeCache](const Commit& commit) {
-    return filter->isIncluded(commit, *treeCache);
-  };
-  return FilteredCommitSHAs::make(revWalk, m_source, std::move(isIncluded), std::move(didUpdate));
 }
 
 }  // namespace vantry

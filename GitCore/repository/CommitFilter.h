@@ -5,16 +5,13 @@
 
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vantry {
 
 class Commit;
-class FilteredCommitSHAs;
 class Repository;
-class RevWalk;
 class TreeCache;
 
 // A path filter: the commits reachable from a source that change one of a
@@ -22,7 +19,7 @@ class TreeCache;
 // commits it follows renames, appending a file's earlier names to its paths
 // and announcing them with "filterDidFindRenamedFiles". The paths are read
 // and written on the filter's own serial queue and only ever grow.
-class CommitFilter : public std::enable_shared_from_this<CommitFilter> {
+class CommitFilter {
  public:
   // Posted on the main queue with the repository as object and the key
   // "newPaths" holding the earlier names found by one check.
@@ -51,14 +48,6 @@ class CommitFilter : public std::enable_shared_from_this<CommitFilter> {
   // The path that `commit` renamed to `path`, if any.
   static std::optional<QString> renameSource(const QString& path, const Commit& commit);
   static void postRenamedFiles(const QStringList& paths, const std::shared_ptr<Repository>& repository);
-
-  // A growing result set of this filter over `revWalk` (which the set takes
-  // over); null when the walk cannot be set up. The filter must be held by
-  // a shared pointer. `didUpdate` runs on the
-  // main thread after the set has grown or ended. Call on the main thread.
-  std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Repository>& repository,
-                                                         const std::shared_ptr<RevWalk>& revWalk,
-                                                         std::function<void()> didUpdate);
 
   friend bool operator==(const CommitFilter& a, const CommitFilter& b) {
     return a.m_source == b.m_source && a.paths() == b.paths();

@@ -24,7 +24,7 @@ class PathFilterFixture : public ::testing::Test {
   QStringList run(const std::shared_ptr<CommitFilter>& filter) {
     repository = Repository::make(repo.url(), false);
     auto walk = std::make_shared<RevWalk>(repository);
-    set = filter->filteredCommitSHAs(repository, walk, [this] { ++updates; });
+    set = filteredCommitSHAs(filter, repository, walk, [this] { ++updates; });
     EXPECT_TRUE(set);
     if (!set) return {};
     EXPECT_TRUE(test::pumpMainUntil([&] { return set->isExhausted(); }));
