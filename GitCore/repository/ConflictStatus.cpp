@@ -85,7 +85,7 @@ void ConflictStatusState::record(const std::optional<IndexEntry>& ancestor,
   }
   if (!mergeable)
     for (const QString* path : {&ancestorPath, &ourPath, &theirPath})
-      if (!path->isEmpty()) nonMergablePaths.insert(*path);
+      if (!path->isEmpty()) nonMergeablePaths.insert(*path);
 }
 
 ConflictStatusState ConflictStatusState::read(const Repository& repository) {
