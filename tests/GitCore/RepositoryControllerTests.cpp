@@ -281,17 +281,17 @@ TEST(RepositoryController, ReferenceStateReadsTheSubmoduleSwitchAfterTheReferenc
   auto manager = std::make_shared<ProbeManager>(opened.controller);
 
   // A branch without a reference makes the commit map log a failed look-up
-  // on the computing thread; the switch is turned on while it waits there.
+  // on the computing thread; from there the switch is turned on through the
+  // main queue, which runs it before any later read made there.
   ReferenceManagerInputState input(status->state());
   input.localBranches.append(Branch(opened.controller->repository(), QStringLiteral("gone"), false));
   std::atomic<std::thread::id> computing;
-  std::atomic<bool> reachedBranches = false;
-  test::Gate switched;
+  std::atomic<bool> reached = false;
   platform::Log::setObserver([&](const platform::LogEntry& entry) {
-    if (std::this_thread::get_id() != computing.load() || !entry.message.contains(QStringLiteral("libgit")))
+    if (std::this_thread::get_id() != computing.load() || !entry.message.contains(QStringLiteral("libgit")) ||
+        reached.exchange(true))
       return;
-    reachedBranches = true;
-    switched.wait();
+    platform::DispatchQueue::main().async([status] { status->setIncludeSubmodules(true); });
   });
   std::optional<ReferenceManagerState> result;
   std::atomic<bool> done = false;
@@ -300,9 +300,6 @@ TEST(RepositoryController, ReferenceStateReadsTheSubmoduleSwitchAfterTheReferenc
     result = manager->createState(input);
     done = true;
   });
-  const bool reached = OpenedRepository::waitFor([&] { return reachedBranches.load(); });
-  status->setIncludeSubmodules(true);
-  switched.open();
   EXPECT_TRUE(OpenedRepository::waitFor([&] { return done.load(); }));
   worker.join();
   platform::Log::setObserver(nullptr);
