@@ -2,8 +2,8 @@
 
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
-#include "GitCore/repository/CommitFilter.h"
 #include "GitCore/repository/BackgroundTask.h"
+#include "GitCore/repository/CommitFilter.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {
@@ -71,7 +71,9 @@ std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Com
   treeCache->setCountLimit(kTreeCountLimit);
   treeCache->setTotalCostLimit(kTreeCostLimit);
   // The predicate keeps the filter and the cache alive as long as the set.
-  auto isIncluded = [filter, treeCache](const Commit& commit) { return filter->isIncluded(commit, *treeCache); };
+  auto isIncluded = [filter, treeCache](const Commit& commit) {
+    return filter->isIncluded(commit, *treeCache);
+  };
   return FilteredCommitSHAs::make(revWalk, filter->source(), std::move(isIncluded), std::move(didUpdate));
 }
 

@@ -3,10 +3,10 @@
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/GitStrArray.h"
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
+#include "GitCore/repository/LibGitAttempt.h"
 #include "Utilities/Logging.h"
 #include "platform/NotificationCenter.h"
 
@@ -24,14 +24,12 @@ std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>&
   return treeCache.lookUpEntry(parts, *tree);
 }
 
+// None when libgit2 fails (the failure is logged) or makes no diff.
 std::shared_ptr<Diff> treeDiff(git_diff_options options, const Commit& commit,
                                const std::optional<Tree>& oldTree, const std::optional<Tree>& newTree,
                                std::optional<Diff::FindRenamesAndCopiesOptions> renames) {
-  try {
-    return Diff::treeToTree(options, commit.repository(), oldTree, newTree, renames);
-  } catch (const LibGitError&) {
-    return nullptr;
-  }
+  return tryLibGit([&] { return Diff::treeToTree(options, commit.repository(), oldTree, newTree, renames); })
+      .value_or(nullptr);
 }
 
 }  // namespace
@@ -62,12 +60,10 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
     return isMergeIncluded(commit, treeCache);
   }
   const std::optional<Tree> tree = treeCache.tree(commit.treeID());
+  // A parent that cannot be read counts as none: the commit is compared
+  // with an absent tree.
   std::optional<Tree> parentTree;
-  std::optional<Commit> parent;
-  try {
-    parent = commit.firstParent();
-  } catch (const LibGitError&) {
-  }
+  const std::optional<Commit> parent = tryLibGit([&] { return commit.firstParent(); });
   if (parent) parentTree = treeCache.tree(parent->treeID());
 
   qsizetype counted = 0;
@@ -107,11 +103,7 @@ bool CommitFilter::isMergeIncluded(const Commit& commit, TreeCache& treeCache) {
   if (snapshot.isEmpty()) return true;
   const std::optional<Tree> tree = treeCache.tree(commit.treeID());
   for (const QString& path : snapshot) {
-    QList<Commit> parents;
-    try {
-      parents = commit.parents();
-    } catch (const LibGitError&) {
-    }
+    const QList<Commit> parents = tryLibGit([&] { return commit.parents(); }).value_or(QList<Commit>());
     if (parents.isEmpty()) return true;
     const std::optional<TreeEntry> entry = entryAt(path, tree, treeCache);
     bool differsFromEvery = bool(entry);
@@ -132,16 +124,11 @@ std::optional<QString> CommitFilter::renameSource(const QString& path, const Com
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     // Paths are file names, not patterns.
     options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    // A tree that cannot be read counts as absent.
     std::optional<Tree> oldTree;
-    std::optional<Tree> newTree;
-    try {
-      if (commit.unlockedParentCount() > 0) oldTree = commit.unlockedParent(0).unlockedTree();
-    } catch (const LibGitError&) {
-    }
-    try {
-      newTree = commit.unlockedTree();
-    } catch (const LibGitError&) {
-    }
+    if (commit.unlockedParentCount() > 0)
+      oldTree = tryLibGit([&] { return commit.unlockedParent(0).unlockedTree(); });
+    const std::optional<Tree> newTree = tryLibGit([&] { return commit.unlockedTree(); });
     const std::shared_ptr<Diff> all = treeDiff(options, commit, oldTree, newTree, std::nullopt);
     if (!all) return std::nullopt;
     QStringList pathspec{path};

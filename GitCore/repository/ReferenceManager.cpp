@@ -1,8 +1,9 @@
 #include "GitCore/repository/ReferenceManager.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/BranchOrder.h"
+#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
@@ -28,14 +29,8 @@ std::shared_ptr<SourceListItem> makeItem(std::shared_ptr<const GitObjectProtocol
 QHash<OID, QList<Branch>> commitMap(const Repository& repository, const QList<Branch>& branches) {
   QHash<OID, QList<Branch>> map;
   for (const Branch& branch : branches) {
-    try {
-      const std::optional<Reference> reference =
-          repository.withLock([&] { return repository.lookupReference(branch.fullName()); });
-      if (!reference) continue;
-      const std::optional<Commit> commit = repository.withLock([&] { return reference->peelToCommit(); });
-      if (commit) map[commit->oid()].append(branch);
-    } catch (const LibGitError&) {
-    }
+    if (const std::optional<Commit> commit = commitOfReference(repository, branch.fullName()))
+      map[commit->oid()].append(branch);
   }
   return map;
 }
@@ -142,12 +137,8 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
   state.detachedHEADDescription = input.isHEADDetached ? repo.detachedHEADDescription() : std::nullopt;
 
   state.headCommit.reset();
-  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); })) {
-    try {
-      state.headCommit = repo.withLock([&] { return head->peelToCommit(); });
-    } catch (const LibGitError&) {
-    }
-  }
+  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); }))
+    state.headCommit = tryLibGit([&] { return repo.withLock([&] { return head->peelToCommit(); }); });
 
   const std::optional<Branch>& old = state.headBranch;
   const std::optional<Branch>& current = input.currentBranch;
@@ -169,12 +160,10 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
 
   state.tags = repo.tags();
   state.commitToTags.clear();
-  for (const Tag& tag : std::as_const(state.tags)) {
-    try {
-      if (const std::optional<Commit> commit = tag.commit()) state.commitToTags[commit->oid()].append(tag);
-    } catch (const LibGitError&) {
-    }
-  }
+  // A tag that does not peel to a commit stays listed, outside the map.
+  for (const Tag& tag : std::as_const(state.tags))
+    if (const std::optional<Commit> commit = tryLibGit([&] { return tag.commit(); }))
+      state.commitToTags[commit->oid()].append(tag);
 
   if (includeSubmodules) readSubmodules(repo, state);
   return state;

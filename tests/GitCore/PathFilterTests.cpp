@@ -159,13 +159,14 @@ TEST(FilteredCommitSHAs, EachSetWalksOnTheSharedPool) {
   std::shared_ptr<FilteredCommitSHAs> second;
   auto first = FilteredCommitSHAs::make(std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
                                         waitForSecond, [] {});
-  second = FilteredCommitSHAs::make(std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
-                                    [](const Commit&) { return true; }, [&] {
-                                      if (!second || !second->isExhausted()) return;
-                                      std::lock_guard lock(mutex);
-                                      secondEnded = true;
-                                      condition.notify_all();
-                                    });
+  second = FilteredCommitSHAs::make(
+      std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(), [](const Commit&) { return true; },
+      [&] {
+        if (!second || !second->isExhausted()) return;
+        std::lock_guard lock(mutex);
+        secondEnded = true;
+        condition.notify_all();
+      });
   ASSERT_TRUE(first && second);
   EXPECT_TRUE(test::pumpMainUntil([&] { return first->isExhausted() && second->isExhausted(); }, 10s));
   EXPECT_TRUE(firstSawSecondEnd);

@@ -6,8 +6,8 @@
 #include "GitCore/repository/RepositoryStatus.h"
 #include "GitCore/repository/SubmoduleTracker.h"
 #include "GitCore/repository/SummaryTracker.h"
-#include "tests/GitCore/RepositoryControllerFixture.h"
 #include "platform/Log.h"
+#include "tests/GitCore/RepositoryControllerFixture.h"
 
 #include <gtest/gtest.h>
 
