@@ -8,6 +8,7 @@
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/repository/LibGitAttempt.h"
 #include "Utilities/Logging.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
 #include <vector>
@@ -41,15 +42,21 @@ std::shared_ptr<CommitFilter> CommitFilter::make(Source source, QStringList path
 
 CommitFilter::CommitFilter(Source source, QStringList paths)
     : m_source(std::move(source)),
-      m_serial(QStringLiteral("com.quendar.larkspan.CommitFilter.serial")),
       m_paths(std::move(paths)) {}
 
 QStringList CommitFilter::paths() const {
-  return m_serial.syncResult([this] { return m_paths; });
+  std::lock_guard lock(m_pathsMutex);
+  return m_paths;
 }
 
 void CommitFilter::setPaths(QStringList paths) {
-  m_serial.sync([&] { m_paths = std::move(paths); });
+  std::lock_guard lock(m_pathsMutex);
+  m_paths = std::move(paths);
+}
+
+void CommitFilter::appendPaths(const QStringList& paths) {
+  std::lock_guard lock(m_pathsMutex);
+  m_paths.append(paths);
 }
 
 bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
@@ -93,7 +100,7 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
     }
     if (counted == snapshot.size()) break;
   }
-  setPaths(paths() + newPaths);
+  if (!newPaths.isEmpty()) appendPaths(newPaths);
   postRenamedFiles(newPaths, repository);
   return included;
 }

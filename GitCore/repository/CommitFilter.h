@@ -1,11 +1,11 @@
 #pragma once
 
 #include "GitCore/repository/Source.h"
-#include "platform/DispatchQueue.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vantry {
@@ -18,7 +18,7 @@ class TreeCache;
 // list of repository-relative paths. While a walk goes from newer to older
 // commits it follows renames, appending a file's earlier names to its paths
 // and announcing them with "filterDidFindRenamedFiles". The paths are read
-// and written on the filter's own serial queue and only ever grow.
+// and written one at a time from any thread and only ever grow.
 class CommitFilter {
  public:
   // Posted on the main queue with the repository as object and the key
@@ -34,10 +34,12 @@ class CommitFilter {
   CommitFilter& operator=(const CommitFilter&) = delete;
 
   const Source& source() const { return m_source; }
-  // Read and written synchronously on the filter's queue: never call them
-  // from there.
+  // A copy of the list, and its replacement; safe from any thread.
   QStringList paths() const;
   void setPaths(QStringList paths);
+  // Extends the list at its end in one step, so that names found by checks
+  // of two result sets on other threads are never lost.
+  void appendPaths(const QStringList& paths);
 
   // Whether the commit changes one of the paths; a commit that added a path
   // by renaming a file extends the paths with the old name. Blocks on
@@ -55,7 +57,9 @@ class CommitFilter {
 
  private:
   Source m_source;
-  mutable platform::DispatchQueue m_serial;
+  // Held only to copy or extend the list: a check on a worker reads it once
+  // per commit, so it must not cost a thread switch.
+  mutable std::mutex m_pathsMutex;
   QStringList m_paths;
 };
 
