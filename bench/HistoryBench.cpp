@@ -107,11 +107,15 @@ BENCHMARK(FileHistoryWithRenames)->Unit(benchmark::kMillisecond);
 
 void FileHistoryWithRenamesGit(benchmark::State& state) {
   const QString path = renamedPath(state);
+  QString kept;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(runGit({QStringLiteral("log"), QStringLiteral("--follow"),
-                                     QStringLiteral("--oneline"), QStringLiteral("--"), path},
-                                    state));
+    kept = runGit({QStringLiteral("log"), QStringLiteral("--follow"), QStringLiteral("--oneline"),
+                   QStringLiteral("--"), path},
+                  state);
+    benchmark::DoNotOptimize(kept);
   }
+  // Beside the filter's count, so that a run shows whether the lists agree.
+  state.counters["commits"] = double(kept.count(QLatin1Char('\n')));
 }
 BENCHMARK(FileHistoryWithRenamesGit)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 #include "GitCore/history/CommitSequence.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
 
 namespace vantry {
 
@@ -26,11 +26,7 @@ std::shared_ptr<CommitSequence> CommitSequence::make(const std::shared_ptr<RevWa
 }
 
 std::optional<OID> CommitSequence::nextOID() {
-  try {
-    return m_enumerator->next(this);
-  } catch (const LibGitError&) {
-    return std::nullopt;
-  }
+  return tryLibGit([&] { return m_enumerator->next(this); });
 }
 
 std::optional<Commit> CommitSequence::next() {
@@ -42,11 +38,9 @@ std::optional<Commit> CommitSequence::next() {
   const std::optional<OID> oid = nextOID();
   if (!oid) return std::nullopt;
   const std::shared_ptr<Repository>& repository = m_enumerator->repository();
-  std::optional<Commit> commit;
-  try {
-    commit = repository->withLock([&] { return repository->lookupCommit(*oid); });
-  } catch (const LibGitError&) {
-  }
+  // A commit that cannot be loaded ends the sequence for good.
+  const std::optional<Commit> commit =
+      tryLibGit([&] { return repository->withLock([&] { return repository->lookupCommit(*oid); }); });
   if (!commit) {
     m_isEmpty = true;
     m_enumerator.reset();

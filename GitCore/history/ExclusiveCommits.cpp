@@ -1,7 +1,7 @@
 #include "GitCore/history/ExclusiveCommits.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
 
 namespace vantry {
 
@@ -16,20 +16,13 @@ QString fullReferenceName(const QString& name, bool isRemote) {
 std::shared_ptr<RevWalk> ExclusiveCommits::revWalk(const std::shared_ptr<Repository>& repository,
                                                    const QString& pushing, bool pushingIsRemote,
                                                    const QString& hiding, bool hidingIsRemote) {
-  std::shared_ptr<RevWalk> walk;
-  try {
-    walk = std::make_shared<RevWalk>(repository);
-  } catch (const LibGitError&) {
-    return nullptr;
-  }
-  try {
-    walk->pushReference(fullReferenceName(pushing, pushingIsRemote));
-  } catch (const LibGitError&) {
-  }
-  try {
-    walk->hideReference(fullReferenceName(hiding, hidingIsRemote));
-  } catch (const LibGitError&) {
-  }
+  const std::shared_ptr<RevWalk> walk =
+      tryLibGit([&] { return std::make_shared<RevWalk>(repository); }).value_or(nullptr);
+  if (!walk) return nullptr;
+  // A branch that cannot be pushed leaves the walk empty; one that cannot be
+  // hidden leaves every commit of the pushed one in it.
+  tryLibGit([&] { walk->pushReference(fullReferenceName(pushing, pushingIsRemote)); });
+  tryLibGit([&] { walk->hideReference(fullReferenceName(hiding, hidingIsRemote)); });
   return walk;
 }
 
@@ -47,11 +40,8 @@ std::shared_ptr<ExclusiveCommits> ExclusiveCommits::make(std::shared_ptr<RevWalk
 
 void ExclusiveCommits::readWalk() {
   while (m_enumerator && m_pending.size() < kMaxCount) {
-    std::optional<OID> oid;
-    try {
-      oid = m_enumerator->next(this);
-    } catch (const LibGitError&) {
-    }
+    // A failed step ends the walk like its end does.
+    const std::optional<OID> oid = tryLibGit([&] { return m_enumerator->next(this); });
     if (!oid) break;
     m_pending.insert(*oid);
   }

@@ -1,8 +1,5 @@
 #include "GitCore/history/FilteredCommitList.h"
 
-#include "GitCore/repository/RepositoryController.h"
-#include "GitCore/repository/RepositoryStatus.h"
-
 namespace vantry {
 
 namespace {
@@ -19,17 +16,11 @@ FilteredCommitList::FilteredCommitList(std::shared_ptr<RepositoryController> rep
                                        std::weak_ptr<CommitListNotifier> commitListNotifier,
                                        std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
                                        std::weak_ptr<HasSelectedSourceItem> selectedSourceItemSource)
-    : CommitListBase(std::move(commitSignatureResolver), std::move(selectedSourceItemSource)),
-      m_repositoryController(std::move(repositoryController)),
-      m_revWalk(std::move(revWalk)),
-      m_commitListNotifier(std::move(commitListNotifier)) {}
+    : RepositoryCommitList(std::move(repositoryController), std::move(revWalk), std::move(commitListNotifier),
+                           std::move(commitSignatureResolver), std::move(selectedSourceItemSource)) {}
 
 bool FilteredCommitList::isEmpty() const {
   return !m_shas || (m_shas->isExhausted() && m_shas->commits().isEmpty());
-}
-
-std::shared_ptr<Repository> FilteredCommitList::repository() const {
-  return m_repositoryController->repository();
 }
 
 std::shared_ptr<CommitRowItem> FilteredCommitList::item(int index) {
@@ -50,7 +41,7 @@ void FilteredCommitList::setFilter(std::shared_ptr<CommitFilter> filter) {
   // Made here at once, so a set of an earlier filter can never be assigned
   // after this one; the earlier set's walk ends as this one takes the
   // walker over.
-  setShas(m_filter->filteredCommitSHAs(repository, m_revWalk, [notifier = m_commitListNotifier] {
+  setShas(filteredCommitSHAs(m_filter, repository, m_revWalk, [notifier = m_commitListNotifier] {
     if (std::shared_ptr<CommitListNotifier> receiver = notifier.lock())
       receiver->postCommitListDidChange(false);
   }));
@@ -63,20 +54,12 @@ void FilteredCommitList::load(const std::shared_ptr<CommitFilter>& filter) {
   const bool known = filter && ((m_filter && *filter == *m_filter) ||
                                 (m_unmodifiedFilter && *filter == *m_unmodifiedFilter));
   if (!known) setFilter(filter);
-  const std::shared_ptr<RepositoryStatus>& status = m_repositoryController->status();
-  m_lastRefLogEntry = status ? status->state().firstHeadReflogEntry : std::optional<ReflogEntry>();
-  m_lastRemoteState = status ? std::optional(status->state().remoteState) : std::nullopt;
+  recordRepositoryState();
 }
 
 void FilteredCommitList::setShas(std::shared_ptr<FilteredCommitSHAs> shas) {
   m_shas = std::move(shas);
-  m_countSubscription.cancel();
-  if (m_shas) {
-    m_countSubscription =
-        m_shas->numberOfOIDsPublisher().subscribe([this](int count) { m_count.send(count); });
-  } else {
-    m_count.send(0);
-  }
+  followCount(m_shas ? std::optional(m_shas->numberOfOIDsPublisher()) : std::nullopt);
 }
 
 }  // namespace vantry

@@ -1,28 +1,18 @@
 #pragma once
 
-#include "GitCore/git/ReflogEntry.h"
-#include "GitCore/git/RevWalk.h"
-#include "GitCore/history/CommitListBase.h"
-#include "GitCore/history/CommitListNotifier.h"
 #include "GitCore/history/FilteredCommitSHAs.h"
+#include "GitCore/history/RepositoryCommitList.h"
 #include "GitCore/repository/CommitFilter.h"
 
-#include <QHash>
-
 #include <memory>
-#include <optional>
 
 namespace vantry {
 
-class RepositoryController;
-
 // The commits of a path filter, growing while the filter walks, without
 // lanes. Main thread.
-class FilteredCommitList final : public CommitListBase,
+class FilteredCommitList final : public RepositoryCommitList,
                                  public std::enable_shared_from_this<FilteredCommitList> {
  public:
-  using RemoteState = QHash<QString, std::optional<OID>>;
-
   FilteredCommitList(std::shared_ptr<RepositoryController> repositoryController,
                      std::shared_ptr<RevWalk> revWalk, std::weak_ptr<CommitListNotifier> commitListNotifier,
                      std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
@@ -30,9 +20,7 @@ class FilteredCommitList final : public CommitListBase,
 
   bool isEmpty() const override;
   int count() const override { return m_shas ? m_shas->numberOfOIDs() : 0; }
-  platform::Publisher<int> countPublisher() const override { return m_count.publisher(); }
   int maxTrackCount() const override { return 0; }
-  std::shared_ptr<Repository> repository() const override;
   std::shared_ptr<CommitRowItem> item(int index) override;
 
   const std::shared_ptr<CommitFilter>& filter() const { return m_filter; }
@@ -47,17 +35,10 @@ class FilteredCommitList final : public CommitListBase,
  private:
   void setShas(std::shared_ptr<FilteredCommitSHAs> shas);
 
-  std::shared_ptr<RepositoryController> m_repositoryController;
-  std::shared_ptr<RevWalk> m_revWalk;
-  std::weak_ptr<CommitListNotifier> m_commitListNotifier;
   // The filter as it was set, before rename following extended its paths.
   std::shared_ptr<CommitFilter> m_unmodifiedFilter;
   std::shared_ptr<CommitFilter> m_filter;
   std::shared_ptr<FilteredCommitSHAs> m_shas;
-  std::optional<ReflogEntry> m_lastRefLogEntry;
-  std::optional<RemoteState> m_lastRemoteState;
-  platform::Published<int> m_count{0};
-  platform::Subscription m_countSubscription;
 };
 
 }  // namespace vantry

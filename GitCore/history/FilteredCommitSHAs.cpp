@@ -1,16 +1,17 @@
 #include "GitCore/history/FilteredCommitSHAs.h"
 
+#include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/BackgroundTask.h"
+#include "GitCore/repository/CommitFilter.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {
 
 namespace {
 
-platform::DispatchQueue& filterQueue() {
-  static auto* queue = new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.FilteredCommitSHAs"));
-  return *queue;
-}
+constexpr size_t kTreeCountLimit = 10000;
+constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
 
 }  // namespace
 
@@ -33,10 +34,11 @@ std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_p
 }
 
 void FilteredCommitSHAs::loadAll() {
-  // The checks read trees and diffs: they run in the background, one commit
-  // at a time in walk order, and each found commit is handed to the main
-  // thread.
-  filterQueue().async([self = shared_from_this()] {
+  // The checks read trees and diffs: they run on the shared pool, one commit
+  // at a time in walk order, so that one set's long walk never holds up
+  // another's. Each found commit is handed to the main thread. Nothing
+  // cancels the walk.
+  runDetached(platform::CancellationToken(), [self = shared_from_this()] {
     while (std::optional<Commit> commit = self->m_sequence->next()) {
       if (!self->m_isIncluded(*commit)) continue;
       platform::DispatchQueue::main().async([self, found = *commit] {
@@ -59,6 +61,20 @@ void FilteredCommitSHAs::scheduleNotify() {
     self->m_isNotifyPending = false;
     if (self->m_didUpdate) self->m_didUpdate();
   });
+}
+
+std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<CommitFilter>& filter,
+                                                       const std::shared_ptr<Repository>& repository,
+                                                       const std::shared_ptr<RevWalk>& revWalk,
+                                                       std::function<void()> didUpdate) {
+  auto treeCache = std::make_shared<TreeCache>(repository);
+  treeCache->setCountLimit(kTreeCountLimit);
+  treeCache->setTotalCostLimit(kTreeCostLimit);
+  // The predicate keeps the filter and the cache alive as long as the set.
+  auto isIncluded = [filter, treeCache](const Commit& commit) {
+    return filter->isIncluded(commit, *treeCache);
+  };
+  return FilteredCommitSHAs::make(revWalk, filter->source(), std::move(isIncluded), std::move(didUpdate));
 }
 
 }  // namespace vantry

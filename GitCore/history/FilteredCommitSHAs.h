@@ -12,6 +12,7 @@
 
 namespace vantry {
 
+class CommitFilter;
 class CommitSequence;
 
 // The growing result of a path filter's walk: the commits that pass the
@@ -52,5 +53,14 @@ class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHA
   bool m_isExhausted = false;
   bool m_isNotifyPending = false;
 };
+
+// A growing result set of `filter` over `revWalk` (which the set takes
+// over), with a tree cache of its own; null when the walk cannot be set up.
+// `didUpdate` runs on the main thread after the set has grown or ended.
+// Call on the main thread.
+std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<CommitFilter>& filter,
+                                                       const std::shared_ptr<Repository>& repository,
+                                                       const std::shared_ptr<RevWalk>& revWalk,
+                                                       std::function<void()> didUpdate);
 
 }  // namespace vantry

@@ -1,7 +1,7 @@
 #include "GitCore/history/SearchResultsCommitList.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {
@@ -46,14 +46,11 @@ void SearchResultsCommitList::setOIDs(QList<OID> oids) {
       if (!self || token.isCancelled()) return;
       QList<Commit> commits;
       if (const std::shared_ptr<Repository>& repository = self->m_repository) {
-        for (const OID& oid : ids) {
-          try {
-            if (std::optional<Commit> commit =
-                    repository->withLock([&] { return repository->lookupCommit(oid); }))
-              commits.append(*commit);
-          } catch (const LibGitError&) {
-          }
-        }
+        // An id that does not resolve is left out.
+        for (const OID& oid : ids)
+          if (std::optional<Commit> commit = tryLibGit(
+                  [&] { return repository->withLock([&] { return repository->lookupCommit(oid); }); }))
+            commits.append(*commit);
       }
       if (token.isCancelled()) return;
       platform::DispatchQueue::main().async([weakSelf, commits, token] {

@@ -2,8 +2,6 @@
 
 #include "GitCore/history/CommitRowItemSequence.h"
 #include "GitCore/history/CommitSequence.h"
-#include "GitCore/repository/RepositoryController.h"
-#include "GitCore/repository/RepositoryStatus.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {
@@ -23,10 +21,8 @@ SourcedCommitList::SourcedCommitList(std::weak_ptr<CommitListNotifier> commitLis
                                      std::shared_ptr<RepositoryController> repositoryController,
                                      std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
                                      std::weak_ptr<HasSelectedSourceItem> selectedSourceItemSource)
-    : CommitListBase(std::move(commitSignatureResolver), std::move(selectedSourceItemSource)),
-      m_repositoryController(std::move(repositoryController)),
-      m_revWalk(std::move(revWalk)),
-      m_commitListNotifier(std::move(commitListNotifier)) {}
+    : RepositoryCommitList(std::move(repositoryController), std::move(revWalk), std::move(commitListNotifier),
+                           std::move(commitSignatureResolver), std::move(selectedSourceItemSource)) {}
 
 bool SourcedCommitList::isEmpty() const { return !m_commitRowItems || m_commitRowItems->isEmpty(); }
 
@@ -36,10 +32,6 @@ int SourcedCommitList::count() const {
 
 int SourcedCommitList::maxTrackCount() const {
   return m_commitRowItems ? m_commitRowItems->maxTrackCount() : 0;
-}
-
-std::shared_ptr<Repository> SourcedCommitList::repository() const {
-  return m_repositoryController->repository();
 }
 
 std::shared_ptr<CommitRowItem> SourcedCommitList::item(int index) {
@@ -55,19 +47,7 @@ void SourcedCommitList::load(const Source& source, bool forced) {
     m_source = source;
     rebuild = true;
   }
-  const std::shared_ptr<RepositoryStatus>& status = m_repositoryController->status();
-  const std::optional<ReflogEntry> entry =
-      status ? status->state().firstHeadReflogEntry : std::optional<ReflogEntry>();
-  if (entry != m_lastRefLogEntry) {
-    m_lastRefLogEntry = entry;
-    rebuild = true;
-  }
-  const std::optional<RemoteState> remoteState =
-      status ? std::optional(status->state().remoteState) : std::nullopt;
-  if (remoteState != m_lastRemoteState) {
-    m_lastRemoteState = remoteState;
-    rebuild = true;
-  }
+  if (recordRepositoryState()) rebuild = true;
   if (rebuild) reload();
 }
 
@@ -99,13 +79,8 @@ void SourcedCommitList::reload() {
 
 void SourcedCommitList::setCommitRowItems(std::shared_ptr<GrowingCommitRowItemList> rows) {
   m_commitRowItems = std::move(rows);
-  m_countSubscription.cancel();
-  if (m_commitRowItems) {
-    m_countSubscription = m_commitRowItems->numberOfAvailableItemsPublisher().subscribe(
-        [this](int count) { m_count.send(count); });
-  } else {
-    m_count.send(0);
-  }
+  followCount(m_commitRowItems ? std::optional(m_commitRowItems->numberOfAvailableItemsPublisher())
+                               : std::nullopt);
   m_commitRowItemsSubject.send(m_commitRowItems);
 }
 

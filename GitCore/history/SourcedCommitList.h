@@ -1,30 +1,21 @@
 #pragma once
 
-#include "GitCore/git/ReflogEntry.h"
-#include "GitCore/git/RevWalk.h"
-#include "GitCore/history/CommitListBase.h"
-#include "GitCore/history/CommitListNotifier.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/history/RepositoryCommitList.h"
 #include "GitCore/repository/Source.h"
 #include "platform/CancellationToken.h"
-
-#include <QHash>
 
 #include <memory>
 #include <optional>
 
 namespace vantry {
 
-class RepositoryController;
-
 // The history of a source, in topological and time order, with graph lanes
 // and ahead/behind marks, its rows loaded in chunks as the view scrolls.
 // Main thread; the rows are built in the background.
-class SourcedCommitList final : public CommitListBase,
+class SourcedCommitList final : public RepositoryCommitList,
                                 public std::enable_shared_from_this<SourcedCommitList> {
  public:
-  using RemoteState = QHash<QString, std::optional<OID>>;
-
   SourcedCommitList(std::weak_ptr<CommitListNotifier> commitListNotifier, std::shared_ptr<RevWalk> revWalk,
                     std::shared_ptr<RepositoryController> repositoryController,
                     std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
@@ -32,9 +23,7 @@ class SourcedCommitList final : public CommitListBase,
 
   bool isEmpty() const override;
   int count() const override;
-  platform::Publisher<int> countPublisher() const override { return m_count.publisher(); }
   int maxTrackCount() const override;
-  std::shared_ptr<Repository> repository() const override;
   std::shared_ptr<CommitRowItem> item(int index) override;
 
   // Rebuilds the rows when the source, HEAD's newest reflog entry or the
@@ -54,17 +43,10 @@ class SourcedCommitList final : public CommitListBase,
  private:
   void setCommitRowItems(std::shared_ptr<GrowingCommitRowItemList> rows);
 
-  std::shared_ptr<RepositoryController> m_repositoryController;
-  std::shared_ptr<RevWalk> m_revWalk;
-  std::optional<ReflogEntry> m_lastRefLogEntry;
-  std::optional<RemoteState> m_lastRemoteState;
   std::shared_ptr<GrowingCommitRowItemList> m_commitRowItems;
   platform::Published<std::shared_ptr<GrowingCommitRowItemList>> m_commitRowItemsSubject;
   Source m_source = Source::allBranchesAndTags();
-  std::weak_ptr<CommitListNotifier> m_commitListNotifier;
   std::optional<platform::CancellationToken> m_refreshTask;
-  platform::Published<int> m_count{0};
-  platform::Subscription m_countSubscription;
 };
 
 }  // namespace vantry

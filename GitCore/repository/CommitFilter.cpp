@@ -3,27 +3,19 @@
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/GitStrArray.h"
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
-#include "GitCore/history/FilteredCommitSHAs.h"
+#include "GitCore/repository/LibGitAttempt.h"
+#include "Utilities/Logging.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace vantry {
 
 namespace {
-
-constexpr size_t kTreeCountLimit = 10000;
-constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
-
-void writeDebugLine(const QString& line) {
-  std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
 
 std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>& tree, TreeCache& treeCache) {
   if (!tree) return std::nullopt;
@@ -33,14 +25,12 @@ std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>&
   return treeCache.lookUpEntry(parts, *tree);
 }
 
+// None when libgit2 fails (the failure is logged) or makes no diff.
 std::shared_ptr<Diff> treeDiff(git_diff_options options, const Commit& commit,
                                const std::optional<Tree>& oldTree, const std::optional<Tree>& newTree,
                                std::optional<Diff::FindRenamesAndCopiesOptions> renames) {
-  try {
-    return Diff::treeToTree(options, commit.repository(), oldTree, newTree, renames);
-  } catch (const LibGitError&) {
-    return nullptr;
-  }
+  return tryLibGit([&] { return Diff::treeToTree(options, commit.repository(), oldTree, newTree, renames); })
+      .value_or(nullptr);
 }
 
 }  // namespace
@@ -52,15 +42,21 @@ std::shared_ptr<CommitFilter> CommitFilter::make(Source source, QStringList path
 
 CommitFilter::CommitFilter(Source source, QStringList paths)
     : m_source(std::move(source)),
-      m_serial(QStringLiteral("com.quendar.larkspan.CommitFilter.serial")),
       m_paths(std::move(paths)) {}
 
 QStringList CommitFilter::paths() const {
-  return m_serial.syncResult([this] { return m_paths; });
+  std::lock_guard lock(m_pathsMutex);
+  return m_paths;
 }
 
 void CommitFilter::setPaths(QStringList paths) {
-  m_serial.sync([&] { m_paths = std::move(paths); });
+  std::lock_guard lock(m_pathsMutex);
+  m_paths = std::move(paths);
+}
+
+void CommitFilter::appendPaths(const QStringList& paths) {
+  std::lock_guard lock(m_pathsMutex);
+  m_paths.append(paths);
 }
 
 bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
@@ -71,12 +67,10 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
     return isMergeIncluded(commit, treeCache);
   }
   const std::optional<Tree> tree = treeCache.tree(commit.treeID());
+  // A parent that cannot be read counts as none: the commit is compared
+  // with an absent tree.
   std::optional<Tree> parentTree;
-  std::optional<Commit> parent;
-  try {
-    parent = commit.firstParent();
-  } catch (const LibGitError&) {
-  }
+  const std::optional<Commit> parent = tryLibGit([&] { return commit.firstParent(); });
   if (parent) parentTree = treeCache.tree(parent->treeID());
 
   qsizetype counted = 0;
@@ -91,9 +85,9 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
       included = true;
     } else if (!parentEntry) {
       ++counted;
-      writeDebugLine(QStringLiteral("checking for ") + commit.oid().rawValue());
+      OSLog::larkspan().debug("checking for %{public}@", {commit.oid().rawValue()});
       if (const std::optional<QString> oldPath = renameSource(path, commit)) {
-        writeDebugLine(QStringLiteral("found rename"));
+        OSLog::larkspan().debug("found rename");
         newPaths.append(*oldPath);
       }
       included = true;
@@ -106,7 +100,7 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
     }
     if (counted == snapshot.size()) break;
   }
-  setPaths(paths() + newPaths);
+  if (!newPaths.isEmpty()) appendPaths(newPaths);
   postRenamedFiles(newPaths, repository);
   return included;
 }
@@ -116,11 +110,7 @@ bool CommitFilter::isMergeIncluded(const Commit& commit, TreeCache& treeCache) {
   if (snapshot.isEmpty()) return true;
   const std::optional<Tree> tree = treeCache.tree(commit.treeID());
   for (const QString& path : snapshot) {
-    QList<Commit> parents;
-    try {
-      parents = commit.parents();
-    } catch (const LibGitError&) {
-    }
+    const QList<Commit> parents = tryLibGit([&] { return commit.parents(); }).value_or(QList<Commit>());
     if (parents.isEmpty()) return true;
     const std::optional<TreeEntry> entry = entryAt(path, tree, treeCache);
     bool differsFromEvery = bool(entry);
@@ -141,16 +131,11 @@ std::optional<QString> CommitFilter::renameSource(const QString& path, const Com
     git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
     // Paths are file names, not patterns.
     options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    // A tree that cannot be read counts as absent.
     std::optional<Tree> oldTree;
-    std::optional<Tree> newTree;
-    try {
-      if (commit.unlockedParentCount() > 0) oldTree = commit.unlockedParent(0).unlockedTree();
-    } catch (const LibGitError&) {
-    }
-    try {
-      newTree = commit.unlockedTree();
-    } catch (const LibGitError&) {
-    }
+    if (commit.unlockedParentCount() > 0)
+      oldTree = tryLibGit([&] { return commit.unlockedParent(0).unlockedTree(); });
+    const std::optional<Tree> newTree = tryLibGit([&] { return commit.unlockedTree(); });
     const std::shared_ptr<Diff> all = treeDiff(options, commit, oldTree, newTree, std::nullopt);
     if (!all) return std::nullopt;
     QStringList pathspec{path};
@@ -179,19 +164,6 @@ void CommitFilter::postRenamedFiles(const QStringList& paths, const std::shared_
     platform::NotificationCenter::defaultCenter().post(filterDidFindRenamedFilesNotification(), repository,
                                                        {{QStringLiteral("newPaths"), paths}});
   });
-}
-
-std::shared_ptr<FilteredCommitSHAs> CommitFilter::filteredCommitSHAs(
-    const std::shared_ptr<Repository>& repository, const std::shared_ptr<RevWalk>& revWalk,
-    std::function<void()> didUpdate) {
-  auto treeCache = std::make_shared<TreeCache>(repository);
-  treeCache->setCountLimit(kTreeCountLimit);
-  treeCache->setTotalCostLimit(kTreeCostLimit);
-  // The predicate keeps the filter and the cache alive as long as the set.
-  auto isIncluded = [filter = shared_from_this(), treeCache](const Commit& commit) {
-    return filter->isIncluded(commit, *treeCache);
-  };
-  return FilteredCommitSHAs::make(revWalk, m_source, std::move(isIncluded), std::move(didUpdate));
 }
 
 }  // namespace vantry

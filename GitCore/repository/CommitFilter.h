@@ -1,28 +1,25 @@
 #pragma once
 
 #include "GitCore/repository/Source.h"
-#include "platform/DispatchQueue.h"
 
 #include <QStringList>
 
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vantry {
 
 class Commit;
-class FilteredCommitSHAs;
 class Repository;
-class RevWalk;
 class TreeCache;
 
 // A path filter: the commits reachable from a source that change one of a
 // list of repository-relative paths. While a walk goes from newer to older
 // commits it follows renames, appending a file's earlier names to its paths
 // and announcing them with "filterDidFindRenamedFiles". The paths are read
-// and written on the filter's own serial queue and only ever grow.
-class CommitFilter : public std::enable_shared_from_this<CommitFilter> {
+// and written one at a time from any thread and only ever grow.
+class CommitFilter {
  public:
   // Posted on the main queue with the repository as object and the key
   // "newPaths" holding the earlier names found by one check.
@@ -37,10 +34,12 @@ class CommitFilter : public std::enable_shared_from_this<CommitFilter> {
   CommitFilter& operator=(const CommitFilter&) = delete;
 
   const Source& source() const { return m_source; }
-  // Read and written synchronously on the filter's queue: never call them
-  // from there.
+  // A copy of the list, and its replacement; safe from any thread.
   QStringList paths() const;
   void setPaths(QStringList paths);
+  // Extends the list at its end in one step, so that names found by checks
+  // of two result sets on other threads are never lost.
+  void appendPaths(const QStringList& paths);
 
   // Whether the commit changes one of the paths; a commit that added a path
   // by renaming a file extends the paths with the old name. Blocks on
@@ -52,21 +51,15 @@ class CommitFilter : public std::enable_shared_from_this<CommitFilter> {
   static std::optional<QString> renameSource(const QString& path, const Commit& commit);
   static void postRenamedFiles(const QStringList& paths, const std::shared_ptr<Repository>& repository);
 
-  // A growing result set of this filter over `revWalk` (which the set takes
-  // over); null when the walk cannot be set up. The filter must be held by
-  // a shared pointer. `didUpdate` runs on the
-  // main thread after the set has grown or ended. Call on the main thread.
-  std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Repository>& repository,
-                                                         const std::shared_ptr<RevWalk>& revWalk,
-                                                         std::function<void()> didUpdate);
-
   friend bool operator==(const CommitFilter& a, const CommitFilter& b) {
     return a.m_source == b.m_source && a.paths() == b.paths();
   }
 
  private:
   Source m_source;
-  mutable platform::DispatchQueue m_serial;
+  // Held only to copy or extend the list: a check on a worker reads it once
+  // per commit, so it must not cost a thread switch.
+  mutable std::mutex m_pathsMutex;
   QStringList m_paths;
 };
 

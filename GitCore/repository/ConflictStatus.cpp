@@ -1,9 +1,9 @@
 #include "GitCore/repository/ConflictStatus.h"
 
 #include "GitCore/git/Index.h"
-#include "GitCore/git/LibGitError.h"
-#include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
@@ -39,16 +39,10 @@ std::pair<const char*, const char*> sideReferences(RepositoryState state) {
   return {"HEAD", nullptr};
 }
 
-std::optional<Commit> commitOfReference(const Repository& repository, const char* name) {
+// None for a side without a reference.
+std::optional<Commit> commitOfSide(const Repository& repository, const char* name) {
   if (!name) return std::nullopt;
-  try {
-    const std::optional<Reference> reference =
-        repository.withLock([&] { return repository.lookupReference(QString::fromLatin1(name)); });
-    if (!reference) return std::nullopt;
-    return repository.withLock([&] { return reference->peelToCommit(); });
-  } catch (const LibGitError&) {
-    return std::nullopt;
-  }
+  return commitOfReference(repository, QString::fromLatin1(name));
 }
 
 }  // namespace
@@ -85,25 +79,23 @@ void ConflictStatusState::record(const std::optional<IndexEntry>& ancestor,
   }
   if (!mergeable)
     for (const QString* path : {&ancestorPath, &ourPath, &theirPath})
-      if (!path->isEmpty()) nonMergablePaths.insert(*path);
+      if (!path->isEmpty()) nonMergeablePaths.insert(*path);
 }
 
 ConflictStatusState ConflictStatusState::read(const Repository& repository) {
   ConflictStatusState state;
   const std::optional<Index> index = repository.withLock([&] { return repository.openIndex(); });
   if (!index) return state;
-  try {
-    repository.withLock([&] { index->unlockedRead(false); });
-  } catch (const LibGitError&) {
-  }
+  // An index that cannot be re-read is taken as it was opened.
+  tryLibGit([&] { repository.withLock([&] { index->unlockedRead(false); }); });
   if (!repository.withLock([&] { return index->unlockedHasConflicts(); })) return state;
   index->forEachConflict([&](const ConflictEntries& entries) {
     state.record(entries.ancestor, entries.ours, entries.theirs, repository);
   });
   const RepositoryState repositoryState = repository.withLock([&] { return repository.unlockedState(); });
   const auto [ours, theirs] = sideReferences(repositoryState);
-  state.ourCommit = commitOfReference(repository, ours);
-  state.theirCommit = commitOfReference(repository, theirs);
+  state.ourCommit = commitOfSide(repository, ours);
+  state.theirCommit = commitOfSide(repository, theirs);
   return state;
 }
 

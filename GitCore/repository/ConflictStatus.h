@@ -22,7 +22,7 @@ class RepositoryStatus;
 struct ConflictStatusState {
   int conflictCount = 0;
   QSet<QString> conflictedPaths;
-  QSet<QString> nonMergablePaths;
+  QSet<QString> nonMergeablePaths;
   QHash<QString, IndexEntryStatus> ourStatusForPath;
   QHash<QString, IndexEntryStatus> theirStatusForPath;
   std::optional<Commit> ourCommit;
@@ -30,7 +30,7 @@ struct ConflictStatusState {
 
   bool isConflicted(const QString& path) const { return conflictedPaths.contains(path); }
   bool isMergeableConflict(const QString& path) const {
-    return conflictedPaths.contains(path) && !nonMergablePaths.contains(path);
+    return conflictedPaths.contains(path) && !nonMergeablePaths.contains(path);
   }
   IndexEntryStatus ourStatus(const QString& path) const {
     return ourStatusForPath.value(path, IndexEntryStatus::upToDate);

@@ -4,7 +4,7 @@
 
 namespace vantry {
 
-std::shared_ptr<RefereshCenter> HasRepositoryController::refreshCenter() const {
+std::shared_ptr<RefreshCenter> HasRepositoryController::refreshCenter() const {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
   if (!controller) return nullptr;
   return controller->delegate();
@@ -17,7 +17,7 @@ std::shared_ptr<Repository> HasRepositoryController::repository() const {
 
 std::optional<platform::Subscription> HasRepositoryController::observeRefresh(
     RefreshTrigger trigger, std::function<void(const platform::Notification&)> handler) const {
-  const std::shared_ptr<RefereshCenter> center = refreshCenter();
+  const std::shared_ptr<RefreshCenter> center = refreshCenter();
   if (!center) return std::nullopt;
   return center->refreshPublisher(trigger).subscribe(std::move(handler));
 }
@@ -28,7 +28,7 @@ std::optional<platform::Subscription> HasRepositoryController::observeDefaultRef
 }
 
 void HasRepositoryController::refresh(RefreshTrigger trigger, RefreshContext context) const {
-  if (const std::shared_ptr<RefereshCenter> center = refreshCenter()) center->refresh(trigger, context);
+  if (const std::shared_ptr<RefreshCenter> center = refreshCenter()) center->refresh(trigger, context);
 }
 
 void HasRepositoryController::refresh(RefreshTrigger trigger) const {

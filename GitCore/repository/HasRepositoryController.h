@@ -10,7 +10,7 @@
 
 namespace vantry {
 
-class RefereshCenter;
+class RefreshCenter;
 class Repository;
 class RepositoryController;
 
@@ -22,7 +22,7 @@ class HasRepositoryController {
 
   virtual std::shared_ptr<RepositoryController> repositoryController() const = 0;
   // The controller's delegate; null without controller or delegate.
-  virtual std::shared_ptr<RefereshCenter> refreshCenter() const;
+  virtual std::shared_ptr<RefreshCenter> refreshCenter() const;
 
   // The controller's repository; null without a controller.
   std::shared_ptr<Repository> repository() const;

@@ -1,8 +1,9 @@
 #include "GitCore/repository/RebaseTracker.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Rebase.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/Concurrency.h"
@@ -98,13 +99,11 @@ std::optional<RebaseTrackerState> RebaseTracker::createState(const RebaseTracker
     const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
     return controller ? controller->repository() : nullptr;
   });
-  if (repository) {
-    try {
-      if (const std::optional<Rebase> rebase = repository->withLock([&] { return repository->openRebase(); }))
-        return RebaseTrackerState::fromRebase(*rebase);
-    } catch (const LibGitError&) {
-    }
-  }
+  // Without a rebase libgit2 can open, the progress files tell.
+  if (repository)
+    if (const std::optional<Rebase> rebase =
+            tryLibGit([&] { return repository->withLock([&] { return repository->openRebase(); }); }))
+      return RebaseTrackerState::fromRebase(*rebase);
   if (!isRebasing(input.repositoryState.repositoryState)) return RebaseTrackerState::inactive();
   if (!repository) return RebaseTrackerState::inactive();
   return stateFromProgressFiles(repository, input);
@@ -141,13 +140,7 @@ RebaseTrackerState RebaseTracker::stateFromProgressFiles(const std::shared_ptr<R
   const std::optional<QString> head = readFirstFile({QStringLiteral("head-name")}, folder);
   if (!head) return RebaseTrackerState::inactive();
 
-  std::optional<Commit> headCommit;
-  try {
-    const std::optional<Reference> reference =
-        repository->withLock([&] { return repository->lookupReference(*head); });
-    if (reference) headCommit = repository->withLock([&] { return reference->peelToCommit(); });
-  } catch (const LibGitError&) {
-  }
+  const std::optional<Commit> headCommit = commitOfReference(*repository, *head);
   if (!headCommit) return RebaseTrackerState::inactive();
 
   RebaseTrackerState state;

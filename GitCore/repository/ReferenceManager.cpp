@@ -1,8 +1,9 @@
 #include "GitCore/repository/ReferenceManager.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/BranchOrder.h"
+#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
@@ -28,14 +29,8 @@ std::shared_ptr<SourceListItem> makeItem(std::shared_ptr<const GitObjectProtocol
 QHash<OID, QList<Branch>> commitMap(const Repository& repository, const QList<Branch>& branches) {
   QHash<OID, QList<Branch>> map;
   for (const Branch& branch : branches) {
-    try {
-      const std::optional<Reference> reference =
-          repository.withLock([&] { return repository.lookupReference(branch.fullName()); });
-      if (!reference) continue;
-      const std::optional<Commit> commit = repository.withLock([&] { return reference->peelToCommit(); });
-      if (commit) map[commit->oid()].append(branch);
-    } catch (const LibGitError&) {
-    }
+    if (const std::optional<Commit> commit = commitOfReference(repository, branch.fullName()))
+      map[commit->oid()].append(branch);
   }
   return map;
 }
@@ -122,11 +117,14 @@ std::optional<ReferenceManagerState> ReferenceManager::createState(const Referen
     return Start{controller->repository(), state()};
   });
   if (!start) return std::nullopt;
+  ReferenceManagerState built = computeState(start->repository, input, std::move(start->state), false);
+  // Read only now: a controller released or a switch turned meanwhile counts.
   const bool includeSubmodules = doOnMainNow([&] {
     const std::shared_ptr<RepositoryController> controller = repositoryController();
     return controller && controller->status() && controller->status()->includeSubmodules();
   });
-  return computeState(start->repository, input, std::move(start->state), includeSubmodules);
+  if (includeSubmodules) readSubmodules(*start->repository, built);
+  return built;
 }
 
 ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repository>& repository,
@@ -139,12 +137,8 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
   state.detachedHEADDescription = input.isHEADDetached ? repo.detachedHEADDescription() : std::nullopt;
 
   state.headCommit.reset();
-  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); })) {
-    try {
-      state.headCommit = repo.withLock([&] { return head->peelToCommit(); });
-    } catch (const LibGitError&) {
-    }
-  }
+  if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); }))
+    state.headCommit = tryLibGit([&] { return repo.withLock([&] { return head->peelToCommit(); }); });
 
   const std::optional<Branch>& old = state.headBranch;
   const std::optional<Branch>& current = input.currentBranch;
@@ -166,24 +160,24 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
 
   state.tags = repo.tags();
   state.commitToTags.clear();
-  for (const Tag& tag : std::as_const(state.tags)) {
-    try {
-      if (const std::optional<Commit> commit = tag.commit()) state.commitToTags[commit->oid()].append(tag);
-    } catch (const LibGitError&) {
-    }
-  }
+  // A tag that does not peel to a commit stays listed, outside the map.
+  for (const Tag& tag : std::as_const(state.tags))
+    if (const std::optional<Commit> commit = tryLibGit([&] { return tag.commit(); }))
+      state.commitToTags[commit->oid()].append(tag);
 
-  if (includeSubmodules) {
-    QList<SubmoduleReference> submodules;
-    for (const Submodule& submodule : repo.withLock([&] { return repo.unlockedSubmodules(); })) {
-      const QString name = repo.withLock([&] { return submodule.unlockedName(); });
-      const QString path = repo.withLock([&] { return submodule.unlockedPath(); });
-      submodules.append(SubmoduleReference{name, path, submodule});
-    }
-    sortSubmodules(submodules);
-    if (submodules != state.submodules) state.submodules = std::move(submodules);
-  }
+  if (includeSubmodules) readSubmodules(repo, state);
   return state;
+}
+
+void ReferenceManager::readSubmodules(const Repository& repository, ReferenceManagerState& state) {
+  QList<SubmoduleReference> submodules;
+  for (const Submodule& submodule : repository.withLock([&] { return repository.unlockedSubmodules(); })) {
+    const QString name = repository.withLock([&] { return submodule.unlockedName(); });
+    const QString path = repository.withLock([&] { return submodule.unlockedPath(); });
+    submodules.append(SubmoduleReference{name, path, submodule});
+  }
+  sortSubmodules(submodules);
+  if (submodules != state.submodules) state.submodules = std::move(submodules);
 }
 
 std::shared_ptr<SourceListItem> ReferenceManager::buildSourceList(const ReferenceManagerState& state,

@@ -47,6 +47,9 @@ class ReferenceManager : public StateTracker<ReferenceManagerState, ReferenceMan
   static ReferenceManagerState computeState(const std::shared_ptr<Repository>& repository,
                                             const ReferenceManagerInputState& input,
                                             ReferenceManagerState previous, bool includeSubmodules);
+  // Replaces the state's submodules when the sorted list differs. Runs off
+  // the main thread.
+  static void readSubmodules(const Repository& repository, ReferenceManagerState& state);
   // The sidebar tree of `state`.
   static std::shared_ptr<SourceListItem> buildSourceList(const ReferenceManagerState& state,
                                                          bool includeSubmodules);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitCore/repository/RefereshCenter.h"
+#include "GitCore/repository/RefreshCenter.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +20,9 @@ class OverlayWindowStateProtocol {
 };
 
 // What a repository controller needs from the document that owns it.
-class RepositoryControllerDelegate : public RefereshCenter {
+class RepositoryControllerDelegate : public RefreshCenter {
  public:
-  using RefereshCenter::refresh;
+  using RefreshCenter::refresh;
 
   virtual void reloadCommitList(std::uint8_t argument) = 0;
   virtual bool allowsCommitIndexing() const = 0;

@@ -6,6 +6,8 @@
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Reflog.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
 
@@ -39,12 +41,10 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
   RepositoryControllerState state;
   const Repository& repo = *repository;
 
-  if (const std::optional<Index> index = repo.withLock([&] { return repo.openIndex(); })) {
-    try {
-      repo.withLock([&] { index->unlockedRead(false); });
-    } catch (const LibGitError&) {
-    }
-  }
+  // An index that cannot be re-read keeps what it held; its checksum below
+  // is then the one it was opened with.
+  if (const std::optional<Index> index = repo.withLock([&] { return repo.openIndex(); }))
+    tryLibGit([&] { repo.withLock([&] { index->unlockedRead(false); }); });
   state.repositoryState = repo.withLock([&] { return repo.unlockedState(); });
   state.isHEADDetached = repo.withLock([&] { return repo.unlockedIsHEADDetached(); });
   state.isHEADUnborn = repo.withLock([&] { return repo.unlockedIsHEADUnborn(); });
@@ -59,15 +59,7 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
   }
 
   for (const Branch& branch : std::as_const(state.remoteBranches)) {
-    const QString fullName = branch.fullName();
-    std::optional<Commit> commit;
-    try {
-      const std::optional<Reference> reference =
-          repo.withLock([&] { return repo.lookupReference(fullName); });
-      if (reference) commit = repo.withLock([&] { return reference->peelToCommit(); });
-    } catch (const LibGitError&) {
-    }
-    if (commit)
+    if (const std::optional<Commit> commit = commitOfReference(repo, branch.fullName()))
       state.remoteState.insert(branch.name(), commit->oid());
     else
       state.remoteState.remove(branch.name());
@@ -90,11 +82,9 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
     const bool detached = repo.withLock([&] { return repo.unlockedIsHEADDetached(); });
     const bool unborn = !detached && repo.withLock([&] { return repo.unlockedIsHEADUnborn(); });
     if (!detached && !unborn) {
-      QString name;
-      try {
-        name = repo.withLock([&] { return state.headReference->branchName(); });
-      } catch (const LibGitError&) {
-      }
+      const QString name = tryLibGit([&] {
+                             return repo.withLock([&] { return state.headReference->branchName(); });
+                           }).value_or(QString());
       state.currentBranch = Branch(repository, name, state.headReference->isRemote());
     }
   }

@@ -3,8 +3,10 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
 #include "GitCore/repository/LocalizedString.h"
 #include "GitCore/repository/RebaseTracker.h"
+#include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/PathText.h"
 
@@ -14,17 +16,6 @@
 namespace vantry {
 
 namespace {
-
-std::optional<Commit> commitOfReference(const Repository& repository, const QString& name) {
-  try {
-    const std::optional<Reference> reference =
-        repository.withLock([&] { return repository.lookupReference(name); });
-    if (!reference) return std::nullopt;
-    return repository.withLock([&] { return reference->peelToCommit(); });
-  } catch (const LibGitError&) {
-    return std::nullopt;
-  }
-}
 
 // The first local, then remote-tracking branch whose tip is `commit`; the
 // search ends at the first branch that cannot be peeled.
@@ -139,11 +130,9 @@ QString RepositoryController::currentBranchDisplayName() const {
   if (!reference) return head;
   if (repository.withLock([&] { return repository.unlockedIsHEADDetached(); })) return head;
   if (repository.withLock([&] { return repository.unlockedIsHEADUnborn(); })) return head;
-  QString name;
-  try {
-    name = repository.withLock([&] { return reference->branchName(); });
-  } catch (const LibGitError&) {
-  }
+  const QString name = tryLibGit([&] {
+                         return repository.withLock([&] { return reference->branchName(); });
+                       }).value_or(QString());
   return Branch::nameWithoutRemote(name, reference->isRemote());
 }
 

@@ -51,7 +51,10 @@ class RepositoryStatus : public std::enable_shared_from_this<RepositoryStatus> {
 
   std::shared_ptr<RepositoryController> repositoryController() const { return m_repositoryController.lock(); }
 
+  // Whether the references list submodules; off unless switched on. Main
+  // thread.
   bool includeSubmodules() const { return m_includeSubmodules; }
+  void setIncludeSubmodules(bool include) { m_includeSubmodules = include; }
 
   const RepositoryControllerState& state() const { return m_state.wrappedValue(); }
   // The current state at once, then every assignment (equal ones too).

@@ -5,6 +5,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/CommitFilter.h"
+#include "GitCore/repository/LibGitAttempt.h"
 
 namespace vantry {
 
@@ -60,10 +61,9 @@ Source SelectedSourceItem::source(const std::shared_ptr<Repository>& repository,
           return Source::oids({value.oid()});
         } else if constexpr (std::is_same_v<T, Tag>) {
           if (!value.isAnnotated()) return Source::referenceNames({value.referenceName()});
-          try {
-            if (const std::optional<Commit> commit = value.commit()) return Source::oids({commit->oid()});
-          } catch (const LibGitError&) {
-          }
+          // A tag that does not peel shows nothing: the zero id names no commit.
+          if (const std::optional<Commit> commit = tryLibGit([&] { return value.commit(); }))
+            return Source::oids({commit->oid()});
           return Source::oids({OID::zero()});
         } else if constexpr (std::is_same_v<T, Source>) {
           return value;
@@ -103,30 +103,15 @@ void Source::push(RevWalk& walk) const {
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, QList<OID>>) {
-          for (const OID& oid : value) {
-            try {
-              walk.push(oid);
-            } catch (const LibGitError&) {
-            }
-          }
+          // A starting point that the walker rejects is skipped.
+          for (const OID& oid : value) tryLibGit([&] { walk.push(oid); });
         } else if constexpr (std::is_same_v<T, QStringList>) {
-          for (const QString& name : value) {
-            try {
-              walk.pushReference(name);
-            } catch (const LibGitError&) {
-            }
-          }
+          for (const QString& name : value) tryLibGit([&] { walk.pushReference(name); });
         } else {
-          const auto tryPush = [](auto&& push) {
-            try {
-              push();
-            } catch (const LibGitError&) {
-            }
-          };
-          tryPush([&] { walk.pushHead(); });
-          tryPush([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
-          tryPush([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });
-          tryPush([&] { walk.pushGlob(QStringLiteral("refs/tags/*")); });
+          tryLibGit([&] { walk.pushHead(); });
+          tryLibGit([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
+          tryLibGit([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });
+          tryLibGit([&] { walk.pushGlob(QStringLiteral("refs/tags/*")); });
         }
       },
       m_value);
@@ -138,29 +123,22 @@ std::optional<SelectedSourceItem> Source::resolve(const std::shared_ptr<Reposito
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, QList<OID>>) {
           if (value.isEmpty()) return std::nullopt;
-          try {
-            if (std::optional<Commit> commit = repository->commit(value.constFirst()))
-              return SelectedSourceItem(*commit);
-          } catch (const LibGitError&) {
-          }
+          if (std::optional<Commit> commit =
+                  tryLibGit([&] { return repository->commit(value.constFirst()); }))
+            return SelectedSourceItem(*commit);
           return std::nullopt;
         } else if constexpr (std::is_same_v<T, QStringList>) {
           if (value.isEmpty()) return std::nullopt;
-          try {
+          return tryLibGit([&]() -> std::optional<SelectedSourceItem> {
             const std::optional<Reference> reference = repository->reference(value.constFirst());
             if (!reference) return std::nullopt;
             if (reference->isBranch()) {
-              QString name;
-              try {
-                name = reference->branchName();
-              } catch (const LibGitError&) {
-              }
+              const QString name = tryLibGit([&] { return reference->branchName(); }).value_or(QString());
               return SelectedSourceItem(Branch(repository, name, reference->isRemote()));
             }
             if (std::optional<Tag> tag = Tag::make(*reference)) return SelectedSourceItem(*tag);
-          } catch (const LibGitError&) {
-          }
-          return std::nullopt;
+            return std::nullopt;
+          });
         } else {
           return SelectedSourceItem(SelectedSourceItem::None{});
         }

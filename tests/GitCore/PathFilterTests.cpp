@@ -1,10 +1,15 @@
 #include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitCore/repository/CommitFilter.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/GitCore/HistoryFixture.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 using namespace vantry;
 using namespace std::chrono_literals;
@@ -19,7 +24,7 @@ class PathFilterFixture : public ::testing::Test {
   QStringList run(const std::shared_ptr<CommitFilter>& filter) {
     repository = Repository::make(repo.url(), false);
     auto walk = std::make_shared<RevWalk>(repository);
-    set = filter->filteredCommitSHAs(repository, walk, [this] { ++updates; });
+    set = filteredCommitSHAs(filter, repository, walk, [this] { ++updates; });
     EXPECT_TRUE(set);
     if (!set) return {};
     EXPECT_TRUE(test::pumpMainUntil([&] { return set->isExhausted(); }));
@@ -101,4 +106,70 @@ TEST_F(PathFilterFixture, MergeBelongsOnlyWhenThePathDiffersFromEveryParent) {
   auto again = CommitFilter::make(Source::referenceNames({S("HEAD")}), {S("f.txt")});
   const QStringList kept = run(again);
   EXPECT_EQ(kept.first(), S("merge resolved"));
+}
+
+TEST_F(PathFilterFixture, ChecksWriteTheirLinesToTheDebugLogOnly) {
+  repo.writeFile(S("a.txt"), S("one\ntwo\nthree\nfour\n"));
+  repo.commitAll(S("add a"));
+  repo.git({S("mv"), S("a.txt"), S("b.txt")});
+  repo.commitAll(S("move a"));
+  const QString moved = repo.git({S("rev-parse"), S("HEAD")});
+
+  std::mutex mutex;
+  std::vector<platform::LogEntry> entries;
+  platform::Log::setDebugEnabled(true);
+  platform::Log::setObserver([&](const platform::LogEntry& entry) {
+    std::lock_guard lock(mutex);
+    entries.push_back(entry);
+  });
+  testing::internal::CaptureStdout();
+  auto filter = CommitFilter::make(Source::allBranchesAndTags(), {S("b.txt")});
+  const QStringList kept = run(filter);
+  const std::string written = testing::internal::GetCapturedStdout();
+  platform::Log::setObserver(nullptr);
+  platform::Log::setDebugEnabled(false);
+
+  EXPECT_EQ(kept, (QStringList{S("move a"), S("add a")}));
+  EXPECT_EQ(written, std::string());
+  std::lock_guard lock(mutex);
+  QStringList debugLines;
+  for (const platform::LogEntry& entry : entries)
+    if (entry.level == platform::LogLevel::debug) debugLines.append(entry.message);
+  EXPECT_TRUE(debugLines.contains(S("checking for ") + moved));
+  EXPECT_TRUE(debugLines.contains(S("found rename")));
+}
+
+TEST(FilteredCommitSHAs, EachSetWalksOnTheSharedPool) {
+  test::GitRepo repo;
+  repo.commitFile(S("a.txt"), S("a\n"), S("first"));
+  repo.commitFile(S("a.txt"), S("b\n"), S("second"));
+  const auto repository = Repository::make(repo.url(), false);
+
+  // The first set holds its walk until the second has ended, which it can
+  // only do when the two walk side by side.
+  std::mutex mutex;
+  std::condition_variable condition;
+  bool secondEnded = false;
+  bool firstSawSecondEnd = false;
+  auto waitForSecond = [&](const Commit&) {
+    std::unique_lock lock(mutex);
+    if (condition.wait_for(lock, 3s, [&] { return secondEnded; })) firstSawSecondEnd = true;
+    return true;
+  };
+  std::shared_ptr<FilteredCommitSHAs> second;
+  auto first = FilteredCommitSHAs::make(std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
+                                        waitForSecond, [] {});
+  second = FilteredCommitSHAs::make(
+      std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(), [](const Commit&) { return true; },
+      [&] {
+        if (!second || !second->isExhausted()) return;
+        std::lock_guard lock(mutex);
+        secondEnded = true;
+        condition.notify_all();
+      });
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(test::pumpMainUntil([&] { return first->isExhausted() && second->isExhausted(); }, 10s));
+  EXPECT_TRUE(firstSawSecondEnd);
+  EXPECT_EQ(first->numberOfOIDs(), 2);
+  EXPECT_EQ(second->numberOfOIDs(), 2);
 }

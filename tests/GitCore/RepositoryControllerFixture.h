@@ -17,7 +17,7 @@ namespace vantry::test {
 // per bit on the main thread and records the requests.
 class FakeDocument : public RepositoryControllerDelegate {
  public:
-  using RefereshCenter::refresh;
+  using RefreshCenter::refresh;
 
   void refresh(RefreshTrigger trigger, RefreshContext context) override {
     requests.emplace_back(trigger, context);

@@ -3,13 +3,18 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RebaseTracker.h"
 #include "GitCore/repository/ReferenceManager.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitCore/repository/SubmoduleTracker.h"
 #include "GitCore/repository/SummaryTracker.h"
+#include "platform/Log.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace vantry;
 using vantry::test::GitRepo;
@@ -248,4 +253,59 @@ TEST(RepositoryController, WatcherSortsEventsByKind) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RepositoryStatus::classify(c.events, *repository), c.expected);
   }
+}
+
+namespace {
+
+// A manager whose state computation a test runs itself.
+class ProbeManager : public ReferenceManager {
+ public:
+  using ReferenceManager::createState;
+  using ReferenceManager::ReferenceManager;
+};
+
+}  // namespace
+
+TEST(RepositoryController, ReferenceStateReadsTheSubmoduleSwitchAfterTheReferences) {
+  GitRepo inner;
+  inner.commitFile(QStringLiteral("x.txt"), QStringLiteral("x\n"), QStringLiteral("inner"));
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  repo.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+            QStringLiteral("add"), QStringLiteral("-q"), inner.path(), QStringLiteral("sub")});
+  repo.commitAll(QStringLiteral("add submodule"));
+  OpenedRepository opened(repo);
+  ASSERT_TRUE(OpenedRepository::waitFor([&] { return !opened.document->requests.empty(); }));
+  const std::shared_ptr<RepositoryStatus> status = opened.controller->status();
+  ASSERT_TRUE(status);
+  auto manager = std::make_shared<ProbeManager>(opened.controller);
+
+  // A branch without a reference makes the commit map log a failed look-up
+  // on the computing thread; from there the switch is turned on through the
+  // main queue, which runs it before any later read made there.
+  ReferenceManagerInputState input(status->state());
+  input.localBranches.append(Branch(opened.controller->repository(), QStringLiteral("gone"), false));
+  std::atomic<std::thread::id> computing;
+  std::atomic<bool> reached = false;
+  platform::Log::setObserver([&](const platform::LogEntry& entry) {
+    if (std::this_thread::get_id() != computing.load() || !entry.message.contains(QStringLiteral("libgit")) ||
+        reached.exchange(true))
+      return;
+    platform::DispatchQueue::main().async([status] { status->setIncludeSubmodules(true); });
+  });
+  std::optional<ReferenceManagerState> result;
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    computing = std::this_thread::get_id();
+    result = manager->createState(input);
+    done = true;
+  });
+  EXPECT_TRUE(OpenedRepository::waitFor([&] { return done.load(); }));
+  worker.join();
+  platform::Log::setObserver(nullptr);
+
+  EXPECT_TRUE(reached);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->submodules.size(), 1);
+  EXPECT_EQ(result->submodules[0].name, QStringLiteral("sub"));
 }

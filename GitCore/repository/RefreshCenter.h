@@ -8,9 +8,9 @@ namespace vantry {
 
 // The source of refresh requests and refresh notifications of one repository
 // document (the name is spelled so).
-class RefereshCenter {
+class RefreshCenter {
  public:
-  virtual ~RefereshCenter() = default;
+  virtual ~RefreshCenter() = default;
 
   virtual void refresh(RefreshTrigger trigger, RefreshContext context) = 0;
   virtual void refresh(RefreshContext context) { refresh(RefreshTrigger::programmatic, context); }

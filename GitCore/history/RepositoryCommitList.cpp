@@ -1,0 +1,48 @@
+#include "GitCore/history/RepositoryCommitList.h"
+
+#include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
+
+namespace vantry {
+
+RepositoryCommitList::RepositoryCommitList(std::shared_ptr<RepositoryController> repositoryController,
+                                           std::shared_ptr<RevWalk> revWalk,
+                                           std::weak_ptr<CommitListNotifier> commitListNotifier,
+                                           std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
+                                           std::weak_ptr<HasSelectedSourceItem> selectedSourceItemSource)
+    : CommitListBase(std::move(commitSignatureResolver), std::move(selectedSourceItemSource)),
+      m_repositoryController(std::move(repositoryController)),
+      m_revWalk(std::move(revWalk)),
+      m_commitListNotifier(std::move(commitListNotifier)) {}
+
+std::shared_ptr<Repository> RepositoryCommitList::repository() const {
+  return m_repositoryController->repository();
+}
+
+bool RepositoryCommitList::recordRepositoryState() {
+  const std::shared_ptr<RepositoryStatus>& status = m_repositoryController->status();
+  bool changed = false;
+  const std::optional<ReflogEntry> entry =
+      status ? status->state().firstHeadReflogEntry : std::optional<ReflogEntry>();
+  if (entry != m_lastRefLogEntry) {
+    m_lastRefLogEntry = entry;
+    changed = true;
+  }
+  const std::optional<RemoteState> remoteState =
+      status ? std::optional(status->state().remoteState) : std::nullopt;
+  if (remoteState != m_lastRemoteState) {
+    m_lastRemoteState = remoteState;
+    changed = true;
+  }
+  return changed;
+}
+
+void RepositoryCommitList::followCount(const std::optional<platform::Publisher<int>>& counts) {
+  m_countSubscription.cancel();
+  if (counts)
+    m_countSubscription = counts->subscribe([this](int count) { m_count.send(count); });
+  else
+    m_count.send(0);
+}
+
+}  // namespace vantry

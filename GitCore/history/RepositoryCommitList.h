@@ -1,0 +1,53 @@
+#pragma once
+
+#include "GitCore/git/ReflogEntry.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/history/CommitListBase.h"
+#include "GitCore/history/CommitListNotifier.h"
+#include "platform/Published.h"
+
+#include <QHash>
+
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+class RepositoryController;
+
+// What the sourced and the filtered list share: the controller whose
+// repository they walk, the walker they share with each other, the notifier,
+// the repository state seen at the last load and the published count.
+// Main thread.
+class RepositoryCommitList : public CommitListBase {
+ public:
+  using RemoteState = QHash<QString, std::optional<OID>>;
+
+  RepositoryCommitList(std::shared_ptr<RepositoryController> repositoryController,
+                       std::shared_ptr<RevWalk> revWalk, std::weak_ptr<CommitListNotifier> commitListNotifier,
+                       std::shared_ptr<CommitSignatureResolver> commitSignatureResolver,
+                       std::weak_ptr<HasSelectedSourceItem> selectedSourceItemSource);
+
+  platform::Publisher<int> countPublisher() const override { return m_count.publisher(); }
+  std::shared_ptr<Repository> repository() const override;
+
+ protected:
+  // Stores HEAD's newest reflog entry and the remote state as the status
+  // has them now (absent without a status); answers whether either differs
+  // from the last load.
+  bool recordRepositoryState();
+  // The count follows `counts` from now on; without one it is 0.
+  void followCount(const std::optional<platform::Publisher<int>>& counts);
+
+  std::shared_ptr<RepositoryController> m_repositoryController;
+  std::shared_ptr<RevWalk> m_revWalk;
+  std::weak_ptr<CommitListNotifier> m_commitListNotifier;
+
+ private:
+  std::optional<ReflogEntry> m_lastRefLogEntry;
+  std::optional<RemoteState> m_lastRemoteState;
+  platform::Published<int> m_count{0};
+  platform::Subscription m_countSubscription;
+};
+
+}  // namespace vantry

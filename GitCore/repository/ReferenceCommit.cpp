@@ -1,0 +1,18 @@
+#include "GitCore/repository/ReferenceCommit.h"
+
+#include "GitCore/git/Reference.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/LibGitAttempt.h"
+
+namespace vantry {
+
+std::optional<Commit> commitOfReference(const Repository& repository, const QString& name) {
+  return tryLibGit([&]() -> std::optional<Commit> {
+    const std::optional<Reference> reference =
+        repository.withLock([&] { return repository.lookupReference(name); });
+    if (!reference) return std::nullopt;
+    return repository.withLock([&] { return reference->peelToCommit(); });
+  });
+}
+
+}  // namespace vantry
