@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   for (const char* sub : {"config", "cache", "data", "runtime"}) {
     QDir(home.path()).mkpath(QString::fromLatin1(sub));
   }
+  QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setenv("HOME", root.constData(), 1);
   setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
   setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
