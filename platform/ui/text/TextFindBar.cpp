@@ -25,7 +25,6 @@ TextFindBar::TextFindBar(QWidget* parent) : QWidget(parent), m_field(new QLineEd
   };
   button(Qt::LeftArrow, true);
   button(Qt::RightArrow, false);
-  connect(m_field, &QLineEdit::returnPressed, this, [this] { find(false); });
 }
 
 QString TextFindBar::needle() const { return m_field->text(); }
@@ -55,8 +54,9 @@ bool TextFindBar::eventFilter(QObject* watched, QEvent* event) {
       Q_EMIT closeRequested();
       return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
-      find(true);
+    // Taken here: the field would pass Return on to the text view.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      find(key->modifiers() & Qt::ShiftModifier);
       return true;
     }
   }

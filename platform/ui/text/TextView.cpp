@@ -3,6 +3,7 @@
 #include "platform/ParagraphStyle.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "platform/ui/text/TextFindBar.h"
+#include "platform/ui/text/TextViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -98,6 +99,11 @@ TextView::TextView(QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled);
   m_ownStorage = new TextStorage(this);
   setTextStorage(m_ownStorage);
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&TextViewAccessible::create);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
 }
 
 TextView::~TextView() = default;
