@@ -198,31 +198,35 @@ const ParagraphStyle* TextView::styleOf(qsizetype paragraph) const {
       .get();
 }
 
-void TextView::reestimateAll() {
+std::vector<double> TextView::estimates(qsizetype first, qsizetype count) const {
   const std::vector<qsizetype>& lengths = m_paragraphs.lengths();
-  std::vector<double> estimates(lengths.size());
-  qsizetype longest = 0;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    estimates[i] = estimate(qsizetype(i), lengths[i], nullptr);
-    longest = std::max(longest, lengths[i]);
-  }
+  std::vector<double> result(static_cast<size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) result[size_t(i)] = estimate(first + i, lengths[size_t(first + i)], nullptr);
   // Paragraphs with a style of their own, found by walking the styles'
   // runs rather than looking up every paragraph.
   const AttributedString& string = m_storage->attributedString();
-  if (!string.isEmpty()) {
-    string.enumerateAttribute(AttributeKey::paragraphStyle(), TextRange{0, string.length()},
-                              [&](const AttributeValue& value, TextRange run, bool&) {
-                                const auto style = value.as<ParagraphStyle>();
-                                if (!style) return;
-                                for (qsizetype p = m_paragraphs.paragraphAt(run.location);
-                                     p < m_paragraphs.count() && m_paragraphs.start(p) < run.end(); ++p) {
-                                  if (m_paragraphs.start(p) >= run.location) {
-                                    estimates[size_t(p)] = estimate(p, lengths[size_t(p)], style.get());
-                                  }
+  const qsizetype from = m_paragraphs.start(first);
+  const qsizetype to = first + count < m_paragraphs.count() ? m_paragraphs.start(first + count) : string.length();
+  if (to <= from) return result;
+  string.enumerateAttribute(AttributeKey::paragraphStyle(), TextRange{from, to - from},
+                            [&](const AttributeValue& value, TextRange run, bool&) {
+                              const auto style = value.as<ParagraphStyle>();
+                              if (!style) return;
+                              qsizetype p = m_paragraphs.paragraphAt(run.location);
+                              for (qsizetype start = m_paragraphs.start(p); p < first + count && start < run.end();
+                                   start += lengths[size_t(p)], ++p) {
+                                if (start >= run.location) {
+                                  result[size_t(p - first)] = estimate(p, lengths[size_t(p)], style.get());
                                 }
-                              });
-  }
-  m_heights.assign(std::move(estimates));
+                              }
+                            });
+  return result;
+}
+
+void TextView::reestimateAll() {
+  m_heights.assign(estimates(0, m_paragraphs.count()));
+  const std::vector<qsizetype>& lengths = m_paragraphs.lengths();
+  const qsizetype longest = *std::max_element(lengths.begin(), lengths.end());
   m_widestLine = m_wrapsLines ? 0 : double(longest) * m_averageCharWidth + 2 * m_padding;
   updateScrollBars();
 }
@@ -280,14 +284,15 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
     const qsizetype anchor = m_heights.paragraphAt(verticalScrollBar()->value());
     double oldHeight = 0;
     for (qsizetype p = change.first; p < change.first + change.removed; ++p) oldHeight += m_heights.height(p);
-    std::vector<double> estimates(size_t(change.inserted));
+    const std::vector<double> inserted = estimates(change.first, change.inserted);
     double newHeight = 0;
-    for (qsizetype i = 0; i < change.inserted; ++i) {
-      const qsizetype p = change.first + i;
-      estimates[size_t(i)] = estimate(p, m_paragraphs.lengths()[size_t(p)], styleOf(p));
-      newHeight += estimates[size_t(i)];
+    for (double height : inserted) newHeight += height;
+    m_heights.replace(change.first, change.removed, inserted);
+    if (!m_wrapsLines) {
+      for (qsizetype p = change.first; p < change.first + change.inserted; ++p) {
+        m_widestLine = std::max(m_widestLine, double(m_paragraphs.lengths()[size_t(p)]) * m_averageCharWidth + 2 * m_padding);
+      }
     }
-    m_heights.replace(change.first, change.removed, estimates);
     m_layouts.followEdit(change.first, change.removed, change.inserted);
     m_temporary.followEdit(range, delta);
     const auto follow = [&](qsizetype position) {

@@ -158,6 +158,8 @@ class TextView : public QAbstractScrollArea {
   void rebuildSettings();
   void reestimateAll();
   double estimate(qsizetype paragraph, qsizetype length, const ParagraphStyle* style) const;
+  // Estimated heights of `count` paragraphs from `first` on.
+  std::vector<double> estimates(qsizetype first, qsizetype count) const;
   const ParagraphStyle* styleOf(qsizetype paragraph) const;
   ParagraphLayout& layoutOf(qsizetype paragraph) const;
   void updateScrollBars() const;
