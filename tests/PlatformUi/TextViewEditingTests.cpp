@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -232,6 +233,30 @@ TEST_F(TextViewEditing, AccessibilityReadsTextCaretAndGeometry) {
   EXPECT_EQ(textInterface->offsetAtPoint(rect.topLeft() + QPoint(1, rect.height() / 2)), 12);
   textInterface->setSelection(0, 2, 5);
   EXPECT_EQ(view->selectedRange(), (TextRange{2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextViewEditing, TheCaretAndComposedTextAreDrawnAtTheInsertionPoint) {
+  setText(QStringLiteral("ab    cd"));
+  QApplication::setActiveWindow(view.get());
+  view->setFocus();
+  ASSERT_TRUE(view->hasFocus());
+  view->setSelectedRange(TextRange{3, 0});
+  const QRectF caret = view->caretRect(3);
+  const QColor text = view->palette().color(QPalette::Text);
+  QImage image = view->viewport()->grab().toImage();
+  EXPECT_EQ(image.pixelColor(int(caret.left()), int(caret.center().y())), text);
+  EXPECT_NE(image.pixelColor(int(caret.left()) + 3, int(caret.center().y())), text);
+
+  QInputMethodEvent preedit(QStringLiteral("\u2588"), {});
+  QApplication::sendEvent(view.get(), &preedit);
+  image = view->viewport()->grab().toImage();
+  // The composed block covers the spaces after the caret; the text is unchanged.
+  EXPECT_EQ(image.pixelColor(int(caret.left()) + 3, int(caret.center().y())), text);
+  EXPECT_EQ(this->text(), QStringLiteral("ab    cd"));
 }
 
 }  // namespace

@@ -516,8 +516,21 @@ void TextView::drawGlyphs(QPainter& painter, qsizetype paragraph, const QRectF& 
 }
 
 void TextView::drawCaret(QPainter& painter) {
-  if (!m_editable || !hasFocus() || !m_caretShown || !selectedRange().isEmpty()) return;
-  const QRectF caret = caretRect(m_active);
+  if (!m_editable || !hasFocus()) return;
+  QRectF caret = caretRect(m_active);
+  if (!m_preedit.isEmpty()) {
+    // The text being composed, underlined at the caret over what follows.
+    QFont composing = font();
+    composing.setUnderline(true);
+    const QFontMetricsF metrics(composing);
+    const QRectF box(caret.left(), caret.top(), metrics.horizontalAdvance(m_preedit), caret.height());
+    painter.fillRect(box, palette().color(QPalette::Base));
+    painter.setFont(composing);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, m_preedit);
+    caret.moveLeft(box.right());
+  }
+  if (!m_caretShown || !selectedRange().isEmpty()) return;
   painter.fillRect(QRectF(std::floor(caret.left()), caret.top(), 1, caret.height()), palette().color(QPalette::Text));
 }
 
