@@ -260,3 +260,20 @@ TEST_F(TextViewEditing, TheCaretAndComposedTextAreDrawnAtTheInsertionPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextViewEditing, TabTypesATabAndEditsFromElsewhereEndTheUndoHistory) {
+  setText(QStringLiteral("ab"));
+  view->setSelectedRange(TextRange{1, 0});
+  QTest::keyClick(view.get(), Qt::Key_Tab);
+  EXPECT_EQ(text(), QStringLiteral("a\tb"));
+  EXPECT_TRUE(view->hasFocus());
+  ASSERT_TRUE(view->undoStack()->canUndo());
+  // The storage edited directly: the steps before no longer fit the text.
+  view->textStorage()->replaceCharacters(TextRange{0, 3}, QStringLiteral("x"));
+  EXPECT_FALSE(view->undoStack()->canUndo());
+  EXPECT_EQ(view->selectedRange(), (TextRange{1, 0}));
+}
+
+}  // namespace

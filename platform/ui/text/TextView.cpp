@@ -302,6 +302,9 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
       return position;
     };
     if (!m_inUndo) {
+      // The undo steps name positions of the text as the view left it; an
+      // edit made elsewhere would leave them pointing at other characters.
+      m_undoStack->clear();
       m_anchor = std::clamp<qsizetype>(follow(m_anchor), 0, m_storage->length());
       m_active = std::clamp<qsizetype>(follow(m_active), 0, m_storage->length());
     }
@@ -758,6 +761,14 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TextView::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress && m_editable) {
+    // Tab types a tab here rather than moving the focus on.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // The view's own keys go to it rather than to a window shortcut.
     auto* key = static_cast<QKeyEvent*>(event);
