@@ -277,3 +277,46 @@ TEST_F(TextViewEditing, TabTypesATabAndEditsFromElsewhereEndTheUndoHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subclass keeps selections inside the first line and turns backward
+// delete at a line start into a no-op.
+class GuardedView : public TextView {
+ public:
+  int changes = 0;
+  void deleteBackward() override {
+    const qsizetype caret = caretPosition();
+    if (selectedRange().isEmpty() && caret > 0 && textStorage()->text(TextRange{caret - 1, 1}) == QStringLiteral("\n")) return;
+    TextView::deleteBackward();
+  }
+
+ protected:
+  TextRange adjustedSelection(TextRange proposed, bool) override {
+    const qsizetype end = std::min<qsizetype>(proposed.end(), 5);
+    const qsizetype start = std::min(proposed.location, end);
+    return TextRange{start, end - start};
+  }
+  void didChangeText() override {
+    ++changes;
+    TextView::didChangeText();
+  }
+};
+
+TEST(TextViewSubclass, SelectionAndDeleteHooksDecide) {
+  GuardedView view;
+  view.textStorage()->setAttributedString(platform::AttributedString(QStringLiteral("line\nnext")));
+  view.setSelectedRange(TextRange{2, 6});
+  EXPECT_EQ(view.selectedRange(), (TextRange{2, 3}));
+  view.setSelectedRange(TextRange{7, 0});
+  EXPECT_EQ(view.selectedRange(), (TextRange{5, 0}));
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  EXPECT_EQ(view.textStorage()->attributedString().string(), QStringLiteral("line\nnext"));
+  EXPECT_EQ(view.changes, 0);
+  view.setSelectedRange(TextRange{4, 0});
+  QTest::keyClick(&view, Qt::Key_Backspace);
+  EXPECT_EQ(view.textStorage()->attributedString().string(), QStringLiteral("lin\nnext"));
+  EXPECT_EQ(view.changes, 1);
+}
+
+}  // namespace

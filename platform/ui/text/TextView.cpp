@@ -586,8 +586,18 @@ void TextView::setSelectedRange(TextRange range) {
 
 void TextView::selectAll() { setSelection(0, m_storage->length()); }
 
+TextRange TextView::adjustedSelection(TextRange proposed, bool) { return proposed; }
+
 void TextView::setSelection(qsizetype anchor, qsizetype active, bool keepColumn) {
   if (!keepColumn) m_goalX.reset();
+  const qsizetype start = std::min(anchor, active);
+  const TextRange proposed{start, std::max(anchor, active) - start};
+  const TextRange adjusted = adjustedSelection(proposed, m_dragging);
+  if (!(adjusted == proposed)) {
+    const bool forward = active >= anchor;
+    anchor = forward ? adjusted.location : adjusted.end();
+    active = forward ? adjusted.end() : adjusted.location;
+  }
   if (anchor == m_anchor && active == m_active) return;
   m_anchor = anchor;
   m_active = active;
@@ -727,19 +737,12 @@ bool TextView::handleEditKey(QKeyEvent* event) {
   if (event->matches(QKeySequence::Redo)) return m_undoStack->redo(), true;
   if (event->matches(QKeySequence::Cut)) return cut(), true;
   if (event->matches(QKeySequence::Paste)) return paste(), true;
-  const TextRange selection = selectedRange();
-  const auto deleteTo = [&](Move move, bool forward) {
-    if (!selection.isEmpty()) return replaceRange(selection, QString());
-    const qsizetype other = moved(m_active, move, forward);
-    const qsizetype start = std::min(other, m_active);
-    return replaceRange(TextRange{start, std::max(other, m_active) - start}, QString());
-  };
-  if (event->matches(QKeySequence::DeleteStartOfWord)) return deleteTo(Move::word, false), true;
-  if (event->matches(QKeySequence::DeleteEndOfWord)) return deleteTo(Move::word, true), true;
+  if (event->matches(QKeySequence::DeleteStartOfWord)) return deleteSelectionOr(Move::word, false), true;
+  if (event->matches(QKeySequence::DeleteEndOfWord)) return deleteSelectionOr(Move::word, true), true;
   if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-    return deleteTo(Move::grapheme, false), true;
+    return deleteBackward(), true;
   }
-  if (event->matches(QKeySequence::Delete)) return deleteTo(Move::grapheme, true), true;
+  if (event->matches(QKeySequence::Delete)) return deleteForward(), true;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     return insertText(QStringLiteral("\n")), true;
   }
@@ -869,13 +872,30 @@ bool TextView::replaceRange(TextRange range, const QString& text) {
 
 void TextView::insertText(const QString& text) { replaceRange(selectedRange(), text); }
 
+void TextView::deleteBackward() { deleteSelectionOr(Move::grapheme, false); }
+
+void TextView::deleteForward() { deleteSelectionOr(Move::grapheme, true); }
+
+void TextView::deleteSelectionOr(Move move, bool forward) {
+  const TextRange selection = selectedRange();
+  if (!selection.isEmpty()) {
+    replaceRange(selection, QString());
+    return;
+  }
+  const qsizetype other = moved(m_active, move, forward);
+  const qsizetype start = std::min(other, m_active);
+  replaceRange(TextRange{start, std::max(other, m_active) - start}, QString());
+}
+
+void TextView::didChangeText() { Q_EMIT textChanged(); }
+
 void TextView::applyEdit(TextRange range, const AttributedString& text, TextRange selectionAfter) {
   m_inUndo = true;
   m_storage->replaceCharacters(range, text);
   m_inUndo = false;
   setSelection(selectionAfter.location, selectionAfter.end());
   scrollRangeToVisible(TextRange{m_active, 0});
-  Q_EMIT textChanged();
+  didChangeText();
 }
 
 QString TextView::textForCopy(TextRange range) const { return m_storage->text(range); }
@@ -954,6 +974,7 @@ void TextView::showFindBar() {
   m_findBar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
   m_findBar->show();
   m_findBar->focusField();
+  Q_EMIT findBarVisibilityChanged(true);
 }
 
 void TextView::hideFindBar() {
@@ -961,6 +982,7 @@ void TextView::hideFindBar() {
   m_findBar->hide();
   setViewportMargins(0, 0, 0, 0);
   setFocus();
+  Q_EMIT findBarVisibilityChanged(false);
 }
 
 bool TextView::findNext(const QString& needle, bool backwards, bool wrap, Qt::CaseSensitivity sensitivity) {

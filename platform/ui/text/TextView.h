@@ -51,6 +51,8 @@ class TextView : public QAbstractScrollArea {
   double overscrollProportion() const { return m_overscrollProportion; }
   void setOverscrollProportion(double proportion);
   double lineFragmentPadding() const { return m_padding; }
+  // The width of the line fragments (the viewport's), in pixels.
+  double textContainerWidth() const { return m_settings.containerWidth; }
   void setLineFragmentPadding(double padding);
   bool isEditable() const { return m_editable; }
   void setEditable(bool editable);
@@ -101,6 +103,9 @@ class TextView : public QAbstractScrollArea {
   // Edits as the user makes them: through the filter, undoable.
   bool replaceRange(TextRange range, const QString& text);
   void insertText(const QString& text);
+  // Delete the selection, or else the grapheme before (after) the caret.
+  virtual void deleteBackward();
+  virtual void deleteForward();
   void copy();
   void cut();
   void paste();
@@ -117,7 +122,9 @@ class TextView : public QAbstractScrollArea {
 
  Q_SIGNALS:
   void selectionChanged();
+  // After every change the user made through the view (didChangeText).
   void textChanged();
+  void findBarVisibilityChanged(bool visible);
 
  protected:
   struct DrawContext {
@@ -132,6 +139,11 @@ class TextView : public QAbstractScrollArea {
   virtual void drawForeground(QPainter& painter, const DrawContext& context);
   // The text that copy puts on the clipboard for `range`.
   virtual QString textForCopy(TextRange range) const;
+  // Decides on every selection change: answers the range to select in
+  // place of `proposed`; `stillSelecting` while the mouse drags.
+  virtual TextRange adjustedSelection(TextRange proposed, bool stillSelecting);
+  // After a change the user made; emits textChanged().
+  virtual void didChangeText();
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -176,6 +188,7 @@ class TextView : public QAbstractScrollArea {
   bool handleMoveKey(QKeyEvent* event);
   bool handleEditKey(QKeyEvent* event);
   void restartCaretBlink();
+  void deleteSelectionOr(Move move, bool forward);
   void applyEdit(TextRange range, const AttributedString& text, TextRange selectionAfter);
 
   TextStorage* m_storage = nullptr;
