@@ -540,7 +540,7 @@ void TextView::drawCaret(QPainter& painter) {
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (m_findBar && !m_findBar->isHidden()) {
-    m_findBar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), m_findBar->height());
+    m_findBar->setGeometry(frameWidth(), frameWidth(), viewport()->width(), m_findBar->height());
   }
   const double width = viewport()->width();
   if (m_wrapsLines && width != m_settings.containerWidth) {
@@ -971,7 +971,7 @@ void TextView::showFindBar() {
   }
   const int height = m_findBar->sizeHint().height();
   setViewportMargins(0, height, 0, 0);
-  m_findBar->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), height);
+  m_findBar->setGeometry(frameWidth(), frameWidth(), viewport()->width(), height);
   m_findBar->show();
   m_findBar->focusField();
   Q_EMIT findBarVisibilityChanged(true);
