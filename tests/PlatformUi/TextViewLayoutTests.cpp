@@ -90,6 +90,15 @@ TEST_F(TextViewLayout, MeasuringParagraphsAboveKeepsTheViewStill) {
   EXPECT_TRUE(view->heights().isMeasured(500));
 }
 
+TEST_F(TextViewLayout, OverscrollAddsRoomBelowTheLastLine) {
+  setText(lines(100, QStringLiteral("line")));
+  const int height = view->viewport()->height();
+  const int plain = view->verticalScrollBar()->maximum();
+  EXPECT_EQ(plain, int(view->documentHeight()) - height);
+  view->setOverscrollProportion(0.5);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), plain + (height + 1) / 2);
+}
+
 TEST_F(TextViewLayout, EditsKeepTheIndexesInStep) {
   setText(lines(50, QStringLiteral("line")));
   view->setScrollY(view->heights().top(30));

@@ -2,6 +2,8 @@
 // copying a selection gives the storage's characters.
 #include "TextViewFixture.h"
 
+#include "platform/ParagraphStyle.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -75,6 +77,24 @@ TEST_F(TextViewMapping, EveryPositionMapsToAPointAndBack) {
       checkRoundTrip();
     }
   }
+}
+
+TEST_F(TextViewMapping, StyledParagraphsMapBackToo) {
+  auto indented = std::make_shared<platform::ParagraphStyle>();
+  indented->headIndent = 24;
+  indented->firstLineHeadIndent = 8;
+  indented->paragraphSpacingBefore = 3;
+  auto block = std::make_shared<platform::TextBlock>();
+  block->setHeight(50);
+  block->setPadding(4);
+  auto fixed = std::make_shared<platform::ParagraphStyle>(std::vector<std::shared_ptr<platform::TextBlock>>{block});
+  platform::AttributedString string(generatedText(5, false));
+  string.addAttribute(platform::AttributeKey::paragraphStyle(), platform::AttributeValue(indented),
+                      TextRange{0, string.length() / 2});
+  string.addAttribute(platform::AttributeKey::paragraphStyle(), platform::AttributeValue(fixed),
+                      TextRange{string.length() / 2, string.length() / 4});
+  view->textStorage()->setAttributedString(string);
+  checkRoundTrip();
 }
 
 TEST_F(TextViewMapping, CopyGivesTheStoragesCharacters) {
