@@ -90,6 +90,19 @@ TEST_F(TextViewLayout, MeasuringParagraphsAboveKeepsTheViewStill) {
   EXPECT_TRUE(view->heights().isMeasured(500));
 }
 
+TEST_F(TextViewLayout, TheBoundingRectOfALongRangeLaysOutOnlyItsEnds) {
+  setText(lines(10000, QStringLiteral("a line of text")));
+  const TextRange range{view->paragraphs().start(10) + 2, view->paragraphs().start(9000) + 4};
+  const QRectF bounds = view->boundingRect(TextRange{range.location, range.length - range.location});
+  EXPECT_EQ(bounds.top(), view->caretRect(range.location).top());
+  EXPECT_EQ(bounds.bottom(), view->caretRect(range.length).bottom());
+  EXPECT_FALSE(view->heights().isMeasured(5000));
+  // A range within two paragraphs is measured exactly.
+  const QRectF word = view->boundingRect(TextRange{2, 4});
+  EXPECT_EQ(word.left(), view->caretRect(2).left());
+  EXPECT_EQ(word.right(), view->caretRect(6).left());
+}
+
 TEST_F(TextViewLayout, OverscrollAddsRoomBelowTheLastLine) {
   setText(lines(100, QStringLiteral("line")));
   const int height = view->viewport()->height();

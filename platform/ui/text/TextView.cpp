@@ -355,8 +355,23 @@ std::vector<QRectF> TextView::rangeRects(TextRange range) const {
 }
 
 QRectF TextView::boundingRect(TextRange range) const {
+  const qsizetype first = m_paragraphs.paragraphAt(range.location);
+  const qsizetype last = m_paragraphs.paragraphAt(range.end());
+  std::vector<QRectF> rects;
+  if (last - first > 1) {
+    // Only the ends are laid out: the paragraphs between them are covered
+    // whole, over the container's width, at the heights of the index.
+    rects = rangeRects(TextRange{range.location, m_paragraphs.range(first).end() - range.location});
+    const std::vector<QRectF> tail =
+        rangeRects(TextRange{m_paragraphs.start(last), range.end() - m_paragraphs.start(last)});
+    rects.insert(rects.end(), tail.begin(), tail.end());
+    const double top = m_heights.top(first + 1);
+    rects.emplace_back(0, top, std::max(m_settings.containerWidth, 1.0), m_heights.top(last) - top);
+  } else {
+    rects = rangeRects(range);
+  }
   QRectF bounds;
-  for (const QRectF& rect : rangeRects(range)) bounds = bounds.isNull() ? rect : bounds.united(rect);
+  for (const QRectF& rect : rects) bounds = bounds.isNull() ? rect : bounds.united(rect);
   if (bounds.isNull()) bounds = caretRect(range.location);
   return bounds;
 }

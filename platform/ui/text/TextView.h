@@ -67,6 +67,8 @@ class TextView : public QAbstractScrollArea {
   QPointF contentOffset() const;
   // The rects covering `range` line by line, as a selection is drawn.
   std::vector<QRectF> rangeRects(TextRange range) const;
+  // Lays out only the paragraphs at the range's ends; those between count
+  // whole, over the container's width.
   QRectF boundingRect(TextRange range) const;
   // The line fragment of the line holding the insertion point `position`,
   // and in `usedRect` what its glyphs use and in `lineRange` its characters.
