@@ -250,6 +250,8 @@ void ParagraphLayout::draw(QPainter& painter, QPointF origin, const QList<QTextL
                            const QRectF& clip) const {
   for (size_t s = 0; s < m_slices.size(); ++s) {
     const Slice& slice = m_slices[s];
+    // Slices out of sight (side by side on a long line) are not drawn.
+    if (m_slices.size() > 1 && !slice.layout->boundingRect().translated(origin).intersects(clip)) continue;
     const qsizetype end = s + 1 < m_slices.size() ? m_slices[s + 1].start : m_contentLength;
     QList<QTextLayout::FormatRange> sliceOverlays;
     for (const QTextLayout::FormatRange& overlay : overlays) {
