@@ -33,6 +33,11 @@ struct LayoutSettings {
 // kSliceLength characters, cut at grapheme boundaries: with wrapping the
 // slices stack, without it they sit side by side on one line.
 //
+// The paragraph style of the paragraph's first character gives indents,
+// line heights and spacing; when its innermost text block has a height, the
+// paragraph is exactly that tall plus the block's padding above and below
+// (a block of one paragraph, as a header row is).
+//
 // Coordinates are the paragraph's own: x from the left edge of the line
 // fragments, y from the paragraph's top; heights are whole pixels.
 class ParagraphLayout {
