@@ -97,6 +97,44 @@ TEST_F(TextViewMapping, StyledParagraphsMapBackToo) {
   checkRoundTrip();
 }
 
+// Edits inside a long line lay out only the slices they touch; the mapping
+// must hold as after a full layout.
+TEST_F(TextViewMapping, EditsInsideALongLineKeepTheMapping) {
+  for (bool wraps : {true, false}) {
+    SCOPED_TRACE(wraps ? "wrapping" : "not wrapping");
+    view->setWrapsLines(wraps);
+    setText(QStringLiteral("head\n") + QString(30000, QLatin1Char('a')).replace(QLatin1Char('a'), QStringLiteral("ab c")) +
+            QStringLiteral("\ntail"));
+    const qsizetype line = 5;
+    struct Edit {
+      const char* name;
+      qsizetype location;  // within the long line
+      qsizetype length;
+      QString text;
+    };
+    const std::vector<Edit> edits = {
+        {"typing in a slice", 100, 0, QStringLiteral("x")},
+        {"at a slice boundary", 4096, 0, QStringLiteral("yy")},
+        {"a combining mark after a boundary", 8193, 0, QStringLiteral("\u0301")},
+        {"across two boundaries", 4000, 5000, QStringLiteral("z")},
+        {"a long insertion", 20000, 0, QString(9000, QLatin1Char('q'))},
+        {"near the end", 100000, 3, QString()},
+    };
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(edit.name);
+      view->caretRect(line + edit.location);  // the paragraph laid out before the edit
+      view->textStorage()->replaceCharacters(TextRange{line + edit.location, edit.length}, edit.text);
+      checkRoundTrip();
+      std::vector<TextRange> fragments;
+      view->enumerateLineFragments(view->paragraphs().range(1), [&](QRectF, QRectF, TextRange characters, bool&) {
+        fragments.push_back(characters);
+      });
+      for (size_t i = 1; i < fragments.size(); ++i) ASSERT_EQ(fragments[i].location, fragments[i - 1].end());
+      ASSERT_EQ(fragments.back().end(), view->paragraphs().range(1).end());
+    }
+  }
+}
+
 TEST_F(TextViewMapping, CopyGivesTheStoragesCharacters) {
   setText(generatedText(3, true));
   QRandomGenerator random(4);

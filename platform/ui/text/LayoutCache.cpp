@@ -28,6 +28,15 @@ void LayoutCache::remove(qsizetype paragraph) {
   m_entries.erase(found);
 }
 
+std::unique_ptr<ParagraphLayout> LayoutCache::take(qsizetype paragraph) {
+  const auto found = m_entries.find(paragraph);
+  if (found == m_entries.end()) return nullptr;
+  std::unique_ptr<ParagraphLayout> layout = std::move(found->second.layout);
+  m_recent.erase(found->second.recent);
+  m_entries.erase(found);
+  return layout;
+}
+
 void LayoutCache::clear() {
   m_entries.clear();
   m_recent.clear();

@@ -18,6 +18,8 @@ class LayoutCache {
   ParagraphLayout* find(qsizetype paragraph);
   ParagraphLayout* insert(qsizetype paragraph, std::unique_ptr<ParagraphLayout> layout);
   void remove(qsizetype paragraph);
+  // Takes the layout of `paragraph` out of the cache; null when none.
+  std::unique_ptr<ParagraphLayout> take(qsizetype paragraph);
   void clear();
   qsizetype size() const { return qsizetype(m_entries.size()); }
 

@@ -48,7 +48,8 @@ std::vector<qsizetype> sliceStarts(const QString& content) {
 }  // namespace
 
 ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::FormatRange>& formats,
-                                 const ParagraphStyle* style, const LayoutSettings& settings)
+                                 const ParagraphStyle* style, const LayoutSettings& settings,
+                                 ParagraphLayout* previous, Edit edit)
     : m_length(text.size()),
       m_containerWidth(settings.containerWidth),
       m_spaceWidth(QFontMetricsF(settings.font).horizontalAdvance(QLatin1Char(' '))) {
@@ -84,7 +85,16 @@ ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::F
   option.setWrapMode(settings.wrapsLines ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   if (settings.tabWidth > 0) option.setTabStopDistance(settings.tabWidth);
 
-  const std::vector<qsizetype> starts = sliceStarts(content);
+  // The slices: laid out anew, or taken over from the paragraph's previous
+  // layout where an edit left their characters alone.
+  std::vector<qsizetype> starts;
+  std::vector<std::unique_ptr<QTextLayout>> layouts;
+  if (!(previous && reusableSlices(*previous, content, edit, starts, layouts))) {
+    starts = sliceStarts(content);
+    layouts.clear();
+    layouts.resize(starts.size());
+  }
+
   double y = m_topInset;
   double x = settings.padding + firstIndent;  // where the next line starts without wrapping
   double rowHeight = 0;
@@ -92,40 +102,45 @@ ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::F
   for (size_t s = 0; s < starts.size(); ++s) {
     const qsizetype start = starts[s];
     const qsizetype end = s + 1 < starts.size() ? starts[s + 1] : content.size();
-    auto layout = std::make_unique<QTextLayout>(content.mid(start, end - start), settings.font);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    QList<QTextLayout::FormatRange> sliceFormats;
-    for (const QTextLayout::FormatRange& format : formats) {
-      const qsizetype from = std::max<qsizetype>(format.start, start);
-      const qsizetype to = std::min<qsizetype>(format.start + format.length, end);
-      if (from < to) sliceFormats.append({int(from - start), int(to - from), format.format});
+    if (!layouts[s]) {
+      auto layout = std::make_unique<QTextLayout>(content.mid(start, end - start), settings.font);
+      layout->setTextOption(option);
+      layout->setCacheEnabled(true);
+      QList<QTextLayout::FormatRange> sliceFormats;
+      for (const QTextLayout::FormatRange& format : formats) {
+        const qsizetype from = std::max<qsizetype>(format.start, start);
+        const qsizetype to = std::min<qsizetype>(format.start + format.length, end);
+        if (from < to) sliceFormats.append({int(from - start), int(to - from), format.format});
+      }
+      layout->setFormats(sliceFormats);
+      layout->beginLayout();
+      for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        const double indent = s == 0 && line.lineNumber() == 0 ? firstIndent : headIndent;
+        line.setLineWidth(settings.wrapsLines ? std::max(1.0, settings.containerWidth - 2 * settings.padding - indent)
+                                              : 1e7);
+      }
+      layout->endLayout();
+      layouts[s] = std::move(layout);
     }
-    layout->setFormats(sliceFormats);
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-      const bool first = m_lines.empty();
-      const double indent = first ? firstIndent : headIndent;
+    QTextLayout& layout = *layouts[s];
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      QTextLine line = layout.lineAt(i);
+      const double indent = m_lines.empty() ? firstIndent : headIndent;
       if (settings.wrapsLines) {
-        line.setLineWidth(std::max(1.0, settings.containerWidth - 2 * settings.padding - indent));
         const double height = lineHeight(line);
         line.setPosition(QPointF(settings.padding + indent, y));
         m_rowTops.push_back(y);
-        m_lines.push_back({int(s), line.lineNumber(), start + line.textStart(), line.textLength(), row++,
-                           line.position(), height});
+        m_lines.push_back({int(s), i, start + line.textStart(), line.textLength(), row++, line.position(), height});
         y += height;
       } else {
-        line.setLineWidth(1e7);
         line.setPosition(QPointF(x, y));
         rowHeight = std::max(rowHeight, lineHeight(line));
-        m_lines.push_back({int(s), line.lineNumber(), start + line.textStart(), line.textLength(), 0,
-                           line.position(), 0});
+        m_lines.push_back({int(s), i, start + line.textStart(), line.textLength(), 0, line.position(), 0});
         x += line.naturalTextWidth();
       }
       m_width = std::max(m_width, line.x() + line.naturalTextWidth());
     }
-    layout->endLayout();
-    m_slices.push_back({start, std::move(layout)});
+    m_slices.push_back({start, std::move(layouts[s])});
   }
   if (!settings.wrapsLines) {
     for (Line& line : m_lines) line.height = rowHeight;
@@ -136,6 +151,70 @@ ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::F
 }
 
 ParagraphLayout::~ParagraphLayout() = default;
+
+bool ParagraphLayout::reusableSlices(ParagraphLayout& previous, const QString& content, Edit edit,
+                                     std::vector<qsizetype>& starts,
+                                     std::vector<std::unique_ptr<QTextLayout>>& layouts) const {
+  const qsizetype oldLength = previous.m_contentLength;
+  const std::vector<Slice>& old = previous.m_slices;
+  if (old.size() < 2 || content.size() <= kSliceThreshold || content.size() != oldLength + edit.delta ||
+      edit.start < 0 || edit.oldEnd > oldLength || edit.start > edit.oldEnd) {
+    return false;
+  }
+  const auto oldEnd = [&](size_t s) { return s + 1 < old.size() ? old[s + 1].start : oldLength; };
+  // The slices the edit touches, with a character of room on either side.
+  const qsizetype low = std::max<qsizetype>(0, edit.start - 1);
+  const qsizetype high = std::min(oldLength, edit.oldEnd + 1);
+  size_t first = 0;
+  while (first + 1 < old.size() && old[first + 1].start <= low) ++first;
+  size_t last = first;
+  while (last + 1 < old.size() && old[last + 1].start < high) ++last;
+  const qsizetype regionStart = old[first].start;
+  const qsizetype regionEnd = oldEnd(last) + edit.delta;
+  if (regionEnd < regionStart) return false;
+
+  // The region's edges must still be grapheme boundaries of the new text;
+  // a window around each is enough to tell.
+  constexpr qsizetype kContext = 32;
+  const auto isBoundary = [&](qsizetype position) {
+    if (position <= 0 || position >= content.size()) return true;
+    const qsizetype from = std::max<qsizetype>(0, position - kContext);
+    const qsizetype to = std::min<qsizetype>(content.size(), position + kContext);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, content.constData() + from, to - from);
+    finder.setPosition(position - from);
+    return finder.isAtBoundary();
+  };
+  if (!isBoundary(regionStart) || !isBoundary(regionEnd)) return false;
+
+  starts.clear();
+  layouts.clear();
+  for (size_t s = 0; s < first; ++s) {
+    starts.push_back(old[s].start);
+    layouts.push_back(std::move(previous.m_slices[s].layout));
+  }
+  // The region anew, cut as sliceStarts() cuts.
+  const QString region = content.mid(regionStart, regionEnd - regionStart);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, region);
+  for (qsizetype at = 0; at < region.size() || at == 0;) {
+    starts.push_back(regionStart + at);
+    layouts.push_back(nullptr);
+    qsizetype next = at + kSliceLength;
+    if (next >= region.size()) break;
+    finder.setPosition(next);
+    if (!finder.isAtBoundary()) next = finder.toNextBoundary();
+    if (next < 0 || next >= region.size()) break;
+    at = next;
+  }
+  if (regionEnd == regionStart && last + 1 < old.size()) {
+    starts.pop_back();  // the region vanished: no empty slice for it
+    layouts.pop_back();
+  }
+  for (size_t s = last + 1; s < old.size(); ++s) {
+    starts.push_back(old[s].start + edit.delta);
+    layouts.push_back(std::move(previous.m_slices[s].layout));
+  }
+  return !starts.empty() && starts.front() == 0;
+}
 
 QTextLine ParagraphLayout::textLine(const Line& line) const { return sliceOf(line).layout->lineAt(line.line); }
 

@@ -55,10 +55,22 @@ class ParagraphLayout {
     double height;
   };
 
+  // An edit of a paragraph's characters, paragraph-local: [start, oldEnd)
+  // of the old text became `delta` characters more (or fewer).
+  struct Edit {
+    qsizetype start;
+    qsizetype oldEnd;
+    qsizetype delta;
+  };
+
   // `text`: the paragraph's characters with its line break; `formats` are
-  // paragraph-local.
+  // paragraph-local. With `previous`, the layout of the paragraph before
+  // `edit` (made with the same settings), the slices the edit left alone
+  // are taken over from it rather than laid out again; `previous` is left
+  // without them.
   ParagraphLayout(const QString& text, const QList<QTextLayout::FormatRange>& formats,
-                  const ParagraphStyle* style, const LayoutSettings& settings);
+                  const ParagraphStyle* style, const LayoutSettings& settings,
+                  ParagraphLayout* previous = nullptr, Edit edit = {});
   ~ParagraphLayout();
   ParagraphLayout(const ParagraphLayout&) = delete;
   ParagraphLayout& operator=(const ParagraphLayout&) = delete;
@@ -94,6 +106,11 @@ class ParagraphLayout {
   };
   const Slice& sliceOf(const Line& line) const { return m_slices[size_t(line.slice)]; }
   QTextLine textLine(const Line& line) const;
+  // The slice starts and the layouts to keep (null where a slice is to be
+  // laid out) when `edit` of `previous` gave `content`; false when the
+  // whole paragraph is to be laid out again.
+  bool reusableSlices(ParagraphLayout& previous, const QString& content, Edit edit, std::vector<qsizetype>& starts,
+                      std::vector<std::unique_ptr<QTextLayout>>& layouts) const;
   // The insertion point nearest to x on `line` (slice-local).
   int cursorAt(const Slice& slice, const QTextLine& line, double x) const;
   // The x of an insertion point (slice-local) on `line`.

@@ -125,7 +125,7 @@ void TextView::setWrapsLines(bool wraps) {
   m_wrapsLines = wraps;
   setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   rebuildSettings();
-  m_layouts.clear();
+  clearLayouts();
   reestimateAll();
   horizontalScrollBar()->setValue(0);
   setScrollY(lineFragmentRect(anchor).top());
@@ -164,7 +164,7 @@ void TextView::rebuildSettings() {
 void TextView::resetLayout() {
   rebuildSettings();
   m_paragraphs.reset(*m_storage);
-  m_layouts.clear();
+  clearLayouts();
   reestimateAll();
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
@@ -245,7 +245,11 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
     }
     at = std::max(end, at + 1);
   }
-  auto made = std::make_unique<ParagraphLayout>(m_storage->text(range), formats, styleOf(paragraph), m_settings);
+  std::optional<EditedLayout> edited;
+  if (m_edited && m_edited->paragraph == paragraph) edited.swap(m_edited);
+  auto made = std::make_unique<ParagraphLayout>(m_storage->text(range), formats, styleOf(paragraph), m_settings,
+                                                edited ? edited->layout.get() : nullptr,
+                                                edited ? edited->edit : ParagraphLayout::Edit{});
   if (!m_wrapsLines) m_widestLine = std::max(m_widestLine, made->width() + m_padding);
   // Hold the first paragraph in sight still when one above it changes height.
   const qsizetype anchor = m_heights.paragraphAt(verticalScrollBar()->value());
@@ -260,6 +264,11 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
     }
   }
   return *layout;
+}
+
+void TextView::clearLayouts() {
+  m_layouts.clear();
+  m_edited.reset();
 }
 
 double TextView::overscroll() const { return std::round(viewport()->height() * m_overscrollProportion); }
@@ -293,6 +302,14 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
         m_widestLine = std::max(m_widestLine, double(m_paragraphs.lengths()[size_t(p)]) * m_averageCharWidth + 2 * m_padding);
       }
     }
+    m_edited.reset();
+    if (change.removed == 1 && change.inserted == 1) {
+      if (std::unique_ptr<ParagraphLayout> old = m_layouts.take(change.first); old && old->lines().size() > 1) {
+        const qsizetype start = m_paragraphs.start(change.first);
+        m_edited = EditedLayout{change.first, std::move(old),
+                                ParagraphLayout::Edit{range.location - start, range.end() - delta - start, delta}};
+      }
+    }
     m_layouts.followEdit(change.first, change.removed, change.inserted);
     m_temporary.followEdit(range, delta);
     const auto follow = [&](qsizetype position) {
@@ -318,6 +335,7 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
     const qsizetype first = m_paragraphs.paragraphAt(range.location);
     const qsizetype last = m_paragraphs.paragraphAt(range.end());
     for (qsizetype p = first; p <= last; ++p) m_layouts.remove(p);
+    m_edited.reset();
   }
   viewport()->update();
   if (QAccessible::isActive()) {
@@ -563,7 +581,7 @@ void TextView::resizeEvent(QResizeEvent* event) {
     const qsizetype anchor = firstVisibleCharacter();
     const double offset = scrollY() - lineFragmentRect(anchor).top();
     rebuildSettings();
-    m_layouts.clear();
+    clearLayouts();
     reestimateAll();
     setScrollY(lineFragmentRect(anchor).top() + offset);
   } else {
@@ -579,7 +597,7 @@ void TextView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     const qsizetype anchor = firstVisibleCharacter();
     rebuildSettings();
-    m_layouts.clear();
+    clearLayouts();
     reestimateAll();
     setScrollY(lineFragmentRect(anchor).top());
   }

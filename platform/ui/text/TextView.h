@@ -169,6 +169,7 @@ class TextView : public QAbstractScrollArea {
 
   void storageEdited(TextStorage::EditMask mask, TextRange range, qsizetype delta);
   void resetLayout();
+  void clearLayouts();
   void rebuildSettings();
   void reestimateAll();
   double estimate(qsizetype paragraph, qsizetype length, const ParagraphStyle* style) const;
@@ -198,6 +199,14 @@ class TextView : public QAbstractScrollArea {
   ParagraphIndex m_paragraphs;
   mutable HeightIndex m_heights;
   mutable LayoutCache m_layouts;
+  // The layout of a paragraph just edited, kept so that laying the
+  // paragraph out again can take over the slices the edit left alone.
+  struct EditedLayout {
+    qsizetype paragraph;
+    std::unique_ptr<ParagraphLayout> layout;
+    ParagraphLayout::Edit edit;
+  };
+  mutable std::optional<EditedLayout> m_edited;
   TemporaryAttributes m_temporary;
   LayoutSettings m_settings;
   double m_averageCharWidth = 7;
