@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/TextRange.h"
+#include "platform/ui/text/FenwickTree.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace platform::ui {
+
+class TextStorage;
+
+// The paragraphs of a text: each ends after a line feed (a carriage return
+// before it belongs to the same break), and the last one after the final
+// line feed, empty when the text ends with one. A lone carriage return and
+// the Unicode line and paragraph separators do not end a paragraph, so the
+// paragraphs are the lines the engines count. Ranges are UTF-16 offsets.
+class ParagraphIndex {
+ public:
+  // Which paragraphs an edit replaced: `removed` paragraphs from `first` on
+  // gave way to `inserted` new ones.
+  struct Change {
+    qsizetype first = 0;
+    qsizetype removed = 0;
+    qsizetype inserted = 0;
+  };
+
+  ParagraphIndex();
+
+  void reset(const TextStorage& storage);
+  // Follows an edit announced by the storage (the range in the new text and
+  // the change of length).
+  Change update(const TextStorage& storage, TextRange range, qsizetype delta);
+
+  qsizetype count() const { return qsizetype(m_lengths.size()); }
+  qsizetype textLength() const { return m_lengths.empty() ? 0 : m_tree.total(); }
+  // The paragraph holding `position` (0 <= position <= the text's length);
+  // the end of the text belongs to the last paragraph.
+  qsizetype paragraphAt(qsizetype position) const;
+  qsizetype start(qsizetype paragraph) const { return m_tree.prefix(paragraph); }
+  // The paragraph's characters with its line break.
+  TextRange range(qsizetype paragraph) const {
+    return TextRange{start(paragraph), m_lengths[size_t(paragraph)]};
+  }
+  const std::vector<qsizetype>& lengths() const { return m_lengths; }
+
+  // The length of the line break that ends `text` (a paragraph's
+  // characters): 2 for CR LF, 1 for LF, else 0.
+  static qsizetype breakLength(const QString& text);
+
+ private:
+  // The lengths of the paragraphs of `text`, whose last paragraph ends at
+  // the end of `text` whether or not a line feed ends it.
+  static void split(const QString& text, std::vector<qsizetype>& lengths);
+
+  std::vector<qsizetype> m_lengths;
+  FenwickTree<qsizetype> m_tree;
+};
+
+}  // namespace platform::ui

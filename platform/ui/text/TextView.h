@@ -1,0 +1,234 @@
+#pragma once
+
+#include "platform/ui/text/HeightIndex.h"
+#include "platform/ui/text/LayoutCache.h"
+#include "platform/ui/text/ParagraphIndex.h"
+#include "platform/ui/text/TemporaryAttributes.h"
+#include "platform/ui/text/TextStorage.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QUndoStack;
+
+namespace platform::ui {
+
+class TextFindBar;
+
+// The one text view: shows and edits a `TextStorage`. Only the paragraphs
+// in sight are laid out (QTextLayout, kept in an LRU cache); every other
+// paragraph has an estimated height in the height index, refined when it is
+// laid out, with the first paragraph in sight held still. It scrolls by
+// pixel, with room below the last line (`overscrollProportion` of the
+// visible height), and wraps lines or not, switchable at any time.
+//
+// Coordinates of the layout queries are the document's: x from the left
+// edge of the line fragments, y from the top of the text; `contentOffset()`
+// is the document point at the viewport's top left. Character positions are
+// UTF-16 offsets of the storage. Main thread only.
+class TextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // Decides on a change before it is made: may alter the range replaced and
+  // the new text, or refuse the change by answering false.
+  using EditFilter = std::function<bool(TextRange& range, QString& text)>;
+
+  explicit TextView(QWidget* parent = nullptr);
+  ~TextView() override;
+
+  // The storage shown; the view's own unless another is set (not owned; it
+  // must outlive the view or be replaced first).
+  TextStorage* textStorage() const { return m_storage; }
+  void setTextStorage(TextStorage* storage);
+
+  bool wrapsLines() const { return m_wrapsLines; }
+  void setWrapsLines(bool wraps);
+  double overscrollProportion() const { return m_overscrollProportion; }
+  void setOverscrollProportion(double proportion);
+  double lineFragmentPadding() const { return m_padding; }
+  // The width of the line fragments (the viewport's), in pixels.
+  double textContainerWidth() const { return m_settings.containerWidth; }
+  void setLineFragmentPadding(double padding);
+  bool isEditable() const { return m_editable; }
+  void setEditable(bool editable);
+  void setEditFilter(EditFilter filter) { m_editFilter = std::move(filter); }
+  QUndoStack* undoStack() const { return m_undoStack; }
+
+  const ParagraphIndex& paragraphs() const { return m_paragraphs; }
+  const HeightIndex& heights() const { return m_heights; }
+
+  // Layout queries (document coordinates); each lays out what it needs.
+  double documentHeight() const { return m_heights.total(); }
+  QPointF contentOffset() const;
+  // The rects covering `range` line by line, as a selection is drawn.
+  std::vector<QRectF> rangeRects(TextRange range) const;
+  // Lays out only the paragraphs at the range's ends; those between count
+  // whole, over the container's width.
+  QRectF boundingRect(TextRange range) const;
+  // The line fragment of the line holding the insertion point `position`,
+  // and in `usedRect` what its glyphs use and in `lineRange` its characters.
+  QRectF lineFragmentRect(qsizetype position, QRectF* usedRect = nullptr, TextRange* lineRange = nullptr) const;
+  // Calls `visit(fragment, used, characters, stop)` for every line
+  // fragment that holds characters of `range`, in text order.
+  void enumerateLineFragments(TextRange range,
+                              const std::function<void(QRectF, QRectF, TextRange, bool&)>& visit) const;
+  // The insertion position nearest to `point`.
+  qsizetype characterIndexAt(QPointF point) const;
+  // The caret's rect for the insertion position.
+  QRectF caretRect(qsizetype position) const;
+  // The empty line after a final line feed (or of an empty text), where
+  // the caret goes at the end; an empty rect when the text ends otherwise.
+  QRectF extraLineFragmentRect() const;
+  qsizetype firstVisibleCharacter() const;
+
+  // Scrolling (document pixels).
+  double scrollY() const;
+  void setScrollY(double y);
+  void scrollRangeToVisible(TextRange range);
+
+  // Drawn over the text without editing the storage: backgroundColor and
+  // foregroundColor (QColor values).
+  void addTemporaryAttribute(AttributeKey key, const AttributeValue& value, TextRange range);
+  void removeTemporaryAttribute(AttributeKey key, TextRange range);
+
+  // Selection and caret: the selected range, the caret at its active end.
+  TextRange selectedRange() const;
+  void setSelectedRange(TextRange range);
+  qsizetype caretPosition() const { return m_active; }
+  void selectAll();
+
+  // Edits as the user makes them: through the filter, undoable.
+  bool replaceRange(TextRange range, const QString& text);
+  void insertText(const QString& text);
+  // Delete the selection, or else the grapheme before (after) the caret.
+  virtual void deleteBackward();
+  virtual void deleteForward();
+  void copy();
+  void cut();
+  void paste();
+
+  // The find bar over the text.
+  TextFindBar* findBar() const;
+  void showFindBar();
+  void hideFindBar();
+  // The next match of `needle` after the selection (before it with
+  // `backwards`), selected and scrolled into view; wraps around the text
+  // with `wrap`. Answers whether one was found.
+  bool findNext(const QString& needle, bool backwards = false, bool wrap = true,
+                Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
+
+ Q_SIGNALS:
+  void selectionChanged();
+  // After every change the user made through the view (didChangeText).
+  void textChanged();
+  void findBarVisibilityChanged(bool visible);
+
+ protected:
+  struct DrawContext {
+    TextRange characters;  // the paragraphs being drawn
+    QRectF rect;           // the document rect being drawn
+  };
+  // Called before the glyphs with the painter in document coordinates; the
+  // default draws the selection and the temporary background colours, so a
+  // subclass calls it where it wants them.
+  virtual void drawBackground(QPainter& painter, const DrawContext& context);
+  // Called after the glyphs, in document coordinates.
+  virtual void drawForeground(QPainter& painter, const DrawContext& context);
+  // The text that copy puts on the clipboard for `range`.
+  virtual QString textForCopy(TextRange range) const;
+  // Decides on every selection change: answers the range to select in
+  // place of `proposed`; `stillSelecting` while the mouse drags.
+  virtual TextRange adjustedSelection(TextRange proposed, bool stillSelecting);
+  // After a change the user made; emits textChanged().
+  virtual void didChangeText();
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  class EditCommand;
+  enum class Move { grapheme, word, line, paragraph, page, lineBoundary, document };
+
+  void storageEdited(TextStorage::EditMask mask, TextRange range, qsizetype delta);
+  void resetLayout();
+  void clearLayouts();
+  void rebuildSettings();
+  void reestimateAll();
+  double estimate(qsizetype paragraph, qsizetype length, const ParagraphStyle* style) const;
+  // Estimated heights of `count` paragraphs from `first` on.
+  std::vector<double> estimates(qsizetype first, qsizetype count) const;
+  const ParagraphStyle* styleOf(qsizetype paragraph) const;
+  ParagraphLayout& layoutOf(qsizetype paragraph) const;
+  void updateScrollBars() const;
+  double overscroll() const;
+
+  // Painting steps.
+  void drawTemporaryBackgrounds(QPainter& painter, const DrawContext& context);
+  void drawGlyphs(QPainter& painter, qsizetype paragraph, const QRectF& clip);
+  void drawCaret(QPainter& painter);
+
+  // Caret and selection.
+  void setSelection(qsizetype anchor, qsizetype active, bool keepColumn = false);
+  qsizetype moved(qsizetype position, Move move, bool forward);
+  bool handleMoveKey(QKeyEvent* event);
+  bool handleEditKey(QKeyEvent* event);
+  void restartCaretBlink();
+  void deleteSelectionOr(Move move, bool forward);
+  void applyEdit(TextRange range, const AttributedString& text, TextRange selectionAfter);
+
+  TextStorage* m_storage = nullptr;
+  TextStorage* m_ownStorage = nullptr;
+  ParagraphIndex m_paragraphs;
+  mutable HeightIndex m_heights;
+  mutable LayoutCache m_layouts;
+  // The layout of a paragraph just edited, kept so that laying the
+  // paragraph out again can take over the slices the edit left alone.
+  struct EditedLayout {
+    qsizetype paragraph;
+    std::unique_ptr<ParagraphLayout> layout;
+    ParagraphLayout::Edit edit;
+  };
+  mutable std::optional<EditedLayout> m_edited;
+  TemporaryAttributes m_temporary;
+  LayoutSettings m_settings;
+  double m_averageCharWidth = 7;
+  bool m_wrapsLines = true;
+  double m_overscrollProportion = 0;
+  double m_padding = 5;
+  mutable double m_widestLine = 0;
+
+  bool m_editable = true;
+  EditFilter m_editFilter;
+  QUndoStack* m_undoStack = nullptr;
+  bool m_inUndo = false;
+
+  qsizetype m_anchor = 0;
+  qsizetype m_active = 0;
+  std::optional<double> m_goalX;  // the x kept by vertical moves
+  bool m_caretShown = true;
+  int m_blinkTimer = 0;
+  bool m_dragging = false;
+  QString m_preedit;
+
+  QPointer<TextFindBar> m_findBar;
+};
+
+}  // namespace platform::ui
