@@ -19,6 +19,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 namespace vantry {
 
@@ -27,33 +28,58 @@ namespace {
 bool taskIsCancelled() { return platform::CancellationToken::isCurrentCancelled(); }
 
 // Ignore whitespace, and give small files signatures too.
-std::int32_t kHashsigOptions = GIT_HASHSIG_IGNORE_WHITESPACE | GIT_HASHSIG_ALLOW_SMALL_FILES;
+constexpr std::int32_t kHashsigOptions = GIT_HASHSIG_IGNORE_WHITESPACE | GIT_HASHSIG_ALLOW_SMALL_FILES;
 
 // Only the first bytes of an in-memory side are hashed.
 constexpr size_t kBufferSignatureBytes = 4096;
 
-int fileSignature(void** out, const git_diff_file*, const char* fullPath, void* payload) {
-  if (taskIsCancelled()) return -1;
-  if (out == nullptr || payload == nullptr) return 0;
-  const auto options = static_cast<git_hashsig_option_t>(*static_cast<std::int32_t*>(payload));
-  return git_hashsig_create_fromfile(reinterpret_cast<git_hashsig**>(out), fullPath, options);
+// Candidates the similarity search compares, per side (libgit2 tries that
+// many targets, and that many sources for each).
+constexpr size_t kRenameLimit = 100;
+
+// What the similarity callbacks are handed. The hashsig options come first,
+// so that the payload also reads as the 32-bit options word.
+struct MetricPayload {
+  std::int32_t hashsigOptions = kHashsigOptions;
+  // New sides already paired by the exact search: they get no signature, so
+  // that the similarity search never pairs them again.
+  std::unordered_set<const git_diff_file*> paired;
+};
+
+bool isPaired(const git_diff_file* file, void* payload) {
+  return static_cast<const MetricPayload*>(payload)->paired.count(file) != 0;
 }
 
-int bufferSignature(void** out, const git_diff_file*, const char* buffer, size_t length, void* payload) {
+git_hashsig_option_t hashsigOptions(void* payload) {
+  return static_cast<git_hashsig_option_t>(static_cast<const MetricPayload*>(payload)->hashsigOptions);
+}
+
+int fileSignature(void** out, const git_diff_file* file, const char* fullPath, void* payload) {
   if (taskIsCancelled()) return -1;
-  if (out == nullptr || payload == nullptr) return 0;
-  const auto options = static_cast<git_hashsig_option_t>(*static_cast<std::int32_t*>(payload));
+  if (out == nullptr || payload == nullptr || isPaired(file, payload)) return 0;
+  return git_hashsig_create_fromfile(reinterpret_cast<git_hashsig**>(out), fullPath, hashsigOptions(payload));
+}
+
+int bufferSignature(void** out, const git_diff_file* file, const char* buffer, size_t length, void* payload) {
+  if (taskIsCancelled()) return -1;
+  if (out == nullptr || payload == nullptr || isPaired(file, payload)) return 0;
   return git_hashsig_create(reinterpret_cast<git_hashsig**>(out), buffer,
-                            std::min(length, kBufferSignatureBytes), options);
+                            std::min(length, kBufferSignatureBytes), hashsigOptions(payload));
 }
 
 void freeSignature(void* signature, void*) { git_hashsig_free(static_cast<git_hashsig*>(signature)); }
+
+// libgit2 scores two sides with the same object id 100 before it asks the
+// metric, so the metric only sees sides that differ: however alike their
+// signatures (whitespace, or a change behind the hashed bytes), they are
+// never fully similar.
+constexpr int kHighestInexactScore = 99;
 
 int similarity(int* score, void* a, void* b, void*) {
   if (taskIsCancelled()) return -1;
   const int result = git_hashsig_compare(static_cast<git_hashsig*>(a), static_cast<git_hashsig*>(b));
   if (result < 0) return result;
-  if (score != nullptr) *score = result;
+  if (score != nullptr) *score = std::min(result, kHighestInexactScore);
   return 0;
 }
 
@@ -207,7 +233,23 @@ void Diff::findRenamesAndCopiesIfNeeded() {
   findRenamesAndCopies(*m_findRenamesAndCopiesOptions);
 }
 
+// Two searches: the exact one pairs sides with the same object id among all
+// candidates (a cheap comparison of ids, and libgit2 hashes working files
+// for it), then the similarity search, within kRenameLimit, pairs what is
+// left. Copies are found by the exact search alone.
 void Diff::findRenamesAndCopies(const FindRenamesAndCopiesOptions& options) {
+  MetricPayload payload;
+  git_diff_similarity_metric metric{fileSignature, bufferSignature, freeSignature, similarity, &payload};
+  git_diff_find_options exact = findOptions(options, metric);
+  exact.flags |= GIT_DIFF_FIND_EXACT_MATCH_ONLY;
+  exact.rename_limit = std::numeric_limits<size_t>::max();
+  if (!findSimilar(exact) || options.includeCopies) return;
+  payload.paired = pairedNewFiles();
+  findSimilar(findOptions(options, metric));
+}
+
+git_diff_find_options Diff::findOptions(const FindRenamesAndCopiesOptions& options,
+                                        git_diff_similarity_metric& metric) {
   git_diff_find_options find;
   git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
   std::uint32_t flags = options.includeCopies
@@ -221,18 +263,28 @@ void Diff::findRenamesAndCopies(const FindRenamesAndCopiesOptions& options) {
   find.rename_from_rewrite_threshold = 0;
   find.copy_threshold = 0;
   find.break_rewrite_threshold = 0;
-  find.rename_limit = 100;
-  std::int32_t hashsigOptions = kHashsigOptions;
-  git_diff_similarity_metric metric{fileSignature, bufferSignature, freeSignature, similarity,
-                                    &hashsigOptions};
+  find.rename_limit = kRenameLimit;
   find.metric = &metric;
-  if (git_diff_find_similar(handle(), &find) != 0) {
-    if (const git_error* error = git_error_last(); error != nullptr && error->message != nullptr) {
-      const QString message = QString::fromUtf8(error->message);
-      git_error_clear();
-      logError(nullptr, "error finding similar: %@", message);
-    }
+  return find;
+}
+
+bool Diff::findSimilar(const git_diff_find_options& options) {
+  const int status = git_diff_find_similar(handle(), &options);
+  if (status == 0) return true;
+  // The diff keeps whatever libgit2 left; the load that asked goes on.
+  LibGitError::fromFailedCall(status, "error finding similar: %@");
+  return false;
+}
+
+std::unordered_set<const git_diff_file*> Diff::pairedNewFiles() const {
+  std::unordered_set<const git_diff_file*> paired;
+  const size_t count = numberOfDeltas();
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(handle(), i);
+    if (delta != nullptr && (delta->status == GIT_DELTA_RENAMED || delta->status == GIT_DELTA_COPIED))
+      paired.insert(&delta->new_file);
   }
+  return paired;
 }
 
 std::vector<Delta> Diff::deltas() {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace vantry {
@@ -199,6 +200,12 @@ class Diff {
   std::vector<DeltaLite> loadLiteDeltas();
   void findRenamesAndCopiesIfNeeded();
   void findRenamesAndCopies(const FindRenamesAndCopiesOptions& options);
+  static git_diff_find_options findOptions(const FindRenamesAndCopiesOptions& options,
+                                           git_diff_similarity_metric& metric);
+  // git_diff_find_similar; a failure is logged and answers false.
+  bool findSimilar(const git_diff_find_options& options);
+  // The new sides of the renames and copies found so far.
+  std::unordered_set<const git_diff_file*> pairedNewFiles() const;
 
   const std::shared_ptr<Repository> m_repository;
   LibGitObject<git_diff> m_libgitObject;

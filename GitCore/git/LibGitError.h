@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vantry {
@@ -27,6 +28,8 @@ class LibGitError : public std::exception {
   // error value. It must run on the calling thread directly after the call.
   // Nothing else in the layer reads git_error_last.
   static LibGitError fromFailedCall(int status);
+  // The same, logging libgit2's message with `logFormat` (one "%@").
+  static LibGitError fromFailedCall(int status, std::string_view logFormat);
 
   // The throwing form: returns for 0, throws the sequence's error otherwise.
   static void check(int status) {
