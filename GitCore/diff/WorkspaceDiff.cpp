@@ -39,6 +39,8 @@ struct TrackedEntry {
 struct IndexSnapshot {
   std::vector<TrackedEntry> tracked;
   std::vector<std::string> conflicted;
+  // Gitlinks: never compared, but their folders are no untracked entries.
+  std::vector<std::string> submodules;
   // Entries are racily clean when written no earlier than this second.
   std::int64_t indexSeconds = 0;
 };
@@ -69,8 +71,10 @@ IndexSnapshot snapshot(const Repository& repository, const Index& index) {
       result.conflicted.emplace_back(entry->path);
       continue;
     }
-    // Submodules are not compared.
-    if (entry->mode == GIT_FILEMODE_COMMIT) continue;
+    if (entry->mode == GIT_FILEMODE_COMMIT) {
+      result.submodules.emplace_back(entry->path);
+      continue;
+    }
     result.tracked.push_back(TrackedEntry{entry->path, entry->mode, entry->mtime, entry->ctime, entry->ino,
                                           entry->uid, entry->gid, entry->file_size});
   }
@@ -126,12 +130,18 @@ void inParallel(size_t parts, F&& body) {
 // that is not tracked: a file by its path, a folder without tracked files
 // as "folder/" (libgit2 then decides about it as a whole). ".git" entries
 // are never entered.
+//
+// libgit2 applies the literal pathspec to the index as well: a folder none
+// of whose tracked paths is a candidate looks untracked to it, and so does
+// everything in it. So for every folder with an untracked entry one of its
+// tracked paths is a candidate too.
 class UntrackedScan {
  public:
   explicit UntrackedScan(const IndexSnapshot& index) {
-    m_paths.reserve(index.tracked.size() + index.conflicted.size());
+    m_paths.reserve(index.tracked.size() + index.conflicted.size() + index.submodules.size());
     for (const TrackedEntry& entry : index.tracked) m_paths.push_back(entry.path);
     for (const std::string& path : index.conflicted) m_paths.push_back(path);
+    for (const std::string& path : index.submodules) m_paths.push_back(path);
     std::sort(m_paths.begin(), m_paths.end());
     m_folders.push_back(std::string_view());
     std::vector<std::string_view> previous;
@@ -180,6 +190,7 @@ class UntrackedScan {
     const size_t prefix = path.size();
     DIR* directory = ::opendir((workdir + path).c_str());
     if (directory == nullptr) return;
+    const size_t foundBefore = found.size();
     while (const dirent* item = ::readdir(directory)) {
       const std::string_view name(item->d_name);
       if (name == "." || name == ".." || name == ".git") continue;
@@ -199,6 +210,14 @@ class UntrackedScan {
       }
     }
     ::closedir(directory);
+    if (found.size() != foundBefore && !folder.empty())
+      found.emplace_back(trackedPathIn(path.substr(0, prefix)));
+  }
+
+  // The first tracked path below `folderPrefix` (a folder and its "/");
+  // every folder of m_folders but the top holds one.
+  std::string_view trackedPathIn(std::string_view folderPrefix) const {
+    return *std::lower_bound(m_paths.begin(), m_paths.end(), folderPrefix);
   }
 
   std::vector<std::string_view> m_paths;    // tracked paths, sorted
