@@ -1,4 +1,5 @@
 #include "GitCore/diff/Diff.h"
+#include "GitCore/diff/IndexStage.h"
 #include "GitCore/diff/WorkspaceDiff.h"
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "GitCore/git/Index.h"
@@ -308,10 +309,10 @@ TEST(WorkingCopy, StagingPaths) {
   auto repository = Repository::make(repo.url(), false);
   const auto index = repository->index();
   ASSERT_TRUE(index);
-  index->stage({S("gone"), S("*")});
+  stage(*index, {S("gone"), S("*")});
   // Literal paths: "*" stages that file alone.
   EXPECT_EQ(repo.git({S("diff"), S("--cached"), S("--name-status")}), S("M\t*\nD\tgone"));
-  index->stage({S("a"), S("b")});
+  stage(*index, {S("a"), S("b")});
   EXPECT_EQ(repo.git({S("status"), S("--porcelain")}), S("M  *\nM  a\nA  b\nD  gone"));
 }
 
@@ -327,7 +328,7 @@ TEST(WorkingCopy, StagingResolvesAConflict) {
   ASSERT_NE(code, 0);
   repo.writeFile(S("f"), S("merged\n"));
   auto repository = Repository::make(repo.url(), false);
-  repository->index()->stage({S("f")});
+  stage(*repository->index(), {S("f")});
   EXPECT_EQ(repo.git({S("status"), S("--porcelain")}), S("M  f"));
   EXPECT_FALSE(repository->index()->hasConflicts());
 }
