@@ -1,7 +1,6 @@
 #include "GitCore/diff/Diff.h"
 
 #include "GitCore/diff/ComparableDelta.h"
-#include "GitCore/diff/DeltaError.h"
 #include "GitCore/diff/SubDiff.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
@@ -310,11 +309,8 @@ std::vector<Delta> Diff::loadAllDeltas() {
   std::vector<std::optional<Delta>> slots(count);
   const auto convert = [&](const Batch& batch) {
     for (const auto& [index, patch] : batch) {
-      // A delta that cannot be read is left out, as in the serial load.
-      try {
-        slots[index] = Delta::fromPatch(patch.get(), false);
-      } catch (const std::exception&) {
-      }
+      // A delta that cannot be read (logged) is left out.
+      slots[index] = tryLibGit([&] { return Delta::fromPatch(patch.get(), false); });
     }
   };
   const size_t workerCount =
@@ -482,11 +478,8 @@ SubDiff Diff::subDiff(const QStringList& affectedPaths) {
         touched.emplace_back(lite, std::vector<Hunk>(), placeholderHashString(), false);
         continue;
       }
-      try {
-        touched.push_back(Delta::fromDiff(handle(), i, false));
-      } catch (const LibGitError&) {
-      } catch (const DeltaError&) {
-      }
+      if (std::optional<Delta> delta = Delta::tryFromDiff(handle(), i, false))
+        touched.push_back(std::move(*delta));
     }
     return SubDiff(QStringList(affected.begin(), affected.end()), std::move(touched));
   });

@@ -272,12 +272,8 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
   if (workdir.empty()) return {};
   const std::optional<Index> index = repository->withLock([&]() -> std::optional<Index> {
     std::optional<Index> opened = repository->openIndex();
-    if (opened) {
-      try {
-        opened->unlockedRead(false);
-      } catch (const LibGitError&) {
-      }
-    }
+    // An index that cannot be read again (logged) is compared as it was opened.
+    if (opened) tryLibGit([&] { opened->unlockedRead(false); });
     return opened;
   });
   std::vector<std::string> found;

@@ -115,18 +115,12 @@ QList<Tag> Repository::tags() const {
   // tag deleted in between is simply missing.
   QList<Tag> tags;
   for (const QString& name : tagNames()) {
-    std::optional<Reference> reference;
-    try {
-      reference = withLock([&] { return lookupReference(tagPrefix() + name); });
-    } catch (const LibGitError&) {
-      continue;
-    }
+    // A failed look-up or conversion (logged) leaves the tag out.
+    const std::optional<Reference> reference =
+        tryLibGit([&] { return withLock([&] { return lookupReference(tagPrefix() + name); }); });
     if (!reference) continue;
-    try {
-      if (std::optional<Tag> tag = withLock([&] { return Tag::make(*reference); }))
-        tags.append(std::move(*tag));
-    } catch (const LibGitError&) {
-    }
+    if (std::optional<Tag> tag = tryLibGit([&] { return withLock([&] { return Tag::make(*reference); }); }))
+      tags.append(std::move(*tag));
   }
   // Sorted by lower-cased name, each name lowered once.
   std::vector<std::pair<QString, qsizetype>> order;
