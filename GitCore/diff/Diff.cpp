@@ -104,14 +104,14 @@ std::shared_ptr<Diff> Diff::make(LibGitHandle<git_diff> handle, std::shared_ptr<
 }
 
 template <class F>
-auto Diff::withActor(F&& body) {
+auto Diff::withLocks(F&& body) {
   if (m_repository) {
     return m_repository->withLock([&] {
-      std::lock_guard actor(m_actor);
+      std::lock_guard lock(m_mutex);
       return body();
     });
   }
-  std::lock_guard actor(m_actor);
+  std::lock_guard lock(m_mutex);
   return body();
 }
 
@@ -287,7 +287,7 @@ std::unordered_set<const git_diff_file*> Diff::pairedNewFiles() const {
 }
 
 std::vector<Delta> Diff::deltas() {
-  return withActor([this] {
+  return withLocks([this] {
     if (m_deltas) return *m_deltas;
     if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
     m_haveLoadedDeltas = true;
@@ -403,14 +403,14 @@ std::vector<DeltaLite> Diff::loadLiteDeltas() {
 }
 
 std::vector<DeltaLite> Diff::unsortedLiteDeltas() {
-  return withActor([this] {
+  return withLocks([this] {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     return *m_unsortedLiteDeltas;
   });
 }
 
 std::vector<DeltaLite> Diff::liteDeltas() {
-  return withActor([this] {
+  return withLocks([this] {
     if (!m_liteDeltas) m_liteDeltas = sortedByDirectoryAndFilename(loadLiteDeltas());
     return *m_liteDeltas;
   });
@@ -424,7 +424,7 @@ QString Diff::placeholderHashString() {
 }
 
 std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount) {
-  return withActor([&]() -> std::optional<LoadResult> {
+  return withLocks([&]() -> std::optional<LoadResult> {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     const auto order = sortedWithIndices(*m_unsortedLiteDeltas);
     std::vector<Delta> result;
@@ -461,7 +461,7 @@ std::optional<Diff::LoadResult> Diff::truncatedDeltas(std::int64_t maxVisibleLin
 
 SubDiff Diff::subDiff(const QStringList& affectedPaths) {
   if (affectedPaths.isEmpty()) return SubDiff(QStringList(), deltas());
-  return withActor([&] {
+  return withLocks([&] {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     std::set<QString> affected(affectedPaths.begin(), affectedPaths.end());
     for (const DeltaLite& lite : *m_unsortedLiteDeltas) {

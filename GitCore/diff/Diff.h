@@ -32,9 +32,9 @@ struct SubDiff;
 // lists; rename and copy detection runs before the first list is built when
 // the creator asked for it.
 //
-// Its operations run one at a time (the diff's own lock); with a repository,
-// each takes the repository's lock first, so that the two locks are always
-// taken in the same order. Shared by std::shared_ptr; git_diff_free runs
+// Its operations run one at a time (m_mutex, the diff's own lock); with
+// a repository, each takes the repository's lock first, so that the two
+// locks are always taken in the same order. Shared by std::shared_ptr; git_diff_free runs
 // when the last reference goes.
 class Diff {
  public:
@@ -193,7 +193,7 @@ class Diff {
   // Runs `body` under the repository lock (when there is a repository) and
   // then the diff's own lock.
   template <class F>
-  auto withActor(F&& body);
+  auto withLocks(F&& body);
 
   std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount);
   std::vector<Delta> loadAllDeltas();
@@ -210,7 +210,7 @@ class Diff {
   const std::shared_ptr<Repository> m_repository;
   LibGitObject<git_diff> m_libgitObject;
   const std::optional<FindRenamesAndCopiesOptions> m_findRenamesAndCopiesOptions;
-  std::recursive_mutex m_actor;
+  std::recursive_mutex m_mutex;
   std::optional<std::vector<Delta>> m_deltas;
   std::optional<std::vector<DeltaLite>> m_unsortedLiteDeltas;
   std::optional<std::vector<DeltaLite>> m_liteDeltas;
