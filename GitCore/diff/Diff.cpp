@@ -7,17 +7,14 @@
 #include "GitCore/git/Preferences.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
-#include "Utilities/Logging.h"
+#include "Utilities/ParallelMap.h"
 #include "platform/CancellationToken.h"
 
 #include <git2/sys/hashsig.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <limits>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 namespace vantry {
@@ -297,96 +294,51 @@ std::vector<Delta> Diff::deltas() {
 }
 
 // libgit2 makes the patches one after another on this thread (a diff is
-// not safe for concurrent patch generation); workers turn each finished
-// patch into its records while the next one is made. They touch only their
-// own patch and hand it back to be freed here, where it was allocated (a
-// free from another thread would contend for this thread's heap). This
-// thread holds the repository lock until all are done.
+// not safe for concurrent patch generation), a batch at a time; the
+// parallel pool turns one batch into delta records while the next is made.
+// The conversions touch only their own patch, and every patch is freed here,
+// where it was allocated (a free from another thread would contend for this
+// thread's heap). This thread holds the repository lock until all are done.
 std::vector<Delta> Diff::loadAllDeltas() {
-  using Batch = std::vector<std::pair<size_t, LibGitHandle<git_patch>>>;
-  constexpr size_t kBatchSize = 32;
   const size_t count = numberOfDeltas();
-  std::vector<std::optional<Delta>> slots(count);
-  const auto convert = [&](const Batch& batch) {
-    for (const auto& [index, patch] : batch) {
+  std::vector<std::optional<Delta>> loaded(count);
+  PatchBatch converting;
+  QFuture<void> conversion;
+  for (size_t first = 0; first < count; first += kPatchBatchSize) {
+    PatchBatch next = makePatches(first, std::min(count, first + kPatchBatchSize));
+    conversion.waitForFinished();
+    converting = std::move(next);
+    conversion = startParallelMap(converting, [&loaded](PatchBatchItem& item) {
       // A delta that cannot be read (logged) is left out.
-      slots[index] = tryLibGit([&] { return Delta::fromPatch(patch.get(), false); });
-    }
-  };
-  const size_t workerCount =
-      count < 2 * kBatchSize ? 0 : std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8) - 1;
-  const size_t maxQueued = 2 * workerCount;
-
-  std::mutex mutex;
-  std::condition_variable hasWork, hasRoom;
-  std::deque<Batch> queue;
-  std::vector<Batch> converted;
-  bool finished = false;
-  std::vector<std::thread> workers;
-  for (size_t w = 0; w < workerCount; ++w) {
-    workers.emplace_back([&] {
-      std::unique_lock lock(mutex);
-      for (;;) {
-        hasWork.wait(lock, [&] { return finished || !queue.empty(); });
-        if (queue.empty()) return;
-        Batch batch = std::move(queue.front());
-        queue.pop_front();
-        hasRoom.notify_one();
-        lock.unlock();
-        convert(batch);
-        lock.lock();
-        converted.push_back(std::move(batch));
-      }
+      loaded[item.index] = tryLibGit([&] { return Delta::fromPatch(item.patch.get(), false); });
     });
   }
+  conversion.waitForFinished();
+  return presentDeltas(std::move(loaded));
+}
 
-  Batch batch;
-  const auto handOver = [&] {
-    if (batch.empty()) return;
-    if (workers.empty()) {
-      convert(batch);
-      batch.clear();
-      return;
-    }
-    std::vector<Batch> toFree;
-    {
-      std::unique_lock lock(mutex);
-      hasRoom.wait(lock, [&] { return queue.size() < maxQueued; });
-      queue.push_back(std::move(batch));
-      toFree.swap(converted);
-    }
-    hasWork.notify_one();
-    batch = Batch();
-  };
-  for (size_t i = 0; i < count; ++i) {
+Diff::PatchBatch Diff::makePatches(size_t begin, size_t end) const {
+  PatchBatch batch;
+  batch.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) {
     LibGitHandle<git_patch> patch;
     {
       const int status = git_patch_from_diff(out(patch), handle(), i);
-      // A delta whose patch cannot be made is left out.
-      if (status != 0) {
-        LibGitError::fromFailedCall(status);
-        continue;
-      }
+      // A delta whose patch cannot be made (logged) is left out.
+      if (!LibGitError::succeeded(status)) continue;
     }
-    if (!patch) continue;
-    batch.emplace_back(i, std::move(patch));
-    if (batch.size() == kBatchSize) handOver();
+    if (patch) batch.push_back(PatchBatchItem{i, std::move(patch)});
   }
-  handOver();
-  {
-    std::lock_guard lock(mutex);
-    finished = true;
-  }
-  hasWork.notify_all();
-  for (std::thread& worker : workers) worker.join();
-  converted.clear();
+  return batch;
+}
 
-  std::vector<Delta> loaded;
-  loaded.reserve(count);
-  for (auto& slot : slots) {
-    if (slot) loaded.push_back(std::move(*slot));
+std::vector<Delta> Diff::presentDeltas(std::vector<std::optional<Delta>> loaded) {
+  std::vector<Delta> present;
+  present.reserve(loaded.size());
+  for (std::optional<Delta>& delta : loaded) {
+    if (delta) present.push_back(std::move(*delta));
   }
-  return loaded;
+  return present;
 }
 
 std::vector<DeltaLite> Diff::loadLiteDeltas() {

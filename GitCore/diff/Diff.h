@@ -196,7 +196,19 @@ class Diff {
   auto withLocks(F&& body);
 
   std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount);
+  // Patches are made this many at a time.
+  static constexpr size_t kPatchBatchSize = 64;
+  struct PatchBatchItem {
+    size_t index;  // of the delta in the diff
+    LibGitHandle<git_patch> patch;
+  };
+  using PatchBatch = std::vector<PatchBatchItem>;
+
   std::vector<Delta> loadAllDeltas();
+  // The patches of deltas [begin, end) that libgit2 can make.
+  PatchBatch makePatches(size_t begin, size_t end) const;
+  // The loaded deltas in order, without the ones left out.
+  static std::vector<Delta> presentDeltas(std::vector<std::optional<Delta>> loaded);
   std::vector<DeltaLite> loadLiteDeltas();
   void findRenamesAndCopiesIfNeeded();
   void findRenamesAndCopies(const FindRenamesAndCopiesOptions& options);
