@@ -87,8 +87,8 @@ platform::Publisher<InternalCommitDiffResult> CommitDiffManager::resultPublisher
     return source.subscribe([weakRequester, callback = std::move(callback)](
                                 const std::optional<InternalCommitDiffResult>& value) {
       if (!value) return;
-      const auto requester = weakRequester.lock();
-      if (requester && value->requesterID() == requester->commitRequesterID()) callback(*value);
+      const auto subscriber = weakRequester.lock();
+      if (subscriber && value->requesterID() == subscriber->commitRequesterID()) callback(*value);
     });
   });
 }
@@ -114,8 +114,8 @@ void CommitDiffManager::requestDeltas(const QString& sha, DiffContext context,
   platform::DispatchQueue::main().async(
       [weakSelf, weakRequester, sha, context, diff = std::move(*cached)]() mutable {
         const auto self = weakSelf.lock();
-        const auto requester = weakRequester.lock();
-        if (self && requester) self->publish(sha, std::move(diff), context, requester->commitRequesterID());
+        const auto waiting = weakRequester.lock();
+        if (self && waiting) self->publish(sha, std::move(diff), context, waiting->commitRequesterID());
       });
 }
 
@@ -219,8 +219,8 @@ void CommitDiffManager::invalidated(const std::shared_ptr<xpc::Connection>& conn
     bool current = false;
     {
       std::lock_guard lock(self->m_mutex);
-      const auto connection = weakConnection.lock();
-      current = !connection || connection == self->m_connection;
+      const auto ended = weakConnection.lock();
+      current = !ended || ended == self->m_connection;
     }
     if (!current) return;
     self->connect();
