@@ -33,12 +33,13 @@ constexpr size_t kBufferSignatureBytes = 4096;
 // many targets, and that many sources for each).
 constexpr size_t kRenameLimit = 100;
 
-// What the similarity callbacks are handed. The hashsig options come first,
-// so that the payload also reads as the 32-bit options word.
+// What the similarity callbacks are handed.
 struct MetricPayload {
   std::int32_t hashsigOptions = kHashsigOptions;
-  // New sides already paired by the exact search: they get no signature, so
-  // that the similarity search never pairs them again.
+  // New sides already paired by the exact search, as the diff's own records
+  // (libgit2 hands the callbacks those): they get no signature, so that the
+  // similarity search never pairs them again (libgit2 would take a rename
+  // for a target again and fail).
   std::unordered_set<const git_diff_file*> paired;
 };
 
