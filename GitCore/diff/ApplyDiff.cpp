@@ -1,8 +1,8 @@
+#include "GitCore/diff/ApplyDiff.h"
+
 #include "GitCore/diff/Diff.h"
-#include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/Tree.h"
 
 #include <QSet>
 
@@ -53,25 +53,28 @@ void restoreSkippedRemovals(git_index* index, git_tree* preimage, git_diff* diff
 
 }  // namespace
 
-std::optional<Index> Tree::applying(const Diff& diff) const {
-  return withLock([&] { return unlockedApplying(diff); });
+std::optional<Index> applying(const Tree& tree, const Diff& diff) {
+  return tree.withLock([&] { return unlockedApplying(tree, diff); });
 }
 
-std::optional<Index> Tree::unlockedApplying(const Diff& diff) const {
+std::optional<Index> unlockedApplying(const Tree& tree, const Diff& diff) {
+  const std::shared_ptr<Repository>& repository = tree.repository();
   git_apply_options options;
   LibGitError::check(git_apply_options_init(&options, GIT_APPLY_OPTIONS_VERSION));
   LibGitHandle<git_index> index;
   {
-    const int status = git_apply_to_tree(out(index), m_repository->handle(), m_libgitObject.object(),
+    const int status = git_apply_to_tree(out(index), repository->handle(), tree.libgitObject().object(),
                                          diff.handle(), &options);
     LibGitError::check(status);
   }
   if (!index) return std::nullopt;
-  return Index(std::move(index), m_repository);
+  return Index(std::move(index), repository);
 }
 
-std::optional<Tree> Tree::applying(const Diff& diff, const QStringList& paths) const {
-  return withLock([&]() -> std::optional<Tree> {
+std::optional<Tree> applying(const Tree& tree, const Diff& diff, const QStringList& paths) {
+  const std::shared_ptr<Repository> repository = tree.repository();
+  git_tree* preimage = tree.libgitObject().object();
+  return tree.withLock([&]() -> std::optional<Tree> {
     git_apply_options options;
     LibGitError::check(git_apply_options_init(&options, GIT_APPLY_OPTIONS_VERSION));
     QSet<QString> listed(paths.begin(), paths.end());
@@ -79,21 +82,21 @@ std::optional<Tree> Tree::applying(const Diff& diff, const QStringList& paths) c
     options.payload = &listed;
     LibGitHandle<git_index> index;
     {
-      const int status = git_apply_to_tree(out(index), m_repository->handle(), m_libgitObject.object(),
-                                           diff.handle(), &options);
+      const int status =
+          git_apply_to_tree(out(index), repository->handle(), preimage, diff.handle(), &options);
       LibGitError::check(status);
     }
     if (!index) return std::nullopt;
-    restoreSkippedRemovals(index.get(), m_libgitObject.object(), diff.handle(), listed);
+    restoreSkippedRemovals(index.get(), preimage, diff.handle(), listed);
     git_oid treeID;
-    LibGitError::check(git_index_write_tree_to(&treeID, index.get(), m_repository->handle()));
-    LibGitHandle<git_tree> tree;
+    LibGitError::check(git_index_write_tree_to(&treeID, index.get(), repository->handle()));
+    LibGitHandle<git_tree> result;
     {
-      const int status = git_tree_lookup(out(tree), m_repository->handle(), &treeID);
+      const int status = git_tree_lookup(out(result), repository->handle(), &treeID);
       LibGitError::check(status);
     }
-    if (!tree) return std::nullopt;
-    return Tree(std::move(tree), m_repository);
+    if (!result) return std::nullopt;
+    return Tree(std::move(result), repository);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "GitCore/diff/CommitDiffManager.h"
 
+#include "GitCore/diff/CommitWrapperDiff.h"
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Commit.h"
@@ -7,7 +8,6 @@
 #include "GitCore/git/Preferences.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
-#include "GitCore/repository/RepositoryController.h"
 #include "Utilities/Logging.h"
 #include "platform/Bookmark.h"
 #include "platform/DispatchQueue.h"
@@ -44,15 +44,14 @@ const QString& CommitDiffManager::serviceName() {
   return name;
 }
 
-std::shared_ptr<CommitDiffManager> CommitDiffManager::make(
-    const std::shared_ptr<RepositoryController>& repositoryController) {
-  std::shared_ptr<CommitDiffManager> manager(new CommitDiffManager(repositoryController));
+std::shared_ptr<CommitDiffManager> CommitDiffManager::make(Owner owner) {
+  std::shared_ptr<CommitDiffManager> manager(new CommitDiffManager(std::move(owner)));
   manager->connect();
   return manager;
 }
 
-CommitDiffManager::CommitDiffManager(const std::shared_ptr<RepositoryController>& repositoryController)
-    : m_repositoryController(repositoryController), m_cache(kCacheTotalCostLimit, kCacheCountLimit) {}
+CommitDiffManager::CommitDiffManager(Owner owner)
+    : m_owner(std::move(owner)), m_cache(kCacheTotalCostLimit, kCacheCountLimit) {}
 
 CommitDiffManager::~CommitDiffManager() = default;
 
@@ -88,8 +87,8 @@ platform::Publisher<InternalCommitDiffResult> CommitDiffManager::resultPublisher
     return source.subscribe([weakRequester, callback = std::move(callback)](
                                 const std::optional<InternalCommitDiffResult>& value) {
       if (!value) return;
-      const auto requester = weakRequester.lock();
-      if (requester && value->requesterID() == requester->commitRequesterID()) callback(*value);
+      const auto subscriber = weakRequester.lock();
+      if (subscriber && value->requesterID() == subscriber->commitRequesterID()) callback(*value);
     });
   });
 }
@@ -115,15 +114,15 @@ void CommitDiffManager::requestDeltas(const QString& sha, DiffContext context,
   platform::DispatchQueue::main().async(
       [weakSelf, weakRequester, sha, context, diff = std::move(*cached)]() mutable {
         const auto self = weakSelf.lock();
-        const auto requester = weakRequester.lock();
-        if (self && requester) self->publish(sha, std::move(diff), context, requester->commitRequesterID());
+        const auto waiting = weakRequester.lock();
+        if (self && waiting) self->publish(sha, std::move(diff), context, waiting->commitRequesterID());
       });
 }
 
 void CommitDiffManager::send(const Request& request) {
-  const auto controller = m_repositoryController.lock();
-  if (!controller || !controller->repository() || !request.waitingRequester) return;
-  const QString repositoryPath = controller->repository()->url().toLocalFile();
+  const std::shared_ptr<Repository> repository = m_owner.repository();
+  if (!repository || !request.waitingRequester) return;
+  const QString repositoryPath = repository->url().toLocalFile();
   const std::optional<QByteArray> bookmark = bookmarkData();
   std::shared_ptr<CommitDiffHelperProtocol> helper;
   {
@@ -131,8 +130,7 @@ void CommitDiffManager::send(const Request& request) {
     helper = m_commitDiffHelper;
   }
   if (repositoryPath.isEmpty() || !bookmark || !helper) return;
-  const auto delegate = controller->delegate();
-  const std::int64_t maxVisibleLineCount = delegate ? delegate->maxVisibleLineCount() : 0;
+  const std::int64_t maxVisibleLineCount = m_owner.maxVisibleLineCount();
   helper->generateDeltas(repositoryPath, *bookmark, request.sha,
                          request.waitingRequester->commitRequesterID(), isStash(request.context),
                          rawValue(request.context), maxVisibleLineCount, request.numberOfContextLines);
@@ -143,9 +141,9 @@ std::optional<QByteArray> CommitDiffManager::bookmarkData() {
     std::lock_guard lock(m_mutex);
     if (m_bookmarkData) return m_bookmarkData;
   }
-  const auto controller = m_repositoryController.lock();
-  if (!controller || !controller->repository()) return std::nullopt;
-  const std::optional<QUrl> commonDir = controller->repository()->commonDirURL();
+  const std::shared_ptr<Repository> repository = m_owner.repository();
+  if (!repository) return std::nullopt;
+  const std::optional<QUrl> commonDir = repository->commonDirURL();
   if (!commonDir) return std::nullopt;
   const std::optional<QUrl> workTree = enclosingRepositoryURL(*commonDir);
   if (!workTree) return std::nullopt;
@@ -221,8 +219,8 @@ void CommitDiffManager::invalidated(const std::shared_ptr<xpc::Connection>& conn
     bool current = false;
     {
       std::lock_guard lock(self->m_mutex);
-      const auto connection = weakConnection.lock();
-      current = !connection || connection == self->m_connection;
+      const auto ended = weakConnection.lock();
+      current = !ended || ended == self->m_connection;
     }
     if (!current) return;
     self->connect();
@@ -271,8 +269,7 @@ void CommitDiffManager::completeTruncatedDelta(const Delta& delta, const OID& co
     if (m_deltasBeingUntruncated.contains(key)) return;
     m_deltasBeingUntruncated.insert(key);
   }
-  const auto controller = m_repositoryController.lock();
-  std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
+  std::shared_ptr<Repository> repository = m_owner.repository();
   if (!repository) return finishCompletion(key, sha, requesterID, context, index, std::nullopt);
 
   // The diff is built off the main thread; the result is checked and set
@@ -285,7 +282,8 @@ void CommitDiffManager::completeTruncatedDelta(const Delta& delta, const OID& co
           const std::optional<Commit> commit =
               repository->withLock([&] { return repository->lookupCommit(commitOID); });
           if (commit) {
-            if (const std::shared_ptr<Diff> diff = commit->wrap(isStash(context)).diff(false, paths, true)) {
+            if (const std::shared_ptr<Diff> diff =
+                    commitDiff(commit->wrap(isStash(context)), false, paths, true)) {
               std::vector<Delta> deltas = diff->deltas();
               if (!deltas.empty()) completed = std::move(deltas.front());
             }

@@ -6,7 +6,6 @@
 #include "GitCore/diff/DeltaKey.h"
 #include "GitCore/diff/DiffContext.h"
 #include "GitCore/git/OID.h"
-#include "GitCore/repository/HasRepositoryController.h"
 #include "Utilities/CostLimitedCache.h"
 #include "platform/Published.h"
 #include "platform/xpc/Connection.h"
@@ -18,12 +17,15 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace vantry {
+
+class Repository;
 
 // An object that asks for commit diffs. Its id is fixed for its lifetime;
 // every request sends it and every answer carries it back.
@@ -49,9 +51,17 @@ class CommitDiffRequester {
 // again, at most kMaxResends times each, over a rebuilt connection when the
 // old one has ended.
 class CommitDiffManager final : public CommitDiffHandler,
-                                public HasRepositoryController,
                                 public std::enable_shared_from_this<CommitDiffManager> {
  public:
+  // What the client reads of the repository controller that owns it, each
+  // time it needs it, on the thread that asks.
+  struct Owner {
+    // The owner's repository; null once it is closed or the owner is gone.
+    std::function<std::shared_ptr<Repository>()> repository;
+    // The diff lines that fit the owner's window.
+    std::function<std::int64_t()> maxVisibleLineCount;
+  };
+
   static constexpr std::int64_t kCacheTotalCostLimit = 6000;  // diff lines
   static constexpr std::size_t kCacheCountLimit = 1000;
   static constexpr int kMaxResends = 2;
@@ -60,8 +70,23 @@ class CommitDiffManager final : public CommitDiffHandler,
 
   // Makes the connection and resumes it; the service starts with the first
   // request.
-  static std::shared_ptr<CommitDiffManager> make(
-      const std::shared_ptr<RepositoryController>& repositoryController);
+  static std::shared_ptr<CommitDiffManager> make(Owner owner);
+  // The same for a repository controller, held weakly: its repository, and
+  // its delegate's visible line count (0 without a delegate). A template, so
+  // that the diff layer never names the layer above it.
+  template <class Controller>
+  static std::shared_ptr<CommitDiffManager> make(const std::shared_ptr<Controller>& controller) {
+    const std::weak_ptr<Controller> weak = controller;
+    return make(Owner{[weak]() -> std::shared_ptr<Repository> {
+                        const auto owner = weak.lock();
+                        return owner ? owner->repository() : nullptr;
+                      },
+                      [weak]() -> std::int64_t {
+                        const auto owner = weak.lock();
+                        const auto delegate = owner ? owner->delegate() : nullptr;
+                        return delegate ? delegate->maxVisibleLineCount() : 0;
+                      }});
+  }
   ~CommitDiffManager() override;
   CommitDiffManager(const CommitDiffManager&) = delete;
   CommitDiffManager& operator=(const CommitDiffManager&) = delete;
@@ -91,10 +116,6 @@ class CommitDiffManager final : public CommitDiffHandler,
   // An answer of the service, on the connection's queue.
   void handleDiff(const CommitDiffWrapper& commitDeltas) override;
 
-  std::shared_ptr<RepositoryController> repositoryController() const override {
-    return m_repositoryController.lock();
-  }
-
   // A minimal bookmark of the repository's main work tree, made on first
   // use; none (and tried again next time) when it cannot be made.
   std::optional<QByteArray> bookmarkData();
@@ -123,7 +144,7 @@ class CommitDiffManager final : public CommitDiffHandler,
     int resends = 0;
   };
 
-  explicit CommitDiffManager(const std::shared_ptr<RepositoryController>& repositoryController);
+  explicit CommitDiffManager(Owner owner);
 
   void connect();
   void send(const Request& request);
@@ -135,7 +156,7 @@ class CommitDiffManager final : public CommitDiffHandler,
   void finishCompletion(const DeltaKey& key, const QString& sha, const QUuid& requesterID,
                         DiffContext context, std::size_t index, std::optional<Delta> completed);
 
-  std::weak_ptr<RepositoryController> m_repositoryController;
+  const Owner m_owner;
   CostLimitedCache<CacheKey, std::vector<Delta>> m_cache;
   platform::Published<std::optional<InternalCommitDiffResult>> m_result{std::nullopt};
 

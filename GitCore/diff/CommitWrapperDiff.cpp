@@ -1,6 +1,6 @@
+#include "GitCore/diff/CommitWrapperDiff.h"
+
 #include "GitCore/diff/Diff.h"
-#include "GitCore/diff/DiffContext.h"
-#include "GitCore/git/Changeset.h"
 #include "GitCore/git/CommitWrapper.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
@@ -29,7 +29,8 @@ std::optional<Commit> parentOrNone(const Commit& commit, int index) {
   }
 }
 
-std::shared_ptr<Diff> commitDiff(const Commit& commit, const git_diff_options& options, bool findRenames) {
+std::shared_ptr<Diff> firstParentDiff(const Commit& commit, const git_diff_options& options,
+                                      bool findRenames) {
   const auto& repository = commit.repository();
   const int parents = commit.withLock([&] { return commit.unlockedParentCount(); });
   const std::optional<Tree> oldTree = parents >= 1 ? treeOrEmpty(parentOrNone(commit, 0)) : std::nullopt;
@@ -71,18 +72,19 @@ std::shared_ptr<Diff> stashDiff(const Commit& stash, const git_diff_options& opt
 
 }  // namespace
 
-std::shared_ptr<Diff> CommitWrapper::diff(bool showBinary, const QStringList& pathspecs,
-                                          bool findRenames) const {
-  return m_commit.withLock([&]() -> std::shared_ptr<Diff> {
+std::shared_ptr<Diff> commitDiff(const CommitWrapper& wrapper, bool showBinary, const QStringList& pathspecs,
+                                 bool findRenames) {
+  const Commit& commit = wrapper.commit();
+  return commit.withLock([&]() -> std::shared_ptr<Diff> {
     git_diff_options options = Diff::makeOptions();
     std::uint32_t flags = showBinary ? GIT_DIFF_SHOW_BINARY : 0;
-    if (m_isStash)
+    if (wrapper.isStash())
       flags |= GIT_DIFF_INCLUDE_IGNORED | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_SHOW_UNTRACKED_CONTENT;
     options.flags = flags;
     return withGitStrArray(pathspecs, [&](git_strarray& array) -> std::shared_ptr<Diff> {
       if (!pathspecs.isEmpty()) options.pathspec = array;
       try {
-        return m_isStash ? stashDiff(m_commit, options) : commitDiff(m_commit, options, findRenames);
+        return wrapper.isStash() ? stashDiff(commit, options) : firstParentDiff(commit, options, findRenames);
       } catch (const LibGitError&) {
         return nullptr;
       }
@@ -90,18 +92,9 @@ std::shared_ptr<Diff> CommitWrapper::diff(bool showBinary, const QStringList& pa
   });
 }
 
-DiffContext Changeset::diffContext() const {
-  switch (m_kind) {
-    case Kind::commit:
-      return DiffContext::commit;
-    case Kind::stash:
-      return DiffContext::stash;
-    case Kind::localCombined:
-    case Kind::unstaged:
-    case Kind::staged:
-      return DiffContext::workspace;
-  }
-  return DiffContext::workspace;
+std::shared_ptr<Diff> CommitWrapper::diff(bool showBinary, const QStringList& pathspecs,
+                                          bool findRenames) const {
+  return commitDiff(*this, showBinary, pathspecs, findRenames);
 }
 
 }  // namespace vantry

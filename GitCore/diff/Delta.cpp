@@ -26,6 +26,16 @@ Delta Delta::fromDiff(git_diff* diff, size_t index, bool countLines) {
   return fromPatch(patch.get(), countLines);
 }
 
+std::optional<Delta> Delta::tryFromDiff(git_diff* diff, size_t index, bool countLines) {
+  LibGitHandle<git_patch> patch;
+  {
+    const int status = git_patch_from_diff(out(patch), diff, index);
+    if (!LibGitError::succeeded(status)) return std::nullopt;
+  }
+  if (!patch) return std::nullopt;
+  return tryLibGit([&] { return fromPatch(patch.get(), countLines); });
+}
+
 Delta Delta::fromPatch(git_patch* patch, bool countLines) {
   Delta delta;
   delta.patch = Patch::fromLibGit(patch);

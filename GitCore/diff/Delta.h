@@ -40,6 +40,9 @@ class Delta : public LiteDelta {
   static Delta fromDiff(git_diff* diff, size_t index, bool countLines);
   // The same from a patch the caller owns (and frees). Throws LibGitError.
   static Delta fromPatch(git_patch* patch, bool countLines);
+  // fromDiff for callers that leave a delta out when it cannot be loaded:
+  // none when libgit2 fails (logged) or gives no patch.
+  static std::optional<Delta> tryFromDiff(git_diff* diff, size_t index, bool countLines);
 
   Delta(const Delta& other);
   Delta& operator=(const Delta& other);

@@ -1,24 +1,21 @@
 #include "GitCore/diff/Diff.h"
 
 #include "GitCore/diff/ComparableDelta.h"
-#include "GitCore/diff/DeltaError.h"
 #include "GitCore/diff/SubDiff.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Preferences.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
-#include "Utilities/Logging.h"
+#include "Utilities/ParallelMap.h"
 #include "platform/CancellationToken.h"
 
 #include <git2/sys/hashsig.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <limits>
 #include <set>
-#include <thread>
+#include <unordered_set>
 
 namespace vantry {
 
@@ -27,33 +24,59 @@ namespace {
 bool taskIsCancelled() { return platform::CancellationToken::isCurrentCancelled(); }
 
 // Ignore whitespace, and give small files signatures too.
-std::int32_t kHashsigOptions = GIT_HASHSIG_IGNORE_WHITESPACE | GIT_HASHSIG_ALLOW_SMALL_FILES;
+constexpr std::int32_t kHashsigOptions = GIT_HASHSIG_IGNORE_WHITESPACE | GIT_HASHSIG_ALLOW_SMALL_FILES;
 
 // Only the first bytes of an in-memory side are hashed.
 constexpr size_t kBufferSignatureBytes = 4096;
 
-int fileSignature(void** out, const git_diff_file*, const char* fullPath, void* payload) {
-  if (taskIsCancelled()) return -1;
-  if (out == nullptr || payload == nullptr) return 0;
-  const auto options = static_cast<git_hashsig_option_t>(*static_cast<std::int32_t*>(payload));
-  return git_hashsig_create_fromfile(reinterpret_cast<git_hashsig**>(out), fullPath, options);
+// Candidates the similarity search compares, per side (libgit2 tries that
+// many targets, and that many sources for each).
+constexpr size_t kRenameLimit = 100;
+
+// What the similarity callbacks are handed.
+struct MetricPayload {
+  std::int32_t hashsigOptions = kHashsigOptions;
+  // New sides already paired by the exact search, as the diff's own records
+  // (libgit2 hands the callbacks those): they get no signature, so that the
+  // similarity search never pairs them again (libgit2 would take a rename
+  // for a target again and fail).
+  std::unordered_set<const git_diff_file*> paired;
+};
+
+bool isPaired(const git_diff_file* file, void* payload) {
+  return static_cast<const MetricPayload*>(payload)->paired.count(file) != 0;
 }
 
-int bufferSignature(void** out, const git_diff_file*, const char* buffer, size_t length, void* payload) {
+git_hashsig_option_t hashsigOptions(void* payload) {
+  return static_cast<git_hashsig_option_t>(static_cast<const MetricPayload*>(payload)->hashsigOptions);
+}
+
+int fileSignature(void** out, const git_diff_file* file, const char* fullPath, void* payload) {
   if (taskIsCancelled()) return -1;
-  if (out == nullptr || payload == nullptr) return 0;
-  const auto options = static_cast<git_hashsig_option_t>(*static_cast<std::int32_t*>(payload));
+  if (out == nullptr || payload == nullptr || isPaired(file, payload)) return 0;
+  return git_hashsig_create_fromfile(reinterpret_cast<git_hashsig**>(out), fullPath, hashsigOptions(payload));
+}
+
+int bufferSignature(void** out, const git_diff_file* file, const char* buffer, size_t length, void* payload) {
+  if (taskIsCancelled()) return -1;
+  if (out == nullptr || payload == nullptr || isPaired(file, payload)) return 0;
   return git_hashsig_create(reinterpret_cast<git_hashsig**>(out), buffer,
-                            std::min(length, kBufferSignatureBytes), options);
+                            std::min(length, kBufferSignatureBytes), hashsigOptions(payload));
 }
 
 void freeSignature(void* signature, void*) { git_hashsig_free(static_cast<git_hashsig*>(signature)); }
+
+// libgit2 scores two sides with the same object id 100 before it asks the
+// metric, so the metric only sees sides that differ: however alike their
+// signatures (whitespace, or a change behind the hashed bytes), they are
+// never fully similar.
+constexpr int kHighestInexactScore = 99;
 
 int similarity(int* score, void* a, void* b, void*) {
   if (taskIsCancelled()) return -1;
   const int result = git_hashsig_compare(static_cast<git_hashsig*>(a), static_cast<git_hashsig*>(b));
   if (result < 0) return result;
-  if (score != nullptr) *score = result;
+  if (score != nullptr) *score = std::min(result, kHighestInexactScore);
   return 0;
 }
 
@@ -79,14 +102,14 @@ std::shared_ptr<Diff> Diff::make(LibGitHandle<git_diff> handle, std::shared_ptr<
 }
 
 template <class F>
-auto Diff::withActor(F&& body) {
+auto Diff::withLocks(F&& body) {
   if (m_repository) {
     return m_repository->withLock([&] {
-      std::lock_guard actor(m_actor);
+      std::lock_guard lock(m_mutex);
       return body();
     });
   }
-  std::lock_guard actor(m_actor);
+  std::lock_guard lock(m_mutex);
   return body();
 }
 
@@ -207,7 +230,23 @@ void Diff::findRenamesAndCopiesIfNeeded() {
   findRenamesAndCopies(*m_findRenamesAndCopiesOptions);
 }
 
+// Two searches: the exact one pairs sides with the same object id among all
+// candidates (a cheap comparison of ids, and libgit2 hashes working files
+// for it), then the similarity search, within kRenameLimit, pairs what is
+// left. Copies are found by the exact search alone.
 void Diff::findRenamesAndCopies(const FindRenamesAndCopiesOptions& options) {
+  MetricPayload payload;
+  git_diff_similarity_metric metric{fileSignature, bufferSignature, freeSignature, similarity, &payload};
+  git_diff_find_options exact = findOptions(options, metric);
+  exact.flags |= GIT_DIFF_FIND_EXACT_MATCH_ONLY;
+  exact.rename_limit = std::numeric_limits<size_t>::max();
+  if (!findSimilar(exact) || options.includeCopies) return;
+  payload.paired = pairedNewFiles();
+  findSimilar(findOptions(options, metric));
+}
+
+git_diff_find_options Diff::findOptions(const FindRenamesAndCopiesOptions& options,
+                                        git_diff_similarity_metric& metric) {
   git_diff_find_options find;
   git_diff_find_options_init(&find, GIT_DIFF_FIND_OPTIONS_VERSION);
   std::uint32_t flags = options.includeCopies
@@ -221,22 +260,32 @@ void Diff::findRenamesAndCopies(const FindRenamesAndCopiesOptions& options) {
   find.rename_from_rewrite_threshold = 0;
   find.copy_threshold = 0;
   find.break_rewrite_threshold = 0;
-  find.rename_limit = 100;
-  std::int32_t hashsigOptions = kHashsigOptions;
-  git_diff_similarity_metric metric{fileSignature, bufferSignature, freeSignature, similarity,
-                                    &hashsigOptions};
+  find.rename_limit = kRenameLimit;
   find.metric = &metric;
-  if (git_diff_find_similar(handle(), &find) != 0) {
-    if (const git_error* error = git_error_last(); error != nullptr && error->message != nullptr) {
-      const QString message = QString::fromUtf8(error->message);
-      git_error_clear();
-      logError(nullptr, "error finding similar: %@", message);
-    }
+  return find;
+}
+
+bool Diff::findSimilar(const git_diff_find_options& options) {
+  const int status = git_diff_find_similar(handle(), &options);
+  if (status == 0) return true;
+  // The diff keeps whatever libgit2 left; the load that asked goes on.
+  LibGitError::fromFailedCall(status, "error finding similar: %@");
+  return false;
+}
+
+std::unordered_set<const git_diff_file*> Diff::pairedNewFiles() const {
+  std::unordered_set<const git_diff_file*> paired;
+  const size_t count = numberOfDeltas();
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(handle(), i);
+    if (delta != nullptr && (delta->status == GIT_DELTA_RENAMED || delta->status == GIT_DELTA_COPIED))
+      paired.insert(&delta->new_file);
   }
+  return paired;
 }
 
 std::vector<Delta> Diff::deltas() {
-  return withActor([this] {
+  return withLocks([this] {
     if (m_deltas) return *m_deltas;
     if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
     m_haveLoadedDeltas = true;
@@ -246,99 +295,51 @@ std::vector<Delta> Diff::deltas() {
 }
 
 // libgit2 makes the patches one after another on this thread (a diff is
-// not safe for concurrent patch generation); workers turn each finished
-// patch into its records while the next one is made. They touch only their
-// own patch and hand it back to be freed here, where it was allocated (a
-// free from another thread would contend for this thread's heap). This
-// thread holds the repository lock until all are done.
+// not safe for concurrent patch generation), a batch at a time; the
+// parallel pool turns one batch into delta records while the next is made.
+// The conversions touch only their own patch, and every patch is freed here,
+// where it was allocated (a free from another thread would contend for this
+// thread's heap). This thread holds the repository lock until all are done.
 std::vector<Delta> Diff::loadAllDeltas() {
-  using Batch = std::vector<std::pair<size_t, LibGitHandle<git_patch>>>;
-  constexpr size_t kBatchSize = 32;
   const size_t count = numberOfDeltas();
-  std::vector<std::optional<Delta>> slots(count);
-  const auto convert = [&](const Batch& batch) {
-    for (const auto& [index, patch] : batch) {
-      // A delta that cannot be read is left out, as in the serial load.
-      try {
-        slots[index] = Delta::fromPatch(patch.get(), false);
-      } catch (const std::exception&) {
-      }
-    }
-  };
-  const size_t workerCount =
-      count < 2 * kBatchSize ? 0 : std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8) - 1;
-  const size_t maxQueued = 2 * workerCount;
-
-  std::mutex mutex;
-  std::condition_variable hasWork, hasRoom;
-  std::deque<Batch> queue;
-  std::vector<Batch> converted;
-  bool finished = false;
-  std::vector<std::thread> workers;
-  for (size_t w = 0; w < workerCount; ++w) {
-    workers.emplace_back([&] {
-      std::unique_lock lock(mutex);
-      for (;;) {
-        hasWork.wait(lock, [&] { return finished || !queue.empty(); });
-        if (queue.empty()) return;
-        Batch batch = std::move(queue.front());
-        queue.pop_front();
-        hasRoom.notify_one();
-        lock.unlock();
-        convert(batch);
-        lock.lock();
-        converted.push_back(std::move(batch));
-      }
+  std::vector<std::optional<Delta>> loaded(count);
+  PatchBatch converting;
+  QFuture<void> conversion;
+  for (size_t first = 0; first < count; first += kPatchBatchSize) {
+    PatchBatch next = makePatches(first, std::min(count, first + kPatchBatchSize));
+    conversion.waitForFinished();
+    converting = std::move(next);
+    conversion = startParallelMap(converting, [&loaded](PatchBatchItem& item) {
+      // A delta that cannot be read (logged) is left out.
+      loaded[item.index] = tryLibGit([&] { return Delta::fromPatch(item.patch.get(), false); });
     });
   }
+  conversion.waitForFinished();
+  return presentDeltas(std::move(loaded));
+}
 
-  Batch batch;
-  const auto handOver = [&] {
-    if (batch.empty()) return;
-    if (workers.empty()) {
-      convert(batch);
-      batch.clear();
-      return;
-    }
-    std::vector<Batch> toFree;
-    {
-      std::unique_lock lock(mutex);
-      hasRoom.wait(lock, [&] { return queue.size() < maxQueued; });
-      queue.push_back(std::move(batch));
-      toFree.swap(converted);
-    }
-    hasWork.notify_one();
-    batch = Batch();
-  };
-  for (size_t i = 0; i < count; ++i) {
+Diff::PatchBatch Diff::makePatches(size_t begin, size_t end) const {
+  PatchBatch batch;
+  batch.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) {
     LibGitHandle<git_patch> patch;
     {
       const int status = git_patch_from_diff(out(patch), handle(), i);
-      // A delta whose patch cannot be made is left out.
-      if (status != 0) {
-        LibGitError::fromFailedCall(status);
-        continue;
-      }
+      // A delta whose patch cannot be made (logged) is left out.
+      if (!LibGitError::succeeded(status)) continue;
     }
-    if (!patch) continue;
-    batch.emplace_back(i, std::move(patch));
-    if (batch.size() == kBatchSize) handOver();
+    if (patch) batch.push_back(PatchBatchItem{i, std::move(patch)});
   }
-  handOver();
-  {
-    std::lock_guard lock(mutex);
-    finished = true;
-  }
-  hasWork.notify_all();
-  for (std::thread& worker : workers) worker.join();
-  converted.clear();
+  return batch;
+}
 
-  std::vector<Delta> loaded;
-  loaded.reserve(count);
-  for (auto& slot : slots) {
-    if (slot) loaded.push_back(std::move(*slot));
+std::vector<Delta> Diff::presentDeltas(std::vector<std::optional<Delta>> loaded) {
+  std::vector<Delta> present;
+  present.reserve(loaded.size());
+  for (std::optional<Delta>& delta : loaded) {
+    if (delta) present.push_back(std::move(*delta));
   }
-  return loaded;
+  return present;
 }
 
 std::vector<DeltaLite> Diff::loadLiteDeltas() {
@@ -355,14 +356,14 @@ std::vector<DeltaLite> Diff::loadLiteDeltas() {
 }
 
 std::vector<DeltaLite> Diff::unsortedLiteDeltas() {
-  return withActor([this] {
+  return withLocks([this] {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     return *m_unsortedLiteDeltas;
   });
 }
 
 std::vector<DeltaLite> Diff::liteDeltas() {
-  return withActor([this] {
+  return withLocks([this] {
     if (!m_liteDeltas) m_liteDeltas = sortedByDirectoryAndFilename(loadLiteDeltas());
     return *m_liteDeltas;
   });
@@ -376,7 +377,7 @@ QString Diff::placeholderHashString() {
 }
 
 std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount) {
-  return withActor([&]() -> std::optional<LoadResult> {
+  return withLocks([&]() -> std::optional<LoadResult> {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     const auto order = sortedWithIndices(*m_unsortedLiteDeltas);
     std::vector<Delta> result;
@@ -413,7 +414,7 @@ std::optional<Diff::LoadResult> Diff::truncatedDeltas(std::int64_t maxVisibleLin
 
 SubDiff Diff::subDiff(const QStringList& affectedPaths) {
   if (affectedPaths.isEmpty()) return SubDiff(QStringList(), deltas());
-  return withActor([&] {
+  return withLocks([&] {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     std::set<QString> affected(affectedPaths.begin(), affectedPaths.end());
     for (const DeltaLite& lite : *m_unsortedLiteDeltas) {
@@ -430,11 +431,8 @@ SubDiff Diff::subDiff(const QStringList& affectedPaths) {
         touched.emplace_back(lite, std::vector<Hunk>(), placeholderHashString(), false);
         continue;
       }
-      try {
-        touched.push_back(Delta::fromDiff(handle(), i, false));
-      } catch (const LibGitError&) {
-      } catch (const DeltaError&) {
-      }
+      if (std::optional<Delta> delta = Delta::tryFromDiff(handle(), i, false))
+        touched.push_back(std::move(*delta));
     }
     return SubDiff(QStringList(affected.begin(), affected.end()), std::move(touched));
   });

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace vantry {
@@ -31,9 +32,9 @@ struct SubDiff;
 // lists; rename and copy detection runs before the first list is built when
 // the creator asked for it.
 //
-// Its operations run one at a time (the diff's own lock); with a repository,
-// each takes the repository's lock first, so that the two locks are always
-// taken in the same order. Shared by std::shared_ptr; git_diff_free runs
+// Its operations run one at a time (m_mutex, the diff's own lock); with
+// a repository, each takes the repository's lock first, so that the two
+// locks are always taken in the same order. Shared by std::shared_ptr; git_diff_free runs
 // when the last reference goes.
 class Diff {
  public:
@@ -192,18 +193,36 @@ class Diff {
   // Runs `body` under the repository lock (when there is a repository) and
   // then the diff's own lock.
   template <class F>
-  auto withActor(F&& body);
+  auto withLocks(F&& body);
 
   std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount);
+  // Patches are made this many at a time.
+  static constexpr size_t kPatchBatchSize = 64;
+  struct PatchBatchItem {
+    size_t index;  // of the delta in the diff
+    LibGitHandle<git_patch> patch;
+  };
+  using PatchBatch = std::vector<PatchBatchItem>;
+
   std::vector<Delta> loadAllDeltas();
+  // The patches of deltas [begin, end) that libgit2 can make.
+  PatchBatch makePatches(size_t begin, size_t end) const;
+  // The loaded deltas in order, without the ones left out.
+  static std::vector<Delta> presentDeltas(std::vector<std::optional<Delta>> loaded);
   std::vector<DeltaLite> loadLiteDeltas();
   void findRenamesAndCopiesIfNeeded();
   void findRenamesAndCopies(const FindRenamesAndCopiesOptions& options);
+  static git_diff_find_options findOptions(const FindRenamesAndCopiesOptions& options,
+                                           git_diff_similarity_metric& metric);
+  // git_diff_find_similar; a failure is logged and answers false.
+  bool findSimilar(const git_diff_find_options& options);
+  // The new sides of the renames and copies found so far.
+  std::unordered_set<const git_diff_file*> pairedNewFiles() const;
 
   const std::shared_ptr<Repository> m_repository;
   LibGitObject<git_diff> m_libgitObject;
   const std::optional<FindRenamesAndCopiesOptions> m_findRenamesAndCopiesOptions;
-  std::recursive_mutex m_actor;
+  std::recursive_mutex m_mutex;
   std::optional<std::vector<Delta>> m_deltas;
   std::optional<std::vector<DeltaLite>> m_unsortedLiteDeltas;
   std::optional<std::vector<DeltaLite>> m_liteDeltas;

@@ -6,6 +6,8 @@
 
 namespace vantry {
 
+class Changeset;
+
 // The kind of changeset a diff belongs to.
 enum class DiffContext : int { workspace, stash, commit, stashBuilder };
 
@@ -31,6 +33,10 @@ inline std::optional<DiffContext> diffContextFromRawValue(const QString& text) {
   }
   return std::nullopt;
 }
+
+// Commit for a commit, stash for a stash, workspace for the working-copy
+// kinds.
+DiffContext diffContext(const Changeset& changeset);
 
 // The one rule by which a context counts as a stash.
 inline bool isStash(DiffContext context) {

@@ -1,3 +1,5 @@
+#include "GitCore/diff/IndexStage.h"
+
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "GitCore/git/GitStrArray.h"
 #include "GitCore/git/Index.h"
@@ -24,15 +26,16 @@ bool isInIndex(git_index* index, const char* path) {
 
 }  // namespace
 
-void Index::stage(const QStringList& paths) const {
-  withLock([&] { unlockedStage(paths); });
+void stage(const Index& index, const QStringList& paths) {
+  index.withLock([&] { unlockedStage(index, paths); });
 }
 
-void Index::unlockedStage(const QStringList& paths) const {
+void unlockedStage(const Index& index, const QStringList& paths) {
+  const Repository& repository = *index.repository();
   QStringList toAdd;
   QStringList toRemove;
   for (const QString& path : paths) {
-    const std::vector<FileStatus> statuses = workspaceFileStatuses(*m_repository, false, false);
+    const std::vector<FileStatus> statuses = workspaceFileStatuses(repository, false, false);
     const FileStatus* match = nullptr;
     for (const FileStatus& status : statuses) {
       if (matches(status.unstaged, path) || matches(status.staged, path)) {
@@ -46,12 +49,12 @@ void Index::unlockedStage(const QStringList& paths) const {
       toAdd.append(path);
     }
   }
-  unlockedRead(false);
+  index.unlockedRead(false);
   // A file's path is taken literally (a file named "*.c" stages that file
   // alone); a folder is added as a whole. As with git's add, a missing path
   // adds nothing and an untracked ignored file is left out.
-  git_index* index = m_libgitObject.object();
-  const QString workdir = m_repository->unlockedWorkdirPath();
+  git_index* handle = index.libgitObject().object();
+  const QString workdir = repository.unlockedWorkdirPath();
   QStringList folders;
   for (const QString& path : toAdd) {
     const QFileInfo info(workdir + path);
@@ -62,22 +65,22 @@ void Index::unlockedStage(const QStringList& paths) const {
     if (!info.exists() && !info.isSymLink()) continue;
     const QByteArray utf8 = path.toUtf8();
     int ignored = 0;
-    if (!isInIndex(index, utf8.constData()) &&
-        git_ignore_path_is_ignored(&ignored, m_repository->handle(), utf8.constData()) == 0 && ignored == 1) {
+    if (!isInIndex(handle, utf8.constData()) &&
+        git_ignore_path_is_ignored(&ignored, repository.handle(), utf8.constData()) == 0 && ignored == 1) {
       continue;
     }
-    LibGitError::check(git_index_add_bypath(index, utf8.constData()));
+    LibGitError::check(git_index_add_bypath(handle, utf8.constData()));
   }
   if (!folders.isEmpty()) {
     withGitStrArray(folders, [&](git_strarray& array) {
-      LibGitError::check(git_index_add_all(index, &array, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
+      LibGitError::check(git_index_add_all(handle, &array, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
     });
   }
   for (const QString& path : toRemove) {
     const QByteArray utf8 = path.toUtf8();
-    LibGitError::check(git_index_remove_bypath(index, utf8.constData()));
+    LibGitError::check(git_index_remove_bypath(handle, utf8.constData()));
   }
-  unlockedWrite();
+  index.unlockedWrite();
 }
 
 }  // namespace vantry

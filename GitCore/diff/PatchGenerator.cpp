@@ -31,7 +31,9 @@ struct CPath {
   bool m_present = false;
 };
 
-const char* bytesOf(const std::optional<QByteArray>& data) { return data ? data->constData() : nullptr; }
+// An absent content goes to libgit2 as an empty one: a null pointer would
+// make that side a missing file, and the delta an addition or deletion.
+const char* bytesOf(const std::optional<QByteArray>& data) { return data ? data->constData() : ""; }
 size_t lengthOf(const std::optional<QByteArray>& data) { return data ? size_t(data->size()) : 0; }
 
 void diffBuffers(const std::optional<QByteArray>& oldData, const std::optional<QByteArray>& newData,

@@ -6,16 +6,15 @@
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
+#include "Utilities/ParallelMap.h"
 #include "platform/CancellationToken.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace vantry {
@@ -39,6 +38,8 @@ struct TrackedEntry {
 struct IndexSnapshot {
   std::vector<TrackedEntry> tracked;
   std::vector<std::string> conflicted;
+  // Gitlinks: never compared, but their folders are no untracked entries.
+  std::vector<std::string> submodules;
   // Entries are racily clean when written no earlier than this second.
   std::int64_t indexSeconds = 0;
 };
@@ -69,8 +70,10 @@ IndexSnapshot snapshot(const Repository& repository, const Index& index) {
       result.conflicted.emplace_back(entry->path);
       continue;
     }
-    // Submodules are not compared.
-    if (entry->mode == GIT_FILEMODE_COMMIT) continue;
+    if (entry->mode == GIT_FILEMODE_COMMIT) {
+      result.submodules.emplace_back(entry->path);
+      continue;
+    }
     result.tracked.push_back(TrackedEntry{entry->path, entry->mode, entry->mtime, entry->ctime, entry->ino,
                                           entry->uid, entry->gid, entry->file_size});
   }
@@ -106,32 +109,22 @@ bool mayDiffer(const TrackedEntry& entry, const std::string& workdir, std::int64
   return std::int64_t(entry.mtime.seconds) >= indexSeconds;
 }
 
-// Runs `body(part)` for parts 0 ..< parts on up to eight threads; the
-// parts are independent file-system queries.
-template <class F>
-void inParallel(size_t parts, F&& body) {
-  const size_t threads =
-      std::min<size_t>(parts, std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
-  std::atomic<size_t> next = 0;
-  const auto run = [&] {
-    for (size_t part = next++; part < parts; part = next++) body(part);
-  };
-  std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; ++t) workers.emplace_back(run);
-  run();
-  for (std::thread& worker : workers) worker.join();
-}
-
 // Lists the folders that hold tracked files and adds every entry in them
 // that is not tracked: a file by its path, a folder without tracked files
 // as "folder/" (libgit2 then decides about it as a whole). ".git" entries
 // are never entered.
+//
+// libgit2 applies the literal pathspec to the index as well: a folder none
+// of whose tracked paths is a candidate looks untracked to it, and so does
+// everything in it. So for every folder with an untracked entry one of its
+// tracked paths is a candidate too.
 class UntrackedScan {
  public:
   explicit UntrackedScan(const IndexSnapshot& index) {
-    m_paths.reserve(index.tracked.size() + index.conflicted.size());
+    m_paths.reserve(index.tracked.size() + index.conflicted.size() + index.submodules.size());
     for (const TrackedEntry& entry : index.tracked) m_paths.push_back(entry.path);
     for (const std::string& path : index.conflicted) m_paths.push_back(path);
+    for (const std::string& path : index.submodules) m_paths.push_back(path);
     std::sort(m_paths.begin(), m_paths.end());
     m_folders.push_back(std::string_view());
     std::vector<std::string_view> previous;
@@ -152,19 +145,21 @@ class UntrackedScan {
 
   // Appends the untracked entries; false when the task was cancelled.
   bool run(const std::string& workdir, std::vector<std::string>& found) const {
-    const std::optional<platform::CancellationToken> token = platform::CancellationToken::current();
-    std::vector<std::vector<std::string>> parts(m_folders.size());
-    std::atomic<bool> cancelled = false;
-    inParallel(m_folders.size(), [&](size_t part) {
-      if (cancelled || (token && token->isCancelled())) {
-        cancelled = true;
-        return;
-      }
-      scanFolder(workdir, m_folders[part], parts[part]);
+    struct Part {
+      std::string_view folder;
+      std::vector<std::string> found;
+    };
+    std::vector<Part> parts;
+    parts.reserve(m_folders.size());
+    for (std::string_view folder : m_folders) parts.push_back(Part{folder, {}});
+    // The folders are independent file-system queries.
+    parallelMap(parts, [&](Part& part) {
+      if (!taskIsCancelled()) scanFolder(workdir, part.folder, part.found);
     });
-    if (cancelled) return false;
-    for (auto& part : parts)
-      found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    if (taskIsCancelled()) return false;
+    for (Part& part : parts)
+      found.insert(found.end(), std::make_move_iterator(part.found.begin()),
+                   std::make_move_iterator(part.found.end()));
     return true;
   }
 
@@ -180,6 +175,7 @@ class UntrackedScan {
     const size_t prefix = path.size();
     DIR* directory = ::opendir((workdir + path).c_str());
     if (directory == nullptr) return;
+    const size_t foundBefore = found.size();
     while (const dirent* item = ::readdir(directory)) {
       const std::string_view name(item->d_name);
       if (name == "." || name == ".." || name == ".git") continue;
@@ -199,6 +195,14 @@ class UntrackedScan {
       }
     }
     ::closedir(directory);
+    if (found.size() != foundBefore && !folder.empty())
+      found.emplace_back(trackedPathIn(path.substr(0, prefix)));
+  }
+
+  // The first tracked path below `folderPrefix` (a folder and its "/");
+  // every folder of m_folders but the top holds one.
+  std::string_view trackedPathIn(std::string_view folderPrefix) const {
+    return *std::lower_bound(m_paths.begin(), m_paths.end(), folderPrefix);
   }
 
   std::vector<std::string_view> m_paths;    // tracked paths, sorted
@@ -207,22 +211,29 @@ class UntrackedScan {
 
 // The tracked entries that may differ.
 std::vector<std::string> changedTrackedPaths(const IndexSnapshot& index, const std::string& workdir) {
-  // The workers see the calling task's token through this copy.
-  const std::optional<platform::CancellationToken> token = platform::CancellationToken::current();
+  // Entries are compared in chunks of this many, each an independent run
+  // of file-system queries.
   constexpr size_t kChunk = 2048;
+  struct Chunk {
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<std::string> found;
+  };
   const size_t count = index.tracked.size();
-  std::vector<std::vector<std::string>> found((count + kChunk - 1) / kChunk);
-  inParallel(found.size(), [&](size_t part) {
-    if (token && token->isCancelled()) return;
-    const size_t end = std::min(count, (part + 1) * kChunk);
-    for (size_t i = part * kChunk; i < end; ++i) {
+  std::vector<Chunk> chunks;
+  for (size_t begin = 0; begin < count; begin += kChunk)
+    chunks.push_back(Chunk{begin, std::min(count, begin + kChunk), {}});
+  parallelMap(chunks, [&](Chunk& chunk) {
+    if (taskIsCancelled()) return;
+    for (size_t i = chunk.begin; i < chunk.end; ++i) {
       if (mayDiffer(index.tracked[i], workdir, index.indexSeconds))
-        found[part].push_back(index.tracked[i].path);
+        chunk.found.push_back(index.tracked[i].path);
     }
   });
   std::vector<std::string> result;
-  for (auto& part : found)
-    result.insert(result.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  for (Chunk& chunk : chunks)
+    result.insert(result.end(), std::make_move_iterator(chunk.found.begin()),
+                  std::make_move_iterator(chunk.found.end()));
   return result;
 }
 
@@ -253,12 +264,8 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
   if (workdir.empty()) return {};
   const std::optional<Index> index = repository->withLock([&]() -> std::optional<Index> {
     std::optional<Index> opened = repository->openIndex();
-    if (opened) {
-      try {
-        opened->unlockedRead(false);
-      } catch (const LibGitError&) {
-      }
-    }
+    // An index that cannot be read again (logged) is compared as it was opened.
+    if (opened) tryLibGit([&] { opened->unlockedRead(false); });
     return opened;
   });
   std::vector<std::string> found;

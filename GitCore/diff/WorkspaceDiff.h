@@ -23,7 +23,10 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
 // that is gone, conflicted, or whose size, mode, times, inode or owner
 // differ from its index entry, or that was written in the same second as
 // the index (its content decides); every untracked file, and every folder
-// that holds no tracked file (with a trailing "/"). An empty list means
+// that holds no tracked file (with a trailing "/"), together with one
+// tracked path of each folder they lie in (libgit2 matches the list against
+// the index too, and takes a folder none of whose tracked paths it holds
+// for untracked). Submodule folders are never untracked. An empty list means
 // "compare everything" (also after a cancellation, or for a path that is
 // not UTF-8). Never fails. Call it without holding the repository lock
 // where possible: the file-system scan runs on several threads.

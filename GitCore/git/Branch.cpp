@@ -11,11 +11,7 @@ namespace {
 // The Branch of a reference libgit2 handed out only to be read; an unreadable
 // name (already logged) gives the empty name.
 Branch branchOf(const Reference& reference) {
-  QString name;
-  try {
-    name = reference.branchName();
-  } catch (const LibGitError&) {
-  }
+  const QString name = tryLibGit([&] { return reference.branchName(); }).value_or(QString());
   return Branch(reference.repository(), name, reference.isRemote());
 }
 
@@ -102,12 +98,8 @@ std::optional<Commit> Branch::commit() const {
 std::optional<Branch> Repository::createBranch(const QString& name) const {
   return withLock([&]() -> std::optional<Branch> {
     std::optional<Commit> head;
-    if (const std::optional<Reference> reference = headReference()) {
-      try {
-        head = reference->peelToCommit();
-      } catch (const LibGitError&) {
-      }
-    }
+    if (const std::optional<Reference> reference = headReference())
+      head = tryLibGit([&] { return reference->peelToCommit(); });
     LibGitHandle<git_reference> created;
     LibGitError::check(git_branch_create(out(created), handle(), name.toUtf8().constData(),
                                          head ? head->libgitObject().object() : nullptr, /*force*/ 0));

@@ -38,7 +38,7 @@ QString Changeset::title() const {
 }
 
 std::optional<Blob> Changeset::blob(const QString& path) const {
-  try {
+  return tryLibGit([&]() -> std::optional<Blob> {
     if (m_kind == Kind::commit) {
       const Commit& commit = std::get<Commit>(m_payload);
       const Tree tree = commit.tree();
@@ -50,9 +50,8 @@ std::optional<Blob> Changeset::blob(const QString& path) const {
       const std::shared_ptr<Repository>& repository = std::get<std::shared_ptr<Repository>>(m_payload);
       return repository->withLock([&] { return repository->unlockedBlobFromWorkingTree(path); });
     }
-  } catch (const LibGitError&) {
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 bool operator==(const Changeset& a, const Changeset& b) {

@@ -12,7 +12,6 @@ namespace vantry {
 
 class Blob;
 class Repository;
-enum class DiffContext : int;
 
 // What a diff view shows: all working-copy changes, one commit, one stash,
 // the unstaged or the staged changes.
@@ -37,9 +36,6 @@ class Changeset {
   }
 
   Kind kind() const { return m_kind; }
-  // Diff model: commit for a commit, stash for a stash, workspace for the
-  // working-copy kinds (GitCore/diff/CommitWrapperDiff.cpp).
-  DiffContext diffContext() const;
   // The commit of a commit or stash changeset; none for the others.
   std::optional<Commit> commit() const;
   // The repository of a working-copy changeset; null for the others.

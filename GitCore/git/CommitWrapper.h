@@ -33,12 +33,8 @@ class CommitWrapper final : public GitObject<git_commit> {
   const LibGitObject<git_commit>& libgitObject() const override { return m_commit.libgitObject(); }
   OID oid() const override { return m_commit.oid(); }
 
-  // --- Diffs (GitCore/diff/CommitWrapperDiff.cpp) ---
-  // The diff against the first parent (a root commit against the empty
-  // tree), limited to `pathspecs` (none: all paths), with binary patch data
-  // when asked and renames found when asked (never for a stash). A stash
-  // diffs its base tree against its merged index, with any untracked files
-  // it holds as additions. Null on every failure; runs under the lock.
+  // Forwards to commitDiff (GitCore/diff/CommitWrapperDiff.h) for the
+  // callers outside the git and diff folders that still use it.
   std::shared_ptr<Diff> diff(bool showBinary, const QStringList& pathspecs, bool findRenames) const;
 
   friend bool operator==(const CommitWrapper& a, const CommitWrapper& b) { return a.m_commit == b.m_commit; }

@@ -9,11 +9,6 @@ namespace vantry {
 
 namespace {
 
-struct ResultOwner {
-  git_merge_file_result result{};
-  ~ResultOwner() { git_merge_file_result_free(&result); }
-};
-
 git_merge_file_input input(const QByteArray& bytes) {
   git_merge_file_input side;
   git_merge_file_input_init(&side, GIT_MERGE_FILE_INPUT_VERSION);
@@ -34,14 +29,6 @@ std::optional<QByteArray> sideContent(const std::optional<Blob>& blob) {
 }
 
 }  // namespace
-
-MergedBuffer::MergedBuffer() = default;
-MergedBuffer::MergedBuffer(MergedBuffer&&) noexcept = default;
-MergedBuffer& MergedBuffer::operator=(MergedBuffer&&) noexcept = default;
-
-MergedBuffer::~MergedBuffer() {
-  if (m_result) git_merge_file_result_free(m_result.get());
-}
 
 const char* MergedBuffer::data() const { return m_result && m_result->ptr ? m_result->ptr : ""; }
 size_t MergedBuffer::size() const { return m_result && m_result->ptr ? m_result->len : 0; }
@@ -88,12 +75,12 @@ std::optional<QByteArray> FileMerge::mergedData(const QByteArray& ancestorData, 
   const git_merge_file_input theirs = input(theirsData);
   git_merge_file_options options;
   git_merge_file_options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
-  ResultOwner owner;
+  const LibGitHandle<git_merge_file_result> result = makeMergeFileResult();
   // A failed merge leaves the result empty, which answers nothing below.
-  git_merge_file(&owner.result, &ancestor, &ours, &theirs, &options);
+  git_merge_file(result.get(), &ancestor, &ours, &theirs, &options);
   if (cancelled()) return std::nullopt;
-  if (!owner.result.ptr || owner.result.len == 0) return std::nullopt;
-  return QByteArray(owner.result.ptr, qsizetype(owner.result.len));
+  if (!result->ptr || result->len == 0) return std::nullopt;
+  return QByteArray(result->ptr, qsizetype(result->len));
 }
 
 std::optional<MergedBuffer> FileMerge::mergedData(const Repository& repository,
@@ -116,14 +103,12 @@ std::optional<MergedBuffer> FileMerge::unlockedMergedData(const Repository& repo
     if (*sides[i]) entries[i] = (*sides[i])->gitIndexEntry();
   }
   auto pointer = [](const std::optional<git_index_entry>& entry) { return entry ? &*entry : nullptr; };
-  MergedBuffer buffer;
-  buffer.m_result = std::make_unique<git_merge_file_result>();
-  *buffer.m_result = git_merge_file_result{};
+  LibGitHandle<git_merge_file_result> result = makeMergeFileResult();
   // The status is not examined: a refused merge leaves no bytes.
-  git_merge_file_from_index(buffer.m_result.get(), repository.handle(), pointer(entries[0]),
-                            pointer(entries[1]), pointer(entries[2]), &options);
-  if (!buffer.m_result->ptr) return std::nullopt;
-  return buffer;
+  git_merge_file_from_index(result.get(), repository.handle(), pointer(entries[0]), pointer(entries[1]),
+                            pointer(entries[2]), &options);
+  if (!result->ptr) return std::nullopt;
+  return MergedBuffer(std::move(result));
 }
 
 }  // namespace vantry

@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Blob.h"
 #include "GitCore/git/IndexEntry.h"
+#include "GitCore/git/LibGitHandle.h"
 
 #include <QByteArray>
 
@@ -18,13 +19,6 @@ class Repository;
 // stay valid for as long as this value lives.
 class MergedBuffer {
  public:
-  MergedBuffer();
-  ~MergedBuffer();
-  MergedBuffer(MergedBuffer&&) noexcept;
-  MergedBuffer& operator=(MergedBuffer&&) noexcept;
-  MergedBuffer(const MergedBuffer&) = delete;
-  MergedBuffer& operator=(const MergedBuffer&) = delete;
-
   const char* data() const;
   size_t size() const;
   bool isEmpty() const { return size() == 0; }
@@ -33,7 +27,9 @@ class MergedBuffer {
 
  private:
   friend class FileMerge;
-  std::unique_ptr<git_merge_file_result> m_result;
+  explicit MergedBuffer(LibGitHandle<git_merge_file_result> result) : m_result(std::move(result)) {}
+
+  LibGitHandle<git_merge_file_result> m_result;
 };
 
 // Three-way merge of one conflicted file with git's conflict markers: a

@@ -22,7 +22,7 @@ class GitObjectProtocol {
 
   virtual QString name() const = 0;
   virtual std::shared_ptr<Repository> repository() const = 0;
-  // Throws LibGitError where the Part of the wrapper says so.
+  // Throws LibGitError where the wrapper's own comment says so.
   virtual std::optional<Commit> peeledCommit() const = 0;
 
   // Runs `body` under the lock of repository(); see Repository::withLock.

@@ -3,6 +3,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
+#include "GitCore/git/TreeEntry.h"
 
 namespace vantry {
 

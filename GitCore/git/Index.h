@@ -77,13 +77,6 @@ class Index final : public GitObject<git_index> {
   // Writes the index as trees and answers the root tree. Throws.
   std::optional<Tree> unlockedWriteTree() const;
 
-  // --- Staging (GitCore/diff/IndexStage.cpp) ---
-  // Brings each path's index state in line with the working tree, as git's
-  // add does (a deleted file is removed, a conflicted one resolved), then
-  // writes the index. Throws LibGitError; stage takes the lock.
-  void stage(const QStringList& paths) const;
-  void unlockedStage(const QStringList& paths) const;
-
   // Stages the working-tree file at `path` (relative to the working
   // directory) at stage 0; its conflict stages become resolve-undo records.
   // Throws.

@@ -26,11 +26,13 @@ LibGitError::LibGitError(std::optional<std::int64_t> code, std::optional<QString
   m_what = m_message ? m_message->toStdString() : std::string();
 }
 
-LibGitError LibGitError::fromFailedCall(int status) {
+LibGitError LibGitError::fromFailedCall(int status) { return fromFailedCall(status, "libgit error: %@"); }
+
+LibGitError LibGitError::fromFailedCall(int status, std::string_view logFormat) {
   const git_error* last = git_error_last();
   QString message = last ? strictUtf8(last->message) : QString();
   git_error_clear();
-  logError(nullptr, "libgit error: %@", message);
+  logError(nullptr, logFormat, message);
   return LibGitError(std::int64_t(status), message);
 }
 

@@ -7,6 +7,8 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vantry {
@@ -27,6 +29,8 @@ class LibGitError : public std::exception {
   // error value. It must run on the calling thread directly after the call.
   // Nothing else in the layer reads git_error_last.
   static LibGitError fromFailedCall(int status);
+  // The same, logging libgit2's message with `logFormat` (one "%@").
+  static LibGitError fromFailedCall(int status, std::string_view logFormat);
 
   // The throwing form: returns for 0, throws the sequence's error otherwise.
   static void check(int status) {
@@ -56,6 +60,43 @@ class LibGitError : public std::exception {
 template <class F>
 void callLibGit(F&& body) {
   LibGitError::check(std::forward<F>(body));
+}
+
+namespace detail {
+// The optional that tryLibGit gives for a body's result.
+template <class T>
+struct TryLibGitResult {
+  using type = std::optional<T>;
+};
+template <class T>
+struct TryLibGitResult<std::optional<T>> {
+  using type = std::optional<T>;
+};
+}  // namespace detail
+
+// The non-throwing form of a body that throws LibGitError, for callers that
+// only want to know whether it worked; the failure sequence has logged the
+// error already. A body that returns nothing gives whether it succeeded; one
+// that returns an optional gives that optional, none when it threw; any
+// other gives its result as an optional.
+template <class F>
+auto tryLibGit(F&& body) {
+  using Result = std::invoke_result_t<F&>;
+  if constexpr (std::is_void_v<Result>) {
+    try {
+      body();
+      return true;
+    } catch (const LibGitError&) {
+      return false;
+    }
+  } else {
+    using Optional = typename detail::TryLibGitResult<std::decay_t<Result>>::type;
+    try {
+      return Optional(body());
+    } catch (const LibGitError&) {
+      return Optional();
+    }
+  }
 }
 
 }  // namespace vantry

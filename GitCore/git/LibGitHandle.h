@@ -50,8 +50,23 @@ VANTRY_LIBGIT_DELETER(git_describe_result, git_describe_result_free)
 
 #undef VANTRY_LIBGIT_DELETER
 
+// libgit2 fills a file merge's result into a record of the caller's: the
+// record is allocated here (makeMergeFileResult), its contents by libgit2.
+template <>
+struct LibGitDeleter<git_merge_file_result> {
+  void operator()(git_merge_file_result* result) const noexcept {
+    git_merge_file_result_free(result);
+    delete result;
+  }
+};
+
 template <class T>
 using LibGitHandle = std::unique_ptr<T, LibGitDeleter<T>>;
+
+// An empty merge result for git_merge_file and git_merge_file_from_index.
+inline LibGitHandle<git_merge_file_result> makeMergeFileResult() {
+  return LibGitHandle<git_merge_file_result>(new git_merge_file_result{});
+}
 
 // The one way to hand libgit2 an out-parameter: `git_commit_lookup(out(commit),
 // repo, &oid)`. Whatever libgit2 wrote is adopted by `owner` when the full

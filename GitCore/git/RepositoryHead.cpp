@@ -54,11 +54,7 @@ std::optional<Branch> Repository::currentBranch() const {
   return withLock([this]() -> std::optional<Branch> {
     const std::optional<Reference> head = headReference();
     if (!head || unlockedIsHEADDetached() || unlockedIsHEADUnborn()) return std::nullopt;
-    QString name;
-    try {
-      name = head->branchName();
-    } catch (const LibGitError&) {
-    }
+    const QString name = tryLibGit([&] { return head->branchName(); }).value_or(QString());
     return Branch(repository(), name, git_reference_is_remote(head->libgitObject().object()) == 1);
   });
 }
@@ -86,13 +82,14 @@ std::optional<QString> Repository::detachedHEADDescription() const {
     // "checkout: moving from main to refs/tags/v1.0": the last piece names
     // what HEAD was moved to; only a full reference name can match.
     const QString target = message->split(QStringLiteral(" to ")).constLast();
-    try {
+    const auto tagOfHeadCommit = [&] {
       const std::optional<Reference> reference = withLock([&] { return lookupReference(target); });
       const std::optional<Tag> tag = reference ? Tag::make(*reference) : std::nullopt;
       const std::optional<Commit> tagCommit = tag ? tag->commit() : std::nullopt;
-      if (tagCommit && *tagCommit == *headCommit) return detachedHEADText(target);
-    } catch (const LibGitError&) {
-    }
+      return tagCommit && *tagCommit == *headCommit;
+    };
+    const bool isAtTag = tryLibGit(tagOfHeadCommit).value_or(false);
+    if (isAtTag) return detachedHEADText(target);
   }
   if (headCommit) return detachedHEADText(headCommit->oid().shortRawValue());
   return std::nullopt;

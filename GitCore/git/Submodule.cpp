@@ -57,11 +57,9 @@ size_t qHash(const Submodule& submodule, size_t seed) {
 QList<Submodule> Repository::unlockedSubmodules() const {
   // Names first, then a look-up each, so that every Submodule owns a handle
   // of its own rather than one libgit2 lends the callback.
+  // A listing that fails (logged) keeps the names it gave before.
   QStringList names;
-  try {
-    LibGitError::check(git_submodule_foreach(handle(), collectName, &names));
-  } catch (const LibGitError&) {
-  }
+  LibGitError::succeeded(git_submodule_foreach(handle(), collectName, &names));
   QList<Submodule> submodules;
   for (const QString& name : names) {
     LibGitHandle<git_submodule> submodule;

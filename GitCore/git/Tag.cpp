@@ -19,10 +19,14 @@ const QString& tagPrefix() {
 }  // namespace
 
 Tag Tag::lightweight(QString name, Commit commit) {
-  return Tag(Lightweight{std::move(name), std::move(commit)});
+  return Tag(std::move(name), Lightweight{std::move(commit)});
 }
 
-Tag Tag::annotated(std::shared_ptr<AnnotatedTag> tag) { return Tag(std::move(tag)); }
+Tag Tag::lightweight(QString name, Tree tree) { return Tag(std::move(name), Lightweight{std::move(tree)}); }
+
+Tag Tag::annotated(QString name, std::shared_ptr<AnnotatedTag> tag) {
+  return Tag(std::move(name), Annotated{std::move(tag)});
+}
 
 std::optional<Tag> Tag::make(const Reference& reference) {
   const std::shared_ptr<Repository> repository = reference.repository();
@@ -31,56 +35,62 @@ std::optional<Tag> Tag::make(const Reference& reference) {
     LibGitHandle<git_object> object;
     LibGitError::check(git_object_lookup(out(object), repository->handle(), target.get(), GIT_OBJECT_ANY));
     if (!object) return std::nullopt;
+    QString name = reference.name();
+    if (name.startsWith(tagPrefix())) name.remove(0, tagPrefix().size());
     switch (git_object_type(object.get())) {
-      case GIT_OBJECT_COMMIT: {
-        QString name = reference.name();
-        if (name.startsWith(tagPrefix())) name.remove(0, tagPrefix().size());
+      case GIT_OBJECT_COMMIT:
         return lightweight(
             std::move(name),
             Commit(LibGitHandle<git_commit>(reinterpret_cast<git_commit*>(object.release())), repository));
-      }
+      case GIT_OBJECT_TREE:
+        return lightweight(
+            std::move(name),
+            Tree(LibGitHandle<git_tree>(reinterpret_cast<git_tree*>(object.release())), repository));
       case GIT_OBJECT_TAG:
-        return annotated(std::make_shared<AnnotatedTag>(
-            LibGitHandle<git_tag>(reinterpret_cast<git_tag*>(object.release())), repository));
+        return annotated(
+            std::move(name),
+            std::make_shared<AnnotatedTag>(
+                LibGitHandle<git_tag>(reinterpret_cast<git_tag*>(object.release())), repository));
       default:
         return std::nullopt;
     }
   });
 }
 
-QString Tag::name() const {
-  if (const auto* tag = std::get_if<Lightweight>(&m_value)) return tag->name;
-  return std::get<std::shared_ptr<AnnotatedTag>>(m_value)->name();
-}
+QString Tag::name() const { return m_name; }
 
 std::shared_ptr<Repository> Tag::repository() const {
-  if (const auto* tag = std::get_if<Lightweight>(&m_value)) return tag->commit.repository();
-  return std::get<std::shared_ptr<AnnotatedTag>>(m_value)->repository();
+  if (const auto* tag = std::get_if<Lightweight>(&m_value))
+    return std::visit([](const auto& target) { return target.repository(); }, tag->target);
+  return std::get<Annotated>(m_value).tag->repository();
 }
 
 std::shared_ptr<AnnotatedTag> Tag::annotatedTag() const {
-  if (const auto* tag = std::get_if<std::shared_ptr<AnnotatedTag>>(&m_value)) return *tag;
+  if (const auto* tag = std::get_if<Annotated>(&m_value)) return tag->tag;
   return nullptr;
 }
 
 std::optional<Commit> Tag::commit() const {
-  if (const auto* tag = std::get_if<Lightweight>(&m_value)) return tag->commit;
-  return std::get<std::shared_ptr<AnnotatedTag>>(m_value)->peeledCommit();
+  if (const auto* tag = std::get_if<Lightweight>(&m_value))
+    return std::visit([](const auto& target) { return target.peeledCommit(); }, tag->target);
+  return std::get<Annotated>(m_value).tag->peeledCommit();
 }
 
 bool operator==(const Tag& a, const Tag& b) {
+  if (a.m_name != b.m_name) return false;
   const auto* lightA = std::get_if<Tag::Lightweight>(&a.m_value);
   const auto* lightB = std::get_if<Tag::Lightweight>(&b.m_value);
-  if (lightA && lightB) return lightA->name == lightB->name && lightA->commit == lightB->commit;
+  if (lightA && lightB) return lightA->target == lightB->target;
   if (lightA || lightB) return false;
-  return *std::get<std::shared_ptr<AnnotatedTag>>(a.m_value) ==
-         *std::get<std::shared_ptr<AnnotatedTag>>(b.m_value);
+  return *std::get<Tag::Annotated>(a.m_value).tag == *std::get<Tag::Annotated>(b.m_value).tag;
 }
 
 size_t qHash(const Tag& tag, size_t seed) {
-  if (const auto* light = std::get_if<Tag::Lightweight>(&tag.m_value))
-    return qHashMulti(seed, 0, light->name, light->commit.oid().rawValue());
-  return qHashMulti(seed, 1, std::get<std::shared_ptr<AnnotatedTag>>(tag.m_value)->name());
+  if (const auto* light = std::get_if<Tag::Lightweight>(&tag.m_value)) {
+    const OID target = std::visit([](const auto& object) { return object.oid(); }, light->target);
+    return qHashMulti(seed, 0, tag.m_name, target.rawValue());
+  }
+  return qHashMulti(seed, 1, tag.m_name, std::get<Tag::Annotated>(tag.m_value).tag->name());
 }
 
 // --- Repository: tags -------------------------------------------------------
@@ -105,24 +115,19 @@ QList<Tag> Repository::tags() const {
   // tag deleted in between is simply missing.
   QList<Tag> tags;
   for (const QString& name : tagNames()) {
-    std::optional<Reference> reference;
-    try {
-      reference = withLock([&] { return lookupReference(tagPrefix() + name); });
-    } catch (const LibGitError&) {
-      continue;
-    }
+    // A failed look-up or conversion (logged) leaves the tag out.
+    const std::optional<Reference> reference =
+        tryLibGit([&] { return withLock([&] { return lookupReference(tagPrefix() + name); }); });
     if (!reference) continue;
-    try {
-      if (std::optional<Tag> tag = withLock([&] { return Tag::make(*reference); }))
-        tags.append(std::move(*tag));
-    } catch (const LibGitError&) {
-    }
+    if (std::optional<Tag> tag = tryLibGit([&] { return withLock([&] { return Tag::make(*reference); }); }))
+      tags.append(std::move(*tag));
   }
   // Sorted by lower-cased name, each name lowered once.
   std::vector<std::pair<QString, qsizetype>> order;
   order.reserve(size_t(tags.size()));
   for (qsizetype i = 0; i < tags.size(); ++i) order.emplace_back(tags[i].name().toLower(), i);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   QList<Tag> sorted;
   sorted.reserve(tags.size());
   for (const auto& entry : order) sorted.append(tags[entry.second]);

@@ -15,8 +15,6 @@
 
 namespace vantry {
 
-class Diff;
-class Index;
 class Repository;
 class TreeEntry;
 
@@ -92,16 +90,6 @@ class Tree final : public GitObject<git_tree> {
 
   friend bool operator==(const Tree& a, const Tree& b) { return a.oid() == b.oid(); }
 
-  // --- Applying diffs (GitCore/diff/ApplyDiff.cpp) ---
-  // This tree with the diff applied, as an in-memory index; nothing is
-  // written. Throws LibGitError. applying takes the lock.
-  std::optional<Index> applying(const Diff& diff) const;
-  std::optional<Index> unlockedApplying(const Diff& diff) const;
-  // A new root tree, stored in the repository, in which the files the diff
-  // changes at `paths` (a delta's old or new path) carry the change and
-  // every other file is as here. Throws LibGitError; takes the lock.
-  std::optional<Tree> applying(const Diff& diff, const QStringList& paths) const;
-
  private:
   LibGitObject<git_tree> m_libgitObject;
   std::shared_ptr<Repository> m_repository;
@@ -111,5 +99,3 @@ class Tree final : public GitObject<git_tree> {
 inline size_t qHash(const Tree& tree, size_t seed = 0) { return tree.hashValue(seed); }
 
 }  // namespace vantry
-
-#include "GitCore/git/TreeEntry.h"

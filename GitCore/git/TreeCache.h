@@ -2,6 +2,7 @@
 
 #include "GitCore/git/OID.h"
 #include "GitCore/git/Tree.h"
+#include "GitCore/git/TreeEntry.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,11 @@
+#include "GitCore/diff/ApplyDiff.h"
+#include "GitCore/diff/CommitWrapperDiff.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/CommitWrapper.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
+#include "GitCore/git/TreeEntry.h"
 #include "tests/GitCore/GitFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +37,7 @@ struct ApplyFixture {
     repo.commitAll(S("change"));
     repository = Repository::make(repo.url(), false);
     base = repository->commit(S("HEAD~1"))->tree();
-    diff = repository->commit(S("HEAD"))->wrap(false).diff(false, {}, true);
+    diff = commitDiff(repository->commit(S("HEAD"))->wrap(false), false, {}, true);
     diff->liteDeltas();  // renames found
   }
   QString treeOf(const char* revision) { return repo.git({S("rev-parse"), S(revision)}); }
@@ -47,7 +50,7 @@ struct ApplyFixture {
 
 TEST(ApplyDiff, OnlyListedPathsChange) {
   ApplyFixture f;
-  const auto onlyX = f.base->applying(*f.diff, {S("x.txt")});
+  const auto onlyX = applying(*f.base, *f.diff, {S("x.txt")});
   ASSERT_TRUE(onlyX);
   EXPECT_EQ(f.blobIn(*onlyX, "x.txt"), f.treeOf("HEAD:x.txt"));
   EXPECT_EQ(f.blobIn(*onlyX, "y.txt"), f.treeOf("HEAD~1:y.txt"));
@@ -56,12 +59,12 @@ TEST(ApplyDiff, OnlyListedPathsChange) {
   EXPECT_TRUE(onlyX->entry(S("old.txt")));
   EXPECT_FALSE(onlyX->entry(S("new.txt")));
 
-  const auto deletion = f.base->applying(*f.diff, {S("doomed.txt")});
+  const auto deletion = applying(*f.base, *f.diff, {S("doomed.txt")});
   EXPECT_FALSE(deletion->entry(S("doomed.txt")));
   EXPECT_TRUE(deletion->entry(S("old.txt")));
   EXPECT_FALSE(onlyX->path());
 
-  const auto none = f.base->applying(*f.diff, {});
+  const auto none = applying(*f.base, *f.diff, {});
   ASSERT_TRUE(none);
   EXPECT_EQ(none->oid(), f.base->oid());
 }
@@ -70,7 +73,7 @@ TEST(ApplyDiff, RenameAppliesByEitherPath) {
   for (const char* path : {"old.txt", "new.txt"}) {
     SCOPED_TRACE(path);
     ApplyFixture f;
-    const auto tree = f.base->applying(*f.diff, {S(path)});
+    const auto tree = applying(*f.base, *f.diff, {S(path)});
     ASSERT_TRUE(tree);
     EXPECT_FALSE(tree->entry(S("old.txt")));
     EXPECT_TRUE(tree->entry(S("new.txt")));
@@ -79,7 +82,7 @@ TEST(ApplyDiff, RenameAppliesByEitherPath) {
 
 TEST(ApplyDiff, WholeDiffIntoAnIndex) {
   ApplyFixture f;
-  const auto index = f.base->applying(*f.diff);
+  const auto index = applying(*f.base, *f.diff);
   ASSERT_TRUE(index);
   git_oid written;
   ASSERT_EQ(git_index_write_tree_to(&written, index->libgitObject().object(), f.repository->handle()), 0);

@@ -1,3 +1,4 @@
+#include "GitCore/diff/CommitWrapperDiff.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/DiffContext.h"
 #include "GitCore/diff/SubDiff.h"
@@ -34,7 +35,7 @@ struct DiffFixture {
   Commit commit(const QString& revision = S("HEAD")) { return *repository->commit(revision); }
   std::shared_ptr<Diff> diff(const QString& revision = S("HEAD"), bool findRenames = false,
                              const QStringList& pathspecs = {}) {
-    return commit(revision).wrap(false).diff(false, pathspecs, findRenames);
+    return commitDiff(commit(revision).wrap(false), false, pathspecs, findRenames);
   }
 };
 
@@ -138,7 +139,7 @@ TEST(Diff, StashDiffs) {
   f.repo.git({S("stash"), S("push"), S("-q"), S("-u")});
   f.open();
   const Commit stash = f.commit(S("stash@{0}"));
-  const auto diff = stash.wrap(true).diff(false, {}, true);
+  const auto diff = commitDiff(stash.wrap(true), false, {}, true);
   ASSERT_TRUE(diff);
   const auto lites = diff->liteDeltas();
   EXPECT_EQ(paths(lites), (std::vector<QString>{S("tracked"), S("untracked")}));
@@ -146,7 +147,7 @@ TEST(Diff, StashDiffs) {
 
   // A commit without parents taken as a stash gives no diff.
   const Commit root = f.commit(S("stash@{0}^1"));
-  EXPECT_FALSE(root.wrap(true).diff(false, {}, false));
+  EXPECT_FALSE(commitDiff(root.wrap(true), false, {}, false));
 }
 
 TEST(Diff, TruncatedAndFullerDeltas) {
@@ -270,9 +271,9 @@ TEST(Diff, ChangesetContexts) {
   DiffFixture f;
   f.repo.commitFile(S("a"), S("a\n"), S("one"));
   f.open();
-  EXPECT_EQ(Changeset::forCommit(f.commit()).diffContext(), DiffContext::commit);
-  EXPECT_EQ(Changeset::stash(f.commit()).diffContext(), DiffContext::stash);
-  EXPECT_EQ(Changeset::staged(f.repository).diffContext(), DiffContext::workspace);
+  EXPECT_EQ(diffContext(Changeset::forCommit(f.commit())), DiffContext::commit);
+  EXPECT_EQ(diffContext(Changeset::stash(f.commit())), DiffContext::stash);
+  EXPECT_EQ(diffContext(Changeset::staged(f.repository)), DiffContext::workspace);
   EXPECT_TRUE(isStash(DiffContext::stashBuilder));
   EXPECT_EQ(diffContextFromRawValue(S("stashBuilder")), DiffContext::stashBuilder);
   EXPECT_FALSE(diffContextFromRawValue(S("Commit")));

@@ -43,6 +43,26 @@ TEST(LibGitError, ZeroIsSuccessAndAnythingElseFails) {
   EXPECT_EQ(log.libgitErrors(), std::vector<QString>{QStringLiteral("libgit error: ")});
 }
 
+TEST(LibGitError, TryFormsAnswerInsteadOfThrowing) {
+  LibGitScope scope;
+  test::LogCapture log;
+  const auto fails = [] { LibGitError::check(-1); };
+  EXPECT_TRUE(tryLibGit([] {}));
+  EXPECT_FALSE(tryLibGit(fails));
+  EXPECT_EQ(tryLibGit([] { return 5; }), std::optional<int>(5));
+  EXPECT_EQ(tryLibGit([&] {
+              fails();
+              return 5;
+            }),
+            std::nullopt);
+  // An optional result is not wrapped again.
+  EXPECT_EQ(tryLibGit([] { return std::optional<int>(); }), std::nullopt);
+  EXPECT_EQ(tryLibGit([] { return std::optional<int>(3); }), std::optional<int>(3));
+  // Only LibGitError is answered; anything else still propagates.
+  EXPECT_THROW(tryLibGit([] { throw std::runtime_error("other"); }), std::runtime_error);
+  EXPECT_EQ(log.libgitErrors().size(), 2u) << "the failure sequence logs each failure once";
+}
+
 TEST(LibGitError, MissingObjectThrowsNotFoundAndClearsTheLastError) {
   test::GitRepo repo;
   LibGitScope scope;

@@ -235,3 +235,29 @@ TEST(PatchGenerator, PayloadAsksTheRepositoryForTheFileEncoding) {
   payload.handleLine(lineRecord("caf\xE9\n"));
   EXPECT_EQ(payload.finishedDeltas()[0].patch.hunks[0].lines[0].content, S("caf\u00E9"));
 }
+
+TEST(PatchGenerator, AbsentBufferIsAnEmptyContent) {
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> oldData;
+    std::optional<QByteArray> newData;
+    std::vector<LineOrigin> origins;
+  };
+  const std::vector<Case> cases = {
+      {"absent old", std::nullopt, B("one\n"), {LineOrigin::addition}},
+      {"absent new", B("one\n"), std::nullopt, {LineOrigin::deletion}},
+      {"empty old", B(""), B("one\n"), {LineOrigin::addition}},
+  };
+  const git_diff_options options =
+      Diff::makeOptions([](git_diff_options& o) { o.flags = GIT_DIFF_FORCE_TEXT; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto deltas =
+        PatchGenerator::patchForBuffers(c.oldData, c.newData, S("f"), S("f"), options, Encoding::utf8());
+    ASSERT_EQ(deltas.size(), 1u);
+    EXPECT_EQ(deltas[0].type, DeltaType::modified);
+    EXPECT_EQ(origins(deltas[0]), c.origins);
+  }
+  EXPECT_TRUE(PatchGenerator::patchForBuffers(std::nullopt, B(""), S("f"), S("f"), options, Encoding::utf8())
+                  .empty());
+}

@@ -77,11 +77,42 @@ TEST(Tag, TagsOfTreesAndBlobs) {
   repo.git({S("tag"), S("-a"), S("tree-heavy"), S("-m"), S("of a tree"), S("HEAD^{tree}")});
   const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
 
-  EXPECT_EQ(names(repository->tags()), QStringList({S("tree-heavy")}));
-  EXPECT_FALSE(Tag::make(*repository->reference(S("refs/tags/tree-light"))));
+  const QList<Tag> tags = repository->tags();
+  EXPECT_EQ(names(tags), QStringList({S("tree-heavy"), S("tree-light")}));
   EXPECT_FALSE(Tag::make(*repository->reference(S("refs/tags/blob-light"))));
-  const Tag treeTag = repository->tags().first();
-  test::LogCapture log;
-  EXPECT_THROW(treeTag.commit(), LibGitError);
-  EXPECT_EQ(log.libgitErrors().size(), 1u);
+  const std::optional<Tag> treeLight = Tag::make(*repository->reference(S("refs/tags/tree-light")));
+  ASSERT_TRUE(treeLight);
+  EXPECT_FALSE(treeLight->isAnnotated());
+  EXPECT_EQ(treeLight->referenceName(), S("refs/tags/tree-light"));
+  EXPECT_EQ(treeLight->repository(), repository);
+  EXPECT_EQ(*treeLight, tags[1]);
+  EXPECT_EQ(qHash(*treeLight), qHash(tags[1]));
+  for (const Tag& tag : tags) {
+    SCOPED_TRACE(tag.name().toStdString());
+    test::LogCapture log;
+    EXPECT_THROW(tag.commit(), LibGitError);
+    EXPECT_EQ(log.libgitErrors().size(), 1u);
+  }
+}
+
+TEST(Tag, ListedByReferenceName) {
+  test::GitRepo repo;
+  const QString commit = repo.commitFile(S("a.txt"), S("1\n"), S("one"));
+  repo.git({S("tag"), S("-a"), S("v1"), S("-m"), S("first")});
+  repo.git({S("tag"), S("-a"), S("inner"), S("-m"), S("renamed")});
+  // Two more references to tag objects that carry other names.
+  repo.git({S("update-ref"), S("refs/tags/copy-of-v1"), repo.git({S("rev-parse"), S("refs/tags/v1")})});
+  repo.git({S("update-ref"), S("refs/tags/outer"), repo.git({S("rev-parse"), S("refs/tags/inner")})});
+  repo.git({S("tag"), S("-d"), S("inner")});
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+
+  const QList<Tag> tags = repository->tags();
+  EXPECT_EQ(names(tags), QStringList({S("copy-of-v1"), S("outer"), S("v1")}));
+  ASSERT_EQ(tags.size(), 3);
+  EXPECT_EQ(tags[0].annotatedTag()->name(), S("v1"));
+  EXPECT_EQ(tags[0].shortName(), S("copy-of-v1"));
+  EXPECT_EQ(tags[0].referenceName(), S("refs/tags/copy-of-v1"));
+  EXPECT_EQ(tags[1].commit()->oid().rawValue(), commit);
+  EXPECT_FALSE(tags[0] == tags[2]) << "one tag object under two names is two tags";
+  EXPECT_EQ(tags[2], *Tag::make(*repository->reference(S("refs/tags/v1"))));
 }

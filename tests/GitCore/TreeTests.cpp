@@ -2,6 +2,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
+#include "GitCore/git/TreeEntry.h"
 #include "tests/GitCore/GitFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "GitCore/diff/Diff.h"
+#include "GitCore/diff/IndexStage.h"
 #include "GitCore/diff/WorkspaceDiff.h"
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "GitCore/git/Index.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 
 using namespace vantry;
 
@@ -57,6 +59,18 @@ struct timespec modificationTime(const QString& path) {
   return info.st_mtim;
 }
 
+// Dates every tracked file a minute back and lets the index record it, so
+// that no entry is racily clean and the pre-scan leaves unchanged files out.
+void ageTrackedFiles(test::GitRepo& repo) {
+  struct timespec past {};
+  ::clock_gettime(CLOCK_REALTIME, &past);
+  past.tv_sec -= 60;
+  for (const QString& path : repo.git({S("ls-files")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    setModificationTime(repo.filePath(path), past);
+  int code = 0;
+  repo.git({S("update-index"), S("-q"), S("--refresh")}, &code);
+}
+
 }  // namespace
 
 TEST(WorkingCopy, CandidatePathDiffMatchesTheFullDiff) {
@@ -77,6 +91,30 @@ TEST(WorkingCopy, CandidatePathDiffMatchesTheFullDiff) {
       {"deleted folder", [](test::GitRepo& r) { QDir(r.filePath(S("dir"))).removeRecursively(); }},
       {"untracked file", [](test::GitRepo& r) { r.writeFile(S("new.txt"), S("new\n")); }},
       {"untracked in tracked folder", [](test::GitRepo& r) { r.writeFile(S("dir/sub/new.txt"), S("n\n")); }},
+      {"untracked beside tracked files at several depths",
+       [](test::GitRepo& r) {
+         r.writeFile(S("top.txt"), S("t\n"));
+         r.writeFile(S("dir/new.txt"), S("1\n"));
+         r.writeFile(S("dir/deep/er/new.txt"), S("3\n"));
+         r.writeFile(S("other/new.txt"), S("o\n"));
+       }},
+      {"untracked folders inside tracked folders",
+       [](test::GitRepo& r) {
+         r.writeFile(S("dir/fresh/one.txt"), S("1\n"));
+         r.writeFile(S("dir/deep/fresh/two/three.txt"), S("3\n"));
+         r.writeFile(S("dir/deep/er/fresh/four.txt"), S("4\n"));
+       }},
+      {"untracked beside a changed tracked file",
+       [](test::GitRepo& r) {
+         r.writeFile(S("dir/deep/er/c.txt"), S("c changed\n"));
+         r.writeFile(S("dir/deep/er/d.txt"), S("d\n"));
+         r.writeFile(S("other/e.txt"), S("e\n"));
+       }},
+      {"empty folders",
+       [](test::GitRepo& r) {
+         QDir(r.path()).mkpath(S("dir/empty"));
+         QDir(r.path()).mkpath(S("nothing/at/all"));
+       }},
       {"untracked folder",
        [](test::GitRepo& r) {
          r.writeFile(S("fresh/one.txt"), S("1\n"));
@@ -141,6 +179,8 @@ TEST(WorkingCopy, CandidatePathDiffMatchesTheFullDiff) {
     test::GitRepo repo;
     repo.writeFile(S(".gitignore"), S("build/\n"));
     repo.writeFile(S("dir/a.txt"), S("a\n"));
+    repo.writeFile(S("dir/deep/er/c.txt"), S("c\n"));
+    repo.writeFile(S("other/o.txt"), S("o\n"));
     repo.writeFile(S("b.txt"), S("b\n"));
     repo.writeFile(S("same.txt"), S("same\n"));
     QString lines;
@@ -149,6 +189,7 @@ TEST(WorkingCopy, CandidatePathDiffMatchesTheFullDiff) {
     repo.writeFile(S("long.txt"), lines);
     ASSERT_EQ(::symlink("b.txt", repo.filePath(S("link")).toUtf8().constData()), 0);
     repo.commitAll(S("base"));
+    ageTrackedFiles(repo);
     c.change(repo);
     auto repository = Repository::make(repo.url(), false);
     const auto expected = summarise(workspaceDiff(repository, QStringList()));
@@ -268,10 +309,10 @@ TEST(WorkingCopy, StagingPaths) {
   auto repository = Repository::make(repo.url(), false);
   const auto index = repository->index();
   ASSERT_TRUE(index);
-  index->stage({S("gone"), S("*")});
+  stage(*index, {S("gone"), S("*")});
   // Literal paths: "*" stages that file alone.
   EXPECT_EQ(repo.git({S("diff"), S("--cached"), S("--name-status")}), S("M\t*\nD\tgone"));
-  index->stage({S("a"), S("b")});
+  stage(*index, {S("a"), S("b")});
   EXPECT_EQ(repo.git({S("status"), S("--porcelain")}), S("M  *\nM  a\nA  b\nD  gone"));
 }
 
@@ -287,7 +328,116 @@ TEST(WorkingCopy, StagingResolvesAConflict) {
   ASSERT_NE(code, 0);
   repo.writeFile(S("f"), S("merged\n"));
   auto repository = Repository::make(repo.url(), false);
-  repository->index()->stage({S("f")});
+  stage(*repository->index(), {S("f")});
   EXPECT_EQ(repo.git({S("status"), S("--porcelain")}), S("M  f"));
   EXPECT_FALSE(repository->index()->hasConflicts());
+}
+
+namespace {
+
+char porcelainLetter(const std::optional<DeltaStatus>& side) {
+  if (!side) return ' ';
+  switch (side->status) {
+    case DeltaType::added:
+      return 'A';
+    case DeltaType::deleted:
+      return 'D';
+    case DeltaType::modified:
+      return 'M';
+    case DeltaType::renamed:
+      return 'R';
+    case DeltaType::typeChange:
+      return 'T';
+    default:
+      return '?';
+  }
+}
+
+// Path -> the two status letters (staged, then not staged) of every entry.
+std::map<QString, QString> statusLetters(const std::vector<FileStatus>& statuses) {
+  std::map<QString, QString> result;
+  for (const FileStatus& status : statuses) {
+    const auto& side = status.unstaged ? status.unstaged : status.staged;
+    const auto& file = side->newFile ? side->newFile : side->oldFile;
+    result[file->path] =
+        QString(QLatin1Char(porcelainLetter(status.staged))) + QLatin1Char(porcelainLetter(status.unstaged));
+  }
+  return result;
+}
+
+// The same from `git status --porcelain=v2` (whose lines of changed entries
+// are "1 XY ... path", "." for an unchanged side).
+std::map<QString, QString> gitStatusLetters(test::GitRepo& repo) {
+  std::map<QString, QString> result;
+  const QString output = repo.git({S("status"), S("--porcelain=v2"), S("--untracked-files=no")});
+  for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QStringList fields = line.split(QLatin1Char(' '));
+    if (fields.size() >= 9 && fields[0] == S("1"))
+      result[fields.last()] = QString(fields[1]).replace(QLatin1Char('.'), QLatin1Char(' '));
+  }
+  return result;
+}
+
+}  // namespace
+
+// Submodules as git shows them: the working-copy diff (with or without the
+// pre-scan) lists none of them, the statuses agree with git's.
+TEST(WorkingCopy, SubmoduleSituations) {
+  test::GitRepo library;
+  library.commitFile(S("lib.txt"), S("lib\n"), S("lib"));
+  library.commitFile(S("more.txt"), S("more\n"), S("more"));
+  test::GitRepo super;
+  super.commitFile(S("deps/readme.txt"), S("r\n"), S("one"));
+  super.git({S("-c"), S("protocol.file.allow=always"), S("submodule"), S("add"), S("-q"), library.path(),
+             S("deps/lib")});
+  super.git({S("-c"), S("protocol.file.allow=always"), S("submodule"), S("add"), S("-q"), library.path(),
+             S("alone/lib")});
+  super.commitAll(S("add the library twice"));
+
+  struct Case {
+    const char* name;
+    bool initialise;
+    std::function<void(test::GitRepo&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"uninitialised", false, [](test::GitRepo&) {}},
+      {"uninitialised, untracked beside it", false,
+       [](test::GitRepo& r) {
+         r.writeFile(S("deps/new.txt"), S("n\n"));
+         r.writeFile(S("alone/new.txt"), S("n\n"));
+       }},
+      {"uninitialised, folder removed", false,
+       [](test::GitRepo& r) { QDir(r.filePath(S("deps/lib"))).removeRecursively(); }},
+      {"uninitialised, removed from the index", false,
+       [](test::GitRepo& r) {
+         r.git({S("rm"), S("-q"), S("deps/lib")});
+       }},
+      {"initialised", true, [](test::GitRepo&) {}},
+      {"initialised, content changed", true,
+       [](test::GitRepo& r) { r.writeFile(S("deps/lib/lib.txt"), S("changed\n")); }},
+      {"initialised, other commit checked out", true,
+       [](test::GitRepo& r) {
+         r.git({S("checkout"), S("-q"), S("HEAD^")}, nullptr, r.filePath(S("deps/lib")));
+       }},
+      {"initialised, untracked beside it", true,
+       [](test::GitRepo& r) { r.writeFile(S("alone/new.txt"), S("n\n")); }},
+      {"initialised, removed from the index", true,
+       [](test::GitRepo& r) {
+         r.git({S("rm"), S("-q"), S("-f"), S("deps/lib")});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::GitRepo repo(false);
+    repo.git({S("clone"), S("-q"), super.path(), S(".")});
+    if (c.initialise)
+      repo.git({S("-c"), S("protocol.file.allow=always"), S("submodule"), S("update"), S("-q"), S("--init")});
+    ageTrackedFiles(repo);
+    c.change(repo);
+    auto repository = Repository::make(repo.url(), false);
+    const auto whole = summarise(workspaceDiff(repository, QStringList()));
+    EXPECT_EQ(summarise(workspaceDiff(repository)), whole);
+    for (const Summary& entry : whole) EXPECT_FALSE(entry.newPath.endsWith(S("lib/"))) << entry;
+    EXPECT_EQ(statusLetters(workspaceFileStatuses(*repository, false, true)), gitStatusLetters(repo));
+  }
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vantry {
+
+class CommitWrapper;
+class Diff;
+
+// The diff of a commit against its first parent (a root commit against the
+// empty tree), limited to `pathspecs` (none: all paths), with binary patch
+// data when asked and renames found when asked (never for a stash). A stash
+// diffs its base tree against its merged index, with any untracked files it
+// holds as additions. Null on every failure; runs under the lock.
+std::shared_ptr<Diff> commitDiff(const CommitWrapper& wrapper, bool showBinary, const QStringList& pathspecs,
+                                 bool findRenames);
+
+}  // namespace vantry
