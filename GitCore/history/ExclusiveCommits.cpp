@@ -1,7 +1,7 @@
 #include "GitCore/history/ExclusiveCommits.h"
 
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/git/LibGitError.h"
 
 namespace vantry {
 

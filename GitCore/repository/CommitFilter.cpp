@@ -6,7 +6,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
-#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/git/LibGitError.h"
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"

@@ -2,7 +2,7 @@
 
 #include "GitCore/git/Index.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"

@@ -2,7 +2,7 @@
 
 #include "GitCore/git/Rebase.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"

@@ -2,7 +2,7 @@
 
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/git/LibGitError.h"
 
 namespace vantry {
 

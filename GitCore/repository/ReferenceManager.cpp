@@ -2,7 +2,7 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/BranchOrder.h"
-#include "GitCore/repository/LibGitAttempt.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/repository/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"

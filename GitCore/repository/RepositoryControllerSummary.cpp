@@ -3,7 +3,6 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/LibGitAttempt.h"
 #include "GitCore/repository/LocalizedString.h"
 #include "GitCore/repository/RebaseTracker.h"
 #include "GitCore/repository/ReferenceCommit.h"

@@ -5,7 +5,6 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/CommitFilter.h"
-#include "GitCore/repository/LibGitAttempt.h"
 
 namespace vantry {
 
