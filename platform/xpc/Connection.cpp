@@ -10,9 +10,9 @@ namespace xpc {
 namespace {
 
 const platform::Logger& log() {
-  static const platform::Logger logger(QStringLiteral("com.quendar.vantry.xpc"),
-                                       QStringLiteral("connection"));
-  return logger;
+  static const platform::Logger* const logger =  // never destroyed: reader threads log until the end
+      new platform::Logger(QStringLiteral("com.quendar.vantry.xpc"), QStringLiteral("connection"));
+  return *logger;
 }
 
 // Deletes connections whose last reference went away on their own queue,

@@ -35,8 +35,9 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 const char kDescriptorVariable[] = "VANTRY_XPC_FD";
 
 const platform::Logger& log() {
-  static const platform::Logger logger(QStringLiteral("com.quendar.vantry.xpc"), QStringLiteral("service"));
-  return logger;
+  static const platform::Logger* const logger =  // never destroyed: watcher threads log until the end
+      new platform::Logger(QStringLiteral("com.quendar.vantry.xpc"), QStringLiteral("service"));
+  return *logger;
 }
 
 void reap(pid_t pid) {
@@ -56,10 +57,12 @@ void reap(pid_t pid) {
 }  // namespace
 
 std::shared_ptr<ServiceProcess> ServiceProcess::forName(const QString& serviceName) {
-  static std::mutex mutex;
-  static std::map<QString, std::weak_ptr<ServiceProcess>> processes;
-  std::lock_guard lock(mutex);
-  std::weak_ptr<ServiceProcess>& slot = processes[serviceName];
+  // Never destroyed: connections on other threads ask for processes until
+  // the end.
+  static std::mutex* const mutex = new std::mutex();
+  static auto* const processes = new std::map<QString, std::weak_ptr<ServiceProcess>>();
+  std::lock_guard lock(*mutex);
+  std::weak_ptr<ServiceProcess>& slot = (*processes)[serviceName];
   std::shared_ptr<ServiceProcess> process = slot.lock();
   if (!process) {
     process = std::make_shared<ServiceProcess>(serviceName);

@@ -240,8 +240,7 @@ class Reader {
       QByteArray key = this->key();
       entries.emplace_back(std::move(key), object(depth + 1));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto repeated = std::adjacent_find(entries.begin(), entries.end(),
                                              [](const auto& a, const auto& b) { return a.first == b.first; });
     if (repeated != entries.end()) throw Wire::Error("repeated dictionary key");

@@ -1,6 +1,7 @@
 #include "GitCore/git/ExecutableDiscovery.h"
 #include "GitCore/git/GPGBinaryManager.h"
 #include "GitCore/git/GitBinaryManager.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/GitCore/GitFixture.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 using namespace vantry;
 
@@ -140,3 +144,20 @@ TEST(ExecutableDiscoveryTests, GpgFollowsItsToggleAndTheGitConfiguration) {
 }
 
 }  // namespace
+
+// The shared manager's queue is never joined, so its discovery may still run
+// (and log) while the process ends and destroys its statics; what it reaches
+// must outlive it. A fault here shows as a use-after-free under
+// AddressSanitizer, and as a crash of the child at worst elsewhere.
+TEST(ExecutableDiscoveryTests, DiscoveryStillRunningAtExitEndsTheProcessCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::Log::setDebugEnabled(true);
+        platform::Log::setStderrEnabled(false);
+        GitBinaryManager::shared();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
