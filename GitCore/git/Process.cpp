@@ -4,10 +4,10 @@
 #include "GitCore/git/ProcessError.h"
 #include "GitCore/git/Repository.h"
 #include "Utilities/Logging.h"
+#include "platform/HelperExecutable.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -203,19 +203,7 @@ QString Process::quotedHelperCommand(const QString& path) {
 }
 
 std::optional<QString> Process::credentialHelperPath() {
-  QStringList folders;
-  const QString configured = qEnvironmentVariable("VANTRY_SERVICE_DIR");
-  if (!configured.isEmpty()) folders << configured;
-  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  if (!self.isEmpty()) {
-    const QString folder = QFileInfo(self).absolutePath();
-    folders << folder << QDir::cleanPath(folder + QStringLiteral("/../libexec/vantry"));
-  }
-  for (const QString& folder : folders) {
-    const QFileInfo candidate(QDir(folder).filePath(QStringLiteral("gantrel")));
-    if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
-  }
-  return std::nullopt;
+  return platform::helperExecutablePath(QStringLiteral("gantrel"));
 }
 
 QString Process::runCapturingOutput(bool ignoringExitStatus, bool includingErrorOutput, bool logging,

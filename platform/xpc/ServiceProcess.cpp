@@ -1,10 +1,9 @@
 #include "platform/xpc/ServiceProcess.h"
 
+#include "platform/HelperExecutable.h"
 #include "platform/Log.h"
 #include "platform/xpc/FrameSocket.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -90,20 +89,7 @@ std::optional<QString> ServiceProcess::executablePath(const QString& serviceName
   const QString name = serviceName.section(QLatin1Char('.'), -1).toLower();
   static const QRegularExpression plain(QStringLiteral("^[a-z0-9_-]+$"));
   if (!plain.match(name).hasMatch()) return std::nullopt;
-
-  QStringList folders;
-  const QString configured = qEnvironmentVariable("VANTRY_SERVICE_DIR");
-  if (!configured.isEmpty()) folders << configured;
-  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  if (!self.isEmpty()) {
-    const QString folder = QFileInfo(self).absolutePath();
-    folders << folder << QDir::cleanPath(folder + QStringLiteral("/../libexec/vantry"));
-  }
-  for (const QString& folder : folders) {
-    const QFileInfo candidate(QDir(folder).filePath(name));
-    if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
-  }
-  return std::nullopt;
+  return platform::helperExecutablePath(name);
 }
 
 bool ServiceProcess::spawnLocked(QString* error) {
