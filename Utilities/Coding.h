@@ -284,7 +284,8 @@ T decodeFrom(Container& container, const Key&... key) {
     return static_cast<T>(container.decodeUnsigned(primitiveTypeOf<T>(), key...));
   } else {
     std::optional<T> result;
-    container.decodeValue(key..., [&result](Decoder& decoder) { result.emplace(Coding<T>::decode(decoder)); });
+    container.decodeValue(key...,
+                          [&result](Decoder& decoder) { result.emplace(Coding<T>::decode(decoder)); });
     return std::move(*result);
   }
 }

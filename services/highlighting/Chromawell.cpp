@@ -11,11 +11,10 @@ void Chromawell::requestTokens(const QString& text, const QString& requesterId, 
                                const std::optional<QString>& filename) {
   platform::DispatchQueue::main().async([self = shared_from_this(), text, requesterId, requestId, lexerName,
                                          filename] {
-    HighlightJobManager::shared().highlight(
-        requesterId, requestId, text, lexerName, filename,
-        [self, requesterId](std::optional<HighlightResultWithID> result) {
-          if (result) self->answer(requesterId, *result);
-        });
+    HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
+                                            [self, requesterId](std::optional<HighlightResultWithID> result) {
+                                              if (result) self->answer(requesterId, *result);
+                                            });
   });
 }
 
