@@ -155,8 +155,12 @@ TEST(ExecutableDiscoveryTests, DiscoveryStillRunningAtExitEndsTheProcessCleanly)
       {
         platform::Log::setDebugEnabled(true);
         platform::Log::setStderrEnabled(false);
-        GitBinaryManager::shared();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Runs after the destructors of every static made from here on,
+        // and holds the process there while the discovery goes on.
+        std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        // Discoveries queued back to back keep the queue busy through the exit.
+        for (int i = 0; i < 50; ++i) GitBinaryManager::shared().refresh();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
