@@ -44,11 +44,11 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 
 struct StoredPreference {
   QString key;
-  StoredPreference(QString key, const std::optional<QString>& value) : key(std::move(key)) {
+  StoredPreference(QString name, const std::optional<QString>& value) : key(std::move(name)) {
     if (value) {
-      defaults().setValue(this->key, *value);
+      defaults().setValue(key, *value);
     } else {
-      defaults().remove(this->key);
+      defaults().remove(key);
     }
   }
   ~StoredPreference() { defaults().remove(key); }
