@@ -16,8 +16,10 @@ platform::DispatchQueue& selectedVersionQueue() {
 }
 
 std::optional<QString>& selectedVersionSlot() {
-  static std::optional<QString> version;  // on selectedVersionQueue() only
-  return version;
+  // On selectedVersionQueue() only, whose worker outlives main(): never
+  // destroyed.
+  static auto* const version = new std::optional<QString>();
+  return *version;
 }
 
 }  // namespace
