@@ -161,21 +161,24 @@ std::optional<qint64> parseIndex(PyObject* index) {
   return value;
 }
 
-// The lexer named `name`, else the one for `filename`; look-up errors are
-// dropped. The text is never used to guess a lexer.
+// The lexer named `name`, else the one for `filename`; a look-up that finds
+// none is logged at debug level and passes on. The text is never used to
+// guess a lexer.
 std::optional<py::object> resolveLexer(const std::optional<QString>& name,
                                        const std::optional<QString>& filename) {
   const py::module_ lexers = py::module_::import("pygments.lexers");
   if (name) {
     try {
       return lexers.attr("get_lexer_by_name")(name->toStdString());
-    } catch (const py::error_already_set&) {
+    } catch (const py::error_already_set& error) {
+      logDebug(nullptr, "No lexer named %{public}@: %{public}@", *name, error.what());
     }
   }
   if (filename) {
     try {
       return lexers.attr("get_lexer_for_filename")(filename->toStdString());
-    } catch (const py::error_already_set&) {
+    } catch (const py::error_already_set& error) {
+      logDebug(nullptr, "No lexer for the file name %{public}@: %{public}@", *filename, error.what());
     }
   }
   return std::nullopt;

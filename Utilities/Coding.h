@@ -246,6 +246,50 @@ class EncodableRef {
 // Reads a value that is not a primitive from the decoder it is given.
 using DecodeFunction = std::function<void(Decoder&)>;
 
+// The one dispatch from a value's type to a container's primitive writers
+// and readers, shared by the three kinds of container. `key` is the key of a
+// keyed container and nothing for the other two.
+template <class T, class Container, class... Key>
+void encodeInto(Container& container, const T& value, const Key&... key) {
+  if constexpr (std::is_same_v<T, bool>) {
+    container.encodeBool(value, key...);
+  } else if constexpr (std::is_same_v<T, float>) {
+    container.encodeFloat(value, key...);
+  } else if constexpr (std::is_same_v<T, double>) {
+    container.encodeDouble(value, key...);
+  } else if constexpr (std::is_same_v<T, QString>) {
+    container.encodeString(value, key...);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    container.encodeSigned(static_cast<qint64>(value), primitiveTypeOf<T>(), key...);
+  } else if constexpr (std::is_integral_v<T>) {
+    container.encodeUnsigned(static_cast<quint64>(value), primitiveTypeOf<T>(), key...);
+  } else {
+    container.encodeValue(EncodableRef(value), key...);
+  }
+}
+
+template <class T, class Container, class... Key>
+T decodeFrom(Container& container, const Key&... key) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return container.decodeBool(key...);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return container.decodeFloat(key...);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return container.decodeDouble(key...);
+  } else if constexpr (std::is_same_v<T, QString>) {
+    return container.decodeString(key...);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    return static_cast<T>(container.decodeSigned(primitiveTypeOf<T>(), key...));
+  } else if constexpr (std::is_integral_v<T>) {
+    return static_cast<T>(container.decodeUnsigned(primitiveTypeOf<T>(), key...));
+  } else {
+    std::optional<T> result;
+    container.decodeValue(key...,
+                          [&result](Decoder& decoder) { result.emplace(Coding<T>::decode(decoder)); });
+    return std::move(*result);
+  }
+}
+
 class SingleValueEncodingContainer;
 class UnkeyedEncodingContainer;
 
@@ -258,21 +302,7 @@ class KeyedEncodingContainer {
 
   template <class T>
   void encode(const T& value, const CodingKey& key) {
-    if constexpr (std::is_same_v<T, bool>) {
-      encodeBool(value, key);
-    } else if constexpr (std::is_same_v<T, float>) {
-      encodeFloat(value, key);
-    } else if constexpr (std::is_same_v<T, double>) {
-      encodeDouble(value, key);
-    } else if constexpr (std::is_same_v<T, QString>) {
-      encodeString(value, key);
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      encodeSigned(static_cast<qint64>(value), primitiveTypeOf<T>(), key);
-    } else if constexpr (std::is_integral_v<T>) {
-      encodeUnsigned(static_cast<quint64>(value), primitiveTypeOf<T>(), key);
-    } else {
-      encodeValue(EncodableRef(value), key);
-    }
+    encodeInto(*this, value, key);
   }
   // Writes nothing when the value is absent.
   template <class T>
@@ -310,21 +340,7 @@ class UnkeyedEncodingContainer {
 
   template <class T>
   void encode(const T& value) {
-    if constexpr (std::is_same_v<T, bool>) {
-      encodeBool(value);
-    } else if constexpr (std::is_same_v<T, float>) {
-      encodeFloat(value);
-    } else if constexpr (std::is_same_v<T, double>) {
-      encodeDouble(value);
-    } else if constexpr (std::is_same_v<T, QString>) {
-      encodeString(value);
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      encodeSigned(static_cast<qint64>(value), primitiveTypeOf<T>());
-    } else if constexpr (std::is_integral_v<T>) {
-      encodeUnsigned(static_cast<quint64>(value), primitiveTypeOf<T>());
-    } else {
-      encodeValue(EncodableRef(value));
-    }
+    encodeInto(*this, value);
   }
   // Each element in order.
   template <class Range>
@@ -358,21 +374,7 @@ class SingleValueEncodingContainer {
 
   template <class T>
   void encode(const T& value) {
-    if constexpr (std::is_same_v<T, bool>) {
-      encodeBool(value);
-    } else if constexpr (std::is_same_v<T, float>) {
-      encodeFloat(value);
-    } else if constexpr (std::is_same_v<T, double>) {
-      encodeDouble(value);
-    } else if constexpr (std::is_same_v<T, QString>) {
-      encodeString(value);
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      encodeSigned(static_cast<qint64>(value), primitiveTypeOf<T>());
-    } else if constexpr (std::is_integral_v<T>) {
-      encodeUnsigned(static_cast<quint64>(value), primitiveTypeOf<T>());
-    } else {
-      encodeValue(EncodableRef(value));
-    }
+    encodeInto(*this, value);
   }
 
   virtual void encodeBool(bool value) = 0;
@@ -409,23 +411,7 @@ class KeyedDecodingContainer {
 
   template <class T>
   T decode(const CodingKey& key) {
-    if constexpr (std::is_same_v<T, bool>) {
-      return decodeBool(key);
-    } else if constexpr (std::is_same_v<T, float>) {
-      return decodeFloat(key);
-    } else if constexpr (std::is_same_v<T, double>) {
-      return decodeDouble(key);
-    } else if constexpr (std::is_same_v<T, QString>) {
-      return decodeString(key);
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      return static_cast<T>(decodeSigned(primitiveTypeOf<T>(), key));
-    } else if constexpr (std::is_integral_v<T>) {
-      return static_cast<T>(decodeUnsigned(primitiveTypeOf<T>(), key));
-    } else {
-      std::optional<T> result;
-      decodeValue(key, [&result](Decoder& decoder) { result.emplace(Coding<T>::decode(decoder)); });
-      return std::move(*result);
-    }
+    return decodeFrom<T>(*this, key);
   }
   // None when the key is missing or holds an explicit nil.
   template <class T>
@@ -464,23 +450,7 @@ class UnkeyedDecodingContainer {
 
   template <class T>
   T decode() {
-    if constexpr (std::is_same_v<T, bool>) {
-      return decodeBool();
-    } else if constexpr (std::is_same_v<T, float>) {
-      return decodeFloat();
-    } else if constexpr (std::is_same_v<T, double>) {
-      return decodeDouble();
-    } else if constexpr (std::is_same_v<T, QString>) {
-      return decodeString();
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      return static_cast<T>(decodeSigned(primitiveTypeOf<T>()));
-    } else if constexpr (std::is_integral_v<T>) {
-      return static_cast<T>(decodeUnsigned(primitiveTypeOf<T>()));
-    } else {
-      std::optional<T> result;
-      decodeValue([&result](Decoder& decoder) { result.emplace(Coding<T>::decode(decoder)); });
-      return std::move(*result);
-    }
+    return decodeFrom<T>(*this);
   }
   // None at the end, or for an explicit nil (which is consumed).
   template <class T>
@@ -511,23 +481,7 @@ class SingleValueDecodingContainer {
 
   template <class T>
   T decode() {
-    if constexpr (std::is_same_v<T, bool>) {
-      return decodeBool();
-    } else if constexpr (std::is_same_v<T, float>) {
-      return decodeFloat();
-    } else if constexpr (std::is_same_v<T, double>) {
-      return decodeDouble();
-    } else if constexpr (std::is_same_v<T, QString>) {
-      return decodeString();
-    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-      return static_cast<T>(decodeSigned(primitiveTypeOf<T>()));
-    } else if constexpr (std::is_integral_v<T>) {
-      return static_cast<T>(decodeUnsigned(primitiveTypeOf<T>()));
-    } else {
-      std::optional<T> result;
-      decodeValue([&result](Decoder& decoder) { result.emplace(Coding<T>::decode(decoder)); });
-      return std::move(*result);
-    }
+    return decodeFrom<T>(*this);
   }
 
   virtual bool decodeBool() = 0;

@@ -6,22 +6,25 @@ namespace vantry {
 
 namespace {
 
-// Function-local statics: made once, on first use, safely from any thread.
-#define VANTRY_LOGGER(name, category)                                      \
-  const platform::Logger& Logger::name() {                                 \
-    static const platform::Logger logger(subsystem(), QStringLiteral(category)); \
-    return logger;                                                         \
+// Made once, on first use, safely from any thread, and never destroyed:
+// worker threads that outlive main() (a leaked manager's queue) still log.
+#define VANTRY_LOGGER(name, category)                                \
+  const platform::Logger& Logger::name() {                           \
+    static const platform::Logger* const logger =                    \
+        new platform::Logger(subsystem(), QStringLiteral(category)); \
+    return *logger;                                                  \
   }
-#define VANTRY_OSLOG(name, system, category)                                        \
-  const platform::Logger& OSLog::name() {                                           \
-    static const platform::Logger logger(QStringLiteral(system), QStringLiteral(category)); \
-    return logger;                                                                  \
+#define VANTRY_OSLOG(name, system, category)                                    \
+  const platform::Logger& OSLog::name() {                                       \
+    static const platform::Logger* const logger =                               \
+        new platform::Logger(QStringLiteral(system), QStringLiteral(category)); \
+    return *logger;                                                             \
   }
 }  // namespace
 
 const QString& Logger::subsystem() {
-  static const QString name = QString::fromLocal8Bit(program_invocation_short_name);
-  return name;
+  static const QString* const name = new QString(QString::fromLocal8Bit(program_invocation_short_name));
+  return *name;
 }
 
 VANTRY_LOGGER(senders, "lk.senders")

@@ -37,8 +37,9 @@ struct OSLog {
 };
 
 // Writes one error entry to `log`, or to OSLog::larkspan() without one.
-// `format` is printf-like with privacy markers ("%{public}@"); an unmarked
-// "%@" of text is private.
+// `format` is the log's printf-like format (platform::formatLogMessage): a
+// text placeholder ("%@" or "%s") shows its argument only when marked
+// "{public}" or while private arguments are shown.
 template <class... Args>
 void logError(const platform::Logger* log, std::string_view format, const Args&... args) {
   (log ? *log : OSLog::larkspan()).log(platform::LogLevel::error, format, {platform::LogArgument(args)...});
@@ -55,9 +56,5 @@ template <class... Args>
 void logShell(platform::LogLevel type, std::string_view format, const Args&... args) {
   OSLog::shell().log(type, format, {platform::LogArgument(args)...});
 }
-
-// A debug print that writes nothing; kept so that call sites read alike.
-template <class... Items>
-void dprint(const Items&...) {}
 
 }  // namespace vantry

@@ -53,8 +53,8 @@ class XPCUnkeyedEncodingContainer;
 class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
  public:
   XPCKeyedEncodingContainer(std::shared_ptr<XPCEncoder> encoder, xpc::Object dictionary)
-      : m_encoder(std::move(encoder)), m_underlyingMesage(std::move(dictionary)) {
-    requireType(m_underlyingMesage, xpc::Type::dictionary, *m_encoder);
+      : m_encoder(std::move(encoder)), m_underlyingMessage(std::move(dictionary)) {
+    requireType(m_underlyingMessage, xpc::Type::dictionary, *m_encoder);
   }
 
   CodingPath codingPath() const override { return m_encoder->codingPath(); }
@@ -62,7 +62,7 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
   void encodeNil(const CodingKey& key) override { store(key, xpc::Object::createNull()); }
   void encodeBool(bool value, const CodingKey& key) override {
     PathKey scope(*m_encoder, key);
-    m_underlyingMesage.dictionarySetBool(key.stringValue.toUtf8(), value);
+    m_underlyingMessage.dictionarySetBool(key.stringValue.toUtf8(), value);
   }
   void encodeSigned(qint64 value, PrimitiveType, const CodingKey& key) override {
     store(key, makeSigned(value));
@@ -77,13 +77,13 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
   }
   void encodeValue(const EncodableRef& value, const CodingKey& key) override {
     PathKey scope(*m_encoder, key);
-    m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), encodeNested(value, *m_encoder));
+    m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), encodeNested(value, *m_encoder));
   }
 
   std::unique_ptr<KeyedEncodingContainer> nestedContainer(const CodingKey& key) override {
     PathKey scope(*m_encoder, key);
     xpc::Object dictionary = xpc::Object::createDictionary();
-    m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), dictionary);
+    m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), dictionary);
     return std::make_unique<XPCKeyedEncodingContainer>(m_encoder, dictionary);
   }
   std::unique_ptr<UnkeyedEncodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
@@ -93,11 +93,11 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
  private:
   void store(const CodingKey& key, const xpc::Object& object) {
     PathKey scope(*m_encoder, key);
-    m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), object);
+    m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), object);
   }
 
   std::shared_ptr<XPCEncoder> m_encoder;
-  xpc::Object m_underlyingMesage;
+  xpc::Object m_underlyingMessage;
 };
 
 class XPCUnkeyedEncodingContainer final : public UnkeyedEncodingContainer {
@@ -254,13 +254,13 @@ std::unique_ptr<UnkeyedEncodingContainer> XPCKeyedEncodingContainer::nestedUnkey
     const CodingKey& key) {
   PathKey scope(*m_encoder, key);
   xpc::Object array = xpc::Object::createArray();
-  m_underlyingMesage.dictionarySetValue(key.stringValue.toUtf8(), array);
+  m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), array);
   return std::make_unique<XPCUnkeyedEncodingContainer>(m_encoder, array);
 }
 
 std::shared_ptr<Encoder> XPCKeyedEncodingContainer::superEncoder(const CodingKey& key) {
   PathKey scope(*m_encoder, key);
-  return std::make_shared<XPCDictionaryReferencingEncoder>(m_encoder->codingPath(), m_underlyingMesage, key);
+  return std::make_shared<XPCDictionaryReferencingEncoder>(m_encoder->codingPath(), m_underlyingMessage, key);
 }
 
 std::shared_ptr<Encoder> XPCUnkeyedEncodingContainer::superEncoder() {

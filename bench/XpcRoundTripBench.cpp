@@ -122,3 +122,38 @@ BENCHMARK(XpcRoundTripPlainSocketpair)
     ->Arg(100 << 20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The payload of one dictionary of `count` entries, each a 7-digit key and
+// a null, written in ascending or descending key order. Encoding always
+// writes ascending order; a peer may write any.
+static QByteArray dictionaryPayload(std::int64_t count, bool descending) {
+  QByteArray payload;
+  const auto u32 = [&payload](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) payload.append(static_cast<char>(value >> (8 * i)));
+  };
+  payload.append(static_cast<char>(xpc::Wire::kVersion));
+  payload.append(char(9));  // dictionary
+  u32(static_cast<std::uint32_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    const QByteArray key = QByteArray::number(descending ? count - 1 - i : i).rightJustified(7, '0');
+    u32(static_cast<std::uint32_t>(key.size()));
+    payload += key;
+    payload.append(char(0));  // null
+  }
+  return payload;
+}
+
+// Decoding one wide dictionary; both orders grow as n log n.
+static void WireDecodeDictionary(benchmark::State& state) {
+  const QByteArray payload = dictionaryPayload(state.range(0), state.range(1) != 0);
+  for (auto _ : state) {
+    const xpc::Object object = xpc::Wire::decodePayload(payload);
+    benchmark::DoNotOptimize(object.dictionaryCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetLabel(state.range(1) ? "descending" : "ascending");
+}
+BENCHMARK(WireDecodeDictionary)
+    ->ArgsProduct({{4000, 40000}, {0, 1}})
+    ->ArgNames({"keys", "descending"})
+    ->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@ class AttributeKey {
   static AttributeKey paragraphStyle();
 
   // The order is that of first use, not of names; it only serves sorting.
-  friend constexpr auto operator<=>(AttributeKey, AttributeKey) = default;
+  friend auto operator<=>(AttributeKey, AttributeKey) = default;
 
  private:
   int m_id;

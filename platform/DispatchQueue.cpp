@@ -1,5 +1,7 @@
 #include "platform/DispatchQueue.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -29,6 +31,58 @@ QCoreApplication* requireApplication(const char* operation) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) qFatal("DispatchQueue::main().%s needs a QCoreApplication", operation);
   return app;
+}
+
+const Logger& log() {
+  static const Logger* const logger =  // never destroyed: workers log until the process ends
+      new Logger(QStringLiteral("com.quendar.vantry.dispatch"), QStringLiteral("main"));
+  return *logger;
+}
+
+// The application the main queue posts to, from the first post until its
+// destruction begins. A post holds the mutex until its event is queued, and
+// the application's first act of destruction (its post routines) takes it,
+// so no post reaches an application that is going away.
+struct MainApplication {
+  std::mutex mutex;
+  QCoreApplication* accepting = nullptr;
+  bool ending = false;  // between the start of its destruction and its end
+};
+
+MainApplication& mainApplication() {
+  static MainApplication* const state = new MainApplication();  // reached by workers until the end
+  return *state;
+}
+
+void mainApplicationEnding() {
+  MainApplication& state = mainApplication();
+  std::lock_guard lock(state.mutex);
+  state.accepting = nullptr;
+  state.ending = true;
+}
+
+// Calls `post` with the application while it takes work; otherwise drops the
+// work. Work posted after shut-down began has no event loop left to run it.
+template <class Post>
+void postToMainApplication(const char* operation, Post&& post) {
+  MainApplication& state = mainApplication();
+  std::lock_guard lock(state.mutex);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || state.ending) {
+    log().debug("dropped work for the main queue (%{public}s) after the application ended",
+                {LogArgument(operation)});
+    return;
+  }
+  if (state.accepting != app) {
+    state.accepting = app;
+    qAddPostRoutine(mainApplicationEnding);
+    QObject::connect(app, &QObject::destroyed, [] {
+      MainApplication& ended = mainApplication();
+      std::lock_guard endedLock(ended.mutex);
+      ended.ending = false;
+    });
+  }
+  post(app);
 }
 }  // namespace
 
@@ -141,7 +195,9 @@ void DispatchQueue::async(Work work) {
     m_worker->post(std::move(work));
     return;
   }
-  QMetaObject::invokeMethod(requireApplication("async"), std::move(work), Qt::QueuedConnection);
+  postToMainApplication("async", [&work](QCoreApplication* app) {
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+  });
 }
 
 void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work) {
@@ -149,17 +205,18 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work) {
     m_worker->postAt(Clock::now() + delay, std::move(work));
     return;
   }
-  QCoreApplication* app = requireApplication("asyncAfter");
-  // Timers belong to the thread that starts them, so the main queue's timer
-  // is started on the main thread.
-  auto start = [app, delay, work = std::move(work)]() mutable {
-    QTimer::singleShot(delay, app, std::move(work));
-  };
-  if (isMainThread()) {
-    start();
-  } else {
-    QMetaObject::invokeMethod(app, std::move(start), Qt::QueuedConnection);
-  }
+  postToMainApplication("asyncAfter", [&](QCoreApplication* app) {
+    // Timers belong to the thread that starts them, so the main queue's
+    // timer is started on the main thread.
+    auto start = [app, delay, work = std::move(work)]() mutable {
+      QTimer::singleShot(delay, app, std::move(work));
+    };
+    if (isMainThread()) {
+      start();
+    } else {
+      QMetaObject::invokeMethod(app, std::move(start), Qt::QueuedConnection);
+    }
+  });
 }
 
 void DispatchQueue::sync(const Work& work) {

@@ -33,6 +33,9 @@ class DispatchQueue {
 
   // The queue of the main thread. Work posted here runs from the Qt event
   // loop, so a process without a GUI must run a QCoreApplication loop.
+  // Work posted (async, asyncAfter) without an application, or once its
+  // destruction has begun, is dropped and logged at debug level; `sync`
+  // then stops the program, as its caller waits for a result.
   static DispatchQueue& main();
 
   // The queue whose item is running on the calling thread, or null.

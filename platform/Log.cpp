@@ -23,13 +23,14 @@ std::atomic<bool> g_debugEnabled{envFlag("VANTRY_VERBOSE")};
 std::atomic<bool> g_privateShown{envFlag("VANTRY_LOG_PRIVATE")};
 std::atomic<bool> g_stderrEnabled{true};
 
+// Never destroyed, as every logger: threads may log until the process ends.
 std::mutex& observerMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static std::mutex* const mutex = new std::mutex();
+  return *mutex;
 }
 std::function<void(const LogEntry&)>& observer() {
-  static std::function<void(const LogEntry&)> fn;
-  return fn;
+  static auto* const fn = new std::function<void(const LogEntry&)>();
+  return *fn;
 }
 
 const char* levelName(LogLevel level) {

@@ -55,9 +55,12 @@ struct LogEntry {
   QString message;
 };
 
-// Fills a printf-style format with privacy markers ("%{public}@",
-// "%{private}s", "%@", "%d", "%lld", "%.2f", "%%") from `args` in order.
-// A placeholder without an argument prints as "<missing>".
+// Fills a printf-style format from `args` in order. "%@" and "%s" both
+// take a text; numbers take printf's conversions ("%d", "%lld", "%.2f",
+// "%x"); "%%" is a percent sign. A marker in braces after the '%' decides
+// what the entry shows: "%{public}@" the argument, "%{private}s" "<private>"
+// (see LogArgument for unmarked ones). A placeholder without an argument
+// prints as "<missing>".
 QString formatLogMessage(std::string_view format, std::initializer_list<LogArgument> args);
 
 // A logger for one subsystem and category. Entries go to stderr and syslog;

@@ -47,8 +47,8 @@ class UserDefaults : public QObject {
   // Registered defaults merge into the existing ones; they are never stored.
   void registerDefaults(const QVariantMap& defaults);
 
-  // Typed readers with the platform's conversions: an absent key is false,
-  // 0, 0.0, none.
+  // Typed readers, converting through QVariant: an absent key is false, 0,
+  // 0.0, none.
   bool boolValue(const QString& key) const;
   qint64 integerValue(const QString& key) const;
   double doubleValue(const QString& key) const;

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/ServiceMessageArguments.h"
 #include "Utilities/Logging.h"
+#include "platform/xpc/RemoteProxy.h"
 
 namespace vantry {
 
@@ -9,16 +10,14 @@ namespace {
 
 using Arguments = ServiceMessageArguments;
 
-class Proxy final : public CommitDiffHelperProtocol {
+class Proxy final : public xpc::RemoteProxy<CommitDiffHelperProtocol> {
  public:
-  Proxy(std::weak_ptr<xpc::Connection> connection, xpc::Connection::ErrorHandler onError)
-      : m_connection(std::move(connection)), m_onError(std::move(onError)) {}
+  using RemoteProxy::RemoteProxy;
 
   void generateDeltas(const QString& repositoryPath, const QByteArray& bookmarkData, const QString& sha,
                       const QUuid& requesterID, bool isStash, const QString& context,
                       std::int64_t maxVisibleLineCount, std::int64_t numberOfContextLines) override {
-    const auto connection = m_connection.lock();
-    if (!connection) return;
+    if (!isConnected()) return;
     xpc::Object arguments = xpc::Object::createArray();
     arguments.arrayAppend(xpc::Object::createString(repositoryPath));
     arguments.arrayAppend(xpc::Object::createData(bookmarkData));
@@ -28,12 +27,8 @@ class Proxy final : public CommitDiffHelperProtocol {
     arguments.arrayAppend(xpc::Object::createString(context));
     arguments.arrayAppend(xpc::Object::createInt64(maxVisibleLineCount));
     arguments.arrayAppend(xpc::Object::createInt64(numberOfContextLines));
-    connection->send(generateDeltasSelector(), arguments, m_onError);
+    send(generateDeltasSelector(), arguments);
   }
-
- private:
-  std::weak_ptr<xpc::Connection> m_connection;
-  xpc::Connection::ErrorHandler m_onError;
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ QStringList whichCandidates(const QString& name) {
   try {
     const QString output = which.runCapturingOutput(false, false, true);
     return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // "which" fails when it finds nothing; the other candidates remain.
+    logDebug(nullptr, "which found no %{public}@: %{public}@", name, error.what());
     return {};
   }
 }
@@ -40,7 +42,9 @@ std::optional<QString> versionOf(const QString& path, const QString& prefix) {
   probe.arguments = {QStringLiteral("--version")};
   try {
     return versionFromOutput(probe.runCapturingOutput(false, false, true), prefix);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // The caller logs the candidate it skips; the reason is only for debugging.
+    logDebug(nullptr, "%{public}@ --version failed: %{public}@", path, error.what());
     return std::nullopt;
   }
 }

@@ -16,8 +16,10 @@ platform::DispatchQueue& selectedVersionQueue() {
 }
 
 std::optional<QString>& selectedVersionSlot() {
-  static std::optional<QString> version;  // on selectedVersionQueue() only
-  return version;
+  // On selectedVersionQueue() only, whose worker outlives main(): never
+  // destroyed.
+  static auto* const version = new std::optional<QString>();
+  return *version;
 }
 
 }  // namespace
@@ -33,8 +35,9 @@ const QString& GPGBinaryManager::listDidUpdateNotification() {
 }
 
 const QStringList& GPGBinaryManager::defaultCandidatePaths() {
-  static const QStringList paths = {QStringLiteral("/usr/local/bin/gpg")};
-  return paths;
+  // Never destroyed: the shared manager's queue reads it until the end.
+  static const QStringList* const paths = new QStringList{QStringLiteral("/usr/local/bin/gpg")};
+  return *paths;
 }
 
 GPGBinaryManager& GPGBinaryManager::shared() {
@@ -92,16 +95,17 @@ void GPGBinaryManager::setBinaries(QList<GPGBinaryInfo> binaries) {
 
 void GPGBinaryManager::discoverBinaries() {
   if (!Feature(Feature::gpg).isOn()) return;
-  static const ExecutableDiscoveryConstants constants{preferredPathKey(),
-                                                      QStringLiteral("/usr/local/bin/gpg"),
-                                                      defaultCandidatePaths(),
-                                                      QStringLiteral("gpg.program"),
-                                                      QStringLiteral("gpg"),
-                                                      QStringLiteral("gpg (GnuPG)"),
-                                                      "Path for GPG binary does not exist: %@",
-                                                      "Failed to get GPG binary version at: %@"};
+  static const ExecutableDiscoveryConstants* const constants =
+      new ExecutableDiscoveryConstants{preferredPathKey(),
+                                       QStringLiteral("/usr/local/bin/gpg"),
+                                       defaultCandidatePaths(),
+                                       QStringLiteral("gpg.program"),
+                                       QStringLiteral("gpg"),
+                                       QStringLiteral("gpg (GnuPG)"),
+                                       "Path for GPG binary does not exist: %@",
+                                       "Failed to get GPG binary version at: %@"};
   discoverExecutables(
-      constants,
+      *constants,
       [this](const QString& path) {
         return std::any_of(m_binaries.cbegin(), m_binaries.cend(),
                            [&](const GPGBinaryInfo& info) { return info.path == path; });

@@ -17,8 +17,10 @@ const QString& GitBinaryManager::listDidUpdateNotification() {
 }
 
 const QStringList& GitBinaryManager::defaultCandidatePaths() {
-  static const QStringList paths = {QStringLiteral("/usr/bin/git"), QStringLiteral("/usr/local/bin/git")};
-  return paths;
+  // Never destroyed: the shared manager's queue reads it until the end.
+  static const QStringList* const paths =
+      new QStringList{QStringLiteral("/usr/bin/git"), QStringLiteral("/usr/local/bin/git")};
+  return *paths;
 }
 
 GitBinaryManager& GitBinaryManager::shared() {
@@ -82,16 +84,17 @@ void GitBinaryManager::refresh() {
 }
 
 void GitBinaryManager::discoverBinaries() {
-  static const ExecutableDiscoveryConstants constants{preferredPathKey(),
-                                                      QStringLiteral("/usr/bin/git"),
-                                                      defaultCandidatePaths(),
-                                                      std::nullopt,
-                                                      QStringLiteral("git"),
-                                                      QStringLiteral("git version"),
-                                                      "Path for Git binary does not exist: %@",
-                                                      "Failed to get Git binary version at: %@"};
+  static const ExecutableDiscoveryConstants* const constants =
+      new ExecutableDiscoveryConstants{preferredPathKey(),
+                                       QStringLiteral("/usr/bin/git"),
+                                       defaultCandidatePaths(),
+                                       std::nullopt,
+                                       QStringLiteral("git"),
+                                       QStringLiteral("git version"),
+                                       "Path for Git binary does not exist: %@",
+                                       "Failed to get Git binary version at: %@"};
   discoverExecutables(
-      constants,
+      *constants,
       [this](const QString& path) {
         return std::any_of(m_binaries.cbegin(), m_binaries.cend(),
                            [&](const GitBinaryInfo& info) { return info.path == path; });

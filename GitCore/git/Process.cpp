@@ -4,10 +4,10 @@
 #include "GitCore/git/ProcessError.h"
 #include "GitCore/git/Repository.h"
 #include "Utilities/Logging.h"
+#include "platform/HelperExecutable.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -168,6 +168,115 @@ void writeWithoutSigpipe(const Process::InputWriter& writeInput, int fd) {
   writeInput(fd);
 }
 
+// The pipes between this process and one child.
+struct ChildPipes {
+  Pipe input;
+  Pipe output;
+  Pipe error;
+  Pipe exec;  // the child reports a failed exec through it
+
+  // After the fork: the child's ends belong to the child alone.
+  void closeChildEnds() {
+    input.read.reset();
+    output.write.reset();
+    error.write.reset();
+    exec.write.reset();
+  }
+};
+
+ChildPipes makeChildPipes() { return {makePipe(), makePipe(), makePipe(), makePipe()}; }
+
+void logLaunch(const Process& process) {
+  QStringList parts;
+  if (!process.executablePath.isEmpty()) parts << process.executablePath;
+  parts << process.arguments;
+  Logger::process().log(platform::LogLevel::info, "Executing: %{private}s", {parts.join(QLatin1Char(' '))});
+}
+
+// Forks the child, which execs the executable with its pipes as standard
+// input, output and error; throws when there can be no child.
+pid_t startChild(const Process& process, const ChildPipes& pipes) {
+  LaunchTexts texts = launchTexts(process);
+  const QByteArray directory =
+      process.currentDirectoryPath ? QFile::encodeName(*process.currentDirectoryPath) : QByteArray();
+  const int nice = niceIncrement(process.qualityOfService);
+  char** envp = process.environment ? texts.envp.data() : environ;
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    throw ProcessError(QString::fromUtf8(std::strerror(errno)), ProcessError::operationFailedMessage());
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    ::dup2(pipes.input.read.get(), STDIN_FILENO);
+    ::dup2(pipes.output.write.get(), STDOUT_FILENO);
+    ::dup2(pipes.error.write.get(), STDERR_FILENO);
+    if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
+      const int code = errno;
+      [[maybe_unused]] ssize_t ignored = ::write(pipes.exec.write.get(), &code, sizeof code);
+      ::_exit(127);
+    }
+    if (nice > 0) ::setpriority(PRIO_PROCESS, 0, nice);
+    ::execve(texts.argv[0], texts.argv.data(), envp);
+    const int code = errno;
+    [[maybe_unused]] ssize_t ignored = ::write(pipes.exec.write.get(), &code, sizeof code);
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exec pipe closes unread when the exec succeeds; an errno arrives on it
+// when the child could not start the executable.
+void throwIfExecFailed(const Process& process, pid_t pid, const FileDescriptor& execRead) {
+  int execError = 0;
+  ssize_t got;
+  do {
+    got = ::read(execRead.get(), &execError, sizeof execError);
+  } while (got < 0 && errno == EINTR);
+  if (got != sizeof execError) return;
+  waitForExit(pid);
+  throw ProcessError(
+      QStringLiteral("%1: %2").arg(process.executablePath, QString::fromUtf8(std::strerror(execError))),
+      ProcessError::operationFailedMessage());
+}
+
+// Hands the child's standard input to the writer. When the writer throws,
+// the child is left to end on its own and reaped elsewhere, so that it does
+// not linger as a zombie, and the error goes on to the caller.
+void feedInput(pid_t pid, ChildPipes& pipes, const Process::InputWriter& writeInput) {
+  try {
+    writeWithoutSigpipe(writeInput, pipes.input.write.get());
+  } catch (...) {
+    pipes.input.write.reset();
+    pipes.output.read.reset();
+    pipes.error.read.reset();
+    std::thread([pid] { waitForExit(pid); }).detach();
+    throw;
+  }
+}
+
+struct Outcome {
+  QString output;  // empty when not valid UTF-8
+  QString error;   // the same
+  int status = -1;
+};
+
+// Reads both outputs to their ends, then waits for the child's exit.
+Outcome collect(pid_t pid, ChildPipes& pipes) {
+  QByteArray outputBytes;
+  QByteArray errorBytes;
+  drain(pipes.output.read, pipes.error.read, outputBytes, errorBytes);
+  const int status = waitForExit(pid);
+  return {decodeUtf8(outputBytes), decodeUtf8(errorBytes), status};
+}
+
+void logOutcome(const Outcome& outcome) {
+  if (!outcome.output.isEmpty())
+    Logger::process().log(platform::LogLevel::info, "Output: %{private}s", {outcome.output});
+  if (!outcome.error.isEmpty())
+    Logger::process().log(platform::LogLevel::error, "Error: %{private}s", {outcome.error});
+}
+
 }  // namespace
 
 std::optional<Process> Process::gitProcess(const QStringList& arguments, const QUrl& currentDirectory) {
@@ -203,110 +312,26 @@ QString Process::quotedHelperCommand(const QString& path) {
 }
 
 std::optional<QString> Process::credentialHelperPath() {
-  QStringList folders;
-  const QString configured = qEnvironmentVariable("VANTRY_SERVICE_DIR");
-  if (!configured.isEmpty()) folders << configured;
-  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  if (!self.isEmpty()) {
-    const QString folder = QFileInfo(self).absolutePath();
-    folders << folder << QDir::cleanPath(folder + QStringLiteral("/../libexec/vantry"));
-  }
-  for (const QString& folder : folders) {
-    const QFileInfo candidate(QDir(folder).filePath(QStringLiteral("gantrel")));
-    if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
-  }
-  return std::nullopt;
+  return platform::helperExecutablePath(QStringLiteral("gantrel"));
 }
 
 QString Process::runCapturingOutput(bool ignoringExitStatus, bool includingErrorOutput, bool logging,
                                     const InputWriter& writeInput) const {
-  Pipe input = makePipe();
-  Pipe output = makePipe();
-  Pipe error = makePipe();
-  Pipe exec = makePipe();  // the child reports a failed exec through it
+  ChildPipes pipes = makeChildPipes();
+  if (logging) logLaunch(*this);
+  const pid_t pid = startChild(*this, pipes);
+  pipes.closeChildEnds();
+  throwIfExecFailed(*this, pid, pipes.exec.read);
+  if (writeInput) feedInput(pid, pipes, writeInput);
+  pipes.input.write.reset();
 
-  if (logging) {
-    QStringList parts;
-    if (!executablePath.isEmpty()) parts << executablePath;
-    parts << arguments;
-    Logger::process().log(platform::LogLevel::info, "Executing: %{private}s", {parts.join(QLatin1Char(' '))});
-  }
-
-  LaunchTexts texts = launchTexts(*this);
-  const QByteArray directory = currentDirectoryPath ? QFile::encodeName(*currentDirectoryPath) : QByteArray();
-  const int nice = niceIncrement(qualityOfService);
-  char** envp = environment ? texts.envp.data() : environ;
-
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    throw ProcessError(QString::fromUtf8(std::strerror(errno)), ProcessError::operationFailedMessage());
-  }
-  if (pid == 0) {
-    ::dup2(input.read.get(), STDIN_FILENO);
-    ::dup2(output.write.get(), STDOUT_FILENO);
-    ::dup2(error.write.get(), STDERR_FILENO);
-    if (!directory.isEmpty() && ::chdir(directory.constData()) != 0) {
-      const int code = errno;
-      [[maybe_unused]] ssize_t ignored = ::write(exec.write.get(), &code, sizeof code);
-      ::_exit(127);
-    }
-    if (nice > 0) ::setpriority(PRIO_PROCESS, 0, nice);
-    ::execve(texts.argv[0], texts.argv.data(), envp);
-    const int code = errno;
-    [[maybe_unused]] ssize_t ignored = ::write(exec.write.get(), &code, sizeof code);
-    ::_exit(127);
-  }
-
-  input.read.reset();
-  output.write.reset();
-  error.write.reset();
-  exec.write.reset();
-
-  int execError = 0;
-  ssize_t got;
-  do {
-    got = ::read(exec.read.get(), &execError, sizeof execError);
-  } while (got < 0 && errno == EINTR);
-  if (got == sizeof execError) {
-    waitForExit(pid);
-    throw ProcessError(
-        QStringLiteral("%1: %2").arg(executablePath, QString::fromUtf8(std::strerror(execError))),
-        ProcessError::operationFailedMessage());
-  }
-
-  if (writeInput) {
-    try {
-      writeWithoutSigpipe(writeInput, input.write.get());
-    } catch (...) {
-      // The child is not waited for; reaping it elsewhere keeps it from
-      // lingering as a zombie once it ends.
-      input.write.reset();
-      output.read.reset();
-      error.read.reset();
-      std::thread([pid] { waitForExit(pid); }).detach();
-      throw;
-    }
-  }
-  input.write.reset();
-
-  QByteArray outputBytes;
-  QByteArray errorBytes;
-  drain(output.read, error.read, outputBytes, errorBytes);
-  const int status = waitForExit(pid);
-
-  const QString outputText = decodeUtf8(outputBytes);
-  const QString errorText = decodeUtf8(errorBytes);
-  if (logging) {
-    if (!outputText.isEmpty())
-      Logger::process().log(platform::LogLevel::info, "Output: %{private}s", {outputText});
-    if (!errorText.isEmpty())
-      Logger::process().log(platform::LogLevel::error, "Error: %{private}s", {errorText});
-  }
-  if (!ignoringExitStatus && status != 0) {
-    throw ProcessError(errorText.isEmpty() ? outputText : errorText,
+  const Outcome outcome = collect(pid, pipes);
+  if (logging) logOutcome(outcome);
+  if (!ignoringExitStatus && outcome.status != 0) {
+    throw ProcessError(outcome.error.isEmpty() ? outcome.output : outcome.error,
                        ProcessError::respondedWithErrorMessage());
   }
-  return includingErrorOutput ? outputText + errorText : outputText;
+  return includingErrorOutput ? outcome.output + outcome.error : outcome.output;
 }
 
 }  // namespace vantry

@@ -10,9 +10,9 @@ namespace xpc {
 namespace {
 
 const platform::Logger& log() {
-  static const platform::Logger logger(QStringLiteral("com.quendar.vantry.xpc"),
-                                       QStringLiteral("connection"));
-  return logger;
+  static const platform::Logger* const logger =  // never destroyed: reader threads log until the end
+      new platform::Logger(QStringLiteral("com.quendar.vantry.xpc"), QStringLiteral("connection"));
+  return *logger;
 }
 
 // Deletes connections whose last reference went away on their own queue,
@@ -295,15 +295,9 @@ void Connection::deliver(std::uint64_t generation, const Object& message) {
   if (const std::optional<Object> replyId = message.dictionaryValue(kReply)) {
     const std::optional<Object> result = message.dictionaryValue(kResult);
     if (replyId->type() != Type::uint64 || !result) return violation("a malformed reply");
-    Pending call;
-    {
-      std::lock_guard lock(m_mutex);
-      auto it = m_pending.find(replyId->uint64Value());
-      if (it == m_pending.end()) return violation("a reply to no pending request");
-      call = std::move(it->second);
-      m_pending.erase(it);
-    }
-    if (call.onReply) call.onReply(*result);
+    std::optional<Pending> call = takePending(replyId->uint64Value());
+    if (!call) return violation("a reply to no pending request");
+    if (call->onReply) call->onReply(*result);
     return;
   }
 
@@ -325,6 +319,15 @@ void Connection::deliver(std::uint64_t generation, const Object& message) {
     log().error("%{public}@ failed: %{public}@",
                 {platform::LogArgument(*selector), platform::LogArgument(QString::fromUtf8(error.what()))});
   }
+}
+
+std::optional<Connection::Pending> Connection::takePending(std::uint64_t requestId) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_pending.find(requestId);
+  if (it == m_pending.end()) return std::nullopt;
+  Pending call = std::move(it->second);
+  m_pending.erase(it);
+  return call;
 }
 
 void Connection::closed(std::uint64_t generation, const QString& reason) {

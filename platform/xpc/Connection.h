@@ -98,7 +98,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool establishLocked(QString* error);
   void startReaderLocked();
   void readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation);
+  // Runs on the queue. Takes the mutex only around its reads and writes of
+  // the state: what it calls next (handlers, `closed`) takes it again.
   void deliver(std::uint64_t generation, const Object& message);
+  // Removes and answers the call waiting for `requestId`, if any.
+  std::optional<Pending> takePending(std::uint64_t requestId);
   void closed(std::uint64_t generation, const QString& reason);
   void invalidateOnQueue(const QString& reason);
   void sendReply(std::uint64_t requestId, const Object& result);

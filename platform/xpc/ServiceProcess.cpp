@@ -1,10 +1,9 @@
 #include "platform/xpc/ServiceProcess.h"
 
+#include "platform/HelperExecutable.h"
 #include "platform/Log.h"
 #include "platform/xpc/FrameSocket.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -35,8 +34,9 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 const char kDescriptorVariable[] = "VANTRY_XPC_FD";
 
 const platform::Logger& log() {
-  static const platform::Logger logger(QStringLiteral("com.quendar.vantry.xpc"), QStringLiteral("service"));
-  return logger;
+  static const platform::Logger* const logger =  // never destroyed: watcher threads log until the end
+      new platform::Logger(QStringLiteral("com.quendar.vantry.xpc"), QStringLiteral("service"));
+  return *logger;
 }
 
 void reap(pid_t pid) {
@@ -56,10 +56,12 @@ void reap(pid_t pid) {
 }  // namespace
 
 std::shared_ptr<ServiceProcess> ServiceProcess::forName(const QString& serviceName) {
-  static std::mutex mutex;
-  static std::map<QString, std::weak_ptr<ServiceProcess>> processes;
-  std::lock_guard lock(mutex);
-  std::weak_ptr<ServiceProcess>& slot = processes[serviceName];
+  // Never destroyed: connections on other threads ask for processes until
+  // the end.
+  static std::mutex* const mutex = new std::mutex();
+  static auto* const processes = new std::map<QString, std::weak_ptr<ServiceProcess>>();
+  std::lock_guard lock(*mutex);
+  std::weak_ptr<ServiceProcess>& slot = (*processes)[serviceName];
   std::shared_ptr<ServiceProcess> process = slot.lock();
   if (!process) {
     process = std::make_shared<ServiceProcess>(serviceName);
@@ -87,20 +89,7 @@ std::optional<QString> ServiceProcess::executablePath(const QString& serviceName
   const QString name = serviceName.section(QLatin1Char('.'), -1).toLower();
   static const QRegularExpression plain(QStringLiteral("^[a-z0-9_-]+$"));
   if (!plain.match(name).hasMatch()) return std::nullopt;
-
-  QStringList folders;
-  const QString configured = qEnvironmentVariable("VANTRY_SERVICE_DIR");
-  if (!configured.isEmpty()) folders << configured;
-  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  if (!self.isEmpty()) {
-    const QString folder = QFileInfo(self).absolutePath();
-    folders << folder << QDir::cleanPath(folder + QStringLiteral("/../libexec/vantry"));
-  }
-  for (const QString& folder : folders) {
-    const QFileInfo candidate(QDir(folder).filePath(name));
-    if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
-  }
-  return std::nullopt;
+  return platform::helperExecutablePath(name);
 }
 
 bool ServiceProcess::spawnLocked(QString* error) {

@@ -1,8 +1,11 @@
 #include "platform/xpc/Wire.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace xpc {
 
@@ -219,13 +222,7 @@ class Reader {
         const std::uint32_t count = u32();
         // Every entry takes at least a key length and a tag.
         need(std::uint64_t(count) * 5);
-        Object dictionary = Object::createDictionary();
-        for (std::uint32_t i = 0; i < count; ++i) {
-          const QByteArray key = this->key();
-          if (dictionary.dictionaryValue(key)) throw Wire::Error("repeated dictionary key");
-          dictionary.dictionarySetValue(key, object(depth + 1));
-        }
-        return dictionary;
+        return dictionary(count, depth);
       }
       default:
         throw Wire::Error("unknown tag");
@@ -233,6 +230,25 @@ class Reader {
   }
 
  private:
+  // Entries may arrive in any order. They are sorted once and added in key
+  // order, which the dictionary appends without moving what it holds, so
+  // that any order costs n log n.
+  Object dictionary(std::uint32_t count, int depth) {
+    std::vector<std::pair<QByteArray, Object>> entries;
+    entries.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      QByteArray key = this->key();
+      entries.emplace_back(std::move(key), object(depth + 1));
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto repeated = std::adjacent_find(entries.begin(), entries.end(),
+                                             [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (repeated != entries.end()) throw Wire::Error("repeated dictionary key");
+    Object dictionary = Object::createDictionary();
+    for (const auto& [key, value] : entries) dictionary.dictionarySetValue(key, value);
+    return dictionary;
+  }
+
   void need(std::uint64_t count) const {
     if (count > remaining()) throw Wire::Error("truncated payload");
   }

@@ -62,7 +62,7 @@ class CommitDiffResolver {
   std::optional<Result> fullDeltas(const QString& repositoryPath, const QString& sha,
                                    const QUuid& requesterID, bool isStash, std::int64_t numberOfContextLines);
 
-  // Drops every cached result, as the platform may under memory pressure.
+  // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }
 
  private:

@@ -13,16 +13,18 @@ void Chromawell::requestTokens(const QString& text, const QString& requesterId, 
                                          filename] {
     HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
                                             [self, requesterId](std::optional<HighlightResultWithID> result) {
-                                              if (!result) return;
-                                              try {
-                                                const HighlightTokensWrapper wrapper(requesterId, *result);
-                                                if (const auto handler = self->tokensHandler())
-                                                  handler->handleTokens(wrapper);
-                                              } catch (const EncodingError&) {
-                                                // An unencodable result is not sent.
-                                              }
+                                              if (result) self->answer(requesterId, *result);
                                             });
   });
+}
+
+void Chromawell::answer(const QString& requesterId, const HighlightResultWithID& result) const {
+  try {
+    const HighlightTokensWrapper wrapper(requesterId, result);
+    if (const auto handler = tokensHandler()) handler->handleTokens(wrapper);
+  } catch (const EncodingError& error) {
+    logError(nullptr, "Failed to encode the tokens for %{public}@: %{public}@", requesterId, error.what());
+  }
 }
 
 void Chromawell::cancelRequest(const QString& requesterId) {

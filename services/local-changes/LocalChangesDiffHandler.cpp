@@ -1,27 +1,22 @@
 #include "services/local-changes/LocalChangesDiffHandler.h"
 
 #include "Utilities/Logging.h"
+#include "platform/xpc/RemoteProxy.h"
 
 namespace vantry {
 
 namespace {
 
-class Proxy final : public LocalChangesDiffHandler {
+class Proxy final : public xpc::RemoteProxy<LocalChangesDiffHandler> {
  public:
-  Proxy(std::weak_ptr<xpc::Connection> connection, xpc::Connection::ErrorHandler onError)
-      : m_connection(std::move(connection)), m_onError(std::move(onError)) {}
+  using RemoteProxy::RemoteProxy;
 
   void handleDiff(const LocalChangesDiffWrapper& localChanges) override {
-    const auto connection = m_connection.lock();
-    if (!connection) return;
+    if (!isConnected()) return;
     xpc::Object arguments = xpc::Object::createArray();
     arguments.arrayAppend(localChanges.encode());
-    connection->send(handleDiffSelector(), arguments, m_onError);
+    send(handleDiffSelector(), arguments);
   }
-
- private:
-  std::weak_ptr<xpc::Connection> m_connection;
-  xpc::Connection::ErrorHandler m_onError;
 };
 
 }  // namespace

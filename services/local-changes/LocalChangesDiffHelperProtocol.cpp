@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/ServiceMessageArguments.h"
 #include "Utilities/Logging.h"
+#include "platform/xpc/RemoteProxy.h"
 
 namespace vantry {
 
@@ -9,25 +10,19 @@ namespace {
 
 using Arguments = ServiceMessageArguments;
 
-class Proxy final : public LocalChangesDiffHelperProtocol {
+class Proxy final : public xpc::RemoteProxy<LocalChangesDiffHelperProtocol> {
  public:
-  Proxy(std::weak_ptr<xpc::Connection> connection, xpc::Connection::ErrorHandler onError)
-      : m_connection(std::move(connection)), m_onError(std::move(onError)) {}
+  using RemoteProxy::RemoteProxy;
 
   void generateDeltas(const QString& repositoryPath, const QByteArray& bookmarkData,
                       std::int64_t numberOfContextLines) override {
-    const auto connection = m_connection.lock();
-    if (!connection) return;
+    if (!isConnected()) return;
     xpc::Object arguments = xpc::Object::createArray();
     arguments.arrayAppend(xpc::Object::createString(repositoryPath));
     arguments.arrayAppend(xpc::Object::createData(bookmarkData));
     arguments.arrayAppend(xpc::Object::createInt64(numberOfContextLines));
-    connection->send(generateDeltasSelector(), arguments, m_onError);
+    send(generateDeltasSelector(), arguments);
   }
-
- private:
-  std::weak_ptr<xpc::Connection> m_connection;
-  xpc::Connection::ErrorHandler m_onError;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "GitCore/git/ExecutableDiscovery.h"
 #include "GitCore/git/GPGBinaryManager.h"
 #include "GitCore/git/GitBinaryManager.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/GitCore/GitFixture.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 using namespace vantry;
 
@@ -40,11 +44,11 @@ platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); 
 
 struct StoredPreference {
   QString key;
-  StoredPreference(QString key, const std::optional<QString>& value) : key(std::move(key)) {
+  StoredPreference(QString name, const std::optional<QString>& value) : key(std::move(name)) {
     if (value) {
-      defaults().setValue(this->key, *value);
+      defaults().setValue(key, *value);
     } else {
-      defaults().remove(this->key);
+      defaults().remove(key);
     }
   }
   ~StoredPreference() { defaults().remove(key); }
@@ -140,3 +144,24 @@ TEST(ExecutableDiscoveryTests, GpgFollowsItsToggleAndTheGitConfiguration) {
 }
 
 }  // namespace
+
+// The shared manager's queue is never joined, so its discovery may still run
+// (and log) while the process ends and destroys its statics; what it reaches
+// must outlive it. A fault here shows as a use-after-free under
+// AddressSanitizer, and as a crash of the child at worst elsewhere.
+TEST(ExecutableDiscoveryTests, DiscoveryStillRunningAtExitEndsTheProcessCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::Log::setDebugEnabled(true);
+        platform::Log::setStderrEnabled(false);
+        // Runs after the destructors of every static made from here on,
+        // and holds the process there while the discovery goes on.
+        std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        // Discoveries queued back to back keep the queue busy through the exit.
+        for (int i = 0; i < 50; ++i) GitBinaryManager::shared().refresh();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

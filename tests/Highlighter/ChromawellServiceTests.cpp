@@ -3,13 +3,15 @@
 #include "tokens/VantryHighlightClientProtocol.h"
 
 #include "platform/xpc/Connection.h"
+#include "platform/xpc/FrameSocket.h"
+#include "services/highlighting/Chromawell.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -81,16 +83,44 @@ struct Session {
   }
 };
 
-// A text whose lexer run keeps the service's main queue busy (about 70 ms
-// per 1000 lines), so that requests sent while it runs are all registered
-// before any of their lexer runs starts. Its runs are all plain text, so its
-// result is small.
-QString blockerText(int lines = 20000) {
-  QString text;
-  for (int i = 0; i < lines; ++i)
-    text += QStringLiteral("plain words in line %1 of the blocker text\n").arg(i);
-  return text;
-}
+// The service's object of one connection, in this process, where the test
+// owns the main queue: requests are handed to it directly, so they reach the
+// main queue in the order they are made and wait there until the test runs
+// the event loop. Its answers travel over a real connection to the client.
+struct InProcessSession {
+  std::shared_ptr<xpc::Connection> serviceSide;
+  std::shared_ptr<xpc::Connection> clientSide;
+  std::shared_ptr<Client> client = std::make_shared<Client>();
+  std::shared_ptr<vantry::Chromawell> service;
+
+  InProcessSession() {
+    int pair[2];
+    EXPECT_TRUE(xpc::FrameSocket::makePair(pair));
+    serviceSide = xpc::Connection::adopting(pair[0], QStringLiteral("test.chromawell.service"));
+    clientSide = xpc::Connection::adopting(pair[1], QStringLiteral("test.chromawell.client"));
+    clientSide->setExportedInterface(vantry::VantryHighlightClientProtocol::exportedInterface(client));
+    clientSide->resume();
+    serviceSide->resume();
+    service = std::make_shared<vantry::Chromawell>(serviceSide);
+  }
+  ~InProcessSession() {
+    clientSide->invalidate();
+    serviceSide->invalidate();
+  }
+
+  void request(const QString& text, const char* requester, const char* requestId, const char* lexer,
+               const char* filename = nullptr) {
+    service->requestTokens(text, QString::fromUtf8(requester), QString::fromUtf8(requestId),
+                           lexer ? std::optional(QString::fromUtf8(lexer)) : std::nullopt,
+                           filename ? std::optional(QString::fromUtf8(filename)) : std::nullopt);
+  }
+
+  // Runs the main queue, where the lexer runs happen, until the answer to
+  // `requestId` has arrived.
+  bool pumpUntilReceived(const QString& requestId) {
+    return vantry::test::pumpMainUntil([&] { return client->waitFor(requestId, 0ms).has_value(); }, 30s);
+  }
+};
 
 class ChromawellService : public ::testing::Test {
  protected:
@@ -145,26 +175,23 @@ TEST_F(ChromawellService, HighlightsThreeLanguagesWithUtf16Ranges) {
 }
 
 TEST_F(ChromawellService, NewerRequestOfTheSameRequesterSupersedes) {
-  Session session;
-  session.request(blockerText(), "blocker", "b1", "markdown");
-  std::this_thread::sleep_for(300ms);  // the blocker is running
+  InProcessSession session;
   session.request(QStringLiteral("x = 1\n"), "pane", "first", "python");
   session.request(QStringLiteral("y = 2\n"), "pane", "second", "python");
   session.request(QStringLiteral("z = 3\n"), "other", "independent", "python");
 
-  const auto second = session.client->waitFor(QStringLiteral("second"));
+  // Answers go out in the order the runs end, so once the last request is
+  // answered the earlier ones have had their turn.
+  ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("independent")));
+  const auto second = session.client->waitFor(QStringLiteral("second"), 0ms);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->requesterId, QStringLiteral("pane"));
-  EXPECT_TRUE(session.client->waitFor(QStringLiteral("independent")));
-  EXPECT_TRUE(session.client->waitFor(QStringLiteral("b1")));
-  const std::vector<QString> ids = session.client->receivedIds();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("first")), 0);
+  EXPECT_EQ(session.client->receivedIds(),
+            (std::vector<QString>{QStringLiteral("second"), QStringLiteral("independent")}));
 }
 
 TEST_F(ChromawellService, CancelledAndUnlexableRequestsGetNoAnswer) {
-  Session session;
-  session.request(blockerText(), "blocker", "b1", "markdown");
-  std::this_thread::sleep_for(300ms);  // the blocker is running
+  InProcessSession session;
   session.request(QStringLiteral("x = 1\n"), "pane", "cancelled", "python");
   session.service->cancelRequest(QStringLiteral("pane"));
   session.service->cancelRequest(QStringLiteral("nobody"));
@@ -172,34 +199,23 @@ TEST_F(ChromawellService, CancelledAndUnlexableRequestsGetNoAnswer) {
   session.request(QStringLiteral("x = 1\n"), "nothing", "nothing", nullptr, nullptr);
   session.request(QStringLiteral("x = 1\n"), "nobody", "marker", "python");
 
-  // Answers go out in the order the runs end, so once the last request is
-  // answered the earlier ones have had their turn.
-  ASSERT_TRUE(session.client->waitFor(QStringLiteral("marker")));
-  const std::vector<QString> ids = session.client->receivedIds();
-  EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("b1"), QStringLiteral("marker")}));
+  ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("marker")));
+  EXPECT_EQ(session.client->receivedIds(), (std::vector<QString>{QStringLiteral("marker")}));
 }
 
+// The job registry is the process's, not a connection's.
 TEST_F(ChromawellService, SupersessionSpansConnections) {
-  Session earlier;
-  Session later;
-  // Both connections up and the interpreter started before the blocker.
-  earlier.request(QStringLiteral("x"), "warm-1", "warm-earlier", "python");
-  later.request(QStringLiteral("x"), "warm-2", "warm-later", "python");
-  ASSERT_TRUE(earlier.client->waitFor(QStringLiteral("warm-earlier")));
-  ASSERT_TRUE(later.client->waitFor(QStringLiteral("warm-later")));
-
-  // Both requests reach the main queue while the blocker runs, the earlier
-  // one first, so both are registered before either lexer run starts.
-  earlier.request(blockerText(), "blocker", "b1", "markdown");
-  std::this_thread::sleep_for(300ms);
+  InProcessSession earlier;
+  InProcessSession later;
   earlier.request(QStringLiteral("x = 1\n"), "shared", "from-earlier", "python");
-  std::this_thread::sleep_for(100ms);
   later.request(QStringLiteral("x = 2\n"), "shared", "from-later", "python");
+  // Answers on one connection keep their order: once this one is in, an
+  // answer to the earlier request would be too.
+  earlier.request(QStringLiteral("x"), "marker", "earlier-marker", "python");
 
-  ASSERT_TRUE(later.client->waitFor(QStringLiteral("from-later")));
-  ASSERT_TRUE(earlier.client->waitFor(QStringLiteral("b1")));
-  const std::vector<QString> ids = earlier.client->receivedIds();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), QStringLiteral("from-earlier")), 0);
+  ASSERT_TRUE(later.pumpUntilReceived(QStringLiteral("from-later")));
+  ASSERT_TRUE(earlier.pumpUntilReceived(QStringLiteral("earlier-marker")));
+  EXPECT_EQ(earlier.client->receivedIds(), (std::vector<QString>{QStringLiteral("earlier-marker")}));
 }
 
 }  // namespace

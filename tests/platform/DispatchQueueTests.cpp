@@ -1,6 +1,8 @@
 #include "platform/DispatchQueue.h"
 #include "tests/common/TestSupport.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -71,6 +73,21 @@ TEST(DispatchQueue, MainQueuePostsToTheEventLoop) {
   DispatchQueue::main().asyncAfter(10ms, [&] { delayed = true; });
   EXPECT_FALSE(delayed);
   EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return delayed; }));
+}
+
+// At quit, work still in flight reaches the main queue while the
+// application is destroyed and after it is gone; it is dropped.
+TEST(DispatchQueue, MainQueueDropsWorkAfterTheApplicationEnds) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VANTRY_VERBOSE"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(VANTRY_MAIN_QUEUE_AFTER_QUIT), QStringList());
+  ASSERT_TRUE(process.waitForFinished(30000));
+  const QByteArray errors = process.readAllStandardError();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("dropped work for the main queue")) << errors.toStdString();
 }
 
 TEST(DispatchQueue, SyncToMainFromWorkerWaitsForTheMainThread) {

@@ -1,9 +1,11 @@
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/ServiceProcess.h"
+#include "platform/xpc/Wire.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,6 +63,14 @@ bool vanishes(pid_t pid, std::chrono::milliseconds timeout = 5s) {
   return true;
 }
 
+// Whether the peer of `socket` closes it within the timeout, without
+// sending anything first.
+bool peerCloses(xpc::FrameSocket& socket, std::chrono::milliseconds timeout = 10s) {
+  pollfd event{socket.descriptor(), POLLIN, 0};
+  if (::poll(&event, 1, int(timeout.count())) != 1) return false;
+  return !socket.readPayload().has_value();
+}
+
 class XpcConnection : public ::testing::Test {
  protected:
   void SetUp() override { qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_ECHO_SERVICE_DIR)); }
@@ -84,6 +94,14 @@ class XpcConnection : public ::testing::Test {
     }
     if (failure) *failure = got->second;
     return got->first;
+  }
+
+  // A reply that answers no request of the connection it arrives on.
+  static QByteArray strayReplyFrame() {
+    Object message = Object::createDictionary();
+    message.dictionarySetValue(QByteArrayLiteral("reply"), Object::createUInt64(99));
+    message.dictionarySetValue(QByteArrayLiteral("result"), Object::createNull());
+    return xpc::Wire::encodeFrame(message);
   }
 
   static pid_t servicePid(Connection& connection) {
@@ -181,6 +199,40 @@ TEST_F(XpcConnection, ServiceClosesAConnectionThatSendsAMalformedFrame) {
 
   // The service lives on and the first connection still works.
   EXPECT_EQ(servicePid(*connection), pid);
+}
+
+// The connection that gets the stray reply must not stop the service's
+// listener or its other connections.
+TEST_F(XpcConnection, ServiceClosesAConnectionThatSendsAStrayReplyAndServesNewOnes) {
+  auto process = xpc::ServiceProcess::forName(kEcho);
+  QString error;
+  const auto channel = process->openChannel(&error);
+  ASSERT_TRUE(channel) << error.toStdString();
+  xpc::FrameSocket raw(channel->descriptor);
+  ASSERT_TRUE(raw.writeFrame(strayReplyFrame()));
+
+  EXPECT_TRUE(peerCloses(raw));
+
+  auto connection = Connection::toService(kEcho);
+  connection->resume();
+  EXPECT_EQ(servicePid(*connection), channel->processIdentifier);
+}
+
+// The application side runs the same code: the stray reply ends the
+// connection, which stays usable for its owner's questions.
+TEST_F(XpcConnection, AdoptedSocketInvalidatesOnAStrayReply) {
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket peer(pair[1]);
+  auto connection = Connection::adopting(pair[0], QStringLiteral("test.stray"));
+  Waiter<bool> invalidated;
+  connection->setInvalidationHandler([&] { invalidated.set(true); });
+  connection->resume();
+
+  ASSERT_TRUE(peer.writeFrame(strayReplyFrame()));
+  ASSERT_TRUE(peerCloses(peer));
+  EXPECT_TRUE(invalidated.wait());
+  EXPECT_TRUE(connection->isInvalidated());
 }
 
 TEST_F(XpcConnection, AdoptedSocketRejectsMalformedFrameAndInvalidatesOnce) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArrayList>
+
 #include <limits>
+#include <utility>
 
 using xpc::Object;
 using xpc::Wire;
@@ -14,6 +17,23 @@ QByteArray payloadOf(const Object& object) { return Wire::encodeFrame(object).mi
 QByteArray bytes(std::initializer_list<int> values) {
   QByteArray out;
   for (int v : values) out.append(static_cast<char>(v));
+  return out;
+}
+
+// A dictionary payload whose entries are written in the given order, each
+// holding its position as an int64.
+QByteArray dictionaryPayload(const QByteArrayList& keys) {
+  QByteArray out = bytes({Wire::kVersion, 9});
+  const auto u32 = [&out](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.append(static_cast<char>(value >> (8 * i)));
+  };
+  u32(std::uint32_t(keys.size()));
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    u32(std::uint32_t(keys[i].size()));
+    out += keys[i];
+    out += bytes({3});
+    for (int b = 0; b < 8; ++b) out.append(static_cast<char>(std::uint64_t(i) >> (8 * b)));
+  }
   return out;
 }
 
@@ -73,6 +93,8 @@ TEST(XpcWire, MalformedPayloadsAreErrors) {
       {"NUL in key", bytes({Wire::kVersion, 9, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0})},
       {"repeated key", bytes({Wire::kVersion, 9, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 1, 0, 0, 0, 'a', 0})},
       {"nesting too deep", tooDeep},
+      {"repeated key apart", dictionaryPayload({"b", "a", "b"})},
+      {"repeated key among many", dictionaryPayload({"k3", "k2", "k1", "k0", "k2", "k4"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,4 +111,29 @@ TEST(XpcWire, HeaderBeyondMaximumAndSelfContainingArraysAreErrors) {
   loop.arrayAppend(loop);
   EXPECT_THROW(Wire::encodeFrame(loop), Wire::Error);
   loop.arraySetValue(0, Object());  // breaks the cycle so the array is freed
+}
+
+// The wire may carry entries in any order; the object is the same.
+TEST(XpcWire, DictionaryEntriesDecodeInAnyOrder) {
+  QByteArrayList ascending;
+  for (int i = 0; i < 2000; ++i) ascending << QByteArray::number(i).rightJustified(5, '0');
+  QByteArrayList descending(ascending.rbegin(), ascending.rend());
+  QByteArrayList shuffled;
+  for (int i = 0; i < 2000; ++i) shuffled << ascending[(i * 7919) % 2000];
+
+  for (const auto& [name, keys] : {std::pair{"ascending", ascending}, std::pair{"descending", descending},
+                                   std::pair{"shuffled", shuffled}}) {
+    SCOPED_TRACE(name);
+    const Object decoded = Wire::decodePayload(dictionaryPayload(keys));
+    ASSERT_EQ(decoded.dictionaryCount(), std::size_t(keys.size()));
+    Object expected = Object::createDictionary();
+    for (qsizetype i = 0; i < keys.size(); ++i) expected.dictionarySetValue(keys[i], Object::createInt64(i));
+    EXPECT_TRUE(decoded.equals(expected));
+    QByteArray previous;
+    decoded.dictionaryApply([&](const QByteArray& key, const Object&) {
+      EXPECT_LT(previous, key);
+      previous = key;
+      return true;
+    });
+  }
 }
