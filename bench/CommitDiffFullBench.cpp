@@ -1,3 +1,4 @@
+#include "GitCore/diff/CommitWrapperDiff.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/CommitWrapper.h"
 #include "GitCore/git/Repository.h"
@@ -19,7 +20,7 @@ void CommitDiffFull(benchmark::State& state) {
   std::int64_t lines = 0;
   size_t deltas = 0;
   for (auto _ : state) {
-    const auto diff = commit->wrap(false).diff(false, {}, true);
+    const auto diff = commitDiff(commit->wrap(false), false, {}, true);
     const auto all = diff->deltas();
     deltas = all.size();
     lines = 0;
@@ -40,7 +41,7 @@ void CommitDiffFuller(benchmark::State& state) {
   const auto repository = vantry::Repository::make(QUrl::fromLocalFile(input.repository), false);
   const auto commit = repository->commit(input.commit);
   for (auto _ : state) {
-    const auto diff = commit->wrap(false).diff(false, {}, true);
+    const auto diff = commitDiff(commit->wrap(false), false, {}, true);
     benchmark::DoNotOptimize(diff->fullerDeltas(repository));
   }
 }

@@ -254,15 +254,29 @@ void DispatchGroup::enter() {
 }
 
 void DispatchGroup::leave() {
-  std::vector<std::pair<DispatchQueue*, DispatchQueue::Work>> due;
+  using Notifications = std::vector<std::pair<DispatchQueue*, DispatchQueue::Work>>;
+  Notifications due;
   {
     std::lock_guard lock(m_state->mutex);
     if (m_state->count == 0) qFatal("DispatchGroup::leave without enter");
-    if (--m_state->count > 0) return;
+    if (m_state->count > 1) {
+      --m_state->count;
+      return;
+    }
     due.swap(m_state->notifications);
-    m_state->zero.notify_all();
   }
+  // Queued before the count reaches zero, so that a waiter that wakes and
+  // then syncs with a notified queue finds the notification ahead of it.
   for (auto& [queue, work] : due) queue->async(std::move(work));
+  Notifications late;
+  {
+    std::lock_guard lock(m_state->mutex);
+    if (--m_state->count == 0) {
+      late.swap(m_state->notifications);
+      m_state->zero.notify_all();
+    }
+  }
+  for (auto& [queue, work] : late) queue->async(std::move(work));
 }
 
 void DispatchGroup::async(DispatchQueue& queue, DispatchQueue::Work work) {

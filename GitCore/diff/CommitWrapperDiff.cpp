@@ -92,9 +92,4 @@ std::shared_ptr<Diff> commitDiff(const CommitWrapper& wrapper, bool showBinary, 
   });
 }
 
-std::shared_ptr<Diff> CommitWrapper::diff(bool showBinary, const QStringList& pathspecs,
-                                          bool findRenames) const {
-  return commitDiff(*this, showBinary, pathspecs, findRenames);
-}
-
 }  // namespace vantry

@@ -10,8 +10,6 @@
 
 namespace vantry {
 
-class Diff;
-
 // A commit seen as an ordinary commit or as a stash commit, with a serial
 // queue of its own ("com.quendar.larkspan.CommitWrapper-internal"). Equal
 // and hashed by the commit alone.
@@ -32,10 +30,6 @@ class CommitWrapper final : public GitObject<git_commit> {
   std::optional<Commit> peeledCommit() const override { return m_commit; }
   const LibGitObject<git_commit>& libgitObject() const override { return m_commit.libgitObject(); }
   OID oid() const override { return m_commit.oid(); }
-
-  // Forwards to commitDiff (GitCore/diff/CommitWrapperDiff.h) for the
-  // callers outside the git and diff folders that still use it.
-  std::shared_ptr<Diff> diff(bool showBinary, const QStringList& pathspecs, bool findRenames) const;
 
   friend bool operator==(const CommitWrapper& a, const CommitWrapper& b) { return a.m_commit == b.m_commit; }
 

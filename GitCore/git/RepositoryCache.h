@@ -21,7 +21,7 @@ class RepositoryCache {
   // (LibGitError); null when there is no repository, and nothing is cached.
   static std::shared_ptr<Repository> repository(const QUrl& url, bool create);
 
-  // Drops every entry, as the platform cache may under memory pressure.
+  // Drops every entry; the next look-up opens the repository again.
   void removeAllObjects();
 
  private:

@@ -41,10 +41,10 @@ void RepositoryStatus::Watcher::handle(std::vector<FileEvent> events,
                                        std::shared_ptr<Repository> repository) {
   m_queue.async(
       [events = std::move(events), status = std::move(status), repository = std::move(repository)]() mutable {
-        const auto [dotGit, workingTree] = classify(events, *repository);
+        const std::pair<bool, bool> changed = classify(events, *repository);
         // The status is released on the main thread, where it lives.
-        platform::DispatchQueue::main().async([status = std::move(status), dotGit, workingTree] {
-          status->raiseCounters(dotGit, workingTree);
+        platform::DispatchQueue::main().async([status = std::move(status), changed] {
+          status->raiseCounters(changed.first, changed.second);
         });
       });
 }

@@ -1,5 +1,6 @@
 #include "services/commit-diff/CommitDiffResolver.h"
 
+#include "GitCore/diff/CommitWrapperDiff.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitWrapper.h"
@@ -51,7 +52,7 @@ std::shared_ptr<Diff> commitDiff(const CommitDiffResolver::Key& key, bool findRe
       return nullptr;
     }
     const Preferences::ContextLinesScope contextLines(key.numberOfContextLines);
-    std::shared_ptr<Diff> diff = commit->wrap(key.isStash).diff(false, {}, findRenames);
+    std::shared_ptr<Diff> diff = commitDiff(commit->wrap(key.isStash), false, {}, findRenames);
     if (!diff) logFailure(key, QStringLiteral("no diff"));
     *repositoryOut = repository;
     return diff;
