@@ -95,7 +95,11 @@ SharedAttributedString frozen(const std::vector<AttributedString>& pieces) {
 class ResultBuilder {
  public:
   ResultBuilder(const MergeToolData& data, const BuilderRegionMerge& regionMerge)
-      : m_data(data), m_regionMerge(regionMerge), m_state(data.leftContents, data.rightContents) {}
+      // Read positions count the characters of the texts the rows were cut
+      // from: a side without a final line feed has one there.
+      : m_data(data),
+        m_regionMerge(regionMerge),
+        m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {}
 
   MergeToolAttributedStrings build(std::vector<Row> rows) {
     for (size_t k = 0; k < rows.size(); ++k) {

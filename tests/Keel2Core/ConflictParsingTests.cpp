@@ -114,6 +114,7 @@ TEST(ConflictSideComponents, PlacesEachConflictOnTheSidesOwnText) {
       {"part not near", "a\nL\nb\n", {{2, 1}}, {"X\n"}, {"T:a\nL\n", "S:", "T:b\n"}},
       {"part found above", "L\na\nb\n", {{3, 1}}, {"L\n"}, {"S:L\n", "T:a\nb\n"}},
       {"gap gets a line feed", "a L\nb\n", {{2, 1}}, {"L\n"}, {"T:a \n", "S:L\n", "T:b\n"}},
+      {"blank lines after a line of text", "a\nb\n\n\n", {{4, 2}}, {"\n\n"}, {"T:a\nb\n", "S:\n\n"}},
       {"more segments than parts", "a\nL\nb\n", {{2, 1}, {3, 1}}, {"L\n"}, {"T:a\n", "S:L\n", "T:b\n"}},
       {"no segments", "a\n", {}, {}, {"T:a\n"}},
   };
@@ -225,6 +226,16 @@ TEST(ConflictDeconstruction, CutsTheThreeTextsIntoMatchingRows) {
        "a\n<<<<<<<\nL\n=======\nR\n>>>>>>>\n",
        "a\nR\n",
        {"T:a\n / T:a\n / T:a\n", "S:L\n / C:L\n|R\n / S:R\n"}},
+      // Block 2's left part begins with the lines that end block 1's, lines
+      // that both base sections hold; the left holds them once, and its own
+      // line M stays in its pane.
+      {"out of place keeps the side's own text",
+       "a\nL\n\t\t}\n\nM\nc\n",
+       "a\n<<<<<<<\nL\n\t\t}\n\n|||||||\nB\n\t\t}\n\n=======\nR1\n>>>>>>>\n"
+       "<<<<<<<\n\t\t}\n\nM\n|||||||\n\t\t}\n\nB2\n=======\nR2\n>>>>>>>\nc\n",
+       "a\nR1\nR2\nc\n",
+       {"T:a\n / T:a\n / T:a\n", "S:L\n\t\t}\n\n / C:L\n\t\t}\n\n|R1\n / S:R1\n",
+        "T:M\n / T: / T:", "O:\t\t}\n\nM\n / C:\t\t}\n\nM\n|R2\n / S:R2\n", "T:c\n / T:c\n / T:c\n"}},
       {"adjacent conflicts",
        "a\nL\nM\nb\n",
        "a\n<<<<<<<\nL\n=======\nR\n>>>>>>>\n<<<<<<<\nM\n=======\nN\n>>>>>>>\nb\n",
