@@ -181,7 +181,7 @@ class ResultBuilder {
     result.right = frozen(m_state.rightPieces);
     result.conflicts = m_conflictCount;
     result.middleContent = true;
-    result.prexisitingConflictMarkers = m_data.hasPrexistingConflictMarkers;
+    result.preexistingConflictMarkers = m_data.hasPrexistingConflictMarkers;
     result.encoding = m_data.outputEncoding;
     result.hasOutOfPlaceConflict = m_outOfPlace;
     return result;

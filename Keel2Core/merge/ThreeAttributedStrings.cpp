@@ -20,8 +20,6 @@ void writeSegment(AttributedString& text, std::int64_t index, SegmentType type, 
 
 }  // namespace
 
-bool textsEqual(const QString& a, const QString& b) { return canonicallyEqual(a, b); }
-
 ThreeAttributedStrings::ThreeAttributedStrings(const AttributedString& lhs, const AttributedString& middle,
                                                const AttributedString& rhs,
                                                std::optional<ConflictMarkers> conflictMarkers,
@@ -107,8 +105,8 @@ void ThreeAttributedStrings::classifySegments() {
       const SegmentType candidate =
           leftEmpty != rightEmpty ? SegmentType::insertion : SegmentType::modification;
       const QString trimmedMiddle = trimmingNewlines(*middleText).toString();
-      if (textsEqual(trimmedMiddle, trimmingNewlines(*leftText).toString()) ||
-          textsEqual(trimmedMiddle, trimmingNewlines(*rightText).toString())) {
+      if (canonicallyEqual(trimmedMiddle, trimmingNewlines(*leftText).toString()) ||
+          canonicallyEqual(trimmedMiddle, trimmingNewlines(*rightText).toString())) {
         type = candidate;
       }
     }
@@ -127,8 +125,8 @@ bool ThreeAttributedStrings::reclassify(TextRange leftRange, TextRange middleRan
   const QString l = joinedText(m_lhs, leftRange);
   const QString m = joinedText(m_middle, middleRange);
   const QString r = joinedText(m_rhs, rightRange);
-  const bool leftEqual = textsEqual(l, m);
-  const bool rightEqual = textsEqual(r, m);
+  const bool leftEqual = canonicallyEqual(l, m);
+  const bool rightEqual = canonicallyEqual(r, m);
   SegmentType type = SegmentType::unmatched;
   if (leftEqual && rightEqual) {
     type = SegmentType::context;

@@ -151,9 +151,6 @@ AttributedStringTriple alignThreeTexts(const platform::AttributedString& left,
                                        const std::optional<ConflictMarkers>& conflictMarkers,
                                        const std::optional<QString>& relativePath, bool alignmentOption);
 
-// Equality of texts up to canonical equivalence.
-bool textsEqual(const QString& a, const QString& b);
-
 // The UTF-16 lengths, in `a` and in `b`, of the longest prefix (suffix) the
 // two texts share, whole grapheme clusters compared up to canonical
 // equivalence.

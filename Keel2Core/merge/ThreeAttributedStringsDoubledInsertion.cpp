@@ -21,7 +21,7 @@ struct InsertionLayout {
 // Equal, and of the same UTF-16 length, so that lengths taken from one text
 // cut the other where the first says.
 bool sameText(const QString& text, const QString& expected) {
-  return text.size() == expected.size() && textsEqual(text, expected);
+  return text.size() == expected.size() && canonicallyEqual(text, expected);
 }
 
 bool containsText(const QString& text, const QString& part) {
@@ -82,7 +82,7 @@ bool ThreeAttributedStrings::splitRepeatedInsertion(TextRange& leftRange, TextRa
   const QString middleText = joinedText(m_middle, found->middleRange);
   const QString leftText = joinedText(m_lhs, found->leftRange);
   const QString rightText = joinedText(m_rhs, found->rightRange);
-  if (!textsEqual(middleText, repeated + gap + repeated)) return false;
+  if (!canonicallyEqual(middleText, repeated + gap + repeated)) return false;
   if (!containsText(leftText, repeated) || !containsText(rightText, repeated)) return false;
 
   // A joined text that is not what deleting the placeholders leaves (text

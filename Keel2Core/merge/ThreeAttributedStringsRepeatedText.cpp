@@ -92,7 +92,7 @@ std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedS
     const TextRange middleLineRange = lineRangeAt(m_middle, middleRange.location - 1);
     const std::optional<QString> middleLine = m_middle.substring(middleLineRange);
     if (!middleLine) break;
-    const bool matches = textsEqual(*middleLine, lines[k]);
+    const bool matches = canonicallyEqual(*middleLine, lines[k]);
     if (!repeated.isEmpty() && !matches) break;
     leftRange = united(leftRange, lineRangeAt(m_lhs, leftRange.location - 1));
     middleRange = united(middleRange, middleLineRange);
@@ -124,7 +124,7 @@ std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedS
     if (!isContextAt(m_middle, middleRange.end())) break;
     const TextRange middleLineRange = lineRangeAt(m_middle, middleRange.end());
     const std::optional<QString> middleLine = m_middle.substring(middleLineRange);
-    if (!middleLine || !textsEqual(*middleLine, line)) break;
+    if (!middleLine || !canonicallyEqual(*middleLine, line)) break;
     leftRange = united(leftRange, lineRangeAt(m_lhs, leftRange.end()));
     middleRange = united(middleRange, middleLineRange);
     rightRange = united(rightRange, lineRangeAt(m_rhs, rightRange.end()));
