@@ -143,11 +143,12 @@ QString ThreeAttributedStrings::wholeLineCommonSuffix(const TextSlice& a, const 
 }
 
 void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRange, TextRange& rightRange) {
-  const std::optional<QString> leftText = m_lhs.substring(leftRange);
-  const std::optional<QString> middleText = m_middle.substring(middleRange);
-  const std::optional<QString> rightText = m_rhs.substring(rightRange);
+  const std::optional<QString> leftText = m_texts[MergePane::left].substring(leftRange);
+  const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
+  const std::optional<QString> rightText = m_texts[MergePane::right].substring(rightRange);
   if (!leftText || !middleText || !rightText) return;
-  const std::shared_ptr<const Segment> middleSegment = segmentAt(m_middle, middleRange.location);
+  const std::shared_ptr<const Segment> middleSegment =
+      segmentAt(m_texts[MergePane::middle], middleRange.location);
   if (middleSegment && middleSegment->type() != SegmentType::unmatched) return;
 
   const auto wholeLinePrefix = [&](const QString& side) {
@@ -166,7 +167,7 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
   TextRange right = rightRange;
   TextRange& prefixSideRange = prefixOnLeft ? left : right;
   TextRange& suffixSideRange = prefixOnLeft ? right : left;
-  const AttributedString& suffixSide = prefixOnLeft ? m_rhs : m_lhs;
+  const AttributedString& suffixSide = prefixOnLeft ? m_texts[MergePane::right] : m_texts[MergePane::left];
 
   // The matched suffix has to begin where a line of the suffix side begins.
   const qsizetype suffixStart = suffixSideRange.end() - suffix;
@@ -197,10 +198,12 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
     if (prefix < 1 || suffix < 1) return;
   } else {
     if (prefix < 1 || suffix < 1) return;
-    const std::optional<QString> gapText = m_middle.substring({middleLocation + prefix, gap});
+    const std::optional<QString> gapText =
+        m_texts[MergePane::middle].substring({middleLocation + prefix, gap});
     if (gapText) {
-      const std::optional<QString> before = m_middle.substring({0, middleLocation});
-      const std::optional<QString> after = m_middle.substring({middleEnd, m_middle.length() - middleEnd});
+      const std::optional<QString> before = m_texts[MergePane::middle].substring({0, middleLocation});
+      const std::optional<QString> after =
+          m_texts[MergePane::middle].substring({middleEnd, m_texts[MergePane::middle].length() - middleEnd});
       const QString back =
           before ? wholeLineCommonSuffix(TextSlice(*gapText), TextSlice(*before)) : QString();
       QString forward;
@@ -208,10 +211,12 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
         const qsizetype common = commonPrefixLengths(*after, *gapText).first;
         forward = after->first(wholeLineLength(QStringView(*after).first(common)));
       }
-      const bool contextBefore = !back.isEmpty() && holdsContext(m_middle, {0, middleLocation});
+      const bool contextBefore =
+          !back.isEmpty() && holdsContext(m_texts[MergePane::middle], {0, middleLocation});
       bool slideBack = false;
       bool slideForward = false;
-      if (forward.isEmpty() || !holdsContext(m_middle, {middleEnd, m_middle.length() - middleEnd})) {
+      if (forward.isEmpty() || !holdsContext(m_texts[MergePane::middle],
+                                             {middleEnd, m_texts[MergePane::middle].length() - middleEnd})) {
         slideBack = contextBefore;
       } else if (contextBefore && graphemeCount(back) >= graphemeCount(forward)) {
         slideBack = true;
@@ -224,9 +229,10 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
         return text.substring(range) == lines && !holdsPlaceholder(text, range);
       };
       const qsizetype n = back.size();
-      if (slideBack && n < prefixSideRange.location && holdsLines(m_lhs, {left.location - n, n}, back) &&
-          holdsLines(m_rhs, {right.location - n, n}, back) &&
-          !holdsPlaceholder(m_middle, {middleLocation - n, n})) {
+      if (slideBack && n < prefixSideRange.location &&
+          holdsLines(m_texts[MergePane::left], {left.location - n, n}, back) &&
+          holdsLines(m_texts[MergePane::right], {right.location - n, n}, back) &&
+          !holdsPlaceholder(m_texts[MergePane::middle], {middleLocation - n, n})) {
         middleLocation -= n;
         middleSuffixStart -= n;
         left.location -= n;
@@ -238,8 +244,9 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
         gap -= n;
       }
       const qsizetype m = forward.size();
-      if (slideForward && holdsLines(m_lhs, {left.end(), m}, forward) &&
-          holdsLines(m_rhs, {right.end(), m}, forward) && !holdsPlaceholder(m_middle, {middleEnd, m})) {
+      if (slideForward && holdsLines(m_texts[MergePane::left], {left.end(), m}, forward) &&
+          holdsLines(m_texts[MergePane::right], {right.end(), m}, forward) &&
+          !holdsPlaceholder(m_texts[MergePane::middle], {middleEnd, m})) {
         prefix += m;
         suffix += m;
         left.length += m;
@@ -251,8 +258,8 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
 
   if (middleRange.length / 3 < gap) return;
   // Lengths taken from the middle must fit the sides they are applied to.
-  if (prefix > prefixSideRange.length || suffix > suffixSideRange.length || !insideText(m_lhs, left) ||
-      !insideText(m_rhs, right)) {
+  if (prefix > prefixSideRange.length || suffix > suffixSideRange.length ||
+      !insideText(m_texts[MergePane::left], left) || !insideText(m_texts[MergePane::right], right)) {
     return;
   }
 
@@ -262,9 +269,10 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
       prefixOnLeft ? TextRange{right.end() - suffix, suffix} : TextRange{right.location, prefix};
   // A placeholder's line feed is no text: a matched part holding one would
   // carry real text under a placeholder run, which the pane hides.
-  if (holdsPlaceholder(m_lhs, leftPart) || holdsPlaceholder(m_rhs, rightPart) ||
-      holdsPlaceholder(m_middle, {middleLocation, prefix}) ||
-      holdsPlaceholder(m_middle, {middleSuffixStart, suffix})) {
+  if (holdsPlaceholder(m_texts[MergePane::left], leftPart) ||
+      holdsPlaceholder(m_texts[MergePane::right], rightPart) ||
+      holdsPlaceholder(m_texts[MergePane::middle], {middleLocation, prefix}) ||
+      holdsPlaceholder(m_texts[MergePane::middle], {middleSuffixStart, suffix})) {
     return;
   }
 
@@ -277,38 +285,38 @@ void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRan
 
   TextRange leftRemainder;
   TextRange rightRemainder;
-  writeSegment(m_lhs, leftSegment, leftPart);
-  writeSegment(m_rhs, rightSegment, rightPart);
+  writeSegment(m_texts[MergePane::left], leftSegment, leftPart);
+  writeSegment(m_texts[MergePane::right], rightSegment, rightPart);
   if (prefixOnLeft) {
-    writeSegment(m_middle, leftSegment, {middleLocation, prefix});
-    writeSegment(m_middle, rightSegment, {middleSuffixStart, suffix});
+    writeSegment(m_texts[MergePane::middle], leftSegment, {middleLocation, prefix});
+    writeSegment(m_texts[MergePane::middle], rightSegment, {middleSuffixStart, suffix});
     leftRemainder = {left.location + prefix, left.length - prefix};
     rightRemainder = {right.location, right.length - suffix};
-    m_lhs.insert(splitPlaceholder, left.end());
-    m_rhs.insert(splitPlaceholder, right.location);
+    m_texts[MergePane::left].insert(splitPlaceholder, left.end());
+    m_texts[MergePane::right].insert(splitPlaceholder, right.location);
     rightRemainder.location += 1;
   } else {
-    writeSegment(m_middle, leftSegment, {middleSuffixStart, suffix});
-    writeSegment(m_middle, rightSegment, {middleLocation, prefix});
+    writeSegment(m_texts[MergePane::middle], leftSegment, {middleSuffixStart, suffix});
+    writeSegment(m_texts[MergePane::middle], rightSegment, {middleLocation, prefix});
     leftRemainder = {left.location, left.length - suffix};
     rightRemainder = {right.location + prefix, right.length - prefix};
-    m_lhs.insert(splitPlaceholder, left.location);
+    m_texts[MergePane::left].insert(splitPlaceholder, left.location);
     leftRemainder.location += 1;
-    m_rhs.insert(splitPlaceholder, right.end());
+    m_texts[MergePane::right].insert(splitPlaceholder, right.end());
   }
 
   if (leftRemainder.length != 0 || gap != 0 || rightRemainder.length != 0) {
     const AttributedString gapPlaceholder =
         makePlaceholderLine(-4, SegmentType::unmatched, QStringLiteral("Empty Gap Segment"));
     if (leftRemainder.length == 0) {
-      m_lhs.insert(gapPlaceholder, leftRemainder.location);
+      m_texts[MergePane::left].insert(gapPlaceholder, leftRemainder.location);
       leftRemainder.length = 1;
     }
     if (rightRemainder.length == 0) {
-      m_rhs.insert(gapPlaceholder, rightRemainder.location);
+      m_texts[MergePane::right].insert(gapPlaceholder, rightRemainder.location);
       rightRemainder.length = 1;
     }
-    if (gap == 0) m_middle.insert(gapPlaceholder, middleLocation + prefix);
+    if (gap == 0) m_texts[MergePane::middle].insert(gapPlaceholder, middleLocation + prefix);
   }
 
   dropCaches();

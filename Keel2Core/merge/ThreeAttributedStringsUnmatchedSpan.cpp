@@ -121,7 +121,7 @@ std::optional<TextRange> ThreeAttributedStrings::lineRunMatchingSuffix(const Tex
 
 void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRange& leftRange,
                                                TextRange& middleRange, TextRange& rightRange) {
-  const std::optional<QString> middleText = m_middle.substring(middleRange);
+  const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
   if (!middleText) return;
   const TextSlice middleSlice(*middleText);
 
@@ -132,12 +132,12 @@ void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRan
     if (backward) return forward && forward->length > backward->length ? forward : backward;
     return forward;
   };
-  const std::optional<TextRange> leftRun = matchingRun(m_lhs, leftRange);
-  const std::optional<TextRange> rightRun = matchingRun(m_rhs, rightRange);
+  const std::optional<TextRange> leftRun = matchingRun(m_texts[MergePane::left], leftRange);
+  const std::optional<TextRange> rightRun = matchingRun(m_texts[MergePane::right], rightRange);
   const std::vector<std::int64_t> leftIndexes =
-      leftRun ? segmentIndexes(m_lhs, *leftRun) : std::vector<std::int64_t>{};
+      leftRun ? segmentIndexes(m_texts[MergePane::left], *leftRun) : std::vector<std::int64_t>{};
   const std::vector<std::int64_t> rightIndexes =
-      rightRun ? segmentIndexes(m_rhs, *rightRun) : std::vector<std::int64_t>{};
+      rightRun ? segmentIndexes(m_texts[MergePane::right], *rightRun) : std::vector<std::int64_t>{};
   if (leftIndexes.empty() && rightIndexes.empty()) return;
 
   std::int64_t lower = 0;
@@ -158,20 +158,20 @@ void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRan
   // run counts.
   if (!leftUnion || !middleUnion || !rightUnion) return;
 
-  m_lhs.addAttribute(
+  m_texts[MergePane::left].addAttribute(
       keel2SegmentKey(),
       Keel2Segment::make(leftIndexes.empty() ? -1 : leftIndexes.front(), SegmentType::unmatched), *leftUnion);
-  m_middle.addAttribute(keel2SegmentKey(), Keel2Segment::make(middleIndex, SegmentType::unmatched),
-                        *middleUnion);
-  m_rhs.addAttribute(
+  m_texts[MergePane::middle].addAttribute(
+      keel2SegmentKey(), Keel2Segment::make(middleIndex, SegmentType::unmatched), *middleUnion);
+  m_texts[MergePane::right].addAttribute(
       keel2SegmentKey(),
       Keel2Segment::make(rightIndexes.empty() ? -1 : rightIndexes.front(), SegmentType::unmatched),
       *rightUnion);
   dropCaches();
 
-  leftRange = restitchSegments(m_lhs, *leftUnion);
-  middleRange = restitchSegments(m_middle, *middleUnion);
-  rightRange = restitchSegments(m_rhs, *rightUnion);
+  leftRange = restitchSegments(m_texts[MergePane::left], *leftUnion);
+  middleRange = restitchSegments(m_texts[MergePane::middle], *middleUnion);
+  rightRange = restitchSegments(m_texts[MergePane::right], *rightUnion);
   if (leftRange != *leftUnion || middleRange != *middleUnion || rightRange != *rightUnion) renumberSegments();
   splitGap(leftRange, middleRange, rightRange);
 }
