@@ -79,18 +79,22 @@ bool ThreeAttributedStrings::splitRepeatedInsertion(TextRange& leftRange, TextRa
   if (!found) return false;
   const QString& repeated = found->repeatedText;
   const QString gap = found->gapText.text();
-  const QString middleText = joinedText(m_texts[MergePane::middle], found->middleRange);
-  const QString leftText = joinedText(m_texts[MergePane::left], found->leftRange);
-  const QString rightText = joinedText(m_texts[MergePane::right], found->rightRange);
+  const MergePaneArray<TextRange> ranges{{found->leftRange, found->middleRange, found->rightRange}};
+  MergePaneArray<QString> joined;
+  for (const MergePane pane : kMergePanes) joined[pane] = joinedText(m_texts[pane], ranges[pane]);
+  const QString& middleText = joined[MergePane::middle];
+  const QString& leftText = joined[MergePane::left];
+  const QString& rightText = joined[MergePane::right];
   if (!canonicallyEqual(middleText, repeated + gap + repeated)) return false;
   if (!containsText(leftText, repeated) || !containsText(rightText, repeated)) return false;
 
   // A joined text that is not what deleting the placeholders leaves (text
   // outside any segment) would cut the parts at the wrong places.
-  const bool joinedIsStripped =
-      lengthWithoutPlaceholders(m_texts[MergePane::middle], found->middleRange) == middleText.size() &&
-      lengthWithoutPlaceholders(m_texts[MergePane::left], found->leftRange) == leftText.size() &&
-      lengthWithoutPlaceholders(m_texts[MergePane::right], found->rightRange) == rightText.size();
+  bool joinedIsStripped = true;
+  for (const MergePane pane : kMergePanes) {
+    joinedIsStripped =
+        joinedIsStripped && lengthWithoutPlaceholders(m_texts[pane], ranges[pane]) == joined[pane].size();
+  }
   const std::optional<InsertionLayout> layout =
       joinedIsStripped ? chooseLayout(repeated, gap, middleText, leftText, rightText) : std::nullopt;
   if (!layout) {
@@ -100,18 +104,21 @@ bool ThreeAttributedStrings::splitRepeatedInsertion(TextRange& leftRange, TextRa
       markSegment(text, range, -1, SegmentType::unmatched);
       return restitchSegments(text, range);
     };
-    leftRange = markUnmatched(m_texts[MergePane::left], found->leftRange);
-    middleRange = markUnmatched(m_texts[MergePane::middle], found->middleRange);
-    rightRange = markUnmatched(m_texts[MergePane::right], found->rightRange);
+    const MergePaneArray<TextRange*> written{{&leftRange, &middleRange, &rightRange}};
+    for (const MergePane pane : kMergePanes) *written[pane] = markUnmatched(m_texts[pane], ranges[pane]);
     dropCaches();
     renumberSegments();
     return false;
   }
 
   // Each range holds real text, so restitching only deletes its placeholders.
-  const TextRange strippedMiddle = restitchSegments(m_texts[MergePane::middle], found->middleRange);
-  const TextRange strippedLeft = restitchSegments(m_texts[MergePane::left], found->leftRange);
-  const TextRange strippedRight = restitchSegments(m_texts[MergePane::right], found->rightRange);
+  MergePaneArray<TextRange> stripped;
+  for (const MergePane pane : {MergePane::middle, MergePane::left, MergePane::right}) {
+    stripped[pane] = restitchSegments(m_texts[pane], ranges[pane]);
+  }
+  const TextRange strippedMiddle = stripped[MergePane::middle];
+  const TextRange strippedLeft = stripped[MergePane::left];
+  const TextRange strippedRight = stripped[MergePane::right];
   markSegment(m_texts[MergePane::middle], {strippedMiddle.location, layout->firstLength}, -1,
               SegmentType::insertion);
   markSegment(m_texts[MergePane::middle],

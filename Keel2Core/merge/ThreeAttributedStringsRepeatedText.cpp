@@ -16,6 +16,13 @@ bool liesIn(const AttributedString& text, TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.end() <= text.length();
 }
 
+bool liesInTexts(const MergePaneArray<AttributedString>& texts, const MergePaneArray<TextRange>& ranges) {
+  for (const MergePane pane : kMergePanes) {
+    if (!liesIn(texts[pane], ranges[pane])) return false;
+  }
+  return true;
+}
+
 // The lines of `text` that end in a line feed, each with it; the text after
 // the last line feed is no line.
 std::vector<QString> lineList(const QString& text) {
@@ -76,10 +83,7 @@ std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedS
 
 std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedStrings::findRepeatedTextAbove(
     TextRange leftRange, TextRange middleRange, TextRange rightRange) {
-  if (!liesIn(m_texts[MergePane::left], leftRange) || !liesIn(m_texts[MergePane::middle], middleRange) ||
-      !liesIn(m_texts[MergePane::right], rightRange)) {
-    return std::nullopt;
-  }
+  if (!liesInTexts(m_texts, {{leftRange, middleRange, rightRange}})) return std::nullopt;
   // The plain text, placeholder line feeds included.
   const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
   if (!middleText) return std::nullopt;
@@ -111,10 +115,7 @@ std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedS
 
 std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedStrings::findRepeatedTextBelow(
     TextRange leftRange, TextRange middleRange, TextRange rightRange) {
-  if (!liesIn(m_texts[MergePane::left], leftRange) || !liesIn(m_texts[MergePane::middle], middleRange) ||
-      !liesIn(m_texts[MergePane::right], rightRange)) {
-    return std::nullopt;
-  }
+  if (!liesInTexts(m_texts, {{leftRange, middleRange, rightRange}})) return std::nullopt;
   // The real text: placeholder runs do not count here.
   const QString middleText = joinedText(m_texts[MergePane::middle], middleRange);
   if (middleText.isEmpty()) return std::nullopt;
