@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@ namespace {
 // merge entry is handed), and expected.txt with the segments of the three
 // panes, the conflict count and whether a conflict is out of place.
 QDir goldenFolder() {
-  return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden-merge"));
+  return QDir(QStringLiteral(VANTRY_KEEL2CORE_TESTS_DIR)).filePath(QStringLiteral("golden-merge"));
 }
 
 QByteArray contents(const QDir& folder, const char* name) {
