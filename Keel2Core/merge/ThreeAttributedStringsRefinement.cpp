@@ -71,11 +71,14 @@ void ThreeAttributedStrings::refineUnmatchedSegments() {
     const std::int64_t middleIndex = lists.middle[size_t(k)].first->index();
     TextRange middleRange = lists.middle[size_t(k)].second;
     TextRange rightRange = lists.right[size_t(k)];
-    if (!isUnmatchedRun(m_texts[MergePane::left], leftRange) ||
-        !isUnmatchedRun(m_texts[MergePane::middle], middleRange) ||
-        !isUnmatchedRun(m_texts[MergePane::right], rightRange)) {
-      continue;
-    }
+    const MergePaneArray<TextRange> ranges{{leftRange, middleRange, rightRange}};
+    const auto isTriple = [&] {
+      for (const MergePane pane : kMergePanes) {
+        if (!isUnmatchedRun(m_texts[pane], ranges[pane])) return false;
+      }
+      return true;
+    };
+    if (!isTriple()) continue;
     if (splitRepeatedInsertion(leftRange, middleRange, rightRange, false)) continue;
     markUnmatchedSpan(middleIndex, leftRange, middleRange, rightRange);
     if (middleRange.length <= 0) continue;

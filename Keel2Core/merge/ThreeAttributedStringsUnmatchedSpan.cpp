@@ -151,28 +151,30 @@ void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRan
   const std::int64_t upper =
       std::max(leftIndexes.empty() ? 0 : leftIndexes.back(), rightIndexes.empty() ? 0 : rightIndexes.back());
 
-  const std::optional<TextRange> leftUnion = spanUnion(lhsSegmentsAndRanges(), lower, upper);
-  const std::optional<TextRange> middleUnion = spanUnion(middleSegmentsAndRanges(), lower, upper);
-  const std::optional<TextRange> rightUnion = spanUnion(rhsSegmentsAndRanges(), lower, upper);
-  // Marking some texts and not the others would leave them with different
-  // run counts.
-  if (!leftUnion || !middleUnion || !rightUnion) return;
+  MergePaneArray<TextRange> unions;
+  for (const MergePane pane : kMergePanes) {
+    const std::optional<TextRange> span = spanUnion(segmentsAndRanges(pane), lower, upper);
+    // Marking some texts and not the others would leave them with different
+    // run counts.
+    if (!span) return;
+    unions[pane] = *span;
+  }
 
-  m_texts[MergePane::left].addAttribute(
-      keel2SegmentKey(),
-      Keel2Segment::make(leftIndexes.empty() ? -1 : leftIndexes.front(), SegmentType::unmatched), *leftUnion);
-  m_texts[MergePane::middle].addAttribute(
-      keel2SegmentKey(), Keel2Segment::make(middleIndex, SegmentType::unmatched), *middleUnion);
-  m_texts[MergePane::right].addAttribute(
-      keel2SegmentKey(),
-      Keel2Segment::make(rightIndexes.empty() ? -1 : rightIndexes.front(), SegmentType::unmatched),
-      *rightUnion);
+  const MergePaneArray<std::int64_t> indexes{{leftIndexes.empty() ? -1 : leftIndexes.front(), middleIndex,
+                                              rightIndexes.empty() ? -1 : rightIndexes.front()}};
+  for (const MergePane pane : kMergePanes) {
+    m_texts[pane].addAttribute(keel2SegmentKey(), Keel2Segment::make(indexes[pane], SegmentType::unmatched),
+                               unions[pane]);
+  }
   dropCaches();
 
-  leftRange = restitchSegments(m_texts[MergePane::left], *leftUnion);
-  middleRange = restitchSegments(m_texts[MergePane::middle], *middleUnion);
-  rightRange = restitchSegments(m_texts[MergePane::right], *rightUnion);
-  if (leftRange != *leftUnion || middleRange != *middleUnion || rightRange != *rightUnion) renumberSegments();
+  const MergePaneArray<TextRange*> ranges{{&leftRange, &middleRange, &rightRange}};
+  bool restitched = false;
+  for (const MergePane pane : kMergePanes) {
+    *ranges[pane] = restitchSegments(m_texts[pane], unions[pane]);
+    restitched = restitched || *ranges[pane] != unions[pane];
+  }
+  if (restitched) renumberSegments();
   splitGap(leftRange, middleRange, rightRange);
 }
 
