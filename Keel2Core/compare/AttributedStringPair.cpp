@@ -32,19 +32,24 @@ QString plainTextRestoringNewlines(const AttributedString& text) {
 std::vector<SegmentPair> AttributedStringPair::segmentPairs() const {
   std::vector<SegmentPair> pairs;
   if (!a || !b) return pairs;
-  const auto runsA = segmentsAndRanges(*a).value_or(std::vector<SegmentAndRange>{});
-  const auto runsB = segmentsAndRanges(*b).value_or(std::vector<SegmentAndRange>{});
+  const SideArray<const AttributedString*> texts{{a.get(), b.get()}};
+  SideArray<std::vector<SegmentAndRange>> runs;
+  for (const Side side : kSides)
+    runs[side] = segmentsAndRanges(*texts[side]).value_or(std::vector<SegmentAndRange>{});
   const auto textOf = [this](const AttributedString& text, TextRange range) {
     if (!highlightsNewlines) return text.substring(range).value_or(QString());
     return plainTextRestoringNewlines(text.attributedSubstring(range));
   };
-  const size_t count = std::min(runsA.size(), runsB.size());
+  const size_t count = std::min(runs[Side::left].size(), runs[Side::right].size());
   pairs.reserve(count);
   for (size_t index = 0; index < count; ++index) {
-    const auto& [segmentA, rangeA] = runsA[index];
-    const auto& [segmentB, rangeB] = runsB[index];
-    pairs.push_back({segmentA, rangeA, textOf(*a, rangeA), isEmptySegmentAt(*a, rangeA.location), segmentB,
-                     rangeB, textOf(*b, rangeB), isEmptySegmentAt(*b, rangeB.location), highlightsNewlines});
+    SideArray<SegmentRun> pair;
+    for (const Side side : kSides) {
+      const auto& [segment, range] = runs[side][index];
+      pair[side] = {segment, range, textOf(*texts[side], range),
+                    isEmptySegmentAt(*texts[side], range.location)};
+    }
+    pairs.emplace_back(std::move(pair), highlightsNewlines);
   }
   return pairs;
 }

@@ -2,47 +2,56 @@
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vantry {
 
 using platform::AttributedString;
 using platform::TextRange;
 
+namespace {
+
+MergePaneArray<const AttributedString*> textsOf(const AttributedStringTriple& triple) {
+  return {{triple.left.get(), triple.middle.get(), triple.right.get()}};
+}
+
+SegmentRun runOf(const AttributedString& text, const SegmentAndRange& run, bool emptyRangeHasText) {
+  const QString shown =
+      !emptyRangeHasText && run.second.isEmpty() ? QString() : text.substring(run.second).value_or(QString());
+  return {run.first, run.second, shown, isEmptySegmentAt(text, run.second.location)};
+}
+
+}  // namespace
+
 std::vector<SegmentTriple> AttributedStringTriple::segmentTriples() const {
   std::vector<SegmentTriple> triples;
   if (!left || !middle || !right) return triples;
-  const auto runsOf = [](const AttributedString& text) {
-    return segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{});
-  };
-  const auto l = runsOf(*left);
-  const auto m = runsOf(*middle);
-  const auto r = runsOf(*right);
-  const size_t count = std::min({l.size(), m.size(), r.size()});
+  const MergePaneArray<const AttributedString*> texts = textsOf(*this);
+  MergePaneArray<std::vector<SegmentAndRange>> runs;
+  size_t count = SIZE_MAX;
+  for (const MergePane pane : kMergePanes) {
+    runs[pane] = segmentsAndRanges(*texts[pane]).value_or(std::vector<SegmentAndRange>{});
+    count = std::min(count, runs[pane].size());
+  }
   for (size_t index = 0; index < count; ++index) {
-    const auto textOf = [](const AttributedString& text, TextRange range) {
-      return text.substring(range).value_or(QString());
-    };
-    triples.push_back({l[index].first, l[index].second, textOf(*left, l[index].second),
-                       isEmptySegmentAt(*left, l[index].second.location), m[index].first, m[index].second,
-                       textOf(*middle, m[index].second), isEmptySegmentAt(*middle, m[index].second.location),
-                       r[index].first, r[index].second, textOf(*right, r[index].second),
-                       isEmptySegmentAt(*right, r[index].second.location)});
+    SegmentTriple triple;
+    for (const MergePane pane : kMergePanes) triple.runs[pane] = runOf(*texts[pane], runs[pane][index], true);
+    triples.push_back(std::move(triple));
   }
   return triples;
 }
 
 std::optional<SegmentTriple> AttributedStringTriple::segmentTriple(std::int64_t forSegmentIndex) const {
   if (!left || !middle || !right) return std::nullopt;
-  const auto l = segmentAndRangeOfSegmentIndex(*left, forSegmentIndex);
-  const auto m = segmentAndRangeOfSegmentIndex(*middle, forSegmentIndex);
-  const auto r = segmentAndRangeOfSegmentIndex(*right, forSegmentIndex);
-  if (!l || !m || !r) return std::nullopt;
-  const auto textOf = [](const AttributedString& text, TextRange range) {
-    return range.isEmpty() ? QString() : text.substring(range).value_or(QString());
-  };
-  return SegmentTriple{
-      l->first, l->second, textOf(*left, l->second),   isEmptySegmentAt(*left, l->second.location),
-      m->first, m->second, textOf(*middle, m->second), isEmptySegmentAt(*middle, m->second.location),
-      r->first, r->second, textOf(*right, r->second),  isEmptySegmentAt(*right, r->second.location)};
+  const MergePaneArray<const AttributedString*> texts = textsOf(*this);
+  SegmentTriple triple;
+  for (const MergePane pane : kMergePanes) {
+    const auto run = segmentAndRangeOfSegmentIndex(*texts[pane], forSegmentIndex);
+    if (!run) return std::nullopt;
+    triple.runs[pane] = runOf(*texts[pane], *run, false);
+  }
+  return triple;
 }
 
 std::optional<SegmentTriple> AttributedStringTriple::segmentTripleAtCharacterIndex(

@@ -20,7 +20,7 @@ class Keel2AttributedStringsProvider {
   virtual SharedAttributedString rightAttributedString() const = 0;
   virtual std::int64_t conflictCount() const = 0;
   virtual bool hasMiddleContent() const = 0;
-  virtual bool hasPrexisitingConflictMarkers() const = 0;
+  virtual bool hasPreexistingConflictMarkers() const = 0;
   virtual Encoding outputEncoding() const = 0;
 };
 
@@ -38,18 +38,19 @@ struct DiffToolAttributedStrings final : Keel2AttributedStringsProvider {
   SharedAttributedString rightAttributedString() const override { return right; }
   std::int64_t conflictCount() const override { return 0; }
   bool hasMiddleContent() const override { return false; }
-  bool hasPrexisitingConflictMarkers() const override { return false; }
+  bool hasPreexistingConflictMarkers() const override { return false; }
   Encoding outputEncoding() const override { return encoding; }
 };
 
-// The provider of a binary pair: three empty texts, no conflicts, UTF-8.
-struct BinaryAttributedStringsProvider final : Keel2AttributedStringsProvider {
+// A provider whose texts and facts are stored values. Copies share the
+// texts, which are never changed once made.
+struct StoredAttributedStrings : Keel2AttributedStringsProvider {
   SharedAttributedString left = std::make_shared<const platform::AttributedString>();
   SharedAttributedString middle = std::make_shared<const platform::AttributedString>();
   SharedAttributedString right = std::make_shared<const platform::AttributedString>();
   std::int64_t conflicts = 0;
   bool middleContent = false;
-  bool prexisitingConflictMarkers = false;
+  bool preexistingConflictMarkers = false;
   Encoding encoding = Encoding::utf8();
 
   SharedAttributedString leftAttributedString() const override { return left; }
@@ -57,8 +58,11 @@ struct BinaryAttributedStringsProvider final : Keel2AttributedStringsProvider {
   SharedAttributedString rightAttributedString() const override { return right; }
   std::int64_t conflictCount() const override { return conflicts; }
   bool hasMiddleContent() const override { return middleContent; }
-  bool hasPrexisitingConflictMarkers() const override { return prexisitingConflictMarkers; }
+  bool hasPreexistingConflictMarkers() const override { return preexistingConflictMarkers; }
   Encoding outputEncoding() const override { return encoding; }
 };
+
+// The provider of a binary pair: three empty texts, no conflicts, UTF-8.
+struct BinaryAttributedStringsProvider final : StoredAttributedStrings {};
 
 }  // namespace vantry

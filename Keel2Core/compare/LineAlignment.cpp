@@ -2,6 +2,7 @@
 
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 
 #include <QUuid>
@@ -242,14 +243,19 @@ LineDifferences classifyLineDifferences(const std::vector<QString>& a, const std
   return result;
 }
 
-std::pair<AttributedString, AttributedString> lcsSplit(const std::vector<QString>& leftLines,
-                                                       const std::vector<QString>& rightLines) {
-  std::vector<AlignedLine> left;
-  std::vector<AlignedLine> right;
+namespace {
+
+// The lines of both sides one row each, a placeholder where a side has none.
+using AlignedColumns = SideArray<std::vector<AlignedLine>>;
+
+// Lines that match in order go side by side (context when equal, else a
+// modification); a line only one side has is a removal or an insertion.
+AlignedColumns alignLines(const std::vector<QString>& leftLines, const std::vector<QString>& rightLines) {
+  AlignedColumns columns;
+  std::vector<AlignedLine>& left = columns[Side::left];
+  std::vector<AlignedLine>& right = columns[Side::right];
   const qsizetype leftCount = qsizetype(leftLines.size());
   const qsizetype rightCount = qsizetype(rightLines.size());
-
-  // Alignment.
   const auto [onlyLeft, onlyRight] = unmatchedLineIndices(leftLines, rightLines, kBlockAlignmentThreshold);
   const auto appendRemoval = [&](qsizetype i) {
     left.push_back({SegmentType::removal, leftLines[size_t(i)], false});
@@ -277,8 +283,13 @@ std::pair<AttributedString, AttributedString> lcsSplit(const std::vector<QString
       appendInsertion(j++);
     }
   }
+  return columns;
+}
 
-  // Pairing neighbours.
+// A removal and an insertion in neighbouring rows that match become one row.
+void pairNeighbours(AlignedColumns& columns) {
+  std::vector<AlignedLine>& left = columns[Side::left];
+  std::vector<AlignedLine>& right = columns[Side::right];
   for (size_t k = 0; k + 1 < left.size(); ++k) {
     const QString* removed = nullptr;
     const QString* inserted = nullptr;
@@ -299,9 +310,13 @@ std::pair<AttributedString, AttributedString> lcsSplit(const std::vector<QString
     left.erase(left.begin() + qsizetype(k) + 1);
     right.erase(right.begin() + qsizetype(k) + 1);
   }
+}
 
-  // Regrouping: within a stretch of insertions and removals, the removals
-  // come together on the left and the insertions on the right.
+// Within a stretch of insertions and removals, the removals come together
+// on the left and the insertions on the right.
+void regroupInsertionsAndRemovals(AlignedColumns& columns) {
+  std::vector<AlignedLine>& left = columns[Side::left];
+  std::vector<AlignedLine>& right = columns[Side::right];
   for (size_t k0 = 0; k0 < left.size();) {
     if (!isInsertionOrRemoval(left[k0].type)) {
       ++k0;
@@ -333,10 +348,18 @@ std::pair<AttributedString, AttributedString> lcsSplit(const std::vector<QString
     std::copy(newRight.begin(), newRight.end(), right.begin() + qsizetype(k0));
     k0 = k1;
   }
+}
 
-  collapsePlaceholders(left);
-  collapsePlaceholders(right);
-  return {makeLCSSplitAttributedString(left), makeLCSSplitAttributedString(right)};
+}  // namespace
+
+std::pair<AttributedString, AttributedString> lcsSplit(const std::vector<QString>& leftLines,
+                                                       const std::vector<QString>& rightLines) {
+  AlignedColumns columns = alignLines(leftLines, rightLines);
+  pairNeighbours(columns);
+  regroupInsertionsAndRemovals(columns);
+  for (std::vector<AlignedLine>& column : columns) collapsePlaceholders(column);
+  return {makeLCSSplitAttributedString(columns[Side::left]),
+          makeLCSSplitAttributedString(columns[Side::right])};
 }
 
 AttributedString makeLCSSplitAttributedString(const std::vector<AlignedLine>& lines) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/Panes.h"
 #include "platform/TextRange.h"
 
 #include <QString>
@@ -12,24 +13,41 @@
 
 namespace vantry {
 
-// One segment number on two sides: each side's segment, its run in that
+// One side's run of a segment number: the side's segment, its run in that
 // side's text (UTF-16), the run's text and whether the run is a placeholder.
-// With `highlightsNewlines` the texts carry their line endings as they were
-// in the source (CR LF, CR or LF) instead of the shown LF.
+struct SegmentRun {
+  std::shared_ptr<const Keel2Segment> segment;
+  platform::TextRange range;
+  QString text;
+  bool isEmpty = false;
+};
+
+// One segment number on two sides, side A (`Side::left`) and side B
+// (`Side::right`). With `highlightsNewlines` the texts carry their line
+// endings as they were in the source (CR LF, CR or LF) instead of the shown LF.
 struct SegmentPair {
-  std::shared_ptr<const Keel2Segment> _segmentA;
-  platform::TextRange rangeA;
-  QString textA;
-  bool isTextAEmpty = false;
-  std::shared_ptr<const Keel2Segment> _segmentB;
-  platform::TextRange rangeB;
-  QString textB;
-  bool isTextBEmpty = false;
+  SegmentPair() = default;
+  SegmentPair(SideArray<SegmentRun> sideRuns, bool highlights)
+      : runs(std::move(sideRuns)), highlightsNewlines(highlights) {}
+  SegmentPair(std::shared_ptr<const Keel2Segment> segmentA, platform::TextRange rangeA, QString textA,
+              bool isTextAEmpty, std::shared_ptr<const Keel2Segment> segmentB, platform::TextRange rangeB,
+              QString textB, bool isTextBEmpty, bool highlights)
+      : runs{{SegmentRun{std::move(segmentA), rangeA, std::move(textA), isTextAEmpty},
+              SegmentRun{std::move(segmentB), rangeB, std::move(textB), isTextBEmpty}}},
+        highlightsNewlines(highlights) {}
+
+  SideArray<SegmentRun> runs;
   bool highlightsNewlines = false;
 
-  std::shared_ptr<const Segment> segmentA() const { return _segmentA; }
-  std::shared_ptr<const Segment> segmentB() const { return _segmentB; }
-  SegmentType type() const { return _segmentA->type(); }
+  const platform::TextRange& rangeA() const { return runs[Side::left].range; }
+  const QString& textA() const { return runs[Side::left].text; }
+  bool isTextAEmpty() const { return runs[Side::left].isEmpty; }
+  const platform::TextRange& rangeB() const { return runs[Side::right].range; }
+  const QString& textB() const { return runs[Side::right].text; }
+  bool isTextBEmpty() const { return runs[Side::right].isEmpty; }
+  std::shared_ptr<const Segment> segmentA() const { return runs[Side::left].segment; }
+  std::shared_ptr<const Segment> segmentB() const { return runs[Side::right].segment; }
+  SegmentType type() const { return runs[Side::left].segment->type(); }
   double similarity() const;
 
   using ChangedRanges = std::pair<std::vector<platform::TextRange>, std::vector<platform::TextRange>>;

@@ -3,15 +3,11 @@
 namespace vantry {
 
 SegmentPair SegmentTriple::segmentPair(bool withLeft) const {
-  if (withLeft) {
-    return {_middle, middleRange, middleText, isMiddleEmpty, _left, leftRange, leftText, isLeftEmpty, false};
-  }
-  return {_middle,    middleRange, middleText,   isMiddleEmpty, _right,
-          rightRange, rightText,   isRightEmpty, false};
+  return SegmentPair({{runs[MergePane::middle], runs[withLeft ? MergePane::left : MergePane::right]}}, false);
 }
 
 SegmentPair SegmentTriple::comparisonPair() const {
-  return segmentPair(_middle->type() == SegmentType::context || leftText == middleText);
+  return segmentPair(type() == SegmentType::context || leftText() == middleText());
 }
 
 }  // namespace vantry

@@ -107,13 +107,13 @@ double longestCommonRunSimilarity(QStringView a, QStringView b) {
   return 2.0 * longest / double(m + n);
 }
 
-double SegmentPair::similarity() const { return longestCommonRunSimilarity(textA, textB); }
+double SegmentPair::similarity() const { return longestCommonRunSimilarity(textA(), textB()); }
 
 std::optional<SegmentPair::ChangedRanges> SegmentPair::computeMiniDiffs(bool marksWholeLines) const {
   ChangedRanges result;
-  if (textA == textB || isTextAEmpty != isTextBEmpty) return result;
-  const SideText a(textA, highlightsNewlines, rangeA.location);
-  const SideText b(textB, highlightsNewlines, rangeB.location);
+  if (textA() == textB() || isTextAEmpty() != isTextBEmpty()) return result;
+  const SideText a(textA(), highlightsNewlines, rangeA().location);
+  const SideText b(textB(), highlightsNewlines, rangeB().location);
   if (CancellationToken::isCurrentCancelled()) return std::nullopt;
   // Blocks too large for the quadratic line pairing get no marks, as lines
   // too long for the word comparison do.

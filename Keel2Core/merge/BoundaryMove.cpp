@@ -47,19 +47,19 @@ std::optional<SegmentAndRange> lastRun(const AttributedString& piece) {
 
 std::optional<ChosenSide> chooseSide(MergeBuildState& state, Component& left, Component& right,
                                      const Component* nextLeft, const Component* nextRight) {
-  if (state.leftPieces.empty()) return std::nullopt;
-  AttributedString& leftPiece = state.leftPieces.back();
+  if (state.pieces[MergePane::left].empty()) return std::nullopt;
+  AttributedString& leftPiece = state.pieces[MergePane::left].back();
   const std::optional<SegmentAndRange> leftRun = lastRun(leftPiece);
   if (!leftRun || leftRun->first->type() != SegmentType::removal) return std::nullopt;
   if (!isEmptySegmentAt(leftPiece, leftRun->second.location)) {
     if (left.kind() == Kind::middleConflict) return std::nullopt;
-    return ChosenSide{&leftPiece, leftRun->second, &left, nextLeft, &state.left};
+    return ChosenSide{&leftPiece, leftRun->second, &left, nextLeft, &state.progress[Side::left]};
   }
-  if (state.rightPieces.empty() || right.kind() == Kind::middleConflict) return std::nullopt;
-  AttributedString& rightPiece = state.rightPieces.back();
+  if (state.pieces[MergePane::right].empty() || right.kind() == Kind::middleConflict) return std::nullopt;
+  AttributedString& rightPiece = state.pieces[MergePane::right].back();
   const std::optional<SegmentAndRange> rightRun = lastRun(rightPiece);
   if (!rightRun) return std::nullopt;
-  return ChosenSide{&rightPiece, rightRun->second, &right, nextRight, &state.right};
+  return ChosenSide{&rightPiece, rightRun->second, &right, nextRight, &state.progress[Side::right]};
 }
 
 // A side list holds no middle conflict; a row that does not line up may.
@@ -73,10 +73,10 @@ QString sideTextOf(const Component* component) {
 // stays as a placeholder line so that the panes keep their rows.
 void cutRow(MergeBuildState& state, const ChosenSide& side) {
   bool othersHoldText = false;
-  for (std::vector<AttributedString>* pane : {&state.leftPieces, &state.middlePieces, &state.rightPieces}) {
-    if (pane->empty() || &pane->back() == side.piece) continue;
-    const std::optional<SegmentAndRange> run = lastRun(pane->back());
-    if (run && !isEmptySegmentAt(pane->back(), run->second.location)) othersHoldText = true;
+  for (const std::vector<AttributedString>& pane : state.pieces) {
+    if (pane.empty() || &pane.back() == side.piece) continue;
+    const std::optional<SegmentAndRange> run = lastRun(pane.back());
+    if (run && !isEmptySegmentAt(pane.back(), run->second.location)) othersHoldText = true;
   }
   if (othersHoldText) {
     side.piece->replaceCharacters(side.run, QStringLiteral("\n"));
@@ -84,8 +84,8 @@ void cutRow(MergeBuildState& state, const ChosenSide& side) {
                              {side.run.location, 1});
     return;
   }
-  for (std::vector<AttributedString>* pane : {&state.leftPieces, &state.middlePieces, &state.rightPieces}) {
-    if (!pane->empty()) deleteLastSegmentRun(pane->back());
+  for (std::vector<AttributedString>& pane : state.pieces) {
+    if (!pane.empty()) deleteLastSegmentRun(pane.back());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/GraphemeIndex.h"
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/merge/DeconstructedConflict.h"
 #include "Keel2Core/merge/TextSlice.h"
 #include "platform/AttributedString.h"
@@ -40,13 +41,10 @@ class MergeSideProgress {
 // each side's progress. A boundary move changes it in place.
 struct MergeBuildState {
   MergeBuildState(const QString& leftContents, const QString& rightContents)
-      : left(leftContents), right(rightContents) {}
+      : progress{{MergeSideProgress(leftContents), MergeSideProgress(rightContents)}} {}
 
-  std::vector<platform::AttributedString> leftPieces;
-  std::vector<platform::AttributedString> middlePieces;
-  std::vector<platform::AttributedString> rightPieces;
-  MergeSideProgress left;
-  MergeSideProgress right;
+  MergePaneArray<std::vector<platform::AttributedString>> pieces;
+  SideArray<MergeSideProgress> progress;
 };
 
 // Before the pieces of a conflict row are made: when the region before it

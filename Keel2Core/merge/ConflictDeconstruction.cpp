@@ -11,10 +11,6 @@ using Kind = Component::Kind;
 
 namespace {
 
-QString endingWithLineFeed(const QString& text) {
-  return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
-}
-
 void insertSeparators(std::vector<Component>& components) {
   if (components.size() < 2) return;
   std::vector<Component> separated;
@@ -67,15 +63,38 @@ void padBack(std::vector<Component>& side, bool middleEndsWithConflict) {
   side.push_back(middleEndsWithConflict ? Component::sideConflict(TextSlice(), true) : Component::empty());
 }
 
-void markOutOfPlace(Component& component, const TextSlice& part) {
-  if (part.isEmpty()) return;
-  const bool absent = component.kind() == Kind::middleConflict;
-  if (absent || trimmingNewlines(component.text().view()) != trimmingNewlines(part.view())) {
-    component = Component::outOfPlaceConflict(part);
+// The side's own text of a row that becomes out of place goes to the
+// non-conflict row beside it, where it stood between that row's text and
+// the next: the pane shows the block's part as a copy and loses nothing of
+// the side. A side of one row has nowhere to keep it.
+void keepOwnText(std::vector<Component>& side, size_t row, const TextSlice& own) {
+  if (own.isEmpty()) return;
+  if (row > 0 && side[row - 1].kind() == Kind::nonConflict) {
+    QString joined = side[row - 1].text().text();
+    joined.append(own.view());
+    side[row - 1] = Component::nonConflict(TextSlice(joined));
+  } else if (row + 1 < side.size() && side[row + 1].kind() == Kind::nonConflict) {
+    QString joined = own.text();
+    joined.append(side[row + 1].text().view());
+    side[row + 1] = Component::nonConflict(TextSlice(joined));
   }
 }
 
+void markOutOfPlace(std::vector<Component>& side, size_t row, const TextSlice& part) {
+  if (part.isEmpty()) return;
+  Component& component = side[row];
+  const bool absent = component.kind() == Kind::middleConflict;
+  if (!absent && trimmingNewlines(component.text().view()) == trimmingNewlines(part.view())) return;
+  const TextSlice own = absent ? TextSlice() : component.text();
+  component = Component::outOfPlaceConflict(part);
+  keepOwnText(side, row, own);
+}
+
 }  // namespace
+
+QString sideTextAsCut(const QString& text) {
+  return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
+}
 
 void padConflictEnds(std::vector<Component>& left, const std::vector<Component>& middle,
                      std::vector<Component>& right) {
@@ -105,8 +124,8 @@ DeconstructedConflict deconstructConflicts(const MergeToolData& data) {
     left = {Component::sideConflict(TextSlice(leftText), middle.front().leftPart().isEmpty())};
     right = {Component::sideConflict(TextSlice(rightText), middle.front().rightPart().isEmpty())};
   } else {
-    leftText = endingWithLineFeed(leftText);
-    rightText = endingWithLineFeed(rightText);
+    leftText = sideTextAsCut(leftText);
+    rightText = sideTextAsCut(rightText);
     std::vector<TextSlice> leftParts;
     std::vector<TextSlice> rightParts;
     for (const Component& component : middle) {
@@ -126,8 +145,8 @@ DeconstructedConflict deconstructConflicts(const MergeToolData& data) {
   }
   for (size_t k = 0; k < middle.size(); ++k) {
     if (middle[k].kind() != Kind::middleConflict) continue;
-    markOutOfPlace(left[k], middle[k].leftPart());
-    markOutOfPlace(right[k], middle[k].rightPart());
+    markOutOfPlace(left, k, middle[k].leftPart());
+    markOutOfPlace(right, k, middle[k].rightPart());
   }
   result.leftComponents = std::move(left);
   result.middleComponents = std::move(middle);

@@ -13,6 +13,10 @@ namespace vantry {
 // out of place.
 DeconstructedConflict deconstructConflicts(const MergeToolData& mergeToolData);
 
+// A side text as the rows cut it: ending with a line feed (an empty text is
+// one line feed). A middle that is one conflict block keeps its sides whole.
+QString sideTextAsCut(const QString& text);
+
 // Gives the side lists the middle list's kind of component at both ends.
 void padConflictEnds(std::vector<DeconstructedConflict::Component>& left,
                      const std::vector<DeconstructedConflict::Component>& middle,

@@ -95,7 +95,11 @@ SharedAttributedString frozen(const std::vector<AttributedString>& pieces) {
 class ResultBuilder {
  public:
   ResultBuilder(const MergeToolData& data, const BuilderRegionMerge& regionMerge)
-      : m_data(data), m_regionMerge(regionMerge), m_state(data.leftContents, data.rightContents) {}
+      // Read positions count the characters of the texts the rows were cut
+      // from: a side without a final line feed has one there.
+      : m_data(data),
+        m_regionMerge(regionMerge),
+        m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {}
 
   MergeToolAttributedStrings build(std::vector<Row> rows) {
     for (size_t k = 0; k < rows.size(); ++k) {
@@ -114,19 +118,26 @@ class ResultBuilder {
 
  private:
   void append(AttributedString left, AttributedString middle, AttributedString right) {
-    m_state.leftPieces.push_back(std::move(left));
-    m_state.middlePieces.push_back(std::move(middle));
-    m_state.rightPieces.push_back(std::move(right));
+    MergePaneArray<AttributedString> row{{std::move(left), std::move(middle), std::move(right)}};
+    for (const MergePane pane : kMergePanes) m_state.pieces[pane].push_back(std::move(row[pane]));
+  }
+
+  // Moves each side's read position on over its text in `left` and `right`.
+  void advance(qsizetype left, qsizetype right) {
+    m_state.progress[Side::left].advance(left);
+    m_state.progress[Side::right].advance(right);
   }
 
   void addRegion(const Row& row) {
     // A middle conflict gives no text to merge; the row still shows the
     // sides' texts rather than losing them.
     const bool middleHasText = row.middle.kind() != Kind::middleConflict;
-    const bool rightHasText = m_state.right.carriedText || row.right.kind() != Kind::middleConflict;
-    const TextSlice left = m_state.left.carriedText.value_or(row.left.text());
+    MergeSideProgress& leftProgress = m_state.progress[Side::left];
+    MergeSideProgress& rightProgress = m_state.progress[Side::right];
+    const bool rightHasText = rightProgress.carriedText || row.right.kind() != Kind::middleConflict;
+    const TextSlice left = leftProgress.carriedText.value_or(row.left.text());
     const TextSlice middle = middleHasText ? row.middle.text() : TextSlice();
-    const TextSlice right = m_state.right.carriedText.value_or(rightHasText ? row.right.text() : TextSlice());
+    const TextSlice right = rightProgress.carriedText.value_or(rightHasText ? row.right.text() : TextSlice());
 
     std::optional<AttributedStringTriple> merged;
     if (middleHasText && rightHasText) merged = m_regionMerge(left, middle, right);
@@ -139,10 +150,8 @@ class ResultBuilder {
     } else {
       append(unmatchedPiece(left), unmatchedPiece(middle), unmatchedPiece(right));
     }
-    m_state.left.advance(characterCount(row.left));
-    m_state.right.advance(characterCount(row.right));
-    m_state.left.carriedText.reset();
-    m_state.right.carriedText.reset();
+    advance(characterCount(row.left), characterCount(row.right));
+    for (MergeSideProgress& progress : m_state.progress) progress.carriedText.reset();
   }
 
   void addConflict(Row& row, Row* next) {
@@ -155,29 +164,30 @@ class ResultBuilder {
     const auto readCount = [](const Component& component) {
       return component.kind() == Kind::outOfPlaceConflict ? 0 : characterCount(component);
     };
-    m_state.left.advance(readCount(row.left));
-    m_state.right.advance(readCount(row.right));
+    advance(readCount(row.left), readCount(row.right));
   }
 
+  // A text a side carried past the last conflict is a row of its own.
   void addTrailingRows() {
-    if (m_state.left.carriedText && !m_state.left.carriedText->isEmpty()) {
-      append(makeSegmentRun(m_state.left.carriedText->text(), kBuilderSegmentIndex, SegmentType::insertion),
-             trailingPlaceholder(), trailingPlaceholder());
-    }
-    if (m_state.right.carriedText && !m_state.right.carriedText->isEmpty()) {
-      append(trailingPlaceholder(), trailingPlaceholder(),
-             makeSegmentRun(m_state.right.carriedText->text(), kBuilderSegmentIndex, SegmentType::insertion));
+    for (const Side side : kSides) {
+      const std::optional<TextSlice>& carried = m_state.progress[side].carriedText;
+      if (!carried || carried->isEmpty()) continue;
+      MergePaneArray<AttributedString> row{
+          {trailingPlaceholder(), trailingPlaceholder(), trailingPlaceholder()}};
+      row[side == Side::left ? MergePane::left : MergePane::right] =
+          makeSegmentRun(carried->text(), kBuilderSegmentIndex, SegmentType::insertion);
+      append(row[MergePane::left], row[MergePane::middle], row[MergePane::right]);
     }
   }
 
   MergeToolAttributedStrings result() const {
     MergeToolAttributedStrings result;
-    result.left = frozen(m_state.leftPieces);
-    result.middle = frozen(m_state.middlePieces);
-    result.right = frozen(m_state.rightPieces);
+    result.left = frozen(m_state.pieces[MergePane::left]);
+    result.middle = frozen(m_state.pieces[MergePane::middle]);
+    result.right = frozen(m_state.pieces[MergePane::right]);
     result.conflicts = m_conflictCount;
     result.middleContent = true;
-    result.prexisitingConflictMarkers = m_data.hasPrexistingConflictMarkers;
+    result.preexistingConflictMarkers = m_data.hasPrexistingConflictMarkers;
     result.encoding = m_data.outputEncoding;
     result.hasOutOfPlaceConflict = m_outOfPlace;
     return result;

@@ -117,6 +117,14 @@ std::vector<Component> sideComponents(const QString& text, const std::vector<Sim
       a = lo - part.size();
       b = lo;
     }
+    // A part of blank lines found from the line feed that ends a line of
+    // text is the side's blank lines one character on, where they stand
+    // there: a part always begins at a line start.
+    if (a > 0 && a < b && part.front() == QLatin1Char('\n') && all[a - 1] != QLatin1Char('\n') &&
+        all.mid(a + 1).startsWith(part)) {
+      ++a;
+      ++b;
+    }
     if (cursor < a) {
       QString gap = all.mid(cursor, a - cursor).toString();
       if (!gap.endsWith(QLatin1Char('\n'))) {

@@ -20,15 +20,11 @@ void writeSegment(AttributedString& text, std::int64_t index, SegmentType type, 
 
 }  // namespace
 
-bool textsEqual(const QString& a, const QString& b) { return canonicallyEqual(a, b); }
-
 ThreeAttributedStrings::ThreeAttributedStrings(const AttributedString& lhs, const AttributedString& middle,
                                                const AttributedString& rhs,
                                                std::optional<ConflictMarkers> conflictMarkers,
                                                std::optional<QString> relativePath, bool alignmentOption)
-    : m_lhs(lhs),
-      m_middle(middle),
-      m_rhs(rhs),
+    : m_texts{{lhs, middle, rhs}},
       m_conflictMarkers(conflictMarkers.value_or(ConflictMarkers::defaultMarkers())),
       m_relativePath(std::move(relativePath)) {
   renumberSegments();
@@ -42,50 +38,35 @@ QString ThreeAttributedStrings::joinedText(const AttributedString& text, TextRan
   return joined;
 }
 
-const std::vector<SegmentAndRange>& ThreeAttributedStrings::segments(const AttributedString& text,
-                                                                     Cache& cache) {
-  if (!cache.list) cache.list = segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{});
-  return *cache.list;
-}
-
-const std::vector<SegmentAndRange>& ThreeAttributedStrings::lhsSegmentsAndRanges() {
-  return segments(m_lhs, m_lhsCache);
-}
-const std::vector<SegmentAndRange>& ThreeAttributedStrings::middleSegmentsAndRanges() {
-  return segments(m_middle, m_middleCache);
-}
-const std::vector<SegmentAndRange>& ThreeAttributedStrings::rhsSegmentsAndRanges() {
-  return segments(m_rhs, m_rhsCache);
+const std::vector<SegmentAndRange>& ThreeAttributedStrings::segmentsAndRanges(MergePane pane) {
+  std::optional<std::vector<SegmentAndRange>>& list = m_segments[pane];
+  if (!list) list = vantry::segmentsAndRanges(m_texts[pane]).value_or(std::vector<SegmentAndRange>{});
+  return *list;
 }
 
 void ThreeAttributedStrings::dropCaches() {
-  m_lhsCache.list.reset();
-  m_middleCache.list.reset();
-  m_rhsCache.list.reset();
+  for (std::optional<std::vector<SegmentAndRange>>& list : m_segments) list.reset();
 }
 
 void ThreeAttributedStrings::renumberSegments() {
   // The texts should hold equally many runs; a shorter list bounds the walk
   // rather than being read past its end.
-  const size_t count = std::min(
-      {lhsSegmentsAndRanges().size(), middleSegmentsAndRanges().size(), rhsSegmentsAndRanges().size()});
-  const auto renumber = [](AttributedString& text, Cache& cache, size_t i) {
-    const SegmentAndRange entry = segments(text, cache)[i];
-    if (entry.first->index() == std::int64_t(i)) return;
-    writeSegment(text, std::int64_t(i), entry.first->type(), entry.second);
-    cache.list.reset();
-  };
+  size_t count = segmentsAndRanges(MergePane::left).size();
+  for (const MergePane pane : kMergePanes) count = std::min(count, segmentsAndRanges(pane).size());
   for (size_t i = 0; i < count; ++i) {
-    renumber(m_lhs, m_lhsCache, i);
-    renumber(m_middle, m_middleCache, i);
-    renumber(m_rhs, m_rhsCache, i);
+    for (const MergePane pane : kMergePanes) {
+      const SegmentAndRange entry = segmentsAndRanges(pane)[i];
+      if (entry.first->index() == std::int64_t(i)) continue;
+      writeSegment(m_texts[pane], std::int64_t(i), entry.first->type(), entry.second);
+      m_segments[pane].reset();
+    }
   }
 }
 
 void ThreeAttributedStrings::classifySegments() {
-  const std::vector<SegmentAndRange> left = lhsSegmentsAndRanges();
-  const std::vector<SegmentAndRange> middle = middleSegmentsAndRanges();
-  const std::vector<SegmentAndRange> right = rhsSegmentsAndRanges();
+  const std::vector<SegmentAndRange> left = segmentsAndRanges(MergePane::left);
+  const std::vector<SegmentAndRange> middle = segmentsAndRanges(MergePane::middle);
+  const std::vector<SegmentAndRange> right = segmentsAndRanges(MergePane::right);
   const size_t count = std::min({left.size(), middle.size(), right.size()});
   for (size_t i = 0; i < count; ++i) {
     const TextRange leftRange = left[i].second;
@@ -98,23 +79,22 @@ void ThreeAttributedStrings::classifySegments() {
     } else if (middleRange.length < 2) {
       type = SegmentType::removal;
     } else {
-      const std::optional<QString> leftText = m_lhs.substring(leftRange);
-      const std::optional<QString> middleText = m_middle.substring(middleRange);
-      const std::optional<QString> rightText = m_rhs.substring(rightRange);
+      const std::optional<QString> leftText = m_texts[MergePane::left].substring(leftRange);
+      const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
+      const std::optional<QString> rightText = m_texts[MergePane::right].substring(rightRange);
       if (!leftText || !middleText || !rightText) continue;
-      const bool leftEmpty = isEmptySegmentAt(m_lhs, leftRange.location);
-      const bool rightEmpty = isEmptySegmentAt(m_rhs, rightRange.location);
+      const bool leftEmpty = isEmptySegmentAt(m_texts[MergePane::left], leftRange.location);
+      const bool rightEmpty = isEmptySegmentAt(m_texts[MergePane::right], rightRange.location);
       const SegmentType candidate =
           leftEmpty != rightEmpty ? SegmentType::insertion : SegmentType::modification;
       const QString trimmedMiddle = trimmingNewlines(*middleText).toString();
-      if (textsEqual(trimmedMiddle, trimmingNewlines(*leftText).toString()) ||
-          textsEqual(trimmedMiddle, trimmingNewlines(*rightText).toString())) {
+      if (canonicallyEqual(trimmedMiddle, trimmingNewlines(*leftText).toString()) ||
+          canonicallyEqual(trimmedMiddle, trimmingNewlines(*rightText).toString())) {
         type = candidate;
       }
     }
-    writeSegment(m_lhs, std::int64_t(i), type, leftRange);
-    writeSegment(m_middle, std::int64_t(i), type, middleRange);
-    writeSegment(m_rhs, std::int64_t(i), type, rightRange);
+    const MergePaneArray<TextRange> ranges{{leftRange, middleRange, rightRange}};
+    for (const MergePane pane : kMergePanes) writeSegment(m_texts[pane], std::int64_t(i), type, ranges[pane]);
   }
   dropCaches();
 }
@@ -123,12 +103,15 @@ bool ThreeAttributedStrings::reclassify(TextRange leftRange, TextRange middleRan
   const auto inside = [](const AttributedString& text, TextRange range) {
     return range.location >= 0 && range.length >= 0 && range.end() <= text.length();
   };
-  if (!inside(m_lhs, leftRange) || !inside(m_middle, middleRange) || !inside(m_rhs, rightRange)) return false;
-  const QString l = joinedText(m_lhs, leftRange);
-  const QString m = joinedText(m_middle, middleRange);
-  const QString r = joinedText(m_rhs, rightRange);
-  const bool leftEqual = textsEqual(l, m);
-  const bool rightEqual = textsEqual(r, m);
+  const MergePaneArray<TextRange> ranges{{leftRange, middleRange, rightRange}};
+  for (const MergePane pane : kMergePanes) {
+    if (!inside(m_texts[pane], ranges[pane])) return false;
+  }
+  const QString l = joinedText(m_texts[MergePane::left], leftRange);
+  const QString m = joinedText(m_texts[MergePane::middle], middleRange);
+  const QString r = joinedText(m_texts[MergePane::right], rightRange);
+  const bool leftEqual = canonicallyEqual(l, m);
+  const bool rightEqual = canonicallyEqual(r, m);
   SegmentType type = SegmentType::unmatched;
   if (leftEqual && rightEqual) {
     type = SegmentType::context;
@@ -139,11 +122,9 @@ bool ThreeAttributedStrings::reclassify(TextRange leftRange, TextRange middleRan
   } else if (rightEqual) {
     type = l.isEmpty() ? SegmentType::insertion : SegmentType::modification;
   }
-  const std::shared_ptr<const Segment> segment = segmentAt(m_middle, middleRange.location);
+  const std::shared_ptr<const Segment> segment = segmentAt(m_texts[MergePane::middle], middleRange.location);
   if (!segment) return false;
-  writeSegment(m_lhs, segment->index(), type, leftRange);
-  writeSegment(m_middle, segment->index(), type, middleRange);
-  writeSegment(m_rhs, segment->index(), type, rightRange);
+  for (const MergePane pane : kMergePanes) writeSegment(m_texts[pane], segment->index(), type, ranges[pane]);
   dropCaches();
   return type != SegmentType::unmatched;
 }

@@ -2,6 +2,7 @@
 
 #include "GitCore/repository/ConflictMarkers.h"
 #include "Keel2Core/compare/AttributedStringTriple.h"
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/merge/TextSlice.h"
 #include "platform/AttributedString.h"
@@ -34,17 +35,21 @@ class ThreeAttributedStrings {
     TextSlice gapText;  // of the joined middle text
   };
 
-  const platform::AttributedString& lhs() const { return m_lhs; }
-  const platform::AttributedString& middle() const { return m_middle; }
-  const platform::AttributedString& rhs() const { return m_rhs; }
+  const platform::AttributedString& text(MergePane pane) const { return m_texts[pane]; }
+  const platform::AttributedString& lhs() const { return text(MergePane::left); }
+  const platform::AttributedString& middle() const { return text(MergePane::middle); }
+  const platform::AttributedString& rhs() const { return text(MergePane::right); }
   const ConflictMarkers& conflictMarkers() const { return m_conflictMarkers; }
   const std::optional<QString>& relativePath() const { return m_relativePath; }
 
   // Each text's segment runs in order, cached until a pass writes the text;
   // empty when a run holds something other than a segment.
-  const std::vector<SegmentAndRange>& lhsSegmentsAndRanges();
-  const std::vector<SegmentAndRange>& middleSegmentsAndRanges();
-  const std::vector<SegmentAndRange>& rhsSegmentsAndRanges();
+  const std::vector<SegmentAndRange>& segmentsAndRanges(MergePane pane);
+  const std::vector<SegmentAndRange>& lhsSegmentsAndRanges() { return segmentsAndRanges(MergePane::left); }
+  const std::vector<SegmentAndRange>& middleSegmentsAndRanges() {
+    return segmentsAndRanges(MergePane::middle);
+  }
+  const std::vector<SegmentAndRange>& rhsSegmentsAndRanges() { return segmentsAndRanges(MergePane::right); }
 
   // Gives every triple the type that says how the middle relates to the sides.
   void classifySegments();
@@ -126,20 +131,13 @@ class ThreeAttributedStrings {
   // The smallest range that holds both.
   static platform::TextRange united(platform::TextRange a, platform::TextRange b);
 
-  struct Cache {
-    std::optional<std::vector<SegmentAndRange>> list;
-  };
-  static const std::vector<SegmentAndRange>& segments(const platform::AttributedString& text, Cache& cache);
   void dropCaches();
 
-  platform::AttributedString m_lhs;
-  platform::AttributedString m_middle;
-  platform::AttributedString m_rhs;
+  MergePaneArray<platform::AttributedString> m_texts;
   ConflictMarkers m_conflictMarkers;
   std::optional<QString> m_relativePath;
-  Cache m_lhsCache;
-  Cache m_middleCache;
-  Cache m_rhsCache;
+  // Each text's segment runs, none until asked for after the text changed.
+  MergePaneArray<std::optional<std::vector<SegmentAndRange>>> m_segments;
 };
 
 // Renumbers and classifies the three texts of a region, refines the triples
@@ -150,9 +148,6 @@ AttributedStringTriple alignThreeTexts(const platform::AttributedString& left,
                                        const platform::AttributedString& right,
                                        const std::optional<ConflictMarkers>& conflictMarkers,
                                        const std::optional<QString>& relativePath, bool alignmentOption);
-
-// Equality of texts up to canonical equivalence.
-bool textsEqual(const QString& a, const QString& b);
 
 // The UTF-16 lengths, in `a` and in `b`, of the longest prefix (suffix) the
 // two texts share, whole grapheme clusters compared up to canonical

@@ -21,7 +21,7 @@ struct InsertionLayout {
 // Equal, and of the same UTF-16 length, so that lengths taken from one text
 // cut the other where the first says.
 bool sameText(const QString& text, const QString& expected) {
-  return text.size() == expected.size() && textsEqual(text, expected);
+  return text.size() == expected.size() && canonicallyEqual(text, expected);
 }
 
 bool containsText(const QString& text, const QString& part) {
@@ -79,18 +79,22 @@ bool ThreeAttributedStrings::splitRepeatedInsertion(TextRange& leftRange, TextRa
   if (!found) return false;
   const QString& repeated = found->repeatedText;
   const QString gap = found->gapText.text();
-  const QString middleText = joinedText(m_middle, found->middleRange);
-  const QString leftText = joinedText(m_lhs, found->leftRange);
-  const QString rightText = joinedText(m_rhs, found->rightRange);
-  if (!textsEqual(middleText, repeated + gap + repeated)) return false;
+  const MergePaneArray<TextRange> ranges{{found->leftRange, found->middleRange, found->rightRange}};
+  MergePaneArray<QString> joined;
+  for (const MergePane pane : kMergePanes) joined[pane] = joinedText(m_texts[pane], ranges[pane]);
+  const QString& middleText = joined[MergePane::middle];
+  const QString& leftText = joined[MergePane::left];
+  const QString& rightText = joined[MergePane::right];
+  if (!canonicallyEqual(middleText, repeated + gap + repeated)) return false;
   if (!containsText(leftText, repeated) || !containsText(rightText, repeated)) return false;
 
   // A joined text that is not what deleting the placeholders leaves (text
   // outside any segment) would cut the parts at the wrong places.
-  const bool joinedIsStripped =
-      lengthWithoutPlaceholders(m_middle, found->middleRange) == middleText.size() &&
-      lengthWithoutPlaceholders(m_lhs, found->leftRange) == leftText.size() &&
-      lengthWithoutPlaceholders(m_rhs, found->rightRange) == rightText.size();
+  bool joinedIsStripped = true;
+  for (const MergePane pane : kMergePanes) {
+    joinedIsStripped =
+        joinedIsStripped && lengthWithoutPlaceholders(m_texts[pane], ranges[pane]) == joined[pane].size();
+  }
   const std::optional<InsertionLayout> layout =
       joinedIsStripped ? chooseLayout(repeated, gap, middleText, leftText, rightText) : std::nullopt;
   if (!layout) {
@@ -100,26 +104,30 @@ bool ThreeAttributedStrings::splitRepeatedInsertion(TextRange& leftRange, TextRa
       markSegment(text, range, -1, SegmentType::unmatched);
       return restitchSegments(text, range);
     };
-    leftRange = markUnmatched(m_lhs, found->leftRange);
-    middleRange = markUnmatched(m_middle, found->middleRange);
-    rightRange = markUnmatched(m_rhs, found->rightRange);
+    const MergePaneArray<TextRange*> written{{&leftRange, &middleRange, &rightRange}};
+    for (const MergePane pane : kMergePanes) *written[pane] = markUnmatched(m_texts[pane], ranges[pane]);
     dropCaches();
     renumberSegments();
     return false;
   }
 
   // Each range holds real text, so restitching only deletes its placeholders.
-  const TextRange strippedMiddle = restitchSegments(m_middle, found->middleRange);
-  const TextRange strippedLeft = restitchSegments(m_lhs, found->leftRange);
-  const TextRange strippedRight = restitchSegments(m_rhs, found->rightRange);
-  markSegment(m_middle, {strippedMiddle.location, layout->firstLength}, -1, SegmentType::insertion);
-  markSegment(m_middle,
+  MergePaneArray<TextRange> stripped;
+  for (const MergePane pane : {MergePane::middle, MergePane::left, MergePane::right}) {
+    stripped[pane] = restitchSegments(m_texts[pane], ranges[pane]);
+  }
+  const TextRange strippedMiddle = stripped[MergePane::middle];
+  const TextRange strippedLeft = stripped[MergePane::left];
+  const TextRange strippedRight = stripped[MergePane::right];
+  markSegment(m_texts[MergePane::middle], {strippedMiddle.location, layout->firstLength}, -1,
+              SegmentType::insertion);
+  markSegment(m_texts[MergePane::middle],
               {strippedMiddle.location + layout->firstLength, strippedMiddle.length - layout->firstLength},
               -2, SegmentType::insertion);
   // The side with the first part shows a placeholder for the second after
   // it; the other side one for the first before its text.
-  AttributedString& first = layout->leftTakesFirst ? m_lhs : m_rhs;
-  AttributedString& second = layout->leftTakesFirst ? m_rhs : m_lhs;
+  AttributedString& first = layout->leftTakesFirst ? m_texts[MergePane::left] : m_texts[MergePane::right];
+  AttributedString& second = layout->leftTakesFirst ? m_texts[MergePane::right] : m_texts[MergePane::left];
   const TextRange firstRange = layout->leftTakesFirst ? strippedLeft : strippedRight;
   const TextRange secondRange = layout->leftTakesFirst ? strippedRight : strippedLeft;
   markSegment(first, firstRange, -1, SegmentType::insertion);
@@ -135,7 +143,8 @@ void ThreeAttributedStrings::widenOverNeighbouringRuns(TextRange& leftRange, Tex
                                                        TextRange& rightRange) {
   // Only the middle's run decides; the sides take in whatever run is there.
   const auto nonContextAt = [this](qsizetype position) {
-    const auto segment = segmentAtLongestEffectiveRange(m_middle, position, std::nullopt).first;
+    const auto segment =
+        segmentAtLongestEffectiveRange(m_texts[MergePane::middle], position, std::nullopt).first;
     return segment && segment->isNonContext();
   };
   // A text without a segment there keeps its range, so that no stretch
@@ -144,17 +153,25 @@ void ThreeAttributedStrings::widenOverNeighbouringRuns(TextRange& leftRange, Tex
     const auto [segment, run] = segmentAtLongestEffectiveRange(text, position, std::nullopt);
     return segment ? united(range, run) : range;
   };
-  if (leftRange.location > 0 && middleRange.location > 0 && rightRange.location > 0 &&
+  MergePaneArray<TextRange*> ranges{{&leftRange, &middleRange, &rightRange}};
+  const auto allPanes = [&](auto test) {
+    for (const MergePane pane : kMergePanes) {
+      if (!test(m_texts[pane], *ranges[pane])) return false;
+    }
+    return true;
+  };
+  const auto widenAt = [&](auto position) {
+    for (const MergePane pane : kMergePanes) {
+      *ranges[pane] = withRunAt(m_texts[pane], *ranges[pane], position(*ranges[pane]));
+    }
+  };
+  if (allPanes([](const AttributedString&, TextRange range) { return range.location > 0; }) &&
       nonContextAt(middleRange.location - 1)) {
-    leftRange = withRunAt(m_lhs, leftRange, leftRange.location - 1);
-    middleRange = withRunAt(m_middle, middleRange, middleRange.location - 1);
-    rightRange = withRunAt(m_rhs, rightRange, rightRange.location - 1);
+    widenAt([](TextRange range) { return range.location - 1; });
   }
-  if (leftRange.end() < m_lhs.length() && middleRange.end() < m_middle.length() &&
-      rightRange.end() < m_rhs.length() && nonContextAt(middleRange.end())) {
-    leftRange = withRunAt(m_lhs, leftRange, leftRange.end());
-    middleRange = withRunAt(m_middle, middleRange, middleRange.end());
-    rightRange = withRunAt(m_rhs, rightRange, rightRange.end());
+  if (allPanes([](const AttributedString& text, TextRange range) { return range.end() < text.length(); }) &&
+      nonContextAt(middleRange.end())) {
+    widenAt([](TextRange range) { return range.end(); });
   }
 }
 

@@ -142,183 +142,263 @@ QString ThreeAttributedStrings::wholeLineCommonSuffix(const TextSlice& a, const 
   return bText.mid(lineFeed + 1).toString();
 }
 
-void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRange, TextRange& rightRange) {
-  const std::optional<QString> leftText = m_lhs.substring(leftRange);
-  const std::optional<QString> middleText = m_middle.substring(middleRange);
-  const std::optional<QString> rightText = m_rhs.substring(rightRange);
-  if (!leftText || !middleText || !rightText) return;
-  const std::shared_ptr<const Segment> middleSegment = segmentAt(m_middle, middleRange.location);
-  if (middleSegment && middleSegment->type() != SegmentType::unmatched) return;
+namespace {
 
+// Provisional indexes of the runs a gap split writes; the renumbering that
+// ends the split replaces them.
+constexpr std::int64_t kLeftPartIndex = -1;          // the left side's matched lines
+constexpr std::int64_t kRightPartIndex = -2;         // the right side's matched lines
+constexpr std::int64_t kSplitPlaceholderIndex = -3;  // where a side lacks the other's part
+constexpr std::int64_t kGapPlaceholderIndex = -4;    // where a text has no gap
+
+// How one unmatched triple is cut: the middle's lines shared with the prefix
+// side, the gap, and its lines shared with the suffix side. Positions are
+// UTF-16; `left` and `right` are the side ranges, widened by a slide.
+struct GapSplitPlan {
+  bool prefixOnLeft = true;
+  qsizetype prefix = 0;
+  qsizetype suffix = 0;
+  qsizetype gap = 0;
+  TextRange left;
+  TextRange right;
+  qsizetype middleLocation = 0;
+  qsizetype middleEnd = 0;
+  qsizetype middleSuffixStart = 0;
+
+  TextRange& prefixSide() { return prefixOnLeft ? left : right; }
+  TextRange& suffixSide() { return prefixOnLeft ? right : left; }
+};
+
+struct GapSplitTexts {
+  QString left;
+  QString middle;
+  QString right;
+};
+
+// The longer whole-line prefix the middle shares with a side, and the suffix
+// it shares with the other side, begun at a line of that side. None when the
+// suffix cannot begin at a line.
+std::optional<GapSplitPlan> matchedParts(const MergePaneArray<AttributedString>& texts,
+                                         const GapSplitTexts& parts, TextRange leftRange,
+                                         TextRange rightRange) {
   const auto wholeLinePrefix = [&](const QString& side) {
-    const qsizetype common = commonPrefixLengths(*middleText, side).first;
-    return wholeLineLength(QStringView(*middleText).first(common));
+    const qsizetype common = commonPrefixLengths(parts.middle, side).first;
+    return wholeLineLength(QStringView(parts.middle).first(common));
   };
-  const qsizetype leftPrefix = wholeLinePrefix(*leftText);
-  const qsizetype rightPrefix = wholeLinePrefix(*rightText);
-  const qsizetype leftSuffix = commonSuffixLengths(*middleText, *leftText).first;
-  const qsizetype rightSuffix = commonSuffixLengths(*middleText, *rightText).first;
+  const qsizetype leftPrefix = wholeLinePrefix(parts.left);
+  const qsizetype rightPrefix = wholeLinePrefix(parts.right);
+  const qsizetype leftSuffix = commonSuffixLengths(parts.middle, parts.left).first;
+  const qsizetype rightSuffix = commonSuffixLengths(parts.middle, parts.right).first;
 
-  const bool prefixOnLeft = leftPrefix >= rightPrefix;
-  qsizetype prefix = std::max(leftPrefix, rightPrefix);
-  qsizetype suffix = prefixOnLeft ? rightSuffix : leftSuffix;
-  TextRange left = leftRange;
-  TextRange right = rightRange;
-  TextRange& prefixSideRange = prefixOnLeft ? left : right;
-  TextRange& suffixSideRange = prefixOnLeft ? right : left;
-  const AttributedString& suffixSide = prefixOnLeft ? m_rhs : m_lhs;
+  GapSplitPlan plan;
+  plan.prefixOnLeft = leftPrefix >= rightPrefix;
+  plan.prefix = std::max(leftPrefix, rightPrefix);
+  plan.suffix = plan.prefixOnLeft ? rightSuffix : leftSuffix;
+  plan.left = leftRange;
+  plan.right = rightRange;
+  const AttributedString& suffixSide = texts[plan.prefixOnLeft ? MergePane::right : MergePane::left];
 
-  // The matched suffix has to begin where a line of the suffix side begins.
-  const qsizetype suffixStart = suffixSideRange.end() - suffix;
-  const std::optional<QString> suffixText = suffixSide.substring({suffixStart, suffix});
+  const qsizetype suffixStart = plan.suffixSide().end() - plan.suffix;
+  const std::optional<QString> suffixText = suffixSide.substring({suffixStart, plan.suffix});
   if (suffixText && suffixStart > 0) {
     const std::optional<QString> before = suffixSide.substring({suffixStart - 1, 1});
     if (!before || !startsWithNewline(*before)) {
       const qsizetype lineFeed = suffixText->indexOf(u'\n');
       if (lineFeed >= 0) {
-        suffix -= lineFeed + 1;
-        if (suffix < 0) return;
+        plan.suffix -= lineFeed + 1;
+        if (plan.suffix < 0) return std::nullopt;
       }
     }
   }
+  return plan;
+}
 
+// Moves the gap over whole context lines it repeats just above (or below)
+// it, when every text holds those lines as real text there: the gap then
+// stands where the repeated lines begin.
+void slideOverRepeatedLines(const MergePaneArray<AttributedString>& texts, GapSplitPlan& plan) {
+  const AttributedString& middle = texts[MergePane::middle];
+  const std::optional<QString> gapText = middle.substring({plan.middleLocation + plan.prefix, plan.gap});
+  if (!gapText) return;
+  const std::optional<QString> before = middle.substring({0, plan.middleLocation});
+  const std::optional<QString> after = middle.substring({plan.middleEnd, middle.length() - plan.middleEnd});
+  const QString back =
+      before ? ThreeAttributedStrings::wholeLineCommonSuffix(TextSlice(*gapText), TextSlice(*before))
+             : QString();
+  QString forward;
+  if (after) {
+    const qsizetype common = commonPrefixLengths(*after, *gapText).first;
+    forward = after->first(wholeLineLength(QStringView(*after).first(common)));
+  }
+  const AttributedString& suffixSide = texts[plan.prefixOnLeft ? MergePane::right : MergePane::left];
+  const bool contextBefore = !back.isEmpty() && holdsContext(middle, {0, plan.middleLocation});
+  bool slideBack = false;
+  bool slideForward = false;
+  if (forward.isEmpty() || !holdsContext(middle, {plan.middleEnd, middle.length() - plan.middleEnd})) {
+    slideBack = contextBefore;
+  } else if (contextBefore && graphemeCount(back) >= graphemeCount(forward)) {
+    slideBack = true;
+  } else {
+    slideForward = plan.suffixSide().end() + forward.size() < suffixSide.length();
+  }
+  // Every text takes in the lines it slides over, so each must hold them
+  // as real text there; the middle's own copy is what they were read from.
+  const auto holdsLines = [](const AttributedString& text, TextRange range, const QString& lines) {
+    return text.substring(range) == lines && !holdsPlaceholder(text, range);
+  };
+  const qsizetype n = back.size();
+  if (slideBack && n < plan.prefixSide().location &&
+      holdsLines(texts[MergePane::left], {plan.left.location - n, n}, back) &&
+      holdsLines(texts[MergePane::right], {plan.right.location - n, n}, back) &&
+      !holdsPlaceholder(middle, {plan.middleLocation - n, n})) {
+    plan.middleLocation -= n;
+    plan.middleSuffixStart -= n;
+    plan.left.location -= n;
+    plan.right.location -= n;
+    plan.prefix += n;
+    plan.suffix += n;
+    plan.left.length += n;
+    plan.right.length += n;
+    plan.gap -= n;
+  }
+  const qsizetype m = forward.size();
+  if (slideForward && holdsLines(texts[MergePane::left], {plan.left.end(), m}, forward) &&
+      holdsLines(texts[MergePane::right], {plan.right.end(), m}, forward) &&
+      !holdsPlaceholder(middle, {plan.middleEnd, m})) {
+    plan.prefix += m;
+    plan.suffix += m;
+    plan.left.length += m;
+    plan.right.length += m;
+    plan.gap -= m;
+  }
+}
+
+// Places the gap between the two matched parts of the middle; parts that
+// overlap leave the overlap as the gap. False when a part is empty.
+bool placeGap(const MergePaneArray<AttributedString>& texts, GapSplitPlan& plan, TextRange middleRange,
+              qsizetype middleLength) {
+  plan.middleLocation = middleRange.location;
+  plan.middleEnd = middleRange.end();
+  plan.middleSuffixStart = plan.middleEnd - plan.suffix;
+  plan.gap = middleLength - (plan.prefix + plan.suffix);
+  if (plan.gap < 0) {
+    plan.prefix += plan.gap;
+    plan.suffix += plan.gap;
+    plan.middleSuffixStart -= plan.gap;
+    plan.gap = -plan.gap;
+    return plan.prefix >= 1 && plan.suffix >= 1;
+  }
+  if (plan.prefix < 1 || plan.suffix < 1) return false;
+  slideOverRepeatedLines(texts, plan);
+  return true;
+}
+
+// The left and right side's matched parts.
+TextRange leftPart(const GapSplitPlan& plan) {
+  return plan.prefixOnLeft ? TextRange{plan.left.location, plan.prefix}
+                           : TextRange{plan.left.end() - plan.suffix, plan.suffix};
+}
+TextRange rightPart(const GapSplitPlan& plan) {
+  return plan.prefixOnLeft ? TextRange{plan.right.end() - plan.suffix, plan.suffix}
+                           : TextRange{plan.right.location, plan.prefix};
+}
+
+// A gap of at most a third of the middle, parts that fit their sides, and
+// no placeholder inside a matched part: a placeholder's line feed is no
+// text, and a part holding one would carry real text under a run the pane
+// hides.
+bool fitsTexts(const MergePaneArray<AttributedString>& texts, GapSplitPlan& plan, TextRange middleRange) {
+  if (middleRange.length / 3 < plan.gap) return false;
+  if (plan.prefix > plan.prefixSide().length || plan.suffix > plan.suffixSide().length ||
+      !insideText(texts[MergePane::left], plan.left) || !insideText(texts[MergePane::right], plan.right)) {
+    return false;
+  }
+  return !holdsPlaceholder(texts[MergePane::left], leftPart(plan)) &&
+         !holdsPlaceholder(texts[MergePane::right], rightPart(plan)) &&
+         !holdsPlaceholder(texts[MergePane::middle], {plan.middleLocation, plan.prefix}) &&
+         !holdsPlaceholder(texts[MergePane::middle], {plan.middleSuffixStart, plan.suffix});
+}
+
+struct GapRemainders {
+  TextRange left;
+  TextRange right;
+};
+
+// Writes the matched parts as two insertions, a placeholder where each side
+// lacks the other's part, and a placeholder where a text has no gap; answers
+// what is left of each side for the gap.
+GapRemainders writeSplit(MergePaneArray<AttributedString>& texts, const GapSplitPlan& plan) {
+  const AttributedString splitPlaceholder = makePlaceholderLine(
+      kSplitPlaceholderIndex, SegmentType::insertion, QStringLiteral("Empty Split Segment"));
+  const auto leftSegment = Keel2Segment::make(kLeftPartIndex, SegmentType::insertion);
+  const auto rightSegment = Keel2Segment::make(kRightPartIndex, SegmentType::insertion);
+  const TextRange left = plan.left;
+  const TextRange right = plan.right;
+
+  GapRemainders remainders;
+  writeSegment(texts[MergePane::left], leftSegment, leftPart(plan));
+  writeSegment(texts[MergePane::right], rightSegment, rightPart(plan));
+  if (plan.prefixOnLeft) {
+    writeSegment(texts[MergePane::middle], leftSegment, {plan.middleLocation, plan.prefix});
+    writeSegment(texts[MergePane::middle], rightSegment, {plan.middleSuffixStart, plan.suffix});
+    remainders.left = {left.location + plan.prefix, left.length - plan.prefix};
+    remainders.right = {right.location, right.length - plan.suffix};
+    texts[MergePane::left].insert(splitPlaceholder, left.end());
+    texts[MergePane::right].insert(splitPlaceholder, right.location);
+    remainders.right.location += 1;
+  } else {
+    writeSegment(texts[MergePane::middle], leftSegment, {plan.middleSuffixStart, plan.suffix});
+    writeSegment(texts[MergePane::middle], rightSegment, {plan.middleLocation, plan.prefix});
+    remainders.left = {left.location, left.length - plan.suffix};
+    remainders.right = {right.location + plan.prefix, right.length - plan.prefix};
+    texts[MergePane::left].insert(splitPlaceholder, left.location);
+    remainders.left.location += 1;
+    texts[MergePane::right].insert(splitPlaceholder, right.end());
+  }
+
+  if (remainders.left.length != 0 || plan.gap != 0 || remainders.right.length != 0) {
+    const AttributedString gapPlaceholder = makePlaceholderLine(kGapPlaceholderIndex, SegmentType::unmatched,
+                                                                QStringLiteral("Empty Gap Segment"));
+    if (remainders.left.length == 0) {
+      texts[MergePane::left].insert(gapPlaceholder, remainders.left.location);
+      remainders.left.length = 1;
+    }
+    if (remainders.right.length == 0) {
+      texts[MergePane::right].insert(gapPlaceholder, remainders.right.location);
+      remainders.right.length = 1;
+    }
+    if (plan.gap == 0) texts[MergePane::middle].insert(gapPlaceholder, plan.middleLocation + plan.prefix);
+  }
+  return remainders;
+}
+
+}  // namespace
+
+void ThreeAttributedStrings::splitGap(TextRange& leftRange, TextRange& middleRange, TextRange& rightRange) {
+  const std::optional<QString> leftText = m_texts[MergePane::left].substring(leftRange);
+  const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
+  const std::optional<QString> rightText = m_texts[MergePane::right].substring(rightRange);
+  if (!leftText || !middleText || !rightText) return;
+  const std::shared_ptr<const Segment> middleSegment =
+      segmentAt(m_texts[MergePane::middle], middleRange.location);
+  if (middleSegment && middleSegment->type() != SegmentType::unmatched) return;
+
+  std::optional<GapSplitPlan> plan =
+      matchedParts(m_texts, {*leftText, *middleText, *rightText}, leftRange, rightRange);
+  if (!plan) return;
   dropCaches();
+  if (!placeGap(m_texts, *plan, middleRange, middleText->size())) return;
+  if (!fitsTexts(m_texts, *plan, middleRange)) return;
 
-  qsizetype middleLocation = middleRange.location;
-  const qsizetype middleEnd = middleRange.end();
-  qsizetype middleSuffixStart = middleEnd - suffix;
-  qsizetype gap = middleText->size() - (prefix + suffix);
-  if (gap < 0) {
-    // The two matched parts overlap in the middle: the overlap is the gap.
-    prefix += gap;
-    suffix += gap;
-    middleSuffixStart -= gap;
-    gap = -gap;
-    if (prefix < 1 || suffix < 1) return;
-  } else {
-    if (prefix < 1 || suffix < 1) return;
-    const std::optional<QString> gapText = m_middle.substring({middleLocation + prefix, gap});
-    if (gapText) {
-      const std::optional<QString> before = m_middle.substring({0, middleLocation});
-      const std::optional<QString> after = m_middle.substring({middleEnd, m_middle.length() - middleEnd});
-      const QString back =
-          before ? wholeLineCommonSuffix(TextSlice(*gapText), TextSlice(*before)) : QString();
-      QString forward;
-      if (after) {
-        const qsizetype common = commonPrefixLengths(*after, *gapText).first;
-        forward = after->first(wholeLineLength(QStringView(*after).first(common)));
-      }
-      const bool contextBefore = !back.isEmpty() && holdsContext(m_middle, {0, middleLocation});
-      bool slideBack = false;
-      bool slideForward = false;
-      if (forward.isEmpty() || !holdsContext(m_middle, {middleEnd, m_middle.length() - middleEnd})) {
-        slideBack = contextBefore;
-      } else if (contextBefore && graphemeCount(back) >= graphemeCount(forward)) {
-        slideBack = true;
-      } else {
-        slideForward = suffixSideRange.end() + forward.size() < suffixSide.length();
-      }
-      // Every text takes in the lines it slides over, so each must hold them
-      // as real text there; the middle's own copy is what they were read from.
-      const auto holdsLines = [](const AttributedString& text, TextRange range, const QString& lines) {
-        return text.substring(range) == lines && !holdsPlaceholder(text, range);
-      };
-      const qsizetype n = back.size();
-      if (slideBack && n < prefixSideRange.location && holdsLines(m_lhs, {left.location - n, n}, back) &&
-          holdsLines(m_rhs, {right.location - n, n}, back) &&
-          !holdsPlaceholder(m_middle, {middleLocation - n, n})) {
-        middleLocation -= n;
-        middleSuffixStart -= n;
-        left.location -= n;
-        right.location -= n;
-        prefix += n;
-        suffix += n;
-        left.length += n;
-        right.length += n;
-        gap -= n;
-      }
-      const qsizetype m = forward.size();
-      if (slideForward && holdsLines(m_lhs, {left.end(), m}, forward) &&
-          holdsLines(m_rhs, {right.end(), m}, forward) && !holdsPlaceholder(m_middle, {middleEnd, m})) {
-        prefix += m;
-        suffix += m;
-        left.length += m;
-        right.length += m;
-        gap -= m;
-      }
-    }
-  }
-
-  if (middleRange.length / 3 < gap) return;
-  // Lengths taken from the middle must fit the sides they are applied to.
-  if (prefix > prefixSideRange.length || suffix > suffixSideRange.length || !insideText(m_lhs, left) ||
-      !insideText(m_rhs, right)) {
-    return;
-  }
-
-  const TextRange leftPart =
-      prefixOnLeft ? TextRange{left.location, prefix} : TextRange{left.end() - suffix, suffix};
-  const TextRange rightPart =
-      prefixOnLeft ? TextRange{right.end() - suffix, suffix} : TextRange{right.location, prefix};
-  // A placeholder's line feed is no text: a matched part holding one would
-  // carry real text under a placeholder run, which the pane hides.
-  if (holdsPlaceholder(m_lhs, leftPart) || holdsPlaceholder(m_rhs, rightPart) ||
-      holdsPlaceholder(m_middle, {middleLocation, prefix}) ||
-      holdsPlaceholder(m_middle, {middleSuffixStart, suffix})) {
-    return;
-  }
-
-  leftRange = left;
-  rightRange = right;
-  const AttributedString splitPlaceholder =
-      makePlaceholderLine(-3, SegmentType::insertion, QStringLiteral("Empty Split Segment"));
-  const auto leftSegment = Keel2Segment::make(-1, SegmentType::insertion);
-  const auto rightSegment = Keel2Segment::make(-2, SegmentType::insertion);
-
-  TextRange leftRemainder;
-  TextRange rightRemainder;
-  writeSegment(m_lhs, leftSegment, leftPart);
-  writeSegment(m_rhs, rightSegment, rightPart);
-  if (prefixOnLeft) {
-    writeSegment(m_middle, leftSegment, {middleLocation, prefix});
-    writeSegment(m_middle, rightSegment, {middleSuffixStart, suffix});
-    leftRemainder = {left.location + prefix, left.length - prefix};
-    rightRemainder = {right.location, right.length - suffix};
-    m_lhs.insert(splitPlaceholder, left.end());
-    m_rhs.insert(splitPlaceholder, right.location);
-    rightRemainder.location += 1;
-  } else {
-    writeSegment(m_middle, leftSegment, {middleSuffixStart, suffix});
-    writeSegment(m_middle, rightSegment, {middleLocation, prefix});
-    leftRemainder = {left.location, left.length - suffix};
-    rightRemainder = {right.location + prefix, right.length - prefix};
-    m_lhs.insert(splitPlaceholder, left.location);
-    leftRemainder.location += 1;
-    m_rhs.insert(splitPlaceholder, right.end());
-  }
-
-  if (leftRemainder.length != 0 || gap != 0 || rightRemainder.length != 0) {
-    const AttributedString gapPlaceholder =
-        makePlaceholderLine(-4, SegmentType::unmatched, QStringLiteral("Empty Gap Segment"));
-    if (leftRemainder.length == 0) {
-      m_lhs.insert(gapPlaceholder, leftRemainder.location);
-      leftRemainder.length = 1;
-    }
-    if (rightRemainder.length == 0) {
-      m_rhs.insert(gapPlaceholder, rightRemainder.location);
-      rightRemainder.length = 1;
-    }
-    if (gap == 0) m_middle.insert(gapPlaceholder, middleLocation + prefix);
-  }
-
+  const GapRemainders remainders = writeSplit(m_texts, *plan);
   dropCaches();
   renumberSegments();
 
-  const bool sideRemains = leftRemainder.length > 0 || rightRemainder.length > 0;
-  leftRange = leftRemainder;
-  rightRange = rightRemainder;
-  middleRange = {middleLocation + prefix,
-                 sideRemains ? std::max<qsizetype>(gap, 1) : std::max<qsizetype>(gap, 0)};
+  const bool sideRemains = remainders.left.length > 0 || remainders.right.length > 0;
+  leftRange = remainders.left;
+  rightRange = remainders.right;
+  middleRange = {plan->middleLocation + plan->prefix,
+                 sideRemains ? std::max<qsizetype>(plan->gap, 1) : std::max<qsizetype>(plan->gap, 0)};
 }
 
 }  // namespace vantry

@@ -71,10 +71,14 @@ void ThreeAttributedStrings::refineUnmatchedSegments() {
     const std::int64_t middleIndex = lists.middle[size_t(k)].first->index();
     TextRange middleRange = lists.middle[size_t(k)].second;
     TextRange rightRange = lists.right[size_t(k)];
-    if (!isUnmatchedRun(m_lhs, leftRange) || !isUnmatchedRun(m_middle, middleRange) ||
-        !isUnmatchedRun(m_rhs, rightRange)) {
-      continue;
-    }
+    const MergePaneArray<TextRange> ranges{{leftRange, middleRange, rightRange}};
+    const auto isTriple = [&] {
+      for (const MergePane pane : kMergePanes) {
+        if (!isUnmatchedRun(m_texts[pane], ranges[pane])) return false;
+      }
+      return true;
+    };
+    if (!isTriple()) continue;
     if (splitRepeatedInsertion(leftRange, middleRange, rightRange, false)) continue;
     markUnmatchedSpan(middleIndex, leftRange, middleRange, rightRange);
     if (middleRange.length <= 0) continue;
@@ -86,42 +90,41 @@ void ThreeAttributedStrings::refineUnmatchedSegments() {
 }
 
 void ThreeAttributedStrings::mergeNested(TextRange leftRange, TextRange middleRange, TextRange rightRange) {
-  const std::optional<QString> left = nestedInput(m_lhs, leftRange);
-  const std::optional<QString> middle = nestedInput(m_middle, middleRange);
-  const std::optional<QString> right = nestedInput(m_rhs, rightRange);
-  if (!left || !middle || !right) return;
+  const MergePaneArray<TextRange> ranges{{leftRange, middleRange, rightRange}};
+  MergePaneArray<QString> inputs;
+  for (const MergePane pane : kMergePanes) {
+    const std::optional<QString> input = nestedInput(m_texts[pane], ranges[pane]);
+    if (!input) return;
+    inputs[pane] = *input;
+  }
   const std::optional<MergeToolData> data =
-      buildMergeToolData(*left, *middle, *right, m_conflictMarkers, m_relativePath, Encoding::utf8());
+      buildMergeToolData(inputs[MergePane::left], inputs[MergePane::middle], inputs[MergePane::right],
+                         m_conflictMarkers, m_relativePath, Encoding::utf8());
   if (!data) return;
-  const std::optional<AttributedStringTriple> aligned = buildAlignedStrings(*data);
-  if (!aligned || !aligned->left || !aligned->middle || !aligned->right) return;
+  const std::optional<AttributedStringTriple> built = buildAlignedStrings(*data);
+  if (!built || !built->left || !built->middle || !built->right) return;
+  const MergePaneArray<const AttributedString*> aligned{
+      {built->left.get(), built->middle.get(), built->right.get()}};
 
   // The merge input drops a leading byte-order mark, turns CR LF into LF and
   // ends the middle with a line feed: a result whose text differs from what
   // the panes hold would change the merged file, and one whose texts differ
   // in run count would break the alignment.
   const auto segmentCount = [](const AttributedString& text) -> std::optional<size_t> {
-    const auto segments = segmentsAndRanges(text);
+    const auto segments = vantry::segmentsAndRanges(text);
     if (!segments) return std::nullopt;
     return segments->size();
   };
-  const std::optional<size_t> leftCount = segmentCount(*aligned->left);
-  if (!leftCount || segmentCount(*aligned->middle) != leftCount ||
-      segmentCount(*aligned->right) != leftCount) {
-    return;
-  }
-  const TextRange leftWhole{0, aligned->left->length()};
-  const TextRange middleWhole{0, aligned->middle->length()};
-  const TextRange rightWhole{0, aligned->right->length()};
-  if (joinedText(*aligned->left, leftWhole) != joinedText(m_lhs, leftRange) ||
-      joinedText(*aligned->middle, middleWhole) != joinedText(m_middle, middleRange) ||
-      joinedText(*aligned->right, rightWhole) != joinedText(m_rhs, rightRange)) {
-    return;
+  const std::optional<size_t> leftCount = segmentCount(*aligned[MergePane::left]);
+  if (!leftCount) return;
+  for (const MergePane pane : kMergePanes) {
+    if (segmentCount(*aligned[pane]) != leftCount) return;
+    if (joinedText(*aligned[pane], {0, aligned[pane]->length()}) != joinedText(m_texts[pane], ranges[pane])) {
+      return;
+    }
   }
 
-  m_lhs.replaceCharacters(leftRange, *aligned->left);
-  m_middle.replaceCharacters(middleRange, *aligned->middle);
-  m_rhs.replaceCharacters(rightRange, *aligned->right);
+  for (const MergePane pane : kMergePanes) m_texts[pane].replaceCharacters(ranges[pane], *aligned[pane]);
   dropCaches();
   renumberSegments();
 }

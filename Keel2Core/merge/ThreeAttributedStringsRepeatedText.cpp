@@ -16,6 +16,13 @@ bool liesIn(const AttributedString& text, TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.end() <= text.length();
 }
 
+bool liesInTexts(const MergePaneArray<AttributedString>& texts, const MergePaneArray<TextRange>& ranges) {
+  for (const MergePane pane : kMergePanes) {
+    if (!liesIn(texts[pane], ranges[pane])) return false;
+  }
+  return true;
+}
+
 // The lines of `text` that end in a line feed, each with it; the text after
 // the last line feed is no line.
 std::vector<QString> lineList(const QString& text) {
@@ -76,11 +83,9 @@ std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedS
 
 std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedStrings::findRepeatedTextAbove(
     TextRange leftRange, TextRange middleRange, TextRange rightRange) {
-  if (!liesIn(m_lhs, leftRange) || !liesIn(m_middle, middleRange) || !liesIn(m_rhs, rightRange)) {
-    return std::nullopt;
-  }
+  if (!liesInTexts(m_texts, {{leftRange, middleRange, rightRange}})) return std::nullopt;
   // The plain text, placeholder line feeds included.
-  const std::optional<QString> middleText = m_middle.substring(middleRange);
+  const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
   if (!middleText) return std::nullopt;
   const std::vector<QString> lines = lineList(*middleText);
   QString repeated;
@@ -88,50 +93,51 @@ std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedS
   // Lines that do not match are walked over until one does; from then on the
   // walk ends at the first line that does not.
   while (!lines.empty() && leftRange.location > 0 && middleRange.location > 0 && rightRange.location > 0) {
-    if (!isContextAt(m_middle, middleRange.location - 1)) break;
-    const TextRange middleLineRange = lineRangeAt(m_middle, middleRange.location - 1);
-    const std::optional<QString> middleLine = m_middle.substring(middleLineRange);
+    if (!isContextAt(m_texts[MergePane::middle], middleRange.location - 1)) break;
+    const TextRange middleLineRange = lineRangeAt(m_texts[MergePane::middle], middleRange.location - 1);
+    const std::optional<QString> middleLine = m_texts[MergePane::middle].substring(middleLineRange);
     if (!middleLine) break;
-    const bool matches = textsEqual(*middleLine, lines[k]);
+    const bool matches = canonicallyEqual(*middleLine, lines[k]);
     if (!repeated.isEmpty() && !matches) break;
-    leftRange = united(leftRange, lineRangeAt(m_lhs, leftRange.location - 1));
+    leftRange = united(leftRange, lineRangeAt(m_texts[MergePane::left], leftRange.location - 1));
     middleRange = united(middleRange, middleLineRange);
-    rightRange = united(rightRange, lineRangeAt(m_rhs, rightRange.location - 1));
+    rightRange = united(rightRange, lineRangeAt(m_texts[MergePane::right], rightRange.location - 1));
     if (matches) repeated.prepend(*middleLine);
     if (k == 0) break;
     --k;
   }
   if (repeated.isEmpty() || repeated == QStringLiteral("\n")) return std::nullopt;
-  std::optional<TextSlice> gap = gapBetweenCopies(joinedText(m_middle, middleRange), repeated);
+  std::optional<TextSlice> gap =
+      gapBetweenCopies(joinedText(m_texts[MergePane::middle], middleRange), repeated);
   if (!gap) return std::nullopt;
   return RepeatedTextSearchResult{leftRange, middleRange, rightRange, repeated, std::move(*gap)};
 }
 
 std::optional<ThreeAttributedStrings::RepeatedTextSearchResult> ThreeAttributedStrings::findRepeatedTextBelow(
     TextRange leftRange, TextRange middleRange, TextRange rightRange) {
-  if (!liesIn(m_lhs, leftRange) || !liesIn(m_middle, middleRange) || !liesIn(m_rhs, rightRange)) {
-    return std::nullopt;
-  }
+  if (!liesInTexts(m_texts, {{leftRange, middleRange, rightRange}})) return std::nullopt;
   // The real text: placeholder runs do not count here.
-  const QString middleText = joinedText(m_middle, middleRange);
+  const QString middleText = joinedText(m_texts[MergePane::middle], middleRange);
   if (middleText.isEmpty()) return std::nullopt;
   QString repeated;
   for (const QString& line : lineList(middleText)) {
-    if (leftRange.end() >= m_lhs.length() || middleRange.end() >= m_middle.length() ||
-        rightRange.end() >= m_rhs.length()) {
+    if (leftRange.end() >= m_texts[MergePane::left].length() ||
+        middleRange.end() >= m_texts[MergePane::middle].length() ||
+        rightRange.end() >= m_texts[MergePane::right].length()) {
       break;
     }
-    if (!isContextAt(m_middle, middleRange.end())) break;
-    const TextRange middleLineRange = lineRangeAt(m_middle, middleRange.end());
-    const std::optional<QString> middleLine = m_middle.substring(middleLineRange);
-    if (!middleLine || !textsEqual(*middleLine, line)) break;
-    leftRange = united(leftRange, lineRangeAt(m_lhs, leftRange.end()));
+    if (!isContextAt(m_texts[MergePane::middle], middleRange.end())) break;
+    const TextRange middleLineRange = lineRangeAt(m_texts[MergePane::middle], middleRange.end());
+    const std::optional<QString> middleLine = m_texts[MergePane::middle].substring(middleLineRange);
+    if (!middleLine || !canonicallyEqual(*middleLine, line)) break;
+    leftRange = united(leftRange, lineRangeAt(m_texts[MergePane::left], leftRange.end()));
     middleRange = united(middleRange, middleLineRange);
-    rightRange = united(rightRange, lineRangeAt(m_rhs, rightRange.end()));
+    rightRange = united(rightRange, lineRangeAt(m_texts[MergePane::right], rightRange.end()));
     repeated += *middleLine;
   }
   if (repeated.isEmpty()) return std::nullopt;
-  std::optional<TextSlice> gap = gapBetweenCopies(joinedText(m_middle, middleRange), repeated);
+  std::optional<TextSlice> gap =
+      gapBetweenCopies(joinedText(m_texts[MergePane::middle], middleRange), repeated);
   if (!gap) return std::nullopt;
   return RepeatedTextSearchResult{leftRange, middleRange, rightRange, repeated, std::move(*gap)};
 }

@@ -121,7 +121,7 @@ std::optional<TextRange> ThreeAttributedStrings::lineRunMatchingSuffix(const Tex
 
 void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRange& leftRange,
                                                TextRange& middleRange, TextRange& rightRange) {
-  const std::optional<QString> middleText = m_middle.substring(middleRange);
+  const std::optional<QString> middleText = m_texts[MergePane::middle].substring(middleRange);
   if (!middleText) return;
   const TextSlice middleSlice(*middleText);
 
@@ -132,12 +132,12 @@ void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRan
     if (backward) return forward && forward->length > backward->length ? forward : backward;
     return forward;
   };
-  const std::optional<TextRange> leftRun = matchingRun(m_lhs, leftRange);
-  const std::optional<TextRange> rightRun = matchingRun(m_rhs, rightRange);
+  const std::optional<TextRange> leftRun = matchingRun(m_texts[MergePane::left], leftRange);
+  const std::optional<TextRange> rightRun = matchingRun(m_texts[MergePane::right], rightRange);
   const std::vector<std::int64_t> leftIndexes =
-      leftRun ? segmentIndexes(m_lhs, *leftRun) : std::vector<std::int64_t>{};
+      leftRun ? segmentIndexes(m_texts[MergePane::left], *leftRun) : std::vector<std::int64_t>{};
   const std::vector<std::int64_t> rightIndexes =
-      rightRun ? segmentIndexes(m_rhs, *rightRun) : std::vector<std::int64_t>{};
+      rightRun ? segmentIndexes(m_texts[MergePane::right], *rightRun) : std::vector<std::int64_t>{};
   if (leftIndexes.empty() && rightIndexes.empty()) return;
 
   std::int64_t lower = 0;
@@ -151,28 +151,30 @@ void ThreeAttributedStrings::markUnmatchedSpan(std::int64_t middleIndex, TextRan
   const std::int64_t upper =
       std::max(leftIndexes.empty() ? 0 : leftIndexes.back(), rightIndexes.empty() ? 0 : rightIndexes.back());
 
-  const std::optional<TextRange> leftUnion = spanUnion(lhsSegmentsAndRanges(), lower, upper);
-  const std::optional<TextRange> middleUnion = spanUnion(middleSegmentsAndRanges(), lower, upper);
-  const std::optional<TextRange> rightUnion = spanUnion(rhsSegmentsAndRanges(), lower, upper);
-  // Marking some texts and not the others would leave them with different
-  // run counts.
-  if (!leftUnion || !middleUnion || !rightUnion) return;
+  MergePaneArray<TextRange> unions;
+  for (const MergePane pane : kMergePanes) {
+    const std::optional<TextRange> span = spanUnion(segmentsAndRanges(pane), lower, upper);
+    // Marking some texts and not the others would leave them with different
+    // run counts.
+    if (!span) return;
+    unions[pane] = *span;
+  }
 
-  m_lhs.addAttribute(
-      keel2SegmentKey(),
-      Keel2Segment::make(leftIndexes.empty() ? -1 : leftIndexes.front(), SegmentType::unmatched), *leftUnion);
-  m_middle.addAttribute(keel2SegmentKey(), Keel2Segment::make(middleIndex, SegmentType::unmatched),
-                        *middleUnion);
-  m_rhs.addAttribute(
-      keel2SegmentKey(),
-      Keel2Segment::make(rightIndexes.empty() ? -1 : rightIndexes.front(), SegmentType::unmatched),
-      *rightUnion);
+  const MergePaneArray<std::int64_t> indexes{{leftIndexes.empty() ? -1 : leftIndexes.front(), middleIndex,
+                                              rightIndexes.empty() ? -1 : rightIndexes.front()}};
+  for (const MergePane pane : kMergePanes) {
+    m_texts[pane].addAttribute(keel2SegmentKey(), Keel2Segment::make(indexes[pane], SegmentType::unmatched),
+                               unions[pane]);
+  }
   dropCaches();
 
-  leftRange = restitchSegments(m_lhs, *leftUnion);
-  middleRange = restitchSegments(m_middle, *middleUnion);
-  rightRange = restitchSegments(m_rhs, *rightUnion);
-  if (leftRange != *leftUnion || middleRange != *middleUnion || rightRange != *rightUnion) renumberSegments();
+  const MergePaneArray<TextRange*> ranges{{&leftRange, &middleRange, &rightRange}};
+  bool restitched = false;
+  for (const MergePane pane : kMergePanes) {
+    *ranges[pane] = restitchSegments(m_texts[pane], unions[pane]);
+    restitched = restitched || *ranges[pane] != unions[pane];
+  }
+  if (restitched) renumberSegments();
   splitGap(leftRange, middleRange, rightRange);
 }
 

@@ -140,10 +140,10 @@ TEST(BoundaryMove, MovesOrLeavesTheConflict) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     MergeBuildState state(c.rightSide ? QString() : s(c.contents), c.rightSide ? s(c.contents) : QString());
-    (c.rightSide ? state.right : state.left).advance(c.read);
-    if (!c.left.empty()) state.leftPieces.push_back(pieceOf(c.left));
-    if (!c.middle.empty()) state.middlePieces.push_back(pieceOf(c.middle));
-    if (!c.right.empty()) state.rightPieces.push_back(pieceOf(c.right));
+    (c.rightSide ? state.progress[Side::right] : state.progress[Side::left]).advance(c.read);
+    if (!c.left.empty()) state.pieces[MergePane::left].push_back(pieceOf(c.left));
+    if (!c.middle.empty()) state.pieces[MergePane::middle].push_back(pieceOf(c.middle));
+    if (!c.right.empty()) state.pieces[MergePane::right].push_back(pieceOf(c.right));
     Component tested = c.component;
     Component untested = other;
     const Component* next = c.next ? &*c.next : nullptr;
@@ -153,11 +153,11 @@ TEST(BoundaryMove, MovesOrLeavesTheConflict) {
     const auto lastPiece = [](const std::vector<AttributedString>& pieces) {
       return pieces.empty() ? QString() : test::describeSegments(pieces.back());
     };
-    EXPECT_EQ(lastPiece(state.leftPieces), s(c.leftAfter));
-    EXPECT_EQ(lastPiece(state.middlePieces), s(c.middleAfter));
-    EXPECT_EQ(lastPiece(state.rightPieces), s(c.rightAfter));
-    EXPECT_EQ(carried(c.rightSide ? state.right : state.left), s(c.carried));
-    EXPECT_EQ(carried(c.rightSide ? state.left : state.right), s("<none>"));
+    EXPECT_EQ(lastPiece(state.pieces[MergePane::left]), s(c.leftAfter));
+    EXPECT_EQ(lastPiece(state.pieces[MergePane::middle]), s(c.middleAfter));
+    EXPECT_EQ(lastPiece(state.pieces[MergePane::right]), s(c.rightAfter));
+    EXPECT_EQ(carried(c.rightSide ? state.progress[Side::right] : state.progress[Side::left]), s(c.carried));
+    EXPECT_EQ(carried(c.rightSide ? state.progress[Side::left] : state.progress[Side::right]), s("<none>"));
     // A moved component becomes a side conflict of its own text.
     EXPECT_EQ(tested.kind(), moved ? Kind::sideConflict : c.component.kind());
     EXPECT_EQ(tested.text().text(), c.component.text().text());
@@ -173,20 +173,21 @@ TEST(BoundaryMove, KeepsTextOfAnotherPaneInTheCutRow) {
   // run leaves, as a placeholder line, so the right text stays and the
   // panes keep one row each.
   MergeBuildState state(s("a\nX\nb\n"), s("a\nY\nb\n"));
-  state.left.advance(4);
-  state.leftPieces.push_back(pieceOf({kContextA, {"X\n", SegmentType::removal}}));
-  state.middlePieces.push_back(pieceOf({kContextA, kEmptyRemoval}));
-  state.rightPieces.push_back(pieceOf({kContextA, {"Y\n", SegmentType::removal}}));
+  state.progress[Side::left].advance(4);
+  state.pieces[MergePane::left].push_back(pieceOf({kContextA, {"X\n", SegmentType::removal}}));
+  state.pieces[MergePane::middle].push_back(pieceOf({kContextA, kEmptyRemoval}));
+  state.pieces[MergePane::right].push_back(pieceOf({kContextA, {"Y\n", SegmentType::removal}}));
   Component left = Component::sideConflict(TextSlice(s("X\n")), false);
   Component right = Component::sideConflict(TextSlice(s("R\n")), false);
   const Component next = Component::nonConflict(TextSlice(s("b\n")));
   ASSERT_TRUE(moveConflictBoundary(state, left, right, &next, &next));
-  const AttributedString& leftPiece = state.leftPieces.back();
+  const AttributedString& leftPiece = state.pieces[MergePane::left].back();
   EXPECT_EQ(test::describeSegments(leftPiece), s("0 context a\\n\n1 removal [empty] \\n\n"));
   EXPECT_EQ(*leftPiece.attribute(emptySegmentKey(), 2).as<QString>(), s("empty boundary move segment"));
-  EXPECT_EQ(test::describeSegments(state.rightPieces.back()), s("0 context a\\n\n1 removal Y\\n\n"));
-  EXPECT_EQ(segmentsAndRanges(state.middlePieces.back())->size(), 2u);
-  EXPECT_EQ(carried(state.left), s("b\n"));
+  EXPECT_EQ(test::describeSegments(state.pieces[MergePane::right].back()),
+            s("0 context a\\n\n1 removal Y\\n\n"));
+  EXPECT_EQ(segmentsAndRanges(state.pieces[MergePane::middle].back())->size(), 2u);
+  EXPECT_EQ(carried(state.progress[Side::left]), s("b\n"));
 }
 
 TEST(BoundaryMove, SideProgressCountsCharacters) {

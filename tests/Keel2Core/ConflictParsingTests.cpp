@@ -56,6 +56,13 @@ TEST(ConflictMiddleParsing, CutsBlocksAndText) {
       {"longer start run is text",
        "<<<<<<<<<<\nL\n=======\nR\n>>>>>>>\n",
        {"T:<<<<<<<<<<\nL\n=======\nR\n>>>>>>>\n"}},
+      {"start markers only", "<<<<<<<\n<<<<<<<\n<<<<<<<\n", {"T:<<<<<<<\n<<<<<<<\n<<<<<<<\n"}},
+      {"start and divider pairs without an end",
+       "a\n<<<<<<<\n=======\n<<<<<<<\n=======\n",
+       {"T:a\n<<<<<<<\n=======\n<<<<<<<\n=======\n"}},
+      {"unfinished start markers before a block",
+       "<<<<<<<\n<<<<<<<\nL\n=======\nR\n>>>>>>>\nb\n<<<<<<<\nx\n",
+       {"C:<<<<<<<\nL\n|R\n", "T:b\n<<<<<<<\nx\n"}},
       {"later block's base is not this block's",
        "<<<<<<<\na\n=======\nb\n>>>>>>>\nx\n<<<<<<<\nc\n|||||||\no\n=======\nd\n>>>>>>>\n",
        {"C:a\n|b\n", "T:x\n", "C:c\n|d\n"}},
@@ -114,6 +121,7 @@ TEST(ConflictSideComponents, PlacesEachConflictOnTheSidesOwnText) {
       {"part not near", "a\nL\nb\n", {{2, 1}}, {"X\n"}, {"T:a\nL\n", "S:", "T:b\n"}},
       {"part found above", "L\na\nb\n", {{3, 1}}, {"L\n"}, {"S:L\n", "T:a\nb\n"}},
       {"gap gets a line feed", "a L\nb\n", {{2, 1}}, {"L\n"}, {"T:a \n", "S:L\n", "T:b\n"}},
+      {"blank lines after a line of text", "a\nb\n\n\n", {{4, 2}}, {"\n\n"}, {"T:a\nb\n", "S:\n\n"}},
       {"more segments than parts", "a\nL\nb\n", {{2, 1}, {3, 1}}, {"L\n"}, {"T:a\n", "S:L\n", "T:b\n"}},
       {"no segments", "a\n", {}, {}, {"T:a\n"}},
   };
@@ -225,6 +233,16 @@ TEST(ConflictDeconstruction, CutsTheThreeTextsIntoMatchingRows) {
        "a\n<<<<<<<\nL\n=======\nR\n>>>>>>>\n",
        "a\nR\n",
        {"T:a\n / T:a\n / T:a\n", "S:L\n / C:L\n|R\n / S:R\n"}},
+      // Block 2's left part begins with the lines that end block 1's, lines
+      // that both base sections hold; the left holds them once, and its own
+      // line M stays in its pane.
+      {"out of place keeps the side's own text",
+       "a\nL\n\t\t}\n\nM\nc\n",
+       "a\n<<<<<<<\nL\n\t\t}\n\n|||||||\nB\n\t\t}\n\n=======\nR1\n>>>>>>>\n"
+       "<<<<<<<\n\t\t}\n\nM\n|||||||\n\t\t}\n\nB2\n=======\nR2\n>>>>>>>\nc\n",
+       "a\nR1\nR2\nc\n",
+       {"T:a\n / T:a\n / T:a\n", "S:L\n\t\t}\n\n / C:L\n\t\t}\n\n|R1\n / S:R1\n",
+        "T:M\n / T: / T:", "O:\t\t}\n\nM\n / C:\t\t}\n\nM\n|R2\n / S:R2\n", "T:c\n / T:c\n / T:c\n"}},
       {"adjacent conflicts",
        "a\nL\nM\nb\n",
        "a\n<<<<<<<\nL\n=======\nR\n>>>>>>>\n<<<<<<<\nM\n=======\nN\n>>>>>>>\nb\n",

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,7 @@ namespace {
 // options file (words: tokenize, ignore-whitespace, no-resplit), and
 // expected.txt with the segments of both results, or "no result".
 QDir goldenFolder() {
-  return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden"));
+  return QDir(QStringLiteral(VANTRY_KEEL2CORE_TESTS_DIR)).filePath(QStringLiteral("golden"));
 }
 
 QByteArray contents(const QString& path) {

@@ -45,7 +45,7 @@ struct Report {
   SharedAttributedString left, middle, right;
   std::int64_t conflictCount = 0;
   bool hasMiddleContent = false;
-  bool hasPrexisitingConflictMarkers = false;
+  bool hasPreexistingConflictMarkers = false;
   Encoding outputEncoding = Encoding::utf8();
 };
 
@@ -63,7 +63,7 @@ class RecordingProxy : public Keel2CoreTelemetryProxy {
     report.right = provider.rightAttributedString();
     report.conflictCount = provider.conflictCount();
     report.hasMiddleContent = provider.hasMiddleContent();
-    report.hasPrexisitingConflictMarkers = provider.hasPrexisitingConflictMarkers();
+    report.hasPreexistingConflictMarkers = provider.hasPreexistingConflictMarkers();
     report.outputEncoding = provider.outputEncoding();
     const std::lock_guard lock(m_mutex);
     m_reports.push_back(report);
@@ -144,7 +144,7 @@ class MergeEntryPoints : public ::testing::Test {
     EXPECT_EQ(last.right, result.rightAttributedString());
     EXPECT_EQ(last.conflictCount, result.conflictCount());
     EXPECT_EQ(last.hasMiddleContent, result.hasMiddleContent());
-    EXPECT_EQ(last.hasPrexisitingConflictMarkers, result.hasPrexisitingConflictMarkers());
+    EXPECT_EQ(last.hasPreexistingConflictMarkers, result.hasPreexistingConflictMarkers());
     EXPECT_EQ(last.outputEncoding, result.outputEncoding());
     EXPECT_LE(before, last.startTime);
     EXPECT_LE(last.startTime, last.calledAt);
@@ -162,7 +162,7 @@ TEST_F(MergeEntryPoints, TextEntryReportsItsResultOnTheMainThreadBeforeReturning
   ASSERT_TRUE(result);
   EXPECT_EQ(result->conflictCount(), 1);
   EXPECT_TRUE(result->hasMiddleContent());
-  EXPECT_FALSE(result->hasPrexisitingConflictMarkers());
+  EXPECT_FALSE(result->hasPreexistingConflictMarkers());
   EXPECT_EQ(result->outputEncoding(), Encoding::detected(s("ISO-8859-1")));
   EXPECT_EQ(realText(result->leftAttributedString()), s("a\nL\nb\n"));
   EXPECT_EQ(realText(result->rightAttributedString()), s("a\nR\nb\n"));
@@ -212,7 +212,7 @@ TEST_F(MergeEntryPoints, PreexistingMarkersAreFlagged) {
   const auto result = awaited(makeMergeToolAttributedStrings(s("a\n>>>>>>> old\nL\nb\n"), oneConflict(),
                                                              s("a\nR\nb\n"), Encoding::utf8()));
   ASSERT_TRUE(result);
-  EXPECT_TRUE(result->hasPrexisitingConflictMarkers());
+  EXPECT_TRUE(result->hasPreexistingConflictMarkers());
 }
 
 TEST_F(MergeEntryPoints, ThirdEntryTakesMarkersAndEncodingFromTheRepository) {

@@ -26,9 +26,10 @@ namespace {
 const QString kConflictLine = QStringLiteral("\x01 conflict\n");
 
 // libgit2's file merge with its default options, a conflict resolved as
-// `favor` says.
+// `favor` says and written in `style` (git's default, or zdiff3, which moves
+// the lines both sides share at a block's edges out of it).
 QByteArray gitMerge(const QByteArray& base, const QByteArray& ours, const QByteArray& theirs,
-                    git_merge_file_favor_t favor) {
+                    git_merge_file_favor_t favor, git_merge_file_flag_t style = GIT_MERGE_FILE_DEFAULT) {
   git_merge_file_input inputs[3];
   const QByteArray* contents[3] = {&base, &ours, &theirs};
   for (int i = 0; i < 3; ++i) {
@@ -39,6 +40,7 @@ QByteArray gitMerge(const QByteArray& base, const QByteArray& ours, const QByteA
   git_merge_file_options options;
   git_merge_file_options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
   options.favor = favor;
+  options.flags = style;
   git_merge_file_result result{};
   if (git_merge_file(&result, &inputs[0], &inputs[1], &inputs[2], &options) != 0) return {};
   const QByteArray merged(result.ptr, qsizetype(result.len));
@@ -154,74 +156,78 @@ TEST_F(MergeProperties, GeneratedMergesKeepTextsAlignmentAndConflicts) {
     const QByteArray base = generator.joined(baseLines);
     const QByteArray ours = generator.joined(generator.edited(baseLines, QStringLiteral("o")));
     const QByteArray theirs = generator.joined(generator.edited(baseLines, QStringLiteral("t")));
-    const QByteArray middleBytes = gitMerge(base, ours, theirs, GIT_MERGE_FILE_FAVOR_NORMAL);
-    SCOPED_TRACE(QStringLiteral("case %1\n--- base\n%2--- ours\n%3--- theirs\n%4--- merged\n%5")
-                     .arg(c)
-                     .arg(QString::fromUtf8(base), QString::fromUtf8(ours), QString::fromUtf8(theirs),
-                          QString::fromUtf8(middleBytes))
-                     .toStdString());
-    const QString left = QString::fromUtf8(ours);
-    const QString middle = QString::fromUtf8(middleBytes);
-    const QString right = QString::fromUtf8(theirs);
-    const QString leftLF = replacingCRLF(left);
-    const QString rightLF = replacingCRLF(right);
+    for (const git_merge_file_flag_t style : {GIT_MERGE_FILE_DEFAULT, GIT_MERGE_FILE_STYLE_ZDIFF3}) {
+      const QByteArray middleBytes = gitMerge(base, ours, theirs, GIT_MERGE_FILE_FAVOR_NORMAL, style);
+      SCOPED_TRACE(QStringLiteral("case %1%6\n--- base\n%2--- ours\n%3--- theirs\n%4--- merged\n%5")
+                       .arg(c)
+                       .arg(QString::fromUtf8(base), QString::fromUtf8(ours), QString::fromUtf8(theirs),
+                            QString::fromUtf8(middleBytes),
+                            style == GIT_MERGE_FILE_STYLE_ZDIFF3 ? QStringLiteral(" (zdiff3)") : QString())
+                       .toStdString());
+      const QString left = QString::fromUtf8(ours);
+      const QString middle = QString::fromUtf8(middleBytes);
+      const QString right = QString::fromUtf8(theirs);
+      const QString leftLF = replacingCRLF(left);
+      const QString rightLF = replacingCRLF(right);
 
-    const std::optional<MergeToolData> data = buildMergeToolData(
-        left, middle, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
-    if (!data) {
-      // The one input the text operation may refuse: a left text that is the merge.
-      EXPECT_EQ(left.toStdString(), middle.toStdString());
-      continue;
+      const std::optional<MergeToolData> data = buildMergeToolData(
+          left, middle, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
+      if (!data) {
+        // The one input the text operation may refuse: a left text that is the merge.
+        EXPECT_EQ(left.toStdString(), middle.toStdString());
+        continue;
+      }
+      const MergeToolAttributedStrings result = buildMergeToolAttributedStrings(*data);
+
+      // Equal run counts, the k-th run of each pane numbered k.
+      test::expectAlignedPanes(result);
+
+      // The sides show their whole texts (out-of-place copies aside); the
+      // middle shows git's merge with one placeholder in place of each
+      // conflict block, and nothing else. An empty text is shown as one empty
+      // line, except a side of a merge that is one conflict block, which
+      // shows its own text as the conflict.
+      std::int64_t blocks = 0;
+      const bool oneBlock = replacingConflictBlocks(middle, QString(), &blocks).isEmpty() && blocks == 1;
+      // Every piece of a pane ends in a line end, so a text whose last line
+      // has none is shown with one.
+      auto shown = [&](const QString& side) {
+        if (side.isEmpty()) return oneBlock ? side : QStringLiteral("\n");
+        return side.endsWith(u'\n') ? side : side + u'\n';
+      };
+      EXPECT_EQ(test::realText(*result.left).toStdString(), shown(leftLF).toStdString());
+      EXPECT_EQ(test::realText(*result.right).toStdString(), shown(rightLF).toStdString());
+      EXPECT_EQ(test::realText(*result.middle).toStdString(),
+                replacingConflictBlocks(data->middleContents, QString(), &blocks).toStdString());
+      // A run shown out of place is always reported; the flag may stay set
+      // for a conflict whose text a boundary move put back in place.
+      if (test::hasOutOfPlaceRun(*result.left) || test::hasOutOfPlaceRun(*result.right)) {
+        EXPECT_TRUE(result.hasOutOfPlaceConflict);
+      }
+
+      // Every non-conflict line of git's merge in order, with each conflict
+      // run between the lines that surround its block.
+      std::int64_t conflictRuns = 0;
+      EXPECT_EQ(middleWithConflictLines(*result.middle, &conflictRuns).toStdString(),
+                replacingConflictBlocks(data->middleContents, kConflictLine, &blocks).toStdString());
+
+      // One conflict per block of git's merge.
+      EXPECT_EQ(result.conflictCount(), blocks);
+      EXPECT_EQ(conflictRuns, blocks);
+
+      // Taking one side for every conflict gives git's merge resolved to it
+      // (an empty merge is stored as one empty line).
+      auto resolved = [&](git_merge_file_favor_t favor) {
+        const QByteArray merged =
+            replacingCRLF(QString::fromUtf8(gitMerge(base, ours, theirs, favor))).toUtf8();
+        if (merged.isEmpty()) return std::string(middle.isEmpty() ? "\n" : "");
+        return merged.endsWith('\n') ? merged.toStdString() : (merged + '\n').toStdString();
+      };
+      EXPECT_EQ(test::resolvedMiddle(result, *result.left).toStdString(),
+                resolved(GIT_MERGE_FILE_FAVOR_OURS));
+      EXPECT_EQ(test::resolvedMiddle(result, *result.right).toStdString(),
+                resolved(GIT_MERGE_FILE_FAVOR_THEIRS));
     }
-    const MergeToolAttributedStrings result = buildMergeToolAttributedStrings(*data);
-
-    // Equal run counts, the k-th run of each pane numbered k.
-    test::expectAlignedPanes(result);
-
-    // The sides show their whole texts (out-of-place copies aside); the
-    // middle shows git's merge with one placeholder in place of each
-    // conflict block, and nothing else. An empty text is shown as one empty
-    // line, except a side of a merge that is one conflict block, which
-    // shows its own text as the conflict.
-    std::int64_t blocks = 0;
-    const bool oneBlock = replacingConflictBlocks(middle, QString(), &blocks).isEmpty() && blocks == 1;
-    // Every piece of a pane ends in a line end, so a text whose last line
-    // has none is shown with one.
-    auto shown = [&](const QString& side) {
-      if (side.isEmpty()) return oneBlock ? side : QStringLiteral("\n");
-      return side.endsWith(u'\n') ? side : side + u'\n';
-    };
-    EXPECT_EQ(test::realText(*result.left).toStdString(), shown(leftLF).toStdString());
-    EXPECT_EQ(test::realText(*result.right).toStdString(), shown(rightLF).toStdString());
-    EXPECT_EQ(test::realText(*result.middle).toStdString(),
-              replacingConflictBlocks(data->middleContents, QString(), &blocks).toStdString());
-    // A run shown out of place is always reported; the flag may stay set
-    // for a conflict whose text a boundary move put back in place.
-    if (test::hasOutOfPlaceRun(*result.left) || test::hasOutOfPlaceRun(*result.right)) {
-      EXPECT_TRUE(result.hasOutOfPlaceConflict);
-    }
-
-    // Every non-conflict line of git's merge in order, with each conflict
-    // run between the lines that surround its block.
-    std::int64_t conflictRuns = 0;
-    EXPECT_EQ(middleWithConflictLines(*result.middle, &conflictRuns).toStdString(),
-              replacingConflictBlocks(data->middleContents, kConflictLine, &blocks).toStdString());
-
-    // One conflict per block of git's merge.
-    EXPECT_EQ(result.conflictCount(), blocks);
-    EXPECT_EQ(conflictRuns, blocks);
-
-    // Taking one side for every conflict gives git's merge resolved to it
-    // (an empty merge is stored as one empty line).
-    auto resolved = [&](git_merge_file_favor_t favor) {
-      const QByteArray merged =
-          replacingCRLF(QString::fromUtf8(gitMerge(base, ours, theirs, favor))).toUtf8();
-      if (merged.isEmpty()) return std::string(middle.isEmpty() ? "\n" : "");
-      return merged.endsWith('\n') ? merged.toStdString() : (merged + '\n').toStdString();
-    };
-    EXPECT_EQ(test::resolvedMiddle(result, *result.left).toStdString(), resolved(GIT_MERGE_FILE_FAVOR_OURS));
-    EXPECT_EQ(test::resolvedMiddle(result, *result.right).toStdString(),
-              resolved(GIT_MERGE_FILE_FAVOR_THEIRS));
     // The first failing case is the one to read.
     if (HasFailure()) break;
   }

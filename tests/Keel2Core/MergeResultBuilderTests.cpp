@@ -127,7 +127,7 @@ TEST(MergeResultBuilder, NoRowsGiveEmptyPanesAndCopiedFlags) {
   EXPECT_TRUE(result.rightAttributedString()->isEmpty());
   EXPECT_EQ(result.conflictCount(), 0);
   EXPECT_TRUE(result.hasMiddleContent());
-  EXPECT_TRUE(result.hasPrexisitingConflictMarkers());
+  EXPECT_TRUE(result.hasPreexistingConflictMarkers());
   EXPECT_EQ(result.outputEncoding(), Encoding::detected(s("ISO-8859-1")));
   EXPECT_FALSE(result.hasOutOfPlaceConflict);
 }

@@ -159,7 +159,7 @@ TEST(ThreeWayMergeResult, ReadsThroughTheProviderAndCopiesShareTexts) {
   result.middle = std::make_shared<const AttributedString>(QStringLiteral("m\n"));
   result.right = std::make_shared<const AttributedString>(QStringLiteral("r\n"));
   result.conflicts = 3;
-  result.prexisitingConflictMarkers = true;
+  result.preexistingConflictMarkers = true;
   result.encoding = Encoding::attribute(QStringLiteral("SHIFT_JIS"));
   const Keel2AttributedStringsProvider& provider = result;
   EXPECT_EQ(provider.leftAttributedString(), result.left);
@@ -167,7 +167,7 @@ TEST(ThreeWayMergeResult, ReadsThroughTheProviderAndCopiesShareTexts) {
   EXPECT_EQ(provider.rightAttributedString(), result.right);
   EXPECT_EQ(provider.conflictCount(), 3);
   EXPECT_TRUE(provider.hasMiddleContent());
-  EXPECT_TRUE(provider.hasPrexisitingConflictMarkers());
+  EXPECT_TRUE(provider.hasPreexistingConflictMarkers());
   EXPECT_EQ(provider.outputEncoding(), Encoding::attribute(QStringLiteral("SHIFT_JIS")));
 
   MergeToolAttributedStrings copy = result;

@@ -71,7 +71,7 @@ TEST(TwoWayComparison, ProviderFacts) {
   const BinaryAttributedStringsProvider binary;
   EXPECT_TRUE(binary.leftAttributedString()->isEmpty() && binary.middleAttributedString()->isEmpty() &&
               binary.rightAttributedString()->isEmpty());
-  EXPECT_FALSE(binary.hasMiddleContent() || binary.hasPrexisitingConflictMarkers());
+  EXPECT_FALSE(binary.hasMiddleContent() || binary.hasPreexistingConflictMarkers());
 }
 
 TEST(TwoWayComparison, ConflictRecordRoundTrip) {

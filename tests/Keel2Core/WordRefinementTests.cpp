@@ -118,10 +118,10 @@ TEST(SegmentPairs, PairsByPositionAndRestoresNewlines) {
                              std::make_shared<AttributedString>(*result->right), true};
   const auto pairs = texts.segmentPairs();
   ASSERT_EQ(pairs.size(), 2u);
-  EXPECT_EQ(pairs[0].textA, QStringLiteral("x\r\n"));
+  EXPECT_EQ(pairs[0].textA(), QStringLiteral("x\r\n"));
   EXPECT_EQ(pairs[1].type(), SegmentType::modification);
   texts.highlightsNewlines = false;
-  EXPECT_EQ(texts.segmentPairs()[0].textA, QStringLiteral("x\n"));
+  EXPECT_EQ(texts.segmentPairs()[0].textA(), QStringLiteral("x\n"));
 
   // A value under the segment key that is not a segment gives no pairs.
   texts.a->addAttribute(keel2SegmentKey(), platform::AttributeValue::make(1), {0, 1});
@@ -132,7 +132,7 @@ TEST(SegmentPairs, PairsByPositionAndRestoresNewlines) {
                               std::make_shared<AttributedString>(test::numberedText(3, {}, {1})), false};
   const auto unevenPairs = uneven.segmentPairs();
   ASSERT_EQ(unevenPairs.size(), 3u);
-  EXPECT_TRUE(unevenPairs[1].isTextBEmpty);
+  EXPECT_TRUE(unevenPairs[1].isTextBEmpty());
 }
 
 TEST(SegmentTriples, LookUps) {
@@ -149,11 +149,11 @@ TEST(SegmentTriples, LookUps) {
   EXPECT_EQ(atMiddle->type(), SegmentType::conflict);
   EXPECT_FALSE(triple.segmentTripleAtCharacterIndex(99));
   const SegmentPair withRight = atMiddle->segmentPair(false);
-  EXPECT_EQ(withRight.rangeA, atMiddle->middleRange);
-  EXPECT_EQ(withRight.rangeB, atMiddle->rightRange);
+  EXPECT_EQ(withRight.rangeA(), atMiddle->middleRange());
+  EXPECT_EQ(withRight.rangeB(), atMiddle->rightRange());
   EXPECT_FALSE(withRight.highlightsNewlines);
   // Conflict middle equal to its left text: compared with the left.
-  EXPECT_EQ(atMiddle->comparisonPair().rangeB, atMiddle->leftRange);
+  EXPECT_EQ(atMiddle->comparisonPair().rangeB(), atMiddle->leftRange());
 }
 
 }  // namespace
