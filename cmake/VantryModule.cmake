@@ -1,10 +1,14 @@
-# One library per module folder. Sources are collected from the folder (and
-# its sub-folders) so that adding a file needs no edit here; headers are
-# included by their path from the project root ("platform/DispatchQueue.h").
+# One library per module folder (or per layer sub-folder, given as DIR).
+# Sources are collected from the folder and its sub-folders so that adding a
+# file needs no edit here; headers are included by their path from the
+# project root ("platform/DispatchQueue.h").
 function(vantry_add_module target)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DIR)
+    set(folder ${folder}/${ARG_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   if(NOT sources)
     return()  # a module folder without code yet
   endif()
@@ -12,6 +16,7 @@ function(vantry_add_module target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   vantry_strict_qt(${target})
+  add_dependencies(${target} VantryCheckLayers)
 endfunction()
 
 # Qt's strict defines: no implicit conversions between QString and 8-bit

@@ -1,0 +1,78 @@
+# Fails the build when a source includes a header from a folder above its own.
+# Run as: cmake -DROOT=<source dir> -DSTAMP=<file> -P CheckLayers.cmake
+#
+# Each rule is "folder=allowed prefixes" (separated by |): a file under the
+# folder may include project headers only from those prefixes. The longest
+# matching folder wins, so a sub-folder's rule refines its module's. The
+# interface layer (platform/ui/) sits above every engine folder checked here.
+set(base "platform/|Utilities/")
+set(git "${base}|GitCore/git/")
+set(diff "${git}|GitCore/diff/")
+set(repository "${diff}|GitCore/repository/")
+set(history "${repository}|GitCore/history/")
+set(compare "${history}|Keel2Core/compare/")
+set(merge "${compare}|Keel2Core/merge/")
+set(tokens "${base}|tokens/")
+set(service "${history}|services/common/")
+
+set(rules
+  "platform/=platform/"
+  "platform/ui/=platform/"
+  "Utilities/=${base}"
+  "GitCore/git/=${git}"
+  "GitCore/diff/=${diff}"
+  "GitCore/repository/=${repository}"
+  "GitCore/history/=${history}"
+  "Keel2Core/compare/=${compare}"
+  "Keel2Core/merge/=${merge}"
+  "tokens/=${tokens}"
+  "Highlighter/=${tokens}|Highlighter/"
+  "services/common/=${service}"
+  "services/commit-diff/=${service}|services/commit-diff/"
+  "services/file-status/=${service}|services/file-status/"
+  "services/local-changes/=${service}|services/local-changes/"
+  "services/highlighting/=${tokens}|Highlighter/|services/highlighting/"
+  "handoff/=platform/|handoff/"
+  "cli/=platform/|handoff/|cli/"
+)
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+     ${ROOT}/platform/*.cpp ${ROOT}/platform/*.h ${ROOT}/Utilities/*.cpp ${ROOT}/Utilities/*.h
+     ${ROOT}/GitCore/*.cpp ${ROOT}/GitCore/*.h ${ROOT}/Keel2Core/*.cpp ${ROOT}/Keel2Core/*.h
+     ${ROOT}/tokens/*.cpp ${ROOT}/tokens/*.h ${ROOT}/Highlighter/*.cpp ${ROOT}/Highlighter/*.h
+     ${ROOT}/services/*.cpp ${ROOT}/services/*.h ${ROOT}/handoff/*.cpp ${ROOT}/handoff/*.h
+     ${ROOT}/cli/*.cpp ${ROOT}/cli/*.h)
+
+set(violations "")
+foreach(source IN LISTS sources)
+  set(best "")
+  set(allowed "")
+  foreach(rule IN LISTS rules)
+    string(FIND "${rule}" "=" eq)
+    string(SUBSTRING "${rule}" 0 ${eq} folder)
+    string(FIND "${source}" "${folder}" at)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" bestLength)
+    if(at EQUAL 0 AND length GREATER bestLength)
+      set(best "${folder}")
+      math(EXPR from "${eq} + 1")
+      string(SUBSTRING "${rule}" ${from} -1 allowed)
+    endif()
+  endforeach()
+  file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT header MATCHES "/")
+      continue()  # a moc file or a header beside the source
+    endif()
+    if(NOT header MATCHES "^(${allowed})" OR
+       (header MATCHES "^platform/ui/" AND NOT source MATCHES "^platform/ui/"))
+      string(APPEND violations "  ${source} includes ${header}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes against the module order (see ARCHITECTURE.md, Modules):\n${violations}")
+endif()
+file(TOUCH ${STAMP})
