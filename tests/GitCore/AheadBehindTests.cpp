@@ -2,6 +2,7 @@
 #include "GitCore/history/CommitRowItemSequence.h"
 #include "GitCore/history/CommitSequence.h"
 #include "tests/GitCore/HistoryFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // main is two commits ahead of and one behind the local branch "upstream"
 // that it tracks.

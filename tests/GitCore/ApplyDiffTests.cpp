@@ -7,6 +7,7 @@
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeEntry.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 struct ApplyFixture {
   test::GitRepo repo;

@@ -4,6 +4,7 @@
 #include "GitCore/git/Repository.h"
 #include "Utilities/TextEncoding.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 QByteArray B(const char* bytes, qsizetype size) { return QByteArray(bytes, size); }
 

@@ -3,6 +3,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 std::optional<Commit> commitStaged(test::GitRepo& repo, const QString& message,
                                    std::shared_ptr<Repository>* opened = nullptr) {

@@ -1,5 +1,6 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 class CommitListFacadeFixture : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #include "GitCore/history/ColourTracker.h"
 #include "GitCore/history/CommitRowItemSequence.h"
 #include "tests/GitCore/HistoryFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // A track as written in the tables below: from, to, colour, target name.
 struct Track {

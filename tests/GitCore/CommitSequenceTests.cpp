@@ -1,5 +1,6 @@
 #include "GitCore/history/CommitSequence.h"
 #include "tests/GitCore/HistoryFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 class CommitSequenceFixture : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,7 +19,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 OID oidOf(const QString& text) { return *OID::fromUnsafeRawValue(text); }
 

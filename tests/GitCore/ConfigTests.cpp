@@ -11,7 +11,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 int libgitInitCount() {
   const int count = git_libgit2_init();

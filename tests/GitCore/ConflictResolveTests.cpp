@@ -1,6 +1,7 @@
 #include "GitCore/git/ConflictResolution.h"
 #include "GitCore/git/LibGitError.h"
 #include "tests/GitCore/ConflictResolveFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ using test::ConflictRepo;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 QByteArray readFile(const QString& path) {
   QFile file(path);

@@ -1,6 +1,7 @@
 #include "GitCore/git/ConflictSummaryReference.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 std::optional<QString> id(const std::optional<Commit>& commit) {
   if (!commit) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 File file(const char* path) {
   File result = File::withPath(S(path));

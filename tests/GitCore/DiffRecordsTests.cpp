@@ -6,6 +6,7 @@
 #include "GitCore/diff/Patch.h"
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 git_diff_line gitLine(char origin, const char* content, int oldLine, int newLine, int lines) {
   git_diff_line line{};

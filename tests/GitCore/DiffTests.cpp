@@ -11,6 +11,7 @@
 #include "GitCore/git/Tree.h"
 #include "platform/CancellationToken.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 QString numberedLines(int count, const char* prefix = "line") {
   QString text;

@@ -1,5 +1,6 @@
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 QUrl fileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
 

@@ -22,7 +22,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // An executable in a temporary folder that prints `versionOutput` for
 // "--version".

@@ -2,6 +2,7 @@
 #include "GitCore/git/FileMerge.h"
 #include "platform/CancellationToken.h"
 #include "tests/GitCore/ConflictResolveFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using test::ConflictRepo;
 namespace {
 
 QByteArray B(const char* text) { return QByteArray(text); }
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 TEST(FileMergeTests, MergesThreeBuffers) {
   struct Case {

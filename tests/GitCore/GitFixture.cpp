@@ -101,4 +101,15 @@ void LogCapture::clear() {
   m_messages.clear();
 }
 
+void makeDivergedBranches(GitRepo& repo, const QString& branch, int commits) {
+  repo.commitFile(QStringLiteral("f.txt"), QStringLiteral("base\n"), QStringLiteral("base"));
+  repo.git({QStringLiteral("branch"), branch});
+  repo.commitFile(QStringLiteral("f.txt"), QStringLiteral("main\n"), QStringLiteral("on main"));
+  repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), branch});
+  for (int i = 1; i <= commits; ++i) {
+    const QString text = QStringLiteral("%1 %2").arg(branch).arg(i);
+    repo.commitFile(QStringLiteral("f.txt"), text + QLatin1Char('\n'), text);
+  }
+}
+
 }  // namespace vantry::test

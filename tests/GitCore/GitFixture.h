@@ -52,6 +52,11 @@ class GitRepo {
   static int s_tick;
 };
 
+// f.txt changed from a common base on main and, `commits` times, on a new
+// `branch`, which is left checked out: replaying one onto the other stops at
+// a conflict.
+void makeDivergedBranches(GitRepo& repo, const QString& branch, int commits);
+
 // Collects the messages the log writes while it lives, private arguments
 // shown, with nothing written to stderr.
 class LogCapture {

@@ -1,6 +1,7 @@
 #include "GitCore/git/Process.h"
 #include "GitCore/git/ProcessError.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 Process shell(const QString& script) {
   Process process;

@@ -5,6 +5,7 @@
 #include "GitCore/git/ReflogEntry.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 
@@ -14,21 +15,7 @@
 
 using namespace vantry;
 
-namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
-
-// main and topic both change f.txt from a common base, so replaying one onto
-// the other stops at a conflict.
-void makeDivergedBranches(test::GitRepo& repo) {
-  repo.commitFile(S("f.txt"), S("base\n"), S("base"));
-  repo.git({S("branch"), S("topic")});
-  repo.commitFile(S("f.txt"), S("main\n"), S("on main"));
-  repo.git({S("checkout"), S("-q"), S("topic")});
-  repo.commitFile(S("f.txt"), S("topic\n"), S("on topic"));
-}
-
-}  // namespace
+using vantry::test::S;
 
 TEST(HeadState, ReportsTheOperationInProgress) {
   struct Case {
@@ -80,7 +67,7 @@ TEST(HeadState, ReportsTheOperationInProgress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::GitRepo repo;
-    makeDivergedBranches(repo);
+    makeDivergedBranches(repo, S("topic"), 1);
     c.start(repo);
     const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
     ASSERT_TRUE(repository);
@@ -253,7 +240,7 @@ TEST(HeadState, DetachedHeadDescriptions) {
 
 TEST(HeadState, FileConflicts) {
   test::GitRepo repo;
-  makeDivergedBranches(repo);
+  makeDivergedBranches(repo, S("topic"), 1);
   repo.commitFile(S("clean.txt"), S("clean\n"), S("clean"));
   const QUrl conflicted = QUrl::fromLocalFile(repo.filePath(S("f.txt")));
   const QUrl clean = QUrl::fromLocalFile(repo.filePath(S("clean.txt")));

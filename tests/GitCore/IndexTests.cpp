@@ -5,6 +5,7 @@
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeEntry.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // topic and main both change f.txt and both add new.txt, then topic merges
 // main and stops with two conflicts.

@@ -4,6 +4,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 QByteArray B(const char* text) { return QByteArray(text); }
 
 std::vector<Delta> buffers(const char* oldText, const char* newText, bool patience = false) {

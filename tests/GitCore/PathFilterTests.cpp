@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 class PathFilterFixture : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 #include "GitCore/git/Rebase.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
-
-// main and feature change f.txt from a common base; feature has 3 commits.
-void makeDivergedBranches(test::GitRepo& repo) {
-  repo.commitFile(S("f.txt"), S("base\n"), S("base"));
-  repo.git({S("branch"), S("feature")});
-  repo.commitFile(S("f.txt"), S("main\n"), S("on main"));
-  repo.git({S("checkout"), S("-q"), S("feature")});
-  for (int i = 1; i <= 3; ++i) repo.commitFile(S("f.txt"), S("feature %1\n").arg(i), S("feature %1").arg(i));
-}
+using vantry::test::S;
 
 // Starts a merge-based rebase of feature onto main the way libgit2 writes
 // one (git's own merge backend marks every rebase interactive) and applies
@@ -56,7 +48,7 @@ TEST(Rebase, MergeRebaseProgress) {
   for (bool step : {false, true}) {
     SCOPED_TRACE(step ? "in its first operation" : "before the first operation");
     test::GitRepo repo;
-    makeDivergedBranches(repo);
+    makeDivergedBranches(repo, S("feature"), 3);
     const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
     startLibGitRebase(repo, step);
     ASSERT_EQ(repository->state(), RepositoryState::rebaseMerge);
@@ -107,7 +99,7 @@ TEST(Rebase, OpensOnlyInRebaseStates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::GitRepo repo;
-    makeDivergedBranches(repo);
+    makeDivergedBranches(repo, S("feature"), 3);
     c.start(repo);
     const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
     ASSERT_EQ(repository->state(), c.state);

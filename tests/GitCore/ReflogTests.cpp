@@ -2,6 +2,7 @@
 #include "GitCore/git/Reflog.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 std::optional<Reflog> headReflog(const std::shared_ptr<Repository>& repository) {
   return repository->withLock([&] { return repository->lookupReference(S("HEAD"))->unlockedReflog(); });

@@ -3,6 +3,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // Twenty lines that no other file shares.
 QString uniqueText(int file) {

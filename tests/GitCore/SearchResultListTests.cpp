@@ -2,6 +2,7 @@
 #include "GitCore/history/FilteredCommitList.h"
 #include "GitCore/history/SearchResultsCommitList.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 struct Selection : HasSelectedSourceItem {
   std::optional<SelectedSourceItem> item;

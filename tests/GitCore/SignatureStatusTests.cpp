@@ -1,4 +1,5 @@
 #include "GitCore/git/CodeSignatureStatus.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 QStringList lines(std::initializer_list<const char*> texts) {
   QStringList result;

@@ -11,7 +11,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // A global configuration file of the test's own home, removed afterwards.
 class GlobalConfigFile {

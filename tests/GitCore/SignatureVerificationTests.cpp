@@ -18,7 +18,7 @@ using Kind = CodeSignatureStatus::Kind;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 void setGpgFeature(bool on) { platform::UserDefaults::standard().setValue(S("featureToggle.gpg"), on); }
 

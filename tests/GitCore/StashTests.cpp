@@ -2,6 +2,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Stash.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 OID oidOf(const QString& text) { return *OID::fromUnsafeRawValue(text); }
 

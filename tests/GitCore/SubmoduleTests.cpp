@@ -1,16 +1,13 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Submodule.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace vantry;
 
-namespace {
-
-QString S(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
+using vantry::test::S;
 
 TEST(Submodule, ListsNamesPathsAndStatus) {
   test::GitRepo library;

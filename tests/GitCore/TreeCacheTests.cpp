@@ -1,6 +1,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/TreeCache.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 struct CacheFixture {
   test::GitRepo repo;

@@ -4,6 +4,7 @@
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeEntry.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 // README, a/b.txt, a/c/d.txt, same.txt (same content as README), a link and
 // a submodule entry.

@@ -1,5 +1,6 @@
 #include "GitCore/diff/GraphemeIndex.h"
 #include "GitCore/diff/WordRanges.h"
+#include "tests/common/TestSupport.h"
 
 #include <QTextBoundaryFinder>
 
@@ -11,7 +12,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 using Ranges = std::vector<CharacterRange>;
 

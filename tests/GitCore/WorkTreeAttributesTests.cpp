@@ -1,6 +1,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 struct FixedEncoding {
   Encoding value;

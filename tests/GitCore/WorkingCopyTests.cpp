@@ -7,6 +7,7 @@
 #include "GitCore/git/Repository.h"
 #include "platform/CancellationToken.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ using namespace vantry;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+using vantry::test::S;
 
 struct Summary {
   DeltaType type;

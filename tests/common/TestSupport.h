@@ -14,6 +14,9 @@ namespace vantry::test {
 // never touch the user's and parallel test processes never share them.
 QString testHome();
 
+// A QString from a UTF-8 literal, for tables of texts.
+inline QString S(const char* text) { return QString::fromUtf8(text); }
+
 // Runs the main thread's event loop until `done` answers true or `timeout`
 // passes; answers whether `done` became true. For code that posts to the
 // main queue.
