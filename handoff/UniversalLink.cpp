@@ -1,7 +1,7 @@
 #include "handoff/UniversalLink.h"
 
 #include "handoff/DiffToolMetaData.h"
-#include "handoff/FileUrl.h"
+#include "platform/FileUrl.h"
 #include "handoff/HistoryMetaData.h"
 #include "handoff/MergeToolMetaData.h"
 
@@ -68,7 +68,7 @@ QString withoutTrailingSlash(QString path) {
 
 QUrl resolvedFileUrl(const QString& path) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
-  return fileUrl(canonical.isEmpty() ? path : canonical);
+  return platform::fileUrl(canonical.isEmpty() ? path : canonical);
 }
 
 QString folderFile(const QUrl& url, const char* name) {
@@ -180,7 +180,7 @@ std::optional<UniversalLinkComponents> parseUniversalLink(const QUrl& url, const
   if (!items) return std::nullopt;
   const UrlQueryItem* repo = firstItem(*items, QStringLiteral("repo"));
   if (!repo || !repo->value) return std::nullopt;
-  return UniversalLinkComponents{fileUrl(universalLinkPath(url)), fileUrl(*repo->value)};
+  return UniversalLinkComponents{platform::fileUrl(universalLinkPath(url)), platform::fileUrl(*repo->value)};
 }
 
 std::optional<UniversalLinkComponents> mergeLinkComponents(const QUrl& url) {
@@ -193,7 +193,7 @@ std::optional<UniversalLinkComponents> historyLinkComponents(const QUrl& url) {
 
 std::optional<DiffLinkComponents> diffLinkComponents(const QUrl& url) {
   if (!isDiffLink(url)) return std::nullopt;
-  DiffLinkComponents result{fileUrl(universalLinkPath(url)), std::nullopt, std::nullopt, {}};
+  DiffLinkComponents result{platform::fileUrl(universalLinkPath(url)), std::nullopt, std::nullopt, {}};
   const auto items = urlQueryItems(url);
   if (!items) return result;
   // One pass over the items, keeping the first of each name, so that a link
@@ -227,7 +227,7 @@ std::optional<QUrl> repositoryURLForRequest(const QUrl& url) {
   if (const auto mergetool = readMetadata<MergeToolMetaData>(url, ".vantry-mergetool")) {
     return resolvedFileUrl(mergetool->repo());
   }
-  if (isDiffLink(url)) return fileUrl(universalLinkPath(url));
+  if (isDiffLink(url)) return platform::fileUrl(universalLinkPath(url));
   if (isMergeLink(url)) {
     const auto components = mergeLinkComponents(url);
     if (!components) return std::nullopt;
@@ -239,7 +239,7 @@ std::optional<QUrl> repositoryURLForRequest(const QUrl& url) {
     return components->repository;
   }
   if (url.scheme().compare(QLatin1String("repo"), Qt::CaseInsensitive) == 0) {
-    return fileUrl(url.path(QUrl::FullyDecoded));
+    return platform::fileUrl(url.path(QUrl::FullyDecoded));
   }
   return url;
 }
@@ -251,10 +251,10 @@ QUrl documentRepositoryURL(const QUrl& url) {
   if (isMergeLink(url) || isHistoryLink(url)) {
     // Without a usable "repo" item the link names no document; its carried
     // path is still the file it is about.
-    return fileUrl(universalLinkPath(url));
+    return platform::fileUrl(universalLinkPath(url));
   }
-  if (isDiffLink(url)) return fileUrl(universalLinkPath(url));
-  return fileUrl(url.path(QUrl::FullyDecoded));
+  if (isDiffLink(url)) return platform::fileUrl(universalLinkPath(url));
+  return platform::fileUrl(url.path(QUrl::FullyDecoded));
 }
 
 }  // namespace vantry

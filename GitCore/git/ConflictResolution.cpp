@@ -6,6 +6,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreePath.h"
+#include "platform/FileUrl.h"
 
 #include <QFile>
 
@@ -44,7 +45,7 @@ void writeLink(const Blob& blob, const fs::path& path) {
 void writeFile(const Blob& blob, const fs::path& path, const QString& location, bool executable) {
   removeExistingLink(path);
   fs::create_directories(path.parent_path());
-  blob.write(QUrl::fromLocalFile(location));
+  blob.write(platform::fileUrl(location));
   // Executable bits follow the read bits, as git sets them on checkout.
   const fs::perms current = fs::status(path).permissions();
   fs::perms wanted = current & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);

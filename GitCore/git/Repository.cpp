@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/LibGitError.h"
+#include "platform/FileUrl.h"
 
 #include <QFile>
 
@@ -119,7 +120,7 @@ std::optional<QString> Repository::path(git_repository_item_t item) const {
 std::optional<QUrl> Repository::url(git_repository_item_t item) const {
   const std::optional<QString> itemPath = path(item);
   if (!itemPath) return std::nullopt;
-  return QUrl::fromLocalFile(*itemPath);
+  return platform::fileUrl(*itemPath);
 }
 
 QString Repository::workdirPath() const {

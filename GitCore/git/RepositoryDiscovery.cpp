@@ -1,4 +1,5 @@
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "platform/FileUrl.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,11 +56,11 @@ std::optional<QUrl> enclosingRepositoryURL(const QUrl& url) {
   QUrl level = url;
   QString path = cleanPath(url);
   while (componentCount(path) >= 2) {
-    if (containsGitDirectory(QUrl::fromLocalFile(path))) return level;
+    if (containsGitDirectory(platform::fileUrl(path))) return level;
     const QString parent = QFileInfo(path).path();
     if (componentCount(parent) >= componentCount(path)) break;
     path = parent;
-    level = QUrl::fromLocalFile(path);
+    level = platform::fileUrl(path);
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "GitCore/git/WorkTreePath.h"
 #include "Utilities/Breadcrumbs.h"
 #include "Utilities/TextEncoding.h"
+#include "platform/FileUrl.h"
 
 #include <QFile>
 
@@ -46,7 +47,7 @@ std::optional<QByteArray> readWorkTreeFile(const Repository& repository, const Q
 std::optional<QUrl> WorkTreeAttributes::fileURL(const Repository& repository, const QString& path) {
   const std::optional<QString> location = workTreeLocation(repository, path);
   if (!location) return std::nullopt;
-  return QUrl::fromLocalFile(*location);
+  return platform::fileUrl(*location);
 }
 
 QByteArray WorkTreeAttributes::readFileData(const QUrl& url) {
@@ -78,7 +79,8 @@ Encoding WorkTreeAttributes::textEncoding(
     breadcrumb(QStringLiteral("Trying fallback encoding detection source."));
     if (!source) continue;
     const Encoding found = source->encoding();
-    if (!found.isUtf8()) {
+    // A UTF-8 source with a mark is taken too: its save must write the mark back.
+    if (!found.isUtf8() || (found.byteOrderMark() && !found.byteOrderMark()->isEmpty())) {
       breadcrumb(QStringLiteral("Fallback detected ") + found.breadcrumbText());
       return found;
     }

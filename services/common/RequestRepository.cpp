@@ -3,6 +3,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryCache.h"
+#include "platform/FileUrl.h"
 
 #include <QUrl>
 
@@ -11,7 +12,7 @@ namespace vantry {
 std::shared_ptr<Repository> RequestRepository::open(const QString& repositoryPath, bool asDirectory) {
   QString path = repositoryPath;
   if (asDirectory && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-  return RepositoryCache::repository(QUrl::fromLocalFile(path), false);
+  return RepositoryCache::repository(platform::fileUrl(path), false);
 }
 
 QString RequestRepository::describe(const std::exception& error) {

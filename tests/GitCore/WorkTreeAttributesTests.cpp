@@ -56,6 +56,12 @@ TEST(WorkTreeAttributesTests, TextEncodingOfWorkTreeFiles) {
             WorkTreeAttributes::textEncoding(repository, S("latin.txt")));
   EXPECT_EQ(WorkTreeAttributes::textEncoding(repository, S("plain.u16"), sources),
             Encoding::attribute(S("UTF-16")));
+
+  // A source read as UTF-8 with a mark keeps its mark for the save.
+  const Encoding marked = Encoding::utf8().withByteOrderMark(QByteArray("\xEF\xBB\xBF"));
+  const Encoding chosen = WorkTreeAttributes::textEncoding(repository, S("missing.txt"), {source(marked)});
+  ASSERT_TRUE(chosen.byteOrderMark());
+  EXPECT_EQ(*chosen.byteOrderMark(), QByteArray("\xEF\xBB\xBF"));
 }
 
 TEST(WorkTreeAttributesTests, LineEndings) {

@@ -1,5 +1,5 @@
 #include "handoff/DiffToolMetaData.h"
-#include "handoff/FileUrl.h"
+#include "platform/FileUrl.h"
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/MetadataFile.h"
@@ -89,7 +89,7 @@ TEST(UniversalLink, PathsBecomeFileUrlsWithoutAHost) {
   };
   for (const QString& path : paths) {
     SCOPED_TRACE(path.toStdString());
-    expectPath(fileUrl(path), path);
+    expectPath(platform::fileUrl(path), path);
 
     const auto merge = mergeLink(path + QStringLiteral("/f.txt"), path);
     ASSERT_TRUE(merge.has_value());
@@ -106,8 +106,8 @@ TEST(UniversalLink, PathsBecomeFileUrlsWithoutAHost) {
     expectPath(repositoryURLForRequest(repoUrl), path);
     expectPath(documentRepositoryURL(repoUrl), path);
   }
-  EXPECT_EQ(fileUrl(QStringLiteral("/a/b")), QUrl::fromLocalFile(QStringLiteral("/a/b")));
-  EXPECT_EQ(fileUrl(QStringLiteral("relative/x")).toLocalFile(), QStringLiteral("relative/x"));
+  EXPECT_EQ(platform::fileUrl(QStringLiteral("/a/b")), QUrl::fromLocalFile(QStringLiteral("/a/b")));
+  EXPECT_EQ(platform::fileUrl(QStringLiteral("relative/x")).toLocalFile(), QStringLiteral("relative/x"));
 }
 
 TEST(UniversalLink, DiffLinkItems) {

@@ -15,7 +15,7 @@
 
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/DiffToolSessionHold.h"
-#include "handoff/FileUrl.h"
+#include "platform/FileUrl.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/MergeToolMetaData.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     idle.start();
     appendToLog(request.encode());
     for (const QString& document : request.documents) {
-      const QUrl folder = fileUrl(document);
+      const QUrl folder = platform::fileUrl(document);
       if (DiffToolMetaData::exists(folder)) {
         holds.push_back(std::make_unique<DiffToolSessionHold>(document));
       } else if (MergeToolMetaData::exists(folder)) {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace vantry {
+namespace platform {
 
 // The file URL of a local path, always without a host. QUrl::fromLocalFile
 // reads a leading "//" as a host name ("//srv/repo" becomes host "srv",
@@ -12,4 +12,4 @@ namespace vantry {
 // relative file URL, an empty path an empty URL, as fromLocalFile does.
 QUrl fileUrl(const QString& path);
 
-}  // namespace vantry
+}  // namespace platform

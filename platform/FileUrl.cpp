@@ -1,6 +1,6 @@
-#include "handoff/FileUrl.h"
+#include "platform/FileUrl.h"
 
-namespace vantry {
+namespace platform {
 
 QUrl fileUrl(const QString& path) {
   if (path.isEmpty()) return QUrl();
@@ -13,4 +13,4 @@ QUrl fileUrl(const QString& path) {
   return url;
 }
 
-}  // namespace vantry
+}  // namespace platform
