@@ -6,7 +6,7 @@
 
 namespace vantry {
 
-CancelSwitch::CancelSwitch(std::function<bool()> shouldCancel) : shouldCancel(std::move(shouldCancel)) {}
+CancelSwitch::CancelSwitch(std::function<bool()> predicate) : shouldCancel(std::move(predicate)) {}
 
 CancelSwitch CancelSwitch::never() {
   return CancelSwitch([] { return false; });

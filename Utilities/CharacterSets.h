@@ -18,7 +18,7 @@ class CharacterSet {
 
  private:
   using Predicate = bool (*)(char32_t);
-  explicit CharacterSet(Predicate contains) : m_contains(contains) {}
+  explicit CharacterSet(Predicate predicate) : m_contains(predicate) {}
 
   Predicate m_contains;
 };

@@ -11,7 +11,7 @@ namespace vantry {
 
 namespace {
 
-iconv_t handle(void* descriptor) { return static_cast<iconv_t>(descriptor); }
+iconv_t handle(void* descriptor) { return descriptor; }
 
 const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 

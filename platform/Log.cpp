@@ -189,7 +189,7 @@ void Logger::write(LogLevel level, const QString& message) const {
                               .arg(m_subsystem, m_category, message)
                               .toUtf8();
   if (g_stderrEnabled.load()) {
-    std::fprintf(stderr, "%s[%d] %s: %s\n", program_invocation_short_name, int(getpid()),
+    std::fprintf(stderr, "%s[%d] %s: %s\n", program_invocation_short_name, getpid(),
                  levelName(level), line.constData());
   }
   openSyslogOnce();

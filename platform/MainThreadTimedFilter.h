@@ -54,8 +54,8 @@ class MainThreadTimedFilter {
 
   // The timer, the value waiting and the output, as the policy sees them.
   struct State {
-    State(std::chrono::milliseconds interval, Policy policy, Output output)
-        : policy(std::move(policy)), output(std::move(output)) {
+    State(std::chrono::milliseconds interval, Policy filterPolicy, Output send)
+        : policy(std::move(filterPolicy)), output(std::move(send)) {
       timer.setSingleShot(true);
       timer.setInterval(interval);
       timer.setTimerType(Qt::PreciseTimer);

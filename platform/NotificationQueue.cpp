@@ -16,7 +16,8 @@ const QEvent::Type kFlushEvent = static_cast<QEvent::Type>(QEvent::registerEvent
 
 class FlushEvent : public QEvent {
  public:
-  explicit FlushEvent(NotificationQueue::PostingStyle style) : QEvent(kFlushEvent), style(style) {}
+  explicit FlushEvent(NotificationQueue::PostingStyle postingStyle)
+      : QEvent(kFlushEvent), style(postingStyle) {}
   const NotificationQueue::PostingStyle style;
 };
 

@@ -28,8 +28,8 @@ const QString& cancelledKey() {
 }  // namespace
 
 struct Operation::ObserverEntry {
-  ObserverEntry(ObserverId id, QString key, Observer observer)
-      : id(id), key(std::move(key)), observer(std::move(observer)) {}
+  ObserverEntry(ObserverId entryId, QString entryKey, Observer entryObserver)
+      : id(entryId), key(std::move(entryKey)), observer(std::move(entryObserver)) {}
   const ObserverId id;
   const QString key;
   const Observer observer;

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-ParagraphStyle::ParagraphStyle(std::vector<std::shared_ptr<TextBlock>> textBlocks)
-    : textBlocks(std::move(textBlocks)) {}
+ParagraphStyle::ParagraphStyle(std::vector<std::shared_ptr<TextBlock>> blocks)
+    : textBlocks(std::move(blocks)) {}
 
 bool ParagraphStyle::operator==(const ParagraphStyle& other) const {
   return textBlocks == other.textBlocks && minimumLineHeight == other.minimumLineHeight &&

@@ -25,7 +25,7 @@ class SubscriberList {
   using Callback = std::function<void(const T&)>;
 
   struct Entry {
-    explicit Entry(Callback callback) : callback(std::move(callback)) {}
+    explicit Entry(Callback entryCallback) : callback(std::move(entryCallback)) {}
     Callback callback;
     std::atomic<bool> active{true};
   };

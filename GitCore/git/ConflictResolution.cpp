@@ -36,7 +36,7 @@ void removeExistingLink(const fs::path& path) {
 }
 
 void writeLink(const Blob& blob, const fs::path& path) {
-  const QByteArray target = blob.withLock([&] { return QByteArray(blob.unlockedData()); });
+  const QByteArray target = blob.withLock([&] { return blob.unlockedData(); });
   if (entryExists(path)) fs::remove(path);
   fs::create_directories(path.parent_path());
   fs::create_symlink(fs::path(target.toStdString()), path);

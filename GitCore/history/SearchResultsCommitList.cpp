@@ -54,11 +54,11 @@ void SearchResultsCommitList::setOIDs(QList<OID> oids) {
       }
       if (token.isCancelled()) return;
       platform::DispatchQueue::main().async([weakSelf, commits, token] {
-        std::shared_ptr<SearchResultsCommitList> self = weakSelf.lock();
-        if (!self || token.isCancelled()) return;
-        self->m_commits = commits;
-        self->m_count.send(int(commits.size()));
-        if (auto notifier = self->m_commitListNotifier.lock()) notifier->postCommitListDidChange(true);
+        std::shared_ptr<SearchResultsCommitList> list = weakSelf.lock();
+        if (!list || token.isCancelled()) return;
+        list->m_commits = commits;
+        list->m_count.send(int(commits.size()));
+        if (auto notifier = list->m_commitListNotifier.lock()) notifier->postCommitListDidChange(true);
       });
     });
   }

@@ -44,8 +44,8 @@ bool scalarLess(const QString& a, const QString& b) {
   return a.size() < b.size();
 }
 
-LazyCachedBranch::LazyCachedBranch(Branch branch, std::optional<QString> remoteName)
-    : branch(std::move(branch)), remoteName(std::move(remoteName)) {
+LazyCachedBranch::LazyCachedBranch(Branch branchValue, std::optional<QString> remote)
+    : branch(std::move(branchValue)), remoteName(std::move(remote)) {
   if (this->remoteName) lowerRemoteName = canonical(this->remoteName->toLower());
   name = canonical(this->branch.name());
   nameWithoutRemote = Branch::nameWithoutRemote(name, this->branch.isRemote());

@@ -5,7 +5,7 @@
 
 namespace vantry {
 
-ConflictMarkers::ConflictMarkers(std::int64_t length) : length(length) {
+ConflictMarkers::ConflictMarkers(std::int64_t markerLength) : length(markerLength) {
   const qsizetype count =
       length >= kMinimumLength && length <= kMaximumLength ? qsizetype(length) : kDefaultLength;
   start = QString(count, QLatin1Char('<'));

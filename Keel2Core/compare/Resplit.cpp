@@ -74,7 +74,7 @@ TextRange rejoinSide(AttributedString& text, TextRange range, std::int64_t index
 // The match of two re-join texts, bounded like the line alignment: texts too
 // large to compare within the budget do not match.
 bool restitchTextsMatch(const QString& left, const QString& right) {
-  if (qint64(left.size()) * qint64(right.size()) > kMaximumAlignedCharacterPairs) return false;
+  if (left.size() * right.size() > kMaximumAlignedCharacterPairs) return false;
   return linesMatch(left, right, kRestitchThreshold);
 }
 

@@ -47,25 +47,6 @@ const PieceRun kEmptyRemoval{"\n", SegmentType::removal, true};
 // left one unless `rightSide`) has the input text, read position, component
 // and next component given; the other side has a plain conflict.
 struct MoveCase {
-  MoveCase(const char* name, std::vector<PieceRun> left, std::vector<PieceRun> middle,
-           std::vector<PieceRun> right, const char* contents, qsizetype read, Component component,
-           std::optional<Component> next, bool moves, const char* leftAfter, const char* middleAfter,
-           const char* rightAfter, const char* carried, bool rightSide = false)
-      : name(name),
-        left(std::move(left)),
-        middle(std::move(middle)),
-        right(std::move(right)),
-        contents(contents),
-        read(read),
-        component(std::move(component)),
-        next(std::move(next)),
-        moves(moves),
-        leftAfter(leftAfter),
-        middleAfter(middleAfter),
-        rightAfter(rightAfter),
-        carried(carried),
-        rightSide(rightSide) {}
-
   const char* name;
   std::vector<PieceRun> left, middle, right;  // each pane's last piece; no piece when empty
   const char* contents;
@@ -77,7 +58,7 @@ struct MoveCase {
   const char* middleAfter;
   const char* rightAfter;
   const char* carried;  // of the side under test
-  bool rightSide;
+  bool rightSide = false;
 };
 
 }  // namespace

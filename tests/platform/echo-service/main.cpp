@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         QStringLiteral("processIdentifier"),
         [](const xpc::Object&, const xpc::Reply& reply) { reply(xpc::Object::createInt64(::getpid())); });
     interface->addMethod(QStringLiteral("ping:"), [weak](const xpc::Object& arguments, const xpc::Reply&) {
-      if (auto connection = weak.lock()) connection->send(QStringLiteral("pong:"), arguments);
+      if (auto peer = weak.lock()) peer->send(QStringLiteral("pong:"), arguments);
     });
     interface->addMethod(QStringLiteral("neverReply:"), [](const xpc::Object&, const xpc::Reply&) {});
     connection->setExportedInterface(interface);
