@@ -1,10 +1,28 @@
 # The two set-up commands (see README.md): `make run` and `make test`.
-# `make bench` builds and runs the benchmarks.
+# `make bench` builds and runs the benchmarks; `make test-asan` runs every
+# test under AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz`
+# builds the libFuzzer targets with clang.
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
+# The sanitizer and fuzz builds compile everything again: through ccache
+# when there is one.
+CCACHE := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: run test bench deps
+# For every process of the sanitizer run, the services that tests start
+# included (they inherit the environment). Reports go to the output of the
+# test that ran them; a leak is suppressed only in tests/sanitizers/lsan.supp.
+# Allocations are unwound in full, so that a suppression can name the
+# library function that made them; tests/sanitizers/<program>.asan-options
+# changes that for one program: the highlighting service runs Python, too
+# slow for its tests when each allocation is unwound through DWARF.
+SANITIZERS := $(CURDIR)/tests/sanitizers
+SANITIZER_ENV := \
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:strict_string_checks=1:include_if_exists=$(SANITIZERS)/%b.asan-options \
+  LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: run test test-asan bench fuzz deps
 
 deps:
 	@scripts/install-deps
@@ -19,7 +37,25 @@ test: deps
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
 
+# The build runs the test executables too (to list their tests), so it gets
+# the options as well. ccache must not rewrite source paths: tests find
+# their data through __FILE__. A hang (a report printed while the process
+# exits can deadlock) fails its test after 5 minutes. A service that a
+# passing test started can report and die unseen by the test: the run fails
+# on any report in the whole log.
+test-asan: deps
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVANTRY_SANITIZE=ON $(CCACHE)
+	CCACHE_BASEDIR= $(SANITIZER_ENV) cmake --build build/asan -j $(JOBS)
+	cd build/asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+	@if grep -n 'SUMMARY: [A-Za-z]*Sanitizer' build/asan/Testing/Temporary/LastTest.log; then \
+	  echo 'Sanitizer reports in build/asan/Testing/Temporary/LastTest.log' >&2; exit 1; fi
+
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVANTRY_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	build/bench/bin/vantry-bench
+
+fuzz: deps
+	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVANTRY_FUZZ=ON $(CCACHE)
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const QByteArray bytes = file.readAll();
+    // Named first, so that the output of a crash ends with its seed.
+    std::fprintf(stderr, "%s\n", qPrintable(file.fileName()));
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
                            static_cast<size_t>(bytes.size()));
     ++count;
