@@ -2,6 +2,7 @@
 
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/git/Repository.h"
 
 #include <QCoreApplication>
@@ -57,19 +58,6 @@ QString firstReferenceName(RepositoryState state, bool revertIsOrigHead) {
   return QStringLiteral("HEAD");
 }
 
-// Look-up and peel are two lock sections, so a reference that moves in
-// between yields the commit it points to at the peel. Errors are dropped:
-// the look-up has logged them.
-std::optional<Commit> commitOfReference(const Repository& repository, const QString& name) {
-  try {
-    const std::optional<Reference> reference =
-        repository.withLock([&] { return repository.lookupReference(name); });
-    if (!reference) return std::nullopt;
-    return repository.withLock([&] { return reference->peelToCommit(); });
-  } catch (const LibGitError&) {
-    return std::nullopt;
-  }
-}
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include "GitCore/git/Index.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/LibGitError.h"
-#include "GitCore/repository/ReferenceCommit.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"

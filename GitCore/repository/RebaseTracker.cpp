@@ -3,7 +3,7 @@
 #include "GitCore/git/Rebase.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/LibGitError.h"
-#include "GitCore/repository/ReferenceCommit.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/Concurrency.h"

@@ -3,7 +3,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/BranchOrder.h"
 #include "GitCore/git/LibGitError.h"
-#include "GitCore/repository/ReferenceCommit.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"

@@ -6,7 +6,7 @@
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Reflog.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/ReferenceCommit.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
 

@@ -5,7 +5,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/LocalizedString.h"
 #include "GitCore/repository/RebaseTracker.h"
-#include "GitCore/repository/ReferenceCommit.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/PathText.h"
 

@@ -1,4 +1,4 @@
-#include "GitCore/repository/ReferenceCommit.h"
+#include "GitCore/git/ReferenceCommit.h"
 
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
