@@ -35,6 +35,19 @@
 //          }
 //        };
 //
+//   3. A field list, for a type whose keyed container is a plain list of
+//      keyed fields: the type states each key and member once, and both
+//      directions walk that one list, so the two halves cannot disagree:
+//
+//        constexpr auto kPointFields = std::tuple{
+//            vantry::requiredField("x", &Point::x),
+//            vantry::ifPresentField("label", &Point::label),
+//        };
+//        void Point::encode(vantry::Encoder& e) const { vantry::encodeFields(e, *this, kPointFields); }
+//        Point Point::decode(vantry::Decoder& d) { return vantry::decodeFields<Point>(d, kPointFields); }
+//
+//      See "Field lists" below for the kinds of field.
+//
 // Built in: bool, every integer width, float, double and QString are the
 // primitive kinds every coder stores directly; std::optional<T> (absent is
 // an explicit nil), std::vector<T> (an unkeyed container of the elements) and
@@ -56,6 +69,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -558,6 +572,114 @@ T decodeValue(Decoder& decoder) {
   } else {
     return Coding<T>::decode(decoder);
   }
+}
+
+// Field lists.
+//
+// A field is a key and the way to reach its value: a pointer to a data
+// member, or a getter and a setter (member functions, or callables taking
+// the owner) where the value is private, computed or converted for the
+// wire. The value's type chooses its coding, so nested serialisable values
+// and vectors need nothing more. The kinds differ only where a value may be
+// absent:
+//
+//   requiredField       always written; a missing key fails to decode
+//                       (key not found).
+//   ifPresentField      a std::optional, left out when absent; a missing key
+//                       or an explicit nil reads as absent.
+//   nilWhenAbsentField  a std::optional, written as an explicit nil when
+//                       absent; a missing key or a nil reads as absent.
+//   defaultedField      always written; a missing key leaves the value the
+//                       decoded owner started with.
+//
+// encodeFields and decodeFields write and read the fields in list order
+// through one keyed container.
+
+enum class FieldKind { required, ifPresent, nilWhenAbsent, defaulted };
+
+template <class T>
+inline constexpr bool isStdOptional = false;
+template <class T>
+inline constexpr bool isStdOptional<std::optional<T>> = true;
+
+template <FieldKind kind, class Get, class Set>
+struct CodingField {
+  const char* key;  // UTF-8
+  Get get;
+  Set set;
+
+  template <class Owner>
+  void encode(KeyedEncodingContainer& container, const Owner& owner) const {
+    const auto& value = std::invoke(get, owner);
+    if constexpr (kind == FieldKind::ifPresent) {
+      container.encodeIfPresent(value, key);
+    } else {
+      container.encode(value, key);
+    }
+  }
+
+  template <class Owner>
+  void decode(KeyedDecodingContainer& container, Owner& owner) const {
+    using Value = std::remove_cvref_t<std::invoke_result_t<const Get&, const Owner&>>;
+    if constexpr (kind == FieldKind::ifPresent || kind == FieldKind::nilWhenAbsent) {
+      static_assert(isStdOptional<Value>, "a field that may be absent holds a std::optional");
+      assign(owner, container.decodeIfPresent<typename Value::value_type>(key));
+    } else if constexpr (kind == FieldKind::defaulted) {
+      if (container.contains(key)) assign(owner, container.decode<Value>(key));
+    } else {
+      assign(owner, container.decode<Value>(key));
+    }
+  }
+
+ private:
+  template <class Owner, class Value>
+  void assign(Owner& owner, Value&& value) const {
+    if constexpr (std::is_member_object_pointer_v<Set>) {
+      owner.*set = std::forward<Value>(value);
+    } else {
+      std::invoke(set, owner, std::forward<Value>(value));
+    }
+  }
+};
+
+template <FieldKind kind>
+struct CodingFieldMaker {
+  template <class Member>
+  constexpr auto operator()(const char* key, Member member) const {
+    static_assert(std::is_member_object_pointer_v<Member>, "one accessor is a pointer to a data member");
+    return CodingField<kind, Member, Member>{key, member, member};
+  }
+  template <class Get, class Set>
+  constexpr auto operator()(const char* key, Get get, Set set) const {
+    return CodingField<kind, Get, Set>{key, get, set};
+  }
+};
+
+inline constexpr CodingFieldMaker<FieldKind::required> requiredField;
+inline constexpr CodingFieldMaker<FieldKind::ifPresent> ifPresentField;
+inline constexpr CodingFieldMaker<FieldKind::nilWhenAbsent> nilWhenAbsentField;
+inline constexpr CodingFieldMaker<FieldKind::defaulted> defaultedField;
+
+template <class Owner, class... Fields>
+void encodeFields(Encoder& encoder, const Owner& value, const std::tuple<Fields...>& fields) {
+  const std::unique_ptr<KeyedEncodingContainer> container = encoder.container();
+  std::apply([&](const auto&... field) { (field.encode(*container, value), ...); }, fields);
+}
+
+// Reads the fields into `value`, for an owner that cannot be made empty by
+// decodeFields<Owner> or that starts from other defaults.
+template <class Owner, class... Fields>
+void decodeFields(Decoder& decoder, Owner& value, const std::tuple<Fields...>& fields) {
+  const std::unique_ptr<KeyedDecodingContainer> container = decoder.container();
+  std::apply([&](const auto&... field) { (field.decode(*container, value), ...); }, fields);
+}
+
+// A value-initialised owner with the fields read into it.
+template <class Owner, class... Fields>
+Owner decodeFields(Decoder& decoder, const std::tuple<Fields...>& fields) {
+  Owner value{};
+  decodeFields(decoder, value, fields);
+  return value;
 }
 
 }  // namespace vantry

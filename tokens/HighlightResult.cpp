@@ -4,15 +4,19 @@
 
 namespace vantry {
 
-void HighlightResult::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(lexerName, "lexerName");
-  container->encode(tokens, "tokens");
-}
+namespace {
+
+constexpr auto kHighlightResultFields = std::tuple{
+    requiredField("lexerName", &HighlightResult::lexerName),
+    requiredField("tokens", &HighlightResult::tokens),
+};
+
+}  // namespace
+
+void HighlightResult::encode(Encoder& encoder) const { encodeFields(encoder, *this, kHighlightResultFields); }
 
 HighlightResult HighlightResult::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  return {container->decode<QString>("lexerName"), container->decode<std::vector<TokenAndRange>>("tokens")};
+  return decodeFields<HighlightResult>(decoder, kHighlightResultFields);
 }
 
 std::size_t qHash(const HighlightResult& result, std::size_t seed) {

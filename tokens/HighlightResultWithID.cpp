@@ -2,15 +2,21 @@
 
 namespace vantry {
 
+namespace {
+
+constexpr auto kHighlightResultWithIDFields = std::tuple{
+    requiredField("id", &HighlightResultWithID::id),
+    requiredField("result", &HighlightResultWithID::result),
+};
+
+}  // namespace
+
 void HighlightResultWithID::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(id, "id");
-  container->encode(result, "result");
+  encodeFields(encoder, *this, kHighlightResultWithIDFields);
 }
 
 HighlightResultWithID HighlightResultWithID::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  return {container->decode<QString>("id"), container->decode<HighlightResult>("result")};
+  return decodeFields<HighlightResultWithID>(decoder, kHighlightResultWithIDFields);
 }
 
 }  // namespace vantry

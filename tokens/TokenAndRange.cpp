@@ -4,17 +4,23 @@
 
 namespace vantry {
 
-void TokenAndRange::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(token, "token");
-  container->encode(startIndex, "startIndex");
-  container->encode(length, "length");
-}
+namespace {
+
+constexpr auto kTokenAndRangeFields = std::tuple{
+    requiredField("token", &TokenAndRange::token),
+    requiredField("startIndex", &TokenAndRange::startIndex),
+    requiredField("length", &TokenAndRange::length),
+};
+
+}  // namespace
+
+void TokenAndRange::encode(Encoder& encoder) const { encodeFields(encoder, *this, kTokenAndRangeFields); }
 
 TokenAndRange TokenAndRange::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  return {container->decode<Token>("token"), container->decode<qint64>("startIndex"),
-          container->decode<qint64>("length")};
+  // Token has no empty value; the required "token" replaces this one.
+  TokenAndRange run{Token::literal(), 0, 0};
+  decodeFields(decoder, run, kTokenAndRangeFields);
+  return run;
 }
 
 std::size_t qHash(const TokenAndRange& run, std::size_t seed) {

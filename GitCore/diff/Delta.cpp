@@ -139,29 +139,26 @@ bool operator==(const Delta& a, const Delta& b) {
   return aTruncated == bTruncated && a.patch.hashString == b.patch.hashString;
 }
 
-void Delta::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(flags, "flags");
-  container->encode(oldFile, "oldFile");
-  container->encode(newFile, "newFile");
-  container->encode(type, "type");
-  container->encode(similarity, "similarity");
-  container->encode(patch, "patch");
-  container->encode(isTruncated(), "isTruncated");
-  container->encode(lineCount(), "lineCount");
-}
+namespace {
+
+constexpr auto kDeltaFields = std::tuple{
+    requiredField("flags", &Delta::flags),
+    nilWhenAbsentField("oldFile", &Delta::oldFile),
+    nilWhenAbsentField("newFile", &Delta::newFile),
+    requiredField("type", &Delta::type),
+    requiredField("similarity", &Delta::similarity),
+    requiredField("patch", &Delta::patch),
+    requiredField("isTruncated", &Delta::isTruncated, &Delta::setTruncated),
+    requiredField("lineCount", &Delta::lineCount, &Delta::setLineCount),
+};
+
+}  // namespace
+
+void Delta::encode(Encoder& encoder) const { encodeFields(encoder, *this, kDeltaFields); }
 
 Delta Delta::decode(Decoder& decoder) {
-  auto container = decoder.container();
   Delta delta;
-  delta.flags = container->decode<FileFlag>("flags");
-  delta.oldFile = container->decodeIfPresent<File>("oldFile");
-  delta.newFile = container->decodeIfPresent<File>("newFile");
-  delta.type = container->decode<DeltaType>("type");
-  delta.similarity = container->decode<double>("similarity");
-  delta.patch = container->decode<Patch>("patch");
-  delta.setTruncated(container->decode<bool>("isTruncated"));
-  delta.setLineCount(container->decode<std::int64_t>("lineCount"));
+  decodeFields(decoder, delta, kDeltaFields);
   return delta;
 }
 

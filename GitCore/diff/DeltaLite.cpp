@@ -54,24 +54,18 @@ std::int64_t DeltaLite::hashValue() const {
   return hasher.finalize();
 }
 
-void DeltaLite::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(flags, "flags");
-  container->encodeIfPresent(oldFile, "oldFile");
-  container->encodeIfPresent(newFile, "newFile");
-  container->encode(type, "type");
-  container->encode(similarity, "similarity");
-}
+namespace {
 
-DeltaLite DeltaLite::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  DeltaLite lite;
-  lite.flags = container->decode<FileFlag>("flags");
-  lite.oldFile = container->decodeIfPresent<File>("oldFile");
-  lite.newFile = container->decodeIfPresent<File>("newFile");
-  lite.type = container->decode<DeltaType>("type");
-  lite.similarity = container->decode<double>("similarity");
-  return lite;
-}
+constexpr auto kDeltaLiteFields = std::tuple{
+    requiredField("flags", &DeltaLite::flags),           ifPresentField("oldFile", &DeltaLite::oldFile),
+    ifPresentField("newFile", &DeltaLite::newFile),      requiredField("type", &DeltaLite::type),
+    requiredField("similarity", &DeltaLite::similarity),
+};
+
+}  // namespace
+
+void DeltaLite::encode(Encoder& encoder) const { encodeFields(encoder, *this, kDeltaLiteFields); }
+
+DeltaLite DeltaLite::decode(Decoder& decoder) { return decodeFields<DeltaLite>(decoder, kDeltaLiteFields); }
 
 }  // namespace vantry

@@ -37,24 +37,18 @@ void hashOptionalFile(DiffHasher& hasher, const std::optional<File>& file) {
   if (file) file->hash(hasher);
 }
 
-void File::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(path, "path");
-  container->encode(size, "size");
-  container->encode(flags, "flags");
-  container->encode(mode, "mode");
-  container->encode(oid, "oid");
-}
+namespace {
 
-File File::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  File file;
-  file.path = container->decode<QString>("path");
-  file.size = container->decode<std::int64_t>("size");
-  file.flags = container->decode<FileFlag>("flags");
-  file.mode = container->decode<std::int64_t>("mode");
-  file.oid = container->decode<OID>("oid");
-  return file;
-}
+constexpr auto kFileFields = std::tuple{
+    requiredField("path", &File::path),   requiredField("size", &File::size),
+    requiredField("flags", &File::flags), requiredField("mode", &File::mode),
+    requiredField("oid", &File::oid),
+};
+
+}  // namespace
+
+void File::encode(Encoder& encoder) const { encodeFields(encoder, *this, kFileFields); }
+
+File File::decode(Decoder& decoder) { return decodeFields<File>(decoder, kFileFields); }
 
 }  // namespace vantry

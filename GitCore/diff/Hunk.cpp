@@ -45,24 +45,18 @@ std::int64_t Hunk::hashValue(const std::vector<Hunk>& hunks) {
 
 QString Hunk::hashText(const std::vector<Hunk>& hunks) { return QString::number(hashValue(hunks)); }
 
-void Hunk::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(oldStart, "oldStart");
-  container->encode(oldLines, "oldLines");
-  container->encode(newStart, "newStart");
-  container->encode(newLines, "newLines");
-  container->encode(lines, "lines");
-}
+namespace {
 
-Hunk Hunk::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  Hunk hunk;
-  hunk.oldStart = container->decode<std::int64_t>("oldStart");
-  hunk.oldLines = container->decode<std::int64_t>("oldLines");
-  hunk.newStart = container->decode<std::int64_t>("newStart");
-  hunk.newLines = container->decode<std::int64_t>("newLines");
-  hunk.lines = container->decode<std::vector<Line>>("lines");
-  return hunk;
-}
+constexpr auto kHunkFields = std::tuple{
+    requiredField("oldStart", &Hunk::oldStart), requiredField("oldLines", &Hunk::oldLines),
+    requiredField("newStart", &Hunk::newStart), requiredField("newLines", &Hunk::newLines),
+    requiredField("lines", &Hunk::lines),
+};
+
+}  // namespace
+
+void Hunk::encode(Encoder& encoder) const { encodeFields(encoder, *this, kHunkFields); }
+
+Hunk Hunk::decode(Decoder& decoder) { return decodeFields<Hunk>(decoder, kHunkFields); }
 
 }  // namespace vantry

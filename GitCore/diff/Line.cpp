@@ -74,24 +74,20 @@ size_t qHash(const Line& line, size_t seed) {
   return size_t(hasher.finalize()) ^ seed;
 }
 
-void Line::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(content, "content");
-  container->encode(oldLineNumber, "oldLineNumber");
-  container->encode(newLineNumber, "newLineNumber");
-  container->encode(lineOrigin, "lineOrigin");
-  container->encode(lineCount, "lineCount");
-}
+namespace {
 
-Line Line::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  Line line;
-  line.content = container->decode<QString>("content");
-  line.oldLineNumber = container->decode<std::int64_t>("oldLineNumber");
-  line.newLineNumber = container->decode<std::int64_t>("newLineNumber");
-  line.lineOrigin = container->decode<LineOrigin>("lineOrigin");
-  line.lineCount = container->decode<std::int64_t>("lineCount");
-  return line;
-}
+constexpr auto kLineFields = std::tuple{
+    requiredField("content", &Line::content),
+    requiredField("oldLineNumber", &Line::oldLineNumber),
+    requiredField("newLineNumber", &Line::newLineNumber),
+    requiredField("lineOrigin", &Line::lineOrigin),
+    requiredField("lineCount", &Line::lineCount),
+};
+
+}  // namespace
+
+void Line::encode(Encoder& encoder) const { encodeFields(encoder, *this, kLineFields); }
+
+Line Line::decode(Decoder& decoder) { return decodeFields<Line>(decoder, kLineFields); }
 
 }  // namespace vantry

@@ -22,18 +22,17 @@ Patch Patch::fromLibGit(git_patch* patch) {
   return result;
 }
 
-void Patch::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(hunks, "hunks");
-  container->encode(hashString, "hashString");
-}
+namespace {
 
-Patch Patch::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  Patch patch;
-  patch.hunks = container->decode<std::vector<Hunk>>("hunks");
-  patch.hashString = container->decode<QString>("hashString");
-  return patch;
-}
+constexpr auto kPatchFields = std::tuple{
+    requiredField("hunks", &Patch::hunks),
+    requiredField("hashString", &Patch::hashString),
+};
+
+}  // namespace
+
+void Patch::encode(Encoder& encoder) const { encodeFields(encoder, *this, kPatchFields); }
+
+Patch Patch::decode(Decoder& decoder) { return decodeFields<Patch>(decoder, kPatchFields); }
 
 }  // namespace vantry

@@ -50,19 +50,24 @@ std::vector<Delta> SubDiff::applied(const std::vector<Delta>& current) const {
   return sortedByDirectoryAndFilename(result);
 }
 
-void SubDiff::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(std::vector<QString>(affectedPaths.begin(), affectedPaths.end()), "affectedPaths");
-  container->encode(deltas, "deltas");
-}
+namespace {
 
-SubDiff SubDiff::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  SubDiff subDiff;
-  const auto paths = container->decode<std::vector<QString>>("affectedPaths");
-  subDiff.affectedPaths = QStringList(paths.begin(), paths.end());
-  subDiff.deltas = container->decode<std::vector<Delta>>("deltas");
-  return subDiff;
-}
+constexpr auto kSubDiffFields = std::tuple{
+    requiredField(
+        "affectedPaths",
+        [](const SubDiff& subDiff) {
+          return std::vector<QString>(subDiff.affectedPaths.begin(), subDiff.affectedPaths.end());
+        },
+        [](SubDiff& subDiff, std::vector<QString> paths) {
+          subDiff.affectedPaths = QStringList(paths.begin(), paths.end());
+        }),
+    requiredField("deltas", &SubDiff::deltas),
+};
+
+}  // namespace
+
+void SubDiff::encode(Encoder& encoder) const { encodeFields(encoder, *this, kSubDiffFields); }
+
+SubDiff SubDiff::decode(Decoder& decoder) { return decodeFields<SubDiff>(decoder, kSubDiffFields); }
 
 }  // namespace vantry

@@ -11,42 +11,43 @@ DeltaStatus DeltaStatus::fromLibGit(const git_diff_delta& delta) {
                      deltaTypeFromLibGit(delta.status)};
 }
 
-void DeltaStatus::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encodeIfPresent(oldFile, "oldFile");
-  container->encodeIfPresent(newFile, "newFile");
-  container->encode(status, "status");
-}
+namespace {
+
+constexpr auto kDeltaStatusFields = std::tuple{
+    ifPresentField("oldFile", &DeltaStatus::oldFile),
+    ifPresentField("newFile", &DeltaStatus::newFile),
+    requiredField("status", &DeltaStatus::status),
+};
+
+constexpr auto kFileStatusFields = std::tuple{
+    ifPresentField("unstaged", &FileStatus::unstaged),
+    ifPresentField("staged", &FileStatus::staged),
+};
+
+constexpr auto kWorkspaceFileStatusesFields = std::tuple{
+    requiredField("statuses", &WorkspaceFileStatuses::statuses),
+};
+
+}  // namespace
+
+void DeltaStatus::encode(Encoder& encoder) const { encodeFields(encoder, *this, kDeltaStatusFields); }
 
 DeltaStatus DeltaStatus::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  DeltaStatus result;
-  result.oldFile = container->decodeIfPresent<File>("oldFile");
-  result.newFile = container->decodeIfPresent<File>("newFile");
-  result.status = container->decode<DeltaType>("status");
-  return result;
+  return decodeFields<DeltaStatus>(decoder, kDeltaStatusFields);
 }
 
-void FileStatus::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encodeIfPresent(unstaged, "unstaged");
-  container->encodeIfPresent(staged, "staged");
-}
+void FileStatus::encode(Encoder& encoder) const { encodeFields(encoder, *this, kFileStatusFields); }
 
 FileStatus FileStatus::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  FileStatus result;
-  result.unstaged = container->decodeIfPresent<DeltaStatus>("unstaged");
-  result.staged = container->decodeIfPresent<DeltaStatus>("staged");
-  return result;
+  return decodeFields<FileStatus>(decoder, kFileStatusFields);
 }
 
 void WorkspaceFileStatuses::encode(Encoder& encoder) const {
-  encoder.container()->encode(statuses, "statuses");
+  encodeFields(encoder, *this, kWorkspaceFileStatusesFields);
 }
 
 WorkspaceFileStatuses WorkspaceFileStatuses::decode(Decoder& decoder) {
-  return WorkspaceFileStatuses{decoder.container()->decode<std::vector<FileStatus>>("statuses")};
+  return decodeFields<WorkspaceFileStatuses>(decoder, kWorkspaceFileStatusesFields);
 }
 
 std::vector<FileStatus> workspaceFileStatuses(const Repository& repository, bool includeIgnoredFiles,

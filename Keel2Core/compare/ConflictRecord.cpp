@@ -2,20 +2,20 @@
 
 namespace vantry {
 
-void ConflictRecord::encode(Encoder& encoder) const {
-  auto container = encoder.container();
-  container->encode(leftString, "leftString");
-  container->encode(middleString, "middleString");
-  container->encode(rightString, "rightString");
-}
+namespace {
+
+constexpr auto kConflictRecordFields = std::tuple{
+    requiredField("leftString", &ConflictRecord::leftString),
+    requiredField("middleString", &ConflictRecord::middleString),
+    requiredField("rightString", &ConflictRecord::rightString),
+};
+
+}  // namespace
+
+void ConflictRecord::encode(Encoder& encoder) const { encodeFields(encoder, *this, kConflictRecordFields); }
 
 ConflictRecord ConflictRecord::decode(Decoder& decoder) {
-  auto container = decoder.container();
-  ConflictRecord record;
-  record.leftString = container->decode<QString>("leftString");
-  record.middleString = container->decode<QString>("middleString");
-  record.rightString = container->decode<QString>("rightString");
-  return record;
+  return decodeFields<ConflictRecord>(decoder, kConflictRecordFields);
 }
 
 }  // namespace vantry
