@@ -589,13 +589,11 @@ T decodeValue(Decoder& decoder) {
 //                       or an explicit nil reads as absent.
 //   nilWhenAbsentField  a std::optional, written as an explicit nil when
 //                       absent; a missing key or a nil reads as absent.
-//   defaultedField      always written; a missing key leaves the value the
-//                       decoded owner started with.
 //
 // encodeFields and decodeFields write and read the fields in list order
 // through one keyed container.
 
-enum class FieldKind { required, ifPresent, nilWhenAbsent, defaulted };
+enum class FieldKind { required, ifPresent, nilWhenAbsent };
 
 template <class T>
 inline constexpr bool isStdOptional = false;
@@ -624,8 +622,6 @@ struct CodingField {
     if constexpr (kind == FieldKind::ifPresent || kind == FieldKind::nilWhenAbsent) {
       static_assert(isStdOptional<Value>, "a field that may be absent holds a std::optional");
       assign(owner, container.decodeIfPresent<typename Value::value_type>(key));
-    } else if constexpr (kind == FieldKind::defaulted) {
-      if (container.contains(key)) assign(owner, container.decode<Value>(key));
     } else {
       assign(owner, container.decode<Value>(key));
     }
@@ -658,7 +654,6 @@ struct CodingFieldMaker {
 inline constexpr CodingFieldMaker<FieldKind::required> requiredField;
 inline constexpr CodingFieldMaker<FieldKind::ifPresent> ifPresentField;
 inline constexpr CodingFieldMaker<FieldKind::nilWhenAbsent> nilWhenAbsentField;
-inline constexpr CodingFieldMaker<FieldKind::defaulted> defaultedField;
 
 template <class Owner, class... Fields>
 void encodeFields(Encoder& encoder, const Owner& value, const std::tuple<Fields...>& fields) {

@@ -36,7 +36,6 @@ class Shape {
   qint32 count = 0;
   std::optional<QString> label;
   std::optional<qint64> marker;
-  qint32 zoom = 7;
   Point origin;
   std::vector<Point> corners;
   QStringList tags;  // on the wire as a vector of texts
@@ -54,7 +53,6 @@ constexpr auto kShapeFields = std::tuple{
     requiredField("count", &Shape::count),
     ifPresentField("label", &Shape::label),
     nilWhenAbsentField("marker", &Shape::marker),
-    defaultedField("zoom", &Shape::zoom),
     requiredField("origin", &Shape::origin),
     requiredField("corners", &Shape::corners),
     requiredField(
@@ -77,7 +75,6 @@ struct ByHand {
     c->encode(shape.count, "count");
     c->encodeIfPresent(shape.label, "label");
     c->encode(shape.marker, "marker");
-    c->encode(shape.zoom, "zoom");
     c->encode(shape.origin, "origin");
     c->encode(shape.corners, "corners");
     c->encode(std::vector<QString>(shape.tags.begin(), shape.tags.end()), "tags");
@@ -90,7 +87,6 @@ struct ByHand {
     s.count = c->decode<qint32>("count");
     s.label = c->decodeIfPresent<QString>("label");
     s.marker = c->decodeIfPresent<qint64>("marker");
-    if (c->contains("zoom")) s.zoom = c->decode<qint32>("zoom");
     s.origin = c->decode<Point>("origin");
     s.corners = c->decode<std::vector<Point>>("corners");
     const auto tags = c->decode<std::vector<QString>>("tags");
@@ -105,7 +101,6 @@ Shape fullShape() {
   shape.count = 3;
   shape.label = QStringLiteral("triangle");
   shape.marker = -9;
-  shape.zoom = 2;
   shape.origin = {1, QStringLiteral("o")};
   shape.corners = {{2, QStringLiteral("a")}, {3, QStringLiteral("b")}};
   shape.tags = {QStringLiteral("t1"), QStringLiteral("t2")};
@@ -191,7 +186,6 @@ TEST(CodingFields, ReadAsTheHandCodedType) {
       {"nil if-present field reads absent", nil("label"), [](Shape& s) { s.label.reset(); }},
       {"missing nil field reads absent", without("marker"), [](Shape& s) { s.marker.reset(); }},
       {"nil nil field reads absent", nil("marker"), [](Shape& s) { s.marker.reset(); }},
-      {"missing defaulted field keeps the default", without("zoom"), [](Shape& s) { s.zoom = 7; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +207,6 @@ TEST(CodingFields, FailAsTheHandCodedType) {
       {"missing accessor field", without("scale"), DecodingError::Kind::keyNotFound, "scale"},
       {"missing converted field", without("tags"), DecodingError::Kind::keyNotFound, "tags"},
       {"nil required field", nil("count"), DecodingError::Kind::typeMismatch, "count"},
-      {"nil defaulted field", nil("zoom"), DecodingError::Kind::typeMismatch, "zoom"},
       {"required field of the wrong type",
        [](Object& o) {
          o.dictionarySetValue(QByteArray("count"), Object::createString(QStringLiteral("3")));
