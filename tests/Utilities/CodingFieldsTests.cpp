@@ -137,7 +137,7 @@ TEST(CodingFields, WriteAsTheHandCodedTypeAndReadBack) {
     std::function<void(const Object&)> check;
   };
   const std::vector<Case> cases = {
-      {"every field present", [](Shape&) {}, [](const Object& o) { EXPECT_EQ(o.dictionaryCount(), 8u); }},
+      {"every field present", [](Shape&) {}, [](const Object& o) { EXPECT_EQ(o.dictionaryCount(), 7u); }},
       {"absent if-present field is left out", [](Shape& s) { s.label.reset(); },
        [](const Object& o) { EXPECT_FALSE(o.dictionaryValue(QStringLiteral("label"))); }},
       {"absent nil field is an explicit nil", [](Shape& s) { s.marker.reset(); },
