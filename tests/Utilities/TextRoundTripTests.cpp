@@ -1,6 +1,6 @@
 #include "Utilities/TextEncoding.h"
+#include "tests/common/TestSupport.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,8 @@ using namespace vantry;
 
 namespace {
 
-// Sample bytes are made by the system's iconv command, independently of the
-// code under test.
-QByteArray iconvBytes(const QString& text, const char* to) {
-  QProcess process;
-  process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-                                          QString::fromLatin1(to)});
-  EXPECT_TRUE(process.waitForStarted());
-  process.write(text.toUtf8());
-  process.closeWriteChannel();
-  EXPECT_TRUE(process.waitForFinished());
-  EXPECT_EQ(process.exitCode(), 0) << to;
-  return process.readAllStandardOutput();
-}
-
-QByteArray bytes(std::initializer_list<unsigned char> list) {
-  QByteArray result;
-  for (unsigned char c : list) result.append(char(c));
-  return result;
-}
+using vantry::test::bytes;
+using vantry::test::iconvBytes;
 
 std::string shown(const Encoding& encoding) { return encoding.description().toStdString(); }
 

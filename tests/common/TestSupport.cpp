@@ -1,9 +1,17 @@
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace vantry::test {
 
@@ -11,9 +19,55 @@ namespace {
 QString g_home;
 }
 
-void setTestHome(const QString& home) { g_home = home; }
+std::unique_ptr<QTemporaryDir> makeTestHome() {
+  auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantry-test-XXXXXX"));
+  if (!home->isValid()) return nullptr;
+  const QByteArray root = QFile::encodeName(home->path());
+  for (const char* sub : {"config", "cache", "data", "runtime"}) {
+    QDir(home->path()).mkpath(QString::fromLatin1(sub));
+  }
+  setenv("HOME", root.constData(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+  setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
+  setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+  setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
+  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  setenv("GIT_AUTHOR_NAME", "Test Author", 1);
+  setenv("GIT_AUTHOR_EMAIL", "author@example.com", 1);
+  setenv("GIT_COMMITTER_NAME", "Test Committer", 1);
+  setenv("GIT_COMMITTER_EMAIL", "committer@example.com", 1);
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QFile::setPermissions(home->path(), ownerOnly);
+  QFile::setPermissions(home->path() + QStringLiteral("/runtime"), ownerOnly);
+  g_home = home->path();
+  return home;
+}
+
+int runAllTests() {
+  const int result = RUN_ALL_TESTS();
+  while (!QThreadPool::globalInstance()->waitForDone(10)) QCoreApplication::processEvents();
+  return result;
+}
 
 QString testHome() { return g_home; }
+
+QByteArray iconvBytes(const QString& text, const char* to) {
+  QProcess process;
+  process.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                          QString::fromLatin1(to)});
+  EXPECT_TRUE(process.waitForStarted());
+  process.write(text.toUtf8());
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished());
+  EXPECT_EQ(process.exitCode(), 0) << to;
+  return process.readAllStandardOutput();
+}
+
+QByteArray bytes(std::initializer_list<unsigned char> list) {
+  QByteArray result;
+  for (unsigned char c : list) result.append(char(c));
+  return result;
+}
 
 bool pumpMainUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   QDeadlineTimer deadline(timeout);

@@ -1,13 +1,29 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
+#include <initializer_list>
 #include <mutex>
 
 namespace vantry::test {
+
+// Gives this test process a private home before anything reads the
+// environment (HOME, the XDG folders, git's identity and no system git
+// configuration), so that tests run in parallel without sharing settings;
+// null when the folder cannot be made. The folder lives as long as the
+// answer.
+std::unique_ptr<QTemporaryDir> makeTestHome();
+
+// Runs every test, then serves the main queue until the shared pool is idle:
+// background work still in flight may be waiting for the main thread, and
+// the application's destructor would wait for the pool forever.
+int runAllTests();
 
 // The private home folder of this test process: HOME and the XDG folders
 // point inside it, so that settings, caches and git's global configuration
@@ -16,6 +32,13 @@ QString testHome();
 
 // A QString from a UTF-8 literal, for tables of texts.
 inline QString S(const char* text) { return QString::fromUtf8(text); }
+
+// `text` in the charset `to`, made by the system's iconv command, so that
+// sample bytes do not come from the code under test.
+QByteArray iconvBytes(const QString& text, const char* to);
+
+// The bytes given as numbers.
+QByteArray bytes(std::initializer_list<unsigned char> list);
 
 // Runs the main thread's event loop until `done` answers true or `timeout`
 // passes; answers whether `done` became true. For code that posts to the
