@@ -15,9 +15,11 @@ using vantry::FontManager;
 class FontManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A size write empties the caches; the next read rebuilds them from the
+    // defaults as they are after the removals.
+    FontManager::setFontSize(FontManager::fontSize() == 6 ? 7 : 6);
     defaults().remove(FontManager::kFontNameKey);
     defaults().remove(FontManager::kFontSizeKey);
-    FontManager::font();  // the caches follow the defaults again
     QApplication::processEvents();
     m_subscription = platform::NotificationCenter::defaultCenter().addObserver(
         FontManager::kDiffFontDidChange, nullptr, [this](const platform::Notification&) { ++posted; });

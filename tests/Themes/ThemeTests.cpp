@@ -140,8 +140,6 @@ TEST(ThemeManagerTest, EveryAssignmentIsAnnouncedAndStored) {
 class TokenStylingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::UserDefaults::standard().remove(FontManager::kFontNameKey);
-    platform::UserDefaults::standard().remove(FontManager::kFontSizeKey);
     storage.setAttributedString(platform::AttributedString(QStringLiteral("int x = \"s\"; // c")));
   }
 
