@@ -22,11 +22,16 @@ double byAppearance(bool dark, double light, double darkFraction) { return dark 
 bool ColourwayShades::currentlyDark() { return platform::ui::Appearance::shared().isDark(); }
 
 QColor ColourwayShades::blend(const QColor& source, const QColor& target, double fraction) {
+  // Mixed with premultiplied alpha, so that mixing with the clear colour
+  // makes a colour translucent instead of darker.
   const QColor a = source.toRgb();
   const QColor b = target.toRgb();
-  auto mix = [fraction](float x, float y) { return float(x * (1 - fraction) + y * fraction); };
-  return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
-                          mix(a.alphaF(), b.alphaF()));
+  const double alpha = a.alphaF() * (1 - fraction) + b.alphaF() * fraction;
+  if (alpha <= 0) return QColor::fromRgbF(0, 0, 0, 0);
+  auto mix = [&](float x, float y) {
+    return float((x * a.alphaF() * (1 - fraction) + y * b.alphaF() * fraction) / alpha);
+  };
+  return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()), float(alpha));
 }
 
 QColor ColourwayShades::textBackgroundColor(bool dark) { return SystemColors::color(SystemColor::textBackground, dark); }

@@ -9,7 +9,8 @@ enum class Colourway { clear, green, red, conflictYellow, purple, unmatchedOrang
 
 // The shades of a family. Each is worked out at the call, for the appearance
 // given (by default the current one), as a source colour mixed towards the
-// text background: source * (1 - f) + background * f, alpha included.
+// text background: source * (1 - f) + background * f, with premultiplied
+// alpha (opaque colours mix plainly; the clear colour only adds transparency).
 // Nothing is cached, so a switch of appearance shows in the next call.
 class ColourwayShades {
  public:

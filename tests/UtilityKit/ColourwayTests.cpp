@@ -73,6 +73,8 @@ TEST(ColourwayTest, ClearFillIsTranslucentAndBlendEndsAreExact) {
     const QColor fill = ColourwayShades::fillColor(Colourway::clear, dark);
     EXPECT_GT(fill.alphaF(), 0.0);
     EXPECT_LT(fill.alphaF(), 1.0);
+    EXPECT_NEAR(fill.alphaF(), dark ? 0.8 : 0.725, 1e-3);
+    expectNear(QColor::fromRgbF(fill.redF(), fill.greenF(), fill.blueF()), ColourwayShades::textBackgroundColor(dark));
     EXPECT_NE(ColourwayShades::textBackgroundColor(false), ColourwayShades::textBackgroundColor(true));
   }
   const QColor a(10, 20, 30), b(200, 100, 0);
