@@ -1,10 +1,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/commands/CommandRouter.h"
 #include "themes/FontManager.h"
+#include "themes/FontSizeCommands.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,19 @@ TEST_F(FontManagerTest, SizeStepsAreClampedAndAnnouncedOncePerPass) {
   FontManager::setFontSize(21);
   EXPECT_EQ(FontManager::gutterFont().pointSizeF(), 18);
   EXPECT_EQ(FontManager::font().pointSizeF(), 21);
+}
+
+TEST_F(FontManagerTest, SizeCommandsReachTheApplicationFromAnyWindow) {
+  platform::ui::CommandTable application;
+  vantry::addFontSizeCommands(application);
+  auto& router = platform::ui::CommandRouter::shared();
+  router.setApplicationDelegate(&application);
+  QWidget window;
+  EXPECT_TRUE(router.send({QStringLiteral("increaseFontSize"), {}, Qt::AltModifier}, &window));
+  EXPECT_EQ(FontManager::fontSize(), 12);
+  EXPECT_TRUE(router.send({QStringLiteral("decreaseFontSize"), {}, Qt::NoModifier}, &window));
+  EXPECT_EQ(FontManager::fontSize(), 11);
+  router.setApplicationDelegate(nullptr);
 }
 
 TEST_F(FontManagerTest, WritingTheFontStoresItsNameAndPostsOnce) {
