@@ -4,6 +4,7 @@
 #include "platform/ui/Localized.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -58,6 +59,9 @@ MenuFilterWindow::MenuFilterWindow(FilterPopUpButton* button, const QString& ini
     commitSelectedRow();
   });
   m_field->installEventFilter(this);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) close();
+  });
 
   m_model.setUnfilteredMenuItems(button->unfilteredItems());
   m_field->setText(initialCharacters);

@@ -17,7 +17,8 @@ class FilterPopUpButton;
 // filter field above the matching items. Escape closes it, Up and Down move
 // through the items, Return, Enter or a space commit the highlighted one,
 // every other key goes to the field; the pointer highlights the row under
-// it and a click commits it. It closes on a click outside.
+// it and a click commits it. It closes on a click outside and when the
+// application stops being active.
 class MenuFilterWindow : public QFrame {
   Q_OBJECT
 
