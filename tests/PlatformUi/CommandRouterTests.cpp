@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,34 @@ TEST_F(CommandRouterTest, MenusValidateTheirActionsBeforeTheyShow) {
   EXPECT_TRUE(wrap->isChecked());
   EXPECT_EQ(wrap->text(), QStringLiteral("Wrap Lines"));
   EXPECT_FALSE(missing->isEnabled());
+  windowController->closeWindow();
+}
+
+TEST_F(CommandRouterTest, ToolbarsRevalidateWhenTheFocusMoves) {
+  WindowController* windowController = controller.get();
+  attach();
+  auto* toolbar = new QToolBar(windowWidget);
+  auto* other = new QWidget(windowWidget);
+  other->setFocusPolicy(Qt::StrongFocus);
+  leaf->setFocusPolicy(Qt::StrongFocus);
+  recorder.handle(*leaf, QStringLiteral("leaf"), QStringLiteral("copy"));
+  QAction* copy = router.makeAction(QStringLiteral("copy"), QStringLiteral("Copy"), toolbar);
+  toolbar->addAction(copy);
+  windowController->showWindow();
+  QApplication::setActiveWindow(windowWidget);
+  router.watch(toolbar);
+  leaf->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(copy->isEnabled());
+  other->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(copy->isEnabled());
+  copy->trigger();  // a disabled action sends nothing
+  EXPECT_TRUE(recorder.log.empty());
+  leaf->setFocus();
+  QApplication::processEvents();
+  copy->trigger();
+  EXPECT_EQ(recorder.log, std::vector<QString>{QStringLiteral("leaf:copy")});
   windowController->closeWindow();
 }
 
