@@ -45,6 +45,22 @@ TEST(SegmentedControlTest, ClicksFollowTheTrackingMode) {
   }
 }
 
+TEST(SegmentedControlTest, SegmentsLieSideBySideAtTheirWidths) {
+  SegmentedControl control;
+  control.setSegmentCount(3);
+  control.setSegmentWidth(0, 38);
+  control.setSegmentWidth(1, 28);
+  control.setLabel(2, QStringLiteral("Wide label"));
+  control.resize(control.sizeHint());
+  EXPECT_EQ(control.segmentRect(1).left(), 38);
+  EXPECT_EQ(control.segmentRect(1).width(), 28);
+  EXPECT_GT(control.segmentRect(2).width(), 28);
+  EXPECT_EQ(control.sizeHint().width(), control.segmentRect(2).right() + 1);
+  EXPECT_EQ(control.segmentAt(QPoint(37, 5)), 0);
+  EXPECT_EQ(control.segmentAt(QPoint(38, 5)), 1);
+  EXPECT_EQ(control.segmentAt(QPoint(-1, 5)), -1);
+}
+
 TEST(SegmentedControlTest, MouseClickSelectsAndTheSelectionIsDrawnInTheAccentColour) {
   QTemporaryDir folder;
   platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));

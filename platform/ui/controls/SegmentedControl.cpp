@@ -42,6 +42,12 @@ void SegmentedControl::setIcon(int segment, const QIcon& icon) {
 
 void SegmentedControl::setToolTip(int segment, const QString& toolTip) { m_segments.at(size_t(segment)).toolTip = toolTip; }
 
+void SegmentedControl::setSegmentWidth(int segment, int width) {
+  m_segments.at(size_t(segment)).width = std::max(0, width);
+  updateGeometry();
+  update();
+}
+
 void SegmentedControl::setSegmentEnabled(int segment, bool enabled) {
   m_segments.at(size_t(segment)).enabled = enabled;
   update();
@@ -74,6 +80,7 @@ void SegmentedControl::click(int segment) {
 }
 
 int SegmentedControl::segmentWidth(const Segment& segment) const {
+  if (segment.width > 0) return segment.width;
   int width = 2 * kPadding;
   if (!segment.icon.isNull()) width += kIconSize;
   if (!segment.label.isEmpty()) {
@@ -127,9 +134,10 @@ void SegmentedControl::paintSegment(QPainter& painter, int index) const {
   }
   QColor ink = SystemColors::color(lit ? SystemColor::selectedText : SystemColor::label);
   if (!segment.enabled) ink = SystemColors::color(SystemColor::tertiaryLabel);
-  int x = bounds.left() + kPadding;
-  const int contentWidth = segmentWidth(segment) - 2 * kPadding;
-  x += (bounds.width() - 2 * kPadding - contentWidth) / 2;
+  int contentWidth = 0;
+  if (!segment.icon.isNull()) contentWidth += kIconSize;
+  if (!segment.label.isEmpty()) contentWidth += (segment.icon.isNull() ? 0 : 4) + fontMetrics().horizontalAdvance(segment.label);
+  int x = bounds.left() + std::max(0, (bounds.width() - contentWidth) / 2);
   if (!segment.icon.isNull()) {
     const QRectF iconRect(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
     Icons::drawTinted(painter, iconRect, segment.icon, ink);

@@ -30,6 +30,8 @@ class SegmentedControl : public QWidget {
   // Icons are drawn as masks in the segment's text colour.
   void setIcon(int segment, const QIcon& icon);
   void setToolTip(int segment, const QString& toolTip);
+  // A fixed width in pixels; 0 (the default) fits the segment's contents.
+  void setSegmentWidth(int segment, int width);
   void setSegmentEnabled(int segment, bool enabled);
   bool isSegmentEnabled(int segment) const { return m_segments.at(size_t(segment)).enabled; }
   void setSelected(int segment, bool selected);
@@ -58,6 +60,7 @@ class SegmentedControl : public QWidget {
     QString label;
     QIcon icon;
     QString toolTip;
+    int width = 0;
     bool enabled = true;
     bool selected = false;
   };
