@@ -4,7 +4,7 @@
 
 namespace vantry {
 
-FilteredMenuModel::FilteredMenuModel(QObject* parent) : QObject(parent), m_rows(rowsFor({}, {})) {}
+FilteredMenuModel::FilteredMenuModel(QObject* parent) : QObject(parent) {}
 
 void FilteredMenuModel::setUnfilteredMenuItems(const QList<QAction*>& items) {
   if (items == m_items) return;

@@ -39,6 +39,7 @@ class FilteredMenuModel : public QObject {
   void setInitialCharacters(const QString& characters);
   void clearFilter() { setFilterText(QString()); }
 
+  // Empty until the items or the filter text first change the rows.
   const std::vector<Row>& rows() const { return m_rows; }
 
   // The rows for `items` under `filterText`: the text is trimmed, and an item

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QRect>
 
+#include <array>
+
 class QLineEdit;
 class QListView;
 
@@ -36,10 +38,19 @@ class MenuFilterWindow : public QFrame {
   // no item is highlighted.
   bool commitSelectedRow();
 
-  // Where the window goes: as wide as `menuGeometry`, hanging from the
-  // button's top edge (or rising from its bottom edge when the menu opened
-  // above it), as tall as its content within `screen`.
+  // Where the window goes, in global coordinates: where the menu was
+  // across, as tall as its content within `screen`, hanging from the
+  // button's top edge when more than 200 pixels lie below the button, else
+  // rising from its bottom edge.
   static QRect placement(const QRect& button, const QRect& menuGeometry, int contentHeight, const QRect& screen);
+  static bool isAnchoredAtTop(const QRect& button, const QRect& screen);
+
+  // The chevron bands over the list's ends, shown while it can scroll that
+  // way; the pointer resting on one scrolls the list every 50 ms while it
+  // stays on the window's outer 20 pixels (or beyond them) within its span.
+  enum class Edge { top, bottom };
+  bool isOverlayShown(Edge edge) const;
+  static bool shouldAutoScroll(const QRect& window, const QPoint& pointer);
 
  Q_SIGNALS:
   void closed();
@@ -53,7 +64,10 @@ class MenuFilterWindow : public QFrame {
 
   void textChanged(const QString& text);
   void moveSelection(int step);
+  class ScrollOverlay;
+
   void place();
+  void updateOverlays();
   int contentHeight() const;
 
   FilterPopUpButton* m_button;
@@ -62,6 +76,7 @@ class MenuFilterWindow : public QFrame {
   Rows m_rows;
   QLineEdit* m_field;
   QListView* m_list;
+  std::array<ScrollOverlay*, 2> m_overlays{};  // by Edge; children of the list
 };
 
 }  // namespace vantry

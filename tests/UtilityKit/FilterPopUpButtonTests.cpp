@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,23 +95,63 @@ TEST_F(FilterPopUpButtonTest, KeysMoveCommitAndClose) {
 
 TEST(MenuFilterWindowTest, PlacementHangsFromTheButtonOrRisesFromIt) {
   const QRect screen(0, 0, 1000, 800);
-  const QRect button(100, 300, 160, 24);
+  const QRect menu(100, 0, 220, 300);  // only its left edge and width count
   struct Case {
     const char* name;
-    QRect menu;
+    QRect button;
     int height;
     QRect expected;
   };
   const std::vector<Case> cases = {
-      {"below, fits", QRect(100, 324, 220, 400), 200, QRect(100, 300, 220, 200)},
-      {"below, cut at the screen", QRect(100, 324, 220, 400), 700, QRect(100, 300, 220, 500)},
-      {"above, rises", QRect(100, 0, 220, 300), 200, QRect(100, 124, 220, 200)},
-      {"above, kept off the top", QRect(100, 0, 220, 300), 500, QRect(100, 8, 220, 316)},
+      {"room below: hangs", QRect(100, 300, 160, 24), 200, QRect(100, 300, 220, 200)},
+      {"hangs, cut at the screen", QRect(100, 300, 160, 24), 700, QRect(100, 300, 220, 500)},
+      {"exactly 200 below: rises", QRect(100, 576, 160, 24), 200, QRect(100, 400, 220, 200)},
+      {"201 below: hangs", QRect(100, 575, 160, 24), 100, QRect(100, 575, 220, 100)},
+      {"rises, kept off the top", QRect(100, 650, 160, 24), 900, QRect(100, 8, 220, 666)},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(MenuFilterWindow::placement(button, test.menu, test.height, screen), test.expected);
+    EXPECT_EQ(MenuFilterWindow::placement(test.button, menu, test.height, screen), test.expected);
   }
+}
+
+TEST(MenuFilterWindowTest, AutoScrollGoesOnAtTheWindowsEdgesWithinItsSpan) {
+  const QRect window(100, 100, 200, 300);
+  struct Case {
+    const char* name;
+    QPoint pointer;
+    bool scrolls;
+  };
+  for (const Case& test : std::vector<Case>{{"inner area", QPoint(150, 250), false},
+                                            {"top band", QPoint(150, 110), true},
+                                            {"above the window", QPoint(150, 20), true},
+                                            {"below the window", QPoint(299, 500), true},
+                                            {"beside the window", QPoint(310, 110), false}}) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MenuFilterWindow::shouldAutoScroll(window, test.pointer), test.scrolls);
+  }
+}
+
+TEST_F(FilterPopUpButtonTest, OpensWithoutHighlightAndShowsBandsWhereThereIsMore) {
+  for (int index = 0; index < 60; ++index) items.append(new QAction(QStringLiteral("tag %1").arg(index), &button));
+  button.setUnfilteredItems(items);
+  MenuFilterWindow* window = typeIntoMenu(QStringLiteral("t"));
+  ASSERT_NE(window, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(window->selectedItem(), nullptr);  // the first typed character opened it: no highlight yet
+  EXPECT_FALSE(window->isOverlayShown(MenuFilterWindow::Edge::top));
+  if (window->list()->verticalScrollBar()->maximum() > 0) {
+    EXPECT_TRUE(window->isOverlayShown(MenuFilterWindow::Edge::bottom));
+    window->list()->scrollToBottom();
+    EXPECT_TRUE(window->isOverlayShown(MenuFilterWindow::Edge::top));
+    EXPECT_FALSE(window->isOverlayShown(MenuFilterWindow::Edge::bottom));
+  }
+  QTest::keyClicks(window->field(), QStringLiteral("ag"));
+  EXPECT_EQ(window->list()->model()->rowCount(), 60);
+  EXPECT_EQ(window->selectedItem(), items[4]);  // typing highlights the first item
+  QSignalSpy chosen(items[4], &QAction::triggered);
+  QTest::keyClick(window->field(), Qt::Key_Space);  // a space with a highlight commits it
+  EXPECT_EQ(chosen.count(), 1);
 }
 
 }  // namespace

@@ -60,7 +60,11 @@ TEST_F(FilteredMenuModelTest, TitlesThatContainTheTrimmedQueryInAnyCase) {
 TEST_F(FilteredMenuModelTest, RowsChangeOnlyWhenItemsOrTextChange) {
   FilteredMenuModel model;
   QSignalSpy changed(&model, &FilteredMenuModel::rowsChanged);
-  EXPECT_EQ(model.rows().size(), 1u);  // the field alone
+  model.setUnfilteredMenuItems({});
+  EXPECT_TRUE(model.rows().empty());  // no items and nothing typed: not even the field
+  FilteredMenuModel typedOnly;
+  typedOnly.setInitialCharacters(QStringLiteral("x"));
+  EXPECT_EQ(typedOnly.rows().size(), 1u);  // the field alone
   model.setUnfilteredMenuItems(items);
   model.setUnfilteredMenuItems(items);
   EXPECT_EQ(changed.count(), 1);
