@@ -4,14 +4,34 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProxyStyle>
 
 namespace vantry {
+
+namespace {
+
+class ScrollingMenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_Menu_Scrollable) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
 
 // The ordinary menu: hands the first typed character to the button instead
 // of jumping to an item by its mnemonic.
 class FilterPopUpButton::FilterMenu : public QMenu {
  public:
-  explicit FilterMenu(FilterPopUpButton* button) : QMenu(button), m_button(button) {}
+  explicit FilterMenu(FilterPopUpButton* button) : QMenu(button), m_button(button) {
+    // A long list scrolls in one column, as the filter list that replaces it
+    // does, instead of spreading over columns as wide as the screen.
+    auto* style = new ScrollingMenuStyle();
+    style->setParent(this);
+    setStyle(style);
+  }
 
   static bool startsFilter(const QString& text) {
     if (text.isEmpty()) return false;

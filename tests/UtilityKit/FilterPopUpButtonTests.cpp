@@ -139,6 +139,7 @@ TEST_F(FilterPopUpButtonTest, OpensWithoutHighlightAndShowsBandsWhereThereIsMore
   ASSERT_NE(window, nullptr);
   QApplication::processEvents();
   EXPECT_EQ(window->selectedItem(), nullptr);  // the first typed character opened it: no highlight yet
+  EXPECT_LT(window->width(), 2 * FilterPopUpButton::kMinimumMenuWidth);  // one column, however long
   EXPECT_FALSE(window->isOverlayShown(MenuFilterWindow::Edge::top));
   if (window->list()->verticalScrollBar()->maximum() > 0) {
     EXPECT_TRUE(window->isOverlayShown(MenuFilterWindow::Edge::bottom));
