@@ -93,7 +93,10 @@ MenuFilterWindow::MenuFilterWindow(FilterPopUpButton* button, const QString& ini
   layout->setContentsMargins(4, 4, 4, 4);
   layout->setSpacing(2);
   m_field->setPlaceholderText(platform::ui::L("menu-filter.placeholder", "Filter"));
+  // The clear button shows only while there is text to clear.
   m_field->setClearButtonEnabled(true);
+  m_field->addAction(platform::ui::Icons::icon(QStringLiteral("line.3.horizontal.decrease.circle")),
+                     QLineEdit::LeadingPosition);
   layout->addWidget(m_field);
   m_list->setModel(&m_rows);
   m_list->setMouseTracking(true);
