@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QToolBar>
+
+namespace vantry {
+
+// A toolbar that announces its visibility as last set. It reports false
+// until the first setVisible, whatever it shows.
+class Toolbar : public QToolBar {
+  Q_OBJECT
+
+ public:
+  explicit Toolbar(const QString& title, QWidget* parent = nullptr) : QToolBar(title, parent) {}
+
+  bool isVisiblePublished() const { return m_visiblePublished; }
+  void setVisible(bool visible) override;
+
+ Q_SIGNALS:
+  void visibilityPublished(bool visible);
+
+ private:
+  bool m_visiblePublished = false;
+};
+
+}  // namespace vantry

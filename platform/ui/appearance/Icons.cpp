@@ -1,0 +1,130 @@
+#include "platform/ui/appearance/Icons.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace platform::ui {
+
+namespace {
+
+const QHash<QString, QString>& themeNames() {
+  static const QHash<QString, QString> names = {
+      {QStringLiteral("arrow.up"), QStringLiteral("go-up")},
+      {QStringLiteral("arrow.down"), QStringLiteral("go-down")},
+      {QStringLiteral("arrow.left"), QStringLiteral("go-previous")},
+      {QStringLiteral("arrow.right"), QStringLiteral("go-next")},
+      {QStringLiteral("chevron.left"), QStringLiteral("arrow-left")},
+      {QStringLiteral("chevron.right"), QStringLiteral("arrow-right")},
+      {QStringLiteral("chevron.down"), QStringLiteral("arrow-down")},
+      {QStringLiteral("chevron.up"), QStringLiteral("arrow-up")},
+      {QStringLiteral("arrow.left.arrow.right"), QStringLiteral("document-swap")},
+      {QStringLiteral("arrow.2.squarepath"), QStringLiteral("view-refresh")},
+      {QStringLiteral("arrow.uturn.left.circle.fill"), QStringLiteral("edit-undo")},
+      {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("media-playback-start")},
+      {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok")},
+      {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
+      {QStringLiteral("folder"), QStringLiteral("folder")},
+      {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+      {QStringLiteral("doc.fill"), QStringLiteral("text-x-generic")},
+      {QStringLiteral("clipboard.fill"), QStringLiteral("edit-paste")},
+      {QStringLiteral("text.justify.left"), QStringLiteral("format-justify-left")},
+      {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-filter")},
+      {QStringLiteral("line.3.horizontal.decrease.circle.fill"), QStringLiteral("view-filter")},
+      {QStringLiteral("rectangle.split.2x1"), QStringLiteral("view-split-left-right")},
+  };
+  return names;
+}
+
+// Drawn on a 16-unit grid in black; tinting gives them their colour.
+const QHash<QString, QByteArray>& ownPictures() {
+  static const QHash<QString, QByteArray> pictures = {
+      {QStringLiteral("a.square.fill"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M3 1h10a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H3a2 2 0 0 1-2-2V3a2 2 0 0 1 2-2zm3.9 3L4 12h1.8l.7-2h3l.7 2H12L9.1 4zm1.1 1.9L9 8.5H7z"/></svg>)"},
+      {QStringLiteral("b.square.fill"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M3 1h10a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H3a2 2 0 0 1-2-2V3a2 2 0 0 1 2-2zm2 3v8h3.6c1.6 0 2.6-.9 2.6-2.2 0-1-.6-1.7-1.5-1.9.7-.3 1.1-.9 1.1-1.7C10.8 4.8 9.9 4 8.4 4zm1.7 1.4h1.5c.6 0 1 .3 1 .9s-.4.9-1 .9H6.7zm0 3.1h1.7c.7 0 1.1.4 1.1 1s-.4 1-1.1 1H6.7z"/></svg>)"},
+      {QStringLiteral("triangle.fill"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M8 2l7 12H1z"/></svg>)"},
+      {QStringLiteral("rectangle.split.2x1.fill"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 3.5A1.5 1.5 0 0 1 2.5 2h5v12h-5A1.5 1.5 0 0 1 1 12.5zM8.5 2h5A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-5z"/></svg>)"},
+      {QStringLiteral("rectangle.split.3x1.fill"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 3.5A1.5 1.5 0 0 1 2.5 2H5v12H2.5A1.5 1.5 0 0 1 1 12.5zM6 2h4v12H6zm5 0h2.5A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5H11z"/></svg>)"},
+      {QStringLiteral("rectangle.split.3x1"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5V12.5a.5.5 0 0 0 .5.5H5V3H2.5a.5.5 0 0 0-.5.5zM6 3v10h4V3zm5 0v10h2.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5z"/></svg>)"},
+      {QStringLiteral("sidebar.leading"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5v9a.5.5 0 0 0 .5.5H6V3H2.5a.5.5 0 0 0-.5.5zM7 3v10h6.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5zM3 4.5h2v1H3zm0 2h2v1H3z"/></svg>)"},
+      {QStringLiteral("rectangle.dashed"),
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect x="1.5" y="2.5" width="13" height="11" rx="1.5" fill="none" stroke="#000" stroke-dasharray="2 1.5"/></svg>)"},
+  };
+  return pictures;
+}
+
+// Without a desktop's platform theme (offscreen, bare X sessions) Qt knows
+// neither a theme nor where themes live: look in the data folders and fall
+// back to the theme that install-deps puts in place.
+void ensureIconTheme() {
+  static const bool once = [] {
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+      const QString icons = data + QStringLiteral("/icons");
+      if (!paths.contains(icons)) paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+      QIcon::setThemeName(QStringLiteral("breeze"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
+QString Icons::themeName(const QString& symbol) { return themeNames().value(symbol); }
+
+bool Icons::isOwn(const QString& symbol) { return ownPictures().contains(symbol); }
+
+QIcon Icons::icon(const QString& symbol) {
+  if (isOwn(symbol)) return ownIcon(symbol);
+  const QString name = themeName(symbol);
+  if (name.isEmpty()) return {};
+  ensureIconTheme();
+  return QIcon::fromTheme(name);
+}
+
+QIcon Icons::ownIcon(const QString& symbol) {
+  QSvgRenderer renderer(ownPictures().value(symbol));
+  QIcon icon;
+  for (int size : {16, 22, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QPixmap Icons::tinted(const QPixmap& image, const QColor& colour) {
+  QPixmap result(image.size());
+  result.setDevicePixelRatio(image.devicePixelRatio());
+  result.fill(Qt::transparent);
+  QPainter painter(&result);
+  painter.drawPixmap(0, 0, image);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), colour);
+  return result;
+}
+
+void Icons::drawTinted(QPainter& painter, const QRectF& rect, const QIcon& icon, const QColor& colour) {
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize size(int(std::ceil(rect.width())), int(std::ceil(rect.height())));
+  painter.drawPixmap(rect, tinted(icon.pixmap(size, ratio), colour), QRectF());
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace platform::ui {
+
+// The named symbols of the interface ("arrow.up", "folder.fill"): an icon of
+// the desktop's icon theme (breeze when the desktop names none), or a picture
+// of our own where the theme has none. Symbols are drawn as masks, tinted
+// with the colour of the place they appear in.
+class Icons {
+ public:
+  // A null icon for a name that is neither mapped nor our own.
+  static QIcon icon(const QString& symbol);
+  // The freedesktop icon name of `symbol`, or empty when we draw it ourselves.
+  static QString themeName(const QString& symbol);
+  static bool isOwn(const QString& symbol);
+
+  // `image` used as a mask: every pixel takes `colour`, keeping its own
+  // opacity times the colour's.
+  static QPixmap tinted(const QPixmap& image, const QColor& colour);
+  // Draws `icon` tinted into `rect` of `painter`.
+  static void drawTinted(QPainter& painter, const QRectF& rect, const QIcon& icon, const QColor& colour);
+
+ private:
+  static QIcon ownIcon(const QString& symbol);
+};
+
+}  // namespace platform::ui

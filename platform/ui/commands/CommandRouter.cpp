@@ -1,0 +1,121 @@
+#include "platform/ui/commands/CommandRouter.h"
+
+#include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/document/Document.h"
+#include "platform/ui/document/WindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+constexpr const char* kCommandProperty = "vantryCommand";
+}
+
+CommandRouter& CommandRouter::shared() {
+  static CommandRouter* router = new CommandRouter();  // lives as long as the process
+  return *router;
+}
+
+CommandRouter::CommandRouter() {
+  connect(qApp, &QApplication::focusChanged, this, [this] { revalidateToolbars(); });
+}
+
+QWidget* CommandRouter::startOf(QWidget* from) {
+  if (from) return from;
+  if (QWidget* focus = QApplication::focusWidget()) return focus;
+  return QApplication::activeWindow();
+}
+
+std::vector<Responder*> CommandRouter::chain(QWidget* from) const {
+  std::vector<Responder*> links;
+  QWidget* start = startOf(from);
+  QWidget* window = start ? start->window() : nullptr;
+  for (QWidget* widget = start; widget; widget = widget->parentWidget()) {
+    if (auto* responder = dynamic_cast<Responder*>(widget)) links.push_back(responder);
+    if (widget == window) break;
+  }
+  if (WindowController* controller = WindowController::of(window)) {
+    links.push_back(controller);
+    if (Document* document = controller->document()) links.push_back(document);
+  }
+  if (m_applicationDelegate) links.push_back(m_applicationDelegate);
+  return links;
+}
+
+Responder* CommandRouter::target(const QString& command, QWidget* from) const {
+  for (Responder* link : chain(from))
+    if (link->handles(command)) return link;
+  return nullptr;
+}
+
+bool CommandRouter::send(const Command& command, QWidget* from) {
+  Responder* link = target(command.name, from);
+  if (!link) return false;
+  link->perform(command);
+  return true;
+}
+
+CommandItemState CommandRouter::validate(const Command& command, QWidget* from, CommandItemState initial) const {
+  Responder* link = target(command.name, from);
+  if (!link) {
+    initial.enabled = false;
+    return initial;
+  }
+  link->validate(command, initial);
+  return initial;
+}
+
+QAction* CommandRouter::makeAction(const QString& command, const QString& title, QObject* parent,
+                                   const QKeySequence& shortcut) {
+  auto* action = new QAction(title, parent);
+  action->setProperty(kCommandProperty, command);
+  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+  connect(action, &QAction::triggered, this, [this, action] {
+    send(Command{commandOf(action), action->data(), currentModifiers()});
+  });
+  return action;
+}
+
+QString CommandRouter::commandOf(const QAction* action) { return action->property(kCommandProperty).toString(); }
+
+void CommandRouter::validateAction(QAction* action, QWidget* from) const {
+  const QString command = commandOf(action);
+  if (command.isEmpty()) return;
+  const CommandItemState state = validate(Command{command, action->data(), currentModifiers()}, from);
+  action->setEnabled(state.enabled);
+  if (state.checkState) {
+    action->setCheckable(true);
+    action->setChecked(*state.checkState == Qt::Checked);
+  }
+  if (state.title) action->setText(*state.title);
+}
+
+void CommandRouter::watch(QMenu* menu) {
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    for (QAction* action : menu->actions()) validateAction(action);
+  });
+}
+
+void CommandRouter::watch(QToolBar* toolbar) {
+  m_toolbars.emplace_back(toolbar);
+  revalidateToolbars();
+}
+
+void CommandRouter::revalidateToolbars() {
+  std::erase_if(m_toolbars, [](const QPointer<QToolBar>& toolbar) { return toolbar.isNull(); });
+  for (const auto& toolbar : m_toolbars) {
+    // A toolbar's items validate against its own window's chain, whichever
+    // window is active.
+    QWidget* window = toolbar->window();
+    QWidget* from = window->focusWidget() ? window->focusWidget() : window;
+    for (QAction* action : toolbar->actions()) validateAction(action, from);
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/ui/commands/Responder.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+namespace platform::ui {
+
+// Sends commands along the responder chain: the focus widget, its parents up
+// to its window, the window's controller, that controller's document, and
+// last the application delegate. The first link that handles a command
+// performs it; menus and toolbars ask the same link to validate their items,
+// so an item is enabled exactly when sending it would reach someone.
+// Main thread only.
+class CommandRouter : public QObject {
+  Q_OBJECT
+
+ public:
+  static CommandRouter& shared();
+
+  // The last link of every chain; not owned, may be null.
+  void setApplicationDelegate(Responder* delegate) { m_applicationDelegate = delegate; }
+  Responder* applicationDelegate() const { return m_applicationDelegate; }
+
+  // The chain from `from`, or, when it is null, from the focus widget of the
+  // active window (the active window itself when nothing has focus).
+  std::vector<Responder*> chain(QWidget* from = nullptr) const;
+  Responder* target(const QString& command, QWidget* from = nullptr) const;
+
+  // Performs `command` at its target; false when no link handles it.
+  bool send(const Command& command, QWidget* from = nullptr);
+
+  // The state an item for `command` shows: disabled when no link handles it,
+  // else `initial` as the target's validation leaves it.
+  CommandItemState validate(const Command& command, QWidget* from = nullptr, CommandItemState initial = {}) const;
+
+  // An action that sends `command` (with the action's data as its value) and
+  // that `validateAction` updates.
+  QAction* makeAction(const QString& command, const QString& title, QObject* parent,
+                      const QKeySequence& shortcut = {});
+  static QString commandOf(const QAction* action);
+  void validateAction(QAction* action, QWidget* from = nullptr) const;
+
+  // Validates the menu's actions each time before it shows.
+  void watch(QMenu* menu);
+  // Validates the toolbar's actions now and whenever the focus moves.
+  void watch(QToolBar* toolbar);
+
+ private:
+  CommandRouter();
+  void revalidateToolbars();
+  static QWidget* startOf(QWidget* from);
+
+  Responder* m_applicationDelegate = nullptr;
+  std::vector<QPointer<QToolBar>> m_toolbars;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,188 @@
+#include "platform/ui/document/Document.h"
+
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/document/DocumentController.h"
+#include "platform/ui/document/WindowController.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+QString quoted(const QString& name) { return QChar(0x201C) + name + QChar(0x201D); }
+
+}  // namespace
+
+Document::Document(QObject* parent) : QObject(parent) {}
+
+Document::~Document() = default;
+
+void Document::setFileUrl(const QUrl& url) {
+  if (url == m_fileUrl) return;
+  m_fileUrl = url;
+  Q_EMIT fileUrlChanged(url);
+}
+
+QString Document::displayName() const {
+  if (m_fileUrl.isEmpty()) return L("document.untitled", "Untitled");
+  return m_fileUrl.fileName();
+}
+
+void Document::updateChangeCount(ChangeType change) {
+  switch (change) {
+    case ChangeType::done:
+    case ChangeType::redone: setChangeCount(m_changeCount + 1); break;
+    case ChangeType::undone: setChangeCount(m_changeCount - 1); break;
+    case ChangeType::cleared: setChangeCount(0); break;
+  }
+}
+
+void Document::setChangeCount(int count) {
+  const bool wasEdited = isEdited();
+  m_changeCount = count;
+  if (wasEdited != isEdited()) Q_EMIT editedChanged(isEdited());
+}
+
+void Document::read(const QUrl& url, const QString& type) {
+  QFile file(url.toLocalFile());
+  if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+    throw DocumentError(L("document.error.open", "The document %1 could not be opened.").arg(quoted(url.fileName())),
+                        file.errorString());
+  }
+  readData(file.readAll(), type);
+}
+
+void Document::readData(const QByteArray& /*data*/, const QString& /*type*/) {
+  throw DocumentError(L("document.error.open", "The document %1 could not be opened.").arg(quoted(displayName())),
+                      L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+}
+
+QByteArray Document::data(const QString& /*type*/) const {
+  throw DocumentError(L("document.error.save", "The document %1 could not be saved.").arg(quoted(displayName())),
+                      L("document.error.unwritable-type", "Vantry cannot save files of this kind."));
+}
+
+void Document::writeSafely(const QUrl& url, const QString& type) const {
+  const QString name = quoted(url.fileName());
+  auto failed = [&](const QString& reason) {
+    return DocumentError(L("document.error.save", "The document %1 could not be saved.").arg(name), reason);
+  };
+  if (!url.isLocalFile()) throw failed(L("document.error.not-local", "Only local files can be saved."));
+  const QByteArray bytes = data(type);
+  // QSaveFile writes to a temporary file in the target's folder and renames
+  // it over the target on commit.
+  QSaveFile file(url.toLocalFile());
+  if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    throw failed(reason);
+  }
+  if (!file.commit()) throw failed(file.errorString());
+}
+
+bool Document::save() {
+  if (m_fileUrl.isEmpty()) return false;
+  return saveAs(m_fileUrl, m_fileType);
+}
+
+bool Document::saveAs(const QUrl& url, const QString& type) {
+  try {
+    writeSafely(url, type);
+  } catch (const DocumentError& error) {
+    presentError(error);
+    return false;
+  }
+  m_fileType = type;
+  setFileUrl(url);
+  updateChangeCount(ChangeType::cleared);
+  return true;
+}
+
+bool Document::revert() {
+  try {
+    read(m_fileUrl, m_fileType);
+  } catch (const DocumentError& error) {
+    presentError(error);
+    return false;
+  }
+  updateChangeCount(ChangeType::cleared);
+  return true;
+}
+
+void Document::canClose(std::function<void(bool)> done) {
+  if (!isEdited()) {
+    done(true);
+    return;
+  }
+  enum Button { saveButton, cancelButton, discardButton };
+  Alert alert;
+  alert.messageText =
+      L("document.close.message", "Do you want to save the changes made to the document %1?").arg(quoted(displayName()));
+  alert.informativeText = L("document.close.informative", "Your changes will be lost if you don't save them.");
+  alert.buttons = {L("document.close.save", "Save"), L("document.close.cancel", "Cancel"),
+                   L("document.close.discard", "Don't Save")};
+  QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
+  // The answer may come after the controller let go of the document.
+  AlertPresenter::current().present(alert, window, [this, self = weak_from_this().lock(), done](int button) {
+    switch (button) {
+      case saveButton: done(save()); break;
+      case discardButton: done(true); break;
+      default: done(false); break;
+    }
+  });
+}
+
+void Document::close() {
+  auto self = weak_from_this().lock();  // removal below may drop the last owner
+  std::vector<std::unique_ptr<WindowController>> controllers = std::move(m_windowControllers);
+  m_windowControllers.clear();
+  // Deleted later: close() may run inside one of these windows' own events.
+  for (auto& controller : controllers) {
+    controller->closeWindow();
+    controller->setDocument(nullptr);
+    controller.release()->deleteLater();
+  }
+  Q_EMIT closed();
+  if (m_controller) m_controller->removeDocument(this);
+}
+
+void Document::presentError(const DocumentError& error) const {
+  Alert alert;
+  alert.style = Alert::Style::critical;
+  alert.messageText = error.message();
+  alert.informativeText = error.reason();
+  QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
+  AlertPresenter::current().present(alert, window, {});
+}
+
+void Document::addWindowController(std::unique_ptr<WindowController> controller) {
+  controller->setDocument(this);
+  m_windowControllers.push_back(std::move(controller));
+}
+
+void Document::removeWindowController(WindowController* controller) {
+  const auto found = std::ranges::find_if(m_windowControllers, [&](const auto& held) { return held.get() == controller; });
+  if (found == m_windowControllers.end()) return;
+  found->release()->deleteLater();
+  m_windowControllers.erase(found);
+  controller->setDocument(nullptr);
+}
+
+std::vector<WindowController*> Document::windowControllers() const {
+  std::vector<WindowController*> controllers;
+  for (const auto& controller : m_windowControllers) controllers.push_back(controller.get());
+  return controllers;
+}
+
+void Document::showWindows() {
+  for (const auto& controller : m_windowControllers) controller->showWindow();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/ui/commands/Responder.h"
+#include "platform/ui/document/DocumentError.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::ui {
+
+class DocumentController;
+class WindowController;
+
+// One open document: where it lives, its type, whether it has unsaved
+// changes, and the windows that show it. Saving writes the whole file under a
+// temporary name beside the target and renames it over the target, so a
+// failed save leaves the old file as it was. Documents take part in the
+// command chain after their window's controller. Main thread only; held by
+// the document controller through a shared pointer.
+class Document : public QObject, public CommandTable, public std::enable_shared_from_this<Document> {
+  Q_OBJECT
+
+ public:
+  enum class ChangeType { done, undone, redone, cleared };
+
+  explicit Document(QObject* parent = nullptr);
+  ~Document() override;
+
+  QUrl fileUrl() const { return m_fileUrl; }
+  void setFileUrl(const QUrl& url);
+  QString fileType() const { return m_fileType; }
+  void setFileType(const QString& type) { m_fileType = type; }
+  // The file name, or "Untitled" for a document that was never saved.
+  virtual QString displayName() const;
+
+  // Changes since the last save or revert: done and redone count up, undone
+  // counts down, cleared marks the current state as saved.
+  int changeCount() const { return m_changeCount; }
+  bool isEdited() const { return m_changeCount != 0; }
+  void updateChangeCount(ChangeType change);
+
+  // Loads the document from `url`; the default reads the file whole and hands
+  // its bytes to readData. Throws DocumentError.
+  virtual void read(const QUrl& url, const QString& type);
+
+  // Each returns false after presenting the error, leaving the document and
+  // the file on disk as they were.
+  bool save();
+  bool saveAs(const QUrl& url, const QString& type);
+  bool revert();
+
+  // Asks the user about unsaved changes (save, don't save, cancel) and
+  // answers through `done`: true when the document may close. A document
+  // without changes answers at once.
+  void canClose(std::function<void(bool)> done);
+  // Closes every window and leaves the document controller that holds it.
+  void close();
+
+  // Shows `error` as an alert, a sheet on the document's first window when it
+  // has one.
+  void presentError(const DocumentError& error) const;
+
+  // The windows: the default makes none.
+  virtual void makeWindowControllers() {}
+  void addWindowController(std::unique_ptr<WindowController> controller);
+  // Detaches and deletes `controller` later; the window is not closed.
+  void removeWindowController(WindowController* controller);
+  std::vector<WindowController*> windowControllers() const;
+  void showWindows();
+
+ Q_SIGNALS:
+  void editedChanged(bool edited);
+  void fileUrlChanged(const QUrl& url);
+  void closed();
+
+ protected:
+  // The default implementations refuse: a document class overrides the pair
+  // it supports. Both throw DocumentError.
+  virtual void readData(const QByteArray& data, const QString& type);
+  virtual QByteArray data(const QString& type) const;
+
+ private:
+  friend class DocumentController;
+
+  void writeSafely(const QUrl& url, const QString& type) const;
+  void setChangeCount(int count);
+
+  QUrl m_fileUrl;
+  QString m_fileType;
+  int m_changeCount = 0;
+  std::vector<std::unique_ptr<WindowController>> m_windowControllers;
+  DocumentController* m_controller = nullptr;  // the one whose list holds this document
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/ui/document/Document.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace platform::ui {
+
+// The open documents of the process, the routing from a URL to its type and
+// from a type to the class that serves it, and the recent documents. The
+// first controller made is the shared one, through which every window opens
+// URLs; a subclass overrides the routing and the add and remove hooks.
+// Main thread only.
+class DocumentController : public QObject {
+  Q_OBJECT
+
+ public:
+  using DocumentFactory = std::function<std::shared_ptr<Document>()>;
+  using OpenCompletion = std::function<void(Document* document, bool alreadyOpen, std::optional<DocumentError> error)>;
+
+  // Recent documents live in `defaults` under "recentDocumentURLs".
+  explicit DocumentController(UserDefaults& defaults, QObject* parent = nullptr);
+  ~DocumentController() override;
+
+  // The first controller made (made on first use when there is none yet).
+  static DocumentController& shared();
+
+  void registerType(const QString& type, DocumentFactory factory);
+
+  // The type of what `url` names; the default is the file's media type.
+  // Throws DocumentError.
+  virtual QString typeForContents(const QUrl& url) const;
+  // The class for `type`, or an empty factory.
+  virtual DocumentFactory documentClassForType(const QString& type) const;
+
+  const std::vector<std::shared_ptr<Document>>& documents() const { return m_documents; }
+  // The open document whose file is `url` (compared as canonical paths for
+  // local files), or null.
+  Document* documentForUrl(const QUrl& url) const;
+
+  // Opens `url`, or brings its open document forward. `done` runs before the
+  // call returns; on failure the document is not kept.
+  virtual void openDocument(const QUrl& url, bool display, const OpenCompletion& done);
+
+  // The hooks: every document joins and leaves the list through these.
+  virtual void addDocument(std::shared_ptr<Document> document);
+  virtual void removeDocument(Document* document);
+
+  // Most recent first, at most maximumRecentDocumentCount, no duplicates.
+  QList<QUrl> recentDocumentUrls() const;
+  void noteNewRecentDocumentUrl(const QUrl& url);
+  void clearRecentDocuments();
+  static constexpr int kMaximumRecentDocumentCount = 10;
+
+ Q_SIGNALS:
+  void documentAdded(platform::ui::Document* document);
+  void documentRemoved(platform::ui::Document* document);
+  void recentDocumentsChanged();
+
+ private:
+  UserDefaults& m_defaults;
+  std::map<QString, DocumentFactory> m_factories;
+  std::vector<std::shared_ptr<Document>> m_documents;
+};
+
+}  // namespace platform::ui

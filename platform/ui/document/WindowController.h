@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ui/commands/Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace platform::ui {
+
+class Document;
+
+// Owns one top-level window and knows the document it shows. The window's
+// close button and performClose() route through here: closing the last
+// window of a document asks the document whether it may close. Takes part in
+// the command chain after the window's widgets.
+class WindowController : public QObject, public CommandTable {
+  Q_OBJECT
+
+ public:
+  // Takes ownership of `window`.
+  explicit WindowController(std::unique_ptr<QWidget> window, QObject* parent = nullptr);
+  ~WindowController() override;
+
+  // The controller of a top-level window, or null.
+  static WindowController* of(const QWidget* window);
+
+  QWidget* window() const { return m_window.data(); }
+  Document* document() const { return m_document; }
+
+  void showWindow();
+  // What the close button does: asks the document when this is its last
+  // window, then closes.
+  void performClose();
+  // Closes the window without asking; the document is left alone.
+  void closeWindow();
+
+ Q_SIGNALS:
+  void windowWillClose();
+
+ protected:
+  // Whether closing this window closes its document too; the default: when
+  // no other window shows it.
+  virtual bool closesDocument() const;
+
+ private:
+  friend class Document;
+  class CloseFilter;
+
+  void setDocument(Document* document) { m_document = document; }
+
+  QPointer<QWidget> m_window;
+  Document* m_document = nullptr;  // owns this controller when set
+  bool m_closing = false;
+};
+
+}  // namespace platform::ui

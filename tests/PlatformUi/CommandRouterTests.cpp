@@ -1,0 +1,171 @@
+#include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/document/Document.h"
+#include "platform/ui/document/WindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::ui;
+
+// A widget that takes part in the chain and records what reached it.
+class ResponderWidget : public QWidget, public CommandTable {
+ public:
+  explicit ResponderWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+};
+
+class Recorder {
+ public:
+  void handle(CommandTable& table, const QString& who, const QString& command, bool enabled = true) {
+    table.add(command, [this, who](const Command& c) { log.push_back(who + QLatin1Char(':') + c.name); },
+              [enabled](const Command&, CommandItemState& state) { state.enabled = enabled; });
+  }
+  std::vector<QString> log;
+};
+
+class CommandRouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto window = std::make_unique<ResponderWidget>();
+    windowWidget = window.get();
+    auto* layout = new QVBoxLayout(window.get());
+    panel = new ResponderWidget();
+    layout->addWidget(panel);
+    leaf = new ResponderWidget(panel);
+    plain = new QWidget(leaf);  // no responder: skipped
+    controller = std::make_unique<WindowController>(std::move(window));
+    document = std::make_shared<Document>();
+    router.setApplicationDelegate(&delegate);
+  }
+  void TearDown() override { router.setApplicationDelegate(nullptr); }
+
+  void attach() { document->addWindowController(std::move(controller)); }
+
+  CommandRouter& router = CommandRouter::shared();
+  Recorder recorder;
+  CommandTable delegate;
+  ResponderWidget* windowWidget = nullptr;
+  ResponderWidget* panel = nullptr;
+  ResponderWidget* leaf = nullptr;
+  QWidget* plain = nullptr;
+  std::unique_ptr<WindowController> controller;
+  std::shared_ptr<Document> document;
+};
+
+TEST_F(CommandRouterTest, ChainRunsFromTheFocusWidgetOutToTheApplication) {
+  WindowController* windowController = controller.get();
+  attach();
+  const std::vector<Responder*> expected = {leaf, panel, windowWidget, windowController, document.get(), &delegate};
+  EXPECT_EQ(router.chain(plain), expected);
+}
+
+TEST_F(CommandRouterTest, FirstLinkThatHandlesACommandPerformsAndValidatesIt) {
+  WindowController* windowController = controller.get();
+  attach();
+  recorder.handle(*panel, QStringLiteral("panel"), QStringLiteral("copy"));
+  recorder.handle(*windowController, QStringLiteral("window"), QStringLiteral("copy"));
+  recorder.handle(*windowController, QStringLiteral("window"), QStringLiteral("close"), false);
+  recorder.handle(*document, QStringLiteral("document"), QStringLiteral("save"));
+  recorder.handle(delegate, QStringLiteral("app"), QStringLiteral("increaseFontSize"));
+
+  struct Case {
+    const char* command;
+    const char* performedBy;  // empty: nobody
+    bool enabled;
+  };
+  const std::vector<Case> cases = {{"copy", "panel:copy", true},
+                                   {"close", "window:close", false},
+                                   {"save", "document:save", true},
+                                   {"increaseFontSize", "app:increaseFontSize", true},
+                                   {"paste", "", false}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.command);
+    recorder.log.clear();
+    const Command command{QString::fromLatin1(test.command), {}, {}};
+    EXPECT_EQ(router.validate(command, plain).enabled, test.enabled);
+    const bool sent = router.send(command, plain);
+    EXPECT_EQ(sent, *test.performedBy != 0);
+    EXPECT_EQ(recorder.log, sent ? std::vector<QString>{QString::fromLatin1(test.performedBy)} : std::vector<QString>{});
+  }
+}
+
+TEST_F(CommandRouterTest, MenusValidateTheirActionsBeforeTheyShow) {
+  WindowController* windowController = controller.get();
+  attach();
+  windowController->add(QStringLiteral("toggleWrap"), [](const Command&) {},
+                        [](const Command&, CommandItemState& state) {
+                          state.checkState = Qt::Checked;
+                          state.title = QStringLiteral("Wrap Lines");
+                        });
+  QMenu menu;
+  QAction* wrap = router.makeAction(QStringLiteral("toggleWrap"), QStringLiteral("?"), &menu);
+  QAction* missing = router.makeAction(QStringLiteral("nobody"), QStringLiteral("Nobody"), &menu);
+  menu.addAction(wrap);
+  menu.addAction(missing);
+  windowController->showWindow();
+  plain->setFocus();
+  QApplication::processEvents();
+  router.watch(&menu);
+  Q_EMIT menu.aboutToShow();
+  EXPECT_TRUE(wrap->isEnabled());
+  EXPECT_TRUE(wrap->isChecked());
+  EXPECT_EQ(wrap->text(), QStringLiteral("Wrap Lines"));
+  EXPECT_FALSE(missing->isEnabled());
+  windowController->closeWindow();
+}
+
+TEST_F(CommandRouterTest, ToolbarsRevalidateWhenTheFocusMoves) {
+  WindowController* windowController = controller.get();
+  attach();
+  auto* toolbar = new QToolBar(windowWidget);
+  auto* other = new QWidget(windowWidget);
+  other->setFocusPolicy(Qt::StrongFocus);
+  leaf->setFocusPolicy(Qt::StrongFocus);
+  recorder.handle(*leaf, QStringLiteral("leaf"), QStringLiteral("copy"));
+  QAction* copy = router.makeAction(QStringLiteral("copy"), QStringLiteral("Copy"), toolbar);
+  toolbar->addAction(copy);
+  windowController->showWindow();
+  QApplication::setActiveWindow(windowWidget);
+  router.watch(toolbar);
+  leaf->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(copy->isEnabled());
+  other->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(copy->isEnabled());
+  copy->trigger();  // a disabled action sends nothing
+  EXPECT_TRUE(recorder.log.empty());
+  leaf->setFocus();
+  QApplication::processEvents();
+  copy->trigger();
+  EXPECT_EQ(recorder.log, std::vector<QString>{QStringLiteral("leaf:copy")});
+  windowController->closeWindow();
+}
+
+TEST(ModifiersTest, OptionIsAltAloneWhateverElseIsHeld) {
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    bool option;
+    bool command;
+  };
+  const std::vector<Case> cases = {{Qt::NoModifier, false, false},
+                                   {Qt::AltModifier, true, false},
+                                   {Qt::AltModifier | Qt::ShiftModifier, true, false},
+                                   {Qt::ControlModifier, false, true},
+                                   {Qt::MetaModifier, false, false},
+                                   {Qt::AltModifier | Qt::KeypadModifier, true, false}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(int(test.modifiers));
+    EXPECT_EQ(isOptionHeld(test.modifiers), test.option);
+    EXPECT_EQ(isCommandHeld(test.modifiers), test.command);
+  }
+}
+
+}  // namespace

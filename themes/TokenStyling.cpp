@@ -1,0 +1,101 @@
+#include "themes/TokenStyling.h"
+
+#include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/text/TextAttributes.h"
+#include "platform/ui/text/TextStorage.h"
+#include "themes/FontManager.h"
+#include "themes/ThemeManager.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace vantry {
+
+namespace {
+
+using platform::AttributeValue;
+using platform::TextRange;
+
+bool fits(const platform::ui::TextStorage& storage, qsizetype location, qsizetype length) {
+  return location >= 0 && length >= 0 && location + length <= storage.length();
+}
+
+// The font and colour entries of one token's styles; either may be absent.
+void addStyles(platform::ui::TextStorage& storage, const std::vector<ThemeAttribute>& attributes, TextRange range) {
+  bool bold = false;
+  bool italic = false;
+  std::optional<QColor> colour;
+  for (const ThemeAttribute& attribute : attributes) {
+    bold = bold || attribute.isBold();
+    italic = italic || attribute.isItalic();
+    if (!colour) colour = attribute.colourValue();
+  }
+  if (bold && italic) {
+    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldItalicFont()), range);
+  } else if (italic) {
+    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::italicFont()), range);
+  } else if (bold) {
+    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldFont()), range);
+  }
+  if (colour) storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(*colour), range);
+}
+
+}  // namespace
+
+platform::AttributeKey tokenAttribute() {
+  static const platform::AttributeKey key(QStringLiteral("com.quendar.gitkit.token"));
+  return key;
+}
+
+void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens, qsizetype offset,
+                 const ThemeManager& themes) {
+  storage.beginEditing();
+  for (const TokenAndRange& run : tokens) {
+    const qsizetype location = qsizetype(run.startIndex) + offset;
+    const qsizetype length = qsizetype(run.length);
+    if (!fits(storage, location, length)) break;
+    storage.beginEditing();
+    storage.addAttribute(tokenAttribute(), AttributeValue::make(run.token), TextRange{location, length});
+    restyleTokens(storage, TextRange{location, length}, themes);
+    storage.endEditing();
+  }
+  storage.endEditing();
+}
+
+bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const ThemeManager& themes) {
+  if (!fits(storage, range.location, range.length) || storage.length() == 0) return false;
+  const QFont diffFont = FontManager::font();
+  bool fontsChanged = false;
+  storage.attributedString().enumerateAttribute(platform::ui::fontAttribute(), range,
+                                                [&](const AttributeValue& value, TextRange, bool& stop) {
+                                                  const auto font = value.as<QFont>();
+                                                  if (font && !(*font == diffFont)) {
+                                                    fontsChanged = true;
+                                                    stop = true;
+                                                  }
+                                                });
+  const Theme* theme = themes.currentTheme();
+  storage.beginEditing();
+  storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(diffFont), range);
+  const QColor foreground = theme && theme->foreground()
+                                ? *theme->foreground()
+                                : platform::ui::SystemColors::color(platform::ui::SystemColor::text);
+  storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(foreground), range);
+  if (theme) {
+    // Collected first: the walk must not see the text change under it.
+    std::vector<std::pair<Token, TextRange>> runs;
+    storage.attributedString().enumerateAttribute(tokenAttribute(), range,
+                                                  [&](const AttributeValue& value, TextRange run, bool&) {
+                                                    if (const auto token = value.as<Token>()) runs.emplace_back(*token, run);
+                                                  });
+    for (const auto& [token, run] : runs) addStyles(storage, theme->attributes(token), run);
+  }
+  storage.endEditing();
+  return fontsChanged;
+}
+
+bool applyTheme(platform::ui::TextStorage& storage, const ThemeManager& themes) {
+  return restyleTokens(storage, TextRange{0, storage.length()}, themes);
+}
+
+}  // namespace vantry
