@@ -298,3 +298,24 @@ TEST_F(PaneTest, Pictures) {
     }
   }
 }
+
+TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
+  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
+  makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
+  std::vector<TokenAndRange> applied;
+  int themes = 0;
+  controller->setSyntaxStyler({[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens,
+                                   qsizetype offset) {
+                                 EXPECT_EQ(offset, 0);
+                                 applied = tokens;
+                               },
+                               [&](platform::ui::TextStorage&) { ++themes; }});
+  EXPECT_GE(themes, 1);
+  controller->setHighlightFilename(QStringLiteral("left.py"));
+  QSignalSpy spy(controller.get(), &MergeToolTextViewController::tokensApplied);
+  Q_EMIT view->textDidChange();
+  ASSERT_TRUE(spy.wait(30000));
+  ASSERT_FALSE(applied.empty());
+  EXPECT_EQ(applied.front().startIndex, 0);  // "def"
+  EXPECT_EQ(applied.front().length, 3);
+}
