@@ -1,5 +1,6 @@
 #include "tests/Keel2Kit/PaneFixture.h"
 
+#include "GitCore/git/Preferences.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
@@ -318,4 +319,88 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   ASSERT_FALSE(applied.empty());
   EXPECT_EQ(applied.front().startIndex, 0);  // "def"
   EXPECT_EQ(applied.front().length, 3);
+}
+
+TEST_F(PaneTest, TypingAtTheStartOfAnEmptyLineGoesIntoItsSegment) {
+  makePane(QStringLiteral("a\n\nb\n"), QStringLiteral("a\nx\nb\n"), false);
+  view->setEditable(true);
+  const auto change = firstChange(text(), SegmentType::modification);
+  ASSERT_TRUE(change);
+  view->grab();  // number the lines once
+  ASSERT_TRUE(controller->lineNumberCache());
+  ASSERT_EQ(controller->lineNumberCache()->lines.size(), 3u);
+  view->setSelectedEntryIndex(change->index);
+  view->setSelectedRange(TextRange{change->range.location, 0});
+  QTest::keyClicks(view.get(), QStringLiteral("y"));
+  EXPECT_EQ(text().string(), QStringLiteral("a\ny\nb\n"));
+  EXPECT_EQ(segmentIndexAt(text(), change->range.location), change->index);
+  EXPECT_EQ(rangeOfSegmentIndex(text(), change->index), (TextRange{change->range.location, 2}));
+  // The cache lost the edited line and what follows; drawing refills it.
+  EXPECT_LT(controller->lineNumberCache()->lines.size(), 3u);
+  view->grab();
+  EXPECT_EQ(controller->lineNumberCache()->lines.size(), 3u);
+  // The new text has the pane's font and paragraph style like the rest.
+  const platform::AttributedString& t = text();
+  EXPECT_TRUE(t.attribute(platform::AttributeKey::paragraphStyle(), change->range.location)
+                  .as<platform::ParagraphStyle>());
+}
+
+TEST_F(PaneTest, FollowsTheWrapLinesSettingLive) {
+  makePane(kLeft, kRight, true);
+  Preferences::setWrapLines(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(view->wrapsLines());
+  EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(view->charactersPerLine(), std::nullopt);
+  Preferences::setWrapLines(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(view->wrapsLines());
+  EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_TRUE(view->charactersPerLine().has_value());
+}
+
+// Over generated texts with CR LF, lone CR, U+2028, combining marks, emoji
+// and a very long line: every selection copies the storage's text of it
+// with the placeholder lines left out.
+TEST_F(PaneTest, CopyOfAnySelectionLeavesOutExactlyThePlaceholders) {
+  const QStringList pieces = {QStringLiteral("plain\n"), QStringLiteral("cr\rlf\r\n"),
+                              QString::fromUtf8("sep\u2028arator\n"), QString::fromUtf8("e\u0301\u0302\n"),
+                              QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\n")};
+  QString left, right;
+  std::uint32_t seed = 7;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 40; ++i) {
+    const QString piece = pieces[qsizetype(next() % pieces.size())];
+    const unsigned side = next() % 4;
+    if (side != 1) left += piece;
+    if (side != 2) right += piece;
+    if (i == 20) left += QString(100001, QLatin1Char('w')) + QLatin1Char('\n');
+  }
+  for (bool showRight : {false, true}) {
+    makePane(left, right, showRight);
+    const platform::AttributedString& t = text();
+    for (int i = 0; i < 50; ++i) {
+      const qsizetype a = qsizetype(next()) % (t.length() + 1);
+      const qsizetype b = qsizetype(next()) % (t.length() + 1);
+      const TextRange range{std::min(a, b), std::abs(a - b)};
+      const auto withoutPlaceholders = [&](TextRange r) {
+        QString kept;
+        t.enumerateAttribute(emptySegmentKey(), r, [&](const platform::AttributeValue& value, TextRange run, bool&) {
+          if (!value) kept += t.string().mid(run.location, run.length);
+        });
+        return kept;
+      };
+      QString expected = withoutPlaceholders(range);
+      view->setSelectedRange(range);
+      QApplication::clipboard()->clear();
+      view->copy();
+      const TextRange selected = view->selectedRange();
+      if (selected.isEmpty()) continue;
+      if (!(selected == range)) {
+        // The view widened a split surrogate pair; compare against what it selected.
+        expected = withoutPlaceholders(selected);
+      }
+      ASSERT_EQ(QApplication::clipboard()->text(), expected) << range.location << "+" << range.length;
+    }
+  }
 }
