@@ -1,6 +1,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
@@ -17,7 +18,10 @@ namespace vantry {
 using platform::TextRange;
 
 MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView, QObject* parent)
-    : QObject(parent), m_textView(textView), m_scroller(new MergeToolScroller(textView)) {
+    : QObject(parent),
+      m_textView(textView),
+      m_scroller(new MergeToolScroller(textView)),
+      m_scrollView(new MergeToolScrollView(textView)) {
   textView->setViewController(this);
   textView->setVerticalScrollBar(m_scroller);
   m_scroller->setTextView(textView);
@@ -47,6 +51,7 @@ void MergeToolTextViewController::setMiddlePane(bool middle) {
 
 void MergeToolTextViewController::setSinglePane(bool single) {
   m_textView->layoutManager().setForMultiWayTextView(!single);
+  m_scrollView->setShowingSingleText(single);
 }
 
 void MergeToolTextViewController::viewWillAppear() {

@@ -19,6 +19,7 @@
 namespace vantry {
 
 class MergeToolScroller;
+class MergeToolScrollView;
 class MergeToolTextView;
 
 // How a pane's text gets its syntax colours: the theme's operations, handed
@@ -45,6 +46,7 @@ class MergeToolTextViewController : public QObject {
 
   MergeToolTextView* textView() const { return m_textView; }
   MergeToolScroller* scroller() const { return m_scroller; }
+  MergeToolScrollView* scrollView() const { return m_scrollView; }
   std::optional<MergeToolLineNumberCache>& lineNumberCache() { return m_lineNumberCache; }
 
   // Whether the pane is the middle pane of a merge and the single pane of
@@ -82,6 +84,7 @@ class MergeToolTextViewController : public QObject {
 
   QPointer<MergeToolTextView> m_textView;
   MergeToolScroller* m_scroller = nullptr;
+  MergeToolScrollView* m_scrollView = nullptr;
   std::optional<MergeToolLineNumberCache> m_lineNumberCache;
   bool m_isMiddle = false;
   std::set<std::int64_t> m_touched;

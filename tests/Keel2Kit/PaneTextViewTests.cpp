@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Preferences.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
@@ -403,4 +404,48 @@ TEST_F(PaneTest, CopyOfAnySelectionLeavesOutExactlyThePlaceholders) {
       ASSERT_EQ(QApplication::clipboard()->text(), expected) << range.location << "+" << range.length;
     }
   }
+}
+
+TEST_F(PaneTest, WheelEventsGoToTheCompareViewUnlessThePaneScrollsAlone) {
+  QString left;
+  for (int i = 0; i < 300; ++i) left += QStringLiteral("line %1\n").arg(i);
+  makePane(left, left + QStringLiteral("more\n"), true);
+  MergeToolScrollView* scrollView = controller->scrollView();
+  int forwarded = 0;
+  scrollView->setWheelForward([&](QWheelEvent*) { ++forwarded; });
+  const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+    const QPointF at(100, 100);
+    return QWheelEvent(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
+                       Qt::NoScrollPhase, false);
+  };
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    bool single;
+    bool scrolls;
+  };
+  const std::vector<Case> cases = {
+      {"forwarded to the compare view", Qt::NoModifier, false, false},
+      {"Alt scrolls the pane alone", Qt::AltModifier, false, true},
+      {"the one-way pane scrolls by itself", Qt::NoModifier, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->setScrollY(0);
+    forwarded = 0;
+    scrollView->setShowingSingleText(c.single);
+    QWheelEvent event = wheel(c.modifiers);
+    QApplication::sendEvent(view->viewport(), &event);
+    EXPECT_EQ(view->scrollY() > 0, c.scrolls);
+    EXPECT_EQ(forwarded, c.scrolls ? 0 : 1);
+  }
+  scrollView->setShowingSingleText(false);
+  view->setScrollY(0);
+  QWheelEvent alt = wheel(Qt::AltModifier);
+  scrollView->driveScrollWheel(&alt);
+  EXPECT_EQ(view->scrollY(), 0);
+  QWheelEvent plain = wheel(Qt::NoModifier);
+  scrollView->driveScrollWheel(&plain);
+  EXPECT_GT(view->scrollY(), 0);
+  EXPECT_EQ(forwarded, 0);
 }
