@@ -57,6 +57,7 @@ void MergeToolTextViewController::setSinglePane(bool single) {
 void MergeToolTextViewController::viewWillAppear() {
   if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache{m_isMiddle, {}};
   m_textView->updateOverscrollInset();
+  if (m_textView->isEditable() && m_textView->window()->isVisible()) m_textView->setFocus();
 }
 
 void MergeToolTextViewController::setStyle(const PaneStyle& style) {
@@ -91,6 +92,19 @@ void MergeToolTextViewController::updateAttributes(bool updateFont) {
   storage.addAttribute(platform::ui::foregroundColorAttribute(), platform::AttributeValue::make(style.text), whole);
   if (m_styler.applyTheme) m_styler.applyTheme(storage);
   const platform::AttributedString& text = storage.attributedString();
+  if (m_hasOutOfPlaceConflict) {
+    std::vector<TextRange> outOfPlace;
+    enumerateOutOfPlaceSegments(text, [&](TextRange run) { outOfPlace.push_back(run); });
+    QFont italic = style.diffFont;
+    italic.setItalic(true);
+    // The font was just reset above, so without a font change these runs
+    // stay upright.
+    for (TextRange run : outOfPlace) {
+      storage.addAttribute(platform::ui::foregroundColorAttribute(),
+                           platform::AttributeValue::make(style.secondaryLabel), run);
+      if (updateFont) storage.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(italic), run);
+    }
+  }
   std::vector<TextRange> highlighted;
   text.enumerateAttribute(keel2HighlightKey(), whole, [&](const platform::AttributeValue& value, TextRange run, bool&) {
     if (value) highlighted.push_back(run);
@@ -98,7 +112,6 @@ void MergeToolTextViewController::updateAttributes(bool updateFont) {
   // Theme colours do not show inside word-level differences.
   const auto plain = platform::AttributeValue::make(style.text);
   for (TextRange run : highlighted) storage.addAttribute(platform::ui::foregroundColorAttribute(), plain, run);
-  (void)updateFont;
   storage.endEditing();
   m_updatingAttributes = false;
 }

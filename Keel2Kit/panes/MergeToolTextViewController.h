@@ -61,6 +61,9 @@ class MergeToolTextViewController : public QObject {
   // The file name the service picks a lexer by; none lexes without one.
   void setHighlightFilename(std::optional<QString> filename) { m_highlightFilename = std::move(filename); }
 
+  // Whether the compare view holds a conflict out of its place; its runs
+  // are then drawn grey, and italic after a font change.
+  void setHasOutOfPlaceConflict(bool has) { m_hasOutOfPlaceConflict = has; }
   void updateAttributes(bool updateFont);
 
   const std::set<std::int64_t>& touchedConflictedEntryIndexes() const { return m_touched; }
@@ -87,6 +90,7 @@ class MergeToolTextViewController : public QObject {
   MergeToolScrollView* m_scrollView = nullptr;
   std::optional<MergeToolLineNumberCache> m_lineNumberCache;
   bool m_isMiddle = false;
+  bool m_hasOutOfPlaceConflict = false;
   std::set<std::int64_t> m_touched;
   PaneSyntaxStyler m_styler;
   std::optional<QString> m_highlightFilename;

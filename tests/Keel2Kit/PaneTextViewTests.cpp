@@ -6,6 +6,7 @@
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/ui/text/TextAttributes.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -448,4 +449,25 @@ TEST_F(PaneTest, WheelEventsGoToTheCompareViewUnlessThePaneScrollsAlone) {
   scrollView->driveScrollWheel(&plain);
   EXPECT_GT(view->scrollY(), 0);
   EXPECT_EQ(forwarded, 0);
+}
+
+TEST_F(PaneTest, OutOfPlaceRunsAreGreyAndItalicAfterAFontChange) {
+  makePane(kLeft, kRight, true);
+  const auto insertion = firstChange(text(), SegmentType::insertion);
+  ASSERT_TRUE(insertion);
+  view->textStorage()->addAttribute(keel2OutOfPlaceSegmentKey(), platform::AttributeValue::make(true),
+                                    insertion->range);
+  controller->setHasOutOfPlaceConflict(true);
+  const auto fontAt = [&](qsizetype i) { return *text().attribute(platform::ui::fontAttribute(), i).as<QFont>(); };
+  const auto colourAt = [&](qsizetype i) {
+    return *text().attribute(platform::ui::foregroundColorAttribute(), i).as<QColor>();
+  };
+  controller->updateAttributes(true);
+  EXPECT_TRUE(fontAt(insertion->range.location).italic());
+  EXPECT_EQ(colourAt(insertion->range.location), style.secondaryLabel);
+  EXPECT_FALSE(fontAt(0).italic());
+  EXPECT_EQ(colourAt(0), style.text);
+  controller->updateAttributes(false);
+  EXPECT_FALSE(fontAt(insertion->range.location).italic());
+  EXPECT_EQ(colourAt(insertion->range.location), style.secondaryLabel);
 }
