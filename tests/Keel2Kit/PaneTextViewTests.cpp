@@ -1,6 +1,7 @@
 #include "tests/Keel2Kit/PaneFixture.h"
 
 #include "GitCore/git/Preferences.h"
+#include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
@@ -288,9 +289,24 @@ TEST_F(PaneTest, Pictures) {
                         : QStringLiteral("    value_%1 = compute(%1, \"left\")\n").arg(i);
     if (i % 11 == 5) right += QStringLiteral("    extra_%1 = True\n").arg(i);
   }
+  left.replace(QStringLiteral("value_4 "), QStringLiteral("value_4\r\n"));
   for (bool dark : {false, true}) {
     for (bool showRight : {false, true}) {
       makePane(left, right, showRight, dark);
+      // The word marks a difference tracker would set.
+      AttributedStringPair pair{std::make_shared<platform::AttributedString>(*comparison.left),
+                                std::make_shared<platform::AttributedString>(*comparison.right), false};
+      for (const SegmentPair& segments : pair.segmentPairs()) {
+        if (segments.type() != SegmentType::modification) continue;
+        const auto changed = segments.computeMiniDiffs(false);
+        if (!changed) continue;
+        for (TextRange r : showRight ? changed->second : changed->first) {
+          view->textStorage()->addAttribute(keel2HighlightKey(),
+                                            platform::AttributeValue::make(SegmentType::modification), r);
+        }
+      }
+      view->setDrawsNewlinesIfCarriageReturnDetected(true);
+      view->updateCarriageReturnDetected();
       view->resize(640, 480);
       controller->scroller()->setDrawsExtents(true);
       QApplication::processEvents();
