@@ -36,6 +36,12 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
+  connect(textStorage(), &platform::ui::TextStorage::edited, this,
+          [this](platform::ui::TextStorage::EditMask, TextRange range, qsizetype) {
+            const TextRange previous = m_editedSinceChange.value_or(range);
+            const qsizetype start = std::min(previous.location, range.location);
+            m_editedSinceChange = TextRange{start, std::max(previous.end(), range.end()) - start};
+          });
   m_wrapLinesListener = Preferences::wrapLinesPublisher().subscribe([self = QPointer(this)](const bool& wrap) {
     // The setting may be written on any thread; the view follows on its own.
     QMetaObject::invokeMethod(qApp, [self, wrap] {
@@ -118,9 +124,16 @@ void MergeToolTextView::updateOverscrollInset() {
 }
 
 void MergeToolTextView::updateCarriageReturnDetected() {
-  bool detected = false;
+  m_editedSinceChange.reset();
+  m_carriageReturnDetected = false;
+  updateCarriageReturnDetected(TextRange{0, textStorage()->length()});
+}
+
+void MergeToolTextView::updateCarriageReturnDetected(TextRange edited) {
   const platform::AttributedString& text = textStorage()->attributedString();
-  text.enumerateAttribute(newlineTypeKey(), TextRange{0, text.length()},
+  const TextRange walk = m_carriageReturnDetected ? TextRange{0, text.length()} : clampedRange(edited, text.length());
+  bool detected = false;
+  text.enumerateAttribute(newlineTypeKey(), walk,
                           [&](const platform::AttributeValue& value, TextRange, bool& stop) {
                             const auto newline = value.as<DiffToolData::Newline>();
                             if (newline && *newline != DiffToolData::Newline::lf) detected = stop = true;
@@ -256,7 +269,7 @@ void MergeToolTextView::selectionDidChange() {
 void MergeToolTextView::didChangeText() {
   TextView::didChangeText();
   applyPendingEmptySegmentMarkers();
-  updateCarriageReturnDetected();
+  updateCarriageReturnDetected(std::exchange(m_editedSinceChange, std::nullopt).value_or(TextRange{}));
   Q_EMIT textDidChange();
 }
 

@@ -56,6 +56,10 @@ class MergeToolTextView : public platform::ui::TextView {
   void setDrawsNewlinesIfCarriageReturnDetected(bool draws) { m_drawsNewlinesIfCarriageReturnDetected = draws; }
   bool carriageReturnDetected() const { return m_carriageReturnDetected; }
   void updateCarriageReturnDetected();
+  // After an edit of `range` (in the new text): while no CR ending was
+  // found, only the new characters can bring one, so only they are looked
+  // at; once one was, the walk runs again and stops at the first.
+  void updateCarriageReturnDetected(platform::TextRange edited);
 
   void applyWrapLines(bool wrap);
   // Minimum document height from the wrap estimate, before layout.
@@ -116,6 +120,7 @@ class MergeToolTextView : public platform::ui::TextView {
   double m_paneOverscrollProportion = 0.5;
   double m_minimumDocumentHeight = 0;
   bool m_settingEntryFromSelection = false;
+  std::optional<platform::TextRange> m_editedSinceChange;
 };
 
 }  // namespace vantry

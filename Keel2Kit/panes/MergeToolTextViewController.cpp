@@ -70,7 +70,7 @@ void MergeToolTextViewController::setSyntaxStyler(PaneSyntaxStyler styler) {
   if (m_styler.applyTheme) m_styler.applyTheme(*m_textView->textStorage());
 }
 
-void MergeToolTextViewController::updateAttributes(bool updateFont) {
+void MergeToolTextViewController::updateAttributes(bool updateFont, std::optional<TextRange> range) {
   platform::ui::TextStorage& storage = *m_textView->textStorage();
   if (storage.length() == 0) return;
   const PaneStyle& style = m_textView->style();
@@ -85,16 +85,19 @@ void MergeToolTextViewController::updateAttributes(bool updateFont) {
     m_paragraphStyle = paragraph;
   }
   m_updatingAttributes = true;
-  const TextRange whole{0, storage.length()};
+  const TextRange whole = range ? clampedRange(*range, storage.length()) : TextRange{0, storage.length()};
+  if (whole.isEmpty()) return;
   storage.beginEditing();
   storage.addAttribute(platform::AttributeKey::paragraphStyle(), m_paragraphStyle, whole);
   storage.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(style.diffFont), whole);
   storage.addAttribute(platform::ui::foregroundColorAttribute(), platform::AttributeValue::make(style.text), whole);
-  if (m_styler.applyTheme) m_styler.applyTheme(storage);
+  if (m_styler.applyTheme && !range) m_styler.applyTheme(storage);
   const platform::AttributedString& text = storage.attributedString();
   if (m_hasOutOfPlaceConflict) {
     std::vector<TextRange> outOfPlace;
-    enumerateOutOfPlaceSegments(text, [&](TextRange run) { outOfPlace.push_back(run); });
+    enumerateOutOfPlaceSegments(text, [&](TextRange run) {
+      if (const auto inside = run.intersection(whole)) outOfPlace.push_back(*inside);
+    });
     QFont italic = style.diffFont;
     italic.setItalic(true);
     // The font was just reset above, so without a font change these runs
@@ -135,9 +138,12 @@ void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditM
     }
   }
   if (m_lineNumberCache) {
-    m_lineNumberCache->truncate(segmentBoundaries(text, range).location);
+    // From the nearest character at or before the edit that has a segment.
+    qsizetype from = std::min(range.location, text.length() - 1);
+    while (from > 0 && !keel2SegmentAt(text, from)) --from;
+    m_lineNumberCache->truncate(std::max<qsizetype>(from, 0));
   }
-  updateAttributes(false);
+  updateAttributes(false, range);
   m_scroller->invalidateExtents();
 }
 

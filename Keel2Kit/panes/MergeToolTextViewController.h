@@ -64,7 +64,11 @@ class MergeToolTextViewController : public QObject {
   // Whether the compare view holds a conflict out of its place; its runs
   // are then drawn grey, and italic after a font change.
   void setHasOutOfPlaceConflict(bool has) { m_hasOutOfPlaceConflict = has; }
-  void updateAttributes(bool updateFont);
+  // Over the whole text, or after an edit over `range` only: the pane's
+  // styling is the same on every character, so the characters an edit
+  // brought are all that can lack it, and a keystroke in a long text
+  // restyles one stretch instead of the whole text.
+  void updateAttributes(bool updateFont, std::optional<platform::TextRange> range = std::nullopt);
 
   const std::set<std::int64_t>& touchedConflictedEntryIndexes() const { return m_touched; }
   void setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes);
