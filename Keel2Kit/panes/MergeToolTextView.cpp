@@ -3,6 +3,7 @@
 #include "GitCore/git/Preferences.h"
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 
@@ -289,6 +290,8 @@ void MergeToolTextView::mouseReleaseEvent(QMouseEvent* event) {
 void MergeToolTextView::resizeEvent(QResizeEvent* event) {
   TextView::resizeEvent(event);
   updateOverscrollInset();
+  // A new width is a new wrap estimate, so new places for the marks.
+  if (auto* scroller = qobject_cast<MergeToolScroller*>(verticalScrollBar())) scroller->invalidateExtents();
 }
 
 void MergeToolTextView::showEvent(QShowEvent* event) {

@@ -46,15 +46,6 @@ bool holds(const QImage& image, const QRect& rect, const QColor& color) {
   return false;
 }
 
-bool onlyBackground(const QImage& image, const QRect& rect, const QColor& background) {
-  for (int y = rect.top(); y <= rect.bottom(); ++y) {
-    for (int x = rect.left(); x <= rect.right(); ++x) {
-      if (image.pixelColor(x, y) != background) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 class PaneDrawing : public PaneTest, public ::testing::WithParamInterface<bool> {};
@@ -79,7 +70,7 @@ TEST_P(PaneDrawing, BandsGutterNumbersAndPlaceholders) {
   const double dA = view->digitAdvance();
   const QRect gutter(1, onScreen(first.topLeft()).y() + 2, int(paneGeometry::gutterWidth(dA) - 2),
                      int(first.height()) - 4);
-  EXPECT_TRUE(holds(image, gutter, style.secondaryLabel) || !onlyBackground(image, gutter, style.textBackground));
+  EXPECT_TRUE(holds(image, gutter, style.secondaryLabel));
 
   // The insertion is a placeholder on this side: a thin rule, no number.
   const auto insertion = firstChange(text(), SegmentType::insertion);
@@ -132,13 +123,13 @@ TEST_P(PaneDrawing, WordMarksAndMiddlePaneChevron) {
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneDrawing, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dark" : "light"; });
 
-TEST_F(PaneTest, ChangeExtentMarks) {
+TEST_P(PaneDrawing, ChangeExtentMarks) {
   QString left, right;
   for (int i = 0; i < 200; ++i) {
     left += QStringLiteral("line %1\n").arg(i);
     right += i == 150 ? QStringLiteral("changed %1\n").arg(i) : QStringLiteral("line %1\n").arg(i);
   }
-  makePane(left, right, true);
+  makePane(left, right, true, GetParam());
   MergeToolScroller* scroller = controller->scroller();
   scroller->setDrawsExtents(true);
   scroller->update();
