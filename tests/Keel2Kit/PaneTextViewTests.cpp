@@ -22,7 +22,8 @@ using platform::TextRange;
 namespace {
 
 const QString kLeft = QStringLiteral("alpha\nbeta\ngamma\ndelta\nepsilon\nzeta\n");
-// "inserted" is new; "gamma" became "GAMMA"; "zeta" went away.
+// The engine pairs "gamma" with "inserted" (a modification), so "GAMMA" is
+// the insertion; "zeta" went away.
 const QString kRight = QStringLiteral("alpha\nbeta\ninserted\nGAMMA\ndelta\nepsilon\n");
 
 std::optional<NonContextSegment> firstChange(const platform::AttributedString& text, SegmentType type) {
@@ -477,4 +478,57 @@ TEST_F(PaneTest, OutOfPlaceRunsAreGreyAndItalicAfterAFontChange) {
   controller->updateAttributes(false);
   EXPECT_FALSE(fontAt(insertion->range.location).italic());
   EXPECT_EQ(colourAt(insertion->range.location), style.secondaryLabel);
+}
+
+TEST_F(PaneTest, SelectionQueriesAndOverscroll) {
+  makePane(kLeft, kRight, true);
+  const auto insertion = firstChange(text(), SegmentType::insertion);
+  ASSERT_TRUE(insertion);
+  view->setSelectedRange(TextRange{0, 0});
+  EXPECT_FALSE(view->selectedChangeSegment());
+  view->setSelectedRange(TextRange{insertion->range.location + 1, 0});
+  EXPECT_TRUE(view->selectedChangeSegment());
+  EXPECT_FALSE(view->selectedConflictSegment());
+  view->setSelectedEntryIndex(insertion->index);
+  EXPECT_EQ(view->selectedEntryText(), QStringLiteral("GAMMA\n"));  // the engine pairs "gamma" with "inserted"
+  view->setSelectedEntryIndex(999);
+  EXPECT_EQ(view->selectedEntryText(), QString());
+
+  view->resize(480, 600 + (view->height() - view->viewport()->height()));
+  QApplication::processEvents();
+  ASSERT_EQ(view->viewport()->height(), 600);
+  view->updateOverscrollInset();
+  EXPECT_EQ(view->yOffset(), 150);
+  view->setPaneOverscrollProportion(0.75);
+  view->resize(480, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(view->yOffset(), 150);  // out of range: left as it was
+}
+
+TEST_F(PaneTest, UntouchedConflictMarkAndLineEndingLabels) {
+  makePane(QStringLiteral("a\r\nb\r\nc\r\n"), QStringLiteral("a\r\nc\r\n"), false);
+  view->layoutManager().setMiddlePane(true);
+  view->setDrawsNewlinesIfCarriageReturnDetected(true);
+  view->updateCarriageReturnDetected();
+  ASSERT_TRUE(view->carriageReturnDetected());
+  const auto removal = firstChange(text(), SegmentType::removal);
+  ASSERT_TRUE(removal);
+  // Shown on the left the removal has text; make it an untouched placeholder for the probe.
+  view->textStorage()->setAttributedString(*comparison.right);
+  const auto empty = firstChange(text(), SegmentType::removal);
+  ASSERT_TRUE(empty && isEmptySegmentAt(text(), empty->range.location));
+  view->textStorage()->addAttribute(keel2UntouchedConflictSegmentKey(), platform::AttributeValue::make(true),
+                                    empty->range);
+  view->viewport()->update();
+  QApplication::processEvents();
+  const QImage image = grab();
+  const double dA = view->digitAdvance();
+  const QRectF line = view->lineFragmentRect(empty->range.location);
+  EXPECT_TRUE(holds(image, QRect(int(dA), onScreen(line.topLeft()).y(), int(dA), int(line.height())), style.conflict));
+  // Each line ending has its label pill right of the line's glyphs.
+  const QRectF first = view->lineFragmentRect(0);
+  const QRectF caret = view->caretRect(1);
+  EXPECT_TRUE(holds(image, QRect(onScreen(caret.topLeft()).x() + int(dA), onScreen(first.topLeft()).y(), int(2 * dA),
+                                 int(first.height())),
+                    style.tertiaryLabel));
 }
