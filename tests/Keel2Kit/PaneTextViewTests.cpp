@@ -307,6 +307,14 @@ TEST_F(PaneTest, Pictures) {
                                     dark ? QStringLiteral("dark") : QStringLiteral("light"));
       EXPECT_TRUE(view->grab().save(name));
     }
+    // The right text as the middle pane of a merge would draw it.
+    makePane(left, right, true, dark);
+    view->layoutManager().setMiddlePane(true);
+    view->resize(640, 480);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->grab().save(QStringLiteral("%1/pane-middle-%2.png")
+                                      .arg(QString::fromLocal8Bit(folder),
+                                           dark ? QStringLiteral("dark") : QStringLiteral("light"))));
   }
 }
 
