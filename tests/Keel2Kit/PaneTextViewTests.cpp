@@ -143,6 +143,12 @@ TEST_P(PaneDrawing, ChangeExtentMarks) {
   const int y = slot.top() + int(std::ceil(extent.minY * slot.height()));
   EXPECT_EQ(image.pixelColor(slot.center().x(), y), style.shadesOf(extent.type).strongColor);
 
+  // Holding the mouse on the scroller marks it until the button goes up.
+  QTest::mousePress(scroller, Qt::LeftButton, {}, QPoint(scroller->width() / 2, scroller->height() - 30));
+  EXPECT_TRUE(scroller->isMouseDown());
+  QTest::mouseRelease(scroller, Qt::LeftButton, {}, QPoint(scroller->width() / 2, scroller->height() - 30));
+  EXPECT_FALSE(scroller->isMouseDown());
+
   scroller->setMiniControlSize(true);
   EXPECT_EQ(scroller->width(), 0);
 }
@@ -539,4 +545,17 @@ TEST_F(PaneTest, UntouchedConflictMarkAndLineEndingLabels) {
   EXPECT_TRUE(holds(image, QRect(onScreen(caret.topLeft()).x() + int(dA), onScreen(first.topLeft()).y(), int(2 * dA),
                                  int(first.height())),
                     style.tertiaryLabel));
+}
+
+TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
+  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
+  makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
+  int applied = 0;
+  controller->setSyntaxStyler({[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; },
+                               {}});
+  controller->setHighlightFilename(QStringLiteral("a.py"));
+  Q_EMIT view->textDidChange();
+  controller.reset();
+  QTest::qWait(500);
+  EXPECT_EQ(applied, 0);
 }
