@@ -16,15 +16,18 @@ void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::Attr
       break;
     }
   }
-  const QString string = text.string();
   const qsizetype length = text.length();
   while (start < index + 1 && start < length) {
     platform::TextRange run;
     const auto segment = keel2SegmentAt(text, start, &run, platform::TextRange{start, length - start});
     if (!segment || run.isEmpty()) break;
     const bool numbered = !isEmptySegmentAt(text, run.location) && !isOutOfPlaceSegmentAt(text, run.location);
+    // Only the run's characters: an edit may have left the text in two
+    // pieces, and putting the whole text together costs its length.
+    const QString characters = text.substring(run).value_or(QString());
     for (qsizetype lineStart = run.location; lineStart < run.end();) {
-      const qsizetype feed = string.indexOf(QLatin1Char('\n'), lineStart);
+      const qsizetype found = characters.indexOf(QLatin1Char('\n'), lineStart - run.location);
+      const qsizetype feed = found < 0 ? -1 : found + run.location;
       // A run that ends without a line break closes its last line at the
       // run's end, so the next run starts a line of its own.
       const qsizetype lineEnd = feed < 0 || feed >= run.end() ? run.end() : feed + 1;

@@ -62,6 +62,10 @@ void MergeToolTextView::setViewController(MergeToolTextViewController* controlle
 
 void MergeToolTextView::setStyle(const PaneStyle& style) {
   m_style = style;
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, style.textBackground);
+  colours.setColor(QPalette::Text, style.text);
+  setPalette(colours);
   setFont(style.diffFont);
   viewport()->update();
 }

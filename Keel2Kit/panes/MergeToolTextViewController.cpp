@@ -86,11 +86,14 @@ void MergeToolTextViewController::updateAttributes(bool updateFont, std::optiona
   }
   m_updatingAttributes = true;
   const TextRange whole = range ? clampedRange(*range, storage.length()) : TextRange{0, storage.length()};
-  if (whole.isEmpty()) return;
+  if (whole.isEmpty()) {
+    m_updatingAttributes = false;
+    return;
+  }
+  // The diff font and the text colour are the view's own (its font and
+  // palette), so only the paragraph style goes on the characters.
   storage.beginEditing();
   storage.addAttribute(platform::AttributeKey::paragraphStyle(), m_paragraphStyle, whole);
-  storage.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(style.diffFont), whole);
-  storage.addAttribute(platform::ui::foregroundColorAttribute(), platform::AttributeValue::make(style.text), whole);
   if (m_styler.applyTheme && !range) m_styler.applyTheme(storage);
   const platform::AttributedString& text = storage.attributedString();
   if (m_hasOutOfPlaceConflict) {
@@ -100,12 +103,16 @@ void MergeToolTextViewController::updateAttributes(bool updateFont, std::optiona
     });
     QFont italic = style.diffFont;
     italic.setItalic(true);
-    // The font was just reset above, so without a font change these runs
-    // stay upright.
     for (TextRange run : outOfPlace) {
       storage.addAttribute(platform::ui::foregroundColorAttribute(),
                            platform::AttributeValue::make(style.secondaryLabel), run);
-      if (updateFont) storage.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(italic), run);
+      // Italic only right after a font change; any other update sets the
+      // plain diff font again.
+      if (updateFont) {
+        storage.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(italic), run);
+      } else {
+        storage.removeAttribute(platform::ui::fontAttribute(), run);
+      }
     }
   }
   std::vector<TextRange> highlighted;

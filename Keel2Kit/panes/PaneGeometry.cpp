@@ -20,6 +20,8 @@ std::optional<qsizetype> charactersPerLine(bool wrapsLines, double containerWidt
 
 namespace {
 
+qsizetype graphemes(QStringView line) { return isAscii(line) ? line.size() : graphemeCount(line); }
+
 // Calls `visit(lineRange, graphemes)` for every LF-ended line.
 template <class Visit>
 void forEachLine(const QString& string, Visit visit) {
@@ -27,51 +29,68 @@ void forEachLine(const QString& string, Visit visit) {
   for (qsizetype feed = string.indexOf(QLatin1Char('\n')); feed >= 0;
        feed = string.indexOf(QLatin1Char('\n'), start)) {
     const QStringView line = QStringView(string).mid(start, feed + 1 - start);
-    visit(platform::TextRange{start, feed + 1 - start}, isAscii(line) ? line.size() : graphemeCount(line));
+    visit(platform::TextRange{start, feed + 1 - start}, graphemes(line));
     start = feed + 1;
   }
 }
 
-qsizetype visualHeight(qsizetype graphemes, std::optional<qsizetype> perLine) {
-  return perLine ? graphemes / *perLine + 1 : 1;
+qsizetype visualHeight(qsizetype count, std::optional<qsizetype> perLine) {
+  return perLine ? count / *perLine + 1 : 1;
 }
 
 }  // namespace
 
 qsizetype visualLineCount(const platform::AttributedString& text, std::optional<qsizetype> perLine) {
   qsizetype total = 0;
-  forEachLine(text.string(), [&](platform::TextRange, qsizetype graphemes) {
-    total += visualHeight(graphemes, perLine);
+  forEachLine(text.string(), [&](platform::TextRange, qsizetype count) {
+    total += visualHeight(count, perLine);
   });
   return total;
 }
 
 std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& text,
                                            std::optional<qsizetype> perLine) {
-  struct Open {
+  struct Stretch {
     qsizetype start;
+    qsizetype end;
     SegmentType type;
   };
-  std::vector<std::pair<Open, qsizetype>> stretches;
-  std::optional<Open> open;
+  std::vector<Stretch> stretches;
+  std::optional<Stretch> open;
+  const QString string = text.string();
+  const qsizetype length = text.length();
   qsizetype v = 0;
-  forEachLine(text.string(), [&](platform::TextRange line, qsizetype graphemes) {
-    const auto segment = keel2SegmentAt(text, line.location);
-    const std::optional<SegmentType> type =
-        segment ? std::optional(segment->type()) : std::nullopt;
-    const bool isChange = type && *type != SegmentType::context;
-    if (open && (!type || *type != open->type)) {
-      stretches.push_back({*open, v});
-      open.reset();
+  qsizetype lineStart = 0;
+  // Run by run: every line starting inside a run has that run's type, so
+  // the segment is looked up once per run, not once per line.
+  for (qsizetype index = 0; index < length;) {
+    platform::TextRange run;
+    const auto segment = keel2SegmentAt(text, index, &run, platform::TextRange{0, length});
+    if (run.isEmpty()) break;
+    const std::optional<SegmentType> type = segment ? std::optional(segment->type()) : std::nullopt;
+    while (lineStart < run.end()) {
+      const qsizetype feed = string.indexOf(QLatin1Char('\n'), lineStart);
+      if (feed < 0) break;  // text after the last LF does not count
+      if (open && (!type || *type != open->type)) {
+        open->end = v;
+        stretches.push_back(*open);
+        open.reset();
+      }
+      if (!open && type && *type != SegmentType::context) open = Stretch{v, v, *type};
+      v += perLine ? visualHeight(graphemes(QStringView(string).mid(lineStart, feed + 1 - lineStart)), perLine) : 1;
+      lineStart = feed + 1;
     }
-    if (!open && isChange) open = Open{v, *type};
-    v += visualHeight(graphemes, perLine);
-  });
-  if (open) stretches.push_back({*open, v});
+    if (lineStart < run.end() && string.indexOf(QLatin1Char('\n'), lineStart) < 0) break;
+    index = run.end();
+  }
+  if (open) {
+    open->end = v;
+    stretches.push_back(*open);
+  }
   std::vector<LineExtent> result;
   if (v == 0) return result;
-  for (const auto& [stretch, end] : stretches) {
-    result.push_back({double(stretch.start) / double(v), double(end) / double(v), stretch.type});
+  for (const Stretch& stretch : stretches) {
+    result.push_back({double(stretch.start) / double(v), double(stretch.end) / double(v), stretch.type});
   }
   return result;
 }

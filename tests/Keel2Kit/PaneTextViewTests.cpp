@@ -480,9 +480,14 @@ TEST_F(PaneTest, OutOfPlaceRunsAreGreyAndItalicAfterAFontChange) {
   view->textStorage()->addAttribute(keel2OutOfPlaceSegmentKey(), platform::AttributeValue::make(true),
                                     insertion->range);
   controller->setHasOutOfPlaceConflict(true);
-  const auto fontAt = [&](qsizetype i) { return *text().attribute(platform::ui::fontAttribute(), i).as<QFont>(); };
+  // Characters without a font or colour of their own show the view's.
+  const auto fontAt = [&](qsizetype i) {
+    const auto font = text().attribute(platform::ui::fontAttribute(), i).as<QFont>();
+    return font ? *font : view->font();
+  };
   const auto colourAt = [&](qsizetype i) {
-    return *text().attribute(platform::ui::foregroundColorAttribute(), i).as<QColor>();
+    const auto colour = text().attribute(platform::ui::foregroundColorAttribute(), i).as<QColor>();
+    return colour ? *colour : view->palette().color(QPalette::Text);
   };
   controller->updateAttributes(true);
   EXPECT_TRUE(fontAt(insertion->range.location).italic());
