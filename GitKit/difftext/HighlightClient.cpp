@@ -1,0 +1,113 @@
+#include "GitKit/difftext/HighlightClient.h"
+
+#include "platform/Log.h"
+#include "platform/xpc/Connection.h"
+#include "tokens/ChromawellProtocol.h"
+#include "tokens/VantryHighlightClientProtocol.h"
+
+#include <QRunnable>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace vantry {
+
+namespace {
+
+const platform::Logger& highlightLog() {
+  static const platform::Logger logger(QStringLiteral("com.quendar.vantry"), QStringLiteral("default"));
+  return logger;
+}
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+void printError(const xpc::ConnectionError& error) {
+  std::fprintf(stdout, "%s\n", error.description.toUtf8().constData());
+}
+
+}  // namespace
+
+// The object exported on the connection; it only passes results on.
+class HighlightClient::Receiver : public VantryHighlightClientProtocol {
+ public:
+  explicit Receiver(std::weak_ptr<HighlightClient*> client) : m_client(std::move(client)) {}
+  void handleTokens(const HighlightTokensWrapper& result) override {
+    // Called on the connection's queue while the client may be going away.
+    if (const auto client = m_client.lock(); client && *client) (*client)->deliver(result);
+  }
+
+ private:
+  std::weak_ptr<HighlightClient*> m_client;
+};
+
+HighlightClient& HighlightClient::shared() {
+  static HighlightClient* client = new HighlightClient(QStringLiteral("com.quendar.vantry.Chromawell"));
+  return *client;
+}
+
+HighlightClient::HighlightClient(QString serviceName)
+    : m_serviceName(std::move(serviceName)),
+      m_queue(QStringLiteral("com.quendar.vantry.HighlightClient")),
+      m_self(std::make_shared<HighlightClient*>(this)) {}
+
+HighlightClient::~HighlightClient() {
+  m_queue.sync([this] {
+    *m_self = nullptr;
+    if (m_connection) m_connection->invalidate();
+  });
+}
+
+void HighlightClient::connectIfNeeded() {
+  if (m_isInitialised) return;
+  m_isInitialised = true;
+  m_connection = xpc::Connection::toService(m_serviceName);
+  m_connection->setExportedInterface(
+      VantryHighlightClientProtocol::exportedInterface(std::make_shared<Receiver>(m_self)));
+  m_connection->setInterruptionHandler([] { highlightLog().debug("Highlight service interrupted"); });
+  m_connection->setInvalidationHandler([] { highlightLog().debug("Highlight service invalidated"); });
+  m_connection->resume();
+}
+
+void HighlightClient::requestTokens(const QString& text, const QString& requesterId,
+                                    const std::optional<QString>& lexerName,
+                                    const std::optional<QString>& filename, Handler handler) {
+  m_queue.async([this, text, requesterId, lexerName, filename, handler = std::move(handler)]() mutable {
+    connectIfNeeded();
+    const auto proxy = ChromawellProtocol::remoteObjectProxy(m_connection, printError);
+    const QString requestId = newId();
+    m_handlers[requesterId] = Entry{requestId, std::move(handler)};
+    proxy->requestTokens(text, requesterId, requestId, lexerName, filename);
+  });
+}
+
+void HighlightClient::cancelRequests(const QString& requesterId) {
+  m_queue.async([this, requesterId] {
+    connectIfNeeded();
+    m_handlers.erase(requesterId);
+    ChromawellProtocol::remoteObjectProxy(m_connection, printError)->cancelRequest(requesterId);
+  });
+}
+
+void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
+  m_queue.async([this, wrapper] {
+    const auto found = m_handlers.find(wrapper.requesterId());
+    if (found == m_handlers.end()) return;
+    Entry entry = found->second;
+    // Decoding and the callback leave the client's queue free.
+    QThreadPool::globalInstance()->start([entry = std::move(entry), wrapper] {
+      std::optional<HighlightResultWithID> result;
+      try {
+        result = wrapper.unwrap();
+      } catch (const std::exception&) {
+        return;
+      }
+      if (result->id != entry.requestId || result->result.tokens.empty()) return;
+      entry.handler(result->result);
+    });
+  });
+}
+
+void HighlightClient::sync(const std::function<void()>& work) { m_queue.sync(work); }
+
+}  // namespace vantry

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/DispatchQueue.h"
+#include "tokens/HighlightResult.h"
+#include "tokens/HighlightTokensWrapper.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace xpc {
+class Connection;
+}
+
+namespace vantry {
+
+// The application's one client of the highlighting service. It owns the
+// connection (made on the first request or cancellation), remembers the
+// latest request of each requester, and hands each result to that
+// request's callback, dropping results of older requests, of unknown
+// requesters and results without tokens.
+//
+// Its own state lives on a private serial queue; callbacks run on the
+// shared thread pool, never on the main thread, in no promised order.
+class HighlightClient {
+ public:
+  using Handler = std::function<void(const HighlightResult& result)>;
+
+  static HighlightClient& shared();
+  explicit HighlightClient(QString serviceName);
+  ~HighlightClient();
+  HighlightClient(const HighlightClient&) = delete;
+  HighlightClient& operator=(const HighlightClient&) = delete;
+
+  // Replaces the requester's outstanding request; its entry is stored
+  // before the message leaves, so the answer always finds it.
+  void requestTokens(const QString& text, const QString& requesterId, const std::optional<QString>& lexerName,
+                     const std::optional<QString>& filename, Handler handler);
+  // Asks the service to drop the requester's job. The requester is gone,
+  // so its entry goes too and a late result finds no callback.
+  void cancelRequests(const QString& requesterId);
+  // A result as the service sent it; callable from any thread.
+  void deliver(const HighlightTokensWrapper& wrapper);
+
+  // Runs `work` after everything queued on the client so far; for tests.
+  void sync(const std::function<void()>& work);
+
+ private:
+  struct Entry {
+    QString requestId;
+    Handler handler;
+  };
+  class Receiver;
+
+  // On m_queue.
+  void connectIfNeeded();
+
+  QString m_serviceName;
+  platform::DispatchQueue m_queue;
+  std::shared_ptr<xpc::Connection> m_connection;
+  std::map<QString, Entry> m_handlers;
+  bool m_isInitialised = false;
+  // Cleared when the client goes, so a result arriving late is dropped.
+  std::shared_ptr<HighlightClient*> m_self;
+};
+
+}  // namespace vantry

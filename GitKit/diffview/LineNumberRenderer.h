@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRawFont>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace vantry {
+
+// Draws decimal line numbers into a gutter with the glyphs and advances of
+// its font looked up once, so that a pass over thousands of lines lays out
+// no string per number. A number ends one digit cell left of its anchor,
+// on the anchor's baseline; a negative number draws as one minus sign and
+// zero draws nothing.
+//
+// The digit cell is the advance of the widest of the ten digits and the
+// minus sign in the renderer's font: the size class picks which font the
+// owner hands in (the diff font or the smaller gutter font). Main thread
+// only, one renderer per owner.
+class LineNumberRenderer {
+ public:
+  enum class SizeClass { normal, small };
+
+  LineNumberRenderer(SizeClass sizeClass, const QFont& font);
+
+  SizeClass sizeClass() const { return m_sizeClass; }
+  const QFont& font() const { return m_font; }
+  // A font that differs from the current one drops the cached glyphs.
+  void setFont(const QFont& font);
+
+  // The width of one digit cell, in pixels.
+  double digitAdvance();
+  // Where each glyph of `lineNumber` starts, relative to the anchor.
+  std::vector<double> glyphOffsets(long long lineNumber);
+  void draw(QPainter& painter, long long lineNumber, const QColor& color, QPointF anchor);
+
+  // The indexes into the gutter characters ("0" to "9", then U+2212) that
+  // spell `lineNumber`, most significant first.
+  static std::vector<int> digits(long long lineNumber);
+
+  // Whether the caches are filled; for tests of their lifetime.
+  bool hasCachedGlyphs() const { return m_glyphs.has_value(); }
+
+ private:
+  static constexpr int kCharacterCount = 11;
+  void prepareGlyphs();
+
+  SizeClass m_sizeClass;
+  QFont m_font;
+  QRawFont m_rawFont;
+  std::optional<std::array<quint32, kCharacterCount>> m_glyphs;
+  std::array<double, kCharacterCount> m_advances{};
+};
+
+}  // namespace vantry

@@ -1,0 +1,98 @@
+#include "Keel2Kit/panes/MergeToolScroller.h"
+
+#include "Keel2Kit/panes/MergeToolTextView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+#include <cmath>
+
+namespace vantry {
+
+MergeToolScroller::MergeToolScroller(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+void MergeToolScroller::setMiniControlSize(bool mini) {
+  if (mini) {
+    setFixedWidth(0);
+  } else {
+    setMinimumWidth(0);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+}
+
+void MergeToolScroller::setDrawsExtents(bool draws) {
+  if (draws == m_drawsExtents) return;
+  m_drawsExtents = draws;
+  invalidateExtents();
+}
+
+void MergeToolScroller::setExtents(std::vector<EntryExtents> extents) {
+  if (extents == m_extents) return;
+  m_extents = std::move(extents);
+  invalidateExtents();
+}
+
+void MergeToolScroller::invalidateExtents() {
+  m_areExtentsValid = false;
+  update();
+}
+
+void MergeToolScroller::updateExtentsIfNeeded() {
+  if (!m_drawsExtents) return setExtents({});
+  const double documentHeight = m_textView ? m_textView->documentHeight() : 0;
+  const double visibleHeight = m_textView ? m_textView->viewport()->height() : 0;
+  if (documentHeight <= visibleHeight || !m_distinct || !m_distinct()) return setExtents({});
+  if (m_areExtentsValid) return;
+  std::vector<EntryExtents> extents;
+  for (const paneGeometry::LineExtent& extent : paneGeometry::segmentLineExtents(
+           m_textView->textStorage()->attributedString(), m_textView->charactersPerLine())) {
+    extents.push_back({extent.type, extent.start, extent.end});
+  }
+  setExtents(std::move(extents));
+  m_areExtentsValid = true;
+}
+
+QRect MergeToolScroller::slotRect() const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+}
+
+void MergeToolScroller::paintEvent(QPaintEvent* event) {
+  if (!m_drawsExtents || !m_textView) return QScrollBar::paintEvent(event);
+  QPainter painter(this);
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect slot = slotRect();
+  const PaneStyle& paneStyle = m_textView->style();
+  painter.fillRect(slot, paneStyle.textBackground);
+  // The groove and arrows first, then the marks, then the knob over them.
+  option.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine |
+                       QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+  updateExtentsIfNeeded();
+  const double h = slot.height();
+  for (const EntryExtents& extent : m_extents) {
+    const double top = slot.top() + extent.minY * h;
+    const double height = std::max((extent.maxY - extent.minY) * h, 1.0);
+    // Whole pixels: the top inward, the height outward.
+    const QRect mark(slot.left(), int(std::ceil(top)), slot.width(),
+                     std::max(1, int(std::ceil(top + height) - std::ceil(top))));
+    painter.fillRect(mark, paneStyle.shadesOf(extent.type).strongColor);
+  }
+  option.subControls = QStyle::SC_ScrollBarSlider;
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+}
+
+void MergeToolScroller::mousePressEvent(QMouseEvent* event) {
+  m_isMouseDown = true;
+  QScrollBar::mousePressEvent(event);
+}
+
+void MergeToolScroller::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) m_isMouseDown = false;
+  QScrollBar::mouseReleaseEvent(event);
+}
+
+}  // namespace vantry

@@ -1,0 +1,213 @@
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/MergeToolScrollView.h"
+#include "Keel2Kit/panes/MergeToolScroller.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
+#include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/ui/text/TextAttributes.h"
+#include "platform/ui/text/TextFindBar.h"
+
+#include <QApplication>
+
+#include <cmath>
+
+namespace vantry {
+
+using platform::TextRange;
+
+MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView, QObject* parent)
+    : QObject(parent),
+      m_textView(textView),
+      m_scroller(new MergeToolScroller(textView)),
+      m_scrollView(new MergeToolScrollView(textView)) {
+  textView->setViewController(this);
+  textView->setVerticalScrollBar(m_scroller);
+  m_scroller->setTextView(textView);
+  m_scroller->setPanesHaveDistinctChanges([this] { return hasDistinctChange(); });
+  textView->setEditable(false);
+  connect(textView->textStorage(), &platform::ui::TextStorage::edited, this,
+          &MergeToolTextViewController::storageEdited);
+  connect(textView, &MergeToolTextView::textDidChange, this, &MergeToolTextViewController::textDidChange);
+  connect(textView, &platform::ui::TextView::findBarVisibilityChanged, this,
+          &MergeToolTextViewController::updateContentInsets);
+  // Results arrive off the main thread; the pane is touched only there and
+  // only while it still exists.
+  QPointer<MergeToolTextViewController> self(this);
+  m_highlightRequester = std::make_unique<HighlightRequester>([self](const HighlightResult& result) {
+    QMetaObject::invokeMethod(qApp, [self, tokens = result.tokens] {
+      if (self) self->applyTokens(tokens);
+    }, Qt::QueuedConnection);
+  });
+}
+
+MergeToolTextViewController::~MergeToolTextViewController() = default;
+
+void MergeToolTextViewController::setMiddlePane(bool middle) {
+  m_isMiddle = middle;
+  m_textView->layoutManager().setMiddlePane(middle);
+}
+
+void MergeToolTextViewController::setSinglePane(bool single) {
+  m_textView->layoutManager().setForMultiWayTextView(!single);
+  m_scrollView->setShowingSingleText(single);
+}
+
+void MergeToolTextViewController::viewWillAppear() {
+  if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache{m_isMiddle, {}};
+  m_textView->updateOverscrollInset();
+  if (m_textView->isEditable() && m_textView->window()->isVisible()) m_textView->setFocus();
+}
+
+void MergeToolTextViewController::setStyle(const PaneStyle& style) {
+  m_textView->setStyle(style);
+  updateAttributes(true);
+}
+
+void MergeToolTextViewController::setSyntaxStyler(PaneSyntaxStyler styler) {
+  m_styler = std::move(styler);
+  if (m_styler.applyTheme) m_styler.applyTheme(*m_textView->textStorage());
+}
+
+void MergeToolTextViewController::updateAttributes(bool updateFont, std::optional<TextRange> range) {
+  platform::ui::TextStorage& storage = *m_textView->textStorage();
+  if (storage.length() == 0) return;
+  const PaneStyle& style = m_textView->style();
+  const double indent = paneGeometry::gutterWidth(m_textView->digitAdvance());
+  if (!m_paragraphStyle || m_paragraphStyle->headIndent != indent) {
+    auto paragraph = std::make_shared<platform::ParagraphStyle>();
+    paragraph->paragraphSpacing = 2;
+    paragraph->paragraphSpacingBefore = 2;
+    paragraph->lineSpacing = 2;
+    paragraph->firstLineHeadIndent = indent;
+    paragraph->headIndent = indent;
+    m_paragraphStyle = paragraph;
+  }
+  m_updatingAttributes = true;
+  const TextRange whole = range ? clampedRange(*range, storage.length()) : TextRange{0, storage.length()};
+  if (whole.isEmpty()) {
+    m_updatingAttributes = false;
+    return;
+  }
+  // The diff font and the text colour are the view's own (its font and
+  // palette), so only the paragraph style goes on the characters.
+  storage.beginEditing();
+  storage.addAttribute(platform::AttributeKey::paragraphStyle(), m_paragraphStyle, whole);
+  if (m_styler.applyTheme && !range) m_styler.applyTheme(storage);
+  const platform::AttributedString& text = storage.attributedString();
+  if (m_hasOutOfPlaceConflict) {
+    std::vector<TextRange> outOfPlace;
+    enumerateOutOfPlaceSegments(text, [&](TextRange run) {
+      if (const auto inside = run.intersection(whole)) outOfPlace.push_back(*inside);
+    });
+    QFont italic = style.diffFont;
+    italic.setItalic(true);
+    for (TextRange run : outOfPlace) {
+      storage.addAttribute(platform::ui::foregroundColorAttribute(),
+                           platform::AttributeValue::make(style.secondaryLabel), run);
+      // Italic only right after a font change; any other update sets the
+      // plain diff font again.
+      if (updateFont) {
+        storage.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(italic), run);
+      } else {
+        storage.removeAttribute(platform::ui::fontAttribute(), run);
+      }
+    }
+  }
+  std::vector<TextRange> highlighted;
+  text.enumerateAttribute(keel2HighlightKey(), whole, [&](const platform::AttributeValue& value, TextRange run, bool&) {
+    if (value) highlighted.push_back(run);
+  });
+  // Theme colours do not show inside word-level differences.
+  const auto plain = platform::AttributeValue::make(style.text);
+  for (TextRange run : highlighted) storage.addAttribute(platform::ui::foregroundColorAttribute(), plain, run);
+  storage.endEditing();
+  m_updatingAttributes = false;
+}
+
+void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditMask mask, TextRange range,
+                                                qsizetype delta) {
+  if (m_updatingAttributes || !(mask & platform::ui::TextStorage::Edit::characters)) return;
+  platform::ui::TextStorage& storage = *m_textView->textStorage();
+  const platform::AttributedString& text = storage.attributedString();
+  // Typing at the start of a one-line segment (an empty line or a
+  // placeholder) belongs to that segment, not to the one before it whose
+  // attributes the new text took.
+  const qsizetype replaced = range.length - delta;
+  if (range.location > 0 && delta > 0 && (replaced == 0 || replaced == 1)) {
+    const qsizetype p = range.location + delta;
+    if (const auto run = segmentRangeAt(text, p); run && run->length == 1) {
+      const auto segment = text.attribute(keel2SegmentKey(), p);
+      m_updatingAttributes = true;
+      storage.addAttribute(keel2SegmentKey(), segment, range);
+      m_updatingAttributes = false;
+    }
+  }
+  if (m_lineNumberCache) {
+    // From the nearest character at or before the edit that has a segment.
+    qsizetype from = std::min(range.location, text.length() - 1);
+    while (from > 0 && !keel2SegmentAt(text, from)) --from;
+    m_lineNumberCache->truncate(std::max<qsizetype>(from, 0));
+  }
+  updateAttributes(false, range);
+  m_scroller->invalidateExtents();
+}
+
+void MergeToolTextViewController::textDidChange() {
+  m_textView->updateOverscrollInset();
+  m_scroller->invalidateExtents();
+  m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
+                                      m_highlightFilename);
+}
+
+void MergeToolTextViewController::applyTokens(const std::vector<TokenAndRange>& tokens) {
+  platform::ui::TextStorage& storage = *m_textView->textStorage();
+  if (m_styler.applyTokens) {
+    m_updatingAttributes = true;
+    storage.beginEditing();
+    m_styler.applyTokens(storage, tokens, 0);
+    storage.endEditing();
+    m_updatingAttributes = false;
+  }
+  Q_EMIT tokensApplied();
+}
+
+void MergeToolTextViewController::setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes) {
+  if (indexes == m_touched) return;
+  m_touched = std::move(indexes);
+  Q_EMIT didTouchConflictedEntry();
+}
+
+bool MergeToolTextViewController::hasDistinctChange() const {
+  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
+  const qsizetype length = text.length();
+  bool skippedLarge = false;
+  for (qsizetype index = 0; index < length;) {
+    TextRange run;
+    const auto segment = keel2SegmentAt(text, index, &run, TextRange{0, length});
+    if (!segment) return false;
+    if (segment->type() != SegmentType::context) {
+      if (!skippedLarge && run.length >= (9 * length) / 10) {
+        skippedLarge = true;
+      } else {
+        return true;
+      }
+    } else if (isEmptySegmentOfSegmentIndex(text, segment->index())) {
+      return true;
+    }
+    index = run.end();
+  }
+  return false;
+}
+
+double MergeToolTextViewController::findBarHeight() const {
+  platform::ui::TextFindBar* bar = m_textView->findBar();
+  return bar && bar->isVisible() ? bar->height() : 0;
+}
+
+void MergeToolTextViewController::updateContentInsets() {
+  m_textView->setTopContentInset(int(std::ceil(findBarHeight())));
+}
+
+}  // namespace vantry

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "GitKit/difftext/HighlightRequester.h"
+#include "Keel2Kit/panes/MergeToolLineNumberCache.h"
+#include "Keel2Kit/panes/PaneStyle.h"
+#include "platform/ParagraphStyle.h"
+#include "platform/ui/text/TextStorage.h"
+#include "tokens/TokenAndRange.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vantry {
+
+class MergeToolScroller;
+class MergeToolScrollView;
+class MergeToolTextView;
+
+// How a pane's text gets its syntax colours: the theme's operations, handed
+// in by the owner. Tokens are stored in the text and coloured by the
+// current theme; applying the theme again recolours them without asking
+// the service. Either may be empty: the text keeps its default styling.
+struct PaneSyntaxStyler {
+  std::function<void(platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype offset)> applyTokens;
+  std::function<void(platform::ui::TextStorage&)> applyTheme;
+};
+
+// Runs one pane: configures its text view for code-like text with the pane
+// painters, keeps paragraph style, font and colours current over the whole
+// text, keeps the line-number cache right after edits, records the
+// conflicts the user touched, answers whether the pane has a change of its
+// own, and keeps the text syntax-coloured through its own highlight
+// requester. Main thread only.
+class MergeToolTextViewController : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MergeToolTextViewController(MergeToolTextView* textView, QObject* parent = nullptr);
+  ~MergeToolTextViewController() override;
+
+  MergeToolTextView* textView() const { return m_textView; }
+  MergeToolScroller* scroller() const { return m_scroller; }
+  MergeToolScrollView* scrollView() const { return m_scrollView; }
+  std::optional<MergeToolLineNumberCache>& lineNumberCache() { return m_lineNumberCache; }
+
+  // Whether the pane is the middle pane of a merge and the single pane of
+  // the one-way tab; set by the owner before the pane is shown.
+  void setMiddlePane(bool middle);
+  void setSinglePane(bool single);
+  // Before the pane first appears: the empty line-number cache, overscroll.
+  void viewWillAppear();
+
+  void setStyle(const PaneStyle& style);
+  void setSyntaxStyler(PaneSyntaxStyler styler);
+  // The file name the service picks a lexer by; none lexes without one.
+  void setHighlightFilename(std::optional<QString> filename) { m_highlightFilename = std::move(filename); }
+
+  // Whether the compare view holds a conflict out of its place; its runs
+  // are then drawn grey, and italic after a font change.
+  void setHasOutOfPlaceConflict(bool has) { m_hasOutOfPlaceConflict = has; }
+  // Over the whole text, or after an edit over `range` only: the pane's
+  // styling is the same on every character, so the characters an edit
+  // brought are all that can lack it, and a keystroke in a long text
+  // restyles one stretch instead of the whole text.
+  void updateAttributes(bool updateFont, std::optional<platform::TextRange> range = std::nullopt);
+
+  const std::set<std::int64_t>& touchedConflictedEntryIndexes() const { return m_touched; }
+  void setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes);
+
+  bool hasDistinctChange() const;
+
+  // The text's height below the find bar: the bar's height when shown.
+  double findBarHeight() const;
+  void updateContentInsets();
+
+ Q_SIGNALS:
+  void didTouchConflictedEntry();
+  // Tokens from the service were applied; for tests and benchmarks.
+  void tokensApplied();
+
+ private:
+  void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
+  void textDidChange();
+  void applyTokens(const std::vector<TokenAndRange>& tokens);
+
+  QPointer<MergeToolTextView> m_textView;
+  MergeToolScroller* m_scroller = nullptr;
+  MergeToolScrollView* m_scrollView = nullptr;
+  std::optional<MergeToolLineNumberCache> m_lineNumberCache;
+  bool m_isMiddle = false;
+  bool m_hasOutOfPlaceConflict = false;
+  std::set<std::int64_t> m_touched;
+  PaneSyntaxStyler m_styler;
+  std::optional<QString> m_highlightFilename;
+  std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
+  bool m_updatingAttributes = false;
+  // Last member: it goes first, so no result arrives for a half-gone pane.
+  std::unique_ptr<HighlightRequester> m_highlightRequester;
+};
+
+}  // namespace vantry

@@ -1,0 +1,119 @@
+#include "Keel2Kit/panes/PaneGeometry.h"
+
+#include "Keel2Core/compare/GraphemeText.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantry::paneGeometry {
+
+double gutterWidth(double digitAdvance) { return std::ceil(6.5 * digitAdvance); }
+
+std::optional<qsizetype> charactersPerLine(bool wrapsLines, double containerWidth, double digitAdvance,
+                                           double lineFragmentPadding, double advanceOfA) {
+  if (!wrapsLines) return std::nullopt;
+  if (advanceOfA <= 0) return qsizetype(1);
+  const double room = containerWidth - gutterWidth(digitAdvance) - 2 * lineFragmentPadding;
+  return std::max<qsizetype>(1, qsizetype(std::floor(room / advanceOfA)));
+}
+
+namespace {
+
+qsizetype graphemes(QStringView line) { return isAscii(line) ? line.size() : graphemeCount(line); }
+
+// Calls `visit(lineRange, graphemes)` for every LF-ended line.
+template <class Visit>
+void forEachLine(const QString& string, Visit visit) {
+  qsizetype start = 0;
+  for (qsizetype feed = string.indexOf(QLatin1Char('\n')); feed >= 0;
+       feed = string.indexOf(QLatin1Char('\n'), start)) {
+    const QStringView line = QStringView(string).mid(start, feed + 1 - start);
+    visit(platform::TextRange{start, feed + 1 - start}, graphemes(line));
+    start = feed + 1;
+  }
+}
+
+qsizetype visualHeight(qsizetype count, std::optional<qsizetype> perLine) {
+  return perLine ? count / *perLine + 1 : 1;
+}
+
+}  // namespace
+
+qsizetype visualLineCount(const platform::AttributedString& text, std::optional<qsizetype> perLine) {
+  qsizetype total = 0;
+  forEachLine(text.string(), [&](platform::TextRange, qsizetype count) {
+    total += visualHeight(count, perLine);
+  });
+  return total;
+}
+
+std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& text,
+                                           std::optional<qsizetype> perLine) {
+  struct Stretch {
+    qsizetype start;
+    qsizetype end;
+    SegmentType type;
+  };
+  std::vector<Stretch> stretches;
+  std::optional<Stretch> open;
+  const QString string = text.string();
+  const qsizetype length = text.length();
+  qsizetype v = 0;
+  qsizetype lineStart = 0;
+  // Run by run: every line starting inside a run has that run's type, so
+  // the segment is looked up once per run, not once per line.
+  for (qsizetype index = 0; index < length;) {
+    platform::TextRange run;
+    const auto segment = keel2SegmentAt(text, index, &run, platform::TextRange{0, length});
+    if (run.isEmpty()) break;
+    const std::optional<SegmentType> type = segment ? std::optional(segment->type()) : std::nullopt;
+    while (lineStart < run.end()) {
+      const qsizetype feed = string.indexOf(QLatin1Char('\n'), lineStart);
+      if (feed < 0) break;  // text after the last LF does not count
+      if (open && (!type || *type != open->type)) {
+        open->end = v;
+        stretches.push_back(*open);
+        open.reset();
+      }
+      if (!open && type && *type != SegmentType::context) open = Stretch{v, v, *type};
+      v += perLine ? visualHeight(graphemes(QStringView(string).mid(lineStart, feed + 1 - lineStart)), perLine) : 1;
+      lineStart = feed + 1;
+    }
+    if (lineStart < run.end() && string.indexOf(QLatin1Char('\n'), lineStart) < 0) break;
+    index = run.end();
+  }
+  if (open) {
+    open->end = v;
+    stretches.push_back(*open);
+  }
+  std::vector<LineExtent> result;
+  if (v == 0) return result;
+  for (const Stretch& stretch : stretches) {
+    result.push_back({double(stretch.start) / double(v), double(stretch.end) / double(v), stretch.type});
+  }
+  return result;
+}
+
+QRectF bandRect(const QRectF& bounds, const QRectF& runRect, bool emptyInSidePane) {
+  const QRectF band = emptyInSidePane ? QRectF(bounds.left(), runRect.center().y() - 1, bounds.width(), 1)
+                                      : QRectF(bounds.left(), runRect.top(), bounds.width(), runRect.height());
+  return band.adjusted(-1, -0.5, 1, 0.5);
+}
+
+QRectF pillRect(const QRectF& band) {
+  const QRectF inset = band.adjusted(8, 4, -8, -4);
+  return QRectF(inset.left(), inset.top(), 5, inset.height());
+}
+
+QRectF emptyMarkRect(EmptyMark mark, QSizeF imageSize, double boundsMinX, double digitAdvance,
+                     bool runEndsText, const QRectF& lineRect, const QRectF& extraLineRect) {
+  const double h = imageSize.height();
+  const double y = runEndsText ? extraLineRect.top() - (extraLineRect.height() + h) / 2
+                               : lineRect.top() + (lineRect.height() - h) / 2;
+  const double x = mark == EmptyMark::triangle ? boundsMinX + digitAdvance
+                                               : boundsMinX + 5.75 * digitAdvance - imageSize.width() - 1;
+  return QRectF(x, y, imageSize.width(), h);
+}
+
+}  // namespace vantry::paneGeometry

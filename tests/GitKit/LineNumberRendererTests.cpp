@@ -1,0 +1,77 @@
+#include "GitKit/diffview/LineNumberRenderer.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using vantry::LineNumberRenderer;
+
+namespace {
+
+QFont mono(double size) {
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPointSizeF(size);
+  return font;
+}
+
+}  // namespace
+
+TEST(LineNumberRenderer, Digits) {
+  struct Case {
+    long long number;
+    std::vector<int> digits;
+  };
+  const std::vector<Case> cases = {
+      {0, {}}, {7, {7}}, {1024, {1, 0, 2, 4}}, {-1, {10}}, {-987, {10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(LineNumberRenderer::digits(c.number), c.digits);
+  }
+}
+
+TEST(LineNumberRenderer, NumbersEndOneCellLeftOfTheAnchor) {
+  LineNumberRenderer renderer(LineNumberRenderer::SizeClass::normal, mono(11));
+  const double cell = renderer.digitAdvance();
+  ASSERT_GT(cell, 0);
+  for (long long number : {1LL, 42LL, 1234LL, -5LL}) {
+    SCOPED_TRACE(number);
+    const std::vector<double> offsets = renderer.glyphOffsets(number);
+    ASSERT_FALSE(offsets.empty());
+    // Monospaced digits: the last glyph starts one cell before the end.
+    EXPECT_NEAR(offsets.back() + cell, -cell, 0.01 * cell);
+  }
+  EXPECT_TRUE(renderer.glyphOffsets(0).empty());
+}
+
+TEST(LineNumberRenderer, FontChangeDropsTheCaches) {
+  LineNumberRenderer renderer(LineNumberRenderer::SizeClass::small, mono(8.5));
+  const double small = renderer.digitAdvance();
+  EXPECT_TRUE(renderer.hasCachedGlyphs());
+  renderer.setFont(mono(8.5));
+  EXPECT_TRUE(renderer.hasCachedGlyphs());
+  renderer.setFont(mono(20));
+  EXPECT_FALSE(renderer.hasCachedGlyphs());
+  EXPECT_GT(renderer.digitAdvance(), small);
+}
+
+TEST(LineNumberRenderer, DrawsLeftOfTheAnchorOnly) {
+  LineNumberRenderer renderer(LineNumberRenderer::SizeClass::normal, mono(12));
+  QImage image(120, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    renderer.draw(painter, 88, Qt::black, QPointF(80, 30));
+    renderer.draw(painter, 0, Qt::black, QPointF(110, 30));
+  }
+  const auto inked = [&](int left, int right) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = left; x < right; ++x)
+        if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+  };
+  const int cell = int(renderer.digitAdvance());
+  EXPECT_TRUE(inked(80 - 3 * cell, 80 - cell));
+  EXPECT_FALSE(inked(80 - cell + 1, 120));  // nothing in the cell, nothing for zero
+}

@@ -1,0 +1,176 @@
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/MergeToolLineNumberCache.h"
+#include "Keel2Kit/panes/PaneGeometry.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using platform::AttributedString;
+using platform::TextRange;
+
+namespace {
+
+struct PaneRun {
+  QString text;  // a placeholder when `placeholder`
+  SegmentType type = SegmentType::context;
+  bool placeholder = false;
+  bool outOfPlace = false;
+};
+
+AttributedString build(const std::vector<PaneRun>& runs) {
+  AttributedString text;
+  std::int64_t index = 0;
+  for (const PaneRun& run : runs) {
+    AttributedString part = run.placeholder
+                                ? makePlaceholderLine(index, run.type, QStringLiteral("test"))
+                                : makeSegmentRun(run.text, index, run.type);
+    if (run.outOfPlace) {
+      part.addAttribute(keel2OutOfPlaceSegmentKey(), platform::AttributeValue::make(true),
+                        TextRange{0, part.length()});
+    }
+    text.append(part);
+    ++index;
+  }
+  return text;
+}
+
+using Line = MergeToolLineNumberCache::LineData;
+
+}  // namespace
+
+TEST(PaneLineNumberCache, NumbersLinesAndSkipsPlaceholders) {
+  struct Case {
+    const char* name;
+    std::vector<PaneRun> runs;
+    std::vector<Line> lines;
+  };
+  const std::vector<Case> cases = {
+      {"placeholder lines have no number and the count goes on",
+       {{QStringLiteral("a\nb\n")},
+        {{}, SegmentType::insertion, true},
+        {QStringLiteral("c\n")}},
+       {{1, {0, 2}}, {2, {2, 2}}, {std::nullopt, {4, 1}}, {3, {5, 2}}}},
+      {"out-of-place lines have no number",
+       {{QStringLiteral("a\n")}, {QStringLiteral("x\ny\n"), SegmentType::conflict, false, true},
+        {QStringLiteral("b\n")}},
+       {{1, {0, 2}}, {std::nullopt, {2, 2}}, {std::nullopt, {4, 2}}, {2, {6, 2}}}},
+      {"a last line without a break is numbered",
+       {{QStringLiteral("a\n")}, {QStringLiteral("end"), SegmentType::removal}},
+       {{1, {0, 2}}, {2, {2, 3}}}},
+      {"lines break at LF only, a CR LF pair is one break",
+       {{QString::fromUtf8("a\r\nb\u2028c\n")}},
+       {{1, {0, 3}}, {2, {3, 4}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AttributedString text = build(c.runs);
+    MergeToolLineNumberCache cache;
+    cache.extendLines(text.length() - 1, text);
+    EXPECT_EQ(cache.lines, c.lines);
+  }
+}
+
+TEST(PaneLineNumberCache, GrowsLazilyAndTruncates) {
+  const AttributedString text =
+      build({{QStringLiteral("a\nb\n")}, {QStringLiteral("c\nd\n"), SegmentType::insertion}, {QStringLiteral("e\n")}});
+  MergeToolLineNumberCache cache;
+  cache.extendLines(0, text);
+  EXPECT_EQ(cache.lines.size(), 2u);  // the first run only
+  cache.extendLines(5, text);
+  EXPECT_EQ(cache.lines.size(), 4u);
+  cache.extendLines(5, text);
+  EXPECT_EQ(cache.lines.size(), 4u);  // covered: nothing appended
+
+  EXPECT_EQ(cache.lineIndex(0), 0u);
+  EXPECT_EQ(cache.lineIndex(3), 1u);
+  EXPECT_EQ(cache.lineIndex(7), 3u);
+  EXPECT_EQ(cache.lineIndex(8), std::nullopt);  // beyond the cache
+
+  cache.truncate(4);
+  ASSERT_EQ(cache.lines.size(), 2u);
+  cache.extendLines(text.length() - 1, text);
+  ASSERT_EQ(cache.lines.size(), 5u);
+  EXPECT_EQ(cache.lines.back().lineNumber, 5);
+}
+
+TEST(PaneGeometry, LineExtents) {
+  using Extent = paneGeometry::LineExtent;
+  struct Case {
+    const char* name;
+    std::vector<PaneRun> runs;
+    std::optional<qsizetype> perLine;
+    std::vector<Extent> extents;
+  };
+  const QString ten = QStringLiteral("0123456789\n");  // 11 characters with its LF
+  const std::vector<Case> cases = {
+      {"neighbouring segments of one type form one stretch",
+       {{QStringLiteral("a\n")},
+        {QStringLiteral("b\n"), SegmentType::insertion},
+        {QStringLiteral("c\n"), SegmentType::insertion},
+        {QStringLiteral("d\n")}},
+       std::nullopt,
+       {{0.25, 0.75, SegmentType::insertion}}},
+      {"an insertion followed by a removal gives two touching marks",
+       {{QStringLiteral("b\n"), SegmentType::insertion}, {QStringLiteral("c\n"), SegmentType::removal},
+        {QStringLiteral("a\n")}, {QStringLiteral("a\n")}},
+       std::nullopt,
+       {{0, 0.25, SegmentType::insertion}, {0.25, 0.5, SegmentType::removal}}},
+      {"a last line without LF does not count",
+       {{QStringLiteral("a\n")}, {QStringLiteral("tail"), SegmentType::insertion}},
+       std::nullopt,
+       {}},
+      {"a long line is several visual lines when wrapping",
+       {{ten}, {QStringLiteral("x\n"), SegmentType::removal}},
+       qsizetype(5),  // 11 / 5 + 1 = 3 visual lines for the long line
+       {{0.75, 1.0, SegmentType::removal}}},
+      {"emoji and combining marks keep the line's segment type",
+       {{QString::fromUtf8("\xF0\x9F\x98\x80" "e\u0301\n")}, {QString::fromUtf8("\xF0\x9F\x98\x80\n"), SegmentType::modification}},
+       std::nullopt,
+       {{0.5, 1.0, SegmentType::modification}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(paneGeometry::segmentLineExtents(build(c.runs), c.perLine), c.extents);
+  }
+}
+
+TEST(PaneGeometry, WrapEstimate) {
+  // Gutter ceil(6.5 * 7) = 46; (200 - 46 - 10) / 8 = 18.
+  EXPECT_EQ(paneGeometry::charactersPerLine(true, 200, 7, 5, 8), 18);
+  EXPECT_EQ(paneGeometry::charactersPerLine(false, 200, 7, 5, 8), std::nullopt);
+  // Narrower than the gutter: one character per line, never zero.
+  EXPECT_EQ(paneGeometry::charactersPerLine(true, 30, 7, 5, 8), 1);
+  const AttributedString text = build({{QStringLiteral("0123456789\nab\n")}, {QStringLiteral("tail")}});
+  EXPECT_EQ(paneGeometry::visualLineCount(text, std::nullopt), 2);
+  EXPECT_EQ(paneGeometry::visualLineCount(text, 4), 3 + 1);
+  EXPECT_EQ(paneGeometry::visualLineCount(AttributedString(), 4), 0);
+}
+
+TEST(PaneGeometry, EmptySegmentMarks) {
+  using paneGeometry::EmptyMark;
+  struct Case {
+    const char* name;
+    EmptyMark mark;
+    bool endsText;
+    QRectF expected;
+  };
+  const QRectF line(0, 100, 300, 20);
+  const QRectF extra(0, 140, 300, 20);
+  const QSizeF image(6, 10);
+  const double dA = 8;
+  const std::vector<Case> cases = {
+      {"chevron centred on the run's last line, right of the numbers", EmptyMark::chevron, false,
+       QRectF(5.75 * 8 - 6 - 1, 105, 6, 10)},
+      {"triangle one digit cell in", EmptyMark::triangle, false, QRectF(8, 105, 6, 10)},
+      {"a run that ends the text marks the last text line, not the empty one after it", EmptyMark::chevron,
+       true, QRectF(5.75 * 8 - 6 - 1, 140 - 15, 6, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(paneGeometry::emptyMarkRect(c.mark, image, 0, dA, c.endsText, line, extra), c.expected);
+  }
+  const QRectF bounds(0, 0, 300, 1000);
+  EXPECT_EQ(paneGeometry::bandRect(bounds, QRectF(40, 20, 100, 40), false), QRectF(-1, 19.5, 302, 41));
+  EXPECT_EQ(paneGeometry::bandRect(bounds, QRectF(40, 20, 100, 40), true), QRectF(-1, 38.5, 302, 2));
+  EXPECT_EQ(paneGeometry::pillRect(QRectF(0, 0, 300, 40)), QRectF(8, 4, 5, 32));
+}
