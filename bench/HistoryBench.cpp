@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 // As large as a big real project's history.
@@ -63,11 +62,10 @@ BENCHMARK(HistoryAllRows)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMi
 
 // The rows start where the history view's do: HEAD, the branches, the
 // remote branches and the tags.
-const QStringList kGitGraph{QStringLiteral("log"),        QStringLiteral("--graph"),
-                            QStringLiteral("--topo-order"), QStringLiteral("--date-order"),
-                            QStringLiteral("--oneline"),  QStringLiteral("HEAD"),
-                            QStringLiteral("--branches"), QStringLiteral("--remotes"),
-                            QStringLiteral("--tags")};
+const QStringList kGitGraph{
+    QStringLiteral("log"),          QStringLiteral("--graph"),   QStringLiteral("--topo-order"),
+    QStringLiteral("--date-order"), QStringLiteral("--oneline"), QStringLiteral("HEAD"),
+    QStringLiteral("--branches"),   QStringLiteral("--remotes"), QStringLiteral("--tags")};
 
 void HistoryFirstChunkGit(benchmark::State& state) {
   for (auto _ : state)

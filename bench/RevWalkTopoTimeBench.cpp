@@ -37,10 +37,9 @@ BENCHMARK(RevWalkTopoTime)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kM
 // The same walk by git itself, in the same run, for comparison.
 void RevWalkGitRevListTopoDate(benchmark::State& state) {
   const QString folder = vantry::bench::repository(kCommits);
-  const QStringList arguments =
-      vantry::bench::gitGraphOptions(state.range(0) != 0) +
-      QStringList{QStringLiteral("rev-list"), QStringLiteral("--topo-order"), QStringLiteral("--date-order"),
-                  QStringLiteral("HEAD")};
+  const QStringList arguments = vantry::bench::gitGraphOptions(state.range(0) != 0) +
+                                QStringList{QStringLiteral("rev-list"), QStringLiteral("--topo-order"),
+                                            QStringLiteral("--date-order"), QStringLiteral("HEAD")};
   int64_t commits = 0;
   for (auto _ : state) {
     QProcess git;
