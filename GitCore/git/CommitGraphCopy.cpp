@@ -186,6 +186,12 @@ std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers
   return out;
 }
 
+QString objectsFolderOf(git_repository* repository) {
+  const char* commonFolder = git_repository_commondir(repository);
+  if (!commonFolder) return {};
+  return QDir::cleanPath(QFile::decodeName(commonFolder) + QStringLiteral("/objects"));
+}
+
 }  // namespace
 
 std::optional<QByteArray> CommitGraphCopy::build(const QString& objectsFolder) {
@@ -225,9 +231,8 @@ std::optional<QString> CommitGraphCopy::copyPath(const QString& objectsFolder) {
 }
 
 bool CommitGraphCopy::install(git_repository* repository) {
-  const char* commonFolder = git_repository_commondir(repository);
-  if (!commonFolder) return false;
-  const QString objectsFolder = QDir::cleanPath(QFile::decodeName(commonFolder) + QStringLiteral("/objects"));
+  const QString objectsFolder = objectsFolderOf(repository);
+  if (objectsFolder.isEmpty()) return false;
   const std::optional<QString> path = copyPath(objectsFolder);
   if (!path) return false;
 
@@ -260,6 +265,18 @@ bool CommitGraphCopy::install(git_repository* repository) {
   // The object database owns the graph now.
   graph.release();
   return true;
+}
+
+std::shared_ptr<const CommitGraphFile> CommitGraphCopy::load(git_repository* repository) {
+  const QString objectsFolder = objectsFolderOf(repository);
+  if (objectsFolder.isEmpty()) return nullptr;
+  const std::optional<QString> path = copyPath(objectsFolder);
+  if (!path) return nullptr;
+  std::optional<QByteArray> bytes = readFile(*path);
+  if (!bytes) return nullptr;
+  std::optional<CommitGraphFile> file = CommitGraphFile::parse(std::move(*bytes));
+  if (!file) return nullptr;
+  return std::make_shared<const CommitGraphFile>(std::move(*file));
 }
 
 }  // namespace vantry

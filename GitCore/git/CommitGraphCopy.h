@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace vantry {
+
+class CommitGraphFile;
 
 // A private copy of a repository's commit-graph in the form libgit2 reads:
 // git writes chunks (the corrected commit dates among them) that make
@@ -34,6 +37,12 @@ class CommitGraphCopy {
   // as it was, when the repository has no usable graph or libgit2 refuses
   // the copy. Runs under the caller's hold of the repository.
   static bool install(git_repository* repository);
+
+  // The copy of the repository's current graph as install() left it, read
+  // and checked again; none when there is none. Parents and root trees can
+  // be read from it without reading commit objects; a commit it lacks is
+  // simply newer than the graph.
+  static std::shared_ptr<const CommitGraphFile> load(git_repository* repository);
 };
 
 }  // namespace vantry

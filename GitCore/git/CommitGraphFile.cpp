@@ -146,6 +146,24 @@ QByteArrayView CommitGraphFile::oid(std::uint32_t index) const {
   return QByteArrayView(m_bytes.constData() + m_oids + qsizetype(index) * kHashSize, kHashSize);
 }
 
+std::optional<std::uint32_t> CommitGraphFile::find(QByteArrayView oid) const {
+  if (oid.size() != kHashSize) return std::nullopt;
+  const char* data = m_bytes.constData();
+  const int first = std::uint8_t(oid[0]);
+  std::uint32_t low = first == 0 ? 0 : word(data + m_fanout + (first - 1) * 4);
+  std::uint32_t high = word(data + m_fanout + first * 4);
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const int order = std::memcmp(data + m_oids + qsizetype(middle) * kHashSize, oid.data(), kHashSize);
+    if (order == 0) return middle;
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return std::nullopt;
+}
+
 QByteArrayView CommitGraphFile::commitData(std::uint32_t index) const {
   return QByteArrayView(m_bytes.constData() + m_commits + qsizetype(index) * kCommitDataSize,
                         kCommitDataSize);

@@ -44,6 +44,11 @@ class CommitGraphFile {
   QByteArrayView baseHashes() const;
 
   QByteArrayView oid(std::uint32_t index) const;
+  // The position of the commit `oid` (kHashSize bytes) in this file; none
+  // when the file does not hold it.
+  std::optional<std::uint32_t> find(QByteArrayView oid) const;
+  // The root tree OID of a commit.
+  QByteArrayView rootTree(std::uint32_t index) const { return commitData(index).first(kHashSize); }
   // The root tree OID, the two parent words and the generation and time
   // words of a commit: its kCommitDataSize bytes in the commit data chunk.
   QByteArrayView commitData(std::uint32_t index) const;
