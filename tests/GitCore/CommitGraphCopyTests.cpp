@@ -6,6 +6,7 @@
 #include "GitCore/git/RevWalk.h"
 #include "tests/GitCore/GitFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -253,4 +254,93 @@ TEST(CommitGraphCopy, ARepositoryWithoutAGraphGetsNoCopy) {
   ASSERT_TRUE(repository);
   EXPECT_FALSE(CommitGraphCopy::install(repository->handle()));
   EXPECT_EQ(walk(repository), history.gitOrder());
+}
+
+namespace {
+
+std::uint32_t wordAt(const QByteArray& bytes, qsizetype at) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+  return std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3];
+}
+
+void setWord(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+// The start of a chunk of the copy (whose table has no gaps).
+qsizetype chunkStart(const QByteArray& bytes, const char* id) {
+  for (qsizetype entry = 8;; entry += 12) {
+    if (wordAt(bytes, entry) == 0) return -1;
+    if (bytes.mid(entry, 4) == id) return qsizetype(wordAt(bytes, entry + 8));
+  }
+}
+
+QByteArray resealed(QByteArray bytes) {
+  bytes.chop(CommitGraphFile::kHashSize);
+  bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
+  return bytes;
+}
+
+}  // namespace
+
+// A graph whose checksum is right but whose contents break the format is
+// refused as well: every position libgit2 would follow is checked.
+TEST(CommitGraphFile, RefusesBrokenContentsUnderAValidChecksum) {
+  History history([](test::GitRepo&) {});
+  writeWholeGraph(history.repo);
+  const std::optional<QByteArray> good = CommitGraphCopy::build(history.objects());
+  ASSERT_TRUE(good);
+  ASSERT_TRUE(CommitGraphFile::parse(*good));
+  const qsizetype fanout = chunkStart(*good, "OIDF");
+  const qsizetype oids = chunkStart(*good, "OIDL");
+  const qsizetype commits = chunkStart(*good, "CDAT");
+  const qsizetype edges = chunkStart(*good, "EDGE");
+  ASSERT_GT(edges, 0);
+  const std::uint32_t count = wordAt(*good, fanout + 255 * 4);
+
+  struct Breakage {
+    const char* name;
+    std::function<void(QByteArray&)> apply;
+  };
+  const std::vector<Breakage> breakages{
+      {"another signature", [](QByteArray& b) { b[0] = 'X'; }},
+      {"version 2", [](QByteArray& b) { b[4] = 2; }},
+      {"a SHA-256 graph", [](QByteArray& b) { b[5] = 2; }},
+      {"a base graph named", [](QByteArray& b) { b[7] = 1; }},
+      {"more chunks than the table holds", [](QByteArray& b) { b[6] = 5; }},
+      {"a chunk past the end", [](QByteArray& b) { setWord(b, 8 + 12 + 8, 0x7fffffff); }},
+      {"chunks out of order", [](QByteArray& b) { setWord(b, 8 + 24 + 8, wordAt(b, 8 + 8) - 4); }},
+      {"the fan-out falling",
+       [&](QByteArray& b) { setWord(b, fanout + 10 * 4, wordAt(b, fanout + 11 * 4) + 1); }},
+      {"a fan-out count the OID list does not hold",
+       [&](QByteArray& b) { setWord(b, fanout + 255 * 4, count + 1); }},
+      {"two OIDs swapped",
+       [&](QByteArray& b) {
+         const QByteArray first = b.mid(oids, 20);
+         b.replace(oids, 20, b.mid(oids + 20, 20));
+         b.replace(oids + 20, 20, first);
+       }},
+      {"a parent past the last commit", [&](QByteArray& b) { setWord(b, commits + 20, count); }},
+      {"a second parent without a first",
+       [&](QByteArray& b) {
+         for (std::uint32_t i = 0; i < count; ++i) {
+           const qsizetype at = commits + qsizetype(i) * 36 + 20;
+           if (wordAt(b, at + 4) != CommitGraphFile::kNoParent) {
+             setWord(b, at, CommitGraphFile::kNoParent);
+             return;
+           }
+         }
+       }},
+      {"an extra edge list without its end",
+       [&](QByteArray& b) {
+         for (qsizetype at = edges; at < b.size() - 20; at += 4) setWord(b, at, wordAt(b, at) & 0x7fffffff);
+       }},
+  };
+  for (const Breakage& breakage : breakages) {
+    SCOPED_TRACE(breakage.name);
+    QByteArray bytes = *good;
+    breakage.apply(bytes);
+    ASSERT_NE(bytes, *good);
+    EXPECT_FALSE(CommitGraphFile::parse(resealed(bytes)));
+  }
 }
