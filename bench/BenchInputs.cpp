@@ -1,5 +1,9 @@
 #include "bench/BenchInputs.h"
 
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+#include "GitCore/git/Repository.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,6 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <malloc.h>
 
@@ -102,15 +107,39 @@ QString repository(int commits) {
   const QString given = envFolder("VANTRY_BENCH_REPO");
   if (!given.isEmpty()) return given;
   const QString folder = cacheFolder() + QStringLiteral("/repo-%1").arg(commits);
-  if (QFile::exists(folder + QStringLiteral("/.complete"))) return folder;
+  const QStringList writeGraph{QStringLiteral("commit-graph"), QStringLiteral("write"),
+                               QStringLiteral("--reachable")};
+  if (QFile::exists(folder + QStringLiteral("/.complete"))) {
+    // A repository generated before the graph was written gets it now.
+    if (!QFile::exists(folder + QStringLiteral("/.git/objects/info/commit-graph"))) runGit(folder, writeGraph);
+    return folder;
+  }
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
   runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, fastImportStream(commits));
   runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  // The graph that git's gc, fetch and maintenance write by default.
+  runGit(folder, writeGraph);
   QFile marker(folder + QStringLiteral("/.complete"));
   if (!marker.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker.fileName()));
   return folder;
+}
+
+std::shared_ptr<Repository> openRepository(const QString& folder, bool withGraph) {
+  std::shared_ptr<Repository> repository = Repository::make(QUrl::fromLocalFile(folder), false);
+  if (!repository) fail(QStringLiteral("cannot open %1").arg(folder));
+  if (!withGraph) {
+    LibGitHandle<git_odb> database;
+    LibGitError::check(git_repository_odb(out(database), repository->handle()));
+    LibGitError::check(git_odb_set_commit_graph(database.get(), nullptr));
+  }
+  return repository;
+}
+
+QStringList gitGraphOptions(bool withGraph) {
+  if (withGraph) return {};
+  return {QStringLiteral("-c"), QStringLiteral("core.commitGraph=false")};
 }
 
 QString referencesRepository(int branches, int tags) {
@@ -138,34 +167,38 @@ QString referencesRepository(int branches, int tags) {
 LargeCommit largeCommit(int files, int linesPerFile, int every) {
   const QString given = envFolder("VANTRY_BENCH_REPO");
   if (!given.isEmpty()) {
-    // The commit with the most changed lines, by git's own count.
-    QProcess git;
-    git.setWorkingDirectory(given);
-    git.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("--format=%H"),
-                                      QStringLiteral("--shortstat"), QStringLiteral("--no-merges")});
-    git.waitForFinished(-1);
-    LargeCommit result{given, QString()};
-    qint64 most = -1;
-    QString current;
-    for (const QByteArray& line : git.readAllStandardOutput().split('\n')) {
-      const QString text = QString::fromUtf8(line).trimmed();
-      if (text.size() == 40 && !text.contains(QLatin1Char(' '))) {
-        current = text;
-        continue;
-      }
-      qint64 changed = 0;
-      for (const QString& part : text.split(QLatin1Char(','))) {
-        if (part.contains(QLatin1String("insertion")) || part.contains(QLatin1String("deletion"))) {
-          changed += part.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+    // The commit with the most changed lines, by git's own count: a walk
+    // over the whole history, made once a run.
+    static const LargeCommit found = [&given] {
+      QProcess git;
+      git.setWorkingDirectory(given);
+      git.start(QStringLiteral("git"), {QStringLiteral("log"), QStringLiteral("--format=%H"),
+                                        QStringLiteral("--shortstat"), QStringLiteral("--no-merges")});
+      git.waitForFinished(-1);
+      LargeCommit result{given, QString()};
+      qint64 most = -1;
+      QString current;
+      for (const QByteArray& line : git.readAllStandardOutput().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.size() == 40 && !text.contains(QLatin1Char(' '))) {
+          current = text;
+          continue;
+        }
+        qint64 changed = 0;
+        for (const QString& part : text.split(QLatin1Char(','))) {
+          if (part.contains(QLatin1String("insertion")) || part.contains(QLatin1String("deletion"))) {
+            changed += part.trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+          }
+        }
+        if (changed > most && !current.isEmpty()) {
+          most = changed;
+          result.commit = current;
         }
       }
-      if (changed > most && !current.isEmpty()) {
-        most = changed;
-        result.commit = current;
-      }
-    }
-    if (result.commit.isEmpty()) fail(QStringLiteral("no commit with changes in %1").arg(given));
-    return result;
+      if (result.commit.isEmpty()) fail(QStringLiteral("no commit with changes in %1").arg(given));
+      return result;
+    }();
+    return found;
   }
   const QString folder =
       cacheFolder() + QStringLiteral("/large-commit-%1-%2-%3").arg(files).arg(linesPerFile).arg(every);

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace vantry {
+class Repository;
+}
 
 namespace vantry::bench {
 
@@ -17,15 +23,24 @@ namespace vantry::bench {
 QString cacheFolder();
 
 // A repository: VANTRY_BENCH_REPO, else a generated one of `commits` commits
-// in which every 10th commit merges a side branch.
+// in which every 10th commit merges a side branch, with the commit-graph
+// git writes by default.
 QString repository(int commits = 50000);
+
+// Opens a bench repository. Without `withGraph` its object database is
+// left without a commit-graph, as for a repository git wrote none for.
+std::shared_ptr<Repository> openRepository(const QString& folder, bool withGraph);
+// The git options that make a git peer read the commit-graph or not, as
+// openRepository() does.
+QStringList gitGraphOptions(bool withGraph);
 
 // A generated repository of 200 commits with `branches` local branches in
 // nested folders and `tags` lightweight tags, spread over the commits, its
 // references packed.
 QString referencesRepository(int branches, int tags);
 // A repository and the commit of it whose diff is largest:
-// VANTRY_BENCH_REPO and its commit with the most changed lines, else a
+// VANTRY_BENCH_REPO and its commit with the most changed lines (found once
+// a run), else a
 // generated repository whose HEAD changes `files` files (every line in
 // about `every` edited, of `linesPerFile`) and renames 20 more.
 struct LargeCommit {

@@ -7,16 +7,20 @@
 #include "bench/BenchInputs.h"
 
 #include <QProcess>
-#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 namespace {
 
-std::shared_ptr<vantry::Repository> openBenchRepository() {
-  return vantry::Repository::make(QUrl::fromLocalFile(vantry::bench::repository(50000)), false);
+// As large as a big real project's history.
+constexpr int kCommits = 100000;
+
+// Argument of every benchmark here: with (1) or without (0) the
+// commit-graph, for this process and for the git peer alike.
+bool withGraph(const benchmark::State& state) { return state.range(0) != 0; }
+
+std::shared_ptr<vantry::Repository> openBenchRepository(const benchmark::State& state) {
+  return vantry::bench::openRepository(vantry::bench::repository(kCommits), withGraph(state));
 }
 
 // Rows with lanes and colours for all branches and tags, as the history
@@ -32,59 +36,67 @@ int64_t buildRows(const std::shared_ptr<vantry::Repository>& repository, int64_t
 
 QString runGit(const QStringList& arguments, benchmark::State& state) {
   QProcess git;
-  git.setWorkingDirectory(vantry::bench::repository(50000));
-  git.start(QStringLiteral("git"), arguments);
+  git.setWorkingDirectory(vantry::bench::repository(kCommits));
+  git.start(QStringLiteral("git"), vantry::bench::gitGraphOptions(withGraph(state)) + arguments);
   git.waitForFinished(-1);
   if (git.exitCode() != 0) state.SkipWithError("git failed");
   return QString::fromUtf8(git.readAllStandardOutput());
 }
 
 void HistoryFirstChunk(benchmark::State& state) {
-  const auto repository = openBenchRepository();
+  const auto repository = openBenchRepository(state);
   int64_t rows = 0;
   for (auto _ : state) rows = buildRows(repository, 200);
   state.counters["rows"] = double(rows);
 }
-BENCHMARK(HistoryFirstChunk)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryFirstChunk)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void HistoryAllRows(benchmark::State& state) {
-  const auto repository = openBenchRepository();
+  const auto repository = openBenchRepository(state);
   int64_t rows = 0;
   for (auto _ : state) rows = buildRows(repository, 0);
   state.counters["rows"] = double(rows);
   state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(HistoryAllRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryAllRows)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-const QStringList kGitGraph{QStringLiteral("log"),          QStringLiteral("--graph"),
-                            QStringLiteral("--topo-order"), QStringLiteral("--date-order"),
-                            QStringLiteral("--oneline"),    QStringLiteral("--all")};
+// The rows start where the history view's do: HEAD, the branches, the
+// remote branches and the tags.
+const QStringList kGitGraph{
+    QStringLiteral("log"),          QStringLiteral("--graph"),   QStringLiteral("--topo-order"),
+    QStringLiteral("--date-order"), QStringLiteral("--oneline"), QStringLiteral("HEAD"),
+    QStringLiteral("--branches"),   QStringLiteral("--remotes"), QStringLiteral("--tags")};
 
 void HistoryFirstChunkGit(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
         runGit(kGitGraph + QStringList{QStringLiteral("-n"), QStringLiteral("200")}, state));
 }
-BENCHMARK(HistoryFirstChunkGit)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryFirstChunkGit)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void HistoryAllRowsGit(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(runGit(kGitGraph, state));
 }
-BENCHMARK(HistoryAllRowsGit)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryAllRowsGit)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The newest name of the file most recently renamed, else the first file.
+// The newest name of the file most recently renamed, else the first file:
+// found once a run, since on a real repository the search walks much of
+// the history.
 QString renamedPath(benchmark::State& state) {
-  const QString renamed = runGit({QStringLiteral("log"), QStringLiteral("-M"),
-                                  QStringLiteral("--diff-filter=R"), QStringLiteral("--name-only"),
-                                  QStringLiteral("--format="), QStringLiteral("-n"), QStringLiteral("1")},
-                                 state)
-                              .trimmed();
-  if (!renamed.isEmpty()) return renamed.split(QLatin1Char('\n')).first();
-  return runGit({QStringLiteral("ls-files")}, state).split(QLatin1Char('\n')).first();
+  static const QString path = [&state] {
+    const QString renamed = runGit({QStringLiteral("log"), QStringLiteral("-M"),
+                                    QStringLiteral("--diff-filter=R"), QStringLiteral("--name-only"),
+                                    QStringLiteral("--format="), QStringLiteral("-n"), QStringLiteral("1")},
+                                   state)
+                                .trimmed();
+    if (!renamed.isEmpty()) return renamed.split(QLatin1Char('\n')).first();
+    return runGit({QStringLiteral("ls-files")}, state).split(QLatin1Char('\n')).first();
+  }();
+  return path;
 }
 
 void FileHistoryWithRenames(benchmark::State& state) {
-  const auto repository = openBenchRepository();
+  const auto repository = openBenchRepository(state);
   const QString path = renamedPath(state);
   int64_t kept = 0;
   for (auto _ : state) {
@@ -103,7 +115,7 @@ void FileHistoryWithRenames(benchmark::State& state) {
   }
   state.counters["commits"] = double(kept);
 }
-BENCHMARK(FileHistoryWithRenames)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileHistoryWithRenames)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void FileHistoryWithRenamesGit(benchmark::State& state) {
   const QString path = renamedPath(state);
@@ -117,6 +129,6 @@ void FileHistoryWithRenamesGit(benchmark::State& state) {
   // Beside the filter's count, so that a run shows whether the lists agree.
   state.counters["commits"] = double(kept.count(QLatin1Char('\n')));
 }
-BENCHMARK(FileHistoryWithRenamesGit)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileHistoryWithRenamesGit)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,22 +3,22 @@
 #include "bench/BenchInputs.h"
 
 #include <QProcess>
-#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
+
+// As large as a big real project's history.
+constexpr int kCommits = 100000;
 
 class BenchClient : public vantry::RevWalkClient {};
 
 // The history view's order: no parent before its children, newest first.
 // Every commit reachable from HEAD is pulled, as a commit list does.
+// Argument: with (1) or without (0) the commit-graph.
 void RevWalkTopoTime(benchmark::State& state) {
-  const QUrl url = QUrl::fromLocalFile(vantry::bench::repository(50000));
-  const std::shared_ptr<vantry::Repository> repository = vantry::Repository::make(url, false);
+  const std::shared_ptr<vantry::Repository> repository =
+      vantry::bench::openRepository(vantry::bench::repository(kCommits), state.range(0) != 0);
   auto client = std::make_shared<BenchClient>();
   int64_t commits = 0;
   for (auto _ : state) {
@@ -32,17 +32,19 @@ void RevWalkTopoTime(benchmark::State& state) {
   state.counters["commits"] = double(commits);
   state.SetItemsProcessed(state.iterations() * commits);
 }
-BENCHMARK(RevWalkTopoTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(RevWalkTopoTime)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The same walk by git itself, in the same run, for comparison.
 void RevWalkGitRevListTopoDate(benchmark::State& state) {
-  const QString folder = vantry::bench::repository(50000);
+  const QString folder = vantry::bench::repository(kCommits);
+  const QStringList arguments = vantry::bench::gitGraphOptions(state.range(0) != 0) +
+                                QStringList{QStringLiteral("rev-list"), QStringLiteral("--topo-order"),
+                                            QStringLiteral("--date-order"), QStringLiteral("HEAD")};
   int64_t commits = 0;
   for (auto _ : state) {
     QProcess git;
     git.setWorkingDirectory(folder);
-    git.start(QStringLiteral("git"), {QStringLiteral("rev-list"), QStringLiteral("--topo-order"),
-                                      QStringLiteral("--date-order"), QStringLiteral("HEAD")});
+    git.start(QStringLiteral("git"), arguments);
     git.waitForFinished(-1);
     if (git.exitCode() != 0) {
       state.SkipWithError("git rev-list failed");
@@ -54,6 +56,6 @@ void RevWalkGitRevListTopoDate(benchmark::State& state) {
   state.counters["commits"] = double(commits);
   state.SetItemsProcessed(state.iterations() * commits);
 }
-BENCHMARK(RevWalkGitRevListTopoDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(RevWalkGitRevListTopoDate)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "GitCore/git/Repository.h"
 
 #include "GitCore/git/Commit.h"
+#include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/LibGitError.h"
 #include "platform/FileUrl.h"
 
@@ -41,6 +42,7 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
     git_libgit2_shutdown();
     return nullptr;
   }
+  if (!create) CommitGraphCopy::install(handle.get());
   return std::shared_ptr<Repository>(new Repository(url, std::move(handle)));
 }
 

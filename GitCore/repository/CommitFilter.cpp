@@ -2,6 +2,8 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Commit.h"
+#include "GitCore/git/CommitGraphCopy.h"
+#include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/GitStrArray.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
@@ -11,6 +13,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
+#include <cstring>
 #include <vector>
 
 namespace vantry {
@@ -41,8 +44,7 @@ std::shared_ptr<CommitFilter> CommitFilter::make(Source source, QStringList path
 }
 
 CommitFilter::CommitFilter(Source source, QStringList paths)
-    : m_source(std::move(source)),
-      m_paths(std::move(paths)) {}
+    : m_source(std::move(source)), m_paths(std::move(paths)) {}
 
 QStringList CommitFilter::paths() const {
   std::lock_guard lock(m_pathsMutex);
@@ -70,8 +72,11 @@ bool CommitFilter::isIncluded(const Commit& commit, TreeCache& treeCache) {
   // A parent that cannot be read counts as none: the commit is compared
   // with an absent tree.
   std::optional<Tree> parentTree;
-  const std::optional<Commit> parent = tryLibGit([&] { return commit.firstParent(); });
-  if (parent) parentTree = treeCache.tree(parent->treeID());
+  if (const std::optional<QList<OID>> parentTrees = parentTreesFromGraph(commit)) {
+    if (!parentTrees->isEmpty()) parentTree = treeCache.tree(parentTrees->first());
+  } else if (const std::optional<Commit> parent = tryLibGit([&] { return commit.firstParent(); })) {
+    parentTree = treeCache.tree(parent->treeID());
+  }
 
   qsizetype counted = 0;
   bool included = false;
@@ -109,19 +114,52 @@ bool CommitFilter::isMergeIncluded(const Commit& commit, TreeCache& treeCache) {
   const QStringList snapshot = paths();
   if (snapshot.isEmpty()) return true;
   const std::optional<Tree> tree = treeCache.tree(commit.treeID());
+  std::optional<QList<OID>> parentTrees = parentTreesFromGraph(commit);
   for (const QString& path : snapshot) {
-    const QList<Commit> parents = tryLibGit([&] { return commit.parents(); }).value_or(QList<Commit>());
-    if (parents.isEmpty()) return true;
+    if (!parentTrees) {
+      // A parent that cannot be read makes the list empty.
+      QList<OID> trees;
+      for (const Commit& parent : tryLibGit([&] { return commit.parents(); }).value_or(QList<Commit>()))
+        trees.append(parent.treeID());
+      if (trees.isEmpty()) return true;
+      parentTrees = std::move(trees);
+    }
+    if (parentTrees->isEmpty()) return true;
     const std::optional<TreeEntry> entry = entryAt(path, tree, treeCache);
     bool differsFromEvery = bool(entry);
-    for (const Commit& parent : parents) {
+    for (const OID& parentTree : std::as_const(*parentTrees)) {
       if (!differsFromEvery) break;
-      const std::optional<TreeEntry> parentEntry = entryAt(path, treeCache.tree(parent.treeID()), treeCache);
+      const std::optional<TreeEntry> parentEntry = entryAt(path, treeCache.tree(parentTree), treeCache);
       differsFromEvery = parentEntry && parentEntry->oid() != entry->oid();
     }
     if (differsFromEvery) return true;
   }
   return false;
+}
+
+std::optional<QList<OID>> CommitFilter::parentTreesFromGraph(const Commit& commit) {
+  const std::shared_ptr<Repository> repository = commit.repository();
+  std::shared_ptr<const CommitGraphFile> graph;
+  {
+    std::lock_guard lock(m_graphMutex);
+    if (m_graphRepository.lock() != repository) {
+      m_graphRepository = repository;
+      m_graph = repository->withLock([&] { return CommitGraphCopy::load(repository->handle()); });
+    }
+    graph = m_graph;
+  }
+  if (!graph) return std::nullopt;
+  const git_oid* oid = commit.oid().get();
+  const std::optional<std::uint32_t> index =
+      graph->find(QByteArrayView(reinterpret_cast<const char*>(oid->id), CommitGraphFile::kHashSize));
+  if (!index) return std::nullopt;
+  QList<OID> trees;
+  for (std::uint32_t parent : graph->parents(*index)) {
+    git_oid tree;
+    std::memcpy(tree.id, graph->rootTree(parent).data(), CommitGraphFile::kHashSize);
+    trees.append(OID(tree));
+  }
+  return trees;
 }
 
 std::optional<QString> CommitFilter::renameSource(const QString& path, const Commit& commit) {

@@ -11,6 +11,8 @@
 namespace vantry {
 
 class Commit;
+class CommitGraphFile;
+class OID;
 class Repository;
 class TreeCache;
 
@@ -56,11 +58,20 @@ class CommitFilter {
   }
 
  private:
+  // The root trees of the commit's parents, in order, as the repository's
+  // commit-graph holds them; none when it does not hold the commit.
+  std::optional<QList<OID>> parentTreesFromGraph(const Commit& commit);
+
   Source m_source;
   // Held only to copy or extend the list: a check on a worker reads it once
   // per commit, so it must not cost a thread switch.
   mutable std::mutex m_pathsMutex;
   QStringList m_paths;
+  // The commit-graph of the repository checked last, read at its first
+  // check, so that a parent's tree needs no read of the parent commit.
+  std::mutex m_graphMutex;
+  std::weak_ptr<Repository> m_graphRepository;
+  std::shared_ptr<const CommitGraphFile> m_graph;
 };
 
 }  // namespace vantry

@@ -1,6 +1,10 @@
 #include "GitCore/repository/ReferenceManager.h"
 
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+#include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/git/Tag.h"
 #include "GitCore/repository/BranchOrder.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/ReferenceCommit.h"
@@ -9,6 +13,11 @@
 #include "Utilities/Concurrency.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace vantry {
 
@@ -24,15 +33,77 @@ std::shared_ptr<SourceListItem> makeItem(std::shared_ptr<const GitObjectProtocol
   return std::make_shared<SourceListItem>(std::move(object), std::move(name), kind);
 }
 
+// The branches' commits and the tags, as one locked pass of libgit2's
+// reference iterator reads them: each new iterator reads the packed
+// references again, and a listing of names followed by a look-up of each
+// reads every loose reference file once more per name.
+struct ReferenceListing {
+  // The commit each branch (local or remote) peels to, by full name.
+  QHash<QString, OID> branchCommits;
+  QList<Tag> tags;
+};
+
+bool hasPrefix(const char* name, const char* prefix) {
+  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+// A branch that does not peel to a commit, or a tag that cannot be read, is
+// left out (logged). A failing iterator gives what it read.
+ReferenceListing readReferences(const std::shared_ptr<Repository>& repository) {
+  ReferenceListing listing;
+  repository->withLock([&] {
+    LibGitHandle<git_reference_iterator> iterator;
+    const int status = git_reference_iterator_glob_new(out(iterator), repository->handle(), "refs/*");
+    if (!LibGitError::succeeded(status) || !iterator) return;
+    git_reference* next = nullptr;
+    while (git_reference_next(&next, iterator.get()) == 0) {
+      LibGitHandle<git_reference> reference(next);
+      const char* name = git_reference_name(reference.get());
+      if (hasPrefix(name, "refs/tags/")) {
+        const Reference tagReference(std::move(reference), repository);
+        if (std::optional<Tag> tag = tryLibGit([&] { return Tag::make(tagReference); }))
+          listing.tags.append(std::move(*tag));
+      } else if (hasPrefix(name, "refs/heads/") || hasPrefix(name, "refs/remotes/")) {
+        LibGitHandle<git_object> commit;
+        const int peeled = git_reference_peel(out(commit), reference.get(), GIT_OBJECT_COMMIT);
+        if (LibGitError::succeeded(peeled) && commit)
+          listing.branchCommits.insert(QString::fromUtf8(name), OID(*git_object_id(commit.get())));
+      }
+    }
+    git_error_clear();  // the iterator's end is no failure
+  });
+  return listing;
+}
+
 // The commit each branch's reference peels to; branches that do not
-// resolve are left out.
-QHash<OID, QList<Branch>> commitMap(const Repository& repository, const QList<Branch>& branches) {
+// resolve are left out. `commits` is read now, the branches earlier: one
+// missing from it is looked up on its own, which logs why it fails.
+QHash<OID, QList<Branch>> commitMap(const Repository& repository, const QList<Branch>& branches,
+                                    const QHash<QString, OID>& commits) {
   QHash<OID, QList<Branch>> map;
   for (const Branch& branch : branches) {
-    if (const std::optional<Commit> commit = commitOfReference(repository, branch.fullName()))
+    if (const auto found = commits.constFind(branch.fullName()); found != commits.cend())
+      map[*found].append(branch);
+    else if (const std::optional<Commit> commit = commitOfReference(repository, branch.fullName()))
       map[commit->oid()].append(branch);
   }
   return map;
+}
+
+// Sorted by lower-cased name, then by name, so that the order is the same
+// however libgit2 lists them; each name is lowered once.
+QList<Tag> sortedTags(const QList<Tag>& tags) {
+  std::vector<std::tuple<QString, QString, qsizetype>> order;
+  order.reserve(size_t(tags.size()));
+  for (qsizetype i = 0; i < tags.size(); ++i) {
+    QString name = tags[i].name();
+    order.emplace_back(name.toLower(), std::move(name), i);
+  }
+  std::sort(order.begin(), order.end());
+  QList<Tag> sorted;
+  sorted.reserve(tags.size());
+  for (const auto& entry : order) sorted.append(tags[std::get<2>(entry)]);
+  return sorted;
 }
 
 bool upstreamsDiffer(const Branch& a, const Branch& b) {
@@ -149,16 +220,17 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
   const std::optional<QString> currentName = current ? std::optional<QString>(current->name()) : std::nullopt;
   state.localBranches =
       sortedBranches(input.localBranches, Branch::localPrefix(), input.defaultBranchName, currentName);
-  state.commitToLocalBranches = commitMap(repo, state.localBranches);
+  const ReferenceListing listing = readReferences(repository);
+  state.commitToLocalBranches = commitMap(repo, state.localBranches, listing.branchCommits);
 
   state.remoteBranches =
       sortedBranches(input.remoteBranches, std::nullopt, input.defaultBranchName, currentName);
   state.remoteNames.clear();
   for (const Branch& branch : std::as_const(state.remoteBranches))
     if (const std::optional<QString> remoteName = branch.remoteName()) state.remoteNames.append(*remoteName);
-  state.commitToRemoteBranches = commitMap(repo, state.remoteBranches);
+  state.commitToRemoteBranches = commitMap(repo, state.remoteBranches, listing.branchCommits);
 
-  state.tags = repo.tags();
+  state.tags = sortedTags(listing.tags);
   state.commitToTags.clear();
   // A tag that does not peel to a commit stays listed, outside the map.
   for (const Tag& tag : std::as_const(state.tags))

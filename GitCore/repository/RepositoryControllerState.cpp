@@ -10,23 +10,39 @@
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
 
+#include <cstring>
+
 namespace vantry {
 
 namespace {
 
-// Direct targets of every reference matching `glob`, keyed by the name
-// without `prefix`. One locked read; a failing iterator gives what it read.
-QHash<QString, OID> referenceTargets(const Repository& repository, const char* glob, qsizetype prefixLength) {
+// Direct targets of the local branches and of the tags, keyed by the name
+// without "refs/heads/" or "refs/tags/". One locked pass of one iterator:
+// each iterator reads the packed references again. A failing iterator
+// gives what it read.
+struct ReferenceTargets {
+  QHash<QString, OID> localBranches;
+  QHash<QString, OID> tags;
+};
+
+ReferenceTargets referenceTargets(const Repository& repository) {
   return repository.withLock([&] {
-    QHash<QString, OID> targets;
+    ReferenceTargets targets;
     LibGitHandle<git_reference_iterator> iterator;
-    const int status = git_reference_iterator_glob_new(out(iterator), repository.handle(), glob);
+    const int status = git_reference_iterator_glob_new(out(iterator), repository.handle(), "refs/*");
     if (!LibGitError::succeeded(status) || !iterator) return targets;
+    static constexpr char kHeads[] = "refs/heads/";
+    static constexpr char kTags[] = "refs/tags/";
     git_reference* reference = nullptr;
     while (git_reference_next(&reference, iterator.get()) == 0) {
       LibGitHandle<git_reference> owned(reference);
-      if (const git_oid* target = git_reference_target(reference))
-        targets.insert(QString::fromUtf8(git_reference_name(reference)).mid(prefixLength), OID(*target));
+      const git_oid* target = git_reference_target(reference);
+      if (!target) continue;
+      const char* name = git_reference_name(reference);
+      if (std::strncmp(name, kHeads, sizeof kHeads - 1) == 0)
+        targets.localBranches.insert(QString::fromUtf8(name + sizeof kHeads - 1), OID(*target));
+      else if (std::strncmp(name, kTags, sizeof kTags - 1) == 0)
+        targets.tags.insert(QString::fromUtf8(name + sizeof kTags - 1), OID(*target));
     }
     git_error_clear();  // the iterator's end is no failure
     return targets;
@@ -63,8 +79,9 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
     else
       state.remoteState.remove(branch.name());
   }
-  state.localState = referenceTargets(repo, "refs/heads/*", Branch::localPrefix().size());
-  state.tagState = referenceTargets(repo, "refs/tags/*", qsizetype(sizeof "refs/tags/" - 1));
+  ReferenceTargets targets = referenceTargets(repo);
+  state.localState = std::move(targets.localBranches);
+  state.tagState = std::move(targets.tags);
 
   state.dotGitURL = repo.url(GIT_REPOSITORY_ITEM_GITDIR);
   state.commonDirURL = repo.url(GIT_REPOSITORY_ITEM_COMMONDIR);

@@ -1,0 +1,282 @@
+#include "GitCore/git/CommitGraphCopy.h"
+
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+
+#include <git2/sys/commit_graph.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vantry {
+
+// The commit-graph handle lives only here, between opening the copy and
+// handing it to the object database, which then owns it.
+template <>
+struct LibGitDeleter<git_commit_graph> {
+  void operator()(git_commit_graph* handle) const noexcept { git_commit_graph_free(handle); }
+};
+
+namespace {
+
+constexpr int kHashSize = CommitGraphFile::kHashSize;
+
+QString infoFolder(const QString& objectsFolder) { return objectsFolder + QStringLiteral("/info"); }
+
+QString chainFolder(const QString& objectsFolder) {
+  return infoFolder(objectsFolder) + QStringLiteral("/commit-graphs");
+}
+
+// The source files, lowest layer first: the single graph when there is one
+// (git reads it before any chain), else the chain's layers. `chain` gets the
+// chain file's text.
+QStringList sourceFiles(const QString& objectsFolder, QByteArray* chain) {
+  const QString single = infoFolder(objectsFolder) + QStringLiteral("/commit-graph");
+  if (QFile::exists(single)) return {single};
+  QFile chainFile(chainFolder(objectsFolder) + QStringLiteral("/commit-graph-chain"));
+  if (!chainFile.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = chainFile.readAll();
+  if (chain) *chain = text;
+  QStringList files;
+  for (const QByteArray& line : text.split('\n')) {
+    const QByteArray hash = line.trimmed();
+    if (hash.isEmpty()) continue;
+    // A chain line that is not a hash never becomes part of a path.
+    if (hash.size() != 2 * kHashSize || QByteArray::fromHex(hash).toHex() != hash.toLower()) return {};
+    files.append(chainFolder(objectsFolder) +
+                 QStringLiteral("/graph-%1.graph").arg(QString::fromLatin1(hash)));
+  }
+  return files;
+}
+
+// What the copy is made from: each source file's identity and change time,
+// and the chain's text. git replaces a graph by renaming a new file over
+// it, so a new graph always changes this.
+QByteArray sourceStamp(const QString& objectsFolder) {
+  QByteArray chain;
+  const QStringList files = sourceFiles(objectsFolder, &chain);
+  if (files.isEmpty()) return {};
+  QByteArray stamp = QFile::encodeName(objectsFolder) + '\n' + chain;
+  for (const QString& path : files) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+    stamp += QFile::encodeName(path) + ' ' + QByteArray::number(qint64(status.st_dev)) + ' ' +
+             QByteArray::number(qint64(status.st_ino)) + ' ' + QByteArray::number(qint64(status.st_size)) +
+             ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+             QByteArray::number(qint64(status.st_mtim.tv_nsec)) + '\n';
+  }
+  return stamp;
+}
+
+QString hashName(const QByteArray& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex());
+}
+
+// <user cache>/commit-graphs/<objects folder's hash>: one folder for every
+// repository, holding the copy of its current graph only.
+QString repositoryCacheFolder(const QString& objectsFolder) {
+  const QString root =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/commit-graphs");
+  return root + QLatin1Char('/') + hashName(QFile::encodeName(objectsFolder));
+}
+
+std::optional<QByteArray> readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+void appendWord(QByteArray& out, std::uint32_t value) {
+  const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  out.append(bytes, 4);
+}
+
+void appendDoubleWord(QByteArray& out, std::uint64_t value) {
+  appendWord(out, std::uint32_t(value >> 32));
+  appendWord(out, std::uint32_t(value));
+}
+
+// The layers as one graph: all commits in OID order, parent positions
+// renumbered into that order, octopus parents gathered into new extra edges.
+std::optional<QByteArray> mergedGraph(const std::vector<CommitGraphFile>& layers) {
+  struct Entry {
+    const CommitGraphFile* layer;
+    std::uint32_t index;
+  };
+  // Entries in chain position order: a parent position indexes this list.
+  std::vector<Entry> entries;
+  for (const CommitGraphFile& layer : layers)
+    for (std::uint32_t i = 0; i < layer.commitCount(); ++i) entries.push_back({&layer, i});
+  const auto count = std::uint32_t(entries.size());
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  const auto oidOf = [&](std::uint32_t position) {
+    return entries[position].layer->oid(entries[position].index).data();
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return std::memcmp(oidOf(a), oidOf(b), kHashSize) < 0; });
+  std::vector<std::uint32_t> newPosition(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // A commit in two layers would give the copy two entries for one OID.
+    if (i > 0 && std::memcmp(oidOf(order[i - 1]), oidOf(order[i]), kHashSize) == 0) return std::nullopt;
+    newPosition[order[i]] = i;
+  }
+
+  QByteArray fanout;
+  std::uint32_t fanoutCounts[256] = {};
+  for (std::uint32_t position : order) ++fanoutCounts[std::uint8_t(oidOf(position)[0])];
+  std::uint32_t running = 0;
+  for (std::uint32_t bucket : fanoutCounts) appendWord(fanout, running += bucket);
+
+  QByteArray oids;
+  oids.reserve(qsizetype(count) * kHashSize);
+  QByteArray commits;
+  commits.reserve(qsizetype(count) * CommitGraphFile::kCommitDataSize);
+  QByteArray edges;
+  std::uint32_t edgeCount = 0;
+  for (std::uint32_t position : order) {
+    const Entry& entry = entries[position];
+    oids.append(entry.layer->oid(entry.index));
+    const QByteArrayView data = entry.layer->commitData(entry.index);
+    commits.append(data.first(kHashSize));
+    const QList<std::uint32_t> parents = entry.layer->parents(entry.index);
+    appendWord(commits, parents.isEmpty() ? CommitGraphFile::kNoParent : newPosition[parents[0]]);
+    if (parents.size() <= 2) {
+      appendWord(commits, parents.size() < 2 ? CommitGraphFile::kNoParent : newPosition[parents[1]]);
+    } else {
+      appendWord(commits, CommitGraphFile::kEdgeFlag | edgeCount);
+      for (qsizetype i = 1; i < parents.size(); ++i) {
+        const bool last = i == parents.size() - 1;
+        appendWord(edges, newPosition[parents[i]] | (last ? CommitGraphFile::kEdgeFlag : 0));
+        ++edgeCount;
+      }
+    }
+    // Topological level and commit time, as git wrote them.
+    commits.append(data.sliced(kHashSize + 8));
+  }
+
+  struct Chunk {
+    const char* id;
+    const QByteArray* bytes;
+  };
+  std::vector<Chunk> chunks{{"OIDF", &fanout}, {"OIDL", &oids}, {"CDAT", &commits}};
+  if (edgeCount > 0) chunks.push_back({"EDGE", &edges});
+  QByteArray out("CGPH");
+  out.append(char(1)).append(char(1)).append(char(chunks.size())).append(char(0));
+  std::uint64_t offset = 8 + (chunks.size() + 1) * 12;
+  for (const Chunk& chunk : chunks) {
+    out.append(chunk.id, 4);
+    appendDoubleWord(out, offset);
+    offset += std::uint64_t(chunk.bytes->size());
+  }
+  appendWord(out, 0);
+  appendDoubleWord(out, offset);
+  for (const Chunk& chunk : chunks) out.append(*chunk.bytes);
+  out.append(QCryptographicHash::hash(out, QCryptographicHash::Sha1));
+  return out;
+}
+
+QString objectsFolderOf(git_repository* repository) {
+  const char* commonFolder = git_repository_commondir(repository);
+  if (!commonFolder) return {};
+  return QDir::cleanPath(QFile::decodeName(commonFolder) + QStringLiteral("/objects"));
+}
+
+}  // namespace
+
+std::optional<QByteArray> CommitGraphCopy::build(const QString& objectsFolder) {
+  const QStringList files = sourceFiles(objectsFolder, nullptr);
+  if (files.isEmpty()) return std::nullopt;
+  const bool chained = !files.first().endsWith(QStringLiteral("/commit-graph"));
+  std::vector<CommitGraphFile> layers;
+  layers.reserve(std::size_t(files.size()));
+  std::uint32_t commitsInBases = 0;
+  QByteArray baseHashes;
+  for (const QString& path : files) {
+    std::optional<QByteArray> bytes = readFile(path);
+    if (!bytes) return std::nullopt;
+    std::optional<CommitGraphFile> layer =
+        CommitGraphFile::parse(std::move(*bytes), commitsInBases, int(layers.size()));
+    if (!layer) return std::nullopt;
+    // A layer must sit on exactly the layers below it in the chain, and be
+    // the file the chain names.
+    if (chained) {
+      if (layer->baseHashes() != baseHashes) return std::nullopt;
+      const QByteArray name = layer->checksum().toByteArray().toHex();
+      if (!path.endsWith(QStringLiteral("/graph-%1.graph").arg(QString::fromLatin1(name))))
+        return std::nullopt;
+      baseHashes.append(layer->checksum());
+    }
+    commitsInBases += layer->commitCount();
+    layers.push_back(std::move(*layer));
+  }
+  return mergedGraph(layers);
+}
+
+std::optional<QString> CommitGraphCopy::copyPath(const QString& objectsFolder) {
+  const QByteArray stamp = sourceStamp(objectsFolder);
+  if (stamp.isEmpty()) return std::nullopt;
+  return repositoryCacheFolder(objectsFolder) + QLatin1Char('/') + hashName(stamp) +
+         QStringLiteral("/info/commit-graph");
+}
+
+bool CommitGraphCopy::install(git_repository* repository) {
+  const QString objectsFolder = objectsFolderOf(repository);
+  if (objectsFolder.isEmpty()) return false;
+  const std::optional<QString> path = copyPath(objectsFolder);
+  if (!path) return false;
+
+  // A copy found in the cache is checked like any source before use.
+  std::optional<QByteArray> kept = readFile(*path);
+  if (!kept || !CommitGraphFile::parse(std::move(*kept))) {
+    const std::optional<QByteArray> copy = build(objectsFolder);
+    if (!copy) return false;
+    const QString copyFolder = QFileInfo(*path).absolutePath();
+    const QString repositoryFolder = repositoryCacheFolder(objectsFolder);
+    if (!QDir().mkpath(copyFolder)) return false;
+    QFile::setPermissions(repositoryFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*copy) != copy->size() || !file.commit()) return false;
+    // Copies of earlier states of the source are never read again.
+    const QString current = QFileInfo(QFileInfo(copyFolder).absolutePath()).fileName();
+    for (const QString& name : QDir(repositoryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (name != current) QDir(repositoryFolder + QLatin1Char('/') + name).removeRecursively();
+  }
+
+  const QByteArray copyObjects = QFile::encodeName(QFileInfo(QFileInfo(*path).absolutePath()).absolutePath());
+  LibGitHandle<git_commit_graph> graph;
+  const int opened = git_commit_graph_open(out(graph), copyObjects.constData());
+  if (!LibGitError::succeeded(opened)) return false;
+  LibGitHandle<git_odb> database;
+  const int found = git_repository_odb(out(database), repository);
+  if (!LibGitError::succeeded(found)) return false;
+  const int set = git_odb_set_commit_graph(database.get(), graph.get());
+  if (!LibGitError::succeeded(set)) return false;
+  // The object database owns the graph now.
+  graph.release();
+  return true;
+}
+
+std::shared_ptr<const CommitGraphFile> CommitGraphCopy::load(git_repository* repository) {
+  const QString objectsFolder = objectsFolderOf(repository);
+  if (objectsFolder.isEmpty()) return nullptr;
+  const std::optional<QString> path = copyPath(objectsFolder);
+  if (!path) return nullptr;
+  std::optional<QByteArray> bytes = readFile(*path);
+  if (!bytes) return nullptr;
+  std::optional<CommitGraphFile> file = CommitGraphFile::parse(std::move(*bytes));
+  if (!file) return nullptr;
+  return std::make_shared<const CommitGraphFile>(std::move(*file));
+}
+
+}  // namespace vantry

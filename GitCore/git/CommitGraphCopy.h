@@ -1,0 +1,48 @@
+#pragma once
+
+#include <git2.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+class CommitGraphFile;
+
+// A private copy of a repository's commit-graph in the form libgit2 reads:
+// git writes chunks (the corrected commit dates among them) that make
+// libgit2 refuse the whole file, and may split the graph into a chain of
+// layers. The copy holds one layer with the OID fan-out, OID list, commit
+// data (whose generation words keep git's topological levels) and extra
+// edges only. It lives under the user's cache folder, keyed by the objects
+// folder and the state of the source files, and is rebuilt when they
+// change; nothing is ever written into the repository. A source or a copy
+// that fails any check is ignored.
+class CommitGraphCopy {
+ public:
+  // The merged graph of the objects folder's commit-graph (the single file,
+  // else the chain of layers); none when it has none or any part of it
+  // fails a check.
+  static std::optional<QByteArray> build(const QString& objectsFolder);
+
+  // The file the copy for the objects folder's current graph is kept in;
+  // none when the folder has no graph.
+  static std::optional<QString> copyPath(const QString& objectsFolder);
+
+  // Makes or reuses the copy for the repository's graph and hands it to the
+  // repository's object database. False, and the object database is left
+  // as it was, when the repository has no usable graph or libgit2 refuses
+  // the copy. Runs under the caller's hold of the repository.
+  static bool install(git_repository* repository);
+
+  // The copy of the repository's current graph as install() left it, read
+  // and checked again; none when there is none. Parents and root trees can
+  // be read from it without reading commit objects; a commit it lacks is
+  // simply newer than the graph.
+  static std::shared_ptr<const CommitGraphFile> load(git_repository* repository);
+};
+
+}  // namespace vantry

@@ -1,0 +1,346 @@
+#include "GitCore/git/CommitGraphCopy.h"
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "tests/GitCore/GitFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace vantry;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+class Consumer : public RevWalkClient {};
+
+QStringList chunkNames(const CommitGraphFile& file) {
+  QStringList names;
+  for (std::uint32_t id : file.chunkIds()) {
+    const char name[4] = {char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
+    names.append(QString::fromLatin1(name, 4));
+  }
+  return names;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+QStringList walk(const std::shared_ptr<Repository>& repository) {
+  RevWalk walker(repository);
+  auto client = std::make_shared<Consumer>();
+  walker.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  walker.pushHead();
+  QStringList ids;
+  while (std::optional<OID> oid = walker.next(client.get())) ids.append(oid->rawValue());
+  return ids;
+}
+
+// A history with merges of two and of three parents, built in three
+// stages; `afterStage` runs after each, e.g. to write a graph layer.
+class History {
+ public:
+  explicit History(const std::function<void(test::GitRepo&)>& afterStage) {
+    addCommits(S("main"), 5);
+    afterStage(repo);
+    for (const char* side : {"side1", "side2"}) {
+      repo.git({S("checkout"), S("-q"), S("-b"), S(side), S("main~2")});
+      addCommits(S(side), 2);
+    }
+    repo.git({S("checkout"), S("-q"), S("main")});
+    repo.git({S("merge"), S("-q"), S("--no-ff"), S("-m"), S("octopus"), S("side1"), S("side2")});
+    afterStage(repo);
+    repo.git({S("checkout"), S("-q"), S("-b"), S("side3"), S("main~1")});
+    addCommits(S("side3"), 3);
+    repo.git({S("checkout"), S("-q"), S("main")});
+    addCommits(S("main"), 2);
+    repo.git({S("merge"), S("-q"), S("--no-ff"), S("-m"), S("merge"), S("side3")});
+    afterStage(repo);
+  }
+
+  void addCommits(const QString& branch, int count) {
+    for (int i = 0; i < count; ++i) {
+      const QString serial = QString::number(++m_serial);
+      repo.commitFile(branch + S(".txt"), serial, branch + serial);
+    }
+  }
+
+  QString objects() const { return QDir(repo.path()).absoluteFilePath(S(".git/objects")); }
+
+  QStringList gitOrder() {
+    return repo
+        .git({S("-c"), S("core.commitGraph=false"), S("rev-list"), S("--topo-order"), S("--date-order"),
+              S("HEAD")})
+        .split(QLatin1Char('\n'));
+  }
+
+  // The files of the source graph, lowest layer first.
+  QStringList sourceFiles() const {
+    const QString single = objects() + S("/info/commit-graph");
+    if (QFile::exists(single)) return {single};
+    QStringList files;
+    for (const QByteArray& line :
+         readAll(objects() + S("/info/commit-graphs/commit-graph-chain")).split('\n'))
+      if (!line.isEmpty())
+        files.append(objects() + S("/info/commit-graphs/graph-") + QString::fromLatin1(line) + S(".graph"));
+    return files;
+  }
+
+  test::GitRepo repo;
+
+ private:
+  int m_serial = 0;
+};
+
+void writeWholeGraph(test::GitRepo& repo) { repo.git({S("commit-graph"), S("write"), S("--reachable")}); }
+
+void writeGraphLayer(test::GitRepo& repo) {
+  repo.git({S("commit-graph"), S("write"), S("--reachable"), S("--split=no-merge")});
+}
+
+struct GraphKind {
+  const char* name;
+  std::function<void(test::GitRepo&)> afterStage;
+  qsizetype layers;
+};
+
+const std::vector<GraphKind>& graphKinds() {
+  static const std::vector<GraphKind> kinds{
+      {"git's default single file", [](test::GitRepo& repo) { writeWholeGraph(repo); }, 1},
+      {"a chain of three layers", writeGraphLayer, 3},
+  };
+  return kinds;
+}
+
+const QStringList kKnownChunks{S("OIDF"), S("OIDL"), S("CDAT"), S("EDGE")};
+
+}  // namespace
+
+TEST(CommitGraphCopy, HoldsOnlyTheChunksLibgit2KnowsAndTheWalkReadsIt) {
+  for (const GraphKind& kind : graphKinds()) {
+    SCOPED_TRACE(kind.name);
+    History history(kind.afterStage);
+    const QStringList sources = history.sourceFiles();
+    ASSERT_EQ(sources.size(), kind.layers);
+    // The premise: git's own top layer carries the chunk libgit2 refuses.
+    std::uint32_t commitsInBases = 0;
+    for (int layer = 0; layer < sources.size(); ++layer) {
+      const std::optional<CommitGraphFile> source =
+          CommitGraphFile::parse(readAll(sources[layer]), commitsInBases, layer);
+      ASSERT_TRUE(source);
+      EXPECT_TRUE(chunkNames(*source).contains(S("GDA2")));
+      commitsInBases += source->commitCount();
+    }
+
+    const QStringList expected = history.gitOrder();
+    const std::shared_ptr<Repository> repository = Repository::make(history.repo.url(), false);
+    ASSERT_TRUE(repository);
+    const std::optional<QString> copyPath = CommitGraphCopy::copyPath(history.objects());
+    ASSERT_TRUE(copyPath);
+    EXPECT_FALSE(copyPath->startsWith(history.repo.path()));
+    const std::optional<CommitGraphFile> copy = CommitGraphFile::parse(readAll(*copyPath));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(chunkNames(*copy), kKnownChunks);
+    EXPECT_EQ(copy->commitCount(), std::uint32_t(expected.size()));
+    EXPECT_EQ(walk(repository), expected);
+
+    // With a commit object gone, only a walk that takes the parents from the
+    // graph can still pass it.
+    const QString middle = expected[expected.size() / 2];
+    const QString loose =
+        history.objects() + QLatin1Char('/') + middle.left(2) + QLatin1Char('/') + middle.mid(2);
+    ASSERT_TRUE(QFile::exists(loose));
+    QFile::setPermissions(loose, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(QFile::remove(loose));
+    EXPECT_EQ(walk(Repository::make(history.repo.url(), false)), expected);
+    const std::shared_ptr<Repository> withoutGraph = Repository::make(history.repo.url(), false);
+    LibGitHandle<git_odb> database;
+    ASSERT_EQ(git_repository_odb(out(database), withoutGraph->handle()), 0);
+    ASSERT_EQ(git_odb_set_commit_graph(database.get(), nullptr), 0);
+    EXPECT_THROW(walk(withoutGraph), LibGitError);
+  }
+}
+
+TEST(CommitGraphCopy, IgnoresASourceThatFailsAnyCheck) {
+  struct Damage {
+    const char* name;
+    std::function<QByteArray(QByteArray)> apply;
+  };
+  const std::vector<Damage> damages{
+      {"a flipped byte in the commit data",
+       [](QByteArray bytes) {
+         bytes[bytes.size() - 40] = char(bytes[bytes.size() - 40] ^ 0x10);
+         return bytes;
+       }},
+      {"a flipped checksum byte",
+       [](QByteArray bytes) {
+         bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x01);
+         return bytes;
+       }},
+      {"truncated", [](QByteArray bytes) { return bytes.left(bytes.size() / 2); }},
+      {"only a header", [](QByteArray bytes) { return bytes.left(8); }},
+  };
+  for (const GraphKind& kind : graphKinds()) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(QStringLiteral("%1, %2").arg(S(kind.name), S(damage.name)).toStdString());
+      History history(kind.afterStage);
+      const QStringList expected = history.gitOrder();
+      // A good copy made first must not stand in for the damaged source.
+      ASSERT_TRUE(Repository::make(history.repo.url(), false));
+      const QString layer = history.sourceFiles().first();
+      writeAll(layer, damage.apply(readAll(layer)));
+
+      EXPECT_FALSE(CommitGraphCopy::build(history.objects()));
+      const std::shared_ptr<Repository> repository = Repository::make(history.repo.url(), false);
+      ASSERT_TRUE(repository);
+      EXPECT_FALSE(CommitGraphCopy::install(repository->handle()));
+      EXPECT_FALSE(QFile::exists(*CommitGraphCopy::copyPath(history.objects())));
+      EXPECT_EQ(walk(repository), expected);
+    }
+  }
+}
+
+TEST(CommitGraphCopy, ADamagedCopyIsRebuiltAndAChangedSourceGetsANewCopy) {
+  History history([](test::GitRepo&) {});
+  writeWholeGraph(history.repo);
+  ASSERT_TRUE(Repository::make(history.repo.url(), false));
+  const QString firstPath = *CommitGraphCopy::copyPath(history.objects());
+  const QByteArray first = readAll(firstPath);
+  ASSERT_TRUE(CommitGraphFile::parse(first));
+
+  // The cache is outside input too: a damaged copy is made again.
+  QByteArray damaged = first;
+  damaged[100] = char(damaged[100] ^ 0x40);
+  writeAll(firstPath, damaged);
+  ASSERT_TRUE(Repository::make(history.repo.url(), false));
+  EXPECT_EQ(readAll(firstPath), first);
+
+  history.addCommits(S("main"), 3);
+  writeWholeGraph(history.repo);
+  const QStringList expected = history.gitOrder();
+  const std::shared_ptr<Repository> repository = Repository::make(history.repo.url(), false);
+  const QString secondPath = *CommitGraphCopy::copyPath(history.objects());
+  EXPECT_NE(secondPath, firstPath);
+  EXPECT_FALSE(QFile::exists(firstPath));
+  const std::optional<CommitGraphFile> second = CommitGraphFile::parse(readAll(secondPath));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->commitCount(), std::uint32_t(expected.size()));
+  EXPECT_EQ(walk(repository), expected);
+}
+
+TEST(CommitGraphCopy, ARepositoryWithoutAGraphGetsNoCopy) {
+  History history([](test::GitRepo&) {});
+  EXPECT_FALSE(CommitGraphCopy::copyPath(history.objects()));
+  const std::shared_ptr<Repository> repository = Repository::make(history.repo.url(), false);
+  ASSERT_TRUE(repository);
+  EXPECT_FALSE(CommitGraphCopy::install(repository->handle()));
+  EXPECT_EQ(walk(repository), history.gitOrder());
+}
+
+namespace {
+
+std::uint32_t wordAt(const QByteArray& bytes, qsizetype at) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+  return std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3];
+}
+
+void setWord(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+// The start of a chunk of the copy (whose table has no gaps).
+qsizetype chunkStart(const QByteArray& bytes, const char* id) {
+  for (qsizetype entry = 8;; entry += 12) {
+    if (wordAt(bytes, entry) == 0) return -1;
+    if (bytes.mid(entry, 4) == id) return qsizetype(wordAt(bytes, entry + 8));
+  }
+}
+
+QByteArray resealed(QByteArray bytes) {
+  bytes.chop(CommitGraphFile::kHashSize);
+  bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
+  return bytes;
+}
+
+}  // namespace
+
+// A graph whose checksum is right but whose contents break the format is
+// refused as well: every position libgit2 would follow is checked.
+TEST(CommitGraphFile, RefusesBrokenContentsUnderAValidChecksum) {
+  History history([](test::GitRepo&) {});
+  writeWholeGraph(history.repo);
+  const std::optional<QByteArray> good = CommitGraphCopy::build(history.objects());
+  ASSERT_TRUE(good);
+  ASSERT_TRUE(CommitGraphFile::parse(*good));
+  const qsizetype fanout = chunkStart(*good, "OIDF");
+  const qsizetype oids = chunkStart(*good, "OIDL");
+  const qsizetype commits = chunkStart(*good, "CDAT");
+  const qsizetype edges = chunkStart(*good, "EDGE");
+  ASSERT_GT(edges, 0);
+  const std::uint32_t count = wordAt(*good, fanout + 255 * 4);
+
+  struct Breakage {
+    const char* name;
+    std::function<void(QByteArray&)> apply;
+  };
+  const std::vector<Breakage> breakages{
+      {"another signature", [](QByteArray& b) { b[0] = 'X'; }},
+      {"version 2", [](QByteArray& b) { b[4] = 2; }},
+      {"a SHA-256 graph", [](QByteArray& b) { b[5] = 2; }},
+      {"a base graph named", [](QByteArray& b) { b[7] = 1; }},
+      {"more chunks than the table holds", [](QByteArray& b) { b[6] = 5; }},
+      {"a chunk past the end", [](QByteArray& b) { setWord(b, 8 + 12 + 8, 0x7fffffff); }},
+      {"chunks out of order", [](QByteArray& b) { setWord(b, 8 + 24 + 8, wordAt(b, 8 + 8) - 4); }},
+      {"the fan-out falling",
+       [&](QByteArray& b) { setWord(b, fanout + 10 * 4, wordAt(b, fanout + 11 * 4) + 1); }},
+      {"a fan-out count the OID list does not hold",
+       [&](QByteArray& b) { setWord(b, fanout + 255 * 4, count + 1); }},
+      {"two OIDs swapped",
+       [&](QByteArray& b) {
+         const QByteArray first = b.mid(oids, 20);
+         b.replace(oids, 20, b.mid(oids + 20, 20));
+         b.replace(oids + 20, 20, first);
+       }},
+      {"a parent past the last commit", [&](QByteArray& b) { setWord(b, commits + 20, count); }},
+      {"a second parent without a first",
+       [&](QByteArray& b) {
+         for (std::uint32_t i = 0; i < count; ++i) {
+           const qsizetype at = commits + qsizetype(i) * 36 + 20;
+           if (wordAt(b, at + 4) != CommitGraphFile::kNoParent) {
+             setWord(b, at, CommitGraphFile::kNoParent);
+             return;
+           }
+         }
+       }},
+      {"an extra edge list without its end",
+       [&](QByteArray& b) {
+         for (qsizetype at = edges; at < b.size() - 20; at += 4) setWord(b, at, wordAt(b, at) & 0x7fffffff);
+       }},
+  };
+  for (const Breakage& breakage : breakages) {
+    SCOPED_TRACE(breakage.name);
+    QByteArray bytes = *good;
+    breakage.apply(bytes);
+    ASSERT_NE(bytes, *good);
+    EXPECT_FALSE(CommitGraphFile::parse(resealed(bytes)));
+  }
+}

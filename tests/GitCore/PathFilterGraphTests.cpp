@@ -1,0 +1,70 @@
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/git/TreeCache.h"
+#include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/CommitFilter.h"
+#include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+// The messages of the commits a filter on `path` keeps, newest first.
+QStringList kept(const test::GitRepo& repo, const QString& path) {
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  auto filter = CommitFilter::make(Source::referenceNames({S("HEAD")}), {path});
+  TreeCache treeCache(repository);
+  auto walk = std::make_shared<RevWalk>(repository);
+  auto commits = CommitSequence::make(walk, filter->source(), RevWalkOptions::topological());
+  QStringList messages;
+  while (std::optional<Commit> commit = commits->next())
+    if (filter->isIncluded(*commit, treeCache)) messages.append(commit->message().trimmed());
+  // The renames found are announced on the main queue: delivered here, not
+  // in a later test.
+  test::pumpMainFor(std::chrono::milliseconds(50));
+  return messages;
+}
+
+}  // namespace
+
+// Parents' trees read from the commit-graph give the same list as parents
+// read from their commits, for commits the graph holds and newer ones it
+// lacks, merges and a rename among them.
+TEST(PathFilterWithGraph, KeepsWhatTheCommitsThemselvesGive) {
+  test::GitRepo repo;
+  repo.commitFile(S("a.txt"), S("1\n2\n3\n4\n5\n"), S("add a"));
+  repo.commitFile(S("b.txt"), S("b\n"), S("add b"));
+  repo.git({S("checkout"), S("-q"), S("-b"), S("side")});
+  repo.commitFile(S("a.txt"), S("1\n2\n3\n4\nside\n"), S("side a"));
+  repo.git({S("checkout"), S("-q"), S("main")});
+  repo.commitFile(S("a.txt"), S("main\n2\n3\n4\n5\n"), S("main a"));
+  repo.git({S("merge"), S("-q"), S("--no-ff"), S("-m"), S("clean merge"), S("side")});
+  repo.git({S("checkout"), S("-q"), S("-b"), S("other"), S("main~1")});
+  repo.commitFile(S("a.txt"), S("main\n2\n3\n4\nother\n"), S("other a"));
+  repo.git({S("checkout"), S("-q"), S("main")});
+  int exitCode = 0;
+  repo.git({S("merge"), S("-q"), S("other")}, &exitCode);
+  ASSERT_NE(exitCode, 0);
+  repo.writeFile(S("a.txt"), S("main\n2\n3\n4\nresolved\n"));
+  repo.commitAll(S("resolved merge"));
+  repo.git({S("commit-graph"), S("write"), S("--reachable")});
+  // Newer than the graph.
+  repo.commitFile(S("b.txt"), S("b2\n"), S("change b"));
+  repo.git({S("mv"), S("a.txt"), S("c.txt")});
+  repo.commitAll(S("rename a"));
+  repo.commitFile(S("c.txt"), S("main\n2\n3\n4\nresolved\nmore\n"), S("change c"));
+
+  const QStringList withGraph = kept(repo, S("c.txt"));
+  ASSERT_TRUE(QFile::remove(repo.filePath(S(".git/objects/info/commit-graph"))));
+  const QStringList withoutGraph = kept(repo, S("c.txt"));
+  EXPECT_EQ(withGraph, withoutGraph);
+  EXPECT_EQ(withGraph, QStringList({S("change c"), S("rename a"), S("resolved merge"), S("other a"),
+                                    S("clean merge"), S("side a"), S("main a"), S("add a")}));
+}
