@@ -4,8 +4,6 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 
-#include <git2/sys/commit_graph.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -19,13 +17,6 @@
 #include <vector>
 
 namespace vantry {
-
-// The commit-graph handle lives only here, between opening the copy and
-// handing it to the object database, which then owns it.
-template <>
-struct LibGitDeleter<git_commit_graph> {
-  void operator()(git_commit_graph* handle) const noexcept { git_commit_graph_free(handle); }
-};
 
 namespace {
 

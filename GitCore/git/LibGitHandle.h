@@ -1,6 +1,7 @@
 #pragma once
 
 #include <git2.h>
+#include <git2/sys/commit_graph.h>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ struct LibGitDeleter;
 VANTRY_LIBGIT_DELETER(git_repository, git_repository_free)
 VANTRY_LIBGIT_DELETER(git_object, git_object_free)
 VANTRY_LIBGIT_DELETER(git_commit, git_commit_free)
+VANTRY_LIBGIT_DELETER(git_commit_graph, git_commit_graph_free)
 VANTRY_LIBGIT_DELETER(git_annotated_commit, git_annotated_commit_free)
 VANTRY_LIBGIT_DELETER(git_tree, git_tree_free)
 VANTRY_LIBGIT_DELETER(git_tree_entry, git_tree_entry_free)

@@ -122,7 +122,7 @@ TEST_P(PaneDrawing, WordMarksAndMiddlePaneChevron) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneDrawing, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dark" : "light"; });
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "dark" : "light"; });
 
 TEST_P(PaneDrawing, ChangeExtentMarks) {
   QString left, right;
