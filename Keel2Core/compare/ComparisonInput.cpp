@@ -5,6 +5,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 #include "Utilities/TextEncoding.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ constexpr std::array kTokenOrder{Newline::crlf, Newline::cr, Newline::lf};
 std::optional<Delta> lineDelta(const QString& left, const QString& right, const QString& path, bool patience,
                                bool ignoringWhitespace,
                                const std::function<void(git_diff_options&)>& optionsAdjuster = {}) {
+  keepLibGitSetUp();
   try {
     return Diff::withTextDiffOptions(
         path, patience, ignoringWhitespace, [&](git_diff_options* options) -> std::optional<Delta> {

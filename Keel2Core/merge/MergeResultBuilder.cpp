@@ -1,8 +1,8 @@
 #include "Keel2Core/merge/MergeResultBuilder.h"
 
-#include "GitCore/git/LibGitScope.h"
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/merge/AlignedBuild.h"
 #include "Keel2Core/merge/BoundaryMove.h"
@@ -213,9 +213,8 @@ MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& 
 MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData,
                                                            const DeconstructedConflict& rows,
                                                            const BuilderRegionMerge& regionMerge) {
-  // Every region compares its texts through libgit2; one set-up for the
-  // whole merge instead of one per region.
-  const LibGitScope library;
+  // Every region compares its texts through libgit2.
+  keepLibGitSetUp();
   return ResultBuilder(mergeToolData, regionMerge).build(rowsOf(rows));
 }
 

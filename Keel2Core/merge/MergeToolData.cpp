@@ -6,6 +6,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/merge/ConflictMarkerScan.h"
 #include "Keel2Core/merge/MergeLineDelta.h"
 #include "Utilities/TextEncoding.h"
@@ -60,6 +61,7 @@ git_merge_file_input mergeInput(const QByteArray& bytes) {
 std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArray& ours,
                                       const QByteArray& theirs, const ConflictMarkers& markers) {
   if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+  keepLibGitSetUp();
   const git_merge_file_input ancestorInput = mergeInput(ancestor);
   const git_merge_file_input oursInput = mergeInput(ours);
   const git_merge_file_input theirsInput = mergeInput(theirs);
@@ -173,6 +175,8 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
 }  // namespace
 
 QString replacingCRLF(const QString& text) {
+  // Most texts hold no CR at all; a shared copy then costs nothing.
+  if (!text.contains(QLatin1Char('\r'))) return text;
   QString result = text;
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
