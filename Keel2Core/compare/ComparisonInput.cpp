@@ -27,8 +27,8 @@ constexpr std::array kTokenOrder{Newline::crlf, Newline::cr, Newline::lf};
 
 // The line delta of two prepared texts, computed on their UTF-8 bytes so that
 // its lines are the lines the builders cut; none when they do not differ.
-std::optional<Delta> lineDelta(const QString& left, const QString& right, const QString& path, bool patience,
-                               bool ignoringWhitespace,
+std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rightUtf8, const QString& path,
+                               bool patience, bool ignoringWhitespace,
                                const std::function<void(git_diff_options&)>& optionsAdjuster = {}) {
   keepLibGitSetUp();
   try {
@@ -36,8 +36,8 @@ std::optional<Delta> lineDelta(const QString& left, const QString& right, const 
         path, patience, ignoringWhitespace, [&](git_diff_options* options) -> std::optional<Delta> {
           git_diff_options adjusted = *options;
           if (optionsAdjuster) optionsAdjuster(adjusted);
-          std::vector<Delta> deltas = PatchGenerator::patchForBuffers(left.toUtf8(), right.toUtf8(), path,
-                                                                      path, adjusted, Encoding::utf8());
+          std::vector<Delta> deltas =
+              PatchGenerator::patchForBuffers(leftUtf8, rightUtf8, path, path, adjusted, Encoding::utf8());
           if (deltas.empty()) return std::nullopt;
           return std::move(deltas.front());
         });
@@ -112,7 +112,14 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   if (!rightSide) return UndecodableSide{};
   QString leftContents = normalizingLineEndings(leftSide->text);
   QString rightContents = normalizingLineEndings(rightSide->text);
-  auto delta = lineDelta(leftContents, rightContents, path, patience, ignoringWhitespace);
+  // Plain ASCII read as it is (no encoding named, no CR to normalise) is
+  // already the UTF-8 of its text: a large file then needs no second copy.
+  const auto utf8Of = [&attributes](const QByteArray& bytes, const QString& contents) {
+    const bool readAsItIs = !attributes.encoding && !bytes.contains('\r') && isPlainAscii(bytes);
+    return readAsItIs ? bytes : contents.toUtf8();
+  };
+  auto delta =
+      lineDelta(utf8Of(left, leftContents), utf8Of(right, rightContents), path, patience, ignoringWhitespace);
   if (!delta) return std::monostate{};
   return DiffToolData{std::move(leftContents), std::move(rightContents), std::nullopt, std::move(*delta)};
 }
@@ -217,7 +224,8 @@ std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QStr
     left = normalizingLineEndings(leftText);
     right = normalizingLineEndings(rightText);
   }
-  auto delta = lineDelta(left, right, QStringLiteral("path"), false, ignoringWhitespace, optionsAdjuster);
+  auto delta = lineDelta(left.toUtf8(), right.toUtf8(), QStringLiteral("path"), false, ignoringWhitespace,
+                         optionsAdjuster);
   if (!delta) return std::nullopt;
   return DiffToolData{std::move(left), std::move(right), std::move(tokens), std::move(*delta)};
 }
