@@ -116,7 +116,12 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   // already the UTF-8 of its text: a large file then needs no second copy.
   const auto utf8Of = [&attributes](const QByteArray& bytes, const QString& contents) {
     const bool readAsItIs = !attributes.encoding && !bytes.contains('\r') && isPlainAscii(bytes);
-    return readAsItIs ? bytes : contents.toUtf8();
+    if (readAsItIs) return bytes;
+    // The conversion reserves three bytes a character; both sides are held
+    // through the diff.
+    QByteArray utf8 = contents.toUtf8();
+    utf8.squeeze();
+    return utf8;
   };
   auto delta =
       lineDelta(utf8Of(left, leftContents), utf8Of(right, rightContents), path, patience, ignoringWhitespace);

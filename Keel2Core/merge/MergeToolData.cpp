@@ -24,9 +24,13 @@ namespace {
 QString placeholderPath() { return QString::fromLatin1(kPlaceholderMergePath); }
 
 // A lone surrogate has no UTF-8 form; converting it would change the text.
+// The conversion reserves room for three bytes a character; the three
+// sides are held through both line diffs, so the spare room goes back.
 std::optional<QByteArray> utf8Bytes(const QString& text) {
   if (!text.isValidUtf16()) return std::nullopt;
-  return text.toUtf8();
+  QByteArray bytes = text.toUtf8();
+  bytes.squeeze();
+  return bytes;
 }
 
 std::optional<QString> utf8Text(const QByteArray& bytes) {
