@@ -22,6 +22,7 @@ const QString& placeholderText() {
 
 std::pair<std::vector<TextRange>, qsizetype> lineRanges(const QString& text) {
   std::vector<TextRange> ranges;
+  ranges.reserve(size_t(text.count(u'\n')) + 2);
   qsizetype start = 0;
   for (qsizetype found = text.indexOf(u'\n'); found >= 0; found = text.indexOf(u'\n', start)) {
     ranges.push_back({start, found + 1 - start});
@@ -221,25 +222,47 @@ void AttributedStringBuilder::consolidateContextSegments() {
 
 void AttributedStringBuilder::assignSegmentIndexes() {
   const AttributeValue emptyReason = AttributeValue::make(QStringLiteral("empty segment"));
+  const auto isPlaceholder = [this](const Piece& piece) {
+    return piece.record >= 0 && m_records[size_t(piece.record)].isEmpty && piece.range.isEmpty();
+  };
+  // Without placeholders the pieces usually cover the working text in order,
+  // and the text is then the working text itself rather than a copy of it.
+  qsizetype covered = 0;
+  for (const Block& block : m_blocks) {
+    for (const Piece& piece : block.pieces) {
+      if (covered < 0 || isPlaceholder(piece) || piece.range.location != covered) {
+        covered = -1;
+        break;
+      }
+      covered = piece.range.end();
+    }
+  }
+  const bool coversInOrder = covered == m_contents.size();
   QString text;
-  text.reserve(m_contents.size() + qsizetype(m_blocks.size()));
+  if (!coversInOrder) text.reserve(m_contents.size() + qsizetype(m_blocks.size()));
   std::vector<std::pair<TextRange, platform::Attributes>> runs;
   runs.reserve(m_blocks.size());
   std::int64_t counter = 0;
+  qsizetype length = 0;
   for (const Block& block : m_blocks) {
-    const qsizetype start = text.size();
+    const qsizetype start = length;
     for (const Piece& piece : block.pieces) {
-      if (piece.record >= 0 && m_records[size_t(piece.record)].isEmpty && piece.range.isEmpty()) {
+      if (coversInOrder) {
+        length += piece.range.length;
+        continue;
+      }
+      if (isPlaceholder(piece)) {
         text += placeholderText();
       } else {
         text += QStringView(m_contents).mid(piece.range.location, piece.range.length);
       }
+      length = text.size();
     }
     platform::Attributes attributes{{keel2SegmentKey(), Keel2Segment::make(counter++, block.record->type)}};
     if (block.hasEmptyMark) attributes.set(emptySegmentKey(), emptyReason);
-    runs.push_back({{start, text.size() - start}, std::move(attributes)});
+    runs.push_back({{start, length - start}, std::move(attributes)});
   }
-  m_result = AttributedString(text);
+  m_result = AttributedString(coversInOrder ? m_contents : text);
   for (const auto& [range, attributes] : runs) {
     if (!range.isEmpty()) m_result.setAttributes(attributes, range);
   }
