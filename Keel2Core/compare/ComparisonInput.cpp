@@ -99,7 +99,11 @@ QByteArray readFile(const QString& path, const Repository& repository) {
       QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
   QFile file(absolute);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
+  // Reading grows the buffer in doubling steps; the bytes are held through
+  // the line diff, so the spare room goes back.
+  QByteArray bytes = file.readAll();
+  bytes.squeeze();
+  return bytes;
 }
 
 // Both sides decoded and prepared, then their delta; undecodable sides and
