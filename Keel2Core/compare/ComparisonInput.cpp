@@ -106,29 +106,44 @@ QByteArray readFile(const QString& path, const Repository& repository) {
   return bytes;
 }
 
+// Plain ASCII that no encoding is named for and that holds no CR reads as
+// its own bytes as text, and those bytes are already that text's UTF-8.
+bool readsAsItIs(const QByteArray& bytes, const SideAttributes& attributes) {
+  return !bytes.isEmpty() && !attributes.encoding && (attributes.saysText || !looksBinary(bytes)) &&
+         !bytes.contains('\r') && isPlainAscii(bytes);
+}
+
 // Both sides decoded and prepared, then their delta; undecodable sides and
 // undifferent texts as the variant says.
 DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, const QString& path,
                            bool patience, bool ignoringWhitespace, const SideAttributes& attributes) {
+  const bool leftAsItIs = readsAsItIs(left, attributes);
+  const bool rightAsItIs = readsAsItIs(right, attributes);
+  // Such sides go to the line diff as they are and become text after it: a
+  // large comparison then holds neither a second copy of a side nor its
+  // text through the diff.
+  if (leftAsItIs && rightAsItIs) {
+    auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
+    if (!delta) return std::monostate{};
+    return DiffToolData{QString::fromLatin1(left), QString::fromLatin1(right), std::nullopt,
+                        std::move(*delta)};
+  }
   std::optional<DecodedText> leftSide = readSide(left, attributes);
   if (!leftSide) return UndecodableSide{};
   std::optional<DecodedText> rightSide = readSide(right, attributes);
   if (!rightSide) return UndecodableSide{};
   QString leftContents = normalizingLineEndings(leftSide->text);
   QString rightContents = normalizingLineEndings(rightSide->text);
-  // Plain ASCII read as it is (no encoding named, no CR to normalise) is
-  // already the UTF-8 of its text: a large file then needs no second copy.
-  const auto utf8Of = [&attributes](const QByteArray& bytes, const QString& contents) {
-    const bool readAsItIs = !attributes.encoding && !bytes.contains('\r') && isPlainAscii(bytes);
-    if (readAsItIs) return bytes;
-    // The conversion reserves three bytes a character; both sides are held
-    // through the diff.
+  // The conversion reserves three bytes a character; both sides are held
+  // through the diff.
+  const auto utf8Of = [](const QByteArray& bytes, bool asItIs, const QString& contents) {
+    if (asItIs) return bytes;
     QByteArray utf8 = contents.toUtf8();
     utf8.squeeze();
     return utf8;
   };
-  auto delta =
-      lineDelta(utf8Of(left, leftContents), utf8Of(right, rightContents), path, patience, ignoringWhitespace);
+  auto delta = lineDelta(utf8Of(left, leftAsItIs, leftContents), utf8Of(right, rightAsItIs, rightContents),
+                         path, patience, ignoringWhitespace);
   if (!delta) return std::monostate{};
   return DiffToolData{std::move(leftContents), std::move(rightContents), std::nullopt, std::move(*delta)};
 }
