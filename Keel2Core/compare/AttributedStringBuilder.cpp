@@ -44,7 +44,6 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   const auto [lines, length] = lineRanges(m_contents);
   Q_UNUSED(length);
   m_recordOfLine.assign(lines.size(), -1);
-  m_anchors.assign(lines.size(), {});
   for (const auto& segments : segmentLists) addSimpleSegments(segments, lines);
   insertEmptySegmentPlaceholders(lines);
   consolidateSimpleSegments();
@@ -72,20 +71,24 @@ void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>
     for (qsizetype line = first; line < end; ++line) m_recordOfLine[size_t(line)] = record;
   }
   for (const SimpleSegment* segment : empties) {
-    m_anchors[size_t(clamp(segment->lineNumberRange.location - 1))].push_back(segment->type);
+    m_anchors.emplace_back(size_t(clamp(segment->lineNumberRange.location - 1)), segment->type);
   }
 }
 
 void AttributedStringBuilder::insertEmptySegmentPlaceholders(const std::vector<TextRange>& lines) {
-  const auto addPlaceholders = [this](const std::vector<SegmentType>& types) {
-    for (SegmentType type : types) {
+  std::stable_sort(m_anchors.begin(), m_anchors.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto anchor = m_anchors.cbegin();
+  // The placeholders anchored before `line`, in the order they came.
+  const auto addPlaceholders = [this, &anchor](size_t line) {
+    for (; anchor != m_anchors.cend() && anchor->first == line; ++anchor) {
       const int record = int(m_records.size());
-      m_records.push_back({type, true});
+      m_records.push_back({anchor->second, true});
       m_pieces.push_back({{0, 0}, record, true});
     }
   };
   for (size_t line = 0; line + 1 < lines.size(); ++line) {
-    addPlaceholders(m_anchors[line]);
+    addPlaceholders(line);
     const int record = m_recordOfLine[line];
     if (!m_pieces.empty() && !m_pieces.back().hasEmptyMark && m_pieces.back().record == record &&
         m_pieces.back().range.end() == lines[line].location) {
@@ -95,8 +98,8 @@ void AttributedStringBuilder::insertEmptySegmentPlaceholders(const std::vector<T
     }
   }
   // Placeholders at the end of the text go before a line feed of their own.
-  if (!m_anchors.back().empty()) {
-    addPlaceholders(m_anchors.back());
+  if (anchor != m_anchors.cend()) {
+    addPlaceholders(lines.size() - 1);
     m_pieces.push_back({{m_contents.size(), 1}, -1, false});
     m_contents.append(u'\n');
   }
