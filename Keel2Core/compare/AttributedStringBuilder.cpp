@@ -22,6 +22,7 @@ const QString& placeholderText() {
 
 std::pair<std::vector<TextRange>, qsizetype> lineRanges(const QString& text) {
   std::vector<TextRange> ranges;
+  ranges.reserve(size_t(text.count(u'\n')) + 2);
   qsizetype start = 0;
   for (qsizetype found = text.indexOf(u'\n'); found >= 0; found = text.indexOf(u'\n', start)) {
     ranges.push_back({start, found + 1 - start});
@@ -43,7 +44,6 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   const auto [lines, length] = lineRanges(m_contents);
   Q_UNUSED(length);
   m_recordOfLine.assign(lines.size(), -1);
-  m_anchors.assign(lines.size(), {});
   for (const auto& segments : segmentLists) addSimpleSegments(segments, lines);
   insertEmptySegmentPlaceholders(lines);
   consolidateSimpleSegments();
@@ -71,20 +71,24 @@ void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>
     for (qsizetype line = first; line < end; ++line) m_recordOfLine[size_t(line)] = record;
   }
   for (const SimpleSegment* segment : empties) {
-    m_anchors[size_t(clamp(segment->lineNumberRange.location - 1))].push_back(segment->type);
+    m_anchors.emplace_back(size_t(clamp(segment->lineNumberRange.location - 1)), segment->type);
   }
 }
 
 void AttributedStringBuilder::insertEmptySegmentPlaceholders(const std::vector<TextRange>& lines) {
-  const auto addPlaceholders = [this](const std::vector<SegmentType>& types) {
-    for (SegmentType type : types) {
+  std::stable_sort(m_anchors.begin(), m_anchors.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto anchor = m_anchors.cbegin();
+  // The placeholders anchored before `line`, in the order they came.
+  const auto addPlaceholders = [this, &anchor](size_t line) {
+    for (; anchor != m_anchors.cend() && anchor->first == line; ++anchor) {
       const int record = int(m_records.size());
-      m_records.push_back({type, true});
+      m_records.push_back({anchor->second, true});
       m_pieces.push_back({{0, 0}, record, true});
     }
   };
   for (size_t line = 0; line + 1 < lines.size(); ++line) {
-    addPlaceholders(m_anchors[line]);
+    addPlaceholders(line);
     const int record = m_recordOfLine[line];
     if (!m_pieces.empty() && !m_pieces.back().hasEmptyMark && m_pieces.back().record == record &&
         m_pieces.back().range.end() == lines[line].location) {
@@ -94,8 +98,8 @@ void AttributedStringBuilder::insertEmptySegmentPlaceholders(const std::vector<T
     }
   }
   // Placeholders at the end of the text go before a line feed of their own.
-  if (!m_anchors.back().empty()) {
-    addPlaceholders(m_anchors.back());
+  if (anchor != m_anchors.cend()) {
+    addPlaceholders(lines.size() - 1);
     m_pieces.push_back({{m_contents.size(), 1}, -1, false});
     m_contents.append(u'\n');
   }
@@ -221,25 +225,47 @@ void AttributedStringBuilder::consolidateContextSegments() {
 
 void AttributedStringBuilder::assignSegmentIndexes() {
   const AttributeValue emptyReason = AttributeValue::make(QStringLiteral("empty segment"));
+  const auto isPlaceholder = [this](const Piece& piece) {
+    return piece.record >= 0 && m_records[size_t(piece.record)].isEmpty && piece.range.isEmpty();
+  };
+  // Without placeholders the pieces usually cover the working text in order,
+  // and the text is then the working text itself rather than a copy of it.
+  qsizetype covered = 0;
+  for (const Block& block : m_blocks) {
+    for (const Piece& piece : block.pieces) {
+      if (covered < 0 || isPlaceholder(piece) || piece.range.location != covered) {
+        covered = -1;
+        break;
+      }
+      covered = piece.range.end();
+    }
+  }
+  const bool coversInOrder = covered == m_contents.size();
   QString text;
-  text.reserve(m_contents.size() + qsizetype(m_blocks.size()));
+  if (!coversInOrder) text.reserve(m_contents.size() + qsizetype(m_blocks.size()));
   std::vector<std::pair<TextRange, platform::Attributes>> runs;
   runs.reserve(m_blocks.size());
   std::int64_t counter = 0;
+  qsizetype length = 0;
   for (const Block& block : m_blocks) {
-    const qsizetype start = text.size();
+    const qsizetype start = length;
     for (const Piece& piece : block.pieces) {
-      if (piece.record >= 0 && m_records[size_t(piece.record)].isEmpty && piece.range.isEmpty()) {
+      if (coversInOrder) {
+        length += piece.range.length;
+        continue;
+      }
+      if (isPlaceholder(piece)) {
         text += placeholderText();
       } else {
         text += QStringView(m_contents).mid(piece.range.location, piece.range.length);
       }
+      length = text.size();
     }
     platform::Attributes attributes{{keel2SegmentKey(), Keel2Segment::make(counter++, block.record->type)}};
     if (block.hasEmptyMark) attributes.set(emptySegmentKey(), emptyReason);
-    runs.push_back({{start, text.size() - start}, std::move(attributes)});
+    runs.push_back({{start, length - start}, std::move(attributes)});
   }
-  m_result = AttributedString(text);
+  m_result = AttributedString(coversInOrder ? m_contents : text);
   for (const auto& [range, attributes] : runs) {
     if (!range.isEmpty()) m_result.setAttributes(attributes, range);
   }

@@ -64,8 +64,10 @@ class AttributedStringBuilder {
 
   QString m_contents;
   std::vector<Record> m_records;
-  std::vector<int> m_recordOfLine;                  // per line of m_contents
-  std::vector<std::vector<SegmentType>> m_anchors;  // placeholder types before each line
+  std::vector<int> m_recordOfLine;  // per line of m_contents
+  // Placeholder types with the line they go before, in the order they
+  // came; few lines have any, so they are not kept per line.
+  std::vector<std::pair<size_t, SegmentType>> m_anchors;
   std::vector<Piece> m_pieces;
   std::vector<Block> m_blocks;
   platform::AttributedString m_result;

@@ -5,6 +5,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 #include "Utilities/TextEncoding.h"
 
 #include <QDir>
@@ -26,16 +27,17 @@ constexpr std::array kTokenOrder{Newline::crlf, Newline::cr, Newline::lf};
 
 // The line delta of two prepared texts, computed on their UTF-8 bytes so that
 // its lines are the lines the builders cut; none when they do not differ.
-std::optional<Delta> lineDelta(const QString& left, const QString& right, const QString& path, bool patience,
-                               bool ignoringWhitespace,
+std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rightUtf8, const QString& path,
+                               bool patience, bool ignoringWhitespace,
                                const std::function<void(git_diff_options&)>& optionsAdjuster = {}) {
+  keepLibGitSetUp();
   try {
     return Diff::withTextDiffOptions(
         path, patience, ignoringWhitespace, [&](git_diff_options* options) -> std::optional<Delta> {
           git_diff_options adjusted = *options;
           if (optionsAdjuster) optionsAdjuster(adjusted);
-          std::vector<Delta> deltas = PatchGenerator::patchForBuffers(left.toUtf8(), right.toUtf8(), path,
-                                                                      path, adjusted, Encoding::utf8());
+          std::vector<Delta> deltas =
+              PatchGenerator::patchForBuffers(leftUtf8, rightUtf8, path, path, adjusted, Encoding::utf8());
           if (deltas.empty()) return std::nullopt;
           return std::move(deltas.front());
         });
@@ -97,20 +99,51 @@ QByteArray readFile(const QString& path, const Repository& repository) {
       QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
   QFile file(absolute);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
+  // Reading grows the buffer in doubling steps; the bytes are held through
+  // the line diff, so the spare room goes back.
+  QByteArray bytes = file.readAll();
+  bytes.squeeze();
+  return bytes;
+}
+
+// Plain ASCII that no encoding is named for and that holds no CR reads as
+// its own bytes as text, and those bytes are already that text's UTF-8.
+bool readsAsItIs(const QByteArray& bytes, const SideAttributes& attributes) {
+  return !bytes.isEmpty() && !attributes.encoding && (attributes.saysText || !looksBinary(bytes)) &&
+         !bytes.contains('\r') && isPlainAscii(bytes);
 }
 
 // Both sides decoded and prepared, then their delta; undecodable sides and
 // undifferent texts as the variant says.
 DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, const QString& path,
                            bool patience, bool ignoringWhitespace, const SideAttributes& attributes) {
+  const bool leftAsItIs = readsAsItIs(left, attributes);
+  const bool rightAsItIs = readsAsItIs(right, attributes);
+  // Such sides go to the line diff as they are and become text after it: a
+  // large comparison then holds neither a second copy of a side nor its
+  // text through the diff.
+  if (leftAsItIs && rightAsItIs) {
+    auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
+    if (!delta) return std::monostate{};
+    return DiffToolData{QString::fromLatin1(left), QString::fromLatin1(right), std::nullopt,
+                        std::move(*delta)};
+  }
   std::optional<DecodedText> leftSide = readSide(left, attributes);
   if (!leftSide) return UndecodableSide{};
   std::optional<DecodedText> rightSide = readSide(right, attributes);
   if (!rightSide) return UndecodableSide{};
   QString leftContents = normalizingLineEndings(leftSide->text);
   QString rightContents = normalizingLineEndings(rightSide->text);
-  auto delta = lineDelta(leftContents, rightContents, path, patience, ignoringWhitespace);
+  // The conversion reserves three bytes a character; both sides are held
+  // through the diff.
+  const auto utf8Of = [](const QByteArray& bytes, bool asItIs, const QString& contents) {
+    if (asItIs) return bytes;
+    QByteArray utf8 = contents.toUtf8();
+    utf8.squeeze();
+    return utf8;
+  };
+  auto delta = lineDelta(utf8Of(left, leftAsItIs, leftContents), utf8Of(right, rightAsItIs, rightContents),
+                         path, patience, ignoringWhitespace);
   if (!delta) return std::monostate{};
   return DiffToolData{std::move(leftContents), std::move(rightContents), std::nullopt, std::move(*delta)};
 }
@@ -215,7 +248,8 @@ std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QStr
     left = normalizingLineEndings(leftText);
     right = normalizingLineEndings(rightText);
   }
-  auto delta = lineDelta(left, right, QStringLiteral("path"), false, ignoringWhitespace, optionsAdjuster);
+  auto delta = lineDelta(left.toUtf8(), right.toUtf8(), QStringLiteral("path"), false, ignoringWhitespace,
+                         optionsAdjuster);
   if (!delta) return std::nullopt;
   return DiffToolData{std::move(left), std::move(right), std::move(tokens), std::move(*delta)};
 }

@@ -145,10 +145,12 @@ std::int64_t lineBreakCount(QStringView text) { return text.count(u'\n'); }
 std::vector<Replacement> computeReplacements(const std::vector<ResplitBlock>& leftBlocks,
                                              const std::vector<ResplitBlock>& rightBlocks) {
   std::vector<size_t> pairs;
+  qsizetype pairedLength = 0;
   for (size_t index = 0; index < std::min(leftBlocks.size(), rightBlocks.size()); ++index) {
-    if (leftBlocks[index].lineBreakCount != rightBlocks[index].lineBreakCount) pairs.push_back(index);
+    if (leftBlocks[index].lineBreakCount == rightBlocks[index].lineBreakCount) continue;
+    pairs.push_back(index);
+    pairedLength += leftBlocks[index].text.size() + rightBlocks[index].text.size();
   }
-  // Each alignment reads only its two block texts, so they may run at once.
   const auto align = [&](size_t index) -> std::optional<Replacement> {
     const ResplitBlock& leftBlock = leftBlocks[index];
     const ResplitBlock& rightBlock = rightBlocks[index];
@@ -157,11 +159,22 @@ std::vector<Replacement> computeReplacements(const std::vector<ResplitBlock>& le
     auto [l, r] = lcsSplit(leftLines, rightLines);
     return Replacement{std::int64_t(index), leftBlock.range, std::move(l), rightBlock.range, std::move(r)};
   };
-  const QList<std::optional<Replacement>> aligned =
-      QtConcurrent::blockingMapped<QList<std::optional<Replacement>>>(pairs, align);
+  // Each alignment reads only its two block texts, so they may run at once;
+  // a few short blocks (a merge resplits every small region) cost less here
+  // than the hand-over to the pool.
+  constexpr qsizetype kParallelAlignmentLength = 16 * 1024;
   std::vector<Replacement> replacements;
-  for (const auto& replacement : aligned) {
-    if (replacement) replacements.push_back(*replacement);
+  if (pairs.size() < 2 || pairedLength < kParallelAlignmentLength) {
+    for (const size_t index : pairs) {
+      if (std::optional<Replacement> replacement = align(index))
+        replacements.push_back(std::move(*replacement));
+    }
+    return replacements;
+  }
+  QList<std::optional<Replacement>> aligned =
+      QtConcurrent::blockingMapped<QList<std::optional<Replacement>>>(pairs, align);
+  for (auto& replacement : aligned) {
+    if (replacement) replacements.push_back(std::move(*replacement));
   }
   return replacements;
 }

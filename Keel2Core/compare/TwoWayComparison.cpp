@@ -54,19 +54,23 @@ Result reported(Result result, Clock::time_point startTime) {
   return result;
 }
 
-DiffToolResult resultOf(const DiffToolInput& input) {
+DiffToolResult resultOf(DiffToolInput input) {
   if (std::holds_alternative<UndecodableSide>(input)) return BinaryAttributedStringsProvider();
-  if (const auto* data = std::get_if<DiffToolData>(&input))
-    return buildDiffToolAttributedStrings(*data, true);
+  if (auto* data = std::get_if<DiffToolData>(&input))
+    return buildDiffToolAttributedStrings(std::move(*data), true);
   return std::monostate{};
 }
 
 }  // namespace
 
-DiffToolAttributedStrings buildDiffToolAttributedStrings(const DiffToolData& data, bool resplitting) {
-  const SimpleSegments segments = makeSimpleSegments(data);
+DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool resplitting) {
+  SimpleSegments segments = makeSimpleSegments(data);
+  // From here the segments hold the texts; each builder takes its side's,
+  // so that a side's input text goes once its built text is made.
+  data.leftContents.clear();
+  data.rightContents.clear();
   const auto buildRight = [&segments] {
-    return AttributedStringBuilder(segments.rightText, {segments.right}).result();
+    return AttributedStringBuilder(std::move(segments.rightText), {segments.right}).result();
   };
   // The sides share nothing, so a large right side is built on the pool
   // while this thread builds the left one; for small texts (a merge compares
@@ -75,7 +79,7 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(const DiffToolData& dat
   const bool parallel = segments.leftText.size() + segments.rightText.size() >= kParallelBuildLength;
   QFuture<AttributedString> rightSide;
   if (parallel) rightSide = QtConcurrent::run(buildRight);
-  AttributedString left = AttributedStringBuilder(segments.leftText, {segments.left}).result();
+  AttributedString left = AttributedStringBuilder(std::move(segments.leftText), {segments.left}).result();
   AttributedString right = parallel ? rightSide.result() : buildRight();
   // The anchor goes before the realignment: resplitting may join it to a
   // context line it aligns at the end, and it would then show as text.
@@ -126,9 +130,9 @@ std::optional<DiffToolAttributedStrings> compareTexts(const QString& leftText, c
                                                       bool ignoringWhitespace, bool tokenizingNewlines,
                                                       bool resplitting) {
   const auto startTime = Clock::now();
-  const auto data = makeDiffToolData(leftText, rightText, ignoringWhitespace, tokenizingNewlines);
+  auto data = makeDiffToolData(leftText, rightText, ignoringWhitespace, tokenizingNewlines);
   if (!data) return std::nullopt;
-  return reported(std::optional(buildDiffToolAttributedStrings(*data, resplitting)), startTime);
+  return reported(std::optional(buildDiffToolAttributedStrings(std::move(*data), resplitting)), startTime);
 }
 
 QFuture<DiffToolResult> makeDiffToolAttributedStrings(const QString& leftPath, const QString& rightPath,

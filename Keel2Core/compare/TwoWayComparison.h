@@ -43,8 +43,9 @@ std::optional<DiffToolAttributedStrings> compareTexts(const QString& leftText, c
                                                       bool ignoringWhitespace, bool tokenizingNewlines,
                                                       bool resplitting);
 
-// The two finished texts of one input, on the calling thread.
-DiffToolAttributedStrings buildDiffToolAttributedStrings(const DiffToolData& data, bool resplitting);
+// The two finished texts of one input, on the calling thread. An input
+// handed over (moved) lets its texts go as each side is built.
+DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool resplitting);
 
 // `text` with every newline token deleted and the LF after it marked with
 // its kind under "NewlineType".

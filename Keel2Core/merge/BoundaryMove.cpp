@@ -13,17 +13,28 @@ using platform::TextRange;
 using Component = DeconstructedConflict::Component;
 using Kind = Component::Kind;
 
-MergeSideProgress::MergeSideProgress(const QString& contents)
-    : m_contents(contents), m_characters(m_contents) {}
+MergeSideProgress::MergeSideProgress(const QString& contents) : m_contents(contents) {
+  if (m_contents.contains(QLatin1Char('\r')) || !hasOnlySimpleClusters(m_contents))
+    m_characters.emplace(m_contents);
+}
+
+qsizetype MergeSideProgress::characterCount() const {
+  return m_characters ? m_characters->count() : m_contents.size();
+}
+
+qsizetype MergeSideProgress::utf16Offset(qsizetype characters) const {
+  return m_characters ? m_characters->utf16Offset(characters)
+                      : std::clamp<qsizetype>(characters, 0, m_contents.size());
+}
 
 void MergeSideProgress::advance(qsizetype characters) {
-  m_readPosition = std::min(m_readPosition + std::max<qsizetype>(characters, 0), m_characters.count());
+  m_readPosition = std::min(m_readPosition + std::max<qsizetype>(characters, 0), characterCount());
 }
 
 bool MergeSideProgress::remainingStartsWith(QStringView text) const {
   if (text.isEmpty()) return true;
-  const qsizetype start = m_characters.utf16Offset(m_readPosition);
-  const qsizetype end = m_characters.utf16Offset(m_readPosition + graphemeCount(text));
+  const qsizetype start = utf16Offset(m_readPosition);
+  const qsizetype end = utf16Offset(m_readPosition + graphemeCount(text));
   return canonicallyEqual(QStringView(m_contents).mid(start, end - start), text);
 }
 

@@ -32,8 +32,13 @@ class MergeSideProgress {
   std::optional<TextSlice> carriedText;
 
  private:
+  qsizetype characterCount() const;
+  qsizetype utf16Offset(qsizetype characters) const;
+
   QString m_contents;
-  GraphemeIndex m_characters;
+  // None when every character is one code unit (no CR either): offsets are
+  // then positions, and the index of a large text would be larger than it.
+  std::optional<GraphemeIndex> m_characters;
   qsizetype m_readPosition = 0;
 };
 

@@ -10,17 +10,9 @@ namespace {
 
 // A match counts only when it ends between two characters, so a marker
 // character fused with a following combining mark is no marker.
-bool containsWhole(const QString& text, const QString& needle, bool atStartOnly) {
-  if (needle.isEmpty() || text.size() < needle.size()) return false;
-  qsizetype from = 0;
-  while (true) {
-    const qsizetype found = atStartOnly ? (text.startsWith(needle) ? 0 : -1) : text.indexOf(needle, from);
-    if (found < 0) return false;
-    const qsizetype end = found + needle.size();
-    if (isGraphemeBoundary(text, end)) return true;
-    if (atStartOnly) return false;
-    from = found + 1;
-  }
+bool startsWithWhole(const QString& text, const QString& needle) {
+  if (needle.isEmpty() || !text.startsWith(needle)) return false;
+  return isGraphemeBoundary(text, needle.size());
 }
 
 }  // namespace
@@ -28,14 +20,21 @@ bool containsWhole(const QString& text, const QString& needle, bool atStartOnly)
 bool scanForConflictMarkers(const QString& left, const QString& right,
                             const ConflictMarkers& conflictMarkers) {
   const QChar lf = QLatin1Char('\n');
+  const QString lineNeedles[] = {lf + conflictMarkers.start, lf + conflictMarkers.original,
+                                 lf + conflictMarkers.divider + lf, lf + conflictMarkers.end};
+  // Every needle starts with a line feed: one walk over the line feeds
+  // tries them all, rather than a search of the whole text for each.
   const auto lineTests = [&](const QString& text) {
-    return containsWhole(text, lf + conflictMarkers.start, false) ||
-           containsWhole(text, lf + conflictMarkers.original, false) ||
-           containsWhole(text, lf + conflictMarkers.divider + lf, false) ||
-           containsWhole(text, lf + conflictMarkers.end, false);
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(lf); at >= 0; at = view.indexOf(lf, at + 1)) {
+      for (const QString& needle : lineNeedles) {
+        if (view.sliced(at).startsWith(needle) && isGraphemeBoundary(view, at + needle.size())) return true;
+      }
+    }
+    return false;
   };
-  const bool found = containsWhole(left, conflictMarkers.start, true) ||
-                     containsWhole(right, conflictMarkers.start, true) || lineTests(left) || lineTests(right);
+  const bool found = startsWithWhole(left, conflictMarkers.start) ||
+                     startsWithWhole(right, conflictMarkers.start) || lineTests(left) || lineTests(right);
   if (found) {
     std::fputs("WARN: found conflict marker in pre-merged content\n", stdout);
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/PatchGenerator.h"
 #include "GitCore/git/LibGitError.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -11,6 +12,7 @@ namespace vantry {
 namespace {
 
 std::optional<Delta> firstDelta(const QByteArray& oldData, const QByteArray& newData, const QString& path) {
+  keepLibGitSetUp();
   return Diff::withTextDiffOptions(path, true, [&](git_diff_options* options) -> std::optional<Delta> {
     std::vector<Delta> deltas =
         PatchGenerator::patchForBuffers(oldData, newData, path, path, *options, Encoding::utf8());

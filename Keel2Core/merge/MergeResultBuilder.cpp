@@ -1,8 +1,8 @@
 #include "Keel2Core/merge/MergeResultBuilder.h"
 
-#include "GitCore/git/LibGitScope.h"
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/merge/AlignedBuild.h"
 #include "Keel2Core/merge/BoundaryMove.h"
@@ -37,22 +37,23 @@ struct Row {
 // whether a row is a conflict (the middle one, then the right one, where the
 // left list has no such row); a missing component is an empty one of that
 // kind, so a short list neither stops the build nor drops the others' text.
-std::vector<Row> rowsOf(const DeconstructedConflict& lists) {
-  const std::vector<Component>& lefts = lists.leftComponents;
-  const std::vector<Component>& middles = lists.middleComponents;
-  const std::vector<Component>& rights = lists.rightComponents;
+std::vector<Row> rowsOf(DeconstructedConflict lists) {
+  std::vector<Component>& lefts = lists.leftComponents;
+  std::vector<Component>& middles = lists.middleComponents;
+  std::vector<Component>& rights = lists.rightComponents;
   const size_t count = std::max({lefts.size(), middles.size(), rights.size()});
   std::vector<Row> rows;
   rows.reserve(count);
   for (size_t k = 0; k < count; ++k) {
-    const Component* left = k < lefts.size() ? &lefts[k] : nullptr;
-    const Component* middle = k < middles.size() ? &middles[k] : nullptr;
-    const Component* right = k < rights.size() ? &rights[k] : nullptr;
+    Component* left = k < lefts.size() ? &lefts[k] : nullptr;
+    Component* middle = k < middles.size() ? &middles[k] : nullptr;
+    Component* right = k < rights.size() ? &rights[k] : nullptr;
     const bool conflict = left ? left->isConflict() : middle ? middle->isConflict() : right->isConflict();
     const Component emptySide = conflict ? Component::sideConflict(TextSlice(), true) : Component::empty();
     const Component emptyMiddle =
         conflict ? Component::middleConflict(TextSlice(), TextSlice()) : Component::empty();
-    rows.push_back(Row{left ? *left : emptySide, middle ? *middle : emptyMiddle, right ? *right : emptySide});
+    rows.push_back(Row{left ? std::move(*left) : emptySide, middle ? std::move(*middle) : emptyMiddle,
+                       right ? std::move(*right) : emptySide});
   }
   return rows;
 }
@@ -113,6 +114,8 @@ class ResultBuilder {
       }
     }
     addTrailingRows();
+    // The rows' texts are not needed for joining the pieces.
+    rows = {};
     return result();
   }
 
@@ -211,12 +214,11 @@ MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& 
 }
 
 MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData,
-                                                           const DeconstructedConflict& rows,
+                                                           DeconstructedConflict rows,
                                                            const BuilderRegionMerge& regionMerge) {
-  // Every region compares its texts through libgit2; one set-up for the
-  // whole merge instead of one per region.
-  const LibGitScope library;
-  return ResultBuilder(mergeToolData, regionMerge).build(rowsOf(rows));
+  // Every region compares its texts through libgit2.
+  keepLibGitSetUp();
+  return ResultBuilder(mergeToolData, regionMerge).build(rowsOf(std::move(rows)));
 }
 
 }  // namespace vantry

@@ -23,9 +23,10 @@ MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& 
 // The same over rows already cut from the input, with `regionMerge` merging
 // each region. The rows need not line up: a missing component counts as an
 // empty one of the row's kind, and no pane loses text to a row that cannot
-// be merged; such a row shows each text as an unmatched run.
+// be merged; such a row shows each text as an unmatched run. Rows handed
+// over (moved) are let go before the panes are joined.
 MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData,
-                                                           const DeconstructedConflict& rows,
+                                                           DeconstructedConflict rows,
                                                            const BuilderRegionMerge& regionMerge);
 
 }  // namespace vantry

@@ -6,6 +6,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/merge/ConflictMarkerScan.h"
 #include "Keel2Core/merge/MergeLineDelta.h"
 #include "Utilities/TextEncoding.h"
@@ -23,9 +24,13 @@ namespace {
 QString placeholderPath() { return QString::fromLatin1(kPlaceholderMergePath); }
 
 // A lone surrogate has no UTF-8 form; converting it would change the text.
+// The conversion reserves room for three bytes a character; the three
+// sides are held through both line diffs, so the spare room goes back.
 std::optional<QByteArray> utf8Bytes(const QString& text) {
   if (!text.isValidUtf16()) return std::nullopt;
-  return text.toUtf8();
+  QByteArray bytes = text.toUtf8();
+  bytes.squeeze();
+  return bytes;
 }
 
 std::optional<QString> utf8Text(const QByteArray& bytes) {
@@ -60,6 +65,7 @@ git_merge_file_input mergeInput(const QByteArray& bytes) {
 std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArray& ours,
                                       const QByteArray& theirs, const ConflictMarkers& markers) {
   if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+  keepLibGitSetUp();
   const git_merge_file_input ancestorInput = mergeInput(ancestor);
   const git_merge_file_input oursInput = mergeInput(ours);
   const git_merge_file_input theirsInput = mergeInput(theirs);
@@ -173,6 +179,8 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
 }  // namespace
 
 QString replacingCRLF(const QString& text) {
+  // Most texts hold no CR at all; a shared copy then costs nothing.
+  if (!text.contains(QLatin1Char('\r'))) return text;
   QString result = text;
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;

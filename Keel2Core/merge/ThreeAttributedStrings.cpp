@@ -55,10 +55,17 @@ void ThreeAttributedStrings::renumberSegments() {
   for (const MergePane pane : kMergePanes) count = std::min(count, segmentsAndRanges(pane).size());
   for (size_t i = 0; i < count; ++i) {
     for (const MergePane pane : kMergePanes) {
-      const SegmentAndRange entry = segmentsAndRanges(pane)[i];
+      SegmentAndRange& entry = (*m_segments[pane])[i];
       if (entry.first->index() == std::int64_t(i)) continue;
-      writeSegment(m_texts[pane], std::int64_t(i), entry.first->type(), entry.second);
-      m_segments[pane].reset();
+      const TextRange range = entry.second;
+      if (range.isEmpty() || range.end() > m_texts[pane].length()) continue;
+      // A new segment object equals no other, so the run keeps its bounds
+      // and its neighbours: the list needs this one entry changed, not a
+      // new reading of the whole text.
+      std::shared_ptr<const Keel2Segment> renumbered =
+          Keel2Segment::make(std::int64_t(i), entry.first->type());
+      m_texts[pane].addAttribute(keel2SegmentKey(), renumbered, range);
+      entry.first = std::move(renumbered);
     }
   }
 }

@@ -124,6 +124,38 @@ TEST_F(ComparisonFiles, EachSideIsDecodedInItsOwnEncoding) {
             QString::fromUtf8("0 context caf\u00e9\\nsame\\n\n1 modification new\\n\n"));
 }
 
+// Plain ASCII sides go to the line diff as their own bytes; a named UTF-8
+// encoding decodes the same bytes first, and the comparison must not differ.
+TEST_F(ComparisonFiles, PlainAsciiSidesCompareAsDecodedOnes) {
+  write(QStringLiteral(".gitattributes"), "*.enc working-tree-encoding=UTF-8\n");
+  struct Case {
+    const char* name;
+    QByteArray left;
+    QByteArray right;
+  };
+  const std::vector<Case> cases = {
+      {"both plain", "one\ntwo\nthree\n", "one\n2\nthree\nfour\n"},
+      {"no final line feed", "one\ntwo", "one\ntwo\nthree"},
+      {"one side not ASCII", "caf\n", "caf\xc3\xa9\n"},
+      {"one side with CR LF", "one\r\ntwo\r\n", "one\ntwo\nthree\n"},
+      {"one side empty", "", "a\nb\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(QStringLiteral("left.txt"), c.left);
+    write(QStringLiteral("right.txt"), c.right);
+    const DiffToolResult asRead = compareFiles(QStringLiteral("left.txt"), QStringLiteral("right.txt"),
+                                               QStringLiteral("f.txt"), m_repository);
+    const DiffToolResult decoded = compareFiles(QStringLiteral("left.txt"), QStringLiteral("right.txt"),
+                                                QStringLiteral("f.enc"), m_repository);
+    const auto* plain = std::get_if<DiffToolAttributedStrings>(&asRead);
+    const auto* named = std::get_if<DiffToolAttributedStrings>(&decoded);
+    ASSERT_TRUE(plain && named);
+    EXPECT_EQ(describeSegments(*plain->left), describeSegments(*named->left));
+    EXPECT_EQ(describeSegments(*plain->right), describeSegments(*named->right));
+  }
+}
+
 TEST_F(ComparisonFiles, UndecodableSideIsBinary) {
   write(QStringLiteral(".gitattributes"), "*.txt working-tree-encoding=UTF-16LE\n");
   write(QStringLiteral("left.txt"), QByteArray("a\0\n\0", 4));
