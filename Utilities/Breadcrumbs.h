@@ -7,7 +7,14 @@
 
 namespace vantry {
 
-enum class BreadcrumbLevel : std::uint32_t { none = 0, debug = 1, info = 2, warning = 3, error = 4, fatal = 5 };
+enum class BreadcrumbLevel : std::uint32_t {
+  none = 0,
+  debug = 1,
+  info = 2,
+  warning = 3,
+  error = 4,
+  fatal = 5
+};
 
 // 0 to 5 give a level; anything larger gives none.
 std::optional<BreadcrumbLevel> breadcrumbLevelFromRaw(std::uint32_t raw);
@@ -38,8 +45,7 @@ struct CrashReporter {
 
 struct BreadcrumbProxy {
   static void addBreadcrumb(const QString& message, BreadcrumbLevel level,
-                            const std::optional<BreadcrumbCategory>& category,
-                            const BreadcrumbType& type);
+                            const std::optional<BreadcrumbCategory>& category, const BreadcrumbType& type);
 };
 
 }  // namespace vantry

@@ -5,7 +5,9 @@
 namespace vantry {
 
 namespace {
-QColor srgb(double red, double green, double blue) { return QColor::fromRgbF(float(red), float(green), float(blue), 1.0f); }
+QColor srgb(double red, double green, double blue) {
+  return QColor::fromRgbF(float(red), float(green), float(blue), 1.0f);
+}
 }  // namespace
 
 const QColor& KitColors::commitA() {

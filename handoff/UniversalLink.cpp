@@ -1,9 +1,9 @@
 #include "handoff/UniversalLink.h"
 
 #include "handoff/DiffToolMetaData.h"
-#include "platform/FileUrl.h"
 #include "handoff/HistoryMetaData.h"
 #include "handoff/MergeToolMetaData.h"
+#include "platform/FileUrl.h"
 
 #include <QDir>
 #include <QFileInfo>

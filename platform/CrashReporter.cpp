@@ -2,13 +2,13 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <array>
 #include <csignal>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace platform {
 

@@ -23,7 +23,8 @@ struct DebouncePolicy {
 template <class T>
 class Debounce : public MainThreadTimedFilter<T, DebouncePolicy> {
  public:
-  Debounce(std::chrono::milliseconds interval, typename MainThreadTimedFilter<T, DebouncePolicy>::Output output)
+  Debounce(std::chrono::milliseconds interval,
+           typename MainThreadTimedFilter<T, DebouncePolicy>::Output output)
       : MainThreadTimedFilter<T, DebouncePolicy>(interval, DebouncePolicy{}, std::move(output)) {}
 };
 

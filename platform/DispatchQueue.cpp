@@ -18,9 +18,7 @@ thread_local DispatchQueue* t_currentQueue = nullptr;
 // Marks the calling thread as running an item of `queue` for one scope.
 class CurrentQueueScope {
  public:
-  explicit CurrentQueueScope(DispatchQueue* queue) : m_previous(t_currentQueue) {
-    t_currentQueue = queue;
-  }
+  explicit CurrentQueueScope(DispatchQueue* queue) : m_previous(t_currentQueue) { t_currentQueue = queue; }
   ~CurrentQueueScope() { t_currentQueue = m_previous; }
 
  private:
@@ -222,8 +220,8 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work) {
 void DispatchQueue::sync(const Work& work) {
   if (isCurrent()) qFatal("DispatchQueue::sync on the current queue %s", qPrintable(m_label));
   if (m_isMain) {
-    QMetaObject::invokeMethod(requireApplication("sync"), [&work] { work(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        requireApplication("sync"), [&work] { work(); }, Qt::BlockingQueuedConnection);
     return;
   }
   std::mutex mutex;

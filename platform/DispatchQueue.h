@@ -59,13 +59,21 @@ class DispatchQueue {
     std::exception_ptr error;
     if constexpr (std::is_void_v<R>) {
       sync([&] {
-        try { fn(); } catch (...) { error = std::current_exception(); }
+        try {
+          fn();
+        } catch (...) {
+          error = std::current_exception();
+        }
       });
       if (error) std::rethrow_exception(error);
     } else {
       std::optional<R> result;
       sync([&] {
-        try { result.emplace(fn()); } catch (...) { error = std::current_exception(); }
+        try {
+          result.emplace(fn());
+        } catch (...) {
+          error = std::current_exception();
+        }
       });
       if (error) std::rethrow_exception(error);
       return std::move(*result);

@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 
+#include <syslog.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <syslog.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -35,22 +35,32 @@ std::function<void(const LogEntry&)>& observer() {
 
 const char* levelName(LogLevel level) {
   switch (level) {
-    case LogLevel::debug: return "debug";
-    case LogLevel::info: return "info";
-    case LogLevel::notice: return "notice";
-    case LogLevel::error: return "error";
-    case LogLevel::fault: return "fault";
+    case LogLevel::debug:
+      return "debug";
+    case LogLevel::info:
+      return "info";
+    case LogLevel::notice:
+      return "notice";
+    case LogLevel::error:
+      return "error";
+    case LogLevel::fault:
+      return "fault";
   }
   return "?";
 }
 
 int syslogPriority(LogLevel level) {
   switch (level) {
-    case LogLevel::debug: return LOG_DEBUG;
-    case LogLevel::info: return LOG_INFO;
-    case LogLevel::notice: return LOG_NOTICE;
-    case LogLevel::error: return LOG_ERR;
-    case LogLevel::fault: return LOG_CRIT;
+    case LogLevel::debug:
+      return LOG_DEBUG;
+    case LogLevel::info:
+      return LOG_INFO;
+    case LogLevel::notice:
+      return LOG_NOTICE;
+    case LogLevel::error:
+      return LOG_ERR;
+    case LogLevel::fault:
+      return LOG_CRIT;
   }
   return LOG_NOTICE;
 }
@@ -77,14 +87,18 @@ bool parsePlaceholder(std::string_view format, size_t& pos, Placeholder& out) {
     const std::string_view marker = format.substr(pos + 1, close - pos - 1);
     // A marker may list several words ("public, mask.hash"); the first decides.
     const std::string_view first = marker.substr(0, marker.find(','));
-    if (first == "public") out.privacy = Privacy::shown;
-    else if (first == "private" || first == "sensitive") out.privacy = Privacy::hidden;
+    if (first == "public")
+      out.privacy = Privacy::shown;
+    else if (first == "private" || first == "sensitive")
+      out.privacy = Privacy::hidden;
     pos = close + 1;
   }
-  while (pos < format.size() && std::string_view("-+ #0123456789.*").find(format[pos]) != std::string_view::npos) {
+  while (pos < format.size() &&
+         std::string_view("-+ #0123456789.*").find(format[pos]) != std::string_view::npos) {
     out.spec += format[pos++];
   }
-  while (pos < format.size() && std::string_view("hlqzjtL").find(format[pos]) != std::string_view::npos) ++pos;
+  while (pos < format.size() && std::string_view("hlqzjtL").find(format[pos]) != std::string_view::npos)
+    ++pos;
   if (pos >= format.size()) return false;
   out.conversion = format[pos++];
   return true;
@@ -94,20 +108,30 @@ QString renderNumber(const Placeholder& p, const LogArgument& arg) {
   char buffer[128];
   std::string spec = "%" + p.spec;
   switch (p.conversion) {
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
-      const double value = arg.kind() == LogArgument::Kind::floating ? arg.doubleValue()
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': {
+      const double value = arg.kind() == LogArgument::Kind::floating        ? arg.doubleValue()
                            : arg.kind() == LogArgument::Kind::signedInteger ? double(arg.signedValue())
                                                                             : double(arg.unsignedValue());
       spec += p.conversion;
       std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
       return QString::fromLatin1(buffer);
     }
-    case 'x': case 'X': case 'o': case 'u': case 'p': {
-      const unsigned long long value = arg.kind() == LogArgument::Kind::signedInteger
-                                           ? static_cast<unsigned long long>(arg.signedValue())
-                                           : arg.kind() == LogArgument::Kind::floating
-                                                 ? static_cast<unsigned long long>(arg.doubleValue())
-                                                 : arg.unsignedValue();
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'u':
+    case 'p': {
+      const unsigned long long value =
+          arg.kind() == LogArgument::Kind::signedInteger ? static_cast<unsigned long long>(arg.signedValue())
+          : arg.kind() == LogArgument::Kind::floating    ? static_cast<unsigned long long>(arg.doubleValue())
+                                                         : arg.unsignedValue();
       if (p.conversion == 'p') {
         std::snprintf(buffer, sizeof buffer, "0x%llx", value);
       } else {
@@ -121,7 +145,8 @@ QString renderNumber(const Placeholder& p, const LogArgument& arg) {
       if (arg.kind() == LogArgument::Kind::floating) return QString::number(arg.doubleValue());
       if (arg.kind() == LogArgument::Kind::unsignedInteger) {
         spec += "llu";
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned long long>(arg.unsignedValue()));
+        std::snprintf(buffer, sizeof buffer, spec.c_str(),
+                      static_cast<unsigned long long>(arg.unsignedValue()));
       } else if (p.conversion == 'c') {
         return QString(QChar(char16_t(arg.signedValue())));
       } else {
@@ -185,12 +210,10 @@ void Logger::log(LogLevel level, std::string_view format, std::initializer_list<
 
 void Logger::write(LogLevel level, const QString& message) const {
   if (level == LogLevel::debug && !g_debugEnabled.load()) return;
-  const QByteArray line = QStringLiteral("[%1:%2] %3")
-                              .arg(m_subsystem, m_category, message)
-                              .toUtf8();
+  const QByteArray line = QStringLiteral("[%1:%2] %3").arg(m_subsystem, m_category, message).toUtf8();
   if (g_stderrEnabled.load()) {
-    std::fprintf(stderr, "%s[%d] %s: %s\n", program_invocation_short_name, getpid(),
-                 levelName(level), line.constData());
+    std::fprintf(stderr, "%s[%d] %s: %s\n", program_invocation_short_name, getpid(), levelName(level),
+                 line.constData());
   }
   openSyslogOnce();
   syslog(syslogPriority(level), "%s", line.constData());

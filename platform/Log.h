@@ -25,8 +25,8 @@ class LogArgument {
       : m_kind(Kind::text), m_text(QString::fromUtf8(text.data(), qsizetype(text.size()))) {}
   template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
   LogArgument(T value) : m_kind(Kind::signedInteger), m_signed(value) {}
-  template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> &&
-                                          !std::is_same_v<T, bool>, int> = 0>
+  template <class T, std::enable_if_t<
+                         std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>, int> = 0>
   LogArgument(T value) : m_kind(Kind::unsignedInteger), m_unsigned(value) {}
   LogArgument(bool value) : m_kind(Kind::signedInteger), m_signed(value ? 1 : 0) {}
   LogArgument(double value) : m_kind(Kind::floating), m_double(value) {}

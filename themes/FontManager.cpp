@@ -19,8 +19,8 @@ namespace {
 using platform::UserDefaults;
 
 // Regular faces are stored by their family alone.
-const QStringList kRegularStyles = {QStringLiteral("Regular"), QStringLiteral("Book"), QStringLiteral("Normal"),
-                                    QStringLiteral("Roman"), QString()};
+const QStringList kRegularStyles = {QStringLiteral("Regular"), QStringLiteral("Book"),
+                                    QStringLiteral("Normal"), QStringLiteral("Roman"), QString()};
 const QStringList kExcludedFamilyWords = {QStringLiteral("emoji")};
 
 QString compact(QString style) { return style.remove(QLatin1Char(' ')); }
@@ -44,7 +44,8 @@ class AdvanceCache {
     if (!m_advance) {
       const QFontMetricsF metrics(font);
       double widest = 0;
-      for (QChar digit : QStringLiteral("0123456789\u2212")) widest = std::max(widest, metrics.horizontalAdvance(digit));
+      for (QChar digit : QStringLiteral("0123456789\u2212"))
+        widest = std::max(widest, metrics.horizontalAdvance(digit));
       m_advance = widest;
     }
     return *m_advance;
@@ -83,7 +84,8 @@ class FamilyLoader {
     QStringList result;
     for (const QString& family : families) {
       if (family.isEmpty() || result.contains(family)) continue;
-      if (std::ranges::any_of(kExcludedFamilyWords, [&](const QString& word) { return family.toLower().contains(word); }))
+      if (std::ranges::any_of(kExcludedFamilyWords,
+                              [&](const QString& word) { return family.toLower().contains(word); }))
         continue;
       result.append(family);
     }
@@ -134,8 +136,8 @@ QFont variant(std::optional<QFont>& cache, bool bold, bool italic) {
 }  // namespace
 
 QStringList FontManager::recommendedFamilyNames() {
-  return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
-          QStringLiteral("Hack"), QStringLiteral("Source Code Pro")};
+  return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+          QStringLiteral("Noto Sans Mono"), QStringLiteral("Hack"), QStringLiteral("Source Code Pro")};
 }
 
 double FontManager::storedSize() { return double(float(defaults().doubleValue(kFontSizeKey))); }
@@ -175,7 +177,8 @@ void FontManager::clearFontCache() {
 std::optional<QFont> FontManager::font(const QString& name, double size) {
   if (name.startsWith(kSystemMonospacedFontName)) {
     QFont system = systemMonospacedFont(size, weight(name));
-    if (name.endsWith(QLatin1String("Italic")) || name.endsWith(QLatin1String("Oblique"))) system.setItalic(true);
+    if (name.endsWith(QLatin1String("Italic")) || name.endsWith(QLatin1String("Oblique")))
+      system.setItalic(true);
     return system;
   }
   const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
@@ -200,8 +203,8 @@ std::optional<QFont> FontManager::font(const QString& name, double size) {
 QFont::Weight FontManager::weight(const QString& fontName) {
   const QString piece = fontName.section(QLatin1Char('-'), -1);
   const std::pair<const char*, QFont::Weight> prefixes[] = {
-      {"Regular", QFont::Normal}, {"Light", QFont::Light}, {"Medium", QFont::Medium},
-      {"Semibold", QFont::DemiBold}, {"Bold", QFont::Bold}, {"Heavy", QFont::Black}};
+      {"Regular", QFont::Normal},    {"Light", QFont::Light}, {"Medium", QFont::Medium},
+      {"Semibold", QFont::DemiBold}, {"Bold", QFont::Bold},   {"Heavy", QFont::Black}};
   for (const auto& [prefix, weight] : prefixes)
     if (piece.startsWith(QLatin1String(prefix))) return weight;
   return QFont::Normal;

@@ -8,9 +8,12 @@ namespace vantry {
 
 QString rawValue(MetaTheme metaTheme) {
   switch (metaTheme) {
-    case MetaTheme::none: return QStringLiteral("none");
-    case MetaTheme::monochrome: return QStringLiteral("monochrome");
-    case MetaTheme::default_: return QStringLiteral("default");
+    case MetaTheme::none:
+      return QStringLiteral("none");
+    case MetaTheme::monochrome:
+      return QStringLiteral("monochrome");
+    case MetaTheme::default_:
+      return QStringLiteral("default");
   }
   return QStringLiteral("default");
 }
@@ -24,18 +27,24 @@ std::optional<MetaTheme> metaThemeFromRawValue(const QString& raw) {
 QString pickerName(MetaTheme metaTheme) {
   using platform::ui::L;
   switch (metaTheme) {
-    case MetaTheme::none: return L("meta-theme.picker-name.none", "None");
-    case MetaTheme::monochrome: return L("meta-theme.picker-name.monochrome", "Monochrome");
-    case MetaTheme::default_: return L("meta-theme.picker-name.default", "Default");
+    case MetaTheme::none:
+      return L("meta-theme.picker-name.none", "None");
+    case MetaTheme::monochrome:
+      return L("meta-theme.picker-name.monochrome", "Monochrome");
+    case MetaTheme::default_:
+      return L("meta-theme.picker-name.default", "Default");
   }
   return {};
 }
 
 const Theme* themeFor(MetaTheme metaTheme, bool isDark) {
   switch (metaTheme) {
-    case MetaTheme::none: return nullptr;
-    case MetaTheme::monochrome: return isDark ? &CompiledTheme::bwDark() : &CompiledTheme::bw();
-    case MetaTheme::default_: return isDark ? &CompiledTheme::lightbulb() : &CompiledTheme::xcode();
+    case MetaTheme::none:
+      return nullptr;
+    case MetaTheme::monochrome:
+      return isDark ? &CompiledTheme::bwDark() : &CompiledTheme::bw();
+    case MetaTheme::default_:
+      return isDark ? &CompiledTheme::lightbulb() : &CompiledTheme::xcode();
   }
   return nullptr;
 }

@@ -17,7 +17,8 @@ namespace vantry {
 // theme follows from it and from whether the interface is dark.
 enum class MetaTheme { none, monochrome, default_ };
 
-constexpr std::array<MetaTheme, 3> kAllMetaThemes = {MetaTheme::none, MetaTheme::monochrome, MetaTheme::default_};
+constexpr std::array<MetaTheme, 3> kAllMetaThemes = {MetaTheme::none, MetaTheme::monochrome,
+                                                     MetaTheme::default_};
 
 QString rawValue(MetaTheme metaTheme);
 std::optional<MetaTheme> metaThemeFromRawValue(const QString& raw);

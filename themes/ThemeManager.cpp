@@ -6,7 +6,8 @@
 namespace vantry {
 
 ThemeManager& ThemeManager::shared() {
-  static ThemeManager* manager = new ThemeManager(platform::UserDefaults::standard());  // lives as long as the process
+  static ThemeManager* manager =
+      new ThemeManager(platform::UserDefaults::standard());  // lives as long as the process
   return *manager;
 }
 

@@ -21,7 +21,8 @@ bool fits(const platform::ui::TextStorage& storage, qsizetype location, qsizetyp
 }
 
 // The font and colour entries of one token's styles; either may be absent.
-void addStyles(platform::ui::TextStorage& storage, const std::vector<ThemeAttribute>& attributes, TextRange range) {
+void addStyles(platform::ui::TextStorage& storage, const std::vector<ThemeAttribute>& attributes,
+               TextRange range) {
   bool bold = false;
   bool italic = false;
   std::optional<QColor> colour;
@@ -31,13 +32,16 @@ void addStyles(platform::ui::TextStorage& storage, const std::vector<ThemeAttrib
     if (!colour) colour = attribute.colourValue();
   }
   if (bold && italic) {
-    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldItalicFont()), range);
+    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldItalicFont()),
+                         range);
   } else if (italic) {
-    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::italicFont()), range);
+    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::italicFont()),
+                         range);
   } else if (bold) {
     storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldFont()), range);
   }
-  if (colour) storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(*colour), range);
+  if (colour)
+    storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(*colour), range);
 }
 
 }  // namespace
@@ -47,8 +51,8 @@ platform::AttributeKey tokenAttribute() {
   return key;
 }
 
-void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens, qsizetype offset,
-                 const ThemeManager& themes) {
+void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
+                 qsizetype offset, const ThemeManager& themes) {
   storage.beginEditing();
   for (const TokenAndRange& run : tokens) {
     const qsizetype location = qsizetype(run.startIndex) + offset;
@@ -86,7 +90,8 @@ bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const Th
     std::vector<std::pair<Token, TextRange>> runs;
     storage.attributedString().enumerateAttribute(tokenAttribute(), range,
                                                   [&](const AttributeValue& value, TextRange run, bool&) {
-                                                    if (const auto token = value.as<Token>()) runs.emplace_back(*token, run);
+                                                    if (const auto token = value.as<Token>())
+                                                      runs.emplace_back(*token, run);
                                                   });
     for (const auto& [token, run] : runs) addStyles(storage, theme->attributes(token), run);
   }

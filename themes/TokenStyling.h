@@ -20,8 +20,8 @@ platform::AttributeKey tokenAttribute();
 // Writes the token kinds of `tokens`, each shifted by `offset` (UTF-16), and
 // styles them. The first run that does not lie inside the text ends the
 // work: later runs are not applied even when they would fit.
-void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens, qsizetype offset,
-                 const ThemeManager& themes);
+void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
+                 qsizetype offset, const ThemeManager& themes);
 
 // Gives `range` the diff font, the theme's default colour and the current
 // theme's token styles; a range outside the text changes nothing. Answers

@@ -58,7 +58,6 @@ QString firstReferenceName(RepositoryState state, bool revertIsOrigHead) {
   return QStringLiteral("HEAD");
 }
 
-
 }  // namespace
 
 QString referenceName(ConflictSummaryReference side, RepositoryState state) {

@@ -1,8 +1,8 @@
 #include "GitCore/git/ReferenceCommit.h"
 
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/LibGitError.h"
 
 namespace vantry {
 

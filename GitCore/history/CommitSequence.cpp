@@ -1,7 +1,7 @@
 #include "GitCore/history/CommitSequence.h"
 
-#include "GitCore/git/Repository.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
 
 namespace vantry {
 

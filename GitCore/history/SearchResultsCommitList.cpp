@@ -1,7 +1,7 @@
 #include "GitCore/history/SearchResultsCommitList.h"
 
-#include "GitCore/git/Repository.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
 #include "platform/DispatchQueue.h"
 
 namespace vantry {

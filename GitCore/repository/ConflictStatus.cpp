@@ -1,9 +1,9 @@
 #include "GitCore/repository/ConflictStatus.h"
 
 #include "GitCore/git/Index.h"
-#include "GitCore/git/Repository.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/ReferenceCommit.h"
+#include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"

@@ -1,9 +1,9 @@
 #include "GitCore/repository/RebaseTracker.h"
 
-#include "GitCore/git/Rebase.h"
-#include "GitCore/git/Repository.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Rebase.h"
 #include "GitCore/git/ReferenceCommit.h"
+#include "GitCore/git/Repository.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/Concurrency.h"

@@ -4,9 +4,9 @@
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/git/Reflog.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
 

@@ -2,10 +2,10 @@
 
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/LocalizedString.h"
 #include "GitCore/repository/RebaseTracker.h"
-#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/PathText.h"
 

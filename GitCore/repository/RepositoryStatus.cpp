@@ -43,9 +43,8 @@ void RepositoryStatus::Watcher::handle(std::vector<FileEvent> events,
       [events = std::move(events), status = std::move(status), repository = std::move(repository)]() mutable {
         const std::pair<bool, bool> changed = classify(events, *repository);
         // The status is released on the main thread, where it lives.
-        platform::DispatchQueue::main().async([status = std::move(status), changed] {
-          status->raiseCounters(changed.first, changed.second);
-        });
+        platform::DispatchQueue::main().async(
+            [status = std::move(status), changed] { status->raiseCounters(changed.first, changed.second); });
       });
 }
 

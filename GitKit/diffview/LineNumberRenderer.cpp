@@ -10,7 +10,7 @@ namespace vantry {
 namespace {
 
 // The digits, then U+2212 MINUS SIGN: one UTF-16 unit each.
-constexpr std::array<char16_t, 11> kGutterCharacters = {u'0', u'1', u'2', u'3', u'4', u'5',
+constexpr std::array<char16_t, 11> kGutterCharacters = {u'0', u'1', u'2', u'3', u'4',     u'5',
                                                         u'6', u'7', u'8', u'9', u'\u2212'};
 constexpr int kMinus = 10;
 

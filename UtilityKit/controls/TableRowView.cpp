@@ -22,7 +22,8 @@ class TableRowView::MenuIndicatorView : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(outlineRect(rect()), kRadius, kRadius);
-    painter.setPen(QPen(platform::ui::SystemColors::color(platform::ui::SystemColor::controlAccent), kLineWidth));
+    painter.setPen(
+        QPen(platform::ui::SystemColors::color(platform::ui::SystemColor::controlAccent), kLineWidth));
     painter.drawPath(path);
   }
 };

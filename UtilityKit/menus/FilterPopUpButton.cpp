@@ -78,7 +78,8 @@ void FilterPopUpButton::openFilterWindow(const QString& typed) {
   m_menu->close();
   m_filterWindow = new MenuFilterWindow(this, typed, menuGeometry);
   m_filterWindow->setAttribute(Qt::WA_DeleteOnClose);
-  connect(m_filterWindow, &MenuFilterWindow::closed, this, [this] { select(m_itemToSelectWhenFilteredMenuCloses); });
+  connect(m_filterWindow, &MenuFilterWindow::closed, this,
+          [this] { select(m_itemToSelectWhenFilteredMenuCloses); });
   m_filterWindow->show();
 }
 

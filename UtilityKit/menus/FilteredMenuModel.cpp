@@ -45,13 +45,16 @@ QString FilteredMenuModel::plainTitle(const QAction* item) {
   return title;
 }
 
-std::vector<FilteredMenuModel::Row> FilteredMenuModel::rowsFor(const QList<QAction*>& items, const QString& filterText) {
+std::vector<FilteredMenuModel::Row> FilteredMenuModel::rowsFor(const QList<QAction*>& items,
+                                                               const QString& filterText) {
   const QString query = filterText.trimmed().toLower().normalized(QString::NormalizationForm_C);
   std::vector<Row> rows{Row{}};
   for (QAction* item : items) {
     if (!item || item->isSeparator()) continue;
-    if (!query.isEmpty() &&
-        !plainTitle(item).toLower().normalized(QString::NormalizationForm_C).contains(query, Qt::CaseSensitive))
+    if (!query.isEmpty() && !plainTitle(item)
+                                 .toLower()
+                                 .normalized(QString::NormalizationForm_C)
+                                 .contains(query, Qt::CaseSensitive))
       continue;
     rows.push_back(Row{item});
   }

@@ -22,7 +22,9 @@ class FilteredMenuModel : public QObject {
   struct Row {
     QPointer<QAction> item;
     bool isField() const { return item.isNull(); }
-    friend bool operator==(const Row& left, const Row& right) { return left.item.data() == right.item.data(); }
+    friend bool operator==(const Row& left, const Row& right) {
+      return left.item.data() == right.item.data();
+    }
   };
 
   explicit FilteredMenuModel(QObject* parent = nullptr);

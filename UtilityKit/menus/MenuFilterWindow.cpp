@@ -8,12 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,9 +21,9 @@
 namespace vantry {
 
 namespace {
-constexpr int kScreenMargin = 8;      // kept free above a rising list
-constexpr int kRoomBelow = 200;       // below the button, for the list to hang down
-constexpr int kBandHeight = 20;       // of the scroll bands, and of the window edge that keeps them scrolling
+constexpr int kScreenMargin = 8;  // kept free above a rising list
+constexpr int kRoomBelow = 200;   // below the button, for the list to hang down
+constexpr int kBandHeight = 20;   // of the scroll bands, and of the window edge that keeps them scrolling
 constexpr int kAutoScrollInterval = 50;  // milliseconds
 }  // namespace
 
@@ -31,12 +31,14 @@ constexpr int kAutoScrollInterval = 50;  // milliseconds
 // see that way; resting the pointer on it scrolls the list.
 class MenuFilterWindow::ScrollOverlay : public QLabel {
  public:
-  ScrollOverlay(MenuFilterWindow* window, Edge edge) : QLabel(window->m_list), m_window(window), m_edge(edge) {
+  ScrollOverlay(MenuFilterWindow* window, Edge edge)
+      : QLabel(window->m_list), m_window(window), m_edge(edge) {
     setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);
-    const QIcon chevron = platform::ui::Icons::icon(edge == Edge::top ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
-    setPixmap(platform::ui::Icons::tinted(chevron.pixmap(12, 12),
-                                          platform::ui::SystemColors::color(platform::ui::SystemColor::label)));
+    const QIcon chevron = platform::ui::Icons::icon(edge == Edge::top ? QStringLiteral("chevron.up")
+                                                                      : QStringLiteral("chevron.down"));
+    setPixmap(platform::ui::Icons::tinted(
+        chevron.pixmap(12, 12), platform::ui::SystemColors::color(platform::ui::SystemColor::label)));
     m_timer.setInterval(kAutoScrollInterval);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     hide();
@@ -113,7 +115,8 @@ MenuFilterWindow::MenuFilterWindow(FilterPopUpButton* button, const QString& ini
     updateOverlays();
     place();
   });
-  connect(m_list, &QListView::entered, this, [this](const QModelIndex& index) { m_list->setCurrentIndex(index); });
+  connect(m_list, &QListView::entered, this,
+          [this](const QModelIndex& index) { m_list->setCurrentIndex(index); });
   connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
     m_list->setCurrentIndex(index);
     commitSelectedRow();
@@ -157,7 +160,8 @@ void MenuFilterWindow::textChanged(const QString& text) {
 
 void MenuFilterWindow::moveSelection(int step) {
   if (m_rows.rowCount() == 0) return;
-  const int current = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : (step > 0 ? -1 : m_rows.rowCount());
+  const int current =
+      m_list->currentIndex().isValid() ? m_list->currentIndex().row() : (step > 0 ? -1 : m_rows.rowCount());
   m_list->setCurrentIndex(m_rows.index(std::clamp(current + step, 0, m_rows.rowCount() - 1)));
 }
 
@@ -170,13 +174,23 @@ bool MenuFilterWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_field || event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   switch (key->key()) {
-    case Qt::Key_Escape: close(); return true;
-    case Qt::Key_Up: moveSelection(-1); return true;
-    case Qt::Key_Down: moveSelection(1); return true;
+    case Qt::Key_Escape:
+      close();
+      return true;
+    case Qt::Key_Up:
+      moveSelection(-1);
+      return true;
+    case Qt::Key_Down:
+      moveSelection(1);
+      return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: commitSelectedRow(); return true;
-    case Qt::Key_Space: return commitSelectedRow();  // with nothing highlighted the space is typed
-    default: return false;
+    case Qt::Key_Enter:
+      commitSelectedRow();
+      return true;
+    case Qt::Key_Space:
+      return commitSelectedRow();  // with nothing highlighted the space is typed
+    default:
+      return false;
   }
 }
 
@@ -192,7 +206,8 @@ void MenuFilterWindow::updateOverlays() {
     overlay->place();
   }
   if (m_overlays[size_t(Edge::top)]) m_overlays[size_t(Edge::top)]->setVisible(bar->value() > bar->minimum());
-  if (m_overlays[size_t(Edge::bottom)]) m_overlays[size_t(Edge::bottom)]->setVisible(bar->value() < bar->maximum());
+  if (m_overlays[size_t(Edge::bottom)])
+    m_overlays[size_t(Edge::bottom)]->setVisible(bar->value() < bar->maximum());
 }
 
 bool MenuFilterWindow::isOverlayShown(Edge edge) const {
@@ -210,7 +225,8 @@ int MenuFilterWindow::contentHeight() const {
          rowHeight * m_rows.rowCount() + 2 * m_list->frameWidth();
 }
 
-QRect MenuFilterWindow::placement(const QRect& button, const QRect& menuGeometry, int contentHeight, const QRect& screen) {
+QRect MenuFilterWindow::placement(const QRect& button, const QRect& menuGeometry, int contentHeight,
+                                  const QRect& screen) {
   QRect rect(menuGeometry.left(), 0, menuGeometry.width(), contentHeight);
   if (isAnchoredAtTop(button, screen)) {
     rect.moveTop(button.top());

@@ -42,7 +42,8 @@ class MenuFilterWindow : public QFrame {
   // across, as tall as its content within `screen`, hanging from the
   // button's top edge when more than 200 pixels lie below the button, else
   // rising from its bottom edge.
-  static QRect placement(const QRect& button, const QRect& menuGeometry, int contentHeight, const QRect& screen);
+  static QRect placement(const QRect& button, const QRect& menuGeometry, int contentHeight,
+                         const QRect& screen);
   static bool isAnchoredAtTop(const QRect& button, const QRect& screen);
 
   // The chevron bands over the list's ends, shown while it can scroll that

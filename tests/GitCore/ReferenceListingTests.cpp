@@ -1,6 +1,6 @@
+#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tag.h"
-#include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryControllerState.h"
 #include "tests/GitCore/GitFixture.h"

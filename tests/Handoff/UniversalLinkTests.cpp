@@ -1,9 +1,9 @@
 #include "handoff/DiffToolMetaData.h"
-#include "platform/FileUrl.h"
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/MetadataFile.h"
 #include "handoff/UniversalLink.h"
+#include "platform/FileUrl.h"
 #include "tests/Handoff/HandoffTestSupport.h"
 
 #include <QDir>

@@ -141,6 +141,7 @@ TEST(RegionMerge, KeepsLoneCarriageReturns) {
     const auto shown = [](const QString& text) { return text.isEmpty() ? QStringLiteral("\n") : text; };
     EXPECT_EQ(test::realText(*merged->left).toStdString(), (left.isEmpty() ? QString() : left).toStdString());
     EXPECT_EQ(test::realText(*merged->middle).toStdString(), shown(middle).toStdString());
-    EXPECT_EQ(test::realText(*merged->right).toStdString(), (right.isEmpty() ? QString() : right).toStdString());
+    EXPECT_EQ(test::realText(*merged->right).toStdString(),
+              (right.isEmpty() ? QString() : right).toStdString());
   }
 }

@@ -60,18 +60,23 @@ TEST_F(FontManagerTest, SizeStepsAreClampedAndAnnouncedOncePerPass) {
     double stored;
     int posts;
   };
-  const std::vector<Case> cases = {{"up from the default", 0, true, Qt::NoModifier, 12.5, 1},
-                                   {"up at the top", 72, true, Qt::NoModifier, 72, 1},
-                                   {"up by a half with option", 71.5, true, Qt::AltModifier, 72, 1},
-                                   {"down at the bottom", 5.5, false, Qt::NoModifier, 5, 1},
-                                   {"down by a half", 12, false, Qt::AltModifier | Qt::ShiftModifier, 11.5, 1}};
+  const std::vector<Case> cases = {
+      {"up from the default", 0, true, Qt::NoModifier, 12.5, 1},
+      {"up at the top", 72, true, Qt::NoModifier, 72, 1},
+      {"up by a half with option", 71.5, true, Qt::AltModifier, 72, 1},
+      {"down at the bottom", 5.5, false, Qt::NoModifier, 5, 1},
+      {"down by a half", 12, false, Qt::AltModifier | Qt::ShiftModifier, 11.5, 1}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    if (test.start > 0) defaults().setValue(FontManager::kFontSizeKey, test.start);
-    else defaults().remove(FontManager::kFontSizeKey);
+    if (test.start > 0)
+      defaults().setValue(FontManager::kFontSizeKey, test.start);
+    else
+      defaults().remove(FontManager::kFontSizeKey);
     postedAfterLoop();
-    if (test.increase) FontManager::increaseFontSize(test.modifiers);
-    else FontManager::decreaseFontSize(test.modifiers);
+    if (test.increase)
+      FontManager::increaseFontSize(test.modifiers);
+    else
+      FontManager::decreaseFontSize(test.modifiers);
     EXPECT_EQ(defaults().doubleValue(FontManager::kFontSizeKey), test.stored);
     EXPECT_EQ(postedAfterLoop(), test.posts);
   }

@@ -21,7 +21,8 @@ using platform::ui::TextStorage;
 QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 
 struct Expected {
-  Expected(bool b = false, bool i = false, std::optional<QColor> c = std::nullopt) : bold(b), italic(i), colour(c) {}
+  Expected(bool b = false, bool i = false, std::optional<QColor> c = std::nullopt)
+      : bold(b), italic(i), colour(c) {}
   bool bold;
   bool italic;
   std::optional<QColor> colour;
@@ -48,31 +49,80 @@ TEST(CompiledThemeTest, TableRowsGiveEachThemeItsStyles) {
     Expected bw, bwDark, xcode, lightbulb;
   };
   const std::vector<Case> cases = {
-      {"keyword(any)", Token(Token::Keyword::any), {true}, {true, false, white}, {false, false, rgb(155, 35, 147)},
+      {"keyword(any)",
+       Token(Token::Keyword::any),
+       {true},
+       {true, false, white},
+       {false, false, rgb(155, 35, 147)},
        {false, false, rgb(255, 173, 102)}},
-      {"keyword(pseudo)", Token(Token::Keyword::pseudo), {}, {}, {false, false, rgb(155, 35, 147)},
+      {"keyword(pseudo)",
+       Token(Token::Keyword::pseudo),
+       {},
+       {},
+       {false, false, rgb(155, 35, 147)},
        {false, false, rgb(255, 173, 102)}},
-      {"keyword(type)", Token(Token::Keyword::type), {}, {}, {false, false, rgb(155, 35, 147)},
+      {"keyword(type)",
+       Token(Token::Keyword::type),
+       {},
+       {},
+       {false, false, rgb(155, 35, 147)},
        {false, false, rgb(115, 208, 255)}},
-      {"name(builtin(pseudo))", Token(Token::Name(Token::Name::Builtin::pseudo)), {}, {},
-       {false, false, rgb(91, 38, 154)}, {false, false, rgb(92, 207, 230)}},
-      {"name(function(magic))", Token(Token::Name(Token::Name::Function::magic)), {}, {}, {false, false, rgb(0, 0, 0)},
+      {"name(builtin(pseudo))",
+       Token(Token::Name(Token::Name::Builtin::pseudo)),
+       {},
+       {},
+       {false, false, rgb(91, 38, 154)},
+       {false, false, rgb(92, 207, 230)}},
+      {"name(function(magic))",
+       Token(Token::Name(Token::Name::Function::magic)),
+       {},
+       {},
+       {false, false, rgb(0, 0, 0)},
        {false, false, rgb(255, 209, 115)}},
       {"name(variable(global))", Token(Token::Name(Token::Name::Variable::global)), {}, {}, {}, {}},
-      {"name(class)", Token(Token::Name(Token::Name::Case::class_)), {true}, {true, false, white},
-       {false, false, rgb(57, 0, 160)}, {false, false, rgb(115, 208, 255)}},
-      {"name(decorator)", Token(Token::Name(Token::Name::Case::decorator)), {}, {}, {},
+      {"name(class)",
+       Token(Token::Name(Token::Name::Case::class_)),
+       {true},
+       {true, false, white},
+       {false, false, rgb(57, 0, 160)},
+       {false, false, rgb(115, 208, 255)}},
+      {"name(decorator)",
+       Token(Token::Name(Token::Name::Case::decorator)),
+       {},
+       {},
+       {},
        {true, true, rgb(126, 138, 161)}},
-      {"comment(hashbang)", Token(Token::Comment::hashbang), {false, true}, {false, true},
-       {false, false, rgb(93, 108, 121)}, {false, true, rgb(248, 143, 127)}},
-      {"comment(preproc)", Token(Token::Comment::preproc), {}, {}, {false, false, rgb(99, 56, 32)},
+      {"comment(hashbang)",
+       Token(Token::Comment::hashbang),
+       {false, true},
+       {false, true},
+       {false, false, rgb(93, 108, 121)},
+       {false, true, rgb(248, 143, 127)}},
+      {"comment(preproc)",
+       Token(Token::Comment::preproc),
+       {},
+       {},
+       {false, false, rgb(99, 56, 32)},
        {true, false, rgb(255, 173, 102)}},
       {"generic(emphstrong)", Token(Token::Generic::emphstrong), {true, true}, {true, true, white}, {}, {}},
       {"generic(strong)", Token(Token::Generic::strong), {true}, {true, false, white}, {}, {true}},
-      {"operator(word)", Token(Token::Operator::word), {true}, {true, false, white}, {false, false, rgb(0, 0, 0)},
+      {"operator(word)",
+       Token(Token::Operator::word),
+       {true},
+       {true, false, white},
+       {false, false, rgb(0, 0, 0)},
        {false, false, rgb(255, 173, 102)}},
-      {"literal", Token::literal(), {}, {}, {false, false, rgb(28, 1, 206)}, {false, false, rgb(223, 191, 255)}},
-      {"string", Token::string(), {false, true}, {false, true}, {false, false, rgb(196, 26, 22)},
+      {"literal",
+       Token::literal(),
+       {},
+       {},
+       {false, false, rgb(28, 1, 206)},
+       {false, false, rgb(223, 191, 255)}},
+      {"string",
+       Token::string(),
+       {false, true},
+       {false, true},
+       {false, false, rgb(196, 26, 22)},
        {false, false, rgb(213, 255, 128)}},
       {"punctuation", Token::punctuation(), {}, {}, {}, {}},
   };
@@ -114,8 +164,10 @@ TEST(MetaThemeTest, ChoiceTableAndStoredValues) {
                                                 {"None", MetaTheme::default_},
                                                 {"bright", MetaTheme::default_}}) {
     SCOPED_TRACE(test.raw ? test.raw : "(absent)");
-    if (test.raw) defaults.setValue(kMetaThemeDefaultsKey, QString::fromLatin1(test.raw));
-    else defaults.remove(kMetaThemeDefaultsKey);
+    if (test.raw)
+      defaults.setValue(kMetaThemeDefaultsKey, QString::fromLatin1(test.raw));
+    else
+      defaults.remove(kMetaThemeDefaultsKey);
     EXPECT_EQ(ThemeManager(defaults).metaTheme(), test.read);
   }
   EXPECT_EQ(pickerName(MetaTheme::monochrome), QStringLiteral("Monochrome"));
@@ -148,7 +200,8 @@ class TokenStylingTest : public ::testing::Test {
     return font ? std::optional<QFont>(*font) : std::nullopt;
   }
   std::optional<QColor> colourAt(qsizetype index) const {
-    const auto colour = storage.attributedString().attribute(platform::ui::foregroundColorAttribute(), index).as<QColor>();
+    const auto colour =
+        storage.attributedString().attribute(platform::ui::foregroundColorAttribute(), index).as<QColor>();
     return colour ? std::optional<QColor>(*colour) : std::nullopt;
   }
   std::optional<Token> tokenAt(qsizetype index) const {
@@ -177,10 +230,11 @@ TEST_F(TokenStylingTest, AppearanceAndMetaThemeChooseTheColours) {
   };
   const QColor text = platform::ui::SystemColors::color(platform::ui::SystemColor::text);
   const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label);
-  const std::vector<Case> cases = {{"default, light", MetaTheme::default_, false, rgb(155, 35, 147), false, false},
-                                   {"default, dark", MetaTheme::default_, true, rgb(115, 208, 255), false, false},
-                                   {"monochrome, light", MetaTheme::monochrome, false, text, false, true},
-                                   {"none", MetaTheme::none, true, text, false, false}};
+  const std::vector<Case> cases = {
+      {"default, light", MetaTheme::default_, false, rgb(155, 35, 147), false, false},
+      {"default, dark", MetaTheme::default_, true, rgb(115, 208, 255), false, false},
+      {"monochrome, light", MetaTheme::monochrome, false, text, false, true},
+      {"none", MetaTheme::none, true, text, false, false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     themes.setMetaTheme(test.meta);
@@ -211,10 +265,15 @@ TEST_F(TokenStylingTest, ARunOutsideTheTextEndsTheWork) {
     std::vector<bool> applied;  // at 0, 8, 13
   };
   const std::vector<Case> cases = {
-      {"second runs past the end", {{Token::literal(), 0, 1}, {Token::literal(), 8, 100}, {Token::literal(), 13, 1}}, 0,
+      {"second runs past the end",
+       {{Token::literal(), 0, 1}, {Token::literal(), 8, 100}, {Token::literal(), 13, 1}},
+       0,
        {true, false, false}},
       {"negative start", {{Token::literal(), -3, 1}, {Token::literal(), 13, 1}}, 0, {false, false, false}},
-      {"offset shifts every run", {{Token::literal(), 0, 1}, {Token::literal(), 5, 1}}, 8, {false, true, true}},
+      {"offset shifts every run",
+       {{Token::literal(), 0, 1}, {Token::literal(), 5, 1}},
+       8,
+       {false, true, true}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

@@ -52,8 +52,6 @@ class ManualOperation : public AsynchronousOperation {
   void execute() override { ++executions; }
 };
 
-
-
 }  // namespace
 
 TEST(DoOnMainNow, RunsInlineOnTheMainThread) {

@@ -112,9 +112,9 @@ TEST(Breadcrumbs, LevelsFromRawValues) {
 
 TEST(Breadcrumbs, ProxyForwardsLevelCategoryAndType) {
   platform::CrashReporter::clearBreadcrumbs();
-  vantry::BreadcrumbProxy::addBreadcrumb(QStringLiteral("detected windows-1252"), vantry::BreadcrumbLevel::info,
-                                         vantry::BreadcrumbCategory::encoding(),
-                                         vantry::BreadcrumbType::defaultType());
+  vantry::BreadcrumbProxy::addBreadcrumb(
+      QStringLiteral("detected windows-1252"), vantry::BreadcrumbLevel::info,
+      vantry::BreadcrumbCategory::encoding(), vantry::BreadcrumbType::defaultType());
   vantry::BreadcrumbProxy::addBreadcrumb(QStringLiteral("no category"), vantry::BreadcrumbLevel::warning,
                                          std::nullopt, vantry::BreadcrumbType::debug());
   const auto crumbs = platform::CrashReporter::breadcrumbs();

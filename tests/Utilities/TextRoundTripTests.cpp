@@ -1,7 +1,6 @@
 #include "Utilities/TextEncoding.h"
 #include "tests/common/TestSupport.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace vantry;

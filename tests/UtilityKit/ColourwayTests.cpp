@@ -38,17 +38,22 @@ TEST(ColourwayTest, ShadesMixTheirSourceTowardsTheTextBackground) {
   const std::vector<Case> cases = {
       {"green fill light", &ColourwayShades::fillColor, Colourway::green, false, green[0], 0.725},
       {"green fill dark", &ColourwayShades::fillColor, Colourway::green, true, green[1], 0.8},
-      {"purple fill dark keeps the light fraction", &ColourwayShades::fillColor, Colourway::purple, true, purple[1], 0.725},
+      {"purple fill dark keeps the light fraction", &ColourwayShades::fillColor, Colourway::purple, true,
+       purple[1], 0.725},
       {"red faint dark", &ColourwayShades::faintFillColor, Colourway::red, true, red[1], 0.93125},
       {"purple faint light", &ColourwayShades::faintFillColor, Colourway::purple, false, purple[0], 0.835},
-      {"red selected light is the colour", &ColourwayShades::selectedFillColor, Colourway::red, false, red[0], 0.0},
+      {"red selected light is the colour", &ColourwayShades::selectedFillColor, Colourway::red, false, red[0],
+       0.0},
       {"red selected dark", &ColourwayShades::selectedFillColor, Colourway::red, true, red[1], 0.35},
-      {"purple selected light", &ColourwayShades::selectedFillColor, Colourway::purple, false, purple[0], 0.125},
+      {"purple selected light", &ColourwayShades::selectedFillColor, Colourway::purple, false, purple[0],
+       0.125},
       {"purple selected dark", &ColourwayShades::selectedFillColor, Colourway::purple, true, purple[1], 0.0},
       {"clear strong is the accent", &ColourwayShades::strongColor, Colourway::clear, false, accent, 0.625},
       {"green strong dark", &ColourwayShades::strongColor, Colourway::green, true, green[1], 0.675},
-      {"conflict strong dark turns orange", &ColourwayShades::strongColor, Colourway::conflictYellow, true, orange, 0.35},
-      {"conflict strong light", &ColourwayShades::strongColor, Colourway::conflictYellow, false, KitColors::conflict(false), 0},
+      {"conflict strong dark turns orange", &ColourwayShades::strongColor, Colourway::conflictYellow, true,
+       orange, 0.35},
+      {"conflict strong light", &ColourwayShades::strongColor, Colourway::conflictYellow, false,
+       KitColors::conflict(false), 0},
       {"purple strong dark", &ColourwayShades::strongColor, Colourway::purple, true, purple[1], 0.15},
       {"green border light is green", &ColourwayShades::borderColor, Colourway::green, false, green[0], 0.0},
       {"green border dark", &ColourwayShades::borderColor, Colourway::green, true, green[1], 0.1},
@@ -58,7 +63,8 @@ TEST(ColourwayTest, ShadesMixTheirSourceTowardsTheTextBackground) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const QColor background = ColourwayShades::textBackgroundColor(test.dark);
-    expectNear(test.shade(test.way, test.dark), ColourwayShades::blend(test.source, background, test.fraction));
+    expectNear(test.shade(test.way, test.dark),
+               ColourwayShades::blend(test.source, background, test.fraction));
   }
   for (bool dark : {false, true}) {
     SCOPED_TRACE(dark);
@@ -74,7 +80,8 @@ TEST(ColourwayTest, ClearFillIsTranslucentAndBlendEndsAreExact) {
     EXPECT_GT(fill.alphaF(), 0.0);
     EXPECT_LT(fill.alphaF(), 1.0);
     EXPECT_NEAR(fill.alphaF(), dark ? 0.8 : 0.725, 1e-3);
-    expectNear(QColor::fromRgbF(fill.redF(), fill.greenF(), fill.blueF()), ColourwayShades::textBackgroundColor(dark));
+    expectNear(QColor::fromRgbF(fill.redF(), fill.greenF(), fill.blueF()),
+               ColourwayShades::textBackgroundColor(dark));
     EXPECT_NE(ColourwayShades::textBackgroundColor(false), ColourwayShades::textBackgroundColor(true));
   }
   const QColor a(10, 20, 30), b(200, 100, 0);

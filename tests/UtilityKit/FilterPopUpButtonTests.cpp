@@ -133,7 +133,8 @@ TEST(MenuFilterWindowTest, AutoScrollGoesOnAtTheWindowsEdgesWithinItsSpan) {
 }
 
 TEST_F(FilterPopUpButtonTest, OpensWithoutHighlightAndShowsBandsWhereThereIsMore) {
-  for (int index = 0; index < 60; ++index) items.append(new QAction(QStringLiteral("tag %1").arg(index), &button));
+  for (int index = 0; index < 60; ++index)
+    items.append(new QAction(QStringLiteral("tag %1").arg(index), &button));
   button.setUnfilteredItems(items);
   MenuFilterWindow* window = typeIntoMenu(QStringLiteral("t"));
   ASSERT_NE(window, nullptr);

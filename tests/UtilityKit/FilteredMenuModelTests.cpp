@@ -12,7 +12,8 @@ using vantry::FilteredMenuModel;
 class FilteredMenuModelTest : public ::testing::Test {
  protected:
   FilteredMenuModelTest() {
-    for (const char* title : {"main", "feature/Login", "-", "release 1.0", "&Fix && test", "Cafe\u0301", "hidden"}) {
+    for (const char* title :
+         {"main", "feature/Login", "-", "release 1.0", "&Fix && test", "Cafe\u0301", "hidden"}) {
       auto* action = new QAction(QString::fromUtf8(title), &owner);
       if (QLatin1String(title) == QLatin1String("-")) action->setSeparator(true);
       items.append(action);
@@ -25,7 +26,8 @@ class FilteredMenuModelTest : public ::testing::Test {
     QStringList titles;
     const auto rows = FilteredMenuModel::rowsFor(items, filter);
     EXPECT_TRUE(rows.front().isField());
-    for (size_t row = 1; row < rows.size(); ++row) titles.append(FilteredMenuModel::plainTitle(rows[row].item));
+    for (size_t row = 1; row < rows.size(); ++row)
+      titles.append(FilteredMenuModel::plainTitle(rows[row].item));
     return titles;
   }
 

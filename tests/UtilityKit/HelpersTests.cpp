@@ -68,7 +68,8 @@ TEST(TextViewRangesTest, RangesCoverTheLinesInSight) {
   view.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
   view.resize(300, 200);
   QString text;
-  for (int line = 0; line < 100; ++line) text += QStringLiteral("line %1\n").arg(line, 3, 10, QLatin1Char('0'));
+  for (int line = 0; line < 100; ++line)
+    text += QStringLiteral("line %1\n").arg(line, 3, 10, QLatin1Char('0'));
   view.textStorage()->setAttributedString(platform::AttributedString(text));
   view.show();
   QApplication::processEvents();

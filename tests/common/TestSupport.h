@@ -7,8 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 
 namespace vantry::test {

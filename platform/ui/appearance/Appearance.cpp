@@ -40,16 +40,16 @@ bool Appearance::isDark(const QPalette& palette) { return palette.color(QPalette
 
 QPalette Appearance::palette(bool dark) {
   struct Roles {
-    QColor window, windowText, base, alternateBase, text, button, highlight, highlightedText, placeholder, mid, dim;
+    QColor window, windowText, base, alternateBase, text, button, highlight, highlightedText, placeholder,
+        mid, dim;
   };
-  const Roles roles = dark ? Roles{QColor(48, 49, 54), QColor(232, 232, 234), QColor(30, 31, 35), QColor(38, 39, 44),
-                                   QColor(232, 232, 234), QColor(60, 61, 66), QColor(61, 132, 230),
-                                   QColor(255, 255, 255), QColor(140, 140, 146), QColor(90, 90, 96),
-                                   QColor(120, 120, 126)}
-                           : Roles{QColor(239, 239, 241), QColor(29, 29, 31), QColor(255, 255, 255),
-                                   QColor(245, 245, 247), QColor(29, 29, 31), QColor(250, 250, 252),
-                                   QColor(38, 110, 214), QColor(255, 255, 255), QColor(150, 150, 155),
-                                   QColor(190, 190, 195), QColor(160, 160, 165)};
+  const Roles roles =
+      dark ? Roles{QColor(48, 49, 54),    QColor(232, 232, 234), QColor(30, 31, 35),   QColor(38, 39, 44),
+                   QColor(232, 232, 234), QColor(60, 61, 66),    QColor(61, 132, 230), QColor(255, 255, 255),
+                   QColor(140, 140, 146), QColor(90, 90, 96),    QColor(120, 120, 126)}
+           : Roles{QColor(239, 239, 241), QColor(29, 29, 31),    QColor(255, 255, 255), QColor(245, 245, 247),
+                   QColor(29, 29, 31),    QColor(250, 250, 252), QColor(38, 110, 214),  QColor(255, 255, 255),
+                   QColor(150, 150, 155), QColor(190, 190, 195), QColor(160, 160, 165)};
   QPalette palette;
   palette.setColor(QPalette::Window, roles.window);
   palette.setColor(QPalette::WindowText, roles.windowText);
@@ -73,9 +73,12 @@ QPalette Appearance::palette(bool dark) {
 
 QString Appearance::rawValue(Mode mode) {
   switch (mode) {
-    case Mode::system: return QStringLiteral("system");
-    case Mode::light: return QStringLiteral("light");
-    case Mode::dark: return QStringLiteral("dark");
+    case Mode::system:
+      return QStringLiteral("system");
+    case Mode::light:
+      return QStringLiteral("light");
+    case Mode::dark:
+      return QStringLiteral("dark");
   }
   return QStringLiteral("system");
 }

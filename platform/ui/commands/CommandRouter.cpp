@@ -61,7 +61,8 @@ bool CommandRouter::send(const Command& command, QWidget* from) {
   return true;
 }
 
-CommandItemState CommandRouter::validate(const Command& command, QWidget* from, CommandItemState initial) const {
+CommandItemState CommandRouter::validate(const Command& command, QWidget* from,
+                                         CommandItemState initial) const {
   Responder* link = target(command.name, from);
   if (!link) {
     initial.enabled = false;
@@ -82,7 +83,9 @@ QAction* CommandRouter::makeAction(const QString& command, const QString& title,
   return action;
 }
 
-QString CommandRouter::commandOf(const QAction* action) { return action->property(kCommandProperty).toString(); }
+QString CommandRouter::commandOf(const QAction* action) {
+  return action->property(kCommandProperty).toString();
+}
 
 void CommandRouter::validateAction(QAction* action, QWidget* from) const {
   const QString command = commandOf(action);

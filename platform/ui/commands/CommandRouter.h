@@ -41,7 +41,8 @@ class CommandRouter : public QObject {
 
   // The state an item for `command` shows: disabled when no link handles it,
   // else `initial` as the target's validation leaves it.
-  CommandItemState validate(const Command& command, QWidget* from = nullptr, CommandItemState initial = {}) const;
+  CommandItemState validate(const Command& command, QWidget* from = nullptr,
+                            CommandItemState initial = {}) const;
 
   // An action that sends `command` (with the action's data as its value) and
   // that `validateAction` updates.

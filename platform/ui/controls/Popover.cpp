@@ -17,19 +17,29 @@ Popover::Popover(QWidget* content, QWidget* parent) : QFrame(parent, Qt::Popup),
 QRect Popover::placement(const QRect& anchor, const QSize& size, const QRect& screen, Edge preferredEdge) {
   auto besideOn = [&](Edge edge) {
     switch (edge) {
-      case Edge::bottom: return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1 + kGap), size);
-      case Edge::top: return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.top() - kGap - size.height()), size);
-      case Edge::right: return QRect(QPoint(anchor.right() + 1 + kGap, anchor.center().y() - size.height() / 2), size);
-      case Edge::left: return QRect(QPoint(anchor.left() - kGap - size.width(), anchor.center().y() - size.height() / 2), size);
+      case Edge::bottom:
+        return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1 + kGap), size);
+      case Edge::top:
+        return QRect(QPoint(anchor.center().x() - size.width() / 2, anchor.top() - kGap - size.height()),
+                     size);
+      case Edge::right:
+        return QRect(QPoint(anchor.right() + 1 + kGap, anchor.center().y() - size.height() / 2), size);
+      case Edge::left:
+        return QRect(QPoint(anchor.left() - kGap - size.width(), anchor.center().y() - size.height() / 2),
+                     size);
     }
     return QRect(anchor.bottomLeft(), size);
   };
   auto opposite = [](Edge edge) {
     switch (edge) {
-      case Edge::bottom: return Edge::top;
-      case Edge::top: return Edge::bottom;
-      case Edge::left: return Edge::right;
-      case Edge::right: return Edge::left;
+      case Edge::bottom:
+        return Edge::top;
+      case Edge::top:
+        return Edge::bottom;
+      case Edge::left:
+        return Edge::right;
+      case Edge::right:
+        return Edge::left;
     }
     return Edge::top;
   };
@@ -39,8 +49,10 @@ QRect Popover::placement(const QRect& anchor, const QSize& size, const QRect& sc
     if (screen.contains(flipped)) rect = flipped;
   }
   // Keep it on the screen.
-  rect.moveLeft(std::clamp(rect.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - rect.width())));
-  rect.moveTop(std::clamp(rect.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - rect.height())));
+  rect.moveLeft(
+      std::clamp(rect.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - rect.width())));
+  rect.moveTop(
+      std::clamp(rect.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - rect.height())));
   return rect;
 }
 

@@ -12,7 +12,7 @@
 namespace platform::ui {
 
 namespace {
-constexpr int kPadding = 8;     // beside a segment's contents, in pixels
+constexpr int kPadding = 8;  // beside a segment's contents, in pixels
 constexpr int kIconSize = 16;
 constexpr double kRadius = 5.0;
 }  // namespace
@@ -40,7 +40,9 @@ void SegmentedControl::setIcon(int segment, const QIcon& icon) {
   update();
 }
 
-void SegmentedControl::setToolTip(int segment, const QString& toolTip) { m_segments.at(size_t(segment)).toolTip = toolTip; }
+void SegmentedControl::setToolTip(int segment, const QString& toolTip) {
+  m_segments.at(size_t(segment)).toolTip = toolTip;
+}
 
 void SegmentedControl::setSegmentWidth(int segment, int width) {
   m_segments.at(size_t(segment)).width = std::max(0, width);
@@ -57,8 +59,10 @@ void SegmentedControl::setSelected(int segment, bool selected) {
   if (selected && m_mode == TrackingMode::selectOne)
     for (Segment& other : m_segments) other.selected = false;
   m_segments.at(size_t(segment)).selected = selected;
-  if (selected) m_lastSelected = segment;
-  else if (m_lastSelected == segment) m_lastSelected = -1;
+  if (selected)
+    m_lastSelected = segment;
+  else if (m_lastSelected == segment)
+    m_lastSelected = -1;
   update();
 }
 
@@ -72,9 +76,14 @@ int SegmentedControl::selectedSegment() const {
 void SegmentedControl::click(int segment) {
   if (segment < 0 || segment >= segmentCount() || !m_segments[size_t(segment)].enabled) return;
   switch (m_mode) {
-    case TrackingMode::selectOne: setSelected(segment, true); break;
-    case TrackingMode::selectAny: setSelected(segment, !isSelected(segment)); break;
-    case TrackingMode::momentary: break;
+    case TrackingMode::selectOne:
+      setSelected(segment, true);
+      break;
+    case TrackingMode::selectAny:
+      setSelected(segment, !isSelected(segment));
+      break;
+    case TrackingMode::momentary:
+      break;
   }
   Q_EMIT activated(segment);
 }
@@ -136,7 +145,8 @@ void SegmentedControl::paintSegment(QPainter& painter, int index) const {
   if (!segment.enabled) ink = SystemColors::color(SystemColor::tertiaryLabel);
   int contentWidth = 0;
   if (!segment.icon.isNull()) contentWidth += kIconSize;
-  if (!segment.label.isEmpty()) contentWidth += (segment.icon.isNull() ? 0 : 4) + fontMetrics().horizontalAdvance(segment.label);
+  if (!segment.label.isEmpty())
+    contentWidth += (segment.icon.isNull() ? 0 : 4) + fontMetrics().horizontalAdvance(segment.label);
   int x = bounds.left() + std::max(0, (bounds.width() - contentWidth) / 2);
   if (!segment.icon.isNull()) {
     const QRectF iconRect(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
@@ -145,7 +155,8 @@ void SegmentedControl::paintSegment(QPainter& painter, int index) const {
   }
   if (!segment.label.isEmpty()) {
     painter.setPen(ink);
-    painter.drawText(QRect(x, 0, bounds.right() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, segment.label);
+    painter.drawText(QRect(x, 0, bounds.right() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     segment.label);
   }
 }
 

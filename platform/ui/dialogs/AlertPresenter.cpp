@@ -35,9 +35,12 @@ class MessageBoxPresenter final : public AlertPresenter {
  private:
   static QMessageBox::Icon iconOf(Alert::Style style) {
     switch (style) {
-      case Alert::Style::informational: return QMessageBox::Information;
-      case Alert::Style::warning: return QMessageBox::Warning;
-      case Alert::Style::critical: return QMessageBox::Critical;
+      case Alert::Style::informational:
+        return QMessageBox::Information;
+      case Alert::Style::warning:
+        return QMessageBox::Warning;
+      case Alert::Style::critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::Warning;
   }

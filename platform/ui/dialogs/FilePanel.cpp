@@ -14,7 +14,8 @@ class FileDialogPanel final : public FilePanel {
     if (options.canChooseDirectories && !options.canChooseFiles) {
       dialog->setFileMode(QFileDialog::Directory);
     } else {
-      dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+      dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                          : QFileDialog::ExistingFile);
     }
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
       done(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>{});
@@ -39,7 +40,8 @@ class FileDialogPanel final : public FilePanel {
   }
 
  private:
-  static QFileDialog* makeDialog(const FilePanelOptions& options, QWidget* window, QFileDialog::AcceptMode mode) {
+  static QFileDialog* makeDialog(const FilePanelOptions& options, QWidget* window,
+                                 QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(window, options.title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(mode);

@@ -14,11 +14,11 @@ namespace platform::ui {
 
 struct FilePanelOptions {
   QString title;
-  QString prompt;          // the title of the confirming button
+  QString prompt;  // the title of the confirming button
   QString message;
-  QUrl directory;          // where the panel starts; empty: the last place
-  QString nameFieldValue;  // saving only
-  QStringList nameFilters; // "Text files (*.txt)"
+  QUrl directory;           // where the panel starts; empty: the last place
+  QString nameFieldValue;   // saving only
+  QStringList nameFilters;  // "Text files (*.txt)"
   bool canChooseFiles = true;
   bool canChooseDirectories = false;
   bool allowsMultipleSelection = false;

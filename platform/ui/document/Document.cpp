@@ -37,9 +37,15 @@ QString Document::displayName() const {
 void Document::updateChangeCount(ChangeType change) {
   switch (change) {
     case ChangeType::done:
-    case ChangeType::redone: setChangeCount(m_changeCount + 1); break;
-    case ChangeType::undone: setChangeCount(m_changeCount - 1); break;
-    case ChangeType::cleared: setChangeCount(0); break;
+    case ChangeType::redone:
+      setChangeCount(m_changeCount + 1);
+      break;
+    case ChangeType::undone:
+      setChangeCount(m_changeCount - 1);
+      break;
+    case ChangeType::cleared:
+      setChangeCount(0);
+      break;
   }
 }
 
@@ -52,20 +58,23 @@ void Document::setChangeCount(int count) {
 void Document::read(const QUrl& url, const QString& type) {
   QFile file(url.toLocalFile());
   if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
-    throw DocumentError(L("document.error.open", "The document %1 could not be opened.").arg(quoted(url.fileName())),
-                        file.errorString());
+    throw DocumentError(
+        L("document.error.open", "The document %1 could not be opened.").arg(quoted(url.fileName())),
+        file.errorString());
   }
   readData(file.readAll(), type);
 }
 
 void Document::readData(const QByteArray& /*data*/, const QString& /*type*/) {
-  throw DocumentError(L("document.error.open", "The document %1 could not be opened.").arg(quoted(displayName())),
-                      L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+  throw DocumentError(
+      L("document.error.open", "The document %1 could not be opened.").arg(quoted(displayName())),
+      L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
 }
 
 QByteArray Document::data(const QString& /*type*/) const {
-  throw DocumentError(L("document.error.save", "The document %1 could not be saved.").arg(quoted(displayName())),
-                      L("document.error.unwritable-type", "Vantry cannot save files of this kind."));
+  throw DocumentError(
+      L("document.error.save", "The document %1 could not be saved.").arg(quoted(displayName())),
+      L("document.error.unwritable-type", "Vantry cannot save files of this kind."));
 }
 
 void Document::writeSafely(const QUrl& url, const QString& type) const {
@@ -123,18 +132,25 @@ void Document::canClose(std::function<void(bool)> done) {
   }
   enum Button { saveButton, cancelButton, discardButton };
   Alert alert;
-  alert.messageText =
-      L("document.close.message", "Do you want to save the changes made to the document %1?").arg(quoted(displayName()));
-  alert.informativeText = L("document.close.informative", "Your changes will be lost if you don't save them.");
+  alert.messageText = L("document.close.message", "Do you want to save the changes made to the document %1?")
+                          .arg(quoted(displayName()));
+  alert.informativeText =
+      L("document.close.informative", "Your changes will be lost if you don't save them.");
   alert.buttons = {L("document.close.save", "Save"), L("document.close.cancel", "Cancel"),
                    L("document.close.discard", "Don't Save")};
   QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
   // The answer may come after the controller let go of the document.
   AlertPresenter::current().present(alert, window, [this, self = weak_from_this().lock(), done](int button) {
     switch (button) {
-      case saveButton: done(save()); break;
-      case discardButton: done(true); break;
-      default: done(false); break;
+      case saveButton:
+        done(save());
+        break;
+      case discardButton:
+        done(true);
+        break;
+      default:
+        done(false);
+        break;
     }
   });
 }
@@ -168,7 +184,8 @@ void Document::addWindowController(std::unique_ptr<WindowController> controller)
 }
 
 void Document::removeWindowController(WindowController* controller) {
-  const auto found = std::ranges::find_if(m_windowControllers, [&](const auto& held) { return held.get() == controller; });
+  const auto found =
+      std::ranges::find_if(m_windowControllers, [&](const auto& held) { return held.get() == controller; });
   if (found == m_windowControllers.end()) return;
   found->release()->deleteLater();
   m_windowControllers.erase(found);

@@ -41,7 +41,6 @@ DocumentController& DocumentController::shared() {
   return *g_shared;
 }
 
-
 void DocumentController::registerType(const QString& type, DocumentFactory factory) {
   m_factories[type] = std::move(factory);
 }
@@ -64,7 +63,8 @@ DocumentController::DocumentFactory DocumentController::documentClassForType(con
 Document* DocumentController::documentForUrl(const QUrl& url) const {
   const QString wanted = comparableForm(url);
   for (const auto& document : m_documents)
-    if (!document->fileUrl().isEmpty() && comparableForm(document->fileUrl()) == wanted) return document.get();
+    if (!document->fileUrl().isEmpty() && comparableForm(document->fileUrl()) == wanted)
+      return document.get();
   return nullptr;
 }
 
@@ -108,7 +108,8 @@ void DocumentController::addDocument(std::shared_ptr<Document> document) {
 }
 
 void DocumentController::removeDocument(Document* document) {
-  const auto found = std::ranges::find_if(m_documents, [&](const auto& held) { return held.get() == document; });
+  const auto found =
+      std::ranges::find_if(m_documents, [&](const auto& held) { return held.get() == document; });
   if (found == m_documents.end()) return;
   const std::shared_ptr<Document> keep = *found;  // alive until the observers have run
   m_documents.erase(found);

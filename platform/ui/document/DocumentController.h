@@ -29,7 +29,8 @@ class DocumentController : public QObject {
 
  public:
   using DocumentFactory = std::function<std::shared_ptr<Document>()>;
-  using OpenCompletion = std::function<void(Document* document, bool alreadyOpen, std::optional<DocumentError> error)>;
+  using OpenCompletion =
+      std::function<void(Document* document, bool alreadyOpen, std::optional<DocumentError> error)>;
 
   // Recent documents live in `defaults` under "recentDocumentURLs".
   explicit DocumentController(UserDefaults& defaults, QObject* parent = nullptr);

@@ -11,7 +11,9 @@ namespace platform::ui {
 class DocumentError : public std::runtime_error {
  public:
   DocumentError(QString message, QString reason)
-      : std::runtime_error(message.toStdString()), m_message(std::move(message)), m_reason(std::move(reason)) {}
+      : std::runtime_error(message.toStdString()),
+        m_message(std::move(message)),
+        m_reason(std::move(reason)) {}
 
   const QString& message() const { return m_message; }
   const QString& reason() const { return m_reason; }

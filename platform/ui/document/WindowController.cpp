@@ -18,7 +18,8 @@ class WindowController::CloseFilter : public QObject {
   explicit CloseFilter(WindowController* controller) : QObject(controller), m_controller(controller) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close || watched != m_controller->window() || m_controller->m_closing) return false;
+    if (event->type() != QEvent::Close || watched != m_controller->window() || m_controller->m_closing)
+      return false;
     event->ignore();
     m_controller->performClose();
     return true;
@@ -48,7 +49,9 @@ void WindowController::showWindow() {
   m_window->activateWindow();
 }
 
-bool WindowController::closesDocument() const { return m_document && m_document->windowControllers().size() <= 1; }
+bool WindowController::closesDocument() const {
+  return m_document && m_document->windowControllers().size() <= 1;
+}
 
 void WindowController::performClose() {
   if (!closesDocument()) {

@@ -26,7 +26,9 @@ class SnapshotModel : public QAbstractListModel {
   SnapshotModel(IdOf idOf, DataOf dataOf, QObject* parent = nullptr)
       : QAbstractListModel(parent), m_idOf(std::move(idOf)), m_dataOf(std::move(dataOf)) {}
 
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(m_items.size());
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};

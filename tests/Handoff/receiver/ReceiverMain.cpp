@@ -15,10 +15,10 @@
 
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/DiffToolSessionHold.h"
-#include "platform/FileUrl.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/MergeToolMetaData.h"
+#include "platform/FileUrl.h"
 
 #include <QCoreApplication>
 #include <QFile>
