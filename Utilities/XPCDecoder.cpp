@@ -10,13 +10,16 @@ namespace {
 
 class PathKey {
  public:
-  PathKey(XPCDecoder& decoder, const CodingKey& key) : m_decoder(decoder) { m_decoder.pushKey(key); }
-  ~PathKey() { m_decoder.popKey(); }
+  PathKey(XPCDecoder& decoder, const CodingKey& key) : m_path(decoder.sharedPath()) { m_path.push(key); }
+  PathKey(XPCDecoder& decoder, qint64 position) : m_path(decoder.sharedPath()) {
+    m_path.pushPosition(position);
+  }
+  ~PathKey() { m_path.pop(); }
   PathKey(const PathKey&) = delete;
   PathKey& operator=(const PathKey&) = delete;
 
  private:
-  XPCDecoder& m_decoder;
+  XPCCodingPath& m_path;
 };
 
 // The UTF-8 bytes of a key, to look it up: every field read looks one up,
@@ -57,8 +60,8 @@ const QString& typeMismatchText() {
   return text;
 }
 
-[[noreturn]] void typeMismatch(PrimitiveType type, const CodingPath& path) {
-  throw DecodingError::typeMismatch(primitiveTypeName(type), {path, typeMismatchText(), nullptr});
+[[noreturn]] void typeMismatch(PrimitiveType type, const XPCCodingPath& path) {
+  throw DecodingError::typeMismatch(primitiveTypeName(type), {path.path(), typeMismatchText(), nullptr});
 }
 
 DecodingError dataCorrupted(const CodingPath& path, const QString& text) {
@@ -77,7 +80,7 @@ const QString& notAnArrayText() {
 
 // The readers on one raw object; `path` is the coding path they report.
 
-bool decodeBool(const xpc::Object& object, const CodingPath& path) {
+bool decodeBool(const xpc::Object& object, const XPCCodingPath& path) {
   if (object.type() != xpc::Type::boolean) typeMismatch(PrimitiveType::boolean, path);
   return object.isSameObject(xpc::Object::createBool(true));
 }
@@ -110,7 +113,7 @@ quint64 unsignedMaximum(PrimitiveType type) {
 
 // The value comes from another process, so one that does not fit the
 // requested width is refused rather than truncated.
-qint64 decodeSignedInteger(const xpc::Object& object, PrimitiveType type, const CodingPath& path) {
+qint64 decodeSignedInteger(const xpc::Object& object, PrimitiveType type, const XPCCodingPath& path) {
   if (object.type() != xpc::Type::int64) typeMismatch(type, path);
   const qint64 value = object.int64Value();
   const auto [low, high] = signedRange(type);
@@ -118,20 +121,20 @@ qint64 decodeSignedInteger(const xpc::Object& object, PrimitiveType type, const 
   return value;
 }
 
-quint64 decodeUnsignedInteger(const xpc::Object& object, PrimitiveType type, const CodingPath& path) {
+quint64 decodeUnsignedInteger(const xpc::Object& object, PrimitiveType type, const XPCCodingPath& path) {
   if (object.type() != xpc::Type::uint64) typeMismatch(type, path);
   const quint64 value = object.uint64Value();
   if (value > unsignedMaximum(type)) typeMismatch(type, path);
   return value;
 }
 
-double decodeFloatingPointNumber(const xpc::Object& object, PrimitiveType type, const CodingPath& path) {
+double decodeFloatingPointNumber(const xpc::Object& object, PrimitiveType type, const XPCCodingPath& path) {
   if (object.type() != xpc::Type::doubleValue) typeMismatch(type, path);
   return object.doubleValue();
 }
 
 // Ill-formed UTF-8 becomes U+FFFD.
-QString decodeString(const xpc::Object& object, const CodingPath& path) {
+QString decodeString(const xpc::Object& object, const XPCCodingPath& path) {
   if (object.type() != xpc::Type::string) typeMismatch(PrimitiveType::string, path);
   return QString::fromUtf8(object.stringBytes());
 }
@@ -169,32 +172,32 @@ class XPCKeyedDecodingContainer final : public KeyedDecodingContainer {
   }
   bool decodeBool(const CodingKey& key) override {
     PathKey scope(*m_decoder, key);
-    return vantry::decodeBool(getXPCObject(key), m_decoder->codingPath());
+    return vantry::decodeBool(getXPCObject(key), m_decoder->sharedPath());
   }
   qint64 decodeSigned(PrimitiveType type, const CodingKey& key) override {
     PathKey scope(*m_decoder, key);
-    return decodeSignedInteger(getXPCObject(key), type, m_decoder->codingPath());
+    return decodeSignedInteger(getXPCObject(key), type, m_decoder->sharedPath());
   }
   quint64 decodeUnsigned(PrimitiveType type, const CodingKey& key) override {
     PathKey scope(*m_decoder, key);
-    return decodeUnsignedInteger(getXPCObject(key), type, m_decoder->codingPath());
+    return decodeUnsignedInteger(getXPCObject(key), type, m_decoder->sharedPath());
   }
   float decodeFloat(const CodingKey& key) override {
     PathKey scope(*m_decoder, key);
     return static_cast<float>(
-        decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float32, m_decoder->codingPath()));
+        decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float32, m_decoder->sharedPath()));
   }
   double decodeDouble(const CodingKey& key) override {
     PathKey scope(*m_decoder, key);
-    return decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float64, m_decoder->codingPath());
+    return decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float64, m_decoder->sharedPath());
   }
   QString decodeString(const CodingKey& key) override {
     PathKey scope(*m_decoder, key);
-    return vantry::decodeString(getXPCObject(key), m_decoder->codingPath());
+    return vantry::decodeString(getXPCObject(key), m_decoder->sharedPath());
   }
   void decodeValue(const CodingKey& key, const DecodeFunction& read) override {
     PathKey scope(*m_decoder, key);
-    auto nested = std::make_shared<XPCDecoder>(getXPCObject(key), m_decoder->codingPath());
+    auto nested = std::make_shared<XPCDecoder>(getXPCObject(key), m_decoder->sharedPathHandle());
     read(*nested);
   }
 
@@ -235,16 +238,16 @@ class XPCUnkeyedDecodingContainer final : public UnkeyedDecodingContainer {
     if (isAtEnd()) {
       throw dataCorrupted(m_decoder->codingPath(), QStringLiteral("Reached end of unkeyed container."));
     }
-    PathKey scope(*m_decoder, XPCCodingKey::withIntValue(m_currentIndex));
+    PathKey scope(*m_decoder, m_currentIndex);
     const xpc::Object element = *m_underlyingMessage.arrayValue(static_cast<std::size_t>(m_currentIndex));
-    auto [value, consumed] = reader(element, m_decoder->codingPath());
+    auto [value, consumed] = reader(element, m_decoder->sharedPath());
     if (consumed) ++m_currentIndex;
     return std::move(value);
   }
 
   template <class Reader>
   auto consume(const Reader& reader) {
-    return read([&reader](const xpc::Object& element, const CodingPath& path) {
+    return read([&reader](const xpc::Object& element, const XPCCodingPath& path) {
       return std::pair(reader(element, path), true);
     });
   }
@@ -260,61 +263,61 @@ class XPCUnkeyedDecodingContainer final : public UnkeyedDecodingContainer {
   qsizetype currentIndex() const override { return m_currentIndex; }
 
   bool decodeNil() override {
-    return read([](const xpc::Object& element, const CodingPath&) {
+    return read([](const xpc::Object& element, const XPCCodingPath&) {
       const bool isNil = vantry::decodeNil(element);
       return std::pair(isNil, isNil);
     });
   }
   bool decodeBool() override {
-    return consume([](const xpc::Object& e, const CodingPath& path) { return vantry::decodeBool(e, path); });
+    return consume([](const xpc::Object& e, const XPCCodingPath& path) { return vantry::decodeBool(e, path); });
   }
   qint64 decodeSigned(PrimitiveType type) override {
     return consume(
-        [type](const xpc::Object& e, const CodingPath& path) { return decodeSignedInteger(e, type, path); });
+        [type](const xpc::Object& e, const XPCCodingPath& path) { return decodeSignedInteger(e, type, path); });
   }
   quint64 decodeUnsigned(PrimitiveType type) override {
-    return consume([type](const xpc::Object& e, const CodingPath& path) {
+    return consume([type](const xpc::Object& e, const XPCCodingPath& path) {
       return decodeUnsignedInteger(e, type, path);
     });
   }
   float decodeFloat() override {
-    return consume([](const xpc::Object& e, const CodingPath& path) {
+    return consume([](const xpc::Object& e, const XPCCodingPath& path) {
       return static_cast<float>(decodeFloatingPointNumber(e, PrimitiveType::float32, path));
     });
   }
   double decodeDouble() override {
-    return consume([](const xpc::Object& e, const CodingPath& path) {
+    return consume([](const xpc::Object& e, const XPCCodingPath& path) {
       return decodeFloatingPointNumber(e, PrimitiveType::float64, path);
     });
   }
   QString decodeString() override {
     return consume(
-        [](const xpc::Object& e, const CodingPath& path) { return vantry::decodeString(e, path); });
+        [](const xpc::Object& e, const XPCCodingPath& path) { return vantry::decodeString(e, path); });
   }
   void decodeValue(const DecodeFunction& read) override {
-    consume([&read](const xpc::Object& e, const CodingPath& path) {
-      auto nested = std::make_shared<XPCDecoder>(e, path);
+    consume([this, &read](const xpc::Object& e, const XPCCodingPath&) {
+      auto nested = std::make_shared<XPCDecoder>(e, m_decoder->sharedPathHandle());
       read(*nested);
       return true;
     });
   }
 
   std::unique_ptr<KeyedDecodingContainer> nestedContainer() override {
-    return consume([this](const xpc::Object& e, const CodingPath&) {
+    return consume([this](const xpc::Object& e, const XPCCodingPath&) {
       return std::unique_ptr<KeyedDecodingContainer>(
           std::make_unique<XPCKeyedDecodingContainer>(m_decoder, e));
     });
   }
   std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer() override {
-    return consume([this](const xpc::Object& e, const CodingPath& path) {
-      if (!e.isArray()) throw dataCorrupted(path, notAnArrayText());
+    return consume([this](const xpc::Object& e, const XPCCodingPath& path) {
+      if (!e.isArray()) throw dataCorrupted(path.path(), notAnArrayText());
       return std::unique_ptr<UnkeyedDecodingContainer>(
           std::make_unique<XPCUnkeyedDecodingContainer>(m_decoder, e));
     });
   }
   std::shared_ptr<Decoder> superDecoder() override {
-    return consume([](const xpc::Object& e, const CodingPath& path) {
-      return std::shared_ptr<Decoder>(std::make_shared<XPCDecoder>(e, path));
+    return consume([](const xpc::Object& e, const XPCCodingPath& path) {
+      return std::shared_ptr<Decoder>(std::make_shared<XPCDecoder>(e, path.path()));
     });
   }
 
@@ -340,23 +343,23 @@ class XPCSingleValueDecodingContainer final : public SingleValueDecodingContaine
   CodingPath codingPath() const override { return m_decoder->codingPath(); }
 
   bool decodeNil() override { return vantry::decodeNil(m_underlyingMessage); }
-  bool decodeBool() override { return vantry::decodeBool(m_underlyingMessage, codingPath()); }
+  bool decodeBool() override { return vantry::decodeBool(m_underlyingMessage, m_decoder->sharedPath()); }
   qint64 decodeSigned(PrimitiveType type) override {
-    return decodeSignedInteger(m_underlyingMessage, type, codingPath());
+    return decodeSignedInteger(m_underlyingMessage, type, m_decoder->sharedPath());
   }
   quint64 decodeUnsigned(PrimitiveType type) override {
-    return decodeUnsignedInteger(m_underlyingMessage, type, codingPath());
+    return decodeUnsignedInteger(m_underlyingMessage, type, m_decoder->sharedPath());
   }
   float decodeFloat() override {
     return static_cast<float>(
-        decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float32, codingPath()));
+        decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float32, m_decoder->sharedPath()));
   }
   double decodeDouble() override {
-    return decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float64, codingPath());
+    return decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float64, m_decoder->sharedPath());
   }
-  QString decodeString() override { return vantry::decodeString(m_underlyingMessage, codingPath()); }
+  QString decodeString() override { return vantry::decodeString(m_underlyingMessage, m_decoder->sharedPath()); }
   void decodeValue(const DecodeFunction& read) override {
-    auto nested = std::make_shared<XPCDecoder>(m_underlyingMessage, codingPath());
+    auto nested = std::make_shared<XPCDecoder>(m_underlyingMessage, m_decoder->sharedPathHandle());
     read(*nested);
   }
 
@@ -368,14 +371,18 @@ class XPCSingleValueDecodingContainer final : public SingleValueDecodingContaine
 }  // namespace
 
 XPCDecoder::XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath)
-    : m_underlyingMessage(std::move(underlyingMessage)), m_codingPath(std::move(codingPath)) {}
+    : m_underlyingMessage(std::move(underlyingMessage)),
+      m_codingPath(std::make_shared<XPCCodingPath>(std::move(codingPath))) {}
+
+XPCDecoder::XPCDecoder(xpc::Object underlyingMessage, std::shared_ptr<XPCCodingPath> path)
+    : m_underlyingMessage(std::move(underlyingMessage)), m_codingPath(std::move(path)) {}
 
 std::unique_ptr<KeyedDecodingContainer> XPCDecoder::container() {
   return std::make_unique<XPCKeyedDecodingContainer>(shared_from_this(), m_underlyingMessage);
 }
 
 std::unique_ptr<UnkeyedDecodingContainer> XPCDecoder::unkeyedContainer() {
-  if (!m_underlyingMessage.isArray()) throw dataCorrupted(m_codingPath, notAnArrayText());
+  if (!m_underlyingMessage.isArray()) throw dataCorrupted(m_codingPath->path(), notAnArrayText());
   return std::make_unique<XPCUnkeyedDecodingContainer>(shared_from_this(), m_underlyingMessage);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/Coding.h"
+#include "Utilities/XPCEncoder.h"
 #include "platform/xpc/Object.h"
 
 #include <memory>
@@ -24,9 +25,11 @@ class XPCDecoder : public Decoder, public std::enable_shared_from_this<XPCDecode
   }
 
   XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath);
+  // Continues `path` as it is now.
+  XPCDecoder(xpc::Object underlyingMessage, std::shared_ptr<XPCCodingPath> path);
 
   const xpc::Object& underlyingMessage() const { return m_underlyingMessage; }
-  CodingPath codingPath() const override { return m_codingPath; }
+  CodingPath codingPath() const override { return m_codingPath->path(); }
   const CodingUserInfo& userInfo() const override { return m_userInfo; }
 
   // Any number of containers, of any kinds, over the same object.
@@ -36,12 +39,12 @@ class XPCDecoder : public Decoder, public std::enable_shared_from_this<XPCDecode
 
   // The coding path the containers share; they add a key for the length of
   // each read.
-  void pushKey(const CodingKey& key) { m_codingPath.push_back(key); }
-  void popKey() { m_codingPath.pop_back(); }
+  XPCCodingPath& sharedPath() { return *m_codingPath; }
+  const std::shared_ptr<XPCCodingPath>& sharedPathHandle() const { return m_codingPath; }
 
  private:
   xpc::Object m_underlyingMessage;
-  CodingPath m_codingPath;
+  std::shared_ptr<XPCCodingPath> m_codingPath;
   CodingUserInfo m_userInfo;
 };
 

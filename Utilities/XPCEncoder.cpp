@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace vantry {
 
@@ -12,14 +14,56 @@ namespace {
 // failure included.
 class PathKey {
  public:
-  PathKey(XPCEncoder& encoder, const CodingKey& key) : m_encoder(encoder) { m_encoder.pushKey(key); }
-  ~PathKey() { m_encoder.popKey(); }
+  PathKey(XPCEncoder& encoder, const CodingKey& key) : m_path(encoder.sharedPath()) { m_path.push(key); }
+  PathKey(XPCEncoder& encoder, qint64 position) : m_path(encoder.sharedPath()) {
+    m_path.pushPosition(position);
+  }
+  ~PathKey() { m_path.pop(); }
   PathKey(const PathKey&) = delete;
   PathKey& operator=(const PathKey&) = delete;
 
  private:
-  XPCEncoder& m_encoder;
+  XPCCodingPath& m_path;
 };
+
+// The UTF-8 bytes of a key. Records write the same few keys over and over,
+// so the bytes of each text are made once and shared; the usual short ASCII
+// key is looked up without an allocation.
+class KeyBytes {
+ public:
+  QByteArray operator()(const QString& text) {
+    const qsizetype length = text.size();
+    char buffer[kBufferLength];
+    bool ascii = length <= kBufferLength;
+    for (qsizetype i = 0; ascii && i < length; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c >= 0x80) ascii = false;
+      buffer[i] = static_cast<char>(c);
+    }
+    if (!ascii) return text.toUtf8();
+    const std::string_view view(buffer, static_cast<std::size_t>(length));
+    const auto known = m_known.find(view);
+    if (known != m_known.end()) return known->second;
+    // Keys are a program's few field names; a coder of arbitrary keys
+    // should not grow this without end.
+    if (m_known.size() >= kMaxKnown) m_known.clear();
+    QByteArray bytes(buffer, length);
+    const std::string_view stored(bytes.constData(), static_cast<std::size_t>(length));
+    return m_known.emplace(stored, std::move(bytes)).first->second;
+  }
+
+ private:
+  static constexpr qsizetype kBufferLength = 64;
+  static constexpr std::size_t kMaxKnown = 4096;
+  // Views into the mapped bytes, which never move (implicitly shared data).
+  std::unordered_map<std::string_view, QByteArray> m_known;
+};
+
+// One per thread: encoding runs on many.
+QByteArray keyBytes(const CodingKey& key) {
+  thread_local KeyBytes bytes;
+  return bytes(key.stringValue);
+}
 
 xpc::Object makeSigned(qint64 value) { return xpc::Object::createInt64(value); }
 xpc::Object makeUnsigned(quint64 value) { return xpc::Object::createUInt64(value); }
@@ -30,7 +74,7 @@ xpc::Object makeDouble(double value) { return xpc::Object::createDouble(value); 
 // other error becomes an invalid-value error at the current coding path.
 xpc::Object encodeNested(const EncodableRef& value, const XPCEncoder& encoder) {
   try {
-    return XPCEncoder::encode(value, encoder.codingPath());
+    return XPCEncoder::encodeContinuing(value, encoder.sharedPathHandle());
   } catch (const EncodingError&) {
     throw;
   } catch (const std::exception& error) {
@@ -62,7 +106,7 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
   void encodeNil(const CodingKey& key) override { store(key, xpc::Object::createNull()); }
   void encodeBool(bool value, const CodingKey& key) override {
     PathKey scope(*m_encoder, key);
-    m_underlyingMessage.dictionarySetBool(key.stringValue.toUtf8(), value);
+    m_underlyingMessage.dictionarySetBool(keyBytes(key), value);
   }
   void encodeSigned(qint64 value, PrimitiveType, const CodingKey& key) override {
     store(key, makeSigned(value));
@@ -77,13 +121,13 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
   }
   void encodeValue(const EncodableRef& value, const CodingKey& key) override {
     PathKey scope(*m_encoder, key);
-    m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), encodeNested(value, *m_encoder));
+    m_underlyingMessage.dictionarySetValue(keyBytes(key), encodeNested(value, *m_encoder));
   }
 
   std::unique_ptr<KeyedEncodingContainer> nestedContainer(const CodingKey& key) override {
     PathKey scope(*m_encoder, key);
     xpc::Object dictionary = xpc::Object::createDictionary();
-    m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), dictionary);
+    m_underlyingMessage.dictionarySetValue(keyBytes(key), dictionary);
     return std::make_unique<XPCKeyedEncodingContainer>(m_encoder, dictionary);
   }
   std::unique_ptr<UnkeyedEncodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
@@ -93,7 +137,7 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
  private:
   void store(const CodingKey& key, const xpc::Object& object) {
     PathKey scope(*m_encoder, key);
-    m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), object);
+    m_underlyingMessage.dictionarySetValue(keyBytes(key), object);
   }
 
   std::shared_ptr<XPCEncoder> m_encoder;
@@ -151,10 +195,11 @@ class XPCUnkeyedEncodingContainer final : public UnkeyedEncodingContainer {
 
  private:
   // The key of the next element: its position, counted from 0.
-  CodingKey position() const { return XPCCodingKey::withIntValue(count()); }
+  qint64 position() const { return count(); }
 
   // Nothing is appended when making the object fails.
-  void append(const std::function<xpc::Object()>& make) {
+  template <class Make>
+  void append(const Make& make) {
     PathKey scope(*m_encoder, position());
     m_underlyingMessage.arrayAppend(make());
   }
@@ -183,7 +228,7 @@ class XPCSingleValueEncodingContainer final : public SingleValueEncodingContaine
   }
   // No key is added and errors pass unchanged.
   void encodeValue(const EncodableRef& value) override {
-    m_insertionClosure(XPCEncoder::encode(value, m_encoder->codingPath()));
+    m_insertionClosure(XPCEncoder::encodeContinuing(value, m_encoder->sharedPathHandle()));
   }
 
  private:
@@ -200,18 +245,18 @@ class XPCDictionaryReferencingEncoder final : public XPCEncoder {
 
   std::unique_ptr<KeyedEncodingContainer> container() override {
     xpc::Object dictionary = xpc::Object::createDictionary();
-    m_xpcDictionary.dictionarySetValue(m_key.stringValue.toUtf8(), dictionary);
+    m_xpcDictionary.dictionarySetValue(keyBytes(m_key), dictionary);
     return std::make_unique<XPCKeyedEncodingContainer>(shared_from_this(), dictionary);
   }
   std::unique_ptr<UnkeyedEncodingContainer> unkeyedContainer() override {
     xpc::Object array = xpc::Object::createArray();
-    m_xpcDictionary.dictionarySetValue(m_key.stringValue.toUtf8(), array);
+    m_xpcDictionary.dictionarySetValue(keyBytes(m_key), array);
     return std::make_unique<XPCUnkeyedEncodingContainer>(shared_from_this(), array);
   }
   std::unique_ptr<SingleValueEncodingContainer> singleValueContainer() override {
     return std::make_unique<XPCSingleValueEncodingContainer>(
         shared_from_this(),
-        [dictionary = m_xpcDictionary, key = m_key.stringValue.toUtf8()](const xpc::Object& value) mutable {
+        [dictionary = m_xpcDictionary, key = keyBytes(m_key)](const xpc::Object& value) mutable {
           dictionary.dictionarySetValue(key, value);
         });
   }
@@ -254,7 +299,7 @@ std::unique_ptr<UnkeyedEncodingContainer> XPCKeyedEncodingContainer::nestedUnkey
     const CodingKey& key) {
   PathKey scope(*m_encoder, key);
   xpc::Object array = xpc::Object::createArray();
-  m_underlyingMessage.dictionarySetValue(key.stringValue.toUtf8(), array);
+  m_underlyingMessage.dictionarySetValue(keyBytes(key), array);
   return std::make_unique<XPCUnkeyedEncodingContainer>(m_encoder, array);
 }
 
@@ -285,10 +330,24 @@ xpc::Object XPCEncodingHelpers::encodeString(const QString& text) {
   return xpc::Object::createString(text.toUtf8());
 }
 
-XPCEncoder::XPCEncoder(CodingPath codingPath) : m_codingPath(std::move(codingPath)) {}
+CodingPath XPCCodingPath::path() const {
+  CodingPath path = m_base;
+  path.reserve(path.size() + m_steps.size());
+  for (const Step& step : m_steps) path.push_back(step.key ? *step.key : XPCCodingKey::withIntValue(step.index));
+  return path;
+}
+
+XPCEncoder::XPCEncoder(CodingPath codingPath)
+    : m_codingPath(std::make_shared<XPCCodingPath>(std::move(codingPath))) {}
+
+XPCEncoder::XPCEncoder(std::shared_ptr<XPCCodingPath> path) : m_codingPath(std::move(path)) {}
 
 xpc::Object XPCEncoder::encode(const EncodableRef& value, CodingPath codingPath) {
-  auto encoder = std::make_shared<XPCEncoder>(std::move(codingPath));
+  return encodeContinuing(value, std::make_shared<XPCCodingPath>(std::move(codingPath)));
+}
+
+xpc::Object XPCEncoder::encodeContinuing(const EncodableRef& value, std::shared_ptr<XPCCodingPath> path) {
+  auto encoder = std::make_shared<XPCEncoder>(std::move(path));
   value.encode(*encoder);
   if (!encoder->m_topLevelContainer) {
     // The containers have taken their keys off again: this is the path given.

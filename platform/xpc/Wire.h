@@ -5,10 +5,14 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace xpc {
+
+struct ReceivedPayload;
 
 // The wire form of one object: a frame is a 4-byte little-endian payload
 // length followed by the payload, a version byte and the object.
@@ -24,6 +28,9 @@ namespace xpc {
 // kMaxDepth or a frame longer than kMaxFrameLength is an error. Counts and
 // lengths are checked against the bytes that remain before anything is
 // allocated.
+//
+// A decoded payload keeps its containers in wire form until they are first
+// read, and a container passed on unread is written as the bytes it came in.
 class Wire {
  public:
   static constexpr std::uint8_t kVersion = 1;
@@ -48,6 +55,16 @@ class Wire {
 
   // The payload length of a header; throws `Error` above kMaxFrameLength.
   static std::uint32_t payloadLength(const char header[kHeaderLength]);
+
+ private:
+  friend struct Object::Node;
+  class Writer;
+
+  static std::string_view verbatim(const Object& object, int depth);
+  static std::uint64_t encodedSize(const Object& object, int depth);
+  static void write(Writer& writer, const Object& object, int depth);
+  static Object receivedObject(const std::shared_ptr<const ReceivedPayload>& payload,
+                               const std::uint8_t*& data, int height);
 };
 
 }  // namespace xpc

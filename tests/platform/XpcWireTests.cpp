@@ -4,7 +4,9 @@
 
 #include <QByteArrayList>
 
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <utility>
 
 using xpc::Object;
@@ -135,5 +137,58 @@ TEST(XpcWire, DictionaryEntriesDecodeInAnyOrder) {
       previous = key;
       return true;
     });
+  }
+}
+
+// A received container is kept in its wire form until read: passed on
+// unread it must write the very bytes encoding it would, and a changed,
+// reordered or too deeply nested one must not slip through as it came.
+TEST(XpcWire, ReceivedContainersPassOnAsEncodingWouldWriteThem) {
+  Object record = Object::createDictionary();
+  record.dictionarySetValue(QByteArrayLiteral("name"), Object::createString(QStringLiteral("a")));
+  record.dictionarySetValue(QByteArrayLiteral("size"), Object::createInt64(-7));
+  Object list = Object::createArray();
+  for (int i = 0; i < 3; ++i) list.arrayAppend(record);
+  list.arrayAppend(Object::createData(QByteArray("\0x", 2)));
+  const auto wrapped = [](const Object& value) {
+    Object message = Object::createDictionary();
+    message.dictionarySetValue(QByteArrayLiteral("result"), value);
+    return message;
+  };
+
+  const Object received = Wire::decodePayload(payloadOf(list));
+  EXPECT_EQ(payloadOf(wrapped(received)), payloadOf(wrapped(list)));
+
+  Object changed = Wire::decodePayload(payloadOf(list));
+  changed.arrayValue(0)->dictionarySetValue(QByteArrayLiteral("size"), Object::createInt64(1));
+  Object expected = list.copy();
+  expected.arrayValue(0)->dictionarySetValue(QByteArrayLiteral("size"), Object::createInt64(1));
+  EXPECT_EQ(payloadOf(changed), payloadOf(expected));
+
+  Object ascending = Object::createDictionary();
+  for (int i = 0; i < 3; ++i) ascending.dictionarySetValue(QByteArray::number(i), Object::createInt64(2 - i));
+  EXPECT_EQ(payloadOf(Wire::decodePayload(dictionaryPayload({"2", "1", "0"}))), payloadOf(ascending));
+
+  QByteArray deepest = bytes({Wire::kVersion});
+  for (int i = 0; i < Wire::kMaxDepth; ++i) deepest += bytes({8, 1, 0, 0, 0});
+  deepest += bytes({0});
+  const Object deep = Wire::decodePayload(deepest);
+  EXPECT_NO_THROW(Wire::encodeFrame(deep));
+  EXPECT_THROW(Wire::encodeFrame(wrapped(deep)), Wire::Error);
+}
+
+// First reads of one received container may come from several threads.
+TEST(XpcWire, ReceivedContainersAreReadOnManyThreadsAtOnce) {
+  Object list = Object::createArray();
+  for (int i = 0; i < 1000; ++i) list.arrayAppend(Object::createString(QByteArray::number(i)));
+  for (int round = 0; round < 20; ++round) {
+    const Object received = Wire::decodePayload(payloadOf(list));
+    std::vector<std::thread> readers;
+    std::atomic<int> equal{0};
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&] { equal += received.equals(list) ? 1 : 0; });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(equal.load(), 4);
   }
 }
