@@ -28,11 +28,15 @@ using Dictionary = std::vector<Entry>;
 // when first asked. Keys recur in every record of a list, so one shared
 // copy of each is kept for all the containers of the payload.
 struct ReceivedPayload {
-  explicit ReceivedPayload(QByteArray bytes) : payload(std::move(bytes)) {}
+  ReceivedPayload(QByteArray bytes, std::unordered_map<std::size_t, std::size_t> extents)
+      : payload(std::move(bytes)), largeExtents(std::move(extents)) {}
 
   QByteArray key(std::string_view bytes) const;
 
   const QByteArray payload;
+  // Where each large container ends, by where it begins (offsets into
+  // `payload`), as the check found them.
+  const std::unordered_map<std::size_t, std::size_t> largeExtents;
   mutable std::mutex keysMutex;
   mutable std::unordered_map<std::string_view, QByteArray> keys;  // views into `payload`
 };

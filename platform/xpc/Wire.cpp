@@ -42,8 +42,9 @@ std::uint64_t readU64(const std::uint8_t* data) {
 
 // The received bytes of a container that can be written as they are: still
 // unread, and shallow enough at `depth`; else empty.
-std::string_view Wire::verbatim(const Object& object, int depth) {
-  if (!object.m_node) return {};
+inline std::string_view Wire::verbatim(const Object& object, int depth) {
+  // Most containers being sent were built here, not received.
+  if (!object.m_node || !object.m_node->received) return {};
   const std::string_view bytes = object.m_node->receivedBytes();
   if (bytes.empty() || depth + object.m_node->receivedHeight > kMaxDepth) return {};
   return bytes;
@@ -167,7 +168,7 @@ namespace {
 // which lets its containers be kept in wire form until read.
 class Checker {
  public:
-  Checker(const std::uint8_t* data, const std::uint8_t* end) : m_data(data), m_end(end) {}
+  Checker(const std::uint8_t* data, const std::uint8_t* end) : m_start(data), m_data(data), m_end(end) {}
 
   std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_data); }
   bool canonical() const { return m_canonical; }
@@ -178,7 +179,23 @@ class Checker {
   }
 
   // The nesting height of the object: 0 for a scalar or an empty container.
+  // Where each large container ends, by where it begins: reading a
+  // container in wire form steps over its elements, which would otherwise
+  // walk through the whole of every large one again at each level.
+  std::unordered_map<std::size_t, std::size_t> takeLargeExtents() { return std::move(m_largeExtents); }
+
   int object(int depth) {
+    const std::uint8_t* const begin = m_data;
+    const int height = objectAt(depth);
+    if (std::size_t(m_data - begin) >= kLargeContainer && (*begin == kArray || *begin == kDictionary))
+      m_largeExtents.emplace(std::size_t(begin - m_start), std::size_t(m_data - m_start));
+    return height;
+  }
+
+ private:
+  static constexpr std::size_t kLargeContainer = 4096;
+
+  int objectAt(int depth) {
     if (depth > Wire::kMaxDepth) throw Wire::Error("nesting too deep");
     switch (byte()) {
       case kNull:
@@ -232,7 +249,6 @@ class Checker {
     }
   }
 
- private:
   void need(std::uint64_t count) const {
     if (count > remaining()) throw Wire::Error("truncated payload");
   }
@@ -255,9 +271,11 @@ class Checker {
     return value;
   }
 
+  const std::uint8_t* const m_start;
   const std::uint8_t* m_data;
   const std::uint8_t* m_end;
   bool m_canonical = true;
+  std::unordered_map<std::size_t, std::size_t> m_largeExtents;
   // The keys of the dictionaries open on the way down.
   std::vector<std::string_view> m_keys;
 };
@@ -333,7 +351,8 @@ Object Wire::receivedObject(const std::shared_ptr<const ReceivedPayload>& payloa
                     QByteArray(reinterpret_cast<const char*>(begin + 5), static_cast<qsizetype>(length)));
     }
     default: {
-      data = skipObject(begin);
+      const auto large = payload->largeExtents.find(std::size_t(begin - base));
+      data = large != payload->largeExtents.end() ? base + large->second : skipObject(begin);
       const Type type = *begin == kArray ? Type::array : Type::dictionary;
       return Object(type, std::make_shared<Object::Node>(type, payload, std::size_t(begin - base),
                                                          std::size_t(data - base), height));
@@ -516,7 +535,7 @@ Object Wire::decodePayload(const QByteArray& payload) {
   }
   // Containers are read when first asked, most never by the receiver that
   // only passes them on or reads a few entries.
-  const auto received = std::make_shared<const ReceivedPayload>(payload);
+  const auto received = std::make_shared<const ReceivedPayload>(payload, checker.takeLargeExtents());
   const std::uint8_t* cursor = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + 1;
   return receivedObject(received, cursor, height);
 }
