@@ -62,10 +62,13 @@ struct Object::Node {
   // changed.
   std::variant<Array, Dictionary>& get() {
     if (received && !materialized.load(std::memory_order_acquire)) {
-      std::call_once(once, [this] {
+      // Not std::call_once: that wakes waiters through the kernel every
+      // time, and most containers are read once, by one thread.
+      std::lock_guard lock(materializing);
+      if (!materialized.load(std::memory_order_relaxed)) {
         materialize();
         materialized.store(true, std::memory_order_release);
-      });
+      }
     }
     return value;
   }
@@ -86,7 +89,7 @@ struct Object::Node {
   const std::size_t receivedEnd = 0;
   const int receivedHeight = 0;
   std::atomic<bool> materialized{false};
-  std::once_flag once;
+  std::mutex materializing;
 };
 
 }  // namespace xpc

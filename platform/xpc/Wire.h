@@ -58,6 +58,7 @@ class Wire {
 
  private:
   friend struct Object::Node;
+  friend class WireWriter;
   class Writer;
 
   static std::string_view verbatim(const Object& object, int depth);

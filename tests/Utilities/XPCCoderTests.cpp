@@ -1,5 +1,6 @@
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
+#include "platform/xpc/Wire.h"
 
 #include <gtest/gtest.h>
 
@@ -408,4 +409,76 @@ TEST(XPCCoder, DecodingEdgeCases) {
   auto empty = std::make_shared<XPCDecoder>(Object::createArray(), CodingPath())->unkeyedContainer();
   EXPECT_EQ(empty->count(), 0);
   EXPECT_TRUE(empty->isAtEnd());
+}
+
+// Values are written straight into the wire form when they encode in
+// nesting order, and built as objects otherwise; both must give the same
+// bytes, and the same bytes as before.
+TEST(XPCCoder, WritingStraightIntoTheWireFormGivesTheBytesOfTheObject) {
+  const auto built = [](const Custom& value) {
+    return XPCEncoder::encodeContinuing(vantry::EncodableRef(value),
+                                        std::make_shared<vantry::XPCCodingPath>(CodingPath()));
+  };
+  const Custom failing{[](vantry::Encoder&) { throw std::runtime_error("boom"); }};
+  const Custom record{[](vantry::Encoder& e) {
+    auto c = e.container();
+    c->encode(qint32(-1), "zeta");
+    c->encode(QStringLiteral("grüße\0cut"), "alpha");
+    c->encode(0.5f, "mid");
+    c->encode(quint8(7), "alpha");
+  }};
+  struct Case {
+    const char* name;
+    Custom value;
+  };
+  const std::vector<Case> cases = {
+      {"keys out of order and repeated", record},
+      {"a key cut at NUL", Custom{[](vantry::Encoder& e) {
+         auto c = e.container();
+         c->encode(true, CodingKey(QString::fromUtf8("k\0x", 3)));
+         c->encode(false, "k");
+       }}},
+      {"nested records in a list", Custom{[&](vantry::Encoder& e) {
+         auto list = e.unkeyedContainer();
+         for (int i = 0; i < 3; ++i) list->encode(record);
+         auto inner = list->nestedUnkeyedContainer();
+         inner->encodeNil();
+         list->encode(std::vector<QString>{QStringLiteral("a"), QString()});
+       }}},
+      {"a container ended by its parent", Custom{[](vantry::Encoder& e) {
+         auto c = e.container();
+         auto b = c->nestedContainer("b");
+         b->encode(qint64(1), "y");
+         b->encode(qint64(2), "x");
+         c->encode(qint64(3), "a");
+       }}},
+      {"a failed entry leaves nothing", Custom{[&](vantry::Encoder& e) {
+         auto c = e.unkeyedContainer();
+         c->encode(qint32(1));
+         EXPECT_THROW(c->encode(failing), EncodingError);
+         auto k = c->nestedContainer();
+         EXPECT_THROW(k->encode(failing, "f"), EncodingError);
+         k->encode(qint32(2), "g");
+         EXPECT_EQ(c->count(), 2);
+       }}},
+      {"a container written after it ended", Custom{[](vantry::Encoder& e) {
+         auto c = e.container();
+         auto late = c->nestedUnkeyedContainer("late");
+         c->encode(qint32(1), "a");
+         late->encode(qint32(2));
+       }}},
+      {"a super encoder", Custom{[](vantry::Encoder& e) {
+         auto c = e.unkeyedContainer();
+         c->superEncoder()->singleValueContainer()->encode(QStringLiteral("s"));
+         c->encode(qint32(3));
+       }}},
+      {"a single value of a value", Custom{[&](vantry::Encoder& e) { e.singleValueContainer()->encode(record); }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Object direct = XPCEncoder::encode(c.value);
+    const Object object = built(c.value);
+    EXPECT_TRUE(direct.equals(object)) << direct.description().toStdString();
+    EXPECT_EQ(xpc::Wire::encodeFrame(direct), xpc::Wire::encodeFrame(object));
+  }
 }
