@@ -1,6 +1,10 @@
 #include "Utilities/XPCDecoder.h"
 
 #include "Utilities/XPCEncoder.h"
+#include "platform/xpc/WireValue.h"
+
+#include <algorithm>
+#include <string_view>
 
 #include <limits>
 
@@ -10,10 +14,10 @@ namespace {
 
 class PathKey {
  public:
-  PathKey(XPCDecoder& decoder, const CodingKey& key) : m_path(decoder.sharedPath()) { m_path.push(key); }
-  PathKey(XPCDecoder& decoder, qint64 position) : m_path(decoder.sharedPath()) {
-    m_path.pushPosition(position);
-  }
+  PathKey(XPCCodingPath& path, const CodingKey& key) : m_path(path) { m_path.push(key); }
+  PathKey(XPCCodingPath& path, qint64 position) : m_path(path) { m_path.pushPosition(position); }
+  PathKey(XPCDecoder& decoder, const CodingKey& key) : PathKey(decoder.sharedPath(), key) {}
+  PathKey(XPCDecoder& decoder, qint64 position) : PathKey(decoder.sharedPath(), position) {}
   ~PathKey() { m_path.pop(); }
   PathKey(const PathKey&) = delete;
   PathKey& operator=(const PathKey&) = delete;
@@ -368,6 +372,305 @@ class XPCSingleValueDecodingContainer final : public SingleValueDecodingContaine
   xpc::Object m_underlyingMessage;
 };
 
+
+// The decoding that reads a received payload in place, as the one above
+// reads objects, with the same checks, errors and paths.
+
+using xpc::WireValue;
+
+// What the decoders and containers of one decoding share: the object that
+// keeps the payload alive, and the coding path.
+struct WireDecoding {
+  xpc::Object root;
+  XPCCodingPath path;
+};
+
+bool wireBool(const WireValue& value, const XPCCodingPath& path) {
+  if (value.type() != xpc::Type::boolean) typeMismatch(PrimitiveType::boolean, path);
+  return value.boolValue();
+}
+
+qint64 wireSigned(const WireValue& value, PrimitiveType type, const XPCCodingPath& path) {
+  if (value.type() != xpc::Type::int64) typeMismatch(type, path);
+  const qint64 result = value.int64Value();
+  const auto [low, high] = signedRange(type);
+  if (result < low || result > high) typeMismatch(type, path);
+  return result;
+}
+
+quint64 wireUnsigned(const WireValue& value, PrimitiveType type, const XPCCodingPath& path) {
+  if (value.type() != xpc::Type::uint64) typeMismatch(type, path);
+  const quint64 result = value.uint64Value();
+  if (result > unsignedMaximum(type)) typeMismatch(type, path);
+  return result;
+}
+
+double wireDouble(const WireValue& value, PrimitiveType type, const XPCCodingPath& path) {
+  if (value.type() != xpc::Type::doubleValue) typeMismatch(type, path);
+  return value.doubleValue();
+}
+
+// Ill-formed UTF-8 becomes U+FFFD.
+QString wireString(const WireValue& value, const XPCCodingPath& path) {
+  if (value.type() != xpc::Type::string) typeMismatch(PrimitiveType::string, path);
+  const std::string_view bytes = value.bytes();
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+class WireValueDecoder final : public Decoder {
+ public:
+  WireValueDecoder(std::shared_ptr<WireDecoding> decoding, WireValue value)
+      : m_decoding(std::move(decoding)), m_value(value) {}
+
+  CodingPath codingPath() const override { return m_decoding->path.path(); }
+  const CodingUserInfo& userInfo() const override { return m_userInfo; }
+
+  std::unique_ptr<KeyedDecodingContainer> container() override;
+  std::unique_ptr<UnkeyedDecodingContainer> unkeyedContainer() override;
+  std::unique_ptr<SingleValueDecodingContainer> singleValueContainer() override;
+
+ private:
+  std::shared_ptr<WireDecoding> m_decoding;
+  WireValue m_value;
+  CodingUserInfo m_userInfo;
+};
+
+class WireKeyedContainer final : public KeyedDecodingContainer {
+ public:
+  WireKeyedContainer(std::shared_ptr<WireDecoding> decoding, WireValue dictionary)
+      : m_decoding(std::move(decoding)) {
+    if (dictionary.type() != xpc::Type::dictionary)
+      throw dataCorrupted(m_decoding->path.path(), notADictionaryText());
+    m_entries.reserve(dictionary.count());
+    dictionary.forEachEntry([this](std::string_view key, const WireValue& value) {
+      m_entries.push_back({key, value});
+    });
+  }
+
+  CodingPath codingPath() const override { return m_decoding->path.path(); }
+
+  std::vector<CodingKey> allKeys() const override {
+    std::vector<CodingKey> keys;
+    keys.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+      keys.emplace_back(QString::fromUtf8(entry.key.data(), static_cast<qsizetype>(entry.key.size())));
+    return keys;
+  }
+
+  bool contains(const CodingKey& key) const override { return find(key) != nullptr; }
+
+  bool decodeNil(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return value(key).type() == xpc::Type::null;
+  }
+  bool decodeBool(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return wireBool(value(key), m_decoding->path);
+  }
+  qint64 decodeSigned(PrimitiveType type, const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return wireSigned(value(key), type, m_decoding->path);
+  }
+  quint64 decodeUnsigned(PrimitiveType type, const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return wireUnsigned(value(key), type, m_decoding->path);
+  }
+  float decodeFloat(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return static_cast<float>(wireDouble(value(key), PrimitiveType::float32, m_decoding->path));
+  }
+  double decodeDouble(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return wireDouble(value(key), PrimitiveType::float64, m_decoding->path);
+  }
+  QString decodeString(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return wireString(value(key), m_decoding->path);
+  }
+  void decodeValue(const CodingKey& key, const DecodeFunction& read) override {
+    PathKey scope(m_decoding->path, key);
+    WireValueDecoder nested(m_decoding, value(key));
+    read(nested);
+  }
+
+  std::unique_ptr<KeyedDecodingContainer> nestedContainer(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return std::make_unique<WireKeyedContainer>(m_decoding, value(key));
+  }
+  std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
+  std::shared_ptr<Decoder> superDecoder() override { return superDecoder(XPCCodingKey::super()); }
+  std::shared_ptr<Decoder> superDecoder(const CodingKey& key) override {
+    PathKey scope(m_decoding->path, key);
+    return std::make_shared<XPCDecoder>(value(key).object(), m_decoding->path.path());
+  }
+
+ private:
+  struct Entry {
+    std::string_view key;
+    WireValue value;
+  };
+
+  const WireValue* find(const CodingKey& key) const {
+    const LookupKey lookup(key.stringValue);
+    const QByteArray& bytes = lookup.bytes();
+    const qsizetype nul = bytes.indexOf('\0');
+    const std::string_view wanted(bytes.constData(), static_cast<std::size_t>(nul < 0 ? bytes.size() : nul));
+    // Entries are in ascending key order.
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), wanted,
+                                     [](const Entry& entry, std::string_view k) { return entry.key < k; });
+    return it != m_entries.end() && it->key == wanted ? &it->value : nullptr;
+  }
+  // The entry under the key; the caller has added the key to the path.
+  WireValue value(const CodingKey& key) const {
+    const WireValue* found = find(key);
+    if (!found) {
+      throw DecodingError::keyNotFound(
+          key, {m_decoding->path.path(), QStringLiteral("Could not find key ") + key.stringValue, nullptr});
+    }
+    return *found;
+  }
+
+  std::shared_ptr<WireDecoding> m_decoding;
+  std::vector<Entry> m_entries;
+};
+
+class WireUnkeyedContainer final : public UnkeyedDecodingContainer {
+ private:
+  // Reads the element at the current index with its position key on the
+  // path. `reader` answers the value and whether the element is consumed;
+  // a failed read consumes nothing.
+  template <class Reader>
+  auto read(const Reader& reader) {
+    if (isAtEnd()) {
+      throw dataCorrupted(m_decoding->path.path(), QStringLiteral("Reached end of unkeyed container."));
+    }
+    PathKey scope(m_decoding->path, m_index);
+    auto [value, consumed] = reader(m_current, m_decoding->path);
+    if (consumed) {
+      ++m_index;
+      if (m_index < m_count) m_current = m_current.following();
+    }
+    return std::move(value);
+  }
+
+  template <class Reader>
+  auto consume(const Reader& reader) {
+    return read([&reader](const WireValue& element, const XPCCodingPath& path) {
+      return std::pair(reader(element, path), true);
+    });
+  }
+
+ public:
+  WireUnkeyedContainer(std::shared_ptr<WireDecoding> decoding, WireValue array)
+      : m_decoding(std::move(decoding)), m_count(array.count()), m_current(array.firstElement()) {}
+
+  CodingPath codingPath() const override { return m_decoding->path.path(); }
+  qsizetype count() const override { return m_count; }
+  bool isAtEnd() const override { return m_index >= m_count; }
+  qsizetype currentIndex() const override { return m_index; }
+
+  bool decodeNil() override {
+    return read([](const WireValue& element, const XPCCodingPath&) {
+      const bool isNil = element.type() == xpc::Type::null;
+      return std::pair(isNil, isNil);
+    });
+  }
+  bool decodeBool() override { return consume(wireBool); }
+  qint64 decodeSigned(PrimitiveType type) override {
+    return consume([type](const WireValue& e, const XPCCodingPath& path) { return wireSigned(e, type, path); });
+  }
+  quint64 decodeUnsigned(PrimitiveType type) override {
+    return consume(
+        [type](const WireValue& e, const XPCCodingPath& path) { return wireUnsigned(e, type, path); });
+  }
+  float decodeFloat() override {
+    return consume([](const WireValue& e, const XPCCodingPath& path) {
+      return static_cast<float>(wireDouble(e, PrimitiveType::float32, path));
+    });
+  }
+  double decodeDouble() override {
+    return consume(
+        [](const WireValue& e, const XPCCodingPath& path) { return wireDouble(e, PrimitiveType::float64, path); });
+  }
+  QString decodeString() override { return consume(wireString); }
+  void decodeValue(const DecodeFunction& read) override {
+    consume([this, &read](const WireValue& e, const XPCCodingPath&) {
+      WireValueDecoder nested(m_decoding, e);
+      read(nested);
+      return true;
+    });
+  }
+
+  std::unique_ptr<KeyedDecodingContainer> nestedContainer() override {
+    return consume([this](const WireValue& e, const XPCCodingPath&) {
+      return std::unique_ptr<KeyedDecodingContainer>(std::make_unique<WireKeyedContainer>(m_decoding, e));
+    });
+  }
+  std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer() override {
+    return consume([this](const WireValue& e, const XPCCodingPath& path) {
+      if (e.type() != xpc::Type::array) throw dataCorrupted(path.path(), notAnArrayText());
+      return std::unique_ptr<UnkeyedDecodingContainer>(std::make_unique<WireUnkeyedContainer>(m_decoding, e));
+    });
+  }
+  std::shared_ptr<Decoder> superDecoder() override {
+    return consume([](const WireValue& e, const XPCCodingPath& path) {
+      return std::shared_ptr<Decoder>(std::make_shared<XPCDecoder>(e.object(), path.path()));
+    });
+  }
+
+ private:
+  std::shared_ptr<WireDecoding> m_decoding;
+  qsizetype m_count;
+  qsizetype m_index = 0;
+  WireValue m_current;
+};
+
+std::unique_ptr<UnkeyedDecodingContainer> WireKeyedContainer::nestedUnkeyedContainer(const CodingKey& key) {
+  PathKey scope(m_decoding->path, key);
+  const WireValue entry = value(key);
+  if (entry.type() != xpc::Type::array) throw dataCorrupted(m_decoding->path.path(), notAnArrayText());
+  return std::make_unique<WireUnkeyedContainer>(m_decoding, entry);
+}
+
+class WireSingleValueContainer final : public SingleValueDecodingContainer {
+ public:
+  WireSingleValueContainer(std::shared_ptr<WireDecoding> decoding, WireValue value)
+      : m_decoding(std::move(decoding)), m_value(value) {}
+
+  CodingPath codingPath() const override { return m_decoding->path.path(); }
+
+  bool decodeNil() override { return m_value.type() == xpc::Type::null; }
+  bool decodeBool() override { return wireBool(m_value, m_decoding->path); }
+  qint64 decodeSigned(PrimitiveType type) override { return wireSigned(m_value, type, m_decoding->path); }
+  quint64 decodeUnsigned(PrimitiveType type) override { return wireUnsigned(m_value, type, m_decoding->path); }
+  float decodeFloat() override {
+    return static_cast<float>(wireDouble(m_value, PrimitiveType::float32, m_decoding->path));
+  }
+  double decodeDouble() override { return wireDouble(m_value, PrimitiveType::float64, m_decoding->path); }
+  QString decodeString() override { return wireString(m_value, m_decoding->path); }
+  void decodeValue(const DecodeFunction& read) override {
+    WireValueDecoder nested(m_decoding, m_value);
+    read(nested);
+  }
+
+ private:
+  std::shared_ptr<WireDecoding> m_decoding;
+  WireValue m_value;
+};
+
+std::unique_ptr<KeyedDecodingContainer> WireValueDecoder::container() {
+  return std::make_unique<WireKeyedContainer>(m_decoding, m_value);
+}
+
+std::unique_ptr<UnkeyedDecodingContainer> WireValueDecoder::unkeyedContainer() {
+  if (m_value.type() != xpc::Type::array) throw dataCorrupted(m_decoding->path.path(), notAnArrayText());
+  return std::make_unique<WireUnkeyedContainer>(m_decoding, m_value);
+}
+
+std::unique_ptr<SingleValueDecodingContainer> WireValueDecoder::singleValueContainer() {
+  return std::make_unique<WireSingleValueContainer>(m_decoding, m_value);
+}
+
 }  // namespace
 
 XPCDecoder::XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath)
@@ -376,6 +679,14 @@ XPCDecoder::XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath)
 
 XPCDecoder::XPCDecoder(xpc::Object underlyingMessage, std::shared_ptr<XPCCodingPath> path)
     : m_underlyingMessage(std::move(underlyingMessage)), m_codingPath(std::move(path)) {}
+
+std::shared_ptr<Decoder> XPCDecoder::makeDecoder(const xpc::Object& message) {
+  if (const std::optional<WireValue> value = WireValue::of(message)) {
+    auto decoding = std::make_shared<WireDecoding>(WireDecoding{message, XPCCodingPath(CodingPath())});
+    return std::make_shared<WireValueDecoder>(std::move(decoding), *value);
+  }
+  return std::make_shared<XPCDecoder>(message, CodingPath());
+}
 
 std::unique_ptr<KeyedDecodingContainer> XPCDecoder::container() {
   return std::make_unique<XPCKeyedDecodingContainer>(shared_from_this(), m_underlyingMessage);

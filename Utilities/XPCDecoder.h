@@ -20,9 +20,12 @@ class XPCDecoder : public Decoder, public std::enable_shared_from_this<XPCDecode
  public:
   template <class T>
   static T decode(const xpc::Object& message) {
-    auto decoder = std::make_shared<XPCDecoder>(message, CodingPath());
+    const std::shared_ptr<Decoder> decoder = makeDecoder(message);
     return decodeValue<T>(*decoder);
   }
+  // The decoder of `message`. A message received and not yet read is read
+  // in place from the bytes it came in, not built into objects first.
+  static std::shared_ptr<Decoder> makeDecoder(const xpc::Object& message);
 
   XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath);
   // Continues `path` as it is now.

@@ -309,6 +309,13 @@ const std::uint8_t* skipObject(const std::uint8_t* data) {
 
 }  // namespace
 
+const std::uint8_t* Wire::skipReceived(const ReceivedPayload& payload, const std::uint8_t* data) {
+  if (*data != kArray && *data != kDictionary) return skipObject(data);
+  const auto* const base = reinterpret_cast<const std::uint8_t*>(payload.payload.constData());
+  const auto large = payload.largeExtents.find(std::size_t(data - base));
+  return large != payload.largeExtents.end() ? base + large->second : skipObject(data);
+}
+
 QByteArray ReceivedPayload::key(std::string_view bytes) const {
   std::lock_guard lock(keysMutex);
   const auto known = keys.find(bytes);
@@ -351,8 +358,7 @@ Object Wire::receivedObject(const std::shared_ptr<const ReceivedPayload>& payloa
                     QByteArray(reinterpret_cast<const char*>(begin + 5), static_cast<qsizetype>(length)));
     }
     default: {
-      const auto large = payload->largeExtents.find(std::size_t(begin - base));
-      data = large != payload->largeExtents.end() ? base + large->second : skipObject(begin);
+      data = skipReceived(*payload, begin);
       const Type type = *begin == kArray ? Type::array : Type::dictionary;
       return Object(type, std::make_shared<Object::Node>(type, payload, std::size_t(begin - base),
                                                          std::size_t(data - base), height));

@@ -59,11 +59,14 @@ class Wire {
  private:
   friend struct Object::Node;
   friend class WireWriter;
+  friend class WireValue;
   class Writer;
 
   static std::string_view verbatim(const Object& object, int depth);
   static std::uint64_t encodedSize(const Object& object, int depth);
   static void write(Writer& writer, const Object& object, int depth);
+  // Where the object at `data` of a checked payload ends.
+  static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);
   static Object receivedObject(const std::shared_ptr<const ReceivedPayload>& payload,
                                const std::uint8_t*& data, int height);
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <functional>
 #include <stdexcept>
 
@@ -480,5 +482,105 @@ TEST(XPCCoder, WritingStraightIntoTheWireFormGivesTheBytesOfTheObject) {
     const Object object = built(c.value);
     EXPECT_TRUE(direct.equals(object)) << direct.description().toStdString();
     EXPECT_EQ(xpc::Wire::encodeFrame(direct), xpc::Wire::encodeFrame(object));
+  }
+}
+
+// A received message is read in place from its bytes; every read must
+// answer as reading the objects does, errors and paths included.
+TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
+  Object record = Object::createDictionary();
+  record.dictionarySetValue(QByteArrayLiteral("int"), Object::createInt64(300));
+  record.dictionarySetValue(QByteArrayLiteral("uint"), Object::createUInt64(7));
+  record.dictionarySetValue(QByteArrayLiteral("pi"), Object::createDouble(3.25));
+  record.dictionarySetValue(QByteArrayLiteral("nil"), Object::createNull());
+  record.dictionarySetValue(QByteArrayLiteral("yes"), Object::createBool(true));
+  record.dictionarySetValue(QByteArrayLiteral("bad"), Object::createString(QByteArray("a\xff", 2)));
+  Object list = Object::createArray();
+  list.arrayAppend(Object::createInt64(5));
+  list.arrayAppend(Object::createNull());
+  list.arrayAppend(record.copy());
+  record.dictionarySetValue(QByteArrayLiteral("list"), list);
+  Object message = Object::createArray();
+  message.arrayAppend(record);
+  message.arrayAppend(list);
+
+  // The outcome of a read as text: the values read, or the error.
+  using Read = std::function<QString(vantry::Decoder&)>;
+  const auto outcome = [](const Read& read, vantry::Decoder& decoder) {
+    try {
+      return read(decoder);
+    } catch (const DecodingError& error) {
+      return QStringLiteral("error %1 at %2: %3")
+          .arg(int(error.kind()))
+          .arg(vantry::codingPathDescription(error.context().codingPath), error.context().debugDescription);
+    }
+  };
+  const auto first = [](vantry::Decoder& d) { return d.unkeyedContainer()->nestedContainer(); };
+  struct Case {
+    const char* name;
+    Read read;
+  };
+  const std::vector<Case> cases = {
+      {"fields", [&](vantry::Decoder& d) {
+         auto c = first(d);
+         return QStringLiteral("%1 %2 %3 %4 %5").arg(c->template decode<qint16>("int")).arg(c->template decode<quint8>("uint"))
+             .arg(c->template decode<float>("pi")).arg(c->template decode<bool>("yes")).arg(c->template decode<QString>("bad"));
+       }},
+      {"keys", [&](vantry::Decoder& d) {
+         QStringList keys;
+         for (const CodingKey& key : first(d)->allKeys()) keys << key.stringValue;
+         return keys.join(QLatin1Char(','));
+       }},
+      {"absent and nil", [&](vantry::Decoder& d) {
+         auto c = first(d);
+         return QStringLiteral("%1 %2 %3").arg(c->contains("gone")).arg(c->decodeNil("nil"))
+             .arg(c->template decodeIfPresent<bool>("nil").has_value());
+       }},
+      {"too wide", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint8>("int")); }},
+      {"signed as unsigned", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<quint64>("int")); }},
+      {"missing key", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint64>("gone")); }},
+      {"nil as a value", [&](vantry::Decoder& d) { return first(d)->template decode<QString>("nil"); }},
+      {"list in place of a record", [&](vantry::Decoder& d) {
+         return QString::number(first(d)->nestedContainer("list")->allKeys().size());
+       }},
+      {"record in place of a list", [&](vantry::Decoder& d) {
+         return QString::number(first(d)->nestedUnkeyedContainer("pi")->count());
+       }},
+      {"list elements", [&](vantry::Decoder& d) {
+         auto c = first(d)->nestedUnkeyedContainer("list");
+         QString out = QString::number(c->count());
+         out += QString::number(c->template decode<qint32>());
+         out += QString::number(c->decodeNil());
+         out += QString::number(c->decodeNil());
+         out += QString::number(c->currentIndex());
+         out += QString::number(c->nestedContainer()->template decode<qint64>("int"));
+         out += QString::number(c->isAtEnd());
+         return out + QString::number(c->template decode<qint32>());
+       }},
+      {"failed element read consumes nothing", [&](vantry::Decoder& d) {
+         auto c = d.unkeyedContainer();
+         auto inner = c->nestedUnkeyedContainer();
+         return outcome([&](vantry::Decoder&) { return QString::number(inner->template decode<quint8>()); }, d) +
+                QString::number(inner->currentIndex()) + QString::number(c->currentIndex());
+       }},
+      {"nested value and super decoder", [&](vantry::Decoder& d) {
+         auto c = d.unkeyedContainer();
+         const auto inner = c->template decode<std::vector<std::optional<qint64>>>();
+         (void)inner;
+         auto super = c->superDecoder();
+         return QString::number(super->container()->template decode<qint64>("int")) +
+                QString::number(c->isAtEnd());
+       }},
+      {"single value of a record", [&](vantry::Decoder& d) {
+         return QString::number(d.unkeyedContainer()->nestedContainer()->superDecoder("pi")->singleValueContainer()->template decode<double>());
+       }},
+      {"unkeyed over a record", [&](vantry::Decoder& d) { return QString::number(first(d)->superDecoder("yes")->unkeyedContainer()->count()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = std::make_shared<XPCDecoder>(message, CodingPath());
+    const Object received = xpc::Wire::decodePayload(xpc::Wire::encodeFrame(message).mid(xpc::Wire::kHeaderLength));
+    const std::shared_ptr<vantry::Decoder> bytes = XPCDecoder::makeDecoder(received);
+    EXPECT_EQ(outcome(c.read, *bytes), outcome(c.read, *objects));
   }
 }
