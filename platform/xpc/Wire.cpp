@@ -26,6 +26,10 @@ enum Tag : std::uint8_t {
   kDictionary = 9,
 };
 
+// Received containers this large are sent from where they are rather than
+// copied into the frame.
+constexpr std::size_t kPassedOnLength = 64 * 1024;
+
 std::uint32_t readU32(const std::uint8_t* data) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value |= std::uint32_t(data[i]) << (8 * i);
@@ -51,7 +55,7 @@ inline std::string_view Wire::verbatim(const Object& object, int depth) {
 }
 
 // Payload size of `object` (without the frame header), or an error.
-std::uint64_t Wire::encodedSize(const Object& object, int depth) {
+std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* passedOn) {
   if (depth > kMaxDepth) throw Error("object nested too deeply to send");
   switch (object.type()) {
     case Type::null:
@@ -65,19 +69,25 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
     case Type::data:
       return 5 + std::uint64_t(object.m_bytes.size());
     case Type::array: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
+        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
+        return bytes.size();
+      }
       std::uint64_t size = 5;
       for (const Object& element : std::get<Array>(object.m_node->get())) {
-        size += encodedSize(element, depth + 1);
+        size += encodedSize(element, depth + 1, passedOn);
         if (size > kMaxFrameLength) throw Error("object too large to send");
       }
       return size;
     }
     case Type::dictionary: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
+        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
+        return bytes.size();
+      }
       std::uint64_t size = 5;
       for (const auto& [key, value] : std::get<Dictionary>(object.m_node->get())) {
-        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1);
+        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1, passedOn);
         if (size > kMaxFrameLength) throw Error("object too large to send");
       }
       return size;
@@ -88,7 +98,8 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
 
 class Wire::Writer {
  public:
-  explicit Writer(char* out) : m_out(out) {}
+  explicit Writer(char* out, std::vector<Frame::Piece>* pieces = nullptr)
+      : m_begin(out), m_out(out), m_pieces(pieces) {}
 
   void byte(std::uint8_t value) { *m_out++ = static_cast<char>(value); }
   void u32(std::uint32_t value) {
@@ -105,9 +116,20 @@ class Wire::Writer {
     u32(static_cast<std::uint32_t>(value.size()));
     raw(std::string_view(value.constData(), static_cast<std::size_t>(value.size())));
   }
+  // The bytes of a received container, left out as a piece of their own
+  // when large and the frame is made in pieces.
+  void verbatim(std::string_view bytes) {
+    if (m_pieces && bytes.size() >= kPassedOnLength) {
+      m_pieces->push_back({static_cast<std::size_t>(m_out - m_begin), bytes});
+    } else {
+      raw(bytes);
+    }
+  }
 
  private:
+  char* const m_begin;
   char* m_out;
+  std::vector<Frame::Piece>* const m_pieces;
 };
 
 void Wire::write(Writer& writer, const Object& object, int depth) {
@@ -140,7 +162,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       writer.bytes(object.m_bytes);
       break;
     case Type::array: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.raw(bytes);
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.verbatim(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
       writer.u32(static_cast<std::uint32_t>(array.size()));
@@ -148,7 +170,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       break;
     }
     case Type::dictionary: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.raw(bytes);
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.verbatim(bytes);
       const Dictionary& dictionary = std::get<Dictionary>(object.m_node->get());
       writer.byte(kDictionary);
       writer.u32(static_cast<std::uint32_t>(dictionary.size()));
@@ -521,6 +543,18 @@ QByteArray Wire::encodeFrame(const Object& object) {
   if (payload > kMaxFrameLength) throw Error("object too large to send");
   QByteArray frame(static_cast<qsizetype>(kHeaderLength + payload), Qt::Uninitialized);
   Writer writer(frame.data());
+  writer.u32(static_cast<std::uint32_t>(payload));
+  writer.byte(kVersion);
+  write(writer, object, 0);
+  return frame;
+}
+
+Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
+  std::uint64_t passedOn = 0;
+  const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
+  if (payload > kMaxFrameLength) throw Error("object too large to send");
+  Frame frame{object, QByteArray(static_cast<qsizetype>(kHeaderLength + payload - passedOn), Qt::Uninitialized), {}};
+  Writer writer(frame.bytes.data(), &frame.pieces);
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);
   write(writer, object, 0);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace xpc {
 
@@ -50,6 +51,21 @@ class Wire {
   // than kMaxFrameLength.
   static QByteArray encodeFrame(const Object& object);
 
+  // A frame whose large unread received containers are not copied into it
+  // but sent from the bytes they came in: `bytes` with each piece's bytes
+  // inserted at its offset. Holds the object, and so those bytes.
+  struct Frame {
+    struct Piece {
+      std::size_t offset;
+      std::string_view bytes;
+    };
+    Object source;
+    QByteArray bytes;
+    std::vector<Piece> pieces;
+  };
+  // Throws as `encodeFrame`.
+  static Frame encodeFramePassingOn(const Object& object);
+
   // The object of one payload (the frame without its header).
   static Object decodePayload(const QByteArray& payload);
 
@@ -63,7 +79,9 @@ class Wire {
   class Writer;
 
   static std::string_view verbatim(const Object& object, int depth);
-  static std::uint64_t encodedSize(const Object& object, int depth);
+  // Adds to `passedOn` (when given) the bytes of the received containers a
+  // frame in pieces sends from where they are.
+  static std::uint64_t encodedSize(const Object& object, int depth, std::uint64_t* passedOn = nullptr);
   static void write(Writer& writer, const Object& object, int depth);
   // Where the object at `data` of a checked payload ends.
   static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);

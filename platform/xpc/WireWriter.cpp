@@ -13,6 +13,7 @@ namespace xpc {
 namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
+constexpr std::size_t kInsertionSortLength = 16;
 
 std::uint32_t readU32(const char* data) {
   std::uint32_t value = 0;
@@ -124,16 +125,20 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
     ascending = keyAt(entries[i - 1]) < keyAt(entries[i]);
   if (ascending) return u32At(begin + 1, static_cast<std::uint32_t>(entries.size()));
 
-  struct Span {
-    std::string_view key;
-    std::size_t from;
-    std::size_t to;
-  };
-  std::vector<Span> spans;
-  spans.reserve(entries.size());
+  std::vector<Span>& spans = m_spans;
+  spans.clear();
   for (std::size_t i = 0; i < entries.size(); ++i)
     spans.push_back({keyAt(entries[i]), entries[i], i + 1 < entries.size() ? entries[i + 1] : m_size});
-  std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.key < b.key; });
+  // Records have a handful of fields, which insertion sorts without the
+  // buffer a stable sort would allocate each time.
+  const auto byKey = [](const Span& a, const Span& b) { return a.key < b.key; };
+  if (spans.size() <= kInsertionSortLength) {
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      for (std::size_t j = i; j > 0 && byKey(spans[j], spans[j - 1]); --j) std::swap(spans[j], spans[j - 1]);
+    }
+  } else {
+    std::stable_sort(spans.begin(), spans.end(), byKey);
+  }
   // Of a repeated key the last write counts, as in a dictionary.
   m_scratch.clear();
   std::uint32_t count = 0;

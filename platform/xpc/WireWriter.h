@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace xpc {
@@ -63,9 +64,17 @@ class WireWriter {
   // The 4-byte length and the UTF-8 bytes of `text` up to a NUL.
   void writeText(const QString& text);
 
+  // One entry of a dictionary being ended.
+  struct Span {
+    std::string_view key;
+    std::size_t from;
+    std::size_t to;
+  };
+
   QByteArray m_bytes;  // capacity; the first m_size bytes are written
   std::size_t m_size = 0;
   int m_height = 0;
+  std::vector<Span> m_spans;
   std::vector<char> m_scratch;
 };
 

@@ -1,3 +1,4 @@
+#include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/Wire.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <QByteArrayList>
 
 #include <atomic>
+#include <future>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -191,4 +193,30 @@ TEST(XpcWire, ReceivedContainersAreReadOnManyThreadsAtOnce) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(equal.load(), 4);
   }
+}
+
+// A large received container passed on is sent from the bytes it came in,
+// beside the frame written around it; the peer reads the same frame.
+TEST(XpcWire, PassedOnContainersAreSentFromWhereTheyAre) {
+  Object big = Object::createArray();
+  for (int i = 0; i < 3000; ++i) big.arrayAppend(Object::createString(QByteArray(40, char('a' + i % 26))));
+  Object small = Object::createArray();
+  small.arrayAppend(Object::createInt64(1));
+  Object message = Object::createDictionary();
+  message.dictionarySetValue(QByteArrayLiteral("a"), Wire::decodePayload(payloadOf(big)));
+  message.dictionarySetValue(QByteArrayLiteral("b"), Wire::decodePayload(payloadOf(small)));
+  message.dictionarySetValue(QByteArrayLiteral("c"), Wire::decodePayload(payloadOf(big)));
+
+  const Wire::Frame frame = Wire::encodeFramePassingOn(message);
+  EXPECT_EQ(frame.pieces.size(), 2u);
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  // Larger than a socket buffer, so the writes are partial.
+  auto written = std::async(std::launch::async, [&] { return writer.writeFrame(frame); });
+  const std::optional<QByteArray> payload = reader.readPayload();
+  ASSERT_TRUE(written.get());
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(*payload, payloadOf(message));
 }
