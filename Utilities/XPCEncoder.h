@@ -52,6 +52,11 @@ struct XPCEncodingHelpers {
 // or uint64 by signedness, floats are widened to double. Nested containers
 // are linked into their parent when they are requested.
 //
+// `encode` writes a value that fills its containers in nesting order (as
+// values do) straight into the wire form, and answers an object whose
+// containers stay in that form until read; a value that does otherwise is
+// encoded again by an encoder of this class, which builds the object.
+//
 // Encoders are shared by their containers and must be made with
 // std::make_shared; `encode` does that.
 class XPCEncoder : public Encoder, public std::enable_shared_from_this<XPCEncoder> {
