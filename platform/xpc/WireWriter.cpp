@@ -153,7 +153,10 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
 }
 
 Object WireWriter::finish() {
+  // The object keeps these bytes for as long as it lives, without the
+  // room grown for writing (shrinking in place costs no copy).
   m_bytes.truncate(static_cast<qsizetype>(m_size));
+  m_bytes.squeeze();
   const auto payload = std::make_shared<const ReceivedPayload>(std::move(m_bytes),
                                                                std::unordered_map<std::size_t, std::size_t>());
   m_bytes = QByteArray();
