@@ -4,6 +4,8 @@
 #include "platform/xpc/WireValue.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string_view>
 
 #include <limits>
@@ -441,10 +443,15 @@ class WireKeyedContainer final : public KeyedDecodingContainer {
       : m_decoding(std::move(decoding)) {
     if (dictionary.type() != xpc::Type::dictionary)
       throw dataCorrupted(m_decoding->path.path(), notADictionaryText());
-    m_entries.reserve(dictionary.count());
-    dictionary.forEachEntry([this](std::string_view key, const WireValue& value) {
-      m_entries.push_back({key, value});
+    // Records have a handful of fields, kept here without an allocation.
+    const std::uint32_t count = dictionary.count();
+    if (count > kInlineEntries) m_more.resize(count);
+    Entry* const entries = count > kInlineEntries ? m_more.data() : m_inline.data();
+    std::size_t filled = 0;
+    dictionary.forEachEntry([&](std::string_view key, const WireValue& value) {
+      entries[filled++] = Entry{key, value};
     });
+    m_entries = std::span<const Entry>(entries, filled);
   }
 
   CodingPath codingPath() const override { return m_decoding->path.path(); }
@@ -530,8 +537,12 @@ class WireKeyedContainer final : public KeyedDecodingContainer {
     return *found;
   }
 
+  static constexpr std::uint32_t kInlineEntries = 8;
+
   std::shared_ptr<WireDecoding> m_decoding;
-  std::vector<Entry> m_entries;
+  std::array<Entry, kInlineEntries> m_inline;
+  std::vector<Entry> m_more;
+  std::span<const Entry> m_entries;
 };
 
 class WireUnkeyedContainer final : public UnkeyedDecodingContainer {

@@ -19,6 +19,8 @@ class WireValue {
   // The view of a container still in wire form; none for one built here or
   // already read as an object.
   static std::optional<WireValue> of(const Object& object);
+  // A view of nothing, to be assigned one.
+  WireValue() = default;
 
   Type type() const;
   bool boolValue() const { return *m_data == 2; }
@@ -62,8 +64,8 @@ class WireValue {
   std::uint64_t bits() const;
 
   // The payload's handle in the node of the object the view was taken from.
-  const std::shared_ptr<const ReceivedPayload>* m_payload;
-  const std::uint8_t* m_data;  // the tag
+  const std::shared_ptr<const ReceivedPayload>* m_payload = nullptr;
+  const std::uint8_t* m_data = nullptr;  // the tag
 };
 
 }  // namespace xpc

@@ -495,6 +495,8 @@ TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
   record.dictionarySetValue(QByteArrayLiteral("nil"), Object::createNull());
   record.dictionarySetValue(QByteArrayLiteral("yes"), Object::createBool(true));
   record.dictionarySetValue(QByteArrayLiteral("bad"), Object::createString(QByteArray("a\xff", 2)));
+  // More fields than a record usually has.
+  for (const char* key : {"f1", "f2", "f3"}) record.dictionarySetValue(QByteArray(key), Object::createInt64(1));
   Object list = Object::createArray();
   list.arrayAppend(Object::createInt64(5));
   list.arrayAppend(Object::createNull());
