@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/Coding.h"
+#include "Utilities/XPCEncoder.h"
 #include "platform/xpc/Object.h"
 
 #include <memory>
@@ -19,14 +20,19 @@ class XPCDecoder : public Decoder, public std::enable_shared_from_this<XPCDecode
  public:
   template <class T>
   static T decode(const xpc::Object& message) {
-    auto decoder = std::make_shared<XPCDecoder>(message, CodingPath());
+    const std::shared_ptr<Decoder> decoder = makeDecoder(message);
     return decodeValue<T>(*decoder);
   }
+  // The decoder of `message`. A message received and not yet read is read
+  // in place from the bytes it came in, not built into objects first.
+  static std::shared_ptr<Decoder> makeDecoder(const xpc::Object& message);
 
   XPCDecoder(xpc::Object underlyingMessage, CodingPath codingPath);
+  // Continues `path` as it is now.
+  XPCDecoder(xpc::Object underlyingMessage, std::shared_ptr<XPCCodingPath> path);
 
   const xpc::Object& underlyingMessage() const { return m_underlyingMessage; }
-  CodingPath codingPath() const override { return m_codingPath; }
+  CodingPath codingPath() const override { return m_codingPath->path(); }
   const CodingUserInfo& userInfo() const override { return m_userInfo; }
 
   // Any number of containers, of any kinds, over the same object.
@@ -36,12 +42,12 @@ class XPCDecoder : public Decoder, public std::enable_shared_from_this<XPCDecode
 
   // The coding path the containers share; they add a key for the length of
   // each read.
-  void pushKey(const CodingKey& key) { m_codingPath.push_back(key); }
-  void popKey() { m_codingPath.pop_back(); }
+  XPCCodingPath& sharedPath() { return *m_codingPath; }
+  const std::shared_ptr<XPCCodingPath>& sharedPathHandle() const { return m_codingPath; }
 
  private:
   xpc::Object m_underlyingMessage;
-  CodingPath m_codingPath;
+  std::shared_ptr<XPCCodingPath> m_codingPath;
   CodingUserInfo m_userInfo;
 };
 

@@ -18,6 +18,29 @@ struct XPCCodingKey {
   static const CodingKey& super();
 };
 
+// The coding path of one top-level encode or decode, shared by the nested
+// encoders or decoders and containers it makes. The steps are the callers'
+// keys (referred to, not copied) and positions, turned into keys only when
+// someone asks for the path, which is mostly never.
+class XPCCodingPath {
+ public:
+  explicit XPCCodingPath(CodingPath base) : m_base(std::move(base)) {}
+
+  // `key` must stay alive until the matching `pop`.
+  void push(const CodingKey& key) { m_steps.push_back({&key, 0}); }
+  void pushPosition(qint64 index) { m_steps.push_back({nullptr, index}); }
+  void pop() { m_steps.pop_back(); }
+  CodingPath path() const;
+
+ private:
+  struct Step {
+    const CodingKey* key;  // none for a position
+    qint64 index;
+  };
+  CodingPath m_base;
+  std::vector<Step> m_steps;
+};
+
 struct XPCEncodingHelpers {
   // The XPC string of the text's UTF-8 bytes, up to a NUL character.
   static xpc::Object encodeString(const QString& text);
@@ -28,6 +51,11 @@ struct XPCEncodingHelpers {
 // arrays, and a single value the object of that value; integers are int64
 // or uint64 by signedness, floats are widened to double. Nested containers
 // are linked into their parent when they are requested.
+//
+// `encode` writes a value that fills its containers in nesting order (as
+// values do) straight into the wire form, and answers an object whose
+// containers stay in that form until read; a value that does otherwise is
+// encoded again by an encoder of this class, which builds the object.
 //
 // Encoders are shared by their containers and must be made with
 // std::make_shared; `encode` does that.
@@ -43,10 +71,14 @@ class XPCEncoder : public Encoder, public std::enable_shared_from_this<XPCEncode
     return encode(EncodableRef(value), codingPath);
   }
   static xpc::Object encode(const EncodableRef& value, CodingPath codingPath);
+  // Encodes at the current end of `path`, which the new encoder shares.
+  static xpc::Object encodeContinuing(const EncodableRef& value, std::shared_ptr<XPCCodingPath> path);
 
   explicit XPCEncoder(CodingPath codingPath);
+  // Continues `path` as it is now.
+  explicit XPCEncoder(std::shared_ptr<XPCCodingPath> path);
 
-  CodingPath codingPath() const override { return m_codingPath; }
+  CodingPath codingPath() const override { return m_codingPath->path(); }
   const CodingUserInfo& userInfo() const override { return m_userInfo; }
   const std::optional<xpc::Object>& topLevelContainer() const { return m_topLevelContainer; }
   ContainerKind containerKind() const { return m_containerKind; }
@@ -60,11 +92,11 @@ class XPCEncoder : public Encoder, public std::enable_shared_from_this<XPCEncode
 
   // The coding path the encoder's containers share; they add a key for the
   // length of each write.
-  void pushKey(const CodingKey& key) { m_codingPath.push_back(key); }
-  void popKey() { m_codingPath.pop_back(); }
+  XPCCodingPath& sharedPath() { return *m_codingPath; }
+  const std::shared_ptr<XPCCodingPath>& sharedPathHandle() const { return m_codingPath; }
 
  private:
-  CodingPath m_codingPath;
+  std::shared_ptr<XPCCodingPath> m_codingPath;
   CodingUserInfo m_userInfo;
   std::optional<xpc::Object> m_topLevelContainer;
   ContainerKind m_containerKind = ContainerKind::noContainer;

@@ -159,9 +159,9 @@ void Connection::sendReply(std::uint64_t requestId, const Object& result) {
   Object message = Object::createDictionary();
   message.dictionarySetValue(kReply, Object::createUInt64(requestId));
   message.dictionarySetValue(kResult, result);
-  QByteArray frame;
+  Wire::Frame frame;
   try {
-    frame = Wire::encodeFrame(message);
+    frame = Wire::encodeFramePassingOn(message);
   } catch (const Wire::Error& error) {
     log().error("reply not sent: %{public}@", {platform::LogArgument(QString::fromUtf8(error.what()))});
     return;
@@ -183,9 +183,9 @@ void Connection::failOnQueue(ErrorHandler onError, ConnectionError error) {
 }
 
 void Connection::transmit(const Object& message, std::optional<std::uint64_t> requestId, Pending pending) {
-  QByteArray frame;
+  Wire::Frame frame;
   try {
-    frame = Wire::encodeFrame(message);
+    frame = Wire::encodeFramePassingOn(message);
   } catch (const Wire::Error& error) {
     failOnQueue(std::move(pending.onError),
                 {ConnectionError::Kind::unencodable, QString::fromUtf8(error.what())});

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace xpc {
 
@@ -44,6 +46,42 @@ bool FrameSocket::writeFrame(const QByteArray& frame) {
     }
     data += written;
     left -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool FrameSocket::writeFrame(const Wire::Frame& frame) {
+  std::vector<iovec> parts;
+  parts.reserve(2 * frame.pieces.size() + 1);
+  const auto add = [&parts](const char* data, std::size_t length) {
+    if (length > 0) parts.push_back({const_cast<char*>(data), length});
+  };
+  std::size_t at = 0;
+  for (const Wire::Frame::Piece& piece : frame.pieces) {
+    add(frame.bytes.constData() + at, piece.offset - at);
+    add(piece.bytes.data(), piece.bytes.size());
+    at = piece.offset;
+  }
+  add(frame.bytes.constData() + at, static_cast<std::size_t>(frame.bytes.size()) - at);
+
+  std::size_t next = 0;
+  while (next < parts.size()) {
+    msghdr message{};
+    message.msg_iov = parts.data() + next;
+    message.msg_iovlen = std::min<std::size_t>(parts.size() - next, IOV_MAX);
+    const ssize_t written = ::sendmsg(m_descriptor, &message, MSG_NOSIGNAL);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (std::size_t left = static_cast<std::size_t>(written); left > 0;) {
+      iovec& part = parts[next];
+      const std::size_t taken = std::min(left, part.iov_len);
+      part.iov_base = static_cast<char*>(part.iov_base) + taken;
+      part.iov_len -= taken;
+      left -= taken;
+      if (part.iov_len == 0) ++next;
+    }
   }
   return true;
 }

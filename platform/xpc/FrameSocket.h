@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/xpc/Wire.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -20,6 +22,8 @@ class FrameSocket {
 
   // Writes the whole frame; false when the peer is gone or the socket is shut.
   bool writeFrame(const QByteArray& frame);
+  // The same for a frame in pieces.
+  bool writeFrame(const Wire::Frame& frame);
 
   // Blocks for the next frame's payload; none at the end of the stream
   // (peer gone or socket shut). Throws Wire::Error for a frame header above

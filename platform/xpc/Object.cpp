@@ -1,5 +1,7 @@
 #include "platform/xpc/Object.h"
 
+#include "platform/xpc/ObjectNode.h"
+
 #include <QStringList>
 #include <QtGlobal>
 
@@ -8,17 +10,6 @@
 #include <variant>
 
 namespace xpc {
-
-using Array = std::vector<Object>;
-using Entry = std::pair<QByteArray, Object>;
-// Kept sorted by key. Dictionaries are small and mostly filled in key order
-// (the wire carries them so), which a vector serves with one allocation
-// where a tree would take one per entry.
-using Dictionary = std::vector<Entry>;
-
-struct Object::Node {
-  std::variant<Array, Dictionary> value;
-};
 
 namespace {
 
@@ -57,9 +48,9 @@ Object Object::createString(const QByteArray& utf8) { return Object(Type::string
 
 Object Object::createString(const QString& text) { return createString(text.toUtf8()); }
 Object Object::createData(const QByteArray& bytes) { return Object(Type::data, bytes); }
-Object Object::createArray() { return Object(Type::array, std::make_shared<Node>(Node{Array()})); }
+Object Object::createArray() { return Object(Type::array, std::make_shared<Node>(Array())); }
 Object Object::createDictionary() {
-  return Object(Type::dictionary, std::make_shared<Node>(Node{Dictionary()}));
+  return Object(Type::dictionary, std::make_shared<Node>(Dictionary()));
 }
 
 Object::Node& Object::mutableNode(Type expected) {
@@ -83,47 +74,47 @@ const QByteArray& Object::stringBytes() const { return m_type == Type::string ? 
 
 const QByteArray& Object::dataBytes() const { return m_type == Type::data ? m_bytes : emptyBytes(); }
 
-std::size_t Object::arrayCount() const { return isArray() ? std::get<Array>(m_node->value).size() : 0; }
+std::size_t Object::arrayCount() const { return isArray() ? std::get<Array>(m_node->get()).size() : 0; }
 
 std::optional<Object> Object::arrayValue(std::size_t index) const {
   if (!isArray()) return std::nullopt;
-  const Array& array = std::get<Array>(m_node->value);
+  const Array& array = std::get<Array>(m_node->get());
   if (index >= array.size()) return std::nullopt;
   return array[index];
 }
 
 void Object::arrayAppend(const Object& value) {
-  std::get<Array>(mutableNode(Type::array).value).push_back(value);
+  std::get<Array>(mutableNode(Type::array).get()).push_back(value);
 }
 
 void Object::arrayApply(const std::function<bool(std::size_t, const Object&)>& fn) const {
   if (!isArray()) return;
-  const Array& array = std::get<Array>(m_node->value);
+  const Array& array = std::get<Array>(m_node->get());
   for (std::size_t i = 0; i < array.size(); ++i) {
     if (!fn(i, array[i])) return;
   }
 }
 
 void Object::arraySetValue(std::size_t index, const Object& value) {
-  Array& array = std::get<Array>(mutableNode(Type::array).value);
+  Array& array = std::get<Array>(mutableNode(Type::array).get());
   if (index >= array.size()) qFatal("xpc::Object: array index out of range");
   array[index] = value;
 }
 
 std::size_t Object::dictionaryCount() const {
-  return isDictionary() ? std::get<Dictionary>(m_node->value).size() : 0;
+  return isDictionary() ? std::get<Dictionary>(m_node->get()).size() : 0;
 }
 
 std::optional<Object> Object::dictionaryValue(const QByteArray& key) const {
   if (!isDictionary()) return std::nullopt;
-  const Dictionary& dictionary = std::get<Dictionary>(m_node->value);
+  const Dictionary& dictionary = std::get<Dictionary>(m_node->get());
   const auto it = findEntry(dictionary, cutAtNul(key));
   if (it == dictionary.end()) return std::nullopt;
   return it->second;
 }
 
 void Object::dictionarySetValue(const QByteArray& key, const Object& value) {
-  Dictionary& dictionary = std::get<Dictionary>(mutableNode(Type::dictionary).value);
+  Dictionary& dictionary = std::get<Dictionary>(mutableNode(Type::dictionary).get());
   QByteArray cut = cutAtNul(key);
   // Records have a handful of fields; growing one entry at a time would
   // reallocate for each of the first few.
@@ -141,14 +132,14 @@ void Object::dictionarySetValue(const QByteArray& key, const Object& value) {
 }
 
 void Object::dictionaryRemove(const QByteArray& key) {
-  Dictionary& dictionary = std::get<Dictionary>(mutableNode(Type::dictionary).value);
+  Dictionary& dictionary = std::get<Dictionary>(mutableNode(Type::dictionary).get());
   const auto it = findEntry(dictionary, cutAtNul(key));
   if (it != dictionary.end()) dictionary.erase(it);
 }
 
 void Object::dictionaryApply(const std::function<bool(const QByteArray&, const Object&)>& fn) const {
   if (!isDictionary()) return;
-  for (const auto& [key, value] : std::get<Dictionary>(m_node->value)) {
+  for (const auto& [key, value] : std::get<Dictionary>(m_node->get())) {
     if (!fn(key, value)) return;
   }
 }
@@ -181,8 +172,8 @@ bool Object::equals(const Object& other) const {
     case Type::data:
       return m_bytes == other.m_bytes;
     case Type::array: {
-      const Array& a = std::get<Array>(m_node->value);
-      const Array& b = std::get<Array>(other.m_node->value);
+      const Array& a = std::get<Array>(m_node->get());
+      const Array& b = std::get<Array>(other.m_node->get());
       if (a.size() != b.size()) return false;
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (!a[i].equals(b[i])) return false;
@@ -190,8 +181,8 @@ bool Object::equals(const Object& other) const {
       return true;
     }
     case Type::dictionary: {
-      const Dictionary& a = std::get<Dictionary>(m_node->value);
-      const Dictionary& b = std::get<Dictionary>(other.m_node->value);
+      const Dictionary& a = std::get<Dictionary>(m_node->get());
+      const Dictionary& b = std::get<Dictionary>(other.m_node->get());
       if (a.size() != b.size()) return false;
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].first != b[i].first || !a[i].second.equals(b[i].second)) return false;
@@ -205,18 +196,18 @@ bool Object::equals(const Object& other) const {
 Object Object::copy() const {
   switch (m_type) {
     case Type::array: {
-      const Array& source = std::get<Array>(m_node->value);
+      const Array& source = std::get<Array>(m_node->get());
       Array elements;
       elements.reserve(source.size());
       for (const Object& element : source) elements.push_back(element.copy());
-      return Object(Type::array, std::make_shared<Node>(Node{std::move(elements)}));
+      return Object(Type::array, std::make_shared<Node>(std::move(elements)));
     }
     case Type::dictionary: {
-      const Dictionary& source = std::get<Dictionary>(m_node->value);
+      const Dictionary& source = std::get<Dictionary>(m_node->get());
       Dictionary entries;
       entries.reserve(source.size());
       for (const auto& [key, value] : source) entries.emplace_back(key, value.copy());
-      return Object(Type::dictionary, std::make_shared<Node>(Node{std::move(entries)}));
+      return Object(Type::dictionary, std::make_shared<Node>(std::move(entries)));
     }
     default:
       return *this;
@@ -241,12 +232,12 @@ QString Object::description() const {
       return QStringLiteral("<data %1 bytes>").arg(dataBytes().size());
     case Type::array: {
       QStringList parts;
-      for (const Object& element : std::get<Array>(m_node->value)) parts << element.description();
+      for (const Object& element : std::get<Array>(m_node->get())) parts << element.description();
       return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
     case Type::dictionary: {
       QStringList parts;
-      for (const auto& [key, value] : std::get<Dictionary>(m_node->value)) {
+      for (const auto& [key, value] : std::get<Dictionary>(m_node->get())) {
         parts << QString::fromUtf8(key) + QStringLiteral(": ") + value.description();
       }
       return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');

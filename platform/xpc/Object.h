@@ -97,6 +97,8 @@ class Object {
   struct Node;
 
  private:
+  friend class Wire;
+  friend class WireValue;
   Object(Type type, std::uint64_t scalar) : m_type(type), m_scalar(scalar) {}
   Object(Type type, QByteArray bytes) : m_type(type), m_bytes(std::move(bytes)) {}
   Object(Type type, std::shared_ptr<Node> node) : m_type(type), m_node(std::move(node)) {}

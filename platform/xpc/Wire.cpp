@@ -1,5 +1,7 @@
 #include "platform/xpc/Wire.h"
 
+#include "platform/xpc/ObjectNode.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -24,9 +26,37 @@ enum Tag : std::uint8_t {
   kDictionary = 9,
 };
 
+// Received containers this large are sent from where they are rather than
+// copied into the frame.
+constexpr std::size_t kPassedOnLength = 64 * 1024;
+
+std::uint32_t readU32(const std::uint8_t* data) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t(data[i]) << (8 * i);
+  return value;
+}
+
+std::uint64_t readU64(const std::uint8_t* data) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= std::uint64_t(data[i]) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+// The received bytes of a container that can be written as they are: still
+// unread, and shallow enough at `depth`; else empty.
+inline std::string_view Wire::verbatim(const Object& object, int depth) {
+  // Most containers being sent were built here, not received.
+  if (!object.m_node || !object.m_node->received) return {};
+  const std::string_view bytes = object.m_node->receivedBytes();
+  if (bytes.empty() || depth + object.m_node->receivedHeight > kMaxDepth) return {};
+  return bytes;
+}
+
 // Payload size of `object` (without the frame header), or an error.
-std::uint64_t encodedSize(const Object& object, int depth) {
-  if (depth > Wire::kMaxDepth) throw Wire::Error("object nested too deeply to send");
+std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* passedOn) {
+  if (depth > kMaxDepth) throw Error("object nested too deeply to send");
   switch (object.type()) {
     case Type::null:
     case Type::boolean:
@@ -36,34 +66,40 @@ std::uint64_t encodedSize(const Object& object, int depth) {
     case Type::doubleValue:
       return 9;
     case Type::string:
-      return 5 + std::uint64_t(object.stringBytes().size());
     case Type::data:
-      return 5 + std::uint64_t(object.dataBytes().size());
+      return 5 + std::uint64_t(object.m_bytes.size());
     case Type::array: {
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
+        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
+        return bytes.size();
+      }
       std::uint64_t size = 5;
-      object.arrayApply([&](std::size_t, const Object& element) {
-        size += encodedSize(element, depth + 1);
-        if (size > Wire::kMaxFrameLength) throw Wire::Error("object too large to send");
-        return true;
-      });
+      for (const Object& element : std::get<Array>(object.m_node->get())) {
+        size += encodedSize(element, depth + 1, passedOn);
+        if (size > kMaxFrameLength) throw Error("object too large to send");
+      }
       return size;
     }
     case Type::dictionary: {
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
+        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
+        return bytes.size();
+      }
       std::uint64_t size = 5;
-      object.dictionaryApply([&](const QByteArray& key, const Object& value) {
-        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1);
-        if (size > Wire::kMaxFrameLength) throw Wire::Error("object too large to send");
-        return true;
-      });
+      for (const auto& [key, value] : std::get<Dictionary>(object.m_node->get())) {
+        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1, passedOn);
+        if (size > kMaxFrameLength) throw Error("object too large to send");
+      }
       return size;
     }
   }
   return 1;
 }
 
-class Writer {
+class Wire::Writer {
  public:
-  explicit Writer(char* out) : m_out(out) {}
+  explicit Writer(char* out, std::vector<Frame::Piece>* pieces = nullptr)
+      : m_begin(out), m_out(out), m_pieces(pieces) {}
 
   void byte(std::uint8_t value) { *m_out++ = static_cast<char>(value); }
   void u32(std::uint32_t value) {
@@ -72,68 +108,309 @@ class Writer {
   void u64(std::uint64_t value) {
     for (int i = 0; i < 8; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
   }
+  void raw(std::string_view bytes) {
+    std::memcpy(m_out, bytes.data(), bytes.size());
+    m_out += bytes.size();
+  }
   void bytes(const QByteArray& value) {
     u32(static_cast<std::uint32_t>(value.size()));
-    std::memcpy(m_out, value.constData(), static_cast<size_t>(value.size()));
-    m_out += value.size();
+    raw(std::string_view(value.constData(), static_cast<std::size_t>(value.size())));
   }
-
-  void object(const Object& object) {
-    switch (object.type()) {
-      case Type::null:
-        byte(kNull);
-        break;
-      case Type::boolean:
-        byte(object.boolValue() ? kTrue : kFalse);
-        break;
-      case Type::int64:
-        byte(kInt64);
-        u64(static_cast<std::uint64_t>(object.int64Value()));
-        break;
-      case Type::uint64:
-        byte(kUInt64);
-        u64(object.uint64Value());
-        break;
-      case Type::doubleValue: {
-        byte(kDouble);
-        const double value = object.doubleValue();
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        u64(bits);
-        break;
-      }
-      case Type::string:
-        byte(kString);
-        bytes(object.stringBytes());
-        break;
-      case Type::data:
-        byte(kData);
-        bytes(object.dataBytes());
-        break;
-      case Type::array: {
-        byte(kArray);
-        u32(static_cast<std::uint32_t>(object.arrayCount()));
-        object.arrayApply([this](std::size_t, const Object& element) {
-          this->object(element);
-          return true;
-        });
-        break;
-      }
-      case Type::dictionary:
-        byte(kDictionary);
-        u32(static_cast<std::uint32_t>(object.dictionaryCount()));
-        object.dictionaryApply([this](const QByteArray& key, const Object& value) {
-          bytes(key);
-          this->object(value);
-          return true;
-        });
-        break;
+  // The bytes of a received container, left out as a piece of their own
+  // when large and the frame is made in pieces.
+  void verbatim(std::string_view bytes) {
+    if (m_pieces && bytes.size() >= kPassedOnLength) {
+      m_pieces->push_back({static_cast<std::size_t>(m_out - m_begin), bytes});
+    } else {
+      raw(bytes);
     }
   }
 
  private:
+  char* const m_begin;
   char* m_out;
+  std::vector<Frame::Piece>* const m_pieces;
 };
+
+void Wire::write(Writer& writer, const Object& object, int depth) {
+  switch (object.type()) {
+    case Type::null:
+      writer.byte(kNull);
+      break;
+    case Type::boolean:
+      writer.byte(object.m_scalar != 0 ? kTrue : kFalse);
+      break;
+    case Type::int64:
+      writer.byte(kInt64);
+      writer.u64(object.m_scalar);
+      break;
+    case Type::uint64:
+      writer.byte(kUInt64);
+      writer.u64(object.m_scalar);
+      break;
+    case Type::doubleValue:
+      // The scalar is the double's bits.
+      writer.byte(kDouble);
+      writer.u64(object.m_scalar);
+      break;
+    case Type::string:
+      writer.byte(kString);
+      writer.bytes(object.m_bytes);
+      break;
+    case Type::data:
+      writer.byte(kData);
+      writer.bytes(object.m_bytes);
+      break;
+    case Type::array: {
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.verbatim(bytes);
+      const Array& array = std::get<Array>(object.m_node->get());
+      writer.byte(kArray);
+      writer.u32(static_cast<std::uint32_t>(array.size()));
+      for (const Object& element : array) write(writer, element, depth + 1);
+      break;
+    }
+    case Type::dictionary: {
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.verbatim(bytes);
+      const Dictionary& dictionary = std::get<Dictionary>(object.m_node->get());
+      writer.byte(kDictionary);
+      writer.u32(static_cast<std::uint32_t>(dictionary.size()));
+      for (const auto& [key, value] : dictionary) {
+        writer.bytes(key);
+        write(writer, value, depth + 1);
+      }
+      break;
+    }
+  }
+}
+
+namespace {
+
+// Checks a whole payload without building anything, and notes whether its
+// bytes are canonical (every dictionary in strictly ascending key order),
+// which lets its containers be kept in wire form until read.
+class Checker {
+ public:
+  Checker(const std::uint8_t* data, const std::uint8_t* end) : m_start(data), m_data(data), m_end(end) {}
+
+  std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_data); }
+  bool canonical() const { return m_canonical; }
+
+  std::uint8_t byte() {
+    need(1);
+    return *m_data++;
+  }
+
+  // The nesting height of the object: 0 for a scalar or an empty container.
+  // Where each large container ends, by where it begins: reading a
+  // container in wire form steps over its elements, which would otherwise
+  // walk through the whole of every large one again at each level.
+  std::unordered_map<std::size_t, std::size_t> takeLargeExtents() { return std::move(m_largeExtents); }
+
+  int object(int depth) {
+    const std::uint8_t* const begin = m_data;
+    const int height = objectAt(depth);
+    if (std::size_t(m_data - begin) >= kLargeContainer && (*begin == kArray || *begin == kDictionary))
+      m_largeExtents.emplace(std::size_t(begin - m_start), std::size_t(m_data - m_start));
+    return height;
+  }
+
+ private:
+  static constexpr std::size_t kLargeContainer = 4096;
+
+  int objectAt(int depth) {
+    if (depth > Wire::kMaxDepth) throw Wire::Error("nesting too deep");
+    switch (byte()) {
+      case kNull:
+      case kFalse:
+      case kTrue:
+        return 0;
+      case kInt64:
+      case kUInt64:
+      case kDouble:
+        skip(8);
+        return 0;
+      case kString:
+        text();
+        return 0;
+      case kData:
+        skip(u32());
+        return 0;
+      case kArray: {
+        const std::uint32_t count = u32();
+        // Every element takes at least one byte.
+        need(count);
+        int height = 0;
+        for (std::uint32_t i = 0; i < count; ++i) height = std::max(height, 1 + object(depth + 1));
+        return height;
+      }
+      case kDictionary: {
+        const std::uint32_t count = u32();
+        // Every entry takes at least a key length and a tag.
+        need(std::uint64_t(count) * 5);
+        const std::size_t first = m_keys.size();
+        bool ascending = true;
+        int height = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          const std::string_view key = text();
+          if (m_keys.size() > first && !(m_keys.back() < key)) ascending = false;
+          m_keys.push_back(key);
+          height = std::max(height, 1 + object(depth + 1));
+        }
+        if (!ascending) {
+          m_canonical = false;
+          const auto begin = m_keys.begin() + static_cast<std::ptrdiff_t>(first);
+          std::sort(begin, m_keys.end());
+          if (std::adjacent_find(begin, m_keys.end()) != m_keys.end())
+            throw Wire::Error("repeated dictionary key");
+        }
+        m_keys.resize(first);
+        return height;
+      }
+      default:
+        throw Wire::Error("unknown tag");
+    }
+  }
+
+  void need(std::uint64_t count) const {
+    if (count > remaining()) throw Wire::Error("truncated payload");
+  }
+  void skip(std::uint64_t count) {
+    need(count);
+    m_data += count;
+  }
+  std::uint32_t u32() {
+    need(4);
+    const std::uint32_t value = readU32(m_data);
+    m_data += 4;
+    return value;
+  }
+  std::string_view text() {
+    const std::uint32_t length = u32();
+    need(length);
+    const std::string_view value(reinterpret_cast<const char*>(m_data), length);
+    if (std::memchr(m_data, 0, length)) throw Wire::Error("NUL inside a string");
+    m_data += length;
+    return value;
+  }
+
+  const std::uint8_t* const m_start;
+  const std::uint8_t* m_data;
+  const std::uint8_t* m_end;
+  bool m_canonical = true;
+  std::unordered_map<std::size_t, std::size_t> m_largeExtents;
+  // The keys of the dictionaries open on the way down.
+  std::vector<std::string_view> m_keys;
+};
+
+// Where the object at `data` ends, in a payload already checked.
+const std::uint8_t* skipObject(const std::uint8_t* data) {
+  switch (*data++) {
+    case kInt64:
+    case kUInt64:
+    case kDouble:
+      return data + 8;
+    case kString:
+    case kData:
+      return data + 4 + readU32(data);
+    case kArray: {
+      const std::uint32_t count = readU32(data);
+      data += 4;
+      for (std::uint32_t i = 0; i < count; ++i) data = skipObject(data);
+      return data;
+    }
+    case kDictionary: {
+      const std::uint32_t count = readU32(data);
+      data += 4;
+      for (std::uint32_t i = 0; i < count; ++i) data = skipObject(data + 4 + readU32(data));
+      return data;
+    }
+    default:
+      return data;
+  }
+}
+
+}  // namespace
+
+const std::uint8_t* Wire::skipReceived(const ReceivedPayload& payload, const std::uint8_t* data) {
+  if (*data != kArray && *data != kDictionary) return skipObject(data);
+  const auto* const base = reinterpret_cast<const std::uint8_t*>(payload.payload.constData());
+  const auto large = payload.largeExtents.find(std::size_t(data - base));
+  return large != payload.largeExtents.end() ? base + large->second : skipObject(data);
+}
+
+QByteArray ReceivedPayload::key(std::string_view bytes) const {
+  std::lock_guard lock(keysMutex);
+  const auto known = keys.find(bytes);
+  if (known != keys.end()) return known->second;
+  QByteArray value(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  keys.emplace(bytes, value);
+  return value;
+}
+
+// The object at `data` in a payload already checked; a container stays in
+// wire form.
+Object Wire::receivedObject(const std::shared_ptr<const ReceivedPayload>& payload, const std::uint8_t*& data,
+                            int height) {
+  const auto* const base = reinterpret_cast<const std::uint8_t*>(payload->payload.constData());
+  const std::uint8_t* const begin = data;
+  switch (*data) {
+    case kNull:
+      ++data;
+      return Object::createNull();
+    case kFalse:
+      ++data;
+      return Object::createBool(false);
+    case kTrue:
+      ++data;
+      return Object::createBool(true);
+    case kInt64:
+      data += 9;
+      return Object(Type::int64, readU64(begin + 1));
+    case kUInt64:
+      data += 9;
+      return Object(Type::uint64, readU64(begin + 1));
+    case kDouble:
+      data += 9;
+      return Object(Type::doubleValue, readU64(begin + 1));
+    case kString:
+    case kData: {
+      const std::uint32_t length = readU32(begin + 1);
+      data += 5 + length;
+      return Object(*begin == kString ? Type::string : Type::data,
+                    QByteArray(reinterpret_cast<const char*>(begin + 5), static_cast<qsizetype>(length)));
+    }
+    default: {
+      data = skipReceived(*payload, begin);
+      const Type type = *begin == kArray ? Type::array : Type::dictionary;
+      return Object(type, std::make_shared<Object::Node>(type, payload, std::size_t(begin - base),
+                                                         std::size_t(data - base), height));
+    }
+  }
+}
+
+void Object::Node::materialize() {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + receivedBegin;
+  const bool isArray = *data == kArray;
+  const std::uint32_t count = readU32(data + 1);
+  data += 5;
+  const int height = std::max(0, receivedHeight - 1);
+  if (isArray) {
+    Array& array = std::get<Array>(value);
+    array.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) array.push_back(Wire::receivedObject(received, data, height));
+  } else {
+    Dictionary& dictionary = std::get<Dictionary>(value);
+    dictionary.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t length = readU32(data);
+      QByteArray key = received->key(std::string_view(reinterpret_cast<const char*>(data + 4), length));
+      data += 4 + length;
+      dictionary.emplace_back(std::move(key), Wire::receivedObject(received, data, height));
+    }
+  }
+}
+
+namespace {
 
 class Reader {
  public:
@@ -268,17 +545,39 @@ QByteArray Wire::encodeFrame(const Object& object) {
   Writer writer(frame.data());
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);
-  writer.object(object);
+  write(writer, object, 0);
+  return frame;
+}
+
+Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
+  std::uint64_t passedOn = 0;
+  const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
+  if (payload > kMaxFrameLength) throw Error("object too large to send");
+  Frame frame{object, QByteArray(static_cast<qsizetype>(kHeaderLength + payload - passedOn), Qt::Uninitialized), {}};
+  Writer writer(frame.bytes.data(), &frame.pieces);
+  writer.u32(static_cast<std::uint32_t>(payload));
+  writer.byte(kVersion);
+  write(writer, object, 0);
   return frame;
 }
 
 Object Wire::decodePayload(const QByteArray& payload) {
   if (payload.size() > qsizetype(kMaxFrameLength)) throw Error("frame too long");
-  Reader reader(payload);
-  if (reader.byte() != kVersion) throw Error("unknown wire version");
-  Object object = reader.object(0);
-  if (reader.remaining() != 0) throw Error("trailing bytes after the object");
-  return object;
+  const auto* const data = reinterpret_cast<const std::uint8_t*>(payload.constData());
+  Checker checker(data, data + payload.size());
+  if (checker.byte() != kVersion) throw Error("unknown wire version");
+  const int height = checker.object(0);
+  if (checker.remaining() != 0) throw Error("trailing bytes after the object");
+  if (!checker.canonical()) {
+    Reader reader(payload);
+    reader.byte();
+    return reader.object(0);
+  }
+  // Containers are read when first asked, most never by the receiver that
+  // only passes them on or reads a few entries.
+  const auto received = std::make_shared<const ReceivedPayload>(payload, checker.takeLargeExtents());
+  const std::uint8_t* cursor = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + 1;
+  return receivedObject(received, cursor, height);
 }
 
 std::uint32_t Wire::payloadLength(const char header[kHeaderLength]) {

@@ -5,10 +5,15 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace xpc {
+
+struct ReceivedPayload;
 
 // The wire form of one object: a frame is a 4-byte little-endian payload
 // length followed by the payload, a version byte and the object.
@@ -24,6 +29,9 @@ namespace xpc {
 // kMaxDepth or a frame longer than kMaxFrameLength is an error. Counts and
 // lengths are checked against the bytes that remain before anything is
 // allocated.
+//
+// A decoded payload keeps its containers in wire form until they are first
+// read, and a container passed on unread is written as the bytes it came in.
 class Wire {
  public:
   static constexpr std::uint8_t kVersion = 1;
@@ -43,11 +51,42 @@ class Wire {
   // than kMaxFrameLength.
   static QByteArray encodeFrame(const Object& object);
 
+  // A frame whose large unread received containers are not copied into it
+  // but sent from the bytes they came in: `bytes` with each piece's bytes
+  // inserted at its offset. Holds the object, and so those bytes.
+  struct Frame {
+    struct Piece {
+      std::size_t offset;
+      std::string_view bytes;
+    };
+    Object source;
+    QByteArray bytes;
+    std::vector<Piece> pieces;
+  };
+  // Throws as `encodeFrame`.
+  static Frame encodeFramePassingOn(const Object& object);
+
   // The object of one payload (the frame without its header).
   static Object decodePayload(const QByteArray& payload);
 
   // The payload length of a header; throws `Error` above kMaxFrameLength.
   static std::uint32_t payloadLength(const char header[kHeaderLength]);
+
+ private:
+  friend struct Object::Node;
+  friend class WireWriter;
+  friend class WireValue;
+  class Writer;
+
+  static std::string_view verbatim(const Object& object, int depth);
+  // Adds to `passedOn` (when given) the bytes of the received containers a
+  // frame in pieces sends from where they are.
+  static std::uint64_t encodedSize(const Object& object, int depth, std::uint64_t* passedOn = nullptr);
+  static void write(Writer& writer, const Object& object, int depth);
+  // Where the object at `data` of a checked payload ends.
+  static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);
+  static Object receivedObject(const std::shared_ptr<const ReceivedPayload>& payload,
+                               const std::uint8_t*& data, int height);
 };
 
 }  // namespace xpc

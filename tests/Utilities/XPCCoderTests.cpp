@@ -1,7 +1,10 @@
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
+#include "platform/xpc/Wire.h"
 
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -408,4 +411,178 @@ TEST(XPCCoder, DecodingEdgeCases) {
   auto empty = std::make_shared<XPCDecoder>(Object::createArray(), CodingPath())->unkeyedContainer();
   EXPECT_EQ(empty->count(), 0);
   EXPECT_TRUE(empty->isAtEnd());
+}
+
+// Values are written straight into the wire form when they encode in
+// nesting order, and built as objects otherwise; both must give the same
+// bytes, and the same bytes as before.
+TEST(XPCCoder, WritingStraightIntoTheWireFormGivesTheBytesOfTheObject) {
+  const auto built = [](const Custom& value) {
+    return XPCEncoder::encodeContinuing(vantry::EncodableRef(value),
+                                        std::make_shared<vantry::XPCCodingPath>(CodingPath()));
+  };
+  const Custom failing{[](vantry::Encoder&) { throw std::runtime_error("boom"); }};
+  const Custom record{[](vantry::Encoder& e) {
+    auto c = e.container();
+    c->encode(qint32(-1), "zeta");
+    c->encode(QStringLiteral("grüße\0cut"), "alpha");
+    c->encode(0.5f, "mid");
+    c->encode(quint8(7), "alpha");
+  }};
+  struct Case {
+    const char* name;
+    Custom value;
+  };
+  const std::vector<Case> cases = {
+      {"keys out of order and repeated", record},
+      {"a key cut at NUL", Custom{[](vantry::Encoder& e) {
+         auto c = e.container();
+         c->encode(true, CodingKey(QString::fromUtf8("k\0x", 3)));
+         c->encode(false, "k");
+       }}},
+      {"nested records in a list", Custom{[&](vantry::Encoder& e) {
+         auto list = e.unkeyedContainer();
+         for (int i = 0; i < 3; ++i) list->encode(record);
+         auto inner = list->nestedUnkeyedContainer();
+         inner->encodeNil();
+         list->encode(std::vector<QString>{QStringLiteral("a"), QString()});
+       }}},
+      {"a container ended by its parent", Custom{[](vantry::Encoder& e) {
+         auto c = e.container();
+         auto b = c->nestedContainer("b");
+         b->encode(qint64(1), "y");
+         b->encode(qint64(2), "x");
+         c->encode(qint64(3), "a");
+       }}},
+      {"a failed entry leaves nothing", Custom{[&](vantry::Encoder& e) {
+         auto c = e.unkeyedContainer();
+         c->encode(qint32(1));
+         EXPECT_THROW(c->encode(failing), EncodingError);
+         auto k = c->nestedContainer();
+         EXPECT_THROW(k->encode(failing, "f"), EncodingError);
+         k->encode(qint32(2), "g");
+         EXPECT_EQ(c->count(), 2);
+       }}},
+      {"a container written after it ended", Custom{[](vantry::Encoder& e) {
+         auto c = e.container();
+         auto late = c->nestedUnkeyedContainer("late");
+         c->encode(qint32(1), "a");
+         late->encode(qint32(2));
+       }}},
+      {"a super encoder", Custom{[](vantry::Encoder& e) {
+         auto c = e.unkeyedContainer();
+         c->superEncoder()->singleValueContainer()->encode(QStringLiteral("s"));
+         c->encode(qint32(3));
+       }}},
+      {"a single value of a value", Custom{[&](vantry::Encoder& e) { e.singleValueContainer()->encode(record); }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Object direct = XPCEncoder::encode(c.value);
+    const Object object = built(c.value);
+    EXPECT_TRUE(direct.equals(object)) << direct.description().toStdString();
+    EXPECT_EQ(xpc::Wire::encodeFrame(direct), xpc::Wire::encodeFrame(object));
+  }
+}
+
+// A received message is read in place from its bytes; every read must
+// answer as reading the objects does, errors and paths included.
+TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
+  Object record = Object::createDictionary();
+  record.dictionarySetValue(QByteArrayLiteral("int"), Object::createInt64(300));
+  record.dictionarySetValue(QByteArrayLiteral("uint"), Object::createUInt64(7));
+  record.dictionarySetValue(QByteArrayLiteral("pi"), Object::createDouble(3.25));
+  record.dictionarySetValue(QByteArrayLiteral("nil"), Object::createNull());
+  record.dictionarySetValue(QByteArrayLiteral("yes"), Object::createBool(true));
+  record.dictionarySetValue(QByteArrayLiteral("bad"), Object::createString(QByteArray("a\xff", 2)));
+  // More fields than a record usually has.
+  for (const char* key : {"f1", "f2", "f3"}) record.dictionarySetValue(QByteArray(key), Object::createInt64(1));
+  Object list = Object::createArray();
+  list.arrayAppend(Object::createInt64(5));
+  list.arrayAppend(Object::createNull());
+  list.arrayAppend(record.copy());
+  record.dictionarySetValue(QByteArrayLiteral("list"), list);
+  Object message = Object::createArray();
+  message.arrayAppend(record);
+  message.arrayAppend(list);
+
+  // The outcome of a read as text: the values read, or the error.
+  using Read = std::function<QString(vantry::Decoder&)>;
+  const auto outcome = [](const Read& read, vantry::Decoder& decoder) {
+    try {
+      return read(decoder);
+    } catch (const DecodingError& error) {
+      return QStringLiteral("error %1 at %2: %3")
+          .arg(int(error.kind()))
+          .arg(vantry::codingPathDescription(error.context().codingPath), error.context().debugDescription);
+    }
+  };
+  const auto first = [](vantry::Decoder& d) { return d.unkeyedContainer()->nestedContainer(); };
+  struct Case {
+    const char* name;
+    Read read;
+  };
+  const std::vector<Case> cases = {
+      {"fields", [&](vantry::Decoder& d) {
+         auto c = first(d);
+         return QStringLiteral("%1 %2 %3 %4 %5").arg(c->template decode<qint16>("int")).arg(c->template decode<quint8>("uint"))
+             .arg(c->template decode<float>("pi")).arg(c->template decode<bool>("yes")).arg(c->template decode<QString>("bad"));
+       }},
+      {"keys", [&](vantry::Decoder& d) {
+         QStringList keys;
+         for (const CodingKey& key : first(d)->allKeys()) keys << key.stringValue;
+         return keys.join(QLatin1Char(','));
+       }},
+      {"absent and nil", [&](vantry::Decoder& d) {
+         auto c = first(d);
+         return QStringLiteral("%1 %2 %3").arg(c->contains("gone")).arg(c->decodeNil("nil"))
+             .arg(c->template decodeIfPresent<bool>("nil").has_value());
+       }},
+      {"too wide", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint8>("int")); }},
+      {"signed as unsigned", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<quint64>("int")); }},
+      {"missing key", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint64>("gone")); }},
+      {"nil as a value", [&](vantry::Decoder& d) { return first(d)->template decode<QString>("nil"); }},
+      {"list in place of a record", [&](vantry::Decoder& d) {
+         return QString::number(first(d)->nestedContainer("list")->allKeys().size());
+       }},
+      {"record in place of a list", [&](vantry::Decoder& d) {
+         return QString::number(first(d)->nestedUnkeyedContainer("pi")->count());
+       }},
+      {"list elements", [&](vantry::Decoder& d) {
+         auto c = first(d)->nestedUnkeyedContainer("list");
+         QString out = QString::number(c->count());
+         out += QString::number(c->template decode<qint32>());
+         out += QString::number(c->decodeNil());
+         out += QString::number(c->decodeNil());
+         out += QString::number(c->currentIndex());
+         out += QString::number(c->nestedContainer()->template decode<qint64>("int"));
+         out += QString::number(c->isAtEnd());
+         return out + QString::number(c->template decode<qint32>());
+       }},
+      {"failed element read consumes nothing", [&](vantry::Decoder& d) {
+         auto c = d.unkeyedContainer();
+         auto inner = c->nestedUnkeyedContainer();
+         return outcome([&](vantry::Decoder&) { return QString::number(inner->template decode<quint8>()); }, d) +
+                QString::number(inner->currentIndex()) + QString::number(c->currentIndex());
+       }},
+      {"nested value and super decoder", [&](vantry::Decoder& d) {
+         auto c = d.unkeyedContainer();
+         const auto inner = c->template decode<std::vector<std::optional<qint64>>>();
+         (void)inner;
+         auto super = c->superDecoder();
+         return QString::number(super->container()->template decode<qint64>("int")) +
+                QString::number(c->isAtEnd());
+       }},
+      {"single value of a record", [&](vantry::Decoder& d) {
+         return QString::number(d.unkeyedContainer()->nestedContainer()->superDecoder("pi")->singleValueContainer()->template decode<double>());
+       }},
+      {"unkeyed over a record", [&](vantry::Decoder& d) { return QString::number(first(d)->superDecoder("yes")->unkeyedContainer()->count()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objects = std::make_shared<XPCDecoder>(message, CodingPath());
+    const Object received = xpc::Wire::decodePayload(xpc::Wire::encodeFrame(message).mid(xpc::Wire::kHeaderLength));
+    const std::shared_ptr<vantry::Decoder> bytes = XPCDecoder::makeDecoder(received);
+    EXPECT_EQ(outcome(c.read, *bytes), outcome(c.read, *objects));
+  }
 }

@@ -1,10 +1,14 @@
+#include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/Wire.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
 
+#include <atomic>
+#include <future>
 #include <limits>
+#include <thread>
 #include <utility>
 
 using xpc::Object;
@@ -136,4 +140,83 @@ TEST(XpcWire, DictionaryEntriesDecodeInAnyOrder) {
       return true;
     });
   }
+}
+
+// A received container is kept in its wire form until read: passed on
+// unread it must write the very bytes encoding it would, and a changed,
+// reordered or too deeply nested one must not slip through as it came.
+TEST(XpcWire, ReceivedContainersPassOnAsEncodingWouldWriteThem) {
+  Object record = Object::createDictionary();
+  record.dictionarySetValue(QByteArrayLiteral("name"), Object::createString(QStringLiteral("a")));
+  record.dictionarySetValue(QByteArrayLiteral("size"), Object::createInt64(-7));
+  Object list = Object::createArray();
+  for (int i = 0; i < 3; ++i) list.arrayAppend(record);
+  list.arrayAppend(Object::createData(QByteArray("\0x", 2)));
+  const auto wrapped = [](const Object& value) {
+    Object message = Object::createDictionary();
+    message.dictionarySetValue(QByteArrayLiteral("result"), value);
+    return message;
+  };
+
+  const Object received = Wire::decodePayload(payloadOf(list));
+  EXPECT_EQ(payloadOf(wrapped(received)), payloadOf(wrapped(list)));
+
+  Object changed = Wire::decodePayload(payloadOf(list));
+  changed.arrayValue(0)->dictionarySetValue(QByteArrayLiteral("size"), Object::createInt64(1));
+  Object expected = list.copy();
+  expected.arrayValue(0)->dictionarySetValue(QByteArrayLiteral("size"), Object::createInt64(1));
+  EXPECT_EQ(payloadOf(changed), payloadOf(expected));
+
+  Object ascending = Object::createDictionary();
+  for (int i = 0; i < 3; ++i) ascending.dictionarySetValue(QByteArray::number(i), Object::createInt64(2 - i));
+  EXPECT_EQ(payloadOf(Wire::decodePayload(dictionaryPayload({"2", "1", "0"}))), payloadOf(ascending));
+
+  QByteArray deepest = bytes({Wire::kVersion});
+  for (int i = 0; i < Wire::kMaxDepth; ++i) deepest += bytes({8, 1, 0, 0, 0});
+  deepest += bytes({0});
+  const Object deep = Wire::decodePayload(deepest);
+  EXPECT_NO_THROW(Wire::encodeFrame(deep));
+  EXPECT_THROW(Wire::encodeFrame(wrapped(deep)), Wire::Error);
+}
+
+// First reads of one received container may come from several threads.
+TEST(XpcWire, ReceivedContainersAreReadOnManyThreadsAtOnce) {
+  Object list = Object::createArray();
+  for (int i = 0; i < 1000; ++i) list.arrayAppend(Object::createString(QByteArray::number(i)));
+  for (int round = 0; round < 20; ++round) {
+    const Object received = Wire::decodePayload(payloadOf(list));
+    std::vector<std::thread> readers;
+    std::atomic<int> equal{0};
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&] { equal += received.equals(list) ? 1 : 0; });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(equal.load(), 4);
+  }
+}
+
+// A large received container passed on is sent from the bytes it came in,
+// beside the frame written around it; the peer reads the same frame.
+TEST(XpcWire, PassedOnContainersAreSentFromWhereTheyAre) {
+  Object big = Object::createArray();
+  for (int i = 0; i < 3000; ++i) big.arrayAppend(Object::createString(QByteArray(40, char('a' + i % 26))));
+  Object small = Object::createArray();
+  small.arrayAppend(Object::createInt64(1));
+  Object message = Object::createDictionary();
+  message.dictionarySetValue(QByteArrayLiteral("a"), Wire::decodePayload(payloadOf(big)));
+  message.dictionarySetValue(QByteArrayLiteral("b"), Wire::decodePayload(payloadOf(small)));
+  message.dictionarySetValue(QByteArrayLiteral("c"), Wire::decodePayload(payloadOf(big)));
+
+  const Wire::Frame frame = Wire::encodeFramePassingOn(message);
+  EXPECT_EQ(frame.pieces.size(), 2u);
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  // Larger than a socket buffer, so the writes are partial.
+  auto written = std::async(std::launch::async, [&] { return writer.writeFrame(frame); });
+  const std::optional<QByteArray> payload = reader.readPayload();
+  ASSERT_TRUE(written.get());
+  ASSERT_TRUE(payload);
+  EXPECT_EQ(*payload, payloadOf(message));
 }

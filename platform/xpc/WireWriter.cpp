@@ -1,0 +1,168 @@
+#include "platform/xpc/WireWriter.h"
+
+#include "platform/xpc/ObjectNode.h"
+#include "platform/xpc/Wire.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+namespace xpc {
+
+namespace {
+
+constexpr std::size_t kInitialCapacity = 4096;
+constexpr std::size_t kInsertionSortLength = 16;
+
+std::uint32_t readU32(const char* data) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<std::uint8_t>(data[i])) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+WireWriter::WireWriter() { byte(Wire::kVersion); }
+
+char* WireWriter::grow(std::size_t count) {
+  const std::size_t needed = m_size + count;
+  if (needed > static_cast<std::size_t>(m_bytes.size())) {
+    std::size_t capacity = std::max<std::size_t>(kInitialCapacity, static_cast<std::size_t>(m_bytes.size()));
+    while (capacity < needed) capacity *= 2;
+    m_bytes.resize(static_cast<qsizetype>(capacity));
+  }
+  char* out = m_bytes.data() + m_size;
+  m_size = needed;
+  return out;
+}
+
+void WireWriter::u32At(std::size_t offset, std::uint32_t value) {
+  char* out = m_bytes.data() + offset;
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
+}
+
+void WireWriter::u64(std::uint64_t value) {
+  char* out = grow(8);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(value >> (8 * i));
+}
+
+void WireWriter::writeInt64(std::int64_t value) {
+  byte(3);
+  u64(static_cast<std::uint64_t>(value));
+}
+
+void WireWriter::writeUInt64(std::uint64_t value) {
+  byte(4);
+  u64(value);
+}
+
+void WireWriter::writeDouble(double value) {
+  byte(5);
+  u64(std::bit_cast<std::uint64_t>(value));
+}
+
+void WireWriter::writeString(const QString& text) {
+  byte(6);
+  writeText(text);
+}
+
+void WireWriter::writeKey(const QString& key) { writeText(key); }
+
+void WireWriter::writeText(const QString& text) {
+  const std::size_t start = m_size;
+  const qsizetype length = text.size();
+  const char16_t* const units = reinterpret_cast<const char16_t*>(text.utf16());
+  // Most texts are ASCII and are narrowed in place; any other takes the
+  // general conversion.
+  char* const first = grow(4 + static_cast<std::size_t>(length)) + 4;
+  qsizetype written = 0;
+  for (; written < length; ++written) {
+    const char16_t unit = units[written];
+    if (unit == 0 || unit >= 0x80) break;
+    first[written] = static_cast<char>(unit);
+  }
+  if (written < length && units[written] != 0) {
+    m_size = start + 4;
+    QByteArray utf8 = text.toUtf8();
+    const qsizetype nul = utf8.indexOf('\0');
+    if (nul >= 0) utf8.truncate(nul);
+    std::memcpy(grow(static_cast<std::size_t>(utf8.size())), utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    written = utf8.size();
+  } else {
+    m_size = start + 4 + static_cast<std::size_t>(written);
+  }
+  u32At(start, static_cast<std::uint32_t>(written));
+}
+
+std::size_t WireWriter::beginContainer(std::uint8_t tag) {
+  const std::size_t begin = m_size;
+  char* out = grow(5);
+  out[0] = static_cast<char>(tag);
+  return begin;
+}
+
+void WireWriter::writeKey(const QByteArray& key) {
+  const char* const data = key.constData();
+  const void* const nul = std::memchr(data, 0, static_cast<std::size_t>(key.size()));
+  const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data)
+                                 : static_cast<std::size_t>(key.size());
+  const std::size_t start = m_size;
+  grow(4 + length);
+  u32At(start, static_cast<std::uint32_t>(length));
+  std::memcpy(m_bytes.data() + start + 4, data, length);
+}
+
+void WireWriter::endArray(std::size_t begin, std::uint32_t count) { u32At(begin + 1, count); }
+
+void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>& entries) {
+  const char* const bytes = m_bytes.constData();
+  const auto keyAt = [bytes](std::size_t offset) {
+    return std::string_view(bytes + offset + 4, readU32(bytes + offset));
+  };
+  bool ascending = true;
+  for (std::size_t i = 1; i < entries.size() && ascending; ++i)
+    ascending = keyAt(entries[i - 1]) < keyAt(entries[i]);
+  if (ascending) return u32At(begin + 1, static_cast<std::uint32_t>(entries.size()));
+
+  std::vector<Span>& spans = m_spans;
+  spans.clear();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    spans.push_back({keyAt(entries[i]), entries[i], i + 1 < entries.size() ? entries[i + 1] : m_size});
+  // Records have a handful of fields, which insertion sorts without the
+  // buffer a stable sort would allocate each time.
+  const auto byKey = [](const Span& a, const Span& b) { return a.key < b.key; };
+  if (spans.size() <= kInsertionSortLength) {
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      for (std::size_t j = i; j > 0 && byKey(spans[j], spans[j - 1]); --j) std::swap(spans[j], spans[j - 1]);
+    }
+  } else {
+    std::stable_sort(spans.begin(), spans.end(), byKey);
+  }
+  // Of a repeated key the last write counts, as in a dictionary.
+  m_scratch.clear();
+  std::uint32_t count = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (i + 1 < spans.size() && spans[i + 1].key == spans[i].key) continue;
+    m_scratch.insert(m_scratch.end(), bytes + spans[i].from, bytes + spans[i].to);
+    ++count;
+  }
+  std::memcpy(m_bytes.data() + entries.front(), m_scratch.data(), m_scratch.size());
+  m_size = entries.front() + m_scratch.size();
+  u32At(begin + 1, count);
+}
+
+Object WireWriter::finish() {
+  // The object keeps these bytes for as long as it lives, without the
+  // room grown for writing (shrinking in place costs no copy).
+  m_bytes.truncate(static_cast<qsizetype>(m_size));
+  m_bytes.squeeze();
+  const auto payload = std::make_shared<const ReceivedPayload>(std::move(m_bytes),
+                                                               std::unordered_map<std::size_t, std::size_t>());
+  m_bytes = QByteArray();
+  m_size = 0;
+  const auto* cursor = reinterpret_cast<const std::uint8_t*>(payload->payload.constData()) + 1;
+  return Wire::receivedObject(payload, cursor, m_height);
+}
+
+}  // namespace xpc

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/xpc/Object.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace xpc {
+
+// Writes one object straight into its wire form, for a coder that would
+// otherwise build the object first only to have it encoded once. Containers
+// are begun, filled and ended in nesting order; ending a dictionary puts
+// its entries in key order and drops all but the last of a repeated key,
+// so the bytes are those `Wire::encodeFrame` writes for the same object.
+class WireWriter {
+ public:
+  WireWriter();
+
+  std::size_t size() const { return m_size; }
+  // Forgets everything written from `size` on.
+  void truncate(std::size_t size) { m_size = size; }
+
+  void writeNull() { byte(0); }
+  void writeBool(bool value) { byte(value ? 2 : 1); }
+  void writeInt64(std::int64_t value);
+  void writeUInt64(std::uint64_t value);
+  void writeDouble(double value);
+  // Up to the first NUL, as `Object::createString`.
+  void writeString(const QString& text);
+
+  // Begins a container and answers where it begins, for its end.
+  std::size_t beginArray() { return beginContainer(8); }
+  std::size_t beginDictionary() { return beginContainer(9); }
+  // A dictionary key, up to the first NUL; its value follows.
+  void writeKey(const QByteArray& key);
+  // The same for a key's text, as its UTF-8 bytes.
+  void writeKey(const QString& key);
+  void endArray(std::size_t begin, std::uint32_t count);
+  // `entries` are where the dictionary's keys were written, in order; the
+  // dictionary ends at the end of what has been written.
+  void endDictionary(std::size_t begin, const std::vector<std::size_t>& entries);
+
+  // The nesting of the deepest value written, which the object keeps for
+  // the depth check of encoding it again.
+  void noteDepth(int depth) {
+    if (depth > m_height) m_height = depth;
+  }
+
+  // The object written, which must be exactly one; a container stays in
+  // wire form until read.
+  Object finish();
+
+ private:
+  char* grow(std::size_t count);
+  void byte(std::uint8_t value) { *grow(1) = static_cast<char>(value); }
+  void u32At(std::size_t offset, std::uint32_t value);
+  void u64(std::uint64_t value);
+  std::size_t beginContainer(std::uint8_t tag);
+  // The 4-byte length and the UTF-8 bytes of `text` up to a NUL.
+  void writeText(const QString& text);
+
+  // One entry of a dictionary being ended.
+  struct Span {
+    std::string_view key;
+    std::size_t from;
+    std::size_t to;
+  };
+
+  QByteArray m_bytes;  // capacity; the first m_size bytes are written
+  std::size_t m_size = 0;
+  int m_height = 0;
+  std::vector<Span> m_spans;
+  std::vector<char> m_scratch;
+};
+
+}  // namespace xpc
