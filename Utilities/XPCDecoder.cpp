@@ -275,11 +275,13 @@ class XPCUnkeyedDecodingContainer final : public UnkeyedDecodingContainer {
     });
   }
   bool decodeBool() override {
-    return consume([](const xpc::Object& e, const XPCCodingPath& path) { return vantry::decodeBool(e, path); });
+    return consume(
+        [](const xpc::Object& e, const XPCCodingPath& path) { return vantry::decodeBool(e, path); });
   }
   qint64 decodeSigned(PrimitiveType type) override {
-    return consume(
-        [type](const xpc::Object& e, const XPCCodingPath& path) { return decodeSignedInteger(e, type, path); });
+    return consume([type](const xpc::Object& e, const XPCCodingPath& path) {
+      return decodeSignedInteger(e, type, path);
+    });
   }
   quint64 decodeUnsigned(PrimitiveType type) override {
     return consume([type](const xpc::Object& e, const XPCCodingPath& path) {
@@ -363,7 +365,9 @@ class XPCSingleValueDecodingContainer final : public SingleValueDecodingContaine
   double decodeDouble() override {
     return decodeFloatingPointNumber(m_underlyingMessage, PrimitiveType::float64, m_decoder->sharedPath());
   }
-  QString decodeString() override { return vantry::decodeString(m_underlyingMessage, m_decoder->sharedPath()); }
+  QString decodeString() override {
+    return vantry::decodeString(m_underlyingMessage, m_decoder->sharedPath());
+  }
   void decodeValue(const DecodeFunction& read) override {
     auto nested = std::make_shared<XPCDecoder>(m_underlyingMessage, m_decoder->sharedPathHandle());
     read(*nested);
@@ -373,7 +377,6 @@ class XPCSingleValueDecodingContainer final : public SingleValueDecodingContaine
   std::shared_ptr<XPCDecoder> m_decoder;
   xpc::Object m_underlyingMessage;
 };
-
 
 // The decoding that reads a received payload in place, as the one above
 // reads objects, with the same checks, errors and paths.
@@ -588,7 +591,8 @@ class WireUnkeyedContainer final : public UnkeyedDecodingContainer {
   }
   bool decodeBool() override { return consume(wireBool); }
   qint64 decodeSigned(PrimitiveType type) override {
-    return consume([type](const WireValue& e, const XPCCodingPath& path) { return wireSigned(e, type, path); });
+    return consume(
+        [type](const WireValue& e, const XPCCodingPath& path) { return wireSigned(e, type, path); });
   }
   quint64 decodeUnsigned(PrimitiveType type) override {
     return consume(
@@ -600,8 +604,9 @@ class WireUnkeyedContainer final : public UnkeyedDecodingContainer {
     });
   }
   double decodeDouble() override {
-    return consume(
-        [](const WireValue& e, const XPCCodingPath& path) { return wireDouble(e, PrimitiveType::float64, path); });
+    return consume([](const WireValue& e, const XPCCodingPath& path) {
+      return wireDouble(e, PrimitiveType::float64, path);
+    });
   }
   QString decodeString() override { return consume(wireString); }
   void decodeValue(const DecodeFunction& read) override {
@@ -653,7 +658,9 @@ class WireSingleValueContainer final : public SingleValueDecodingContainer {
   bool decodeNil() override { return m_value.type() == xpc::Type::null; }
   bool decodeBool() override { return wireBool(m_value, m_decoding->path); }
   qint64 decodeSigned(PrimitiveType type) override { return wireSigned(m_value, type, m_decoding->path); }
-  quint64 decodeUnsigned(PrimitiveType type) override { return wireUnsigned(m_value, type, m_decoding->path); }
+  quint64 decodeUnsigned(PrimitiveType type) override {
+    return wireUnsigned(m_value, type, m_decoding->path);
+  }
   float decodeFloat() override {
     return static_cast<float>(wireDouble(m_value, PrimitiveType::float32, m_decoding->path));
   }

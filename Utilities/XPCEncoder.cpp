@@ -321,7 +321,6 @@ std::shared_ptr<Encoder> XPCUnkeyedEncodingContainer::superEncoder() {
   qFatal("XPCEncoder: %s requested against the container already chosen", request);
 }
 
-
 // The encoding that writes straight into the wire form. Values encode in
 // nesting order: a container is written until its parent (or any
 // container outside it) is written again, which ends it. A value that
@@ -709,7 +708,8 @@ xpc::Object XPCEncodingHelpers::encodeString(const QString& text) {
 CodingPath XPCCodingPath::path() const {
   CodingPath path = m_base;
   path.reserve(path.size() + m_steps.size());
-  for (const Step& step : m_steps) path.push_back(step.key ? *step.key : XPCCodingKey::withIntValue(step.index));
+  for (const Step& step : m_steps)
+    path.push_back(step.key ? *step.key : XPCCodingKey::withIntValue(step.index));
   return path;
 }
 

@@ -82,14 +82,15 @@ void runGit(const QString& folder, const QStringList& args, const QByteArray& in
   git.closeWriteChannel();
   git.waitForFinished(-1);
   if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
-    fail(QStringLiteral("git %1 failed: %2").arg(args.join(QLatin1Char(' ')),
-                                                   QString::fromUtf8(git.readAllStandardError())));
+    fail(QStringLiteral("git %1 failed: %2")
+             .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
   }
 }
 
-const char* const kWords[] = {"int", "value", "return", "if", "else", "for", "const", "auto",
-                              "index", "count", "buffer", "size", "name", "result", "node", "{",
-                              "}", "(", ")", ";", "=", "+", "==", "while", "std::vector<int>"};
+const char* const kWords[] = {
+    "int",  "value", "return",          "if",   "else", "for", "const", "auto", "index", "count", "buffer",
+    "size", "name",  "result",          "node", "{",    "}",   "(",     ")",    ";",     "=",     "+",
+    "==",   "while", "std::vector<int>"};
 
 }  // namespace
 
@@ -111,12 +112,14 @@ QString repository(int commits) {
                                QStringLiteral("--reachable")};
   if (QFile::exists(folder + QStringLiteral("/.complete"))) {
     // A repository generated before the graph was written gets it now.
-    if (!QFile::exists(folder + QStringLiteral("/.git/objects/info/commit-graph"))) runGit(folder, writeGraph);
+    if (!QFile::exists(folder + QStringLiteral("/.git/objects/info/commit-graph")))
+      runGit(folder, writeGraph);
     return folder;
   }
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
-  runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  runGit(folder,
+         {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
   runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, fastImportStream(commits));
   runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
   // The graph that git's gc, fetch and maintenance write by default.
@@ -148,15 +151,24 @@ QString referencesRepository(int branches, int tags) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   constexpr int kCommits = 200;
-  runGit(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  runGit(folder,
+         {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
   runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, fastImportStream(kCommits));
   runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
   QByteArray updates;
   for (int i = 0; i < branches; ++i)
     updates += QStringLiteral("create refs/heads/team%1/topic%2/branch-%3 main~%4\n")
-                   .arg(i % 10).arg(i % 7).arg(i).arg(i % (kCommits / 2)).toUtf8();
+                   .arg(i % 10)
+                   .arg(i % 7)
+                   .arg(i)
+                   .arg(i % (kCommits / 2))
+                   .toUtf8();
   for (int i = 0; i < tags; ++i)
-    updates += QStringLiteral("create refs/tags/v%1.%2 main~%3\n").arg(i / 100).arg(i % 100).arg(i % (kCommits / 2)).toUtf8();
+    updates += QStringLiteral("create refs/tags/v%1.%2 main~%3\n")
+                   .arg(i / 100)
+                   .arg(i % 100)
+                   .arg(i % (kCommits / 2))
+                   .toUtf8();
   runGit(folder, {QStringLiteral("update-ref"), QStringLiteral("--stdin")}, updates);
   runGit(folder, {QStringLiteral("pack-refs"), QStringLiteral("--all")});
   QFile marker(folder + QStringLiteral("/.complete"));
@@ -321,9 +333,14 @@ QByteArray editedText(const QByteArray& base, int every, std::uint32_t seed) {
       continue;
     }
     switch (random() % 3) {
-      case 0: out += "changed " + line; break;               // modification
-      case 1: out += line + "inserted line\n"; break;        // insertion
-      default: break;                                        // removal
+      case 0:
+        out += "changed " + line;
+        break;  // modification
+      case 1:
+        out += line + "inserted line\n";
+        break;  // insertion
+      default:
+        break;  // removal
     }
   }
   return out;

@@ -49,9 +49,7 @@ Object Object::createString(const QByteArray& utf8) { return Object(Type::string
 Object Object::createString(const QString& text) { return createString(text.toUtf8()); }
 Object Object::createData(const QByteArray& bytes) { return Object(Type::data, bytes); }
 Object Object::createArray() { return Object(Type::array, std::make_shared<Node>(Array())); }
-Object Object::createDictionary() {
-  return Object(Type::dictionary, std::make_shared<Node>(Dictionary()));
-}
+Object Object::createDictionary() { return Object(Type::dictionary, std::make_shared<Node>(Dictionary())); }
 
 Object::Node& Object::mutableNode(Type expected) {
   if (m_type != expected) qFatal("xpc::Object: operation on an object of another type");

@@ -162,7 +162,8 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       writer.bytes(object.m_bytes);
       break;
     case Type::array: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.verbatim(bytes);
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
+        return writer.verbatim(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
       writer.u32(static_cast<std::uint32_t>(array.size()));
@@ -170,7 +171,8 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       break;
     }
     case Type::dictionary: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.verbatim(bytes);
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
+        return writer.verbatim(bytes);
       const Dictionary& dictionary = std::get<Dictionary>(object.m_node->get());
       writer.byte(kDictionary);
       writer.u32(static_cast<std::uint32_t>(dictionary.size()));
@@ -553,7 +555,8 @@ Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
   std::uint64_t passedOn = 0;
   const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  Frame frame{object, QByteArray(static_cast<qsizetype>(kHeaderLength + payload - passedOn), Qt::Uninitialized), {}};
+  Frame frame{
+      object, QByteArray(static_cast<qsizetype>(kHeaderLength + payload - passedOn), Qt::Uninitialized), {}};
   Writer writer(frame.bytes.data(), &frame.pieces);
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);

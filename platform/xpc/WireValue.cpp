@@ -10,8 +10,8 @@ namespace xpc {
 std::optional<WireValue> WireValue::of(const Object& object) {
   if (!object.m_node || object.m_node->receivedBytes().empty()) return std::nullopt;
   const Object::Node& node = *object.m_node;
-  return WireValue(&node.received,
-                   reinterpret_cast<const std::uint8_t*>(node.received->payload.constData()) + node.receivedBegin);
+  return WireValue(&node.received, reinterpret_cast<const std::uint8_t*>(node.received->payload.constData()) +
+                                       node.receivedBegin);
 }
 
 Type WireValue::type() const {
@@ -50,7 +50,9 @@ std::string_view WireValue::bytes() const {
 
 std::uint32_t WireValue::count() const { return u32(m_data + 1); }
 
-WireValue WireValue::following() const { return WireValue(m_payload, Wire::skipReceived(**m_payload, m_data)); }
+WireValue WireValue::following() const {
+  return WireValue(m_payload, Wire::skipReceived(**m_payload, m_data));
+}
 
 Object WireValue::object() const {
   const std::uint8_t* cursor = m_data;

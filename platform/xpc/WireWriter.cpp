@@ -87,7 +87,8 @@ void WireWriter::writeText(const QString& text) {
     QByteArray utf8 = text.toUtf8();
     const qsizetype nul = utf8.indexOf('\0');
     if (nul >= 0) utf8.truncate(nul);
-    std::memcpy(grow(static_cast<std::size_t>(utf8.size())), utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    std::memcpy(grow(static_cast<std::size_t>(utf8.size())), utf8.constData(),
+                static_cast<std::size_t>(utf8.size()));
     written = utf8.size();
   } else {
     m_size = start + 4 + static_cast<std::size_t>(written);
@@ -157,8 +158,8 @@ Object WireWriter::finish() {
   // room grown for writing (shrinking in place costs no copy).
   m_bytes.truncate(static_cast<qsizetype>(m_size));
   m_bytes.squeeze();
-  const auto payload = std::make_shared<const ReceivedPayload>(std::move(m_bytes),
-                                                               std::unordered_map<std::size_t, std::size_t>());
+  const auto payload = std::make_shared<const ReceivedPayload>(
+      std::move(m_bytes), std::unordered_map<std::size_t, std::size_t>());
   m_bytes = QByteArray();
   m_size = 0;
   const auto* cursor = reinterpret_cast<const std::uint8_t*>(payload->payload.constData()) + 1;

@@ -474,7 +474,8 @@ TEST(XPCCoder, WritingStraightIntoTheWireFormGivesTheBytesOfTheObject) {
          c->superEncoder()->singleValueContainer()->encode(QStringLiteral("s"));
          c->encode(qint32(3));
        }}},
-      {"a single value of a value", Custom{[&](vantry::Encoder& e) { e.singleValueContainer()->encode(record); }}},
+      {"a single value of a value",
+       Custom{[&](vantry::Encoder& e) { e.singleValueContainer()->encode(record); }}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,7 +497,8 @@ TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
   record.dictionarySetValue(QByteArrayLiteral("yes"), Object::createBool(true));
   record.dictionarySetValue(QByteArrayLiteral("bad"), Object::createString(QByteArray("a\xff", 2)));
   // More fields than a record usually has.
-  for (const char* key : {"f1", "f2", "f3"}) record.dictionarySetValue(QByteArray(key), Object::createInt64(1));
+  for (const char* key : {"f1", "f2", "f3"})
+    record.dictionarySetValue(QByteArray(key), Object::createInt64(1));
   Object list = Object::createArray();
   list.arrayAppend(Object::createInt64(5));
   list.arrayAppend(Object::createNull());
@@ -523,32 +525,45 @@ TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
     Read read;
   };
   const std::vector<Case> cases = {
-      {"fields", [&](vantry::Decoder& d) {
+      {"fields",
+       [&](vantry::Decoder& d) {
          auto c = first(d);
-         return QStringLiteral("%1 %2 %3 %4 %5").arg(c->template decode<qint16>("int")).arg(c->template decode<quint8>("uint"))
-             .arg(c->template decode<float>("pi")).arg(c->template decode<bool>("yes")).arg(c->template decode<QString>("bad"));
+         return QStringLiteral("%1 %2 %3 %4 %5")
+             .arg(c->template decode<qint16>("int"))
+             .arg(c->template decode<quint8>("uint"))
+             .arg(c->template decode<float>("pi"))
+             .arg(c->template decode<bool>("yes"))
+             .arg(c->template decode<QString>("bad"));
        }},
-      {"keys", [&](vantry::Decoder& d) {
+      {"keys",
+       [&](vantry::Decoder& d) {
          QStringList keys;
          for (const CodingKey& key : first(d)->allKeys()) keys << key.stringValue;
          return keys.join(QLatin1Char(','));
        }},
-      {"absent and nil", [&](vantry::Decoder& d) {
+      {"absent and nil",
+       [&](vantry::Decoder& d) {
          auto c = first(d);
-         return QStringLiteral("%1 %2 %3").arg(c->contains("gone")).arg(c->decodeNil("nil"))
+         return QStringLiteral("%1 %2 %3")
+             .arg(c->contains("gone"))
+             .arg(c->decodeNil("nil"))
              .arg(c->template decodeIfPresent<bool>("nil").has_value());
        }},
-      {"too wide", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint8>("int")); }},
-      {"signed as unsigned", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<quint64>("int")); }},
-      {"missing key", [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint64>("gone")); }},
+      {"too wide",
+       [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint8>("int")); }},
+      {"signed as unsigned",
+       [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<quint64>("int")); }},
+      {"missing key",
+       [&](vantry::Decoder& d) { return QString::number(first(d)->template decode<qint64>("gone")); }},
       {"nil as a value", [&](vantry::Decoder& d) { return first(d)->template decode<QString>("nil"); }},
-      {"list in place of a record", [&](vantry::Decoder& d) {
+      {"list in place of a record",
+       [&](vantry::Decoder& d) {
          return QString::number(first(d)->nestedContainer("list")->allKeys().size());
        }},
-      {"record in place of a list", [&](vantry::Decoder& d) {
-         return QString::number(first(d)->nestedUnkeyedContainer("pi")->count());
-       }},
-      {"list elements", [&](vantry::Decoder& d) {
+      {"record in place of a list",
+       [&](vantry::Decoder& d) { return QString::number(first(d)->nestedUnkeyedContainer("pi")->count()); }},
+      {"list elements",
+       [&](vantry::Decoder& d) {
          auto c = first(d)->nestedUnkeyedContainer("list");
          QString out = QString::number(c->count());
          out += QString::number(c->template decode<qint32>());
@@ -559,13 +574,16 @@ TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
          out += QString::number(c->isAtEnd());
          return out + QString::number(c->template decode<qint32>());
        }},
-      {"failed element read consumes nothing", [&](vantry::Decoder& d) {
+      {"failed element read consumes nothing",
+       [&](vantry::Decoder& d) {
          auto c = d.unkeyedContainer();
          auto inner = c->nestedUnkeyedContainer();
-         return outcome([&](vantry::Decoder&) { return QString::number(inner->template decode<quint8>()); }, d) +
+         return outcome([&](vantry::Decoder&) { return QString::number(inner->template decode<quint8>()); },
+                        d) +
                 QString::number(inner->currentIndex()) + QString::number(c->currentIndex());
        }},
-      {"nested value and super decoder", [&](vantry::Decoder& d) {
+      {"nested value and super decoder",
+       [&](vantry::Decoder& d) {
          auto c = d.unkeyedContainer();
          const auto inner = c->template decode<std::vector<std::optional<qint64>>>();
          (void)inner;
@@ -573,15 +591,24 @@ TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {
          return QString::number(super->container()->template decode<qint64>("int")) +
                 QString::number(c->isAtEnd());
        }},
-      {"single value of a record", [&](vantry::Decoder& d) {
-         return QString::number(d.unkeyedContainer()->nestedContainer()->superDecoder("pi")->singleValueContainer()->template decode<double>());
+      {"single value of a record",
+       [&](vantry::Decoder& d) {
+         return QString::number(d.unkeyedContainer()
+                                    ->nestedContainer()
+                                    ->superDecoder("pi")
+                                    ->singleValueContainer()
+                                    ->template decode<double>());
        }},
-      {"unkeyed over a record", [&](vantry::Decoder& d) { return QString::number(first(d)->superDecoder("yes")->unkeyedContainer()->count()); }},
+      {"unkeyed over a record",
+       [&](vantry::Decoder& d) {
+         return QString::number(first(d)->superDecoder("yes")->unkeyedContainer()->count());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto objects = std::make_shared<XPCDecoder>(message, CodingPath());
-    const Object received = xpc::Wire::decodePayload(xpc::Wire::encodeFrame(message).mid(xpc::Wire::kHeaderLength));
+    const Object received =
+        xpc::Wire::decodePayload(xpc::Wire::encodeFrame(message).mid(xpc::Wire::kHeaderLength));
     const std::shared_ptr<vantry::Decoder> bytes = XPCDecoder::makeDecoder(received);
     EXPECT_EQ(outcome(c.read, *bytes), outcome(c.read, *objects));
   }

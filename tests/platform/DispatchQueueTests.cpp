@@ -35,7 +35,8 @@ TEST(DispatchQueue, CurrentQueueAndMainThread) {
   DispatchQueue queue(QStringLiteral("com.quendar.test.current"));
   EXPECT_TRUE(DispatchQueue::isMainThread());
   EXPECT_EQ(DispatchQueue::current(), &DispatchQueue::main());
-  const bool onQueue = queue.syncResult([&] { return DispatchQueue::current() == &queue && queue.isCurrent(); });
+  const bool onQueue =
+      queue.syncResult([&] { return DispatchQueue::current() == &queue && queue.isCurrent(); });
   EXPECT_TRUE(onQueue);
   EXPECT_FALSE(queue.syncResult([] { return DispatchQueue::isMainThread(); }));
 }
@@ -64,9 +65,7 @@ TEST(DispatchQueue, AsyncAfterRunsDelayedItemsInDeadlineOrder) {
 TEST(DispatchQueue, MainQueuePostsToTheEventLoop) {
   DispatchQueue worker(QStringLiteral("com.quendar.test.tomain"));
   std::atomic<bool> ranOnMain{false};
-  worker.async([&] {
-    DispatchQueue::main().async([&] { ranOnMain = DispatchQueue::isMainThread(); });
-  });
+  worker.async([&] { DispatchQueue::main().async([&] { ranOnMain = DispatchQueue::isMainThread(); }); });
   EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return ranOnMain.load(); }));
 
   bool delayed = false;
@@ -119,7 +118,11 @@ TEST(DispatchQueue, DestructorRunsItemsAlreadyDue) {
   std::atomic<int> ran{0};
   {
     DispatchQueue queue(QStringLiteral("com.quendar.test.drain"));
-    for (int i = 0; i < 20; ++i) queue.async([&] { std::this_thread::sleep_for(1ms); ++ran; });
+    for (int i = 0; i < 20; ++i)
+      queue.async([&] {
+        std::this_thread::sleep_for(1ms);
+        ++ran;
+      });
     queue.asyncAfter(10s, [&] { ran += 100; });
   }
   EXPECT_EQ(ran.load(), 20);

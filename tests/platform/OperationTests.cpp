@@ -69,8 +69,6 @@ class KeyRecorder {
   QStringList m_events;
 };
 
-
-
 }  // namespace
 
 TEST(Operation, StartRunsMainAndReportsEachFlagChange) {
