@@ -149,9 +149,9 @@ std::optional<QList<OID>> CommitFilter::parentTreesFromGraph(const Commit& commi
     graph = m_graph;
   }
   if (!graph) return std::nullopt;
-  const git_oid* oid = commit.oid().get();
-  const std::optional<std::uint32_t> index =
-      graph->find(QByteArrayView(reinterpret_cast<const char*>(oid->id), CommitGraphFile::kHashSize));
+  const OID commitOid = commit.oid();
+  const std::optional<std::uint32_t> index = graph->find(
+      QByteArrayView(reinterpret_cast<const char*>(commitOid.get()->id), CommitGraphFile::kHashSize));
   if (!index) return std::nullopt;
   QList<OID> trees;
   for (std::uint32_t parent : graph->parents(*index)) {
