@@ -1,0 +1,177 @@
+#include "Keel2Kit/compare/Keel2ViewController.h"
+
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/compare/ComparePaneStyle.h"
+#include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/compare/MergeSplitViewController.h"
+#include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/panes/MergeToolScrollView.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "themes/ThemeManager.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantry {
+
+Keel2ViewController::Keel2ViewController(QWidget* parent)
+    : QWidget(parent), m_split(std::make_unique<MergeSplitViewController>()) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_split->splitView());
+  const PaneSyntaxStyler styler = comparePaneSyntaxStyler(ThemeManager::shared());
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    pane->setSyntaxStyler(styler);
+    pane->scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
+    pane->textView()->viewport()->installEventFilter(this);
+    connect(pane->textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &Keel2ViewController::paneDidScroll);
+  }
+  setAppearance(ColourwayShades::currentlyDark());
+}
+
+Keel2ViewController::~Keel2ViewController() = default;
+
+MergeToolTextViewController* Keel2ViewController::leftPane() const { return m_split->leftTextViewController(); }
+MergeToolTextViewController* Keel2ViewController::rightPane() const { return m_split->rightTextViewController(); }
+
+void Keel2ViewController::setAppearance(bool dark) {
+  ThemeManager& themes = ThemeManager::shared();
+  themes.setIsDark(dark);
+  m_style = comparePaneStyle(dark, themes.currentTheme());
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    MergeToolTextView* view = pane->textView();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, m_style.textBackground);
+    palette.setColor(QPalette::Text, m_style.text);
+    view->setPalette(palette);
+    view->layoutManager().setSegmentFillColor([view, this](std::int64_t index) {
+      const auto type = segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), index);
+      return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
+    });
+  }
+  m_split->setStyle(m_style);
+}
+
+void Keel2ViewController::load(const DiffToolAttributedStrings& texts) {
+  leftPane()->textView()->textStorage()->setAttributedString(*texts.left);
+  rightPane()->textView()->textStorage()->setAttributedString(*texts.right);
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    pane->viewWillAppear();
+    pane->textView()->setSelectedRange({0, 0});
+  }
+  if (m_delegate && m_delegate->takeOpensAtLastChange()) {
+    apply(*rightPane(), changeNavigation::lastChange(changeNavigation::Segments(
+                            &rightPane()->textView()->textStorage()->attributedString())));
+  } else {
+    apply(*rightPane(), changeNavigation::nextChange(changeNavigation::Segments(
+                            &rightPane()->textView()->textStorage()->attributedString()),
+                            -1, true));
+  }
+  updateScrollPositions(false);
+}
+
+Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
+  MergeToolTextViewController* left = leftPane();
+  MergeToolTextViewController* right = rightPane();
+  left->updateContentInsets();
+  right->updateContentInsets();
+  if (m_overridingDriver == left) return {left, {right}};
+  if (m_overridingDriver == right) return {right, {left}};
+  if (left->scrollMetrics().textHeight > right->scrollMetrics().textHeight) return {left, {right}};
+  return {right, {left}};
+}
+
+double Keel2ViewController::maximumPaneHeightDifference() const {
+  // Two panes and no middle: the difference to an absent middle pane.
+  return std::max(leftPane()->scrollMetrics().textHeight, rightPane()->scrollMetrics().textHeight);
+}
+
+void Keel2ViewController::updateScrollPositions(bool force) {
+  if (m_isUpdatingScrollPositions) return;
+  m_isUpdatingScrollPositions = true;
+  const ScrollDriver drive = scrollDriver();
+  const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+  if (drive.driver && (force || !optionHeld)) {
+    const scrollAnchoring::ScrollAnchor anchor = drive.driver->scrollAnchor();
+    const double difference = maximumPaneHeightDifference();
+    for (MergeToolTextViewController* follower : drive.followers) follower->follow(anchor, difference);
+  }
+  m_split->invalidateDividerPaths();
+  m_isUpdatingScrollPositions = false;
+}
+
+void Keel2ViewController::paneDidScroll() { updateScrollPositions(false); }
+
+void Keel2ViewController::scrollWheel(QWheelEvent* event) {
+  const ScrollDriver drive = scrollDriver();
+  if (!drive.driver) return;
+  drive.driver->scrollView()->driveScrollWheel(event);
+}
+
+bool Keel2ViewController::wraps(bool option) const {
+  return option || !m_delegate || m_delegate->isMerge() || !m_delegate->changesFilesAtEnds();
+}
+
+void Keel2ViewController::nextChange(bool option) {
+  MergeToolTextViewController* pane = scrollDriver().driver;
+  MergeToolTextView* view = pane->textView();
+  apply(*pane, changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                            view->selectedEntryIndex(), wraps(option)));
+}
+
+void Keel2ViewController::previousChange(bool option) {
+  MergeToolTextViewController* pane = scrollDriver().driver;
+  MergeToolTextView* view = pane->textView();
+  apply(*pane,
+        changeNavigation::previousChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                         view->selectedEntryIndex(), wraps(option)));
+}
+
+void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
+  if (step.loop != changeNavigation::Loop::none) Q_EMIT didLoop(step.loop);
+  if (step.fileChange != changeNavigation::FileChange::none) {
+    // After the step has returned, and only while the host is still there.
+    QPointer<Keel2ViewController> self(this);
+    const bool next = step.fileChange == changeNavigation::FileChange::next;
+    QTimer::singleShot(0, this, [self, next] {
+      if (!self || !self->m_delegate) return;
+      next ? self->m_delegate->goToNextFile() : self->m_delegate->goToPreviousFile();
+    });
+  }
+  if (!step.selected) return;
+  MergeToolTextView* view = pane.textView();
+  const std::optional<platform::TextRange> run =
+      rangeOfSegmentIndex(view->textStorage()->attributedString(), *step.selected);
+  if (!run) return;
+  if (view->isEditable()) {
+    view->setSelectedRange({std::max<qsizetype>(run->end() - 1, 0), 0});
+  } else {
+    m_split->applySelectedEntry(*step.selected);
+  }
+  const bool setsDriver = m_overridingDriver == nullptr;
+  if (setsDriver) m_overridingDriver = &pane;
+  view->scrollRangeToVisible(*run);
+  updateScrollPositions(true);
+  if (setsDriver) m_overridingDriver = nullptr;
+}
+
+bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+      if (watched == pane->textView()->viewport()) m_overridingDriver = pane;
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    m_overridingDriver = nullptr;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vantry

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
+#include "Keel2Kit/compare/ChangeNavigation.h"
+#include "Keel2Kit/panes/PaneStyle.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QWheelEvent;
+
+namespace vantry {
+
+class Keel2ViewControllerDelegate;
+class MergeSplitViewController;
+class MergeToolTextViewController;
+
+// The compare view: two panes side by side joined by the link strip, kept
+// scrolled together segment by segment, with stepping from change to
+// change. Every user action is an operation here; the widgets forward
+// their events. Main thread only.
+class Keel2ViewController : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Keel2ViewController(QWidget* parent = nullptr);
+  ~Keel2ViewController() override;
+
+  void setDelegate(Keel2ViewControllerDelegate* delegate) { m_delegate = delegate; }
+  MergeSplitViewController* mergeSplitViewController() const { return m_split.get(); }
+  MergeToolTextViewController* leftPane() const;
+  MergeToolTextViewController* rightPane() const;
+
+  // Builds the panes' fonts and colours from the theme and the diff colour
+  // families for one appearance, and hands them to every pane and strip.
+  void setAppearance(bool dark);
+  const PaneStyle& style() const { return m_style; }
+
+  // Fills the panes and places the first selection.
+  void load(const DiffToolAttributedStrings& texts);
+
+  // The pane that scrolls and the panes that follow it; no driver without panes.
+  struct ScrollDriver {
+    MergeToolTextViewController* driver = nullptr;
+    std::vector<MergeToolTextViewController*> followers;
+  };
+  ScrollDriver scrollDriver() const;
+  // The pane that drives whatever the automatic choice: the one under a
+  // mouse press, or the one being scrolled to a change.
+  void setOverridingScrollPositionDriver(MergeToolTextViewController* pane) { m_overridingDriver = pane; }
+  void updateScrollPositions(bool force);
+  double maximumPaneHeightDifference() const;
+  // A wheel turned over any pane scrolls the driver; the others follow.
+  void scrollWheel(QWheelEvent* event);
+
+  // Change steps; `option` wraps at the ends also where the window would
+  // move to another file.
+  void nextChange(bool option = false);
+  void previousChange(bool option = false);
+
+ Q_SIGNALS:
+  // A step wrapped around to the other end of the text.
+  void didLoop(changeNavigation::Loop loop);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool wraps(bool option) const;
+  void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
+  void paneDidScroll();
+
+  std::unique_ptr<MergeSplitViewController> m_split;
+  Keel2ViewControllerDelegate* m_delegate = nullptr;
+  PaneStyle m_style;
+  MergeToolTextViewController* m_overridingDriver = nullptr;
+  bool m_isUpdatingScrollPositions = false;
+};
+
+}  // namespace vantry

@@ -1,0 +1,209 @@
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/compare/MergeSplitViewController.h"
+#include "Keel2Kit/compare/MergeToolDividerPathsView.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vantry;
+using platform::AttributedString;
+using platform::TextRange;
+
+namespace {
+
+// Two 200-line files; the right one changes a line every 40 lines, inserts
+// three lines near the middle and drops one near the end.
+std::pair<QString, QString> twoFiles() {
+  QString left;
+  QString right;
+  for (int i = 0; i < 200; ++i) {
+    const QString line = QStringLiteral("line %1 of the file, with some words\n").arg(i);
+    left += line;
+    if (i == 190) continue;
+    right += i % 40 == 7 ? QStringLiteral("line %1 of the file, with other words\n").arg(i) : line;
+    if (i == 100) right += QStringLiteral("added one\nadded two\nadded three\n");
+  }
+  return {left, right};
+}
+
+class FileMover : public Keel2ViewControllerDelegate {
+ public:
+  bool changesFilesAtEnds() const override { return true; }
+  void goToNextFile() override { ++next; }
+  void goToPreviousFile() override { ++previous; }
+  int next = 0;
+  int previous = 0;
+};
+
+class CompareView : public ::testing::Test {
+ protected:
+  // Equal texts make no comparison: both panes then hold one context segment.
+  void show(const QString& left, const QString& right, bool dark = false) {
+    std::optional<DiffToolAttributedStrings> texts = compareTexts(left, right, false, true, true);
+    if (!texts) {
+      texts.emplace();
+      texts->left = std::make_shared<const AttributedString>(makeContextAttributedString(left));
+      texts->right = std::make_shared<const AttributedString>(makeContextAttributedString(right));
+    }
+    view = std::make_unique<Keel2ViewController>();
+    view->setAppearance(dark);
+    view->resize(900, 500);
+    view->show();
+    QApplication::processEvents();
+    view->load(*texts);
+    QApplication::processEvents();
+  }
+
+  const AttributedString& text(MergeToolTextViewController* pane) const {
+    return pane->textView()->textStorage()->attributedString();
+  }
+  std::vector<std::int64_t> changes(MergeToolTextViewController* pane) const {
+    std::vector<std::int64_t> indexes;
+    for (const NonContextSegment& s : nonContextSegments(text(pane), TextRange{0, text(pane).length()})) {
+      indexes.push_back(s.index);
+    }
+    return indexes;
+  }
+  std::int64_t selected() const { return view->rightPane()->textView()->selectedEntryIndex(); }
+
+  std::unique_ptr<Keel2ViewController> view;
+};
+
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
+}
+
+}  // namespace
+
+TEST_F(CompareView, StepsThroughChangesAndWrapsOnce) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  const std::vector<std::int64_t> all = changes(view->rightPane());
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ(selected(), all.front()) << "loading selects the first change";
+  EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), all.front()) << "both panes select it";
+
+  QSignalSpy loops(view.get(), &Keel2ViewController::didLoop);
+  for (size_t i = 1; i < all.size(); ++i) {
+    view->nextChange();
+    EXPECT_EQ(selected(), all[i]);
+  }
+  EXPECT_EQ(loops.count(), 0);
+  view->nextChange();
+  EXPECT_EQ(selected(), all.front()) << "past the last change: back to the first";
+  ASSERT_EQ(loops.count(), 1);
+  EXPECT_EQ(loops.at(0).at(0).value<changeNavigation::Loop>(), changeNavigation::Loop::toTop);
+  view->previousChange();
+  EXPECT_EQ(selected(), all.back());
+
+  // The selected change is in sight in both panes.
+  for (MergeToolTextViewController* pane : {view->leftPane(), view->rightPane()}) {
+    const std::optional<QRectF> rect = pane->rect(all.back());
+    ASSERT_TRUE(rect);
+    const double top = pane->textView()->scrollY();
+    EXPECT_LT(rect->top(), top + pane->textView()->viewport()->height());
+    EXPECT_GT(rect->bottom(), top);
+  }
+}
+
+TEST_F(CompareView, NoChangeAndOneChange) {
+  show(QStringLiteral("same\ntext\n"), QStringLiteral("same\ntext\n"));
+  QSignalSpy loops(view.get(), &Keel2ViewController::didLoop);
+  view->nextChange();
+  view->previousChange();
+  EXPECT_EQ(selected(), 0);
+  EXPECT_EQ(loops.count(), 0);
+
+  show(QStringLiteral("a\nb\nc\n"), QStringLiteral("a\nB\nc\n"));
+  const std::vector<std::int64_t> one = changes(view->rightPane());
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(selected(), one.front());
+  QSignalSpy again(view.get(), &Keel2ViewController::didLoop);
+  view->nextChange();
+  EXPECT_EQ(selected(), one.front()) << "the only change again, after the loop display";
+  EXPECT_EQ(again.count(), 1);
+}
+
+TEST_F(CompareView, RepositoryWindowMovesToTheNextFileUnlessOptionIsHeld) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  FileMover mover;
+  view->setDelegate(&mover);
+  const std::vector<std::int64_t> all = changes(view->rightPane());
+  for (size_t i = 1; i < all.size(); ++i) view->nextChange();
+  view->nextChange();
+  EXPECT_EQ(mover.next, 0) << "the file change runs after the step";
+  QApplication::processEvents();
+  EXPECT_EQ(mover.next, 1);
+  EXPECT_EQ(selected(), all.back());
+  view->nextChange(true);
+  QApplication::processEvents();
+  EXPECT_EQ(mover.next, 1);
+  EXPECT_EQ(selected(), all.front());
+  view->setDelegate(nullptr);
+}
+
+TEST_F(CompareView, FollowerShowsTheDriversSegment) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolTextViewController* driver = view->scrollDriver().driver;
+  ASSERT_TRUE(driver);
+  const double end = driver->scrollMetrics().textHeight - driver->scrollMetrics().visibleHeight;
+  const std::vector<double> positions = {0, end * 0.3, end * 0.5, end * 0.8};
+  for (double y : positions) {
+    SCOPED_TRACE(y);
+    driver->textView()->setScrollY(y);
+    QApplication::processEvents();
+    const scrollAnchoring::ScrollAnchor anchor = driver->scrollAnchor();
+    for (MergeToolTextViewController* follower : view->scrollDriver().followers) {
+      EXPECT_EQ(follower->scrollAnchor().segmentIndex, anchor.segmentIndex);
+    }
+  }
+}
+
+class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
+  const bool dark = GetParam();
+  const auto [left, right] = twoFiles();
+  show(left, right, dark);
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  const QImage image = view->grab().toImage();
+  strip->updatePathsIfNeeded();
+  ASSERT_FALSE(strip->paths().empty());
+
+  for (const MergeToolDividerPathsView::IndexAndPath& band : strip->paths()) {
+    SCOPED_TRACE(band.index);
+    const QColor fill = view->style().shadesOf(band.type).faintFillColor;
+    // The middle of the band on the strip, and the same height on each pane.
+    const QRectF box = band.path.boundingRect();
+    const QPointF middle(strip->width() / 2.0, box.center().y());
+    if (!band.path.contains(middle) || middle.y() < 2 || middle.y() > strip->height() - 2) continue;
+    const QPoint onStrip = strip->mapTo(view.get(), middle.toPoint());
+    EXPECT_TRUE(near(image.pixelColor(onStrip), fill)) << "the link is drawn in the band's colour";
+
+    const std::optional<QRectF> rect = view->rightPane()->rect(band.index);
+    ASSERT_TRUE(rect);
+    MergeToolTextView* pane = view->rightPane()->textView();
+    const double y = rect->center().y() - pane->contentOffset().y();
+    if (y < 0 || y > pane->viewport()->height()) continue;
+    const QPoint onPane = pane->viewport()->mapTo(view.get(), QPoint(pane->viewport()->width() - 4, int(y)));
+    EXPECT_TRUE(near(image.pixelColor(onPane), fill)) << "the band behind the segment in the right pane";
+  }
+  if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
+    image.save(QStringLiteral("%1/compare-%2.png").arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, CompareViewDrawing, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "dark" : "light"; });
