@@ -16,6 +16,7 @@ namespace vantry {
 
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
+class MergeToolTextView;
 class MergeToolTextViewController;
 
 // The compare view: two panes side by side joined by the link strip, kept
@@ -72,6 +73,7 @@ class Keel2ViewController : public QWidget {
   bool wraps(bool option) const;
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
   void paneDidScroll();
+  void scrollIntoView(MergeToolTextView& view, platform::TextRange run);
 
   std::unique_ptr<MergeSplitViewController> m_split;
   Keel2ViewControllerDelegate* m_delegate = nullptr;

@@ -234,9 +234,23 @@ scrollAnchoring::ScrollAnchor MergeToolTextViewController::scrollAnchor() const 
 }
 
 void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& anchor, double heightDifference) {
-  const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), rect(anchor.segmentIndex),
-                                                           anchor.fraction, anchor.ratio, heightDifference);
-  if (y) m_textView->setScrollY(*y);
+  // Lines not drawn yet count with estimated heights: once the lines in
+  // sight are measured the target moves, so it is worked out once more.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), rect(anchor.segmentIndex),
+                                                             anchor.fraction, anchor.ratio, heightDifference);
+    if (!y) return;
+    m_textView->setScrollY(*y);
+    layOutVisibleText();
+  }
+}
+
+void MergeToolTextViewController::layOutVisibleText() const {
+  const double top = m_textView->scrollY();
+  const qsizetype first = m_textView->characterIndexAt(QPointF(0, top));
+  const qsizetype last = m_textView->characterIndexAt(
+      QPointF(m_textView->viewport()->width(), top + m_textView->viewport()->height()));
+  m_textView->rangeRects({first, last - first});
 }
 
 dividerLinks::SegmentIndexRange MergeToolTextViewController::visibleEntryRange() const {

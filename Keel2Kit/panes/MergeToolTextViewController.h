@@ -83,6 +83,8 @@ class MergeToolTextViewController : public QObject {
   std::optional<QRectF> rect(std::int64_t segmentIndex) const;
   scrollAnchoring::ScrollAnchor scrollAnchor() const;
   void follow(const scrollAnchoring::ScrollAnchor& anchor, double heightDifference);
+  // Measures the lines in sight, so that what is drawn next does not move.
+  void layOutVisibleText() const;
 
   // For the divider links: the segment indexes in sight, and the extents of
   // the change segments among `range`, in text order.

@@ -178,30 +178,53 @@ TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
   const auto [left, right] = twoFiles();
   show(left, right, dark);
   MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
-  const QImage image = view->grab().toImage();
-  strip->updatePathsIfNeeded();
-  ASSERT_FALSE(strip->paths().empty());
-
-  for (const MergeToolDividerPathsView::IndexAndPath& band : strip->paths()) {
-    SCOPED_TRACE(band.index);
-    const QColor fill = view->style().shadesOf(band.type).faintFillColor;
-    // The middle of the band on the strip, and the same height on each pane.
-    const QRectF box = band.path.boundingRect();
-    const QPointF middle(strip->width() / 2.0, box.center().y());
-    if (!band.path.contains(middle) || middle.y() < 2 || middle.y() > strip->height() - 2) continue;
-    const QPoint onStrip = strip->mapTo(view.get(), middle.toPoint());
-    EXPECT_TRUE(near(image.pixelColor(onStrip), fill)) << "the link is drawn in the band's colour";
-
-    const std::optional<QRectF> rect = view->rightPane()->rect(band.index);
-    ASSERT_TRUE(rect);
-    MergeToolTextView* pane = view->rightPane()->textView();
-    const double y = rect->center().y() - pane->contentOffset().y();
-    if (y < 0 || y > pane->viewport()->height()) continue;
-    const QPoint onPane = pane->viewport()->mapTo(view.get(), QPoint(pane->viewport()->width() - 4, int(y)));
-    EXPECT_TRUE(near(image.pixelColor(onPane), fill)) << "the band behind the segment in the right pane";
-  }
-  if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
-    image.save(QStringLiteral("%1/compare-%2.png").arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+  // First at the top, then at the insertion, whose left side is a placeholder.
+  for (const QString& where : {QStringLiteral("top"), QStringLiteral("insertion")}) {
+    SCOPED_TRACE(where.toStdString());
+    if (where == QStringLiteral("insertion")) {
+      while (segmentTypeOfSegmentIndex(text(view->rightPane()), selected()) != SegmentType::insertion) {
+        view->nextChange();
+      }
+    }
+    QApplication::processEvents();
+    const QImage image = view->grab().toImage();
+    strip->updatePathsIfNeeded();
+    ASSERT_FALSE(strip->paths().empty());
+    int probed = 0;
+    for (const MergeToolDividerPathsView::IndexAndPath& band : strip->paths()) {
+      SCOPED_TRACE(band.index);
+      const QColor fill = view->style().shadesOf(band.type).faintFillColor;
+      // The middle of the link on the strip, and the segment's middle in the right pane.
+      // The band's span down the strip's middle column, inside the strip.
+      const double x = strip->width() / 2.0;
+      int spanTop = -1;
+      int spanBottom = -1;
+      for (int y = 0; y < strip->height(); ++y) {
+        if (!band.path.contains(QPointF(x, y))) continue;
+        if (spanTop < 0) spanTop = y;
+        spanBottom = y;
+      }
+      if (spanTop < 0 || spanBottom - spanTop < 6) continue;
+      const QPointF middle(x, (spanTop + spanBottom) / 2.0);
+      EXPECT_TRUE(near(image.pixelColor(strip->mapTo(view.get(), middle.toPoint())), fill))
+          << "the link is drawn in the band's colour";
+      const std::optional<QRectF> rect = view->rightPane()->rect(band.index);
+      ASSERT_TRUE(rect);
+      MergeToolTextView* pane = view->rightPane()->textView();
+      const int y = int(rect->center().y() - pane->contentOffset().y());
+      const QPoint onPane = pane->viewport()->mapTo(view.get(), QPoint(pane->viewport()->width() - 4, y));
+      EXPECT_TRUE(near(image.pixelColor(onPane), fill)) << "the band behind the segment in the right pane";
+      // Just above the band's top on the right edge of the strip is background.
+      const QPoint above = strip->mapTo(view.get(), QPoint(strip->width() - 3, int(y - rect->height() / 2 - 4)));
+      EXPECT_TRUE(near(image.pixelColor(above), view->style().textBackground)) << "nothing drawn off the band";
+      ++probed;
+    }
+    EXPECT_GE(probed, 1);
+    if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
+      image.save(QStringLiteral("%1/compare-%2-%3.png")
+                     .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                          where));
+    }
   }
 }
 
