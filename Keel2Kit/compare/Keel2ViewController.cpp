@@ -2,6 +2,7 @@
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
+#include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
@@ -34,6 +35,7 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
             &Keel2ViewController::paneDidScroll);
   }
   setAppearance(ColourwayShades::currentlyDark());
+  m_hud = new Keel2HUDView(this);
 }
 
 Keel2ViewController::~Keel2ViewController() = default;
@@ -135,7 +137,11 @@ void Keel2ViewController::previousChange(bool option) {
 }
 
 void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
-  if (step.loop != changeNavigation::Loop::none) Q_EMIT didLoop(step.loop);
+  if (step.loop != changeNavigation::Loop::none) {
+    m_hud->state().show(step.loop == changeNavigation::Loop::toTop ? HUDState::Type::loopToTop
+                                                                    : HUDState::Type::loopToBottom);
+    Q_EMIT didLoop(step.loop);
+  }
   if (step.fileChange != changeNavigation::FileChange::none) {
     // After the step has returned, and only while the host is still there.
     QPointer<Keel2ViewController> self(this);

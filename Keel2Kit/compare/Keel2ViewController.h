@@ -14,6 +14,7 @@ class QWheelEvent;
 
 namespace vantry {
 
+class Keel2HUDView;
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
 class MergeToolTextView;
@@ -39,6 +40,8 @@ class Keel2ViewController : public QWidget {
   // families for one appearance, and hands them to every pane and strip.
   void setAppearance(bool dark);
   const PaneStyle& style() const { return m_style; }
+  // The overlay for loading and navigation messages.
+  Keel2HUDView* hud() const { return m_hud; }
 
   // Fills the panes and places the first selection.
   void load(const DiffToolAttributedStrings& texts);
@@ -63,7 +66,7 @@ class Keel2ViewController : public QWidget {
   void previousChange(bool option = false);
 
  Q_SIGNALS:
-  // A step wrapped around to the other end of the text.
+  // A step wrapped around to the other end of the text (the overlay shows it).
   void didLoop(changeNavigation::Loop loop);
 
  protected:
@@ -78,6 +81,7 @@ class Keel2ViewController : public QWidget {
   std::unique_ptr<MergeSplitViewController> m_split;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
   PaneStyle m_style;
+  Keel2HUDView* m_hud;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   bool m_isUpdatingScrollPositions = false;
 };

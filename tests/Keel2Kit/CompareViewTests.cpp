@@ -1,5 +1,6 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
@@ -132,6 +133,7 @@ TEST_F(CompareView, NoChangeAndOneChange) {
   view->nextChange();
   EXPECT_EQ(selected(), one.front()) << "the only change again, after the loop display";
   EXPECT_EQ(again.count(), 1);
+  EXPECT_EQ(view->hud()->state().type(), HUDState::Type::loopToTop);
 }
 
 TEST_F(CompareView, RepositoryWindowMovesToTheNextFileUnlessOptionIsHeld) {
