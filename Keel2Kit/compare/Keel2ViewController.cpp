@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
@@ -22,10 +23,17 @@
 namespace vantry {
 
 Keel2ViewController::Keel2ViewController(QWidget* parent)
-    : QWidget(parent), m_split(std::make_unique<MergeSplitViewController>()) {
+    : QWidget(parent),
+      m_split(std::make_unique<MergeSplitViewController>()),
+      m_header(new Keel2HeaderViewController(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_header);
   layout->addWidget(m_split->splitView());
+  // The headings follow the panes' edges as the divider or the view moves them.
+  leftPane()->textView()->installEventFilter(this);
+  rightPane()->textView()->installEventFilter(this);
   const PaneSyntaxStyler styler = comparePaneSyntaxStyler(ThemeManager::shared());
   for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
     pane->setSyntaxStyler(styler);
@@ -38,7 +46,13 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
   m_hud = new Keel2HUDView(this);
 }
 
-Keel2ViewController::~Keel2ViewController() = default;
+Keel2ViewController::~Keel2ViewController() {
+  // The panes go before this view; their events must not reach it on the way.
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    pane->textView()->removeEventFilter(this);
+    pane->textView()->viewport()->removeEventFilter(this);
+  }
+}
 
 MergeToolTextViewController* Keel2ViewController::leftPane() const { return m_split->leftTextViewController(); }
 MergeToolTextViewController* Keel2ViewController::rightPane() const { return m_split->rightTextViewController(); }
@@ -110,6 +124,12 @@ void Keel2ViewController::updateScrollPositions(bool force) {
 }
 
 void Keel2ViewController::paneDidScroll() { updateScrollPositions(false); }
+
+void Keel2ViewController::alignHeader() {
+  const QWidget* left = leftPane()->textView();
+  const QWidget* right = rightPane()->textView();
+  m_header->alignWithPanes(left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x());
+}
 
 void Keel2ViewController::scrollWheel(QWheelEvent* event) {
   const ScrollDriver drive = scrollDriver();
@@ -185,6 +205,10 @@ void Keel2ViewController::scrollIntoView(MergeToolTextView& view, platform::Text
 }
 
 bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    alignHeader();
+  }
   if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
       if (watched == pane->textView()->viewport()) m_overridingDriver = pane;

@@ -15,6 +15,7 @@ class QWheelEvent;
 namespace vantry {
 
 class Keel2HUDView;
+class Keel2HeaderViewController;
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
 class MergeToolTextView;
@@ -42,6 +43,7 @@ class Keel2ViewController : public QWidget {
   const PaneStyle& style() const { return m_style; }
   // The overlay for loading and navigation messages.
   Keel2HUDView* hud() const { return m_hud; }
+  Keel2HeaderViewController* headerViewController() const { return m_header; }
 
   // Fills the panes and places the first selection.
   void load(const DiffToolAttributedStrings& texts);
@@ -76,12 +78,14 @@ class Keel2ViewController : public QWidget {
   bool wraps(bool option) const;
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
   void paneDidScroll();
+  void alignHeader();
   void scrollIntoView(MergeToolTextView& view, platform::TextRange run);
 
   std::unique_ptr<MergeSplitViewController> m_split;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
   PaneStyle m_style;
   Keel2HUDView* m_hud;
+  Keel2HeaderViewController* m_header;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   bool m_isUpdatingScrollPositions = false;
 };

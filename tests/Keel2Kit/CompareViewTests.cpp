@@ -1,10 +1,12 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
+#include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
@@ -171,6 +173,28 @@ TEST_F(CompareView, FollowerShowsTheDriversSegment) {
       EXPECT_EQ(follower->scrollAnchor().segmentIndex, anchor.segmentIndex);
     }
   }
+}
+
+TEST_F(CompareView, HeadingsFollowThePaneEdges) {
+  show(QStringLiteral("a\nb\n"), QStringLiteral("a\nc\n"));
+  Keel2HeaderViewController* header = view->headerViewController();
+  MergeToolTextView* left = view->leftPane()->textView();
+  MergeToolTextView* right = view->rightPane()->textView();
+  const auto check = [&] {
+    QApplication::processEvents();
+    EXPECT_EQ(header->leftHeadingGeometry().right() + 1, left->mapTo(view.get(), QPoint(left->width(), 0)).x());
+    EXPECT_EQ(header->rightHeadingGeometry().left(), right->mapTo(view.get(), QPoint(0, 0)).x());
+    EXPECT_EQ(header->rightHeadingGeometry().right(), view->width() - 1);
+    const QRect swap = header->swapStack()->geometry();
+    EXPECT_GE(swap.center().x(), header->leftHeadingGeometry().right());
+    EXPECT_LE(swap.center().x(), header->rightHeadingGeometry().left()) << "the swap button over the strip";
+  };
+  check();
+  view->mergeSplitViewController()->splitView()->setSizes({360, 540});
+  check();
+  view->resize(1100, 500);
+  check();
+  EXPECT_TRUE(header->middleStack()->isHidden()) << "two panes: no middle heading";
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
