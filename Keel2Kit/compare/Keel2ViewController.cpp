@@ -2,6 +2,7 @@
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
+#include "Keel2Kit/compare/ConflictMarkersNotice.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
@@ -75,9 +76,24 @@ void Keel2ViewController::setAppearance(bool dark) {
   m_split->setStyle(m_style);
 }
 
-void Keel2ViewController::load(const DiffToolAttributedStrings& texts) {
-  leftPane()->textView()->textStorage()->setAttributedString(*texts.left);
-  rightPane()->textView()->textStorage()->setAttributedString(*texts.right);
+void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path) {
+  const SharedAttributedString left = texts.leftAttributedString();
+  const SharedAttributedString right = texts.rightAttributedString();
+  if (!texts.hasPreexistingConflictMarkers()) {
+    fill(*left, *right);
+    return;
+  }
+  QPointer<Keel2ViewController> self(this);
+  QWidget* sheetWindow = isVisible() ? window() : nullptr;
+  platform::ui::AlertPresenter::current().present(preexistingConflictMarkersAlert(path), sheetWindow,
+                                                  [self, left, right](int) {
+                                                    if (self) self->fill(*left, *right);
+                                                  });
+}
+
+void Keel2ViewController::fill(const platform::AttributedString& left, const platform::AttributedString& right) {
+  leftPane()->textView()->textStorage()->setAttributedString(left);
+  rightPane()->textView()->textStorage()->setAttributedString(right);
   for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
     pane->viewWillAppear();
     pane->textView()->setSelectedRange({0, 0});

@@ -45,8 +45,10 @@ class Keel2ViewController : public QWidget {
   Keel2HUDView* hud() const { return m_hud; }
   Keel2HeaderViewController* headerViewController() const { return m_header; }
 
-  // Fills the panes and places the first selection.
-  void load(const DiffToolAttributedStrings& texts);
+  // Fills the panes and places the first selection. Texts that already
+  // held conflict markers are shown only after the user was warned;
+  // `path` names the loaded file in the warning.
+  void load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path = std::nullopt);
 
   // The pane that scrolls and the panes that follow it; no driver without panes.
   struct ScrollDriver {
@@ -77,6 +79,7 @@ class Keel2ViewController : public QWidget {
  private:
   bool wraps(bool option) const;
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
+  void fill(const platform::AttributedString& left, const platform::AttributedString& right);
   void paneDidScroll();
   void alignHeader();
   void scrollIntoView(MergeToolTextView& view, platform::TextRange run);

@@ -1,5 +1,6 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/compare/ConflictMarkersNotice.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -195,6 +196,60 @@ TEST_F(CompareView, HeadingsFollowThePaneEdges) {
   view->resize(1100, 500);
   check();
   EXPECT_TRUE(header->middleStack()->isHidden()) << "two panes: no middle heading";
+}
+
+namespace {
+
+// A merge result that already held conflict markers.
+struct MarkedTexts : Keel2AttributedStringsProvider {
+  SharedAttributedString left;
+  SharedAttributedString right;
+  SharedAttributedString leftAttributedString() const override { return left; }
+  SharedAttributedString middleAttributedString() const override { return left; }
+  SharedAttributedString rightAttributedString() const override { return right; }
+  std::int64_t conflictCount() const override { return 0; }
+  bool hasMiddleContent() const override { return false; }
+  bool hasPreexistingConflictMarkers() const override { return true; }
+  Encoding outputEncoding() const override { return Encoding::utf8(); }
+};
+
+class HeldAlert : public platform::ui::AlertPresenter {
+ public:
+  void present(const platform::ui::Alert& alert, QWidget* window, Response done) override {
+    shown = alert;
+    sheetWindow = window;
+    pending = std::move(done);
+  }
+  std::optional<platform::ui::Alert> shown;
+  QWidget* sheetWindow = nullptr;
+  Response pending;
+};
+
+}  // namespace
+
+TEST_F(CompareView, PreexistingConflictMarkersWarnBeforeTheTextsShow) {
+  show(QStringLiteral("a\n"), QStringLiteral("b\n"));
+  HeldAlert alerts;
+  platform::ui::AlertPresenter::setCurrent(&alerts);
+  MarkedTexts texts;
+  texts.left = std::make_shared<const AttributedString>(makeContextAttributedString(QStringLiteral("<<<<<<< x\n")));
+  texts.right = texts.left;
+  view->load(texts, QStringLiteral("/repo/sub/file.txt"));
+  ASSERT_TRUE(alerts.shown);
+  EXPECT_EQ(alerts.shown->style, platform::ui::Alert::Style::warning);
+  EXPECT_TRUE(alerts.shown->informativeText.startsWith(QStringLiteral("file.txt already contained")));
+  EXPECT_EQ(alerts.sheetWindow, view->window()) << "a sheet on the view's window";
+  EXPECT_EQ(text(view->leftPane()).string(), QStringLiteral("a\n")) << "the load waits for the warning";
+  alerts.pending(0);
+  EXPECT_EQ(text(view->leftPane()).string(), QStringLiteral("<<<<<<< x\n"));
+
+  view->hide();
+  alerts.shown.reset();
+  view->load(texts);
+  ASSERT_TRUE(alerts.shown);
+  EXPECT_TRUE(alerts.shown->informativeText.startsWith(QStringLiteral("<filename> already")));
+  EXPECT_EQ(alerts.sheetWindow, nullptr) << "without a window: modal for the application";
+  platform::ui::AlertPresenter::setCurrent(nullptr);
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
