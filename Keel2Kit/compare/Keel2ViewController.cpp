@@ -8,6 +8,7 @@
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
@@ -94,6 +95,10 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, cons
 void Keel2ViewController::fill(const platform::AttributedString& left, const platform::AttributedString& right) {
   leftPane()->textView()->textStorage()->setAttributedString(left);
   rightPane()->textView()->textStorage()->setAttributedString(right);
+  m_miniDiffs = std::make_unique<StaticMiniDiffManager>(
+      leftPane()->textView(), rightPane()->textView(),
+      leftPane()->textView()->drawsNewlinesIfCarriageReturnDetected());
+  m_miniDiffs->update();
   for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
     pane->viewWillAppear();
     pane->textView()->setSelectedRange({0, 0});

@@ -18,6 +18,7 @@ class Keel2HUDView;
 class Keel2HeaderViewController;
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
+class StaticMiniDiffManager;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
@@ -44,6 +45,8 @@ class Keel2ViewController : public QWidget {
   // The overlay for loading and navigation messages.
   Keel2HUDView* hud() const { return m_hud; }
   Keel2HeaderViewController* headerViewController() const { return m_header; }
+  // The word-level marks of the current load.
+  StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
 
   // Fills the panes and places the first selection. Texts that already
   // held conflict markers are shown only after the user was warned;
@@ -89,6 +92,7 @@ class Keel2ViewController : public QWidget {
   PaneStyle m_style;
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
+  std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   bool m_isUpdatingScrollPositions = false;
 };

@@ -8,12 +8,15 @@
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/compare/StaticMiniDiffManager.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +253,41 @@ TEST_F(CompareView, PreexistingConflictMarkersWarnBeforeTheTextsShow) {
   EXPECT_TRUE(alerts.shown->informativeText.startsWith(QStringLiteral("<filename> already")));
   EXPECT_EQ(alerts.sheetWindow, nullptr) << "without a window: modal for the application";
   platform::ui::AlertPresenter::setCurrent(nullptr);
+}
+
+TEST_F(CompareView, ChangedWordsAreMarkedInsideModifiedSegments) {
+  show(QStringLiteral("keep\nthe red fox\nkeep\n"), QStringLiteral("keep\nthe blue fox\nkeep\nnew line\n"));
+  const auto marked = [&](MergeToolTextViewController* pane) {
+    QString words;
+    const AttributedString& t = text(pane);
+    t.enumerateAttribute(keel2HighlightKey(), TextRange{0, t.length()},
+                         [&](const platform::AttributeValue& value, TextRange run, bool&) {
+                           if (!value.as<SegmentType>()) return;
+                           EXPECT_EQ(*value.as<SegmentType>(), SegmentType::modification);
+                           words += t.string().mid(run.location, run.length) + QLatin1Char('|');
+                         });
+    return words;
+  };
+  // The words are compared off the main thread; the marks may already be there.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !marked(view->rightPane()).isEmpty(); }, 5000));
+  EXPECT_EQ(marked(view->leftPane()), QStringLiteral("red|"));
+  EXPECT_EQ(marked(view->rightPane()), QStringLiteral("blue|")) << "the inserted line gets no word marks";
+}
+
+TEST_F(CompareView, AReplacedManagerWritesNothing) {
+  show(QStringLiteral("the red fox\n"), QStringLiteral("the blue fox\n"));
+  MergeToolTextView* left = view->leftPane()->textView();
+  left->textStorage()->setAttributedString(*compareTexts(QStringLiteral("a b\n"), QStringLiteral("a c\n"), false,
+                                                         true, true)->left);
+  auto manager = std::make_unique<StaticMiniDiffManager>(left, view->rightPane()->textView(), false);
+  manager->update();
+  manager.reset();
+  QTest::qWait(200);
+  const AttributedString& t = text(view->leftPane());
+  bool any = false;
+  t.enumerateAttribute(keel2HighlightKey(), TextRange{0, t.length()},
+                       [&](const platform::AttributeValue& value, TextRange, bool&) { any = any || value.as<SegmentType>(); });
+  EXPECT_FALSE(any);
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
