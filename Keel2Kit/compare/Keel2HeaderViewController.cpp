@@ -37,9 +37,8 @@ Keel2HeaderViewController::Keel2HeaderViewController(QWidget* parent)
   swapRow->setContentsMargins(0, 0, 0, 0);
   swapRow->addWidget(m_swapButton);
   m_middle->hide();
+  setFixedHeight(kHeight);
 }
-
-QSize Keel2HeaderViewController::sizeHint() const { return QSize(QWidget::sizeHint().width(), kHeight); }
 
 void Keel2HeaderViewController::alignWithPanes(int leftPaneRight, int rightPaneLeft) {
   m_leftPaneRight = leftPaneRight;

@@ -31,8 +31,6 @@ class Keel2HeaderViewController : public QWidget {
   QRect leftHeadingGeometry() const;
   QRect rightHeadingGeometry() const;
 
-  QSize sizeHint() const override;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -199,6 +199,7 @@ TEST_F(CompareView, HeadingsFollowThePaneEdges) {
   view->resize(1100, 500);
   check();
   EXPECT_TRUE(header->middleStack()->isHidden()) << "two panes: no middle heading";
+  EXPECT_LT(header->height(), 40) << "a strip, not a share of the view";
 }
 
 namespace {
