@@ -8,6 +8,7 @@
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
@@ -26,13 +27,17 @@ namespace vantry {
 
 Keel2ViewController::Keel2ViewController(QWidget* parent)
     : QWidget(parent),
-      m_split(std::make_unique<MergeSplitViewController>()),
+      m_tabs(new OneTwoWayTabViewController(this)),
       m_header(new Keel2HeaderViewController(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_header);
-  layout->addWidget(m_split->splitView());
+  layout->addWidget(m_tabs);
+  connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this, [this](OneTwoWayTabViewController::Tab tab) {
+    m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
+    alignHeader();
+  });
   // The headings follow the panes' edges as the divider or the view moves them.
   leftPane()->textView()->installEventFilter(this);
   rightPane()->textView()->installEventFilter(this);
@@ -56,14 +61,21 @@ Keel2ViewController::~Keel2ViewController() {
   }
 }
 
-MergeToolTextViewController* Keel2ViewController::leftPane() const { return m_split->leftTextViewController(); }
-MergeToolTextViewController* Keel2ViewController::rightPane() const { return m_split->rightTextViewController(); }
+MergeSplitViewController* Keel2ViewController::mergeSplitViewController() const {
+  return m_tabs->mergeSplitViewController();
+}
+MergeToolTextViewController* Keel2ViewController::leftPane() const {
+  return mergeSplitViewController()->leftTextViewController();
+}
+MergeToolTextViewController* Keel2ViewController::rightPane() const {
+  return mergeSplitViewController()->rightTextViewController();
+}
 
 void Keel2ViewController::setAppearance(bool dark) {
   ThemeManager& themes = ThemeManager::shared();
   themes.setIsDark(dark);
   m_style = comparePaneStyle(dark, themes.currentTheme());
-  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane(), m_tabs->oneWayTextViewController()}) {
     MergeToolTextView* view = pane->textView();
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, m_style.textBackground);
@@ -74,7 +86,8 @@ void Keel2ViewController::setAppearance(bool dark) {
       return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
     });
   }
-  m_split->setStyle(m_style);
+  mergeSplitViewController()->setStyle(m_style);
+  m_tabs->oneWayTextViewController()->setStyle(m_style);
 }
 
 void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path) {
@@ -92,7 +105,12 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, cons
                                                   });
 }
 
+void Keel2ViewController::loadSingleText(const platform::AttributedString& text) { m_tabs->showSingleText(text); }
+
+void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
+
 void Keel2ViewController::fill(const platform::AttributedString& left, const platform::AttributedString& right) {
+  m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   leftPane()->textView()->textStorage()->setAttributedString(left);
   rightPane()->textView()->textStorage()->setAttributedString(right);
   m_miniDiffs = std::make_unique<StaticMiniDiffManager>(
@@ -119,6 +137,7 @@ Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
   MergeToolTextViewController* right = rightPane();
   left->updateContentInsets();
   right->updateContentInsets();
+  if (m_tabs->selectedTab() == OneTwoWayTabViewController::oneWay) return {};
   if (m_overridingDriver == left) return {left, {right}};
   if (m_overridingDriver == right) return {right, {left}};
   if (left->scrollMetrics().textHeight > right->scrollMetrics().textHeight) return {left, {right}};
@@ -140,7 +159,7 @@ void Keel2ViewController::updateScrollPositions(bool force) {
     const double difference = maximumPaneHeightDifference();
     for (MergeToolTextViewController* follower : drive.followers) follower->follow(anchor, difference);
   }
-  m_split->invalidateDividerPaths();
+  mergeSplitViewController()->invalidateDividerPaths();
   m_isUpdatingScrollPositions = false;
 }
 
@@ -164,6 +183,10 @@ bool Keel2ViewController::wraps(bool option) const {
 
 void Keel2ViewController::nextChange(bool option) {
   MergeToolTextViewController* pane = scrollDriver().driver;
+  if (!pane) {
+    if (!option) apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
+    return;
+  }
   MergeToolTextView* view = pane->textView();
   apply(*pane, changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
                                             view->selectedEntryIndex(), wraps(option)));
@@ -171,6 +194,10 @@ void Keel2ViewController::nextChange(bool option) {
 
 void Keel2ViewController::previousChange(bool option) {
   MergeToolTextViewController* pane = scrollDriver().driver;
+  if (!pane) {
+    if (!option) apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::previous});
+    return;
+  }
   MergeToolTextView* view = pane->textView();
   apply(*pane,
         changeNavigation::previousChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
@@ -200,7 +227,7 @@ void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeN
   if (view->isEditable()) {
     view->setSelectedRange({std::max<qsizetype>(run->end() - 1, 0), 0});
   } else {
-    m_split->applySelectedEntry(*step.selected);
+    mergeSplitViewController()->applySelectedEntry(*step.selected);
   }
   const bool setsDriver = m_overridingDriver == nullptr;
   if (setsDriver) m_overridingDriver = &pane;

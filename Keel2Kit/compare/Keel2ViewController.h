@@ -18,6 +18,7 @@ class Keel2HUDView;
 class Keel2HeaderViewController;
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
+class OneTwoWayTabViewController;
 class StaticMiniDiffManager;
 class MergeToolTextView;
 class MergeToolTextViewController;
@@ -34,7 +35,8 @@ class Keel2ViewController : public QWidget {
   ~Keel2ViewController() override;
 
   void setDelegate(Keel2ViewControllerDelegate* delegate) { m_delegate = delegate; }
-  MergeSplitViewController* mergeSplitViewController() const { return m_split.get(); }
+  OneTwoWayTabViewController* oneTwoWayTabViewController() const { return m_tabs; }
+  MergeSplitViewController* mergeSplitViewController() const;
   MergeToolTextViewController* leftPane() const;
   MergeToolTextViewController* rightPane() const;
 
@@ -52,8 +54,13 @@ class Keel2ViewController : public QWidget {
   // held conflict markers are shown only after the user was warned;
   // `path` names the loaded file in the warning.
   void load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path = std::nullopt);
+  // A file that exists on one side only, in the single pane.
+  void loadSingleText(const platform::AttributedString& text);
+  // Content that is not text.
+  void showBinary();
 
-  // The pane that scrolls and the panes that follow it; no driver without panes.
+  // The pane that scrolls and the panes that follow it; no driver while a
+  // single text is shown.
   struct ScrollDriver {
     MergeToolTextViewController* driver = nullptr;
     std::vector<MergeToolTextViewController*> followers;
@@ -68,7 +75,8 @@ class Keel2ViewController : public QWidget {
   void scrollWheel(QWheelEvent* event);
 
   // Change steps; `option` wraps at the ends also where the window would
-  // move to another file.
+  // move to another file. With no pane driving (a single text) a step moves
+  // to another file at once, or does nothing with `option`.
   void nextChange(bool option = false);
   void previousChange(bool option = false);
 
@@ -87,7 +95,7 @@ class Keel2ViewController : public QWidget {
   void alignHeader();
   void scrollIntoView(MergeToolTextView& view, platform::TextRange run);
 
-  std::unique_ptr<MergeSplitViewController> m_split;
+  OneTwoWayTabViewController* m_tabs;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
   PaneStyle m_style;
   Keel2HUDView* m_hud;

@@ -8,6 +8,7 @@
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
@@ -289,6 +290,33 @@ TEST_F(CompareView, AReplacedManagerWritesNothing) {
   t.enumerateAttribute(keel2HighlightKey(), TextRange{0, t.length()},
                        [&](const platform::AttributeValue& value, TextRange, bool&) { any = any || value.as<SegmentType>(); });
   EXPECT_FALSE(any);
+}
+
+TEST_F(CompareView, SingleTextTabHasNoDriverAndChangesFilesAtOnce) {
+  show(QStringLiteral("a\nb\n"), QStringLiteral("a\nc\n"));
+  FileMover mover;
+  view->setDelegate(&mover);
+  OneTwoWayTabViewController* tabs = view->oneTwoWayTabViewController();
+  view->loadSingleText(makeContextAttributedString(QStringLiteral("first\n")));
+  view->loadSingleText(makeContextAttributedString(QStringLiteral("only\n")));
+  EXPECT_EQ(tabs->selectedTab(), OneTwoWayTabViewController::oneWay);
+  EXPECT_EQ(text(tabs->oneWayTextViewController()).string(), QStringLiteral("only\n")) << "replaced, not appended";
+  EXPECT_TRUE(view->headerViewController()->swapStack()->isHidden());
+  EXPECT_EQ(view->scrollDriver().driver, nullptr);
+
+  view->nextChange(true);
+  view->previousChange();
+  QApplication::processEvents();
+  EXPECT_EQ(mover.next, 0) << "with Option: nothing";
+  EXPECT_EQ(mover.previous, 1);
+
+  view->showBinary();
+  EXPECT_EQ(tabs->selectedTab(), OneTwoWayTabViewController::binary);
+  view->load(*compareTexts(QStringLiteral("a\n"), QStringLiteral("b\n"), false, true, true));
+  EXPECT_EQ(tabs->selectedTab(), OneTwoWayTabViewController::multiWay) << "two texts bring the panes back";
+  EXPECT_FALSE(view->headerViewController()->swapStack()->isHidden());
+  EXPECT_NE(view->scrollDriver().driver, nullptr);
+  view->setDelegate(nullptr);
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
