@@ -7,6 +7,7 @@
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
+#include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
@@ -69,6 +70,19 @@ MergeToolTextViewController* Keel2ViewController::leftPane() const {
 }
 MergeToolTextViewController* Keel2ViewController::rightPane() const {
   return mergeSplitViewController()->rightTextViewController();
+}
+
+namespace {
+QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
+}  // namespace
+
+QRect Keel2ViewController::leftPaneHorizontalExtent() const { return inWindow(leftPane()->textView()); }
+QRect Keel2ViewController::rightPaneHorizontalExtent() const { return inWindow(rightPane()->textView()); }
+
+double Keel2ViewController::paneBoundaryX() const {
+  if (m_tabs->selectedTab() != OneTwoWayTabViewController::multiWay) return rect().width() / 2.0;
+  const QWidget* strip = mergeSplitViewController()->leftDivider();
+  return strip->mapTo(this, QPointF(strip->width() / 2.0, 0)).x();
 }
 
 void Keel2ViewController::setAppearance(bool dark) {

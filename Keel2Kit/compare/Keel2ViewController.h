@@ -40,6 +40,13 @@ class Keel2ViewController : public QWidget {
   MergeToolTextViewController* leftPane() const;
   MergeToolTextViewController* rightPane() const;
 
+  // Where the panes are, for what the window places over them: each pane's
+  // rect in window coordinates, and the x of the strip between the panes
+  // in this view (the middle of the view while a single text is shown).
+  QRect leftPaneHorizontalExtent() const;
+  QRect rightPaneHorizontalExtent() const;
+  double paneBoundaryX() const;
+
   // Builds the panes' fonts and colours from the theme and the diff colour
   // families for one appearance, and hands them to every pane and strip.
   void setAppearance(bool dark);

@@ -319,6 +319,41 @@ TEST_F(CompareView, SingleTextTabHasNoDriverAndChangesFilesAtOnce) {
   view->setDelegate(nullptr);
 }
 
+TEST_F(CompareView, PaneGeometryFollowsTheDivider) {
+  show(QStringLiteral("a\nb\n"), QStringLiteral("a\nc\n"));
+  MergeToolSplitView* split = view->mergeSplitViewController()->splitView();
+  split->setSizes({320, 580});
+  QApplication::processEvents();
+  const QRect left = view->leftPaneHorizontalExtent();
+  const QRect right = view->rightPaneHorizontalExtent();
+  EXPECT_LT(left.right(), right.left());
+  const double boundary = view->paneBoundaryX();
+  EXPECT_GT(boundary, left.right());
+  EXPECT_LT(boundary, right.left()) << "the strip's middle, not the view's";
+  EXPECT_LT(boundary, view->width() / 2.0);
+
+  view->loadSingleText(makeContextAttributedString(QStringLiteral("x\n")));
+  EXPECT_DOUBLE_EQ(view->paneBoundaryX(), view->width() / 2.0);
+}
+
+TEST_F(CompareView, AClickOnABandSelectsItsSegmentEverywhere) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  strip->updatePathsIfNeeded();
+  ASSERT_FALSE(strip->paths().empty());
+  const auto& band = strip->paths().front();
+  const QPointF inside(strip->width() / 2.0, band.path.boundingRect().center().y());
+  ASSERT_TRUE(band.path.contains(inside));
+  view->nextChange();
+  ASSERT_NE(selected(), band.index);
+  EXPECT_FALSE(strip->clickAt(inside, 2)) << "a double click changes nothing";
+  EXPECT_TRUE(strip->clickAt(inside, 1));
+  EXPECT_EQ(selected(), band.index);
+  EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), band.index);
+  EXPECT_FALSE(strip->clickAt(QPointF(strip->width() / 2.0, -50), 1)) << "outside every band";
+}
+
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
