@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,25 @@ TEST_F(CompareView, AClickOnABandSelectsItsSegmentEverywhere) {
   EXPECT_EQ(selected(), band.index);
   EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), band.index);
   EXPECT_FALSE(strip->clickAt(QPointF(strip->width() / 2.0, -50), 1)) << "outside every band";
+}
+
+TEST_F(CompareView, AWheelOverEitherPaneScrollsBoth) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  for (MergeToolTextViewController* pane : {view->leftPane(), view->rightPane()}) {
+    SCOPED_TRACE(pane == view->leftPane() ? "left" : "right");
+    view->leftPane()->textView()->setScrollY(0);
+    view->rightPane()->textView()->setScrollY(0);
+    QWidget* viewport = pane->textView()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
+    EXPECT_GT(view->leftPane()->textView()->scrollY(), 0);
+    EXPECT_GT(view->rightPane()->textView()->scrollY(), 0);
+    EXPECT_EQ(view->leftPane()->scrollAnchor().segmentIndex, view->rightPane()->scrollAnchor().segmentIndex);
+  }
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
