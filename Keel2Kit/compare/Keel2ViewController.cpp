@@ -17,6 +17,7 @@
 #include "themes/ThemeManager.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -266,7 +267,31 @@ void Keel2ViewController::scrollIntoView(MergeToolTextView& view, platform::Text
   }
 }
 
+bool Keel2ViewController::handleKey(QKeyEvent* event) {
+  const bool down = event->key() == Qt::Key_Down;
+  if (!down && event->key() != Qt::Key_Up) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::ControlModifier) {
+    // The conflict steps; a comparison has none to step to, and the caret
+    // does not jump to the end either.
+    return true;
+  }
+  if (modifiers == Qt::AltModifier) {
+    down ? nextChange(true) : previousChange(true);
+    return true;
+  }
+  // Plain arrows step through the changes of a comparison and move the
+  // caret in a merge.
+  if (modifiers != Qt::NoModifier || !m_delegate || m_delegate->isMerge()) return false;
+  down ? nextChange(false) : previousChange(false);
+  return true;
+}
+
 bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
+      event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
   if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     alignHeader();

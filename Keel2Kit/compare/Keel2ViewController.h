@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
 class QWheelEvent;
 
 namespace vantry {
@@ -96,6 +97,7 @@ class Keel2ViewController : public QWidget {
 
  private:
   bool wraps(bool option) const;
+  bool handleKey(QKeyEvent* event);
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
   void fill(const platform::AttributedString& left, const platform::AttributedString& right);
   void paneDidScroll();

@@ -374,6 +374,39 @@ TEST_F(CompareView, AWheelOverEitherPaneScrollsBoth) {
   }
 }
 
+TEST_F(CompareView, ArrowKeysStepThroughChangesOfAComparison) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  FileMover comparison;
+  view->setDelegate(&comparison);
+  const std::vector<std::int64_t> all = changes(view->rightPane());
+  MergeToolTextView* pane = view->rightPane()->textView();
+  struct Case {
+    std::string name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::int64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"Down: next change", Qt::Key_Down, Qt::NoModifier, all[1]},
+      {"Up: previous change", Qt::Key_Up, Qt::NoModifier, all[0]},
+      {"Alt-Up on the first change wraps, also where files change at the ends", Qt::Key_Up, Qt::AltModifier,
+       all.back()},
+      {"Ctrl-Down: a conflict step, nothing in a comparison", Qt::Key_Down, Qt::ControlModifier, all.back()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::keyClick(pane, Qt::Key(c.key), c.modifiers);
+    EXPECT_EQ(selected(), c.expected);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(comparison.previous, 0);
+
+  view->setDelegate(nullptr);
+  QTest::keyClick(pane, Qt::Key_Down);
+  EXPECT_EQ(selected(), all.back()) << "without a host the arrows are the text view's own";
+}
+
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
