@@ -180,6 +180,14 @@ void Keel2ViewController::updateScrollPositions(bool force) {
 
 void Keel2ViewController::paneDidScroll() { updateScrollPositions(false); }
 
+void Keel2ViewController::refreshScrollPositions() {
+  // Now, and once more when the resize has been laid out.
+  updateScrollPositions(false);
+  QTimer::singleShot(0, this, [self = QPointer<Keel2ViewController>(this)] {
+    if (self) self->updateScrollPositions(false);
+  });
+}
+
 void Keel2ViewController::alignHeader() {
   const QWidget* left = leftPane()->textView();
   const QWidget* right = rightPane()->textView();
@@ -295,6 +303,7 @@ bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     alignHeader();
+    if (event->type() == QEvent::Resize) refreshScrollPositions();
   }
   if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {

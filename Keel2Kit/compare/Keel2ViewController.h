@@ -78,6 +78,8 @@ class Keel2ViewController : public QWidget {
   // mouse press, or the one being scrolled to a change.
   void setOverridingScrollPositionDriver(MergeToolTextViewController* pane) { m_overridingDriver = pane; }
   void updateScrollPositions(bool force);
+  // After the panes changed size: now and once more after the layout.
+  void refreshScrollPositions();
   double maximumPaneHeightDifference() const;
   // A wheel turned over any pane scrolls the driver; the others follow.
   void scrollWheel(QWheelEvent* event);

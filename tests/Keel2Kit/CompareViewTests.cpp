@@ -407,6 +407,21 @@ TEST_F(CompareView, ArrowKeysStepThroughChangesOfAComparison) {
   EXPECT_EQ(selected(), all.back()) << "without a host the arrows are the text view's own";
 }
 
+TEST_F(CompareView, PanesFollowAgainAfterAResize) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolTextViewController* driver = view->scrollDriver().driver;
+  driver->textView()->setScrollY(1500);
+  QApplication::processEvents();
+  view->resize(900, 260);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const std::int64_t segment = view->scrollDriver().driver->scrollAnchor().segmentIndex;
+  for (MergeToolTextViewController* follower : view->scrollDriver().followers) {
+    EXPECT_EQ(follower->scrollAnchor().segmentIndex, segment);
+  }
+}
+
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
