@@ -210,4 +210,76 @@ void MergeToolTextViewController::updateContentInsets() {
   m_textView->setTopContentInset(int(std::ceil(findBarHeight())));
 }
 
+scrollAnchoring::PaneMetrics MergeToolTextViewController::scrollMetrics() const {
+  const double visibleHeight = m_textView->viewport()->height();
+  const double overscroll = std::round(visibleHeight * m_textView->overscrollProportion());
+  return {m_textView->scrollY(), visibleHeight, 0, 0, m_textView->documentHeight() + overscroll};
+}
+
+std::optional<QRectF> MergeToolTextViewController::rect(std::int64_t segmentIndex) const {
+  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
+  const std::optional<platform::TextRange> range = rangeOfSegmentIndex(text, segmentIndex);
+  if (!range || range->isEmpty()) return std::nullopt;
+  return m_textView->boundingRect(*range);
+}
+
+scrollAnchoring::ScrollAnchor MergeToolTextViewController::scrollAnchor() const {
+  const scrollAnchoring::PaneMetrics metrics = scrollMetrics();
+  const double ratio = scrollAnchoring::ratio(metrics);
+  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
+  const double centreY = metrics.visibleY + metrics.visibleHeight / 2;
+  const qsizetype at = m_textView->characterIndexAt(QPointF(m_textView->viewport()->width() / 2.0, centreY));
+  const std::int64_t index = segmentIndexAt(text, scrollAnchoring::anchorCharacterIndex(at, text.length()));
+  return {index, scrollAnchoring::fraction(centreY, rect(index)), ratio};
+}
+
+void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& anchor, double heightDifference) {
+  // Lines not drawn yet count with estimated heights: once the lines in
+  // sight are measured the target moves, so it is worked out once more.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), rect(anchor.segmentIndex),
+                                                             anchor.fraction, anchor.ratio, heightDifference);
+    if (!y) return;
+    m_textView->setScrollY(*y);
+    layOutVisibleText();
+  }
+}
+
+void MergeToolTextViewController::layOutVisibleText() const {
+  const double top = m_textView->scrollY();
+  const qsizetype first = m_textView->characterIndexAt(QPointF(0, top));
+  const qsizetype last = m_textView->characterIndexAt(
+      QPointF(m_textView->viewport()->width(), top + m_textView->viewport()->height()));
+  m_textView->rangeRects({first, last - first});
+}
+
+dividerLinks::SegmentIndexRange MergeToolTextViewController::visibleEntryRange() const {
+  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
+  if (text.length() == 0) return {};
+  const double top = m_textView->scrollY();
+  const qsizetype first = m_textView->characterIndexAt(QPointF(0, top));
+  const qsizetype last = m_textView->characterIndexAt(
+      QPointF(m_textView->viewport()->width(), top + m_textView->viewport()->height()));
+  const std::int64_t start = segmentIndexAt(text, first);
+  return {start, segmentIndexAt(text, last) - start};
+}
+
+std::vector<dividerLinks::EntryExtents> MergeToolTextViewController::entryExtents(
+    dividerLinks::SegmentIndexRange range) const {
+  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
+  const std::optional<platform::TextRange> first = rangeOfSegmentIndex(text, range.location);
+  const std::optional<platform::TextRange> last = rangeOfSegmentIndex(text, range.location + range.length);
+  const qsizetype start = first ? first->location : 0;
+  const qsizetype end = last ? last->end() : 0;
+  if (end <= start) return {};
+  const QRectF extraLine = m_textView->extraLineFragmentRect();
+  std::vector<dividerLinks::EntryExtents> extents;
+  for (const NonContextSegment& run : nonContextSegments(text, {start, end - start})) {
+    const dividerLinks::RunShape shape{m_textView->boundingRect(run.range), extraLine, run.range.length,
+                                       isEmptySegmentAt(text, run.range.location), m_isMiddle};
+    extents.push_back(dividerLinks::entryExtents(run.index, run.type, shape));
+  }
+  return extents;
+}
+
 }  // namespace vantry

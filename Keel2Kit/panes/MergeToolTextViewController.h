@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GitKit/difftext/HighlightRequester.h"
+#include "Keel2Kit/compare/DividerLinkGeometry.h"
+#include "Keel2Kit/compare/ScrollAnchoring.h"
 #include "Keel2Kit/panes/MergeToolLineNumberCache.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/ParagraphStyle.h"
@@ -74,6 +76,20 @@ class MergeToolTextViewController : public QObject {
   void setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes);
 
   bool hasDistinctChange() const;
+
+  // Scrolling together: every call measures the pane afresh. The rect of a
+  // segment is in document coordinates, none when no run carries it.
+  scrollAnchoring::PaneMetrics scrollMetrics() const;
+  std::optional<QRectF> rect(std::int64_t segmentIndex) const;
+  scrollAnchoring::ScrollAnchor scrollAnchor() const;
+  void follow(const scrollAnchoring::ScrollAnchor& anchor, double heightDifference);
+  // Measures the lines in sight, so that what is drawn next does not move.
+  void layOutVisibleText() const;
+
+  // For the divider links: the segment indexes in sight, and the extents of
+  // the change segments among `range`, in text order.
+  dividerLinks::SegmentIndexRange visibleEntryRange() const;
+  std::vector<dividerLinks::EntryExtents> entryExtents(dividerLinks::SegmentIndexRange range) const;
 
   // The text's height below the find bar: the bar's height when shown.
   double findBarHeight() const;

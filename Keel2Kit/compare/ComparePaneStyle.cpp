@@ -1,0 +1,56 @@
+#include "Keel2Kit/compare/ComparePaneStyle.h"
+
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "platform/ui/appearance/SystemColors.h"
+#include "themes/FontManager.h"
+#include "themes/Theme.h"
+#include "themes/TokenStyling.h"
+
+namespace vantry {
+
+using platform::ui::SystemColor;
+using platform::ui::SystemColors;
+
+Colourway colourwayOf(SegmentType type) {
+  switch (type) {
+    case SegmentType::context: return Colourway::clear;
+    case SegmentType::insertion: return Colourway::green;
+    case SegmentType::removal: return Colourway::red;
+    case SegmentType::conflict: return Colourway::conflictYellow;
+    case SegmentType::modification: return Colourway::purple;
+    case SegmentType::unmatched: return Colourway::unmatchedOrange;
+  }
+  return Colourway::clear;
+}
+
+PaneStyle comparePaneStyle(bool dark, const Theme* theme) {
+  PaneStyle style;
+  style.diffFont = FontManager::font();
+  style.gutterFont = FontManager::gutterFont();
+  for (size_t i = 0; i < style.shades.size(); ++i) {
+    const Colourway way = colourwayOf(SegmentType(i));
+    style.shades[i] = {ColourwayShades::color(way, dark),
+                       ColourwayShades::fillColor(way, dark),
+                       ColourwayShades::faintFillColor(way, dark),
+                       ColourwayShades::selectedFillColor(way, dark),
+                       ColourwayShades::strongColor(way, dark),
+                       ColourwayShades::borderColor(way, dark)};
+  }
+  style.textBackground = ColourwayShades::textBackgroundColor(dark);
+  const std::optional<QColor> foreground = theme ? theme->foreground() : std::nullopt;
+  style.text = foreground.value_or(SystemColors::color(SystemColor::text, dark));
+  style.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, dark);
+  style.tertiaryLabel = SystemColors::color(SystemColor::tertiaryLabel, dark);
+  style.selectedText = SystemColors::color(SystemColor::selectedText, dark);
+  style.conflict = ColourwayShades::color(Colourway::conflictYellow, dark);
+  return style;
+}
+
+PaneSyntaxStyler comparePaneSyntaxStyler(const ThemeManager& themes) {
+  const ThemeManager* manager = &themes;
+  return {[manager](platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
+                    qsizetype offset) { applyTokens(storage, tokens, offset, *manager); },
+          [manager](platform::ui::TextStorage& storage) { applyTheme(storage, *manager); }};
+}
+
+}  // namespace vantry

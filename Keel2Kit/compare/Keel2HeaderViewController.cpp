@@ -1,0 +1,70 @@
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
+
+#include "platform/ui/appearance/Icons.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace vantry {
+
+namespace {
+constexpr int kHeight = 28;
+constexpr int kMargin = 6;
+
+QHBoxLayout* makeRow(QWidget* host) {
+  auto* row = new QHBoxLayout(host);
+  row->setContentsMargins(kMargin, 0, kMargin, 0);
+  row->addStretch(1);
+  return row;
+}
+}  // namespace
+
+Keel2HeaderViewController::Keel2HeaderViewController(QWidget* parent)
+    : QWidget(parent),
+      m_left(new QWidget(this)),
+      m_right(new QWidget(this)),
+      m_middle(new QWidget(this)),
+      m_swap(new QWidget(this)),
+      m_leftHeading(makeRow(m_left)),
+      m_rightHeading(makeRow(m_right)),
+      m_swapButton(new QToolButton(m_swap)) {
+  // Raised only while the pointer is over it.
+  m_swapButton->setAutoRaise(true);
+  m_swapButton->setIcon(platform::ui::Icons::icon(QStringLiteral("arrow.left.arrow.right")));
+  auto* swapRow = new QHBoxLayout(m_swap);
+  swapRow->setContentsMargins(0, 0, 0, 0);
+  swapRow->addWidget(m_swapButton);
+  m_middle->hide();
+  setFixedHeight(kHeight);
+}
+
+void Keel2HeaderViewController::alignWithPanes(int leftPaneRight, int rightPaneLeft) {
+  m_leftPaneRight = leftPaneRight;
+  m_rightPaneLeft = rightPaneLeft;
+  layOut();
+}
+
+QRect Keel2HeaderViewController::leftHeadingGeometry() const { return m_left->geometry(); }
+QRect Keel2HeaderViewController::rightHeadingGeometry() const { return m_right->geometry(); }
+
+void Keel2HeaderViewController::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void Keel2HeaderViewController::layOut() {
+  const int h = height();
+  const int leftEnd = std::clamp(m_leftPaneRight, 0, width());
+  const int rightStart = std::clamp(m_rightPaneLeft, leftEnd, width());
+  m_left->setGeometry(0, 0, leftEnd, h);
+  m_right->setGeometry(rightStart, 0, width() - rightStart, h);
+  // The swap button sits over the strip between the panes.
+  const QSize swap = m_swap->sizeHint();
+  m_swap->setGeometry((leftEnd + rightStart - swap.width()) / 2, (h - swap.height()) / 2, swap.width(),
+                      swap.height());
+  m_swap->raise();
+}
+
+}  // namespace vantry

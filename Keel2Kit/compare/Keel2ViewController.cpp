@@ -1,0 +1,319 @@
+#include "Keel2Kit/compare/Keel2ViewController.h"
+
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/compare/ComparePaneStyle.h"
+#include "Keel2Kit/compare/ConflictMarkersNotice.h"
+#include "Keel2Kit/compare/Keel2HUDView.h"
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
+#include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/compare/MergeSplitViewController.h"
+#include "Keel2Kit/compare/MergeToolDividerPathsView.h"
+#include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
+#include "Keel2Kit/compare/StaticMiniDiffManager.h"
+#include "Keel2Kit/panes/MergeToolScrollView.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "themes/ThemeManager.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantry {
+
+Keel2ViewController::Keel2ViewController(QWidget* parent)
+    : QWidget(parent),
+      m_tabs(new OneTwoWayTabViewController(this)),
+      m_header(new Keel2HeaderViewController(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_header);
+  layout->addWidget(m_tabs);
+  connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this, [this](OneTwoWayTabViewController::Tab tab) {
+    m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
+    alignHeader();
+  });
+  // The headings follow the panes' edges as the divider or the view moves them.
+  leftPane()->textView()->installEventFilter(this);
+  rightPane()->textView()->installEventFilter(this);
+  const PaneSyntaxStyler styler = comparePaneSyntaxStyler(ThemeManager::shared());
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    pane->setSyntaxStyler(styler);
+    pane->scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
+    pane->textView()->viewport()->installEventFilter(this);
+    connect(pane->textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &Keel2ViewController::paneDidScroll);
+  }
+  setAppearance(ColourwayShades::currentlyDark());
+  m_hud = new Keel2HUDView(this);
+}
+
+Keel2ViewController::~Keel2ViewController() {
+  // The panes go before this view; their events must not reach it on the way.
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    pane->textView()->removeEventFilter(this);
+    pane->textView()->viewport()->removeEventFilter(this);
+  }
+}
+
+MergeSplitViewController* Keel2ViewController::mergeSplitViewController() const {
+  return m_tabs->mergeSplitViewController();
+}
+MergeToolTextViewController* Keel2ViewController::leftPane() const {
+  return mergeSplitViewController()->leftTextViewController();
+}
+MergeToolTextViewController* Keel2ViewController::rightPane() const {
+  return mergeSplitViewController()->rightTextViewController();
+}
+
+namespace {
+QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
+}  // namespace
+
+QRect Keel2ViewController::leftPaneHorizontalExtent() const { return inWindow(leftPane()->textView()); }
+QRect Keel2ViewController::rightPaneHorizontalExtent() const { return inWindow(rightPane()->textView()); }
+
+double Keel2ViewController::paneBoundaryX() const {
+  if (m_tabs->selectedTab() != OneTwoWayTabViewController::multiWay) return rect().width() / 2.0;
+  const QWidget* strip = mergeSplitViewController()->leftDivider();
+  return strip->mapTo(this, QPointF(strip->width() / 2.0, 0)).x();
+}
+
+void Keel2ViewController::setAppearance(bool dark) {
+  ThemeManager& themes = ThemeManager::shared();
+  themes.setIsDark(dark);
+  m_style = comparePaneStyle(dark, themes.currentTheme());
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane(), m_tabs->oneWayTextViewController()}) {
+    MergeToolTextView* view = pane->textView();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, m_style.textBackground);
+    palette.setColor(QPalette::Text, m_style.text);
+    view->setPalette(palette);
+    view->layoutManager().setSegmentFillColor([view, this](std::int64_t index) {
+      const auto type = segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), index);
+      return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
+    });
+  }
+  mergeSplitViewController()->setStyle(m_style);
+  m_tabs->oneWayTextViewController()->setStyle(m_style);
+}
+
+void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path) {
+  const SharedAttributedString left = texts.leftAttributedString();
+  const SharedAttributedString right = texts.rightAttributedString();
+  if (!texts.hasPreexistingConflictMarkers()) {
+    fill(*left, *right);
+    return;
+  }
+  QPointer<Keel2ViewController> self(this);
+  QWidget* sheetWindow = isVisible() ? window() : nullptr;
+  platform::ui::AlertPresenter::current().present(preexistingConflictMarkersAlert(path), sheetWindow,
+                                                  [self, left, right](int) {
+                                                    if (self) self->fill(*left, *right);
+                                                  });
+}
+
+void Keel2ViewController::loadSingleText(const platform::AttributedString& text) { m_tabs->showSingleText(text); }
+
+void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
+
+void Keel2ViewController::fill(const platform::AttributedString& left, const platform::AttributedString& right) {
+  m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
+  leftPane()->textView()->textStorage()->setAttributedString(left);
+  rightPane()->textView()->textStorage()->setAttributedString(right);
+  m_miniDiffs = std::make_unique<StaticMiniDiffManager>(
+      leftPane()->textView(), rightPane()->textView(),
+      leftPane()->textView()->drawsNewlinesIfCarriageReturnDetected());
+  m_miniDiffs->update();
+  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    pane->viewWillAppear();
+    pane->textView()->setSelectedRange({0, 0});
+  }
+  if (m_delegate && m_delegate->takeOpensAtLastChange()) {
+    apply(*rightPane(), changeNavigation::lastChange(changeNavigation::Segments(
+                            &rightPane()->textView()->textStorage()->attributedString())));
+  } else {
+    apply(*rightPane(), changeNavigation::nextChange(changeNavigation::Segments(
+                            &rightPane()->textView()->textStorage()->attributedString()),
+                            -1, true));
+  }
+  updateScrollPositions(false);
+}
+
+Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
+  MergeToolTextViewController* left = leftPane();
+  MergeToolTextViewController* right = rightPane();
+  left->updateContentInsets();
+  right->updateContentInsets();
+  if (m_tabs->selectedTab() == OneTwoWayTabViewController::oneWay) return {};
+  if (m_overridingDriver == left) return {left, {right}};
+  if (m_overridingDriver == right) return {right, {left}};
+  if (left->scrollMetrics().textHeight > right->scrollMetrics().textHeight) return {left, {right}};
+  return {right, {left}};
+}
+
+double Keel2ViewController::maximumPaneHeightDifference() const {
+  // Two panes and no middle: the difference to an absent middle pane.
+  return std::max(leftPane()->scrollMetrics().textHeight, rightPane()->scrollMetrics().textHeight);
+}
+
+void Keel2ViewController::updateScrollPositions(bool force) {
+  if (m_isUpdatingScrollPositions) return;
+  m_isUpdatingScrollPositions = true;
+  const ScrollDriver drive = scrollDriver();
+  const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+  if (drive.driver && (force || !optionHeld)) {
+    const scrollAnchoring::ScrollAnchor anchor = drive.driver->scrollAnchor();
+    const double difference = maximumPaneHeightDifference();
+    for (MergeToolTextViewController* follower : drive.followers) follower->follow(anchor, difference);
+  }
+  mergeSplitViewController()->invalidateDividerPaths();
+  m_isUpdatingScrollPositions = false;
+}
+
+void Keel2ViewController::paneDidScroll() { updateScrollPositions(false); }
+
+void Keel2ViewController::refreshScrollPositions() {
+  // Now, and once more when the resize has been laid out.
+  updateScrollPositions(false);
+  QTimer::singleShot(0, this, [self = QPointer<Keel2ViewController>(this)] {
+    if (self) self->updateScrollPositions(false);
+  });
+}
+
+void Keel2ViewController::alignHeader() {
+  const QWidget* left = leftPane()->textView();
+  const QWidget* right = rightPane()->textView();
+  m_header->alignWithPanes(left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x());
+}
+
+void Keel2ViewController::scrollWheel(QWheelEvent* event) {
+  const ScrollDriver drive = scrollDriver();
+  if (!drive.driver) return;
+  drive.driver->scrollView()->driveScrollWheel(event);
+}
+
+bool Keel2ViewController::wraps(bool option) const {
+  return option || !m_delegate || m_delegate->isMerge() || !m_delegate->changesFilesAtEnds();
+}
+
+void Keel2ViewController::nextChange(bool option) {
+  MergeToolTextViewController* pane = scrollDriver().driver;
+  if (!pane) {
+    if (!option) apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
+    return;
+  }
+  MergeToolTextView* view = pane->textView();
+  apply(*pane, changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                            view->selectedEntryIndex(), wraps(option)));
+}
+
+void Keel2ViewController::previousChange(bool option) {
+  MergeToolTextViewController* pane = scrollDriver().driver;
+  if (!pane) {
+    if (!option) apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::previous});
+    return;
+  }
+  MergeToolTextView* view = pane->textView();
+  apply(*pane,
+        changeNavigation::previousChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                         view->selectedEntryIndex(), wraps(option)));
+}
+
+void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
+  if (step.loop != changeNavigation::Loop::none) {
+    m_hud->state().show(step.loop == changeNavigation::Loop::toTop ? HUDState::Type::loopToTop
+                                                                    : HUDState::Type::loopToBottom);
+    Q_EMIT didLoop(step.loop);
+  }
+  if (step.fileChange != changeNavigation::FileChange::none) {
+    // After the step has returned, and only while the host is still there.
+    QPointer<Keel2ViewController> self(this);
+    const bool next = step.fileChange == changeNavigation::FileChange::next;
+    QTimer::singleShot(0, this, [self, next] {
+      if (!self || !self->m_delegate) return;
+      next ? self->m_delegate->goToNextFile() : self->m_delegate->goToPreviousFile();
+    });
+  }
+  if (!step.selected) return;
+  MergeToolTextView* view = pane.textView();
+  const std::optional<platform::TextRange> run =
+      rangeOfSegmentIndex(view->textStorage()->attributedString(), *step.selected);
+  if (!run) return;
+  if (view->isEditable()) {
+    view->setSelectedRange({std::max<qsizetype>(run->end() - 1, 0), 0});
+  } else {
+    mergeSplitViewController()->applySelectedEntry(*step.selected);
+  }
+  const bool setsDriver = m_overridingDriver == nullptr;
+  if (setsDriver) m_overridingDriver = &pane;
+  scrollIntoView(*view, *run);
+  updateScrollPositions(true);
+  if (setsDriver) m_overridingDriver = nullptr;
+}
+
+void Keel2ViewController::scrollIntoView(MergeToolTextView& view, platform::TextRange run) {
+  // Lines not yet drawn count with estimated heights; laying out what came
+  // into sight can move the run out of it again, so measure and retry.
+  constexpr int kTries = 3;
+  for (int i = 0; i < kTries; ++i) {
+    view.scrollRangeToVisible(run);
+    const double top = view.scrollY();
+    const double height = view.viewport()->height();
+    const qsizetype first = view.characterIndexAt(QPointF(0, top));
+    const qsizetype last = view.characterIndexAt(QPointF(view.viewport()->width(), top + height));
+    view.rangeRects({first, std::max(last, run.end()) - first});
+    const QRectF target = view.boundingRect(run);
+    if (target.top() >= view.scrollY() && target.bottom() <= view.scrollY() + height) return;
+  }
+}
+
+bool Keel2ViewController::handleKey(QKeyEvent* event) {
+  const bool down = event->key() == Qt::Key_Down;
+  if (!down && event->key() != Qt::Key_Up) return false;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::ControlModifier) {
+    // The conflict steps; a comparison has none to step to, and the caret
+    // does not jump to the end either.
+    return true;
+  }
+  if (modifiers == Qt::AltModifier) {
+    down ? nextChange(true) : previousChange(true);
+    return true;
+  }
+  // Plain arrows step through the changes of a comparison and move the
+  // caret in a merge.
+  if (modifiers != Qt::NoModifier || !m_delegate || m_delegate->isMerge()) return false;
+  down ? nextChange(false) : previousChange(false);
+  return true;
+}
+
+bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
+      event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
+  if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    alignHeader();
+    if (event->type() == QEvent::Resize) refreshScrollPositions();
+  }
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+      if (watched == pane->textView()->viewport()) m_overridingDriver = pane;
+    }
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    m_overridingDriver = nullptr;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vantry

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
+#include "Keel2Kit/compare/ChangeNavigation.h"
+#include "Keel2Kit/panes/PaneStyle.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+class QWheelEvent;
+
+namespace vantry {
+
+class Keel2HUDView;
+class Keel2HeaderViewController;
+class Keel2ViewControllerDelegate;
+class MergeSplitViewController;
+class OneTwoWayTabViewController;
+class StaticMiniDiffManager;
+class MergeToolTextView;
+class MergeToolTextViewController;
+
+// The compare view: two panes side by side joined by the link strip, kept
+// scrolled together segment by segment, with stepping from change to
+// change. Every user action is an operation here; the widgets forward
+// their events. Main thread only.
+class Keel2ViewController : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Keel2ViewController(QWidget* parent = nullptr);
+  ~Keel2ViewController() override;
+
+  void setDelegate(Keel2ViewControllerDelegate* delegate) { m_delegate = delegate; }
+  OneTwoWayTabViewController* oneTwoWayTabViewController() const { return m_tabs; }
+  MergeSplitViewController* mergeSplitViewController() const;
+  MergeToolTextViewController* leftPane() const;
+  MergeToolTextViewController* rightPane() const;
+
+  // Where the panes are, for what the window places over them: each pane's
+  // rect in window coordinates, and the x of the strip between the panes
+  // in this view (the middle of the view while a single text is shown).
+  QRect leftPaneHorizontalExtent() const;
+  QRect rightPaneHorizontalExtent() const;
+  double paneBoundaryX() const;
+
+  // Builds the panes' fonts and colours from the theme and the diff colour
+  // families for one appearance, and hands them to every pane and strip.
+  void setAppearance(bool dark);
+  const PaneStyle& style() const { return m_style; }
+  // The overlay for loading and navigation messages.
+  Keel2HUDView* hud() const { return m_hud; }
+  Keel2HeaderViewController* headerViewController() const { return m_header; }
+  // The word-level marks of the current load.
+  StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
+
+  // Fills the panes and places the first selection. Texts that already
+  // held conflict markers are shown only after the user was warned;
+  // `path` names the loaded file in the warning.
+  void load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path = std::nullopt);
+  // A file that exists on one side only, in the single pane.
+  void loadSingleText(const platform::AttributedString& text);
+  // Content that is not text.
+  void showBinary();
+
+  // The pane that scrolls and the panes that follow it; no driver while a
+  // single text is shown.
+  struct ScrollDriver {
+    MergeToolTextViewController* driver = nullptr;
+    std::vector<MergeToolTextViewController*> followers;
+  };
+  ScrollDriver scrollDriver() const;
+  // The pane that drives whatever the automatic choice: the one under a
+  // mouse press, or the one being scrolled to a change.
+  void setOverridingScrollPositionDriver(MergeToolTextViewController* pane) { m_overridingDriver = pane; }
+  void updateScrollPositions(bool force);
+  // After the panes changed size: now and once more after the layout.
+  void refreshScrollPositions();
+  double maximumPaneHeightDifference() const;
+  // A wheel turned over any pane scrolls the driver; the others follow.
+  void scrollWheel(QWheelEvent* event);
+
+  // Change steps; `option` wraps at the ends also where the window would
+  // move to another file. With no pane driving (a single text) a step moves
+  // to another file at once, or does nothing with `option`.
+  void nextChange(bool option = false);
+  void previousChange(bool option = false);
+
+ Q_SIGNALS:
+  // A step wrapped around to the other end of the text (the overlay shows it).
+  void didLoop(changeNavigation::Loop loop);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool wraps(bool option) const;
+  bool handleKey(QKeyEvent* event);
+  void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
+  void fill(const platform::AttributedString& left, const platform::AttributedString& right);
+  void paneDidScroll();
+  void alignHeader();
+  void scrollIntoView(MergeToolTextView& view, platform::TextRange run);
+
+  OneTwoWayTabViewController* m_tabs;
+  Keel2ViewControllerDelegate* m_delegate = nullptr;
+  PaneStyle m_style;
+  Keel2HUDView* m_hud;
+  Keel2HeaderViewController* m_header;
+  std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
+  MergeToolTextViewController* m_overridingDriver = nullptr;
+  bool m_isUpdatingScrollPositions = false;
+};
+
+}  // namespace vantry

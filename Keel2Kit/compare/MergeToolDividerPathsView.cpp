@@ -1,0 +1,118 @@
+#include "Keel2Kit/compare/MergeToolDividerPathsView.h"
+
+#include "Keel2Kit/compare/DividerLinkGeometry.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace vantry {
+
+namespace {
+constexpr int kStripWidth = 36;
+constexpr double kClickSlop = 3;
+}  // namespace
+
+MergeToolDividerPathsView::MergeToolDividerPathsView(Qt::Orientation orientation, QSplitter* parent)
+    : QSplitterHandle(orientation, parent) {}
+
+void MergeToolDividerPathsView::setPanes(MergeToolTextViewController* lhs, MergeToolTextViewController* rhs) {
+  m_lhs = lhs;
+  m_rhs = rhs;
+  invalidatePaths();
+}
+
+void MergeToolDividerPathsView::setStyle(const PaneStyle& style) {
+  m_style = style;
+  update();
+}
+
+void MergeToolDividerPathsView::setBorders(bool left, bool right) {
+  m_drawsLeftBorder = left;
+  m_drawsRightBorder = right;
+}
+
+void MergeToolDividerPathsView::setSelectedEntryIndex(std::int64_t index) {
+  if (index == m_selectedEntryIndex) return;
+  m_selectedEntryIndex = index;
+  update();
+}
+
+void MergeToolDividerPathsView::invalidatePaths() {
+  m_arePathsValid = false;
+  update();
+}
+
+double MergeToolDividerPathsView::toLocalY(const MergeToolTextViewController& pane, double documentY) const {
+  const MergeToolTextView* view = pane.textView();
+  const QPointF inViewport(0, documentY - view->contentOffset().y());
+  return mapFromGlobal(view->viewport()->mapToGlobal(inViewport)).y();
+}
+
+void MergeToolDividerPathsView::updatePathsIfNeeded() {
+  if (m_arePathsValid) return;
+  m_arePathsValid = true;
+  m_paths.clear();
+  if (!m_lhs || !m_rhs || !m_lhs->textView() || !m_rhs->textView()) return;
+  const dividerLinks::SegmentIndexRange range =
+      dividerLinks::visibleUnion(m_lhs->visibleEntryRange(), m_rhs->visibleEntryRange());
+  for (const auto& [l, r] : dividerLinks::pairEntries(m_lhs->entryExtents(range), m_rhs->entryExtents(range))) {
+    m_paths.push_back({l.index, l.type,
+                       dividerLinks::linkOutline(width(), toLocalY(*m_lhs, l.minY), toLocalY(*m_lhs, l.maxY),
+                                                 toLocalY(*m_rhs, r.minY), toLocalY(*m_rhs, r.maxY))});
+  }
+}
+
+bool MergeToolDividerPathsView::clickAt(QPointF point, int clickCount) {
+  if (clickCount != 1) return false;
+  std::vector<QPainterPath> outlines;
+  for (const IndexAndPath& band : m_paths) outlines.push_back(band.path);
+  const std::optional<size_t> hit = dividerLinks::bandAt(outlines, point);
+  if (!hit) return false;
+  const std::int64_t index = m_paths[*hit].index;
+  if (index != m_selectedEntryIndex) {
+    m_selectedEntryIndex = index;
+    invalidatePaths();
+  }
+  Q_EMIT selectedEntryIndexDidChange(index);
+  return true;
+}
+
+QSize MergeToolDividerPathsView::sizeHint() const { return QSize(kStripWidth, QSplitterHandle::sizeHint().height()); }
+
+void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), m_style.textBackground);
+  if (!m_drawsPaths) return;
+  updatePathsIfNeeded();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const IndexAndPath& band : m_paths) {
+    const PaneShades& shades = m_style.shadesOf(band.type);
+    painter.fillPath(band.path, shades.faintFillColor);
+    painter.strokePath(band.path, QPen(band.index == m_selectedEntryIndex ? shades.color : shades.fillColor, 1));
+  }
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(m_style.tertiaryLabel, 1));
+  if (m_drawsLeftBorder) painter.drawLine(0, 0, 0, height());
+  if (m_drawsRightBorder) painter.drawLine(width() - 1, 0, width() - 1, height());
+}
+
+void MergeToolDividerPathsView::mousePressEvent(QMouseEvent* event) {
+  m_pressIsClick = event->button() == Qt::LeftButton;
+  m_pressPoint = event->position();
+  QSplitterHandle::mousePressEvent(event);
+}
+
+void MergeToolDividerPathsView::mouseMoveEvent(QMouseEvent* event) {
+  if ((event->position() - m_pressPoint).manhattanLength() > kClickSlop) m_pressIsClick = false;
+  QSplitterHandle::mouseMoveEvent(event);
+}
+
+void MergeToolDividerPathsView::mouseReleaseEvent(QMouseEvent* event) {
+  QSplitterHandle::mouseReleaseEvent(event);
+  if (m_pressIsClick && event->button() == Qt::LeftButton) clickAt(event->position(), 1);
+  m_pressIsClick = false;
+}
+
+}  // namespace vantry

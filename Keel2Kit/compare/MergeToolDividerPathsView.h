@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Keel2Core/compare/SegmentType.h"
+#include "Keel2Kit/panes/PaneStyle.h"
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QSplitterHandle>
+
+#include <cstdint>
+#include <vector>
+
+namespace vantry {
+
+class MergeToolTextViewController;
+
+// The strip between two panes, and the handle that drags the divider: it
+// draws a band from each change segment in the left pane to the same
+// segment in the right one, and a click on a band selects that segment.
+// The bands are measured lazily, at the first paint after they were marked
+// invalid (scrolling and layout only mark them). Main thread only.
+class MergeToolDividerPathsView : public QSplitterHandle {
+  Q_OBJECT
+
+ public:
+  struct IndexAndPath {
+    std::int64_t index = 0;
+    SegmentType type = SegmentType::context;
+    QPainterPath path;
+  };
+
+  MergeToolDividerPathsView(Qt::Orientation orientation, QSplitter* parent);
+
+  void setPanes(MergeToolTextViewController* lhs, MergeToolTextViewController* rhs);
+  void setStyle(const PaneStyle& style);
+  void setDrawsPaths(bool draws) { m_drawsPaths = draws; }
+  void setBorders(bool left, bool right);
+
+  std::int64_t selectedEntryIndex() const { return m_selectedEntryIndex; }
+  void setSelectedEntryIndex(std::int64_t index);
+
+  void invalidatePaths();
+  void updatePathsIfNeeded();
+  const std::vector<IndexAndPath>& paths() const { return m_paths; }
+
+  // A click at `point` (this view's coordinates): selects the first band
+  // under it; answers whether one was hit. Only single clicks count.
+  bool clickAt(QPointF point, int clickCount);
+
+  QSize sizeHint() const override;
+
+ Q_SIGNALS:
+  void selectedEntryIndexDidChange(std::int64_t index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  double toLocalY(const MergeToolTextViewController& pane, double documentY) const;
+
+  QPointer<MergeToolTextViewController> m_lhs;
+  QPointer<MergeToolTextViewController> m_rhs;
+  PaneStyle m_style;
+  std::vector<IndexAndPath> m_paths;
+  std::int64_t m_selectedEntryIndex = 0;
+  bool m_arePathsValid = false;
+  bool m_drawsPaths = true;
+  bool m_drawsLeftBorder = false;
+  bool m_drawsRightBorder = false;
+  // A press is a click until the pointer moves; then it drags the divider.
+  bool m_pressIsClick = false;
+  QPointF m_pressPoint;
+};
+
+}  // namespace vantry

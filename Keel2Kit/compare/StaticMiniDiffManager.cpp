@@ -1,0 +1,67 @@
+#include "Keel2Kit/compare/StaticMiniDiffManager.h"
+
+#include "Keel2Core/compare/AttributedStringPair.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace vantry {
+
+StaticMiniDiffManager::StaticMiniDiffManager(MergeToolTextView* textViewA, MergeToolTextView* textViewB,
+                                             bool highlightsNewlines)
+    : m_textViewA(textViewA), m_textViewB(textViewB), m_highlightsNewlines(highlightsNewlines) {}
+
+StaticMiniDiffManager::~StaticMiniDiffManager() { m_cancelled->store(true); }
+
+void StaticMiniDiffManager::update() {
+  if (m_started || !m_textViewA || !m_textViewB) return;
+  m_started = true;
+  AttributedStringPair texts;
+  texts.a = std::make_shared<platform::AttributedString>(m_textViewA->textStorage()->attributedString());
+  texts.b = std::make_shared<platform::AttributedString>(m_textViewB->textStorage()->attributedString());
+  texts.highlightsNewlines = m_highlightsNewlines;
+  QPointer<StaticMiniDiffManager> self(this);
+  QThreadPool::globalInstance()->start([texts, self, cancelled = m_cancelled] {
+    for (const SegmentPair& pair : texts.segmentPairs()) {
+      if (cancelled->load()) return;
+      const SegmentType type = pair.type();
+      if (type != SegmentType::conflict && type != SegmentType::modification && type != SegmentType::unmatched) {
+        continue;
+      }
+      std::optional<SegmentPair::ChangedRanges> ranges = pair.computeMiniDiffs(false);
+      if (!ranges) continue;
+      QMetaObject::invokeMethod(
+          qApp, [self, pair, ranges = std::move(*ranges)] {
+            if (self) self->applyHighlights(pair, ranges);
+          }, Qt::QueuedConnection);
+    }
+  });
+}
+
+void StaticMiniDiffManager::applyHighlights(const SegmentPair& pair, const SegmentPair::ChangedRanges& ranges) {
+  const platform::AttributeValue value = platform::AttributeValue::make(pair.type());
+  const auto mark = [&](MergeToolTextView* view, const std::vector<platform::TextRange>& changed,
+                        platform::TextRange segment) {
+    if (!view) return;
+    platform::ui::TextStorage& storage = *view->textStorage();
+    const qsizetype length = storage.attributedString().length();
+    storage.beginEditing();
+    for (const platform::TextRange& range : changed) {
+      // An empty change marks the one character beside it, within the segment.
+      const platform::TextRange target =
+          range.length > 0 ? range
+                           : platform::TextRange{std::min(range.location, segment.location + segment.length - 1), 1};
+      if (target.location < 0 || target.end() > length) continue;
+      storage.addAttribute(range.length > 0 ? keel2HighlightKey() : keel2EmptyHighlightKey(), value, target);
+    }
+    storage.endEditing();
+  };
+  mark(m_textViewA, ranges.first, pair.rangeA());
+  mark(m_textViewB, ranges.second, pair.rangeB());
+}
+
+}  // namespace vantry

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Keel2Core/compare/SegmentPair.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vantry {
+
+class MergeToolTextView;
+
+// Marks, once per loaded comparison, the characters that differ inside each
+// changed segment of the two panes. The words are compared off the main
+// thread on a snapshot of the texts; the marks are written on the main
+// thread, and not at all once the manager is gone (a newer load replaced
+// it). Main thread only, apart from the comparison itself.
+class StaticMiniDiffManager : public QObject {
+  Q_OBJECT
+
+ public:
+  StaticMiniDiffManager(MergeToolTextView* textViewA, MergeToolTextView* textViewB, bool highlightsNewlines);
+  ~StaticMiniDiffManager() override;
+
+  // Starts the comparison; later calls do nothing.
+  void update();
+
+ private:
+  void applyHighlights(const SegmentPair& pair, const SegmentPair::ChangedRanges& ranges);
+
+  QPointer<MergeToolTextView> m_textViewA;
+  QPointer<MergeToolTextView> m_textViewB;
+  bool m_highlightsNewlines;
+  bool m_started = false;
+  std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace vantry
