@@ -1,0 +1,258 @@
+#include "app/welcome/WelcomeWindow.h"
+
+#include "app/documents/DocumentController.h"
+#include "app/welcome/WelcomeHoverButton.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "platform/ui/appearance/Icons.h"
+#include "platform/ui/appearance/SystemColors.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vantry::app {
+
+using platform::ui::L;
+using platform::ui::SystemColor;
+using platform::ui::SystemColors;
+
+namespace {
+
+constexpr int kIconSize = 128;
+constexpr int kRowIconSize = 40;
+constexpr int kListWidth = 300;
+
+QFont systemFont(int pointSize, QFont::Weight weight) {
+  QFont font = QApplication::font();
+  font.setPointSize(pointSize);
+  font.setWeight(weight);
+  return font;
+}
+
+// One recent item: its icon, its name and the folder it lies in.
+QWidget* makeRow(const RecentDocument& document, bool dark) {
+  auto* row = new QWidget;
+  row->setAttribute(Qt::WA_TranslucentBackground);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 4, 8, 4);
+  layout->setSpacing(8);
+  const QFileInfo info(document.url.toLocalFile());
+  auto* icon = new QLabel;
+  icon->setPixmap(QFileIconProvider().icon(info).pixmap(kRowIconSize, kRowIconSize));
+  icon->setFixedSize(kRowIconSize, kRowIconSize);
+  layout->addWidget(icon);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  auto* name = new QLabel(info.fileName().isEmpty() ? document.url.toDisplayString() : info.fileName());
+  name->setFont(systemFont(QApplication::font().pointSize(), QFont::DemiBold));
+  auto* folder = new QLabel(QDir::toNativeSeparators(info.absolutePath()));
+  QPalette secondary = folder->palette();
+  secondary.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, dark));
+  folder->setPalette(secondary);
+  folder->setFont(systemFont(QApplication::font().pointSize() - 1, QFont::Normal));
+  for (QLabel* label : std::initializer_list<QLabel*>{name, folder}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  texts->addWidget(name);
+  texts->addWidget(folder);
+  layout->addLayout(texts, 1);
+  return row;
+}
+
+}  // namespace
+
+WelcomeWindow::WelcomeWindow(DocumentController& documents, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_documents(documents) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(L("welcome.window-title", "Welcome to Vantry"));
+  setObjectName(QStringLiteral("WelcomeWindow"));
+  resize(800, 460);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(makeWelcomeView(), 1);
+  layout->addWidget(makeRecentList());
+
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("WelcomeCloseButton"));
+  close->setAutoRaise(true);
+  close->setIcon(platform::ui::Icons::icon(QStringLiteral("xmark.circle.fill")));
+  close->setIconSize(QSize(14, 14));
+  close->setAccessibleName(L("welcome.close-window", "Close window"));
+  close->move(9, 11);
+  connect(close, &QToolButton::clicked, this, &QWidget::close);
+
+  connect(&m_recentDocuments, &RecentDocuments::recentDocumentsChanged, this, &WelcomeWindow::showRecentDocuments);
+  connect(&m_recentDocuments, &RecentDocuments::selectedChanged, this, &WelcomeWindow::showSelection);
+  connect(&m_documents, &platform::ui::DocumentController::recentDocumentsChanged, this,
+          &WelcomeWindow::reloadRecentDocuments);
+  reloadRecentDocuments();
+}
+
+QString WelcomeWindow::versionString(const QString& prefix) {
+  const QString version = QApplication::applicationVersion();
+  return version.isEmpty() ? QString() : prefix + version;
+}
+
+QWidget* WelcomeWindow::makeWelcomeView() {
+  auto* view = new QWidget;
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(64, 0, 64, 20);
+  column->setSpacing(6);
+  column->addStretch(1);
+
+  auto* icon = new QLabel;
+  icon->setPixmap(QApplication::windowIcon().pixmap(kIconSize, kIconSize));
+  icon->setFixedSize(kIconSize, kIconSize);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* name = new QLabel(L("welcome.application-name", "Vantry"));
+  name->setFont(systemFont(36, QFont::DemiBold));
+  column->addWidget(name, 0, Qt::AlignHCenter);
+  column->addSpacing(3);
+  auto* version = new WelcomeHoverButton(versionString(), QString(), WelcomeHoverButton::Style::secondary);
+  version->setObjectName(QStringLiteral("WelcomeVersionButton"));
+  version->setFont(systemFont(13, QFont::Light));
+  column->addWidget(version, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+
+  auto* actions = new QVBoxLayout;
+  actions->setSpacing(14);
+  auto* openRepository =
+      new WelcomeHoverButton(L("welcome.open-repository", "Open a Repository\u2026"), QStringLiteral("folder"),
+                             WelcomeHoverButton::Style::primary);
+  auto* compareFiles = new WelcomeHoverButton(L("welcome.compare-files", "Compare Files\u2026"),
+                                              QStringLiteral("rectangle.split.2x1"),
+                                              WelcomeHoverButton::Style::primary);
+  for (WelcomeHoverButton* button : std::initializer_list<WelcomeHoverButton*>{openRepository, compareFiles}) {
+    button->setFont(systemFont(15, QFont::Normal));
+    actions->addWidget(button, 0, Qt::AlignLeft);
+  }
+  connect(openRepository, &QAbstractButton::clicked, &m_documents, &DocumentController::openDocumentWithPanel);
+  connect(compareFiles, &QAbstractButton::clicked, &m_documents, &DocumentController::newDocument);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addLayout(actions);
+  centred->addStretch(1);
+  column->addLayout(centred);
+  column->addStretch(1);
+  view->setMinimumWidth(300 + 2 * 64);
+  return view;
+}
+
+QWidget* WelcomeWindow::makeRecentList() {
+  m_listStack = new QStackedWidget;
+  m_listStack->setFixedWidth(kListWidth);
+  m_listStack->setAutoFillBackground(true);
+  m_listStack->setBackgroundRole(QPalette::AlternateBase);
+
+  auto* placeholder = new QLabel(L("welcome.no-recent-files", "No Recent Files"));
+  placeholder->setObjectName(QStringLiteral("WelcomeNoRecentFiles"));
+  placeholder->setAlignment(Qt::AlignCenter);
+  placeholder->setForegroundRole(QPalette::PlaceholderText);
+  m_listStack->addWidget(placeholder);
+
+  m_list = new QListWidget;
+  m_list->setObjectName(QStringLiteral("WelcomeRecentList"));
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->viewport()->setAutoFillBackground(false);
+  m_list->setAutoFillBackground(false);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_listStack->addWidget(m_list);
+
+  connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+    const QList<RecentDocument>& documents = m_recentDocuments.recentDocuments();
+    if (row >= 0 && row < documents.size()) m_recentDocuments.setSelected(documents[row].id());
+  });
+  connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    const int row = m_list->row(item);
+    const QList<RecentDocument>& documents = m_recentDocuments.recentDocuments();
+    if (row >= 0 && row < documents.size()) open(documents[row]);
+  });
+  return m_listStack;
+}
+
+void WelcomeWindow::reloadRecentDocuments() {
+  const QList<QUrl> urls = m_documents.recentDocumentUrls();
+  if (urls == m_recentDocumentUrls && !m_recentDocuments.recentDocuments().isEmpty()) return;
+  m_recentDocumentUrls = urls;
+  m_recentDocuments.setRecentDocuments(RecentDocuments::fromUrls(urls));
+}
+
+void WelcomeWindow::showRecentDocuments() {
+  const QSignalBlocker blocker(m_list);
+  m_list->clear();
+  const bool dark = platform::ui::Appearance::isDark(palette());
+  for (const RecentDocument& document : m_recentDocuments.recentDocuments()) {
+    auto* item = new QListWidgetItem(m_list);
+    QWidget* row = makeRow(document, dark);
+    item->setSizeHint(QSize(kListWidth, kRowIconSize + 16));
+    item->setToolTip(document.url.toLocalFile());
+    m_list->setItemWidget(item, row);
+  }
+  m_listStack->setCurrentIndex(m_recentDocuments.recentDocuments().isEmpty() ? 0 : 1);
+  showSelection();
+}
+
+void WelcomeWindow::showSelection() {
+  const QSignalBlocker blocker(m_list);
+  const QList<RecentDocument>& documents = m_recentDocuments.recentDocuments();
+  int row = -1;
+  for (int i = 0; i < documents.size(); ++i)
+    if (m_recentDocuments.selected() == documents[i].id()) row = i;
+  m_list->setCurrentRow(row);
+  if (row < 0) m_list->clearSelection();
+}
+
+void WelcomeWindow::openSelected() {
+  if (const std::optional<RecentDocument> document = m_recentDocuments.selectedDocument()) open(*document);
+}
+
+void WelcomeWindow::open(const RecentDocument& document) {
+  m_documents.openDocument(document.url, true,
+                           [](platform::ui::Document*, bool, const std::optional<platform::ui::DocumentError>&) {});
+}
+
+void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) openSelected();
+  event->accept();
+}
+
+void WelcomeWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    activateWindow();
+    raise();
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void WelcomeWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (m_dragOffset && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *m_dragOffset);
+  QWidget::mouseMoveEvent(event);
+}
+
+void WelcomeWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const bool dark = platform::ui::Appearance::isDark(palette());
+  painter.fillRect(rect(), SystemColors::color(dark ? SystemColor::windowBackground : SystemColor::textBackground, dark));
+}
+
+void WelcomeWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) showRecentDocuments();
+  QWidget::changeEvent(event);
+}
+
+}  // namespace vantry::app
