@@ -1,6 +1,7 @@
 #include "app/welcome/WelcomeWindow.h"
 
 #include "app/documents/DocumentController.h"
+#include "app/welcome/RecentDocumentDelegate.h"
 #include "app/welcome/WelcomeHoverButton.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Appearance.h"
@@ -17,7 +18,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vantry::app {
@@ -29,7 +29,6 @@ using platform::ui::SystemColors;
 namespace {
 
 constexpr int kIconSize = 128;
-constexpr int kRowIconSize = 40;
 constexpr int kListWidth = 300;
 
 QFont systemFont(int pointSize, QFont::Weight weight) {
@@ -39,37 +38,36 @@ QFont systemFont(int pointSize, QFont::Weight weight) {
   return font;
 }
 
-// One recent item: its icon, its name and the folder it lies in.
-QWidget* makeRow(const RecentDocument& document, bool dark) {
-  auto* row = new QWidget;
-  row->setAttribute(Qt::WA_TranslucentBackground);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(8, 4, 8, 4);
-  layout->setSpacing(8);
-  const QFileInfo info(document.url.toLocalFile());
-  auto* icon = new QLabel;
-  icon->setPixmap(QFileIconProvider().icon(info).pixmap(kRowIconSize, kRowIconSize));
-  icon->setFixedSize(kRowIconSize, kRowIconSize);
-  layout->addWidget(icon);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  auto* name = new QLabel(info.fileName().isEmpty() ? document.url.toDisplayString() : info.fileName());
-  name->setFont(systemFont(QApplication::font().pointSize(), QFont::DemiBold));
-  auto* folder = new QLabel(QDir::toNativeSeparators(info.absolutePath()));
-  QPalette secondary = folder->palette();
-  secondary.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, dark));
-  folder->setPalette(secondary);
-  folder->setFont(systemFont(QApplication::font().pointSize() - 1, QFont::Normal));
-  for (QLabel* label : std::initializer_list<QLabel*>{name, folder}) {
-    label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+// The window's own close button: a filled circle with a cross cut out of
+// it, in the tertiary label colour, a little darker under the pointer.
+class CloseButton : public QAbstractButton {
+ public:
+  explicit CloseButton(QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(kSize, kSize);
+    setAttribute(Qt::WA_Hover);
   }
-  texts->addWidget(name);
-  texts->addWidget(folder);
-  layout->addLayout(texts, 1);
-  return row;
-}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = platform::ui::Appearance::isDark(palette());
+    const QColor circle =
+        SystemColors::color(underMouse() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel, dark);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(circle);
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    QPen cross(SystemColors::color(SystemColor::textBackground, dark), 1.6);
+    cross.setCapStyle(Qt::RoundCap);
+    painter.setPen(cross);
+    const QRectF arm = QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5);
+    painter.drawLine(arm.topLeft(), arm.bottomRight());
+    painter.drawLine(arm.topRight(), arm.bottomLeft());
+  }
+
+ private:
+  static constexpr int kSize = 14;
+};
 
 }  // namespace
 
@@ -85,14 +83,11 @@ WelcomeWindow::WelcomeWindow(DocumentController& documents, QWidget* parent)
   layout->addWidget(makeWelcomeView(), 1);
   layout->addWidget(makeRecentList());
 
-  auto* close = new QToolButton(this);
+  auto* close = new CloseButton(this);
   close->setObjectName(QStringLiteral("WelcomeCloseButton"));
-  close->setAutoRaise(true);
-  close->setIcon(platform::ui::Icons::icon(QStringLiteral("xmark.circle.fill")));
-  close->setIconSize(QSize(14, 14));
   close->setAccessibleName(L("welcome.close-window", "Close window"));
   close->move(9, 11);
-  connect(close, &QToolButton::clicked, this, &QWidget::close);
+  connect(close, &QAbstractButton::clicked, this, &QWidget::close);
 
   connect(&m_recentDocuments, &RecentDocuments::recentDocumentsChanged, this, &WelcomeWindow::showRecentDocuments);
   connect(&m_recentDocuments, &RecentDocuments::selectedChanged, this, &WelcomeWindow::showSelection);
@@ -106,6 +101,12 @@ QString WelcomeWindow::versionString(const QString& prefix) {
   return version.isEmpty() ? QString() : prefix + version;
 }
 
+QPixmap WelcomeWindow::applicationIcon() const {
+  const QPixmap icon = QApplication::windowIcon().pixmap(kIconSize, kIconSize);
+  const bool dark = platform::ui::Appearance::isDark(palette());
+  return platform::ui::Icons::tinted(icon, SystemColors::color(SystemColor::label, dark));
+}
+
 QWidget* WelcomeWindow::makeWelcomeView() {
   auto* view = new QWidget;
   auto* column = new QVBoxLayout(view);
@@ -114,7 +115,8 @@ QWidget* WelcomeWindow::makeWelcomeView() {
   column->addStretch(1);
 
   auto* icon = new QLabel;
-  icon->setPixmap(QApplication::windowIcon().pixmap(kIconSize, kIconSize));
+  icon->setObjectName(QStringLiteral("WelcomeApplicationIcon"));
+  icon->setPixmap(applicationIcon());
   icon->setFixedSize(kIconSize, kIconSize);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* name = new QLabel(L("welcome.application-name", "Vantry"));
@@ -152,10 +154,14 @@ QWidget* WelcomeWindow::makeWelcomeView() {
 }
 
 QWidget* WelcomeWindow::makeRecentList() {
+  auto* sidebar = new QWidget;
+  sidebar->setFixedWidth(kListWidth);
+  sidebar->setAutoFillBackground(true);
+  sidebar->setBackgroundRole(QPalette::AlternateBase);
+  auto* sidebarLayout = new QVBoxLayout(sidebar);
+  sidebarLayout->setContentsMargins(0, 12, 0, 12);
   m_listStack = new QStackedWidget;
-  m_listStack->setFixedWidth(kListWidth);
-  m_listStack->setAutoFillBackground(true);
-  m_listStack->setBackgroundRole(QPalette::AlternateBase);
+  sidebarLayout->addWidget(m_listStack);
 
   auto* placeholder = new QLabel(L("welcome.no-recent-files", "No Recent Files"));
   placeholder->setObjectName(QStringLiteral("WelcomeNoRecentFiles"));
@@ -170,6 +176,7 @@ QWidget* WelcomeWindow::makeRecentList() {
   m_list->viewport()->setAutoFillBackground(false);
   m_list->setAutoFillBackground(false);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_list->setItemDelegate(new RecentDocumentDelegate(m_list));
   m_listStack->addWidget(m_list);
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -181,7 +188,7 @@ QWidget* WelcomeWindow::makeRecentList() {
     const QList<RecentDocument>& documents = m_recentDocuments.recentDocuments();
     if (row >= 0 && row < documents.size()) open(documents[row]);
   });
-  return m_listStack;
+  return sidebar;
 }
 
 void WelcomeWindow::reloadRecentDocuments() {
@@ -194,13 +201,14 @@ void WelcomeWindow::reloadRecentDocuments() {
 void WelcomeWindow::showRecentDocuments() {
   const QSignalBlocker blocker(m_list);
   m_list->clear();
-  const bool dark = platform::ui::Appearance::isDark(palette());
+  const QFileIconProvider icons;
   for (const RecentDocument& document : m_recentDocuments.recentDocuments()) {
+    const QFileInfo info(document.url.toLocalFile());
     auto* item = new QListWidgetItem(m_list);
-    QWidget* row = makeRow(document, dark);
-    item->setSizeHint(QSize(kListWidth, kRowIconSize + 16));
+    item->setText(info.fileName().isEmpty() ? document.url.toDisplayString() : info.fileName());
+    item->setData(RecentDocumentDelegate::kFolderRole, QDir::toNativeSeparators(info.absolutePath()));
+    item->setIcon(icons.icon(info));
     item->setToolTip(document.url.toLocalFile());
-    m_list->setItemWidget(item, row);
   }
   m_listStack->setCurrentIndex(m_recentDocuments.recentDocuments().isEmpty() ? 0 : 1);
   showSelection();
@@ -251,7 +259,9 @@ void WelcomeWindow::paintEvent(QPaintEvent*) {
 }
 
 void WelcomeWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) showRecentDocuments();
+  if (event->type() == QEvent::PaletteChange) {
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("WelcomeApplicationIcon"))) icon->setPixmap(applicationIcon());
+  }
   QWidget::changeEvent(event);
 }
 

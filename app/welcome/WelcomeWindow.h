@@ -2,6 +2,7 @@
 
 #include "app/welcome/RecentDocuments.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 
@@ -44,6 +45,7 @@ class WelcomeWindow : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  QPixmap applicationIcon() const;
   QWidget* makeWelcomeView();
   QWidget* makeRecentList();
   void showRecentDocuments();
