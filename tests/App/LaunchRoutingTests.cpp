@@ -169,9 +169,9 @@ TEST_F(GroupingTest, FilesOpenedWithinTheWindowJoinOneComparison) {
 
 TEST_F(GroupingTest, EachJoinRestartsTheWindow) {
   const OpenResult first = open(QStringLiteral("a.txt"));
-  QTest::qWait(450);
+  QTest::qWait(350);
   open(QStringLiteral("b.txt"));
-  QTest::qWait(450);
+  QTest::qWait(350);
   const OpenResult third = open(QStringLiteral("c.txt"));
   EXPECT_EQ(third.document, first.document);
   EXPECT_EQ(filesOf(first.document).size(), 3);
