@@ -84,10 +84,13 @@ QString ShelfEntry::subtitle() const {
   if (const std::optional<QString> clipping = text())
     return truncatedToCharacters(clipping->trimmed(), kSubtitleLength);
   if (isTemporaryItem()) return QString();
-  const QString folder = QFileInfo(url()->toLocalFile()).absolutePath();
+  return abbreviatingWithTilde(QFileInfo(url()->toLocalFile()).absolutePath());
+}
+
+QString abbreviatingWithTilde(const QString& path) {
   const QString home = QDir::homePath();
-  if (pathIsInside(folder, home)) return QStringLiteral("~") + folder.mid(home.size());
-  return folder;
+  if (pathIsInside(path, home)) return QStringLiteral("~") + path.mid(home.size());
+  return path;
 }
 
 QString ShelfEntry::id() const {

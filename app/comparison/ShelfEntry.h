@@ -69,5 +69,7 @@ class ShelfEntry {
 bool isTemporaryItem(const QUrl& url);
 // Whether `path` is `folder` or lies below it, by whole path components.
 bool pathIsInside(const QString& path, const QString& folder);
+// `path` with the home folder shown as "~"; a path outside it unchanged.
+QString abbreviatingWithTilde(const QString& path);
 
 }  // namespace vantry::app

@@ -1,5 +1,6 @@
 #include "app/welcome/WelcomeWindow.h"
 
+#include "app/comparison/ShelfEntry.h"
 #include "app/documents/DocumentController.h"
 #include "app/welcome/RecentDocumentDelegate.h"
 #include "app/welcome/WelcomeHoverButton.h"
@@ -206,7 +207,7 @@ void WelcomeWindow::showRecentDocuments() {
     const QFileInfo info(document.url.toLocalFile());
     auto* item = new QListWidgetItem(m_list);
     item->setText(info.fileName().isEmpty() ? document.url.toDisplayString() : info.fileName());
-    item->setData(RecentDocumentDelegate::kFolderRole, QDir::toNativeSeparators(info.absolutePath()));
+    item->setData(RecentDocumentDelegate::kFolderRole, abbreviatingWithTilde(info.absolutePath()));
     item->setIcon(icons.icon(info));
     item->setToolTip(document.url.toLocalFile());
   }
