@@ -280,3 +280,31 @@ TEST(HandoffRequests, OnlyAbsolutePathsAndOwnLinks) {
     EXPECT_EQ(delegate.handleRequest(c.request).status, c.status);
   }
 }
+
+TEST(Launch, TheWelcomeWindowShowsWhileNoDocumentIsOpen) {
+  ControllerFixture fixture;
+  AppDelegate delegate(*fixture.controller);
+  delegate.launch({});
+  EXPECT_TRUE(delegate.haveFinishedLaunching());
+  QTest::qWait(10);
+  ASSERT_TRUE(delegate.welcomeWindow());
+  EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
+
+  Document* comparison = fixture.controller->openUntitledDocument(false);
+  QTest::qWait(10);
+  EXPECT_FALSE(delegate.welcomeWindow()) << "closed (and gone) when a document opens";
+
+  comparison->close();
+  QTest::qWait(10);
+  ASSERT_TRUE(delegate.welcomeWindow()) << "shown again when the last document closes";
+  EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
+}
+
+TEST(Launch, AFileGivenAtLaunchKeepsTheWelcomeWindowAway) {
+  ControllerFixture fixture;
+  AppDelegate delegate(*fixture.controller);
+  delegate.launch({fixture.file(QStringLiteral("a.txt"))});
+  QTest::qWait(10);
+  EXPECT_EQ(fixture.controller->documents().size(), 1u);
+  EXPECT_FALSE(delegate.welcomeWindow());
+}
