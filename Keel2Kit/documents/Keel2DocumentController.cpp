@@ -19,7 +19,8 @@ QString Keel2DocumentController::typeForContents(const QUrl& url) const {
 
 void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document> document) {
   platform::ui::Document* added = document.get();
-  const bool wasOpen = std::ranges::any_of(documents(), [&](const auto& held) { return held.get() == added; });
+  const bool wasOpen =
+      std::ranges::any_of(documents(), [&](const auto& held) { return held.get() == added; });
   platform::ui::DocumentController::addDocument(std::move(document));
   if (!wasOpen) Q_EMIT didOpenDocument(added);
 }

@@ -42,9 +42,10 @@ bool drawArrowAndMark(QPainter& painter, const QString& symbol, const QRectF& re
                   colour(SystemColor::label)))
     return false;
   const qreal markSide = symbolSide(systemFontSize(), SymbolScale::medium);
-  return drawSymbol(painter, mark,
-                    QRectF(rect.center().x(), rect.top() + (rect.height() - markSide) * 0.5, markSide, markSide),
-                    markColour);
+  return drawSymbol(
+      painter, mark,
+      QRectF(rect.center().x(), rect.top() + (rect.height() - markSide) * 0.5, markSide, markSide),
+      markColour);
 }
 
 bool drawSideArrow(QPainter& painter, const QString& symbol, bool right, bool withMenuIndicator,
@@ -58,8 +59,8 @@ bool drawSideArrow(QPainter& painter, const QString& symbol, bool right, bool wi
   const qreal chevron = side / 2.5;
   const qreal chevronX = right ? rect.left() - 1 : rect.right() - chevron + 1;
   // The chevron's bottom is level with the arrow's.
-  return drawSymbol(painter, QStringLiteral("chevron.down"), QRectF(chevronX, y + side - chevron, chevron, chevron),
-                    colour(SystemColor::label));
+  return drawSymbol(painter, QStringLiteral("chevron.down"),
+                    QRectF(chevronX, y + side - chevron, chevron, chevron), colour(SystemColor::label));
 }
 
 // Paints its drawing at whatever size it is asked for, in the appearance of
@@ -109,13 +110,14 @@ qreal symbolSide(qreal pointSize, SymbolScale scale) {
 bool drawCenteredArrow(QPainter& painter, const QString& symbol, const QRectF& rect) {
   const qreal side = symbolSide(systemFontSize(), SymbolScale::large);
   return drawSymbol(painter, symbol,
-                    QRectF(rect.left() + (rect.width() - side) * 0.5, rect.top() + (rect.height() - side) * 0.5,
-                           side, side),
+                    QRectF(rect.left() + (rect.width() - side) * 0.5,
+                           rect.top() + (rect.height() - side) * 0.5, side, side),
                     colour(SystemColor::label));
 }
 
 bool drawConflictArrow(QPainter& painter, const QString& symbol, const QRectF& rect) {
-  return drawArrowAndMark(painter, symbol, rect, QStringLiteral("triangle.fill"), KitColors::conflict(isDark()));
+  return drawArrowAndMark(painter, symbol, rect, QStringLiteral("triangle.fill"),
+                          KitColors::conflict(isDark()));
 }
 
 bool drawArrowWithFileSymbol(QPainter& painter, const QString& symbol, const QRectF& rect) {
@@ -136,16 +138,17 @@ bool drawDoubleArrow(QPainter& painter, const QRectF& rect) {
   constexpr qreal kWidth = 24;
   const qreal height = kWidth / side * side - 4;
   return drawSymbol(painter, QStringLiteral("arrow.left.arrow.right"),
-                    QRectF(rect.left() + (rect.width() - kWidth) * 0.5, rect.top() + (rect.height() - height) * 0.5,
-                           kWidth, height),
+                    QRectF(rect.left() + (rect.width() - kWidth) * 0.5,
+                           rect.top() + (rect.height() - height) * 0.5, kWidth, height),
                     colour(SystemColor::label));
 }
 
 QIcon makeDrawnToolbarImage(Drawing drawing) { return QIcon(new DrawnIconEngine(std::move(drawing))); }
 
 QIcon navUpToolbarImage() {
-  return makeDrawnToolbarImage(
-      [](QPainter& painter, const QRectF& rect) { return drawCenteredArrow(painter, QStringLiteral("arrow.up"), rect); });
+  return makeDrawnToolbarImage([](QPainter& painter, const QRectF& rect) {
+    return drawCenteredArrow(painter, QStringLiteral("arrow.up"), rect);
+  });
 }
 
 QIcon navDownToolbarImage() {

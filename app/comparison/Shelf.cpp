@@ -11,11 +11,16 @@ void Shelf::setEntries(QList<ShelfEntry> entries) {
   Q_EMIT entriesChanged();
 }
 
-void Shelf::setAEntry(std::optional<ShelfEntry> entry) { setSide(m_aEntry, std::move(entry), &Shelf::aEntryChanged); }
+void Shelf::setAEntry(std::optional<ShelfEntry> entry) {
+  setSide(m_aEntry, std::move(entry), &Shelf::aEntryChanged);
+}
 
-void Shelf::setBEntry(std::optional<ShelfEntry> entry) { setSide(m_bEntry, std::move(entry), &Shelf::bEntryChanged); }
+void Shelf::setBEntry(std::optional<ShelfEntry> entry) {
+  setSide(m_bEntry, std::move(entry), &Shelf::bEntryChanged);
+}
 
-void Shelf::setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry, void (Shelf::*changed)()) {
+void Shelf::setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry,
+                    void (Shelf::*changed)()) {
   if (side == entry) return;
   side = std::move(entry);
   Q_EMIT(this->*changed)();
@@ -61,9 +66,8 @@ void Shelf::remove(const ShelfEntry& entry) {
 
 void Shelf::removeEntries(const QList<ShelfEntry>& entries) {
   QList<ShelfEntry> kept = m_entries;
-  kept.removeIf([&](const ShelfEntry& held) {
-    return entries.contains(held) && held != m_aEntry && held != m_bEntry;
-  });
+  kept.removeIf(
+      [&](const ShelfEntry& held) { return entries.contains(held) && held != m_aEntry && held != m_bEntry; });
   if (kept.size() != m_entries.size()) setEntries(std::move(kept));
 }
 

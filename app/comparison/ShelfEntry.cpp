@@ -18,7 +18,8 @@ const QString kFileKey = QStringLiteral("file");
 // The path with symbolic links resolved as far as the path exists, so that
 // a missing file in a linked folder is still placed correctly.
 QString resolvedPath(const QString& path) {
-  const QFileInfo info(QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
+  const QFileInfo info(
+      QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)));
   const QString canonical = info.canonicalFilePath();
   if (!canonical.isEmpty()) return canonical;
   const QString parent = info.absolutePath();
@@ -108,7 +109,8 @@ ShelfEntry ShelfEntry::decode(const QJsonObject& object) {
   const bool hasClipping = object.contains(kClippingKey);
   if (hasClipping == object.contains(kFileKey))
     throw DecodingError("Invalid number of keys found, expected one.");
-  const QJsonValue payload = object.value(hasClipping ? kClippingKey : kFileKey).toObject().value(kPayloadKey);
+  const QJsonValue payload =
+      object.value(hasClipping ? kClippingKey : kFileKey).toObject().value(kPayloadKey);
   if (!payload.isString()) throw DecodingError("The payload \"_0\" is missing or not a string.");
   if (hasClipping) return clipping(payload.toString());
   const QUrl fileUrl(payload.toString(), QUrl::StrictMode);

@@ -85,7 +85,8 @@ void DocumentController::openPlainFile(const QUrl& url, bool display, const Open
     joinComparison(m_recentlyOpenedFileDiffDocument, url, display, true, done);
     return;
   }
-  const std::optional<QUrl> repository = enclosingRepositoryURL(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+  const std::optional<QUrl> repository =
+      enclosingRepositoryURL(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
   if (!repository) {
     openNewComparison(url, display, done);
     return;
@@ -118,10 +119,9 @@ void DocumentController::showOpenFileInRepositoryAlert(const QUrl& url, const QU
   using platform::ui::L;
   platform::ui::Alert alert;
   alert.messageText = L("open-file-in-repo.alert-message", "Open File");
-  alert.informativeText =
-      L("open-file-in-repo.alert-informative.format",
-        "Would you like to show previous versions of %1, or compare it to other files?")
-          .arg(url.fileName());
+  alert.informativeText = L("open-file-in-repo.alert-informative.format",
+                            "Would you like to show previous versions of %1, or compare it to other files?")
+                              .arg(url.fileName());
   alert.buttons = {L("open-file-in-repo.file-history.alert-button", "Show Previous Versions"),
                    L("open-file-in-repo.new-comparison.alert-button", "New Comparison"),
                    L("common.cancel", "Cancel")};
@@ -158,8 +158,9 @@ Document* DocumentController::openUntitledDocument(bool display) {
   if (!m_haveFinishedLaunching) throw userCancelled();
   const DocumentFactory factory = documentClassForType(defaultType());
   if (!factory) {
-    throw DocumentError(platform::ui::L("document.error.untitled", "A new comparison could not be made."),
-                        platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+    throw DocumentError(
+        platform::ui::L("document.error.untitled", "A new comparison could not be made."),
+        platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
   }
   std::shared_ptr<Document> document = factory();
   document->setFileType(defaultType());
@@ -190,9 +191,10 @@ void DocumentController::openDocumentWithPanel() {
       }
     }
     openDocument(chosen.first(), true, [](Document*, bool, const std::optional<DocumentError>& error) {
-      if (error) platform::ui::AlertPresenter::current().present({platform::ui::Alert::Style::warning,
-                                                                   error->message(), error->reason(), {}},
-                                                                  nullptr, [](int) {});
+      if (error)
+        platform::ui::AlertPresenter::current().present(
+            {platform::ui::Alert::Style::warning, error->message(), error->reason(), {}}, nullptr,
+            [](int) {});
     });
   });
 }
@@ -207,7 +209,8 @@ void DocumentController::newDocument() {
 }
 
 std::shared_ptr<Document> DocumentController::heldDocument(Document* document) const {
-  const auto found = std::ranges::find_if(documents(), [&](const auto& held) { return held.get() == document; });
+  const auto found =
+      std::ranges::find_if(documents(), [&](const auto& held) { return held.get() == document; });
   return found == documents().end() ? nullptr : *found;
 }
 

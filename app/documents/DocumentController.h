@@ -57,7 +57,9 @@ class DocumentController : public Keel2DocumentController {
   void setReopenDisabled(bool disabled) { m_isReopenDisabled = disabled; }
 
   // The comparison that plain files join while the grouping window is open.
-  platform::ui::Document* recentlyOpenedFileDiffDocument() const { return m_recentlyOpenedFileDiffDocument.get(); }
+  platform::ui::Document* recentlyOpenedFileDiffDocument() const {
+    return m_recentlyOpenedFileDiffDocument.get();
+  }
 
   // A file URL at which no folder lies (a missing path counts).
   static bool isPlainFile(const QUrl& url);
@@ -70,8 +72,8 @@ class DocumentController : public Keel2DocumentController {
   };
 
   void openPlainFile(const QUrl& url, bool display, const OpenCompletion& done);
-  void joinComparison(const std::shared_ptr<platform::ui::Document>& comparison, const QUrl& url, bool display,
-                      bool alreadyOpen, const OpenCompletion& done);
+  void joinComparison(const std::shared_ptr<platform::ui::Document>& comparison, const QUrl& url,
+                      bool display, bool alreadyOpen, const OpenCompletion& done);
   void setRecentlyOpenedFileDiffDocument(std::shared_ptr<platform::ui::Document> document);
   void showOpenFileInRepositoryAlert(const QUrl& url, const QUrl& repository, bool display,
                                      const OpenCompletion& done);

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffRequest.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
-#include "app/welcome/WelcomeWindow.h"
 #include <QUrl>
 
 #include <memory>

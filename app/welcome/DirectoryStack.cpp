@@ -104,8 +104,9 @@ void DirectoryStack::paintEvent(QPaintEvent*) {
                      element.width() - kIconSide - 2 - (last ? 0 : kChevronWidth), element.height());
     const QString& text = m_model.names()[i];
     painter.setPen(SystemColors::color(SystemColor::label, dark));
-    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                     m_model.isExpanded(i) ? text : fontMetrics().elidedText(text, Qt::ElideMiddle, name.width()));
+    painter.drawText(
+        name, Qt::AlignLeft | Qt::AlignVCenter,
+        m_model.isExpanded(i) ? text : fontMetrics().elidedText(text, Qt::ElideMiddle, name.width()));
     if (!last) {
       const QRectF chevron(element.right() - kChevronWidth + 2, element.center().y() - 6, 8, 12);
       platform::ui::Icons::drawTinted(painter, chevron,

@@ -52,8 +52,9 @@ void RecentDocumentDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
   painter->setFont(nameFont);
   painter->setPen(primary);
-  painter->drawText(QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+  painter->drawText(
+      QRect(textLeft, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
   painter->setFont(folderFont);
   painter->setPen(secondary);
   painter->drawText(QRect(textLeft, top + nameMetrics.height(), textWidth, folderMetrics.height()),

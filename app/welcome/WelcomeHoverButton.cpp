@@ -46,7 +46,8 @@ void WelcomeHoverButton::paintEvent(QPaintEvent*) {
   int x = 4;
   if (!m_systemName.isEmpty()) {
     const QRectF iconRect(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-    platform::ui::Icons::drawTinted(painter, iconRect, platform::ui::Icons::icon(currentSymbolName()), colour);
+    platform::ui::Icons::drawTinted(painter, iconRect, platform::ui::Icons::icon(currentSymbolName()),
+                                    colour);
     x += kIconSize + kSpacing;
   }
   painter.setPen(colour);

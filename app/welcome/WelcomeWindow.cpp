@@ -90,7 +90,8 @@ WelcomeWindow::WelcomeWindow(DocumentController& documents, QWidget* parent)
   close->move(9, 11);
   connect(close, &QAbstractButton::clicked, this, &QWidget::close);
 
-  connect(&m_recentDocuments, &RecentDocuments::recentDocumentsChanged, this, &WelcomeWindow::showRecentDocuments);
+  connect(&m_recentDocuments, &RecentDocuments::recentDocumentsChanged, this,
+          &WelcomeWindow::showRecentDocuments);
   connect(&m_recentDocuments, &RecentDocuments::selectedChanged, this, &WelcomeWindow::showSelection);
   connect(&m_documents, &platform::ui::DocumentController::recentDocumentsChanged, this,
           &WelcomeWindow::reloadRecentDocuments);
@@ -132,17 +133,18 @@ QWidget* WelcomeWindow::makeWelcomeView() {
 
   auto* actions = new QVBoxLayout;
   actions->setSpacing(14);
-  auto* openRepository =
-      new WelcomeHoverButton(L("welcome.open-repository", "Open a Repository\u2026"), QStringLiteral("folder"),
-                             WelcomeHoverButton::Style::primary);
-  auto* compareFiles = new WelcomeHoverButton(L("welcome.compare-files", "Compare Files\u2026"),
-                                              QStringLiteral("rectangle.split.2x1"),
-                                              WelcomeHoverButton::Style::primary);
-  for (WelcomeHoverButton* button : std::initializer_list<WelcomeHoverButton*>{openRepository, compareFiles}) {
+  auto* openRepository = new WelcomeHoverButton(L("welcome.open-repository", "Open a Repository\u2026"),
+                                                QStringLiteral("folder"), WelcomeHoverButton::Style::primary);
+  auto* compareFiles =
+      new WelcomeHoverButton(L("welcome.compare-files", "Compare Files\u2026"),
+                             QStringLiteral("rectangle.split.2x1"), WelcomeHoverButton::Style::primary);
+  for (WelcomeHoverButton* button :
+       std::initializer_list<WelcomeHoverButton*>{openRepository, compareFiles}) {
     button->setFont(systemFont(15, QFont::Normal));
     actions->addWidget(button, 0, Qt::AlignLeft);
   }
-  connect(openRepository, &QAbstractButton::clicked, &m_documents, &DocumentController::openDocumentWithPanel);
+  connect(openRepository, &QAbstractButton::clicked, &m_documents,
+          &DocumentController::openDocumentWithPanel);
   connect(compareFiles, &QAbstractButton::clicked, &m_documents, &DocumentController::newDocument);
   auto* centred = new QHBoxLayout;
   centred->addStretch(1);
@@ -230,8 +232,9 @@ void WelcomeWindow::openSelected() {
 }
 
 void WelcomeWindow::open(const RecentDocument& document) {
-  m_documents.openDocument(document.url, true,
-                           [](platform::ui::Document*, bool, const std::optional<platform::ui::DocumentError>&) {});
+  m_documents.openDocument(
+      document.url, true,
+      [](platform::ui::Document*, bool, const std::optional<platform::ui::DocumentError>&) {});
 }
 
 void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
@@ -249,19 +252,22 @@ void WelcomeWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void WelcomeWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (m_dragOffset && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *m_dragOffset);
+  if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+    move(event->globalPosition().toPoint() - *m_dragOffset);
   QWidget::mouseMoveEvent(event);
 }
 
 void WelcomeWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const bool dark = platform::ui::Appearance::isDark(palette());
-  painter.fillRect(rect(), SystemColors::color(dark ? SystemColor::windowBackground : SystemColor::textBackground, dark));
+  painter.fillRect(
+      rect(), SystemColors::color(dark ? SystemColor::windowBackground : SystemColor::textBackground, dark));
 }
 
 void WelcomeWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
-    if (auto* icon = findChild<QLabel*>(QStringLiteral("WelcomeApplicationIcon"))) icon->setPixmap(applicationIcon());
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("WelcomeApplicationIcon")))
+      icon->setPixmap(applicationIcon());
   }
   QWidget::changeEvent(event);
 }

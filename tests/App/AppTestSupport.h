@@ -32,7 +32,9 @@ struct ControllerFixture {
                              [] { return std::make_shared<RecordingComparison>(); });
   }
 
-  QUrl file(const QString& name) const { return QUrl::fromLocalFile(folder.path() + QLatin1Char('/') + name); }
+  QUrl file(const QString& name) const {
+    return QUrl::fromLocalFile(folder.path() + QLatin1Char('/') + name);
+  }
 
   QTemporaryDir folder;
   platform::UserDefaults defaults;

@@ -82,7 +82,8 @@ TEST(SingleInstance, ASecondStartPassesItsArgumentsAndEnds) {
   QProcess second;
   second.setProcessEnvironment(applicationEnvironment());
   second.setWorkingDirectory(folder.path());
-  second.start(QStringLiteral(VANTRY_APP_PATH), {QStringLiteral("a.txt"), QStringLiteral("/elsewhere/b.txt")});
+  second.start(QStringLiteral(VANTRY_APP_PATH),
+               {QStringLiteral("a.txt"), QStringLiteral("/elsewhere/b.txt")});
   ASSERT_TRUE(finishes(second));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();

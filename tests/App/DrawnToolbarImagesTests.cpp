@@ -26,7 +26,8 @@ std::pair<int, int> columnsOf(const QImage& image, const QColor& colour) {
       const QColor pixel = image.pixelColor(x, y);
       if (pixel.alpha() < 128) continue;
       if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
-              std::abs(pixel.blue() - colour.blue()) > 60)
+              std::abs(pixel.blue() - colour.blue()) >
+          60)
         continue;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -58,7 +59,8 @@ TEST(DrawnToolbarImages, AnswersWhetherEverythingWasDrawn) {
   QPainter painter(&image);
   EXPECT_TRUE(toolbarImages::drawArrowRight(painter, false, QRectF(image.rect())));
   EXPECT_TRUE(toolbarImages::drawArrowLeft(painter, true, QRectF(image.rect())));
-  EXPECT_FALSE(toolbarImages::drawCenteredArrow(painter, QStringLiteral("no.such.symbol"), QRectF(image.rect())));
+  EXPECT_FALSE(
+      toolbarImages::drawCenteredArrow(painter, QStringLiteral("no.such.symbol"), QRectF(image.rect())));
 }
 
 TEST(DrawnToolbarImages, NavigationImagesPaintAtTheirSize) {

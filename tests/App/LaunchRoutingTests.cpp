@@ -163,8 +163,8 @@ TEST_F(GroupingTest, FilesOpenedWithinTheWindowJoinOneComparison) {
   const OpenResult second = open(QStringLiteral("b.txt"));
   EXPECT_EQ(second.document, first.document);
   EXPECT_TRUE(second.alreadyOpen);
-  EXPECT_EQ(filesOf(first.document), (QList<QUrl>{m_fixture.file(QStringLiteral("a.txt")),
-                                                 m_fixture.file(QStringLiteral("b.txt"))}));
+  EXPECT_EQ(filesOf(first.document),
+            (QList<QUrl>{m_fixture.file(QStringLiteral("a.txt")), m_fixture.file(QStringLiteral("b.txt"))}));
 }
 
 TEST_F(GroupingTest, EachJoinRestartsTheWindow) {

@@ -25,7 +25,8 @@ TEST(ShelfEntry, ClippingTitleSubtitleAndIdentity) {
   const QString e = QString(QChar(0x0065)) + QChar(0x0301);  // one character of two code units
   const std::vector<Case> cases = {
       {"exactly 200 characters stay whole", QString(200, QLatin1Char('x')), QString(200, QLatin1Char('x'))},
-      {"201 characters are cut", QString(201, QLatin1Char('x')), QString(200, QLatin1Char('x')) + QChar(0x2026)},
+      {"201 characters are cut", QString(201, QLatin1Char('x')),
+       QString(200, QLatin1Char('x')) + QChar(0x2026)},
       {"characters, not code units", e.repeated(201), e.repeated(200) + QChar(0x2026)},
       {"only white space", QStringLiteral(" \n\t "), QString()},
   };
@@ -49,8 +50,10 @@ TEST(ShelfEntry, FilesAndTheirFolders) {
     QString subtitle;
   };
   const std::vector<Case> cases = {
-      {"in a temporary folder", QStringLiteral("/tmp/x/a.txt"), true, QStringLiteral("Temporary Item"), QString()},
-      {"in the home folder", home + QStringLiteral("/a.txt"), false, QStringLiteral("a.txt"), QStringLiteral("~")},
+      {"in a temporary folder", QStringLiteral("/tmp/x/a.txt"), true, QStringLiteral("Temporary Item"),
+       QString()},
+      {"in the home folder", home + QStringLiteral("/a.txt"), false, QStringLiteral("a.txt"),
+       QStringLiteral("~")},
       {"below the home folder", home + QStringLiteral("/src/b.txt"), false, QStringLiteral("b.txt"),
        QStringLiteral("~/src")},
       {"a folder whose name only begins like the temporary one", QStringLiteral("/tmpfiles/c.txt"), false,
@@ -81,10 +84,12 @@ TEST(ShelfEntry, EqualityFollowsTheWrittenUrl) {
   QTemporaryDir folder;
   ASSERT_TRUE(QFile::link(folder.path(), folder.path() + QStringLiteral("/link")));
   const ShelfEntry direct = ShelfEntry::file(QUrl::fromLocalFile(folder.path() + QStringLiteral("/a.txt")));
-  const ShelfEntry linked = ShelfEntry::file(QUrl::fromLocalFile(folder.path() + QStringLiteral("/link/a.txt")));
+  const ShelfEntry linked =
+      ShelfEntry::file(QUrl::fromLocalFile(folder.path() + QStringLiteral("/link/a.txt")));
   EXPECT_NE(direct, linked);
   EXPECT_EQ(direct, ShelfEntry::file(QUrl::fromLocalFile(folder.path() + QStringLiteral("/a.txt"))));
-  EXPECT_NE(ShelfEntry::clipping(QStringLiteral("/a")), ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/a"))));
+  EXPECT_NE(ShelfEntry::clipping(QStringLiteral("/a")),
+            ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/a"))));
 }
 
 TEST(ShelfEntry, EncodedFormRoundTripsAndRefusesOtherShapes) {

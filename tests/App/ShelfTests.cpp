@@ -6,7 +6,9 @@ using namespace vantry::app;
 
 namespace {
 
-ShelfEntry e(const char* name) { return ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/f/") + QLatin1String(name))); }
+ShelfEntry e(const char* name) {
+  return ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/f/") + QLatin1String(name)));
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ TEST(Shelf, AddingFillsEmptySidesWithDifferentEntries) {
   EXPECT_EQ(shelf.aEntry(), e("x"));
   EXPECT_EQ(shelf.bEntry(), e("y"));
   shelf.add({e("x"), e("z")});
-  EXPECT_EQ(shelf.entries(), (QList<ShelfEntry>{e("x"), e("y"), e("z")})) << "a present entry keeps its place";
+  EXPECT_EQ(shelf.entries(), (QList<ShelfEntry>{e("x"), e("y"), e("z")}))
+      << "a present entry keeps its place";
   EXPECT_EQ(shelf.bEntry(), e("y"));
 }
 
@@ -52,8 +55,21 @@ TEST(Shelf, RemovingOneEntry) {
     ShelfEntry expectedB;
   };
   const std::vector<Case> cases = {
-      {"side A is replaced", {e("x"), e("y"), e("z")}, e("x"), e("y"), e("x"), {e("y"), e("z")}, e("z"), e("y")},
-      {"both sides are replaced", {e("x"), e("y"), e("z")}, e("x"), e("x"), e("x"), {e("y"), e("z")}, e("y"),
+      {"side A is replaced",
+       {e("x"), e("y"), e("z")},
+       e("x"),
+       e("y"),
+       e("x"),
+       {e("y"), e("z")},
+       e("z"),
+       e("y")},
+      {"both sides are replaced",
+       {e("x"), e("y"), e("z")},
+       e("x"),
+       e("x"),
+       e("x"),
+       {e("y"), e("z")},
+       e("y"),
        e("z")},
       {"two entries stay", {e("x"), e("y")}, e("x"), e("y"), e("x"), {e("x"), e("y")}, e("x"), e("y")},
   };

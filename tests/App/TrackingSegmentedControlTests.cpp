@@ -24,8 +24,9 @@ struct Pictures {
 };
 
 std::vector<TrackingSegmentedControl::ImageSet> imageSets(const Pictures& pictures) {
-  return {{pictures.inside, pictures.outside, pictures.option, QStringLiteral("next"), QStringLiteral("last")},
-          {std::nullopt, pictures.outside, pictures.option, QStringLiteral("previous"), QStringLiteral("first")}};
+  return {
+      {pictures.inside, pictures.outside, pictures.option, QStringLiteral("next"), QStringLiteral("last")},
+      {std::nullopt, pictures.outside, pictures.option, QStringLiteral("previous"), QStringLiteral("first")}};
 }
 
 // A window that publishes its Option key.
@@ -91,7 +92,8 @@ TEST(TrackingSegmentedControl, TheInsidePictureFollowsTheMouse) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const QPoint inFirst = control->segmentRect(0).center();
   QCursor::setPos(control->mapToGlobal(inFirst));
-  if (control->mapFromGlobal(QCursor::pos()) != inFirst) GTEST_SKIP() << "the platform does not move the cursor";
+  if (control->mapFromGlobal(QCursor::pos()) != inFirst)
+    GTEST_SKIP() << "the platform does not move the cursor";
   QEnterEvent enter(inFirst, inFirst, control->mapToGlobal(inFirst));
   QCoreApplication::sendEvent(control, &enter);
   EXPECT_EQ(control->segmentThatMouseIsInside(), 0);
