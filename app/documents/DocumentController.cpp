@@ -21,7 +21,7 @@ using platform::ui::DocumentError;
 namespace {
 
 DocumentError userCancelled() {
-  return DocumentError(QStringLiteral("The operation was cancelled."), QString());
+  return DocumentError(platform::ui::L("document.error.cancelled", "The operation was cancelled."), QString());
 }
 
 }  // namespace
