@@ -30,7 +30,7 @@ deps:
 run: deps
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS)
-	build/release/bin/vantry --help
+	build/release/bin/Vantry
 
 test: deps
 	cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug

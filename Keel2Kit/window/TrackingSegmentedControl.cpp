@@ -1,0 +1,104 @@
+#include "Keel2Kit/window/TrackingSegmentedControl.h"
+
+#include "platform/ui/commands/Modifiers.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QPointer>
+
+namespace vantry {
+
+TrackingSegmentedControl::TrackingSegmentedControl(std::vector<ImageSet> imageSets, QWidget* parent)
+    : SegmentedControl(parent), m_imageSets(std::move(imageSets)) {
+  setTrackingMode(TrackingMode::momentary);
+  setMouseTracking(true);
+  const int count = int(m_imageSets.size());
+  setSegmentCount(count);
+  m_shownIcons.resize(size_t(count));
+  m_shownToolTips.resize(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    setSegmentWidth(i, kSegmentWidth);
+    show(i, m_imageSets[size_t(i)].outside, m_imageSets[size_t(i)].tooltip);
+  }
+}
+
+void TrackingSegmentedControl::setForceOption(bool force) {
+  m_forceOption = force;
+  refreshSegments();
+}
+
+void TrackingSegmentedControl::show(int segment, const QIcon& icon, const QString& toolTip) {
+  m_shownIcons[size_t(segment)] = icon;
+  m_shownToolTips[size_t(segment)] = toolTip;
+  setIcon(segment, icon);
+  setToolTip(segment, toolTip);
+}
+
+void TrackingSegmentedControl::refreshSegments() {
+  ++m_refreshCount;
+  const bool option = m_forceOption || platform::ui::isOptionHeld(platform::ui::currentModifiers());
+  for (int i = 0; i < segmentCount() && i < int(m_imageSets.size()); ++i) {
+    const ImageSet& set = m_imageSets[size_t(i)];
+    if (option) {
+      show(i, set.option, set.optionTooltip);
+    } else {
+      const bool inside = m_segmentThatMouseIsInside == i && set.inside;
+      show(i, inside ? *set.inside : set.outside, set.tooltip);
+    }
+  }
+}
+
+std::optional<int> TrackingSegmentedControl::segmentIndex(QPoint point) const {
+  if (!rect().contains(point)) return std::nullopt;
+  for (int i = 0; i < segmentCount(); ++i) {
+    const QRect segment = segmentRect(i);
+    if (segment.left() < point.x() && point.x() < segment.left() + segment.width()) return i;
+  }
+  return std::nullopt;
+}
+
+void TrackingSegmentedControl::updateSegmentUnderMouse() {
+  const std::optional<int> previous = m_segmentThatMouseIsInside;
+  m_segmentThatMouseIsInside =
+      m_isMouseInside && window() ? segmentIndex(mapFromGlobal(QCursor::pos())) : std::nullopt;
+  if (m_segmentThatMouseIsInside != previous) refreshSegments();
+}
+
+void TrackingSegmentedControl::enterEvent(QEnterEvent* event) {
+  SegmentedControl::enterEvent(event);
+  const bool wasInside = m_isMouseInside;
+  m_isMouseInside = true;
+  if (!wasInside) updateSegmentUnderMouse();
+}
+
+void TrackingSegmentedControl::leaveEvent(QEvent* event) {
+  SegmentedControl::leaveEvent(event);
+  const bool wasInside = m_isMouseInside;
+  m_isMouseInside = false;
+  if (wasInside) updateSegmentUnderMouse();
+}
+
+void TrackingSegmentedControl::mouseMoveEvent(QMouseEvent* event) {
+  SegmentedControl::mouseMoveEvent(event);
+  if (m_isMouseInside) updateSegmentUnderMouse();
+}
+
+bool TrackingSegmentedControl::event(QEvent* event) {
+  const bool handled = SegmentedControl::event(event);
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) observeWindow();
+  return handled;
+}
+
+void TrackingSegmentedControl::observeWindow() {
+  const auto* observer = dynamic_cast<const OptionKeyObserver*>(window());
+  if (!observer) return;  // an earlier subscription stays
+  QPointer<TrackingSegmentedControl> self(this);
+  m_optionKeySink = observer->optionKeyPublisher().subscribe([self](const bool& pressed) {
+    if (!self) return;
+    const bool previous = self->m_isOptionKeyPressed;
+    self->m_isOptionKeyPressed = pressed;
+    if (pressed != previous) self->refreshSegments();
+  });
+}
+
+}  // namespace vantry

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/Published.h"
+#include "platform/ui/controls/SegmentedControl.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+// A window that publishes whether the Option key is held in it.
+class OptionKeyObserver {
+ public:
+  virtual ~OptionKeyObserver() = default;
+  virtual platform::Publisher<bool> optionKeyPublisher() const = 0;
+};
+
+// Momentary segments whose pictures show what a click will do: a resting
+// picture, another while the mouse is over the segment, and a third with
+// its own tooltip while Option is held (or for good with forceOption). The
+// Option state is read live from the keyboard at each refresh, with the one
+// predicate that clicks use too; the window's published Option key and the
+// mouse moving between segments trigger the refreshes. Main thread only.
+class TrackingSegmentedControl : public platform::ui::SegmentedControl {
+  Q_OBJECT
+
+ public:
+  struct ImageSet {
+    std::optional<QIcon> inside;
+    QIcon outside;
+    QIcon option;
+    QString tooltip;
+    QString optionTooltip;
+  };
+
+  static constexpr int kSegmentWidth = 38;
+
+  explicit TrackingSegmentedControl(std::vector<ImageSet> imageSets, QWidget* parent = nullptr);
+
+  bool forceOption() const { return m_forceOption; }
+  // Stores the value and refreshes, also when it did not change.
+  void setForceOption(bool force);
+
+  // The segment whose interior holds `point`; none on a boundary or outside.
+  std::optional<int> segmentIndex(QPoint point) const;
+  std::optional<int> segmentThatMouseIsInside() const { return m_segmentThatMouseIsInside; }
+  // Follows the mouse to the segment now under it; refreshes on a change.
+  void updateSegmentUnderMouse();
+
+  // What each segment shows now.
+  QIcon segmentIcon(int segment) const { return m_shownIcons.at(size_t(segment)); }
+  QString segmentToolTip(int segment) const { return m_shownToolTips.at(size_t(segment)); }
+  int refreshCount() const { return m_refreshCount; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void refreshSegments();
+  void show(int segment, const QIcon& icon, const QString& toolTip);
+  void observeWindow();
+
+  std::vector<ImageSet> m_imageSets;
+  std::vector<QIcon> m_shownIcons;
+  std::vector<QString> m_shownToolTips;
+  bool m_forceOption = false;
+  bool m_isOptionKeyPressed = false;
+  platform::Subscription m_optionKeySink;
+  std::optional<int> m_segmentThatMouseIsInside;
+  bool m_isMouseInside = false;
+  int m_refreshCount = 0;
+};
+
+}  // namespace vantry

@@ -1,0 +1,80 @@
+#include "app/comparison/Shelf.h"
+
+#include <algorithm>
+
+namespace vantry::app {
+
+Shelf::Shelf(const QList<ShelfEntry>& entries, QObject* parent) : QObject(parent) { add(entries); }
+
+void Shelf::setEntries(QList<ShelfEntry> entries) {
+  m_entries = std::move(entries);
+  Q_EMIT entriesChanged();
+}
+
+void Shelf::setAEntry(std::optional<ShelfEntry> entry) {
+  setSide(m_aEntry, std::move(entry), &Shelf::aEntryChanged);
+}
+
+void Shelf::setBEntry(std::optional<ShelfEntry> entry) {
+  setSide(m_bEntry, std::move(entry), &Shelf::bEntryChanged);
+}
+
+void Shelf::setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry,
+                    void (Shelf::*changed)()) {
+  if (side == entry) return;
+  side = std::move(entry);
+  Q_EMIT(this->*changed)();
+  if (side) append(*side);
+}
+
+void Shelf::append(const ShelfEntry& entry) {
+  if (m_entries.contains(entry)) return;
+  m_entries.append(entry);
+  Q_EMIT entriesChanged();
+}
+
+void Shelf::add(const QList<ShelfEntry>& entries) {
+  QList<ShelfEntry> added = m_entries;
+  for (const ShelfEntry& entry : entries)
+    if (!added.contains(entry)) added.append(entry);
+  if (added.size() != m_entries.size()) setEntries(std::move(added));
+  if (!m_aEntry) setAEntry(firstEntryOtherThan(m_bEntry));
+  if (!m_bEntry) setBEntry(firstEntryOtherThan(m_aEntry));
+}
+
+void Shelf::insert(const QList<ShelfEntry>& entries, qsizetype position) {
+  QList<ShelfEntry> moved = m_entries;
+  qsizetype at = position;
+  for (const ShelfEntry& entry : entries) {
+    const qsizetype index = moved.indexOf(entry);
+    if (index >= 0) {
+      moved.removeAt(index);
+      if (index < at) --at;
+    }
+    at = std::clamp<qsizetype>(at, 0, moved.size());
+    moved.insert(at, entry);
+  }
+  setEntries(std::move(moved));
+}
+
+void Shelf::remove(const ShelfEntry& entry) {
+  if (m_entries.size() < 3) return;
+  if (m_entries.removeOne(entry)) Q_EMIT entriesChanged();
+  if (entry == m_aEntry) setAEntry(firstEntryOtherThan(m_bEntry));
+  if (entry == m_bEntry) setBEntry(firstEntryOtherThan(m_aEntry));
+}
+
+void Shelf::removeEntries(const QList<ShelfEntry>& entries) {
+  QList<ShelfEntry> kept = m_entries;
+  kept.removeIf(
+      [&](const ShelfEntry& held) { return entries.contains(held) && held != m_aEntry && held != m_bEntry; });
+  if (kept.size() != m_entries.size()) setEntries(std::move(kept));
+}
+
+std::optional<ShelfEntry> Shelf::firstEntryOtherThan(const std::optional<ShelfEntry>& other) const {
+  for (const ShelfEntry& entry : m_entries)
+    if (entry != other) return entry;
+  return std::nullopt;
+}
+
+}  // namespace vantry::app

@@ -1,0 +1,219 @@
+#include "app/documents/DocumentController.h"
+
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RepositoryDiscovery.h"
+#include "app/documents/FileComparison.h"
+#include "handoff/UniversalLink.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/FilePanel.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
+
+namespace vantry::app {
+
+using platform::ui::Document;
+using platform::ui::DocumentError;
+
+namespace {
+
+DocumentError userCancelled() {
+  return DocumentError(platform::ui::L("document.error.cancelled", "The operation was cancelled."), QString());
+}
+
+}  // namespace
+
+DocumentController::DocumentController(platform::UserDefaults& defaults, QObject* parent)
+    : Keel2DocumentController(defaults, parent) {
+  m_groupingTimer.setSingleShot(true);
+  m_groupingTimer.setInterval(kFileComparisonGroupingTimeout);
+  connect(&m_groupingTimer, &QTimer::timeout, this, [this] { m_recentlyOpenedFileDiffDocument.reset(); });
+}
+
+QString DocumentController::typeForContents(const QUrl& url) const {
+  if (isRepoSchemeUrl(url)) return kRepoTypeName;
+  // The links travel through the hand-off module, above the kit.
+  if (isMergeLink(url)) return kMergeTypeName;
+  if (isDiffLink(url)) return kDiffTypeName;
+  if (isHistoryLink(url)) return kHistoryTypeName;
+  return Keel2DocumentController::typeForContents(url);
+}
+
+DocumentController::DocumentFactory DocumentController::documentClassForType(const QString& type) const {
+  if (DocumentFactory registered = Keel2DocumentController::documentClassForType(type)) return registered;
+  if (type == kComparisonTypeName) return Keel2DocumentController::documentClassForType(kCompareTextTypeName);
+  // Any folder opens as a repository, any file with contents as a comparison.
+  const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+  if (!mime.isValid()) return {};
+  if (mime.name() == QLatin1String("inode/directory"))
+    return Keel2DocumentController::documentClassForType(kRepoTypeName);
+  if (!mime.name().startsWith(QLatin1String("inode/")))
+    return Keel2DocumentController::documentClassForType(kCompareTextTypeName);
+  return {};
+}
+
+bool DocumentController::isPlainFile(const QUrl& url) {
+  return url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir();
+}
+
+void DocumentController::openDocument(const QUrl& url, bool display, const OpenCompletion& done) {
+  if (!isPlainFile(url)) {
+    Keel2DocumentController::openDocument(url, display, done);
+    return;
+  }
+  // A comparison cannot be made before launch has finished; the file waits
+  // rather than being dropped.
+  if (!m_haveFinishedLaunching) {
+    m_pendingOpens.push_back({url, display, done});
+    return;
+  }
+  openPlainFile(url, display, done);
+}
+
+void DocumentController::finishLaunching() {
+  m_haveFinishedLaunching = true;
+  std::vector<PendingOpen> pending;
+  pending.swap(m_pendingOpens);
+  for (const PendingOpen& open : pending) openPlainFile(open.url, open.display, open.done);
+}
+
+void DocumentController::openPlainFile(const QUrl& url, bool display, const OpenCompletion& done) {
+  if (m_recentlyOpenedFileDiffDocument) {
+    joinComparison(m_recentlyOpenedFileDiffDocument, url, display, true, done);
+    return;
+  }
+  const std::optional<QUrl> repository =
+      enclosingRepositoryURL(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+  if (!repository) {
+    openNewComparison(url, display, done);
+    return;
+  }
+  if (Repository::fileHasConflicts(url)) {
+    if (const std::optional<QUrl> link = mergeLink(url.toLocalFile(), *repository)) {
+      openDocument(*link, true, done);
+      return;
+    }
+  }
+  showOpenFileInRepositoryAlert(url, *repository, display, done);
+}
+
+void DocumentController::openNewComparison(const QUrl& url, bool display, const OpenCompletion& done) {
+  std::shared_ptr<Document> comparison;
+  try {
+    comparison = heldDocument(openUntitledDocument(display));
+  } catch (const DocumentError&) {
+  }
+  if (!comparison || !fileComparison(comparison.get())) {
+    setRecentlyOpenedFileDiffDocument(nullptr);
+    done(nullptr, false, std::nullopt);
+    return;
+  }
+  joinComparison(comparison, url, display, false, done);
+}
+
+void DocumentController::showOpenFileInRepositoryAlert(const QUrl& url, const QUrl& repository, bool display,
+                                                       const OpenCompletion& done) {
+  using platform::ui::L;
+  platform::ui::Alert alert;
+  alert.messageText = L("open-file-in-repo.alert-message", "Open File");
+  alert.informativeText = L("open-file-in-repo.alert-informative.format",
+                            "Would you like to show previous versions of %1, or compare it to other files?")
+                              .arg(url.fileName());
+  alert.buttons = {L("open-file-in-repo.file-history.alert-button", "Show Previous Versions"),
+                   L("open-file-in-repo.new-comparison.alert-button", "New Comparison"),
+                   L("common.cancel", "Cancel")};
+  platform::ui::AlertPresenter::current().present(alert, nullptr, [=, this](int button) {
+    if (button == 0) {
+      const std::optional<QUrl> link = historyLink(url.toLocalFile(), repository);
+      if (!link) {
+        done(nullptr, false, std::nullopt);
+        return;
+      }
+      Keel2DocumentController::openDocument(*link, display, done);
+    } else if (button == 1) {
+      openNewComparison(url, display, done);
+    } else {
+      done(nullptr, false, userCancelled());
+    }
+  });
+}
+
+void DocumentController::joinComparison(const std::shared_ptr<Document>& comparison, const QUrl& url,
+                                        bool display, bool alreadyOpen, const OpenCompletion& done) {
+  setRecentlyOpenedFileDiffDocument(comparison);
+  fileComparison(comparison.get())->addFileEntries({url});
+  if (display) comparison->showWindows();
+  done(comparison.get(), alreadyOpen, std::nullopt);
+}
+
+void DocumentController::setRecentlyOpenedFileDiffDocument(std::shared_ptr<Document> document) {
+  m_recentlyOpenedFileDiffDocument = std::move(document);
+  if (m_recentlyOpenedFileDiffDocument) m_groupingTimer.start();
+}
+
+Document* DocumentController::openUntitledDocument(bool display) {
+  if (!m_haveFinishedLaunching) throw userCancelled();
+  const DocumentFactory factory = documentClassForType(defaultType());
+  if (!factory) {
+    throw DocumentError(
+        platform::ui::L("document.error.untitled", "A new comparison could not be made."),
+        platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+  }
+  std::shared_ptr<Document> document = factory();
+  document->setFileType(defaultType());
+  addDocument(document);
+  if (display) {
+    document->makeWindowControllers();
+    document->showWindows();
+  }
+  return document.get();
+}
+
+void DocumentController::openDocumentWithPanel() {
+  platform::ui::FilePanelOptions options;
+  options.canChooseFiles = true;
+  options.canChooseDirectories = true;
+  options.allowsMultipleSelection = true;
+  platform::ui::FilePanel::current().chooseForOpening(options, nullptr, [this](const QList<QUrl>& chosen) {
+    if (chosen.isEmpty()) return;
+    if (chosen.size() > 1 && !QFileInfo(chosen.first().toLocalFile()).isDir()) {
+      Document* document = nullptr;
+      try {
+        document = openUntitledDocument(true);
+      } catch (const DocumentError&) {
+      }
+      if (FileComparison* comparison = fileComparison(document)) {
+        comparison->addFileEntries(chosen);
+        return;
+      }
+    }
+    openDocument(chosen.first(), true, [](Document*, bool, const std::optional<DocumentError>& error) {
+      if (error)
+        platform::ui::AlertPresenter::current().present(
+            {platform::ui::Alert::Style::warning, error->message(), error->reason(), {}}, nullptr,
+            [](int) {});
+    });
+  });
+}
+
+void DocumentController::newDocument() {
+  try {
+    openUntitledDocument(true);
+  } catch (const DocumentError& error) {
+    platform::ui::AlertPresenter::current().present(
+        {platform::ui::Alert::Style::warning, error.message(), error.reason(), {}}, nullptr, [](int) {});
+  }
+}
+
+std::shared_ptr<Document> DocumentController::heldDocument(Document* document) const {
+  const auto found =
+      std::ranges::find_if(documents(), [&](const auto& held) { return held.get() == document; });
+  return found == documents().end() ? nullptr : *found;
+}
+
+FileComparison* fileComparison(Document* document) { return dynamic_cast<FileComparison*>(document); }
+
+}  // namespace vantry::app

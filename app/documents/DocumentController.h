@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Keel2Kit/documents/Keel2DocumentController.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace vantry::app {
+
+class FileComparison;
+
+// The application's document controller: the application's own document
+// types on top of the kit's, and the opening of single files. A file outside
+// any work tree starts a comparison that files opened within the next
+// grouping timeout join; a conflicted file in a work tree opens its merge.
+// Files opened before launch has finished wait, in order, until it has.
+// Main thread only.
+class DocumentController : public Keel2DocumentController {
+  Q_OBJECT
+
+ public:
+  static inline const QString kRepoTypeName = QStringLiteral("com.quendar.vantry.repo");
+  static inline const QString kCompareTextTypeName = QStringLiteral("com.quendar.vantry.compare.text");
+  static inline const QString kMergeTextTypeName = QStringLiteral("com.quendar.vantry.merge.text");
+  static inline const QString kComparisonTypeName = QStringLiteral("com.quendar.vantry.comparison");
+  static constexpr std::chrono::milliseconds kFileComparisonGroupingTimeout{600};
+
+  explicit DocumentController(platform::UserDefaults& defaults, QObject* parent = nullptr);
+
+  // The type of an untitled document: an empty comparison.
+  static QString defaultType() { return kCompareTextTypeName; }
+
+  QString typeForContents(const QUrl& url) const override;
+  DocumentFactory documentClassForType(const QString& type) const override;
+
+  void openDocument(const QUrl& url, bool display, const OpenCompletion& done) override;
+
+  // A new document of the default type, added and (with `display`) shown.
+  // Refused until launch has finished. Throws DocumentError.
+  platform::ui::Document* openUntitledDocument(bool display);
+
+  // The open action: files and folders, several at once. Several items of
+  // which the first is a file become one comparison; otherwise the first
+  // item opens.
+  void openDocumentWithPanel();
+  // The new action: an empty comparison, shown; a failure is presented.
+  void newDocument();
+
+  bool haveFinishedLaunching() const { return m_haveFinishedLaunching; }
+  // Ends launch: the files that waited for it are opened now, in order.
+  void finishLaunching();
+
+  bool isReopenDisabled() const { return m_isReopenDisabled; }
+  void setReopenDisabled(bool disabled) { m_isReopenDisabled = disabled; }
+
+  // The comparison that plain files join while the grouping window is open.
+  platform::ui::Document* recentlyOpenedFileDiffDocument() const {
+    return m_recentlyOpenedFileDiffDocument.get();
+  }
+
+  // A file URL at which no folder lies (a missing path counts).
+  static bool isPlainFile(const QUrl& url);
+
+ private:
+  struct PendingOpen {
+    QUrl url;
+    bool display;
+    OpenCompletion done;
+  };
+
+  void openPlainFile(const QUrl& url, bool display, const OpenCompletion& done);
+  void joinComparison(const std::shared_ptr<platform::ui::Document>& comparison, const QUrl& url,
+                      bool display, bool alreadyOpen, const OpenCompletion& done);
+  void setRecentlyOpenedFileDiffDocument(std::shared_ptr<platform::ui::Document> document);
+  void showOpenFileInRepositoryAlert(const QUrl& url, const QUrl& repository, bool display,
+                                     const OpenCompletion& done);
+  void openNewComparison(const QUrl& url, bool display, const OpenCompletion& done);
+  std::shared_ptr<platform::ui::Document> heldDocument(platform::ui::Document* document) const;
+
+  bool m_haveFinishedLaunching = false;
+  bool m_isReopenDisabled = false;
+  std::vector<PendingOpen> m_pendingOpens;
+  std::shared_ptr<platform::ui::Document> m_recentlyOpenedFileDiffDocument;
+  QTimer m_groupingTimer;
+};
+
+// The comparison side of a document, or null when it is none.
+FileComparison* fileComparison(platform::ui::Document* document);
+
+}  // namespace vantry::app

@@ -1,0 +1,53 @@
+// The application: one process per user. A start while another instance
+// runs hands its arguments to that instance through the hand-off socket and
+// ends.
+#include "app/documents/DocumentController.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/SingleInstance.h"
+#include "handoff/HandoffError.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "platform/ui/appearance/Icons.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vantry"));
+  QApplication::setApplicationVersion(QStringLiteral(VANTRY_VERSION));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const vantry::HandoffRequest request = vantry::app::SingleInstance::requestFromArguments(
+      QApplication::arguments().mid(1), QDir::currentPath());
+  try {
+    if (vantry::app::SingleInstance::handToRunningInstance(request)) return 0;
+  } catch (const vantry::HandoffError& error) {
+    std::fprintf(stderr, "Error: %s\n", error.what());
+    return 1;
+  }
+
+  QApplication::setWindowIcon(platform::ui::Icons::icon(QStringLiteral("rectangle.split.2x1")));
+  platform::ui::Appearance::shared();
+  vantry::app::DocumentController documents(platform::UserDefaults::standard());
+  vantry::app::AppDelegate delegate(documents);
+  try {
+    delegate.listen();
+  } catch (const vantry::HandoffError&) {
+    // Another instance began listening since the check: it takes the request.
+    try {
+      vantry::app::SingleInstance::handToRunningInstance(request);
+      return 0;
+    } catch (const vantry::HandoffError& error) {
+      std::fprintf(stderr, "Error: %s\n", error.what());
+      return 1;
+    }
+  }
+  QList<QUrl> urls;
+  for (const QString& path : request.documents) urls.append(QUrl::fromLocalFile(path));
+  if (request.url) urls.append(*request.url);
+  delegate.launch(urls);
+  return QApplication::exec();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/welcome/WelcomeWindow.h"
+#include "handoff/HandoffRequest.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+namespace vantry {
+class HandoffListener;
+}
+
+namespace vantry::app {
+
+class DocumentController;
+
+// The hub of the running application: its launch, the hand-off socket
+// through which the tool and later starts of the application pass what to
+// open, the sorting of what arrives, and the welcome window, shown whenever
+// no document is open. Lives as long as the process; main thread only.
+class AppDelegate : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AppDelegate(DocumentController& documents, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // Starts listening on the hand-off socket. Throws HandoffError (another
+  // instance listens already).
+  void listen();
+
+  // The launch: `urls` are what the application was started with; they are
+  // opened, then launch finishes and the welcome window shows when nothing
+  // opened.
+  void launch(const QList<QUrl>& urls);
+  bool haveFinishedLaunching() const;
+
+  // Opens one batch: links alone, two or more plain files as one new
+  // comparison, everything else one by one. Returns before anything opens.
+  void openUrls(const QList<QUrl>& urls);
+
+  // What a request through the hand-off socket opens: absolute paths and at
+  // most one universal link. Anything else is refused.
+  HandoffReply handleRequest(const HandoffRequest& request);
+
+  void showWelcome();
+  WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
+
+ private:
+  void openLater(const QUrl& url);
+  bool openAsOneComparison(const QList<QUrl>& files);
+  void bringForward();
+
+  DocumentController& m_documents;
+  std::unique_ptr<HandoffListener> m_listener;
+  QPointer<WelcomeWindow> m_welcomeWindow;  // deletes itself when closed
+};
+
+}  // namespace vantry::app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/documents/DocumentController.h"
+#include "app/documents/FileComparison.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/document/Document.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vantry::app::test {
+
+// A comparison document that only records the files it was handed.
+class RecordingComparison : public platform::ui::Document, public FileComparison {
+ public:
+  void addFileEntries(const QList<QUrl>& files) override { m_files.append(files); }
+  int entryCount() const override { return static_cast<int>(m_files.size()); }
+  const QList<QUrl>& files() const { return m_files; }
+
+ private:
+  QList<QUrl> m_files;
+};
+
+// A document controller with its own defaults and the recording comparison
+// as the comparison class, in a temporary folder for the files it opens.
+struct ControllerFixture {
+  ControllerFixture()
+      : defaults(folder.path() + QStringLiteral("/defaults.ini")),
+        controller(std::make_unique<DocumentController>(defaults)) {
+    controller->registerType(DocumentController::kCompareTextTypeName,
+                             [] { return std::make_shared<RecordingComparison>(); });
+  }
+
+  QUrl file(const QString& name) const {
+    return QUrl::fromLocalFile(folder.path() + QLatin1Char('/') + name);
+  }
+
+  QTemporaryDir folder;
+  platform::UserDefaults defaults;
+  std::unique_ptr<DocumentController> controller;
+};
+
+}  // namespace vantry::app::test

@@ -1,0 +1,122 @@
+#include "handoff/HandoffConnection.h"
+#include "handoff/HandoffListener.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+QProcessEnvironment applicationEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("VANTRY_HOME"), QStringLiteral(VANTRY_APP_PATH));
+  return environment;
+}
+
+// Waits for `process` while this thread's event loop runs, so that a
+// listener of the test itself can answer it.
+bool finishes(QProcess& process) {
+  QElapsedTimer clock;
+  clock.start();
+  while (process.state() != QProcess::NotRunning) {
+    if (clock.elapsed() > kTimeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// A socket file can outlive its listener: only a connection proves one.
+bool listening() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kTimeoutMs) {
+    QLocalSocket probe;
+    probe.connectToServer(HandoffConnection::socketPath());
+    if (probe.waitForConnected(100)) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
+
+// The application, started offscreen, ended with the test.
+class RunningApplication {
+ public:
+  explicit RunningApplication(const QStringList& arguments = {}) {
+    m_process.setProcessEnvironment(applicationEnvironment());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(VANTRY_APP_PATH), arguments);
+  }
+  ~RunningApplication() {
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) m_process.kill();
+    m_process.waitForFinished();
+  }
+  QProcess& process() { return m_process; }
+
+ private:
+  QProcess m_process;
+};
+
+}  // namespace
+
+TEST(SingleInstance, ASecondStartPassesItsArgumentsAndEnds) {
+  QTemporaryDir folder;
+  std::vector<HandoffRequest> received;
+  HandoffListener listener([&](const HandoffRequest& request) {
+    received.push_back(request);
+    return HandoffReply{};
+  });
+  listener.listen();
+
+  QProcess second;
+  second.setProcessEnvironment(applicationEnvironment());
+  second.setWorkingDirectory(folder.path());
+  second.start(QStringLiteral(VANTRY_APP_PATH),
+               {QStringLiteral("a.txt"), QStringLiteral("/elsewhere/b.txt")});
+  ASSERT_TRUE(finishes(second));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+  ASSERT_EQ(received.size(), 1u);
+  const QString canonical = QFileInfo(folder.path()).absoluteFilePath();
+  EXPECT_EQ(received.front().documents,
+            (QStringList{canonical + QStringLiteral("/a.txt"), QStringLiteral("/elsewhere/b.txt")}));
+  EXPECT_FALSE(received.front().url);
+}
+
+TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {
+  QTemporaryDir folder;
+  for (const char* name : {"left.txt", "right.txt"}) {
+    QFile file(folder.path() + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("one\ntwo\n");
+  }
+  RunningApplication application;
+  ASSERT_TRUE(listening());
+
+  QProcess tool;
+  tool.setProcessEnvironment(applicationEnvironment());
+  tool.setWorkingDirectory(folder.path());
+  tool.start(QStringLiteral(VANTRY_TOOL_PATH),
+             {QStringLiteral("compare"), QStringLiteral("left.txt"), QStringLiteral("right.txt")});
+  ASSERT_TRUE(tool.waitForFinished(kTimeoutMs));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+
+  QProcess second;
+  second.setProcessEnvironment(applicationEnvironment());
+  second.start(QStringLiteral(VANTRY_APP_PATH), {folder.path() + QStringLiteral("/left.txt")});
+  ASSERT_TRUE(second.waitForFinished(kTimeoutMs));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+
+  EXPECT_EQ(application.process().state(), QProcess::Running) << "one process serves every start";
+}

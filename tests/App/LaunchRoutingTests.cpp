@@ -1,0 +1,310 @@
+#include "app/shell/AppDelegate.h"
+#include "app/shell/OpenBatch.h"
+#include "handoff/UniversalLink.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace vantry::app;
+using namespace vantry::app::test;
+using platform::ui::Document;
+using platform::ui::DocumentError;
+
+namespace {
+
+struct OpenResult {
+  bool called = false;
+  Document* document = nullptr;
+  bool alreadyOpen = false;
+  std::optional<DocumentError> error;
+};
+
+DocumentController::OpenCompletion recordInto(OpenResult& result) {
+  return [&result](Document* document, bool alreadyOpen, const std::optional<DocumentError>& error) {
+    result = {true, document, alreadyOpen, error};
+  };
+}
+
+QList<QUrl> filesOf(Document* document) {
+  auto* comparison = dynamic_cast<RecordingComparison*>(document);
+  return comparison ? comparison->files() : QList<QUrl>{};
+}
+
+QUrl link(const char* kind) {
+  return universalLinkComponents(QString::fromLatin1(kind), QStringLiteral("/r/a.txt"));
+}
+
+}  // namespace
+
+TEST(OpenBatch, SortsLinksPlainFilesAndTheRest) {
+  ControllerFixture fixture;
+  ASSERT_TRUE(QDir(fixture.folder.path()).mkdir(QStringLiteral("folder")));
+  const QUrl a = fixture.file(QStringLiteral("a.txt"));
+  const QUrl missing = fixture.file(QStringLiteral("missing.txt"));
+  const QUrl folder = fixture.file(QStringLiteral("folder"));
+  const QUrl merge = link("merge");
+  const QUrl web(QStringLiteral("https://example.com/merge/a.txt"));
+  struct Case {
+    const char* name;
+    QList<QUrl> urls;
+    QList<QUrl> links;
+    QList<QUrl> plainFiles;
+    QList<QUrl> rest;
+    bool comparison;
+  };
+  const std::vector<Case> cases = {
+      {"two files", {a, missing}, {}, {a, missing}, {a, missing}, true},
+      {"one file and a folder", {a, folder}, {}, {a}, {a, folder}, false},
+      {"a link and a file", {merge, a}, {merge}, {a}, {a}, false},
+      {"a web address is not a link", {web}, {}, {}, {web}, false},
+      {"two files and a folder", {folder, a, missing}, {}, {a, missing}, {folder, a, missing}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OpenBatch batch = OpenBatch::sort(c.urls);
+    EXPECT_EQ(batch.universalLinks, c.links);
+    EXPECT_EQ(batch.plainFiles, c.plainFiles);
+    EXPECT_EQ(batch.rest, c.rest);
+    EXPECT_EQ(batch.makesComparison(), c.comparison);
+  }
+}
+
+TEST(DocumentRouting, TypesAndClasses) {
+  ControllerFixture fixture;
+  DocumentController& controller = *fixture.controller;
+  const QString folder = fixture.folder.path();
+  QDir(folder).mkpath(QStringLiteral("difftool"));
+  QDir(folder).mkpath(QStringLiteral("mergetool"));
+  QFile(folder + QStringLiteral("/difftool/.vantry-difftool")).open(QIODevice::WriteOnly);
+  QFile(folder + QStringLiteral("/mergetool/.vantry-mergetool")).open(QIODevice::WriteOnly);
+  struct TypeCase {
+    const char* name;
+    QUrl url;
+    QString type;
+  };
+  const std::vector<TypeCase> types = {
+      {"repo scheme in any case", QUrl(QStringLiteral("REPO:///work/r")), DocumentController::kRepoTypeName},
+      {"difftool session", QUrl::fromLocalFile(folder + QStringLiteral("/difftool")),
+       Keel2DocumentController::kDifftoolTypeName},
+      {"mergetool session", QUrl::fromLocalFile(folder + QStringLiteral("/mergetool")),
+       Keel2DocumentController::kMergeTypeName},
+      {"merge link", link("merge"), Keel2DocumentController::kMergeTypeName},
+      {"diff link", link("diff"), Keel2DocumentController::kDiffTypeName},
+      {"history link", link("history"), Keel2DocumentController::kHistoryTypeName},
+  };
+  for (const TypeCase& c : types) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(controller.typeForContents(c.url), c.type);
+  }
+
+  bool madeRepository = false;
+  controller.registerType(DocumentController::kRepoTypeName, [&madeRepository] {
+    madeRepository = true;
+    return std::make_shared<Document>();
+  });
+  struct ClassCase {
+    const char* name;
+    QString type;
+    bool hasClass;
+  };
+  const std::vector<ClassCase> classes = {
+      {"a folder is a repository", QStringLiteral("inode/directory"), true},
+      {"a text file is a comparison", QStringLiteral("text/plain"), true},
+      {"an image is a comparison", QStringLiteral("image/png"), true},
+      {"a saved comparison", DocumentController::kComparisonTypeName, true},
+      {"unknown type", QStringLiteral("com.example.unknown"), false},
+      {"another directory kind", QStringLiteral("inode/mount-point"), false},
+      {"the kit's kinds are not registered yet", Keel2DocumentController::kMergeTypeName, false},
+  };
+  for (const ClassCase& c : classes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(static_cast<bool>(controller.documentClassForType(c.type)), c.hasClass);
+  }
+  controller.documentClassForType(QStringLiteral("inode/directory"))();
+  EXPECT_TRUE(madeRepository);
+}
+
+TEST(DocumentRouting, KitDocumentsReportThatTheyCannotBeOpened) {
+  ControllerFixture fixture;
+  fixture.controller->finishLaunching();
+  OpenResult result;
+  fixture.controller->openDocument(link("merge"), true, recordInto(result));
+  ASSERT_TRUE(result.called);
+  EXPECT_EQ(result.document, nullptr);
+  ASSERT_TRUE(result.error);
+  EXPECT_TRUE(fixture.controller->documents().empty());
+}
+
+class GroupingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_fixture.controller->finishLaunching(); }
+
+  OpenResult open(const QString& name) {
+    OpenResult result;
+    m_fixture.controller->openDocument(m_fixture.file(name), false, recordInto(result));
+    return result;
+  }
+
+  ControllerFixture m_fixture;
+};
+
+TEST_F(GroupingTest, FilesOpenedWithinTheWindowJoinOneComparison) {
+  const OpenResult first = open(QStringLiteral("a.txt"));
+  ASSERT_TRUE(first.document);
+  EXPECT_FALSE(first.alreadyOpen);
+  QTest::qWait(300);
+  const OpenResult second = open(QStringLiteral("b.txt"));
+  EXPECT_EQ(second.document, first.document);
+  EXPECT_TRUE(second.alreadyOpen);
+  EXPECT_EQ(filesOf(first.document),
+            (QList<QUrl>{m_fixture.file(QStringLiteral("a.txt")), m_fixture.file(QStringLiteral("b.txt"))}));
+}
+
+TEST_F(GroupingTest, EachJoinRestartsTheWindow) {
+  const OpenResult first = open(QStringLiteral("a.txt"));
+  QTest::qWait(350);
+  open(QStringLiteral("b.txt"));
+  QTest::qWait(350);
+  const OpenResult third = open(QStringLiteral("c.txt"));
+  EXPECT_EQ(third.document, first.document);
+  EXPECT_EQ(filesOf(first.document).size(), 3);
+  EXPECT_EQ(m_fixture.controller->documents().size(), 1u);
+}
+
+TEST_F(GroupingTest, AFileAfterTheWindowStartsANewComparison) {
+  const OpenResult first = open(QStringLiteral("a.txt"));
+  QTest::qWait(800);
+  EXPECT_EQ(m_fixture.controller->recentlyOpenedFileDiffDocument(), nullptr);
+  const OpenResult second = open(QStringLiteral("b.txt"));
+  ASSERT_TRUE(second.document);
+  EXPECT_NE(second.document, first.document);
+  EXPECT_FALSE(second.alreadyOpen);
+}
+
+TEST_F(GroupingTest, FolderAndLinkNeverJoin) {
+  ASSERT_TRUE(QDir(m_fixture.folder.path()).mkdir(QStringLiteral("folder")));
+  const OpenResult first = open(QStringLiteral("a.txt"));
+  OpenResult folder;
+  m_fixture.controller->openDocument(m_fixture.file(QStringLiteral("folder")), false, recordInto(folder));
+  OpenResult merge;
+  m_fixture.controller->openDocument(link("merge"), false, recordInto(merge));
+  EXPECT_NE(folder.document, first.document);
+  EXPECT_NE(merge.document, first.document);
+  EXPECT_EQ(filesOf(first.document).size(), 1);
+}
+
+TEST_F(GroupingTest, AFileInAWorkTreeAsksAndJoinsAfterwards) {
+  ASSERT_TRUE(QDir(m_fixture.folder.path()).mkpath(QStringLiteral("repo/.git")));
+  vantry::test::ScriptedAlerts alerts;
+  alerts.answers = {1};  // "New Comparison"
+  const OpenResult first = open(QStringLiteral("repo/a.txt"));
+  EXPECT_EQ(alerts.shown.size(), 1u);
+  ASSERT_TRUE(first.document);
+  QTest::qWait(200);
+  const OpenResult second = open(QStringLiteral("repo/b.txt"));
+  EXPECT_EQ(second.document, first.document);
+  EXPECT_EQ(alerts.shown.size(), 1u) << "a file that joins is not asked about";
+}
+
+TEST_F(GroupingTest, CancellingTheQuestionOpensNothing) {
+  ASSERT_TRUE(QDir(m_fixture.folder.path()).mkpath(QStringLiteral("repo/.git")));
+  vantry::test::ScriptedAlerts alerts;
+  alerts.answers = {2};  // "Cancel"
+  const OpenResult result = open(QStringLiteral("repo/a.txt"));
+  EXPECT_TRUE(result.called);
+  EXPECT_EQ(result.document, nullptr);
+  EXPECT_TRUE(result.error);
+  EXPECT_TRUE(m_fixture.controller->documents().empty());
+}
+
+TEST(LaunchQueue, FilesOpenedDuringLaunchWaitAndGroup) {
+  ControllerFixture fixture;
+  OpenResult first;
+  OpenResult second;
+  fixture.controller->openDocument(fixture.file(QStringLiteral("a.txt")), false, recordInto(first));
+  fixture.controller->openDocument(fixture.file(QStringLiteral("b.txt")), false, recordInto(second));
+  EXPECT_FALSE(first.called);
+  EXPECT_THROW(fixture.controller->openUntitledDocument(false), DocumentError);
+  fixture.controller->finishLaunching();
+  ASSERT_TRUE(first.document);
+  EXPECT_EQ(second.document, first.document);
+  EXPECT_EQ(filesOf(first.document).size(), 2);
+}
+
+TEST(LaunchQueue, ABatchOfFilesBecomesOneComparison) {
+  struct Case {
+    const char* name;
+    bool launched;
+  };
+  for (const Case& c : std::vector<Case>{{"after launch", true}, {"during launch", false}}) {
+    SCOPED_TRACE(c.name);
+    ControllerFixture fixture;
+    AppDelegate delegate(*fixture.controller);
+    if (c.launched) fixture.controller->finishLaunching();
+    const QList<QUrl> files = {fixture.file(QStringLiteral("a.txt")), fixture.file(QStringLiteral("b.txt")),
+                               fixture.file(QStringLiteral("c.txt"))};
+    delegate.openUrls(files);
+    if (!c.launched) fixture.controller->finishLaunching();
+    QTest::qWait(20);
+    ASSERT_EQ(fixture.controller->documents().size(), 1u);
+    EXPECT_EQ(filesOf(fixture.controller->documents().front().get()), files);
+  }
+}
+
+TEST(HandoffRequests, OnlyAbsolutePathsAndOwnLinks) {
+  ControllerFixture fixture;
+  AppDelegate delegate(*fixture.controller);
+  fixture.controller->finishLaunching();
+  struct Case {
+    const char* name;
+    HandoffRequest request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"absolute paths", {{fixture.folder.path() + QStringLiteral("/a.txt")}, std::nullopt}, 0},
+      {"a relative path", {{QStringLiteral("a.txt")}, std::nullopt}, 1},
+      {"a merge link", {{}, link("merge")}, 0},
+      {"a web page", {{}, QUrl(QStringLiteral("https://example.com/merge/a.txt"))}, 1},
+      {"a file URL", {{}, QUrl(QStringLiteral("file:///etc/passwd"))}, 1},
+      {"nothing: bring the application up", {{}, std::nullopt}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(delegate.handleRequest(c.request).status, c.status);
+  }
+}
+
+TEST(Launch, TheWelcomeWindowShowsWhileNoDocumentIsOpen) {
+  ControllerFixture fixture;
+  AppDelegate delegate(*fixture.controller);
+  delegate.launch({});
+  EXPECT_TRUE(delegate.haveFinishedLaunching());
+  QTest::qWait(10);
+  ASSERT_TRUE(delegate.welcomeWindow());
+  EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
+
+  Document* comparison = fixture.controller->openUntitledDocument(false);
+  QTest::qWait(10);
+  EXPECT_FALSE(delegate.welcomeWindow()) << "closed (and gone) when a document opens";
+
+  comparison->close();
+  QTest::qWait(10);
+  ASSERT_TRUE(delegate.welcomeWindow()) << "shown again when the last document closes";
+  EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
+}
+
+TEST(Launch, AFileGivenAtLaunchKeepsTheWelcomeWindowAway) {
+  ControllerFixture fixture;
+  AppDelegate delegate(*fixture.controller);
+  delegate.launch({fixture.file(QStringLiteral("a.txt"))});
+  QTest::qWait(10);
+  EXPECT_EQ(fixture.controller->documents().size(), 1u);
+  EXPECT_FALSE(delegate.welcomeWindow());
+}

@@ -1,0 +1,81 @@
+#include "app/welcome/RecentDocuments.h"
+#include "app/welcome/WelcomeWindow.h"
+#include "tests/App/AppTestSupport.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vantry::app;
+using namespace vantry::app::test;
+
+namespace {
+
+QList<RecentDocument> items(std::initializer_list<const char*> paths) {
+  QList<RecentDocument> documents;
+  for (const char* path : paths) documents.append({QUrl::fromLocalFile(QString::fromLatin1(path))});
+  return documents;
+}
+
+QString idOf(const char* path) { return QStringLiteral("url:") + QString::fromLatin1(path); }
+
+}  // namespace
+
+TEST(RecentDocuments, SelectionRule) {
+  struct Case {
+    const char* name;
+    QList<RecentDocument> first;
+    std::optional<QString> select;
+    QList<RecentDocument> then;
+    std::optional<QString> expected;
+  };
+  const std::vector<Case> cases = {
+      {"an empty list selects nothing", {}, std::nullopt, {}, std::nullopt},
+      {"a list selects its first item", {}, std::nullopt, items({"/a", "/b", "/c"}), idOf("/a")},
+      {"a moved selection stays", items({"/a", "/b"}), idOf("/b"), items({"/b", "/a"}), idOf("/b")},
+      {"a vanished selection stays stored", items({"/a", "/b"}), idOf("/b"), items({"/a"}), idOf("/b")},
+      {"an empty list keeps the selection", items({"/a"}), std::nullopt, {}, idOf("/a")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecentDocuments model(c.first);
+    if (c.select) model.setSelected(c.select);
+    model.setRecentDocuments(c.then);
+    EXPECT_EQ(model.selected(), c.expected);
+  }
+}
+
+TEST(RecentDocuments, ClearingTheSelectionSelectsTheFirstItem) {
+  RecentDocuments model(items({"/a", "/b"}));
+  model.setSelected(idOf("/b"));
+  model.setSelected(std::nullopt);
+  EXPECT_EQ(model.selected(), idOf("/a"));
+}
+
+TEST(WelcomeWindow, ListsRecentDocumentsAndOpensTheSelectedOne) {
+  ControllerFixture fixture;
+  fixture.controller->finishLaunching();
+  auto* window = new WelcomeWindow(*fixture.controller);
+  EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("WelcomeNoRecentFiles"))->isVisibleTo(window));
+
+  fixture.controller->noteNewRecentDocumentUrl(fixture.file(QStringLiteral("a.txt")));
+  fixture.controller->noteNewRecentDocumentUrl(fixture.file(QStringLiteral("b.txt")));
+  auto* list = window->findChild<QListWidget*>(QStringLiteral("WelcomeRecentList"));
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->currentRow(), 1) << "the first item listed stays selected as it moves down";
+  EXPECT_EQ(window->recentDocuments().selected(),
+            QStringLiteral("url:") + fixture.file(QStringLiteral("a.txt")).path());
+
+  window->recentDocuments().setSelected(QStringLiteral("url:/nowhere"));
+  window->openSelected();
+  EXPECT_TRUE(fixture.controller->documents().empty()) << "a selection that names no item opens nothing";
+
+  list->setCurrentRow(0);
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_EQ(fixture.controller->documents().size(), 1u);
+  EXPECT_EQ(dynamic_cast<RecordingComparison*>(fixture.controller->documents().front().get())->files(),
+            QList<QUrl>{fixture.file(QStringLiteral("b.txt"))});
+  delete window;
+}
