@@ -60,6 +60,11 @@ class DocumentController : public Keel2DocumentController {
   platform::ui::Document* recentlyOpenedFileDiffDocument() const {
     return m_recentlyOpenedFileDiffDocument.get();
   }
+  // How long the grouping window stays open; zero when it is closed.
+  std::chrono::milliseconds fileComparisonGroupingRemaining() const {
+    return m_groupingTimer.isActive() ? std::chrono::milliseconds(m_groupingTimer.remainingTime())
+                                      : std::chrono::milliseconds(0);
+  }
 
   // A file URL at which no folder lies (a missing path counts).
   static bool isPlainFile(const QUrl& url);

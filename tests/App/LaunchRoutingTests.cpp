@@ -3,6 +3,7 @@
 #include "handoff/UniversalLink.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,6 @@ TEST_F(GroupingTest, FilesOpenedWithinTheWindowJoinOneComparison) {
   const OpenResult first = open(QStringLiteral("a.txt"));
   ASSERT_TRUE(first.document);
   EXPECT_FALSE(first.alreadyOpen);
-  QTest::qWait(300);
   const OpenResult second = open(QStringLiteral("b.txt"));
   EXPECT_EQ(second.document, first.document);
   EXPECT_TRUE(second.alreadyOpen);
@@ -167,11 +167,16 @@ TEST_F(GroupingTest, FilesOpenedWithinTheWindowJoinOneComparison) {
             (QList<QUrl>{m_fixture.file(QStringLiteral("a.txt")), m_fixture.file(QStringLiteral("b.txt"))}));
 }
 
+// Read from the window's own timer, not from waits that a loaded machine
+// could stretch past it.
 TEST_F(GroupingTest, EachJoinRestartsTheWindow) {
   const OpenResult first = open(QStringLiteral("a.txt"));
-  QTest::qWait(350);
-  open(QStringLiteral("b.txt"));
-  QTest::qWait(350);
+  QTest::qWait(150);
+  const auto beforeJoin = m_fixture.controller->fileComparisonGroupingRemaining();
+  ASSERT_GT(beforeJoin.count(), 0);
+  const OpenResult second = open(QStringLiteral("b.txt"));
+  ASSERT_EQ(second.document, first.document);
+  EXPECT_GT(m_fixture.controller->fileComparisonGroupingRemaining(), beforeJoin);
   const OpenResult third = open(QStringLiteral("c.txt"));
   EXPECT_EQ(third.document, first.document);
   EXPECT_EQ(filesOf(first.document).size(), 3);
@@ -180,8 +185,8 @@ TEST_F(GroupingTest, EachJoinRestartsTheWindow) {
 
 TEST_F(GroupingTest, AFileAfterTheWindowStartsANewComparison) {
   const OpenResult first = open(QStringLiteral("a.txt"));
-  QTest::qWait(800);
-  EXPECT_EQ(m_fixture.controller->recentlyOpenedFileDiffDocument(), nullptr);
+  EXPECT_TRUE(vantry::test::pumpMainUntil(
+      [&] { return m_fixture.controller->recentlyOpenedFileDiffDocument() == nullptr; }));
   const OpenResult second = open(QStringLiteral("b.txt"));
   ASSERT_TRUE(second.document);
   EXPECT_NE(second.document, first.document);
