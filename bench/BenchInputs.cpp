@@ -402,4 +402,16 @@ std::optional<qsizetype> gitMergeFile(const QString& ours, const QString& base, 
   return git.readAllStandardOutput().size();
 }
 
+std::shared_ptr<Repository> emptyRepository(const QString& name) {
+  const QString folder = cacheFolder() + QLatin1Char('/') + name;
+  if (!QDir(folder + QStringLiteral("/.git")).exists()) {
+    QDir().mkpath(folder);
+    if (QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), folder}) !=
+        0) {
+      std::abort();
+    }
+  }
+  return Repository::make(QUrl::fromLocalFile(folder), false);
+}
+
 }  // namespace vantry::bench

@@ -34,6 +34,10 @@ std::shared_ptr<Repository> openRepository(const QString& folder, bool withGraph
 // openRepository() does.
 QStringList gitGraphOptions(bool withGraph);
 
+// An empty repository named `name` in the cache folder, for the attributes a
+// compared file entry reads.
+std::shared_ptr<Repository> emptyRepository(const QString& name);
+
 // A generated repository of 200 commits with `branches` local branches in
 // nested folders and `tags` lightweight tags, spread over the commits, its
 // references packed.

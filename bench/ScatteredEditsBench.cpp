@@ -111,19 +111,6 @@ const Inputs& inputs() {
   return in;
 }
 
-// An empty repository for the file entry's attributes.
-std::shared_ptr<vantry::Repository> emptyRepository() {
-  const QString folder = vantry::bench::cacheFolder() + QStringLiteral("/scattered-repository");
-  if (!QDir(folder + QStringLiteral("/.git")).exists()) {
-    QDir().mkpath(folder);
-    if (QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), folder}) !=
-        0) {
-      std::abort();
-    }
-  }
-  return vantry::Repository::make(QUrl::fromLocalFile(folder), false);
-}
-
 // The three merge panes, as the mergetool builds them.
 void ScatteredEditsCompare(benchmark::State& state) {
   const Inputs& in = inputs();
@@ -164,7 +151,7 @@ BENCHMARK(ScatteredEditsGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTim
 // One side against the other, as the difftool compares them.
 void ScatteredEditsTwoWay(benchmark::State& state) {
   const Inputs& in = inputs();
-  const auto repository = emptyRepository();
+  const auto repository = vantry::bench::emptyRepository(QStringLiteral("scattered-repository"));
   for (auto _ : state) {
     const vantry::DiffToolResult compared =
         vantry::compareFiles(in.oursPath, in.theirsPath, QStringLiteral("document.md"), repository);

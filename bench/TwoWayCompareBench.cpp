@@ -110,26 +110,12 @@ void runReference(benchmark::State& state, std::vector<std::string> command) {
 
 }  // namespace
 
-// An empty repository beside the inputs: the file entry reads its
-// attributes for the compared path.
-std::shared_ptr<vantry::Repository> emptyRepository() {
-  const QString folder = vantry::bench::cacheFolder() + QStringLiteral("/two-way-repository");
-  if (!QDir(folder + QStringLiteral("/.git")).exists()) {
-    QDir().mkpath(folder);
-    if (QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), folder}) !=
-        0) {
-      std::abort();
-    }
-  }
-  return vantry::Repository::make(QUrl::fromLocalFile(folder), false);
-}
-
 // The comparison of the two files as the difftool document asks for it
 // (patience and minimal line diff, per-side encodings, resplit), then the
 // word marks of every changed segment.
 static void TwoWayCompare(benchmark::State& state) {
   const auto& [leftPath, rightPath] = inputFiles();
-  const auto repository = emptyRepository();
+  const auto repository = vantry::bench::emptyRepository(QStringLiteral("two-way-repository"));
   const long before = [] {
     vantry::bench::resetPeakMemory();
     return vantry::bench::peakMemoryKiB();

@@ -13,12 +13,18 @@ using platform::ui::SystemColors;
 
 Colourway colourwayOf(SegmentType type) {
   switch (type) {
-    case SegmentType::context: return Colourway::clear;
-    case SegmentType::insertion: return Colourway::green;
-    case SegmentType::removal: return Colourway::red;
-    case SegmentType::conflict: return Colourway::conflictYellow;
-    case SegmentType::modification: return Colourway::purple;
-    case SegmentType::unmatched: return Colourway::unmatchedOrange;
+    case SegmentType::context:
+      return Colourway::clear;
+    case SegmentType::insertion:
+      return Colourway::green;
+    case SegmentType::removal:
+      return Colourway::red;
+    case SegmentType::conflict:
+      return Colourway::conflictYellow;
+    case SegmentType::modification:
+      return Colourway::purple;
+    case SegmentType::unmatched:
+      return Colourway::unmatchedOrange;
   }
   return Colourway::clear;
 }
@@ -29,12 +35,10 @@ PaneStyle comparePaneStyle(bool dark, const Theme* theme) {
   style.gutterFont = FontManager::gutterFont();
   for (size_t i = 0; i < style.shades.size(); ++i) {
     const Colourway way = colourwayOf(SegmentType(i));
-    style.shades[i] = {ColourwayShades::color(way, dark),
-                       ColourwayShades::fillColor(way, dark),
-                       ColourwayShades::faintFillColor(way, dark),
-                       ColourwayShades::selectedFillColor(way, dark),
-                       ColourwayShades::strongColor(way, dark),
-                       ColourwayShades::borderColor(way, dark)};
+    style.shades[i] = {
+        ColourwayShades::color(way, dark),          ColourwayShades::fillColor(way, dark),
+        ColourwayShades::faintFillColor(way, dark), ColourwayShades::selectedFillColor(way, dark),
+        ColourwayShades::strongColor(way, dark),    ColourwayShades::borderColor(way, dark)};
   }
   style.textBackground = ColourwayShades::textBackgroundColor(dark);
   const std::optional<QColor> foreground = theme ? theme->foreground() : std::nullopt;

@@ -12,8 +12,8 @@ SegmentIndexRange visibleUnion(SegmentIndexRange left, SegmentIndexRange right) 
 
 EntryExtents entryExtents(std::int64_t index, SegmentType type, const RunShape& run) {
   QRectF bounds = run.bounds;
-  if (!run.extraLine.isEmpty() && bounds.bottom() > run.extraLine.top() && bounds.top() < run.extraLine.bottom() &&
-      (run.isMiddlePane || run.length >= 2)) {
+  if (!run.extraLine.isEmpty() && bounds.bottom() > run.extraLine.top() &&
+      bounds.top() < run.extraLine.bottom() && (run.isMiddlePane || run.length >= 2)) {
     bounds.setBottom(run.extraLine.top());
   }
   if (!run.isMiddlePane && run.isPlaceholder) {
@@ -47,7 +47,8 @@ std::vector<std::pair<EntryExtents, EntryExtents>> pairEntries(const std::vector
   return pairs;
 }
 
-QPainterPath linkOutline(double width, double leftTop, double leftBottom, double rightTop, double rightBottom) {
+QPainterPath linkOutline(double width, double leftTop, double leftBottom, double rightTop,
+                         double rightBottom) {
   const double middle = width / 2;
   QPainterPath path;
   path.moveTo(-1, leftTop);

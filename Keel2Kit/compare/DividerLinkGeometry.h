@@ -58,7 +58,8 @@ std::vector<std::pair<EntryExtents, EntryExtents>> pairEntries(const std::vector
 // right edge's [rightTop, rightBottom] of a strip `width` wide: two curves
 // that leave and reach the edges horizontally, the straight sides 1 point
 // outside the strip so that only the curves show.
-QPainterPath linkOutline(double width, double leftTop, double leftBottom, double rightTop, double rightBottom);
+QPainterPath linkOutline(double width, double leftTop, double leftBottom, double rightTop,
+                         double rightBottom);
 
 // The first band (in `outlines` order) under `point`, by index in the list.
 std::optional<size_t> bandAt(const std::vector<QPainterPath>& outlines, QPointF point);

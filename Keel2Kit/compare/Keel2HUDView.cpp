@@ -29,10 +29,14 @@ Keel2HUDView::Keel2HUDView(QWidget* host) : QWidget(host) {
 QString Keel2HUDView::symbol() const {
   switch (m_state.type()) {
     case HUDState::Type::loopToTop:
-    case HUDState::Type::loopToBottom: return QStringLiteral("arrow.2.squarepath");
-    case HUDState::Type::goToNextFile: return QStringLiteral("arrow.down");
-    case HUDState::Type::goToPreviousFile: return QStringLiteral("arrow.up");
-    case HUDState::Type::none: break;
+    case HUDState::Type::loopToBottom:
+      return QStringLiteral("arrow.2.squarepath");
+    case HUDState::Type::goToNextFile:
+      return QStringLiteral("arrow.down");
+    case HUDState::Type::goToPreviousFile:
+      return QStringLiteral("arrow.up");
+    case HUDState::Type::none:
+      break;
   }
   return {};
 }
@@ -80,7 +84,8 @@ void Keel2HUDView::paintEvent(QPaintEvent*) {
   painter.translate(content.center());
   for (int i = 0; i < kSpinSteps; ++i) {
     QColor spoke = foreground;
-    spoke.setAlphaF(float(0.15 + 0.85 * ((i - m_spinStep + kSpinSteps) % kSpinSteps) / double(kSpinSteps - 1)));
+    spoke.setAlphaF(
+        float(0.15 + 0.85 * ((i - m_spinStep + kSpinSteps) % kSpinSteps) / double(kSpinSteps - 1)));
     painter.setPen(QPen(spoke, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(0, -kSymbolSize / 4), QPointF(0, -kSymbolSize / 2));
     painter.rotate(360.0 / kSpinSteps);

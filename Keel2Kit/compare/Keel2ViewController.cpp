@@ -36,10 +36,11 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(m_header);
   layout->addWidget(m_tabs);
-  connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this, [this](OneTwoWayTabViewController::Tab tab) {
-    m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
-    alignHeader();
-  });
+  connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this,
+          [this](OneTwoWayTabViewController::Tab tab) {
+            m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
+            alignHeader();
+          });
   // The headings follow the panes' edges as the divider or the view moves them.
   leftPane()->textView()->installEventFilter(this);
   rightPane()->textView()->installEventFilter(this);
@@ -105,7 +106,8 @@ void Keel2ViewController::setAppearance(bool dark) {
   m_tabs->oneWayTextViewController()->setStyle(m_style);
 }
 
-void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, const std::optional<QString>& path) {
+void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts,
+                               const std::optional<QString>& path) {
   const SharedAttributedString left = texts.leftAttributedString();
   const SharedAttributedString right = texts.rightAttributedString();
   if (!texts.hasPreexistingConflictMarkers()) {
@@ -120,11 +122,14 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts, cons
                                                   });
 }
 
-void Keel2ViewController::loadSingleText(const platform::AttributedString& text) { m_tabs->showSingleText(text); }
+void Keel2ViewController::loadSingleText(const platform::AttributedString& text) {
+  m_tabs->showSingleText(text);
+}
 
 void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
 
-void Keel2ViewController::fill(const platform::AttributedString& left, const platform::AttributedString& right) {
+void Keel2ViewController::fill(const platform::AttributedString& left,
+                               const platform::AttributedString& right) {
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   leftPane()->textView()->textStorage()->setAttributedString(left);
   rightPane()->textView()->textStorage()->setAttributedString(right);
@@ -140,9 +145,10 @@ void Keel2ViewController::fill(const platform::AttributedString& left, const pla
     apply(*rightPane(), changeNavigation::lastChange(changeNavigation::Segments(
                             &rightPane()->textView()->textStorage()->attributedString())));
   } else {
-    apply(*rightPane(), changeNavigation::nextChange(changeNavigation::Segments(
-                            &rightPane()->textView()->textStorage()->attributedString()),
-                            -1, true));
+    apply(*rightPane(),
+          changeNavigation::nextChange(
+              changeNavigation::Segments(&rightPane()->textView()->textStorage()->attributedString()), -1,
+              true));
   }
   updateScrollPositions(false);
 }
@@ -191,7 +197,8 @@ void Keel2ViewController::refreshScrollPositions() {
 void Keel2ViewController::alignHeader() {
   const QWidget* left = leftPane()->textView();
   const QWidget* right = rightPane()->textView();
-  m_header->alignWithPanes(left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x());
+  m_header->alignWithPanes(left->mapTo(this, QPoint(left->width(), 0)).x(),
+                           right->mapTo(this, QPoint(0, 0)).x());
 }
 
 void Keel2ViewController::scrollWheel(QWheelEvent* event) {
@@ -207,18 +214,22 @@ bool Keel2ViewController::wraps(bool option) const {
 void Keel2ViewController::nextChange(bool option) {
   MergeToolTextViewController* pane = scrollDriver().driver;
   if (!pane) {
-    if (!option) apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
+    if (!option)
+      apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
     return;
   }
   MergeToolTextView* view = pane->textView();
-  apply(*pane, changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
-                                            view->selectedEntryIndex(), wraps(option)));
+  apply(*pane,
+        changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                     view->selectedEntryIndex(), wraps(option)));
 }
 
 void Keel2ViewController::previousChange(bool option) {
   MergeToolTextViewController* pane = scrollDriver().driver;
   if (!pane) {
-    if (!option) apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::previous});
+    if (!option)
+      apply(*leftPane(),
+            {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::previous});
     return;
   }
   MergeToolTextView* view = pane->textView();
@@ -230,7 +241,7 @@ void Keel2ViewController::previousChange(bool option) {
 void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
   if (step.loop != changeNavigation::Loop::none) {
     m_hud->state().show(step.loop == changeNavigation::Loop::toTop ? HUDState::Type::loopToTop
-                                                                    : HUDState::Type::loopToBottom);
+                                                                   : HUDState::Type::loopToBottom);
     Q_EMIT didLoop(step.loop);
   }
   if (step.fileChange != changeNavigation::FileChange::none) {
@@ -305,7 +316,8 @@ bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
     alignHeader();
     if (event->type() == QEvent::Resize) refreshScrollPositions();
   }
-  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
       if (watched == pane->textView()->viewport()) m_overridingDriver = pane;
     }

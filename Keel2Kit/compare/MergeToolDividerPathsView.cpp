@@ -57,7 +57,8 @@ void MergeToolDividerPathsView::updatePathsIfNeeded() {
   if (!m_lhs || !m_rhs || !m_lhs->textView() || !m_rhs->textView()) return;
   const dividerLinks::SegmentIndexRange range =
       dividerLinks::visibleUnion(m_lhs->visibleEntryRange(), m_rhs->visibleEntryRange());
-  for (const auto& [l, r] : dividerLinks::pairEntries(m_lhs->entryExtents(range), m_rhs->entryExtents(range))) {
+  for (const auto& [l, r] :
+       dividerLinks::pairEntries(m_lhs->entryExtents(range), m_rhs->entryExtents(range))) {
     m_paths.push_back({l.index, l.type,
                        dividerLinks::linkOutline(width(), toLocalY(*m_lhs, l.minY), toLocalY(*m_lhs, l.maxY),
                                                  toLocalY(*m_rhs, r.minY), toLocalY(*m_rhs, r.maxY))});
@@ -79,7 +80,9 @@ bool MergeToolDividerPathsView::clickAt(QPointF point, int clickCount) {
   return true;
 }
 
-QSize MergeToolDividerPathsView::sizeHint() const { return QSize(kStripWidth, QSplitterHandle::sizeHint().height()); }
+QSize MergeToolDividerPathsView::sizeHint() const {
+  return QSize(kStripWidth, QSplitterHandle::sizeHint().height());
+}
 
 void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -90,7 +93,8 @@ void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
   for (const IndexAndPath& band : m_paths) {
     const PaneShades& shades = m_style.shadesOf(band.type);
     painter.fillPath(band.path, shades.faintFillColor);
-    painter.strokePath(band.path, QPen(band.index == m_selectedEntryIndex ? shades.color : shades.fillColor, 1));
+    painter.strokePath(band.path,
+                       QPen(band.index == m_selectedEntryIndex ? shades.color : shades.fillColor, 1));
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(m_style.tertiaryLabel, 1));

@@ -8,6 +8,8 @@ MergeToolSplitView::MergeToolSplitView(QWidget* parent) : QSplitter(Qt::Horizont
   setChildrenCollapsible(false);
 }
 
-QSplitterHandle* MergeToolSplitView::createHandle() { return new MergeToolDividerPathsView(orientation(), this); }
+QSplitterHandle* MergeToolSplitView::createHandle() {
+  return new MergeToolDividerPathsView(orientation(), this);
+}
 
 }  // namespace vantry

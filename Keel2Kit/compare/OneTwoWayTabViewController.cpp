@@ -17,7 +17,8 @@ OneTwoWayTabViewController::OneTwoWayTabViewController(QWidget* parent)
   m_oneWay = std::make_unique<MergeToolTextViewController>(single);
   m_oneWay->setSinglePane(true);
   m_oneWay->scrollView()->setShowingSingleText(true);
-  auto* binaryNotice = new QLabel(platform::ui::L("compare.binary", "Binary files cannot be compared as text."));
+  auto* binaryNotice =
+      new QLabel(platform::ui::L("compare.binary", "Binary files cannot be compared as text."));
   binaryNotice->setAlignment(Qt::AlignCenter);
   insertWidget(multiWay, m_split->splitView());
   insertWidget(oneWay, single);

@@ -41,7 +41,8 @@ std::optional<double> followY(const PaneMetrics& follower, const std::optional<Q
   double y = linear - half - follower.topInset;
   if (segmentRect) {
     const double target = segmentRect->y() + segmentRect->height() * fraction;
-    const double w = std::pow(2 * std::abs(0.5 - ratio), blendExponent(heightDifference, follower.textHeight));
+    const double w =
+        std::pow(2 * std::abs(0.5 - ratio), blendExponent(heightDifference, follower.textHeight));
     y = (1 - w) * target + w * linear - half - follower.topInset;
   }
   if (y == 0 || std::isnormal(y)) {

@@ -29,20 +29,24 @@ void StaticMiniDiffManager::update() {
     for (const SegmentPair& pair : texts.segmentPairs()) {
       if (cancelled->load()) return;
       const SegmentType type = pair.type();
-      if (type != SegmentType::conflict && type != SegmentType::modification && type != SegmentType::unmatched) {
+      if (type != SegmentType::conflict && type != SegmentType::modification &&
+          type != SegmentType::unmatched) {
         continue;
       }
       std::optional<SegmentPair::ChangedRanges> ranges = pair.computeMiniDiffs(false);
       if (!ranges) continue;
       QMetaObject::invokeMethod(
-          qApp, [self, pair, ranges = std::move(*ranges)] {
+          qApp,
+          [self, pair, ranges = std::move(*ranges)] {
             if (self) self->applyHighlights(pair, ranges);
-          }, Qt::QueuedConnection);
+          },
+          Qt::QueuedConnection);
     }
   });
 }
 
-void StaticMiniDiffManager::applyHighlights(const SegmentPair& pair, const SegmentPair::ChangedRanges& ranges) {
+void StaticMiniDiffManager::applyHighlights(const SegmentPair& pair,
+                                            const SegmentPair::ChangedRanges& ranges) {
   const platform::AttributeValue value = platform::AttributeValue::make(pair.type());
   const auto mark = [&](MergeToolTextView* view, const std::vector<platform::TextRange>& changed,
                         platform::TextRange segment) {
@@ -53,8 +57,9 @@ void StaticMiniDiffManager::applyHighlights(const SegmentPair& pair, const Segme
     for (const platform::TextRange& range : changed) {
       // An empty change marks the one character beside it, within the segment.
       const platform::TextRange target =
-          range.length > 0 ? range
-                           : platform::TextRange{std::min(range.location, segment.location + segment.length - 1), 1};
+          range.length > 0
+              ? range
+              : platform::TextRange{std::min(range.location, segment.location + segment.length - 1), 1};
       if (target.location < 0 || target.end() > length) continue;
       storage.addAttribute(range.length > 0 ? keel2HighlightKey() : keel2EmptyHighlightKey(), value, target);
     }

@@ -104,9 +104,9 @@ void ConflictLayoutManager::drawRun(QPainter& painter, MergeToolTextView& view, 
   const PaneShades& shades = style.shadesOf(type);
   const bool isEmpty = isEmptySegmentAt(text, run.range.location);
   const bool isUntouched = m_isMiddlePane && isUntouchedConflictSegmentAt(text, run.range.location);
-  const bool needsRect = (m_isForMultiWayTextView && type != SegmentType::context) || (m_isMiddlePane && isEmpty);
-  const QColor fill =
-      m_segmentFillColor ? m_segmentFillColor(run.segment->index()) : faintClear(style);
+  const bool needsRect =
+      (m_isForMultiWayTextView && type != SegmentType::context) || (m_isMiddlePane && isEmpty);
+  const QColor fill = m_segmentFillColor ? m_segmentFillColor(run.segment->index()) : faintClear(style);
 
   if (needsRect) {
     QRectF rect = view.boundingRect(run.range);
@@ -140,7 +140,8 @@ void ConflictLayoutManager::drawRun(QPainter& painter, MergeToolTextView& view, 
       if (isUntouched) {
         drawTriangle(painter, at, style.conflict);
       } else {
-        drawChevron(painter, at, type == SegmentType::context ? style.tertiaryLabel : shades.selectedFillColor);
+        drawChevron(painter, at,
+                    type == SegmentType::context ? style.tertiaryLabel : shades.selectedFillColor);
       }
     }
   }
@@ -164,14 +165,15 @@ void ConflictLayoutManager::drawNewlineMarkers(QPainter& painter, MergeToolTextV
     QRectF used;
     const QRectF line = view.lineFragmentRect(index, &used);
     const double locX = view.caretRect(index).left();
-    const QString label = rawValue(*kind) == QStringLiteral("\n")     ? QStringLiteral("LF")
-                          : rawValue(*kind) == QStringLiteral("\r")   ? QStringLiteral("CR")
-                                                                      : QStringLiteral("CRLF");
+    const QString label = rawValue(*kind) == QStringLiteral("\n")   ? QStringLiteral("LF")
+                          : rawValue(*kind) == QStringLiteral("\r") ? QStringLiteral("CR")
+                                                                    : QStringLiteral("CRLF");
     const QSizeF size(metrics.horizontalAdvance(label), metrics.height());
     const double x = locX + gutter.digitAdvance();
     const double y = line.top() + (line.height() - size.height() - 1) / 2;
     const QRectF pill = QRectF(QPointF(x, y), size).adjusted(-2, 1, 2, -1).toAlignedRect();
-    const QColor pillColor = text.attribute(keel2HighlightKey(), index) ? style.selectedText : style.tertiaryLabel;
+    const QColor pillColor =
+        text.attribute(keel2HighlightKey(), index) ? style.selectedText : style.tertiaryLabel;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -201,21 +203,24 @@ void ConflictLayoutManager::drawHighlights(QPainter& painter, MergeToolTextView&
   // Word-level differences are drawn behind the glyphs here rather than
   // kept as the view's temporary attributes: setting those during a paint
   // would ask for another paint.
-  text.enumerateAttribute(keel2HighlightKey(), range, [&](const platform::AttributeValue& value, TextRange run, bool&) {
-    const auto type = value.as<SegmentType>();
-    if (!type) return;
-    painter.save();
-    painter.setOpacity(0.8);
-    for (const QRectF& rect : view.rangeRects(run)) painter.fillRect(rect, style.shadesOf(*type).strongColor);
-    painter.restore();
-  });
+  text.enumerateAttribute(keel2HighlightKey(), range,
+                          [&](const platform::AttributeValue& value, TextRange run, bool&) {
+                            const auto type = value.as<SegmentType>();
+                            if (!type) return;
+                            painter.save();
+                            painter.setOpacity(0.8);
+                            for (const QRectF& rect : view.rangeRects(run))
+                              painter.fillRect(rect, style.shadesOf(*type).strongColor);
+                            painter.restore();
+                          });
 }
 
 void ConflictLayoutManager::drawLineNumbers(QPainter& painter, MergeToolTextView& view, TextRange characters,
                                             const QRectF& dirty) {
   const PaneStyle& style = view.style();
   if (!m_lineNumberRenderer) {
-    m_lineNumberRenderer = std::make_unique<LineNumberRenderer>(LineNumberRenderer::SizeClass::normal, style.diffFont);
+    m_lineNumberRenderer =
+        std::make_unique<LineNumberRenderer>(LineNumberRenderer::SizeClass::normal, style.diffFont);
   }
   m_lineNumberRenderer->setFont(style.diffFont);
   m_sampleLineFragmentHeight = 0;

@@ -41,8 +41,9 @@ void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::Attr
 }
 
 std::optional<size_t> MergeToolLineNumberCache::lineIndex(qsizetype index) const {
-  const auto after = std::upper_bound(lines.begin(), lines.end(), index,
-                                      [](qsizetype i, const LineData& line) { return i < line.range.location; });
+  const auto after =
+      std::upper_bound(lines.begin(), lines.end(), index,
+                       [](qsizetype i, const LineData& line) { return i < line.range.location; });
   if (after == lines.begin()) return std::nullopt;
   const auto found = std::prev(after);
   if (!found->range.contains(index)) return std::nullopt;

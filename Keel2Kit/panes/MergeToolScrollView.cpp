@@ -9,7 +9,8 @@
 
 namespace vantry {
 
-MergeToolScrollView::MergeToolScrollView(MergeToolTextView* textView) : QObject(textView), m_textView(textView) {
+MergeToolScrollView::MergeToolScrollView(MergeToolTextView* textView)
+    : QObject(textView), m_textView(textView) {
   textView->viewport()->installEventFilter(this);
 }
 

@@ -68,8 +68,9 @@ void MergeToolScroller::paintEvent(QPaintEvent* event) {
   const PaneStyle& paneStyle = m_textView->style();
   painter.fillRect(slot, paneStyle.textBackground);
   // The groove and arrows first, then the marks, then the knob over them.
-  option.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine |
-                       QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
+  option.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine |
+                       QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddPage |
+                       QStyle::SC_ScrollBarSubPage;
   style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   updateExtentsIfNeeded();
   const double h = slot.height();

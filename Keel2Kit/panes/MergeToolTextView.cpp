@@ -43,12 +43,13 @@ MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
             const qsizetype start = std::min(previous.location, range.location);
             m_editedSinceChange = TextRange{start, std::max(previous.end(), range.end()) - start};
           });
-  m_wrapLinesListener = Preferences::wrapLinesPublisher().subscribe([self = QPointer(this)](const bool& wrap) {
-    // The setting may be written on any thread; the view follows on its own.
-    QMetaObject::invokeMethod(qApp, [self, wrap] {
-      if (self) self->applyWrapLines(wrap);
-    });
-  });
+  m_wrapLinesListener =
+      Preferences::wrapLinesPublisher().subscribe([self = QPointer(this)](const bool& wrap) {
+        // The setting may be written on any thread; the view follows on its own.
+        QMetaObject::invokeMethod(qApp, [self, wrap] {
+          if (self) self->applyWrapLines(wrap);
+        });
+      });
   applyWrapLines(Preferences::wrapLines());
 }
 
@@ -136,7 +137,8 @@ void MergeToolTextView::updateCarriageReturnDetected() {
 
 void MergeToolTextView::updateCarriageReturnDetected(TextRange edited) {
   const platform::AttributedString& text = textStorage()->attributedString();
-  const TextRange walk = m_carriageReturnDetected ? TextRange{0, text.length()} : clampedRange(edited, text.length());
+  const TextRange walk =
+      m_carriageReturnDetected ? TextRange{0, text.length()} : clampedRange(edited, text.length());
   bool detected = false;
   text.enumerateAttribute(newlineTypeKey(), walk,
                           [&](const platform::AttributeValue& value, TextRange, bool& stop) {
@@ -159,7 +161,8 @@ std::optional<qsizetype> MergeToolTextView::charactersPerLine() const {
 }
 
 void MergeToolTextView::sizeToFitWrappedLines() {
-  const qsizetype visual = paneGeometry::visualLineCount(textStorage()->attributedString(), charactersPerLine());
+  const qsizetype visual =
+      paneGeometry::visualLineCount(textStorage()->attributedString(), charactersPerLine());
   m_minimumDocumentHeight = double(visual) * m_layoutManager.sampleLineFragmentHeight();
 }
 

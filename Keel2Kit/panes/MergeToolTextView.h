@@ -53,7 +53,9 @@ class MergeToolTextView : public platform::ui::TextView {
   void updateOverscrollInset();
 
   bool drawsNewlinesIfCarriageReturnDetected() const { return m_drawsNewlinesIfCarriageReturnDetected; }
-  void setDrawsNewlinesIfCarriageReturnDetected(bool draws) { m_drawsNewlinesIfCarriageReturnDetected = draws; }
+  void setDrawsNewlinesIfCarriageReturnDetected(bool draws) {
+    m_drawsNewlinesIfCarriageReturnDetected = draws;
+  }
   bool carriageReturnDetected() const { return m_carriageReturnDetected; }
   void updateCarriageReturnDetected();
   // After an edit of `range` (in the new text): while no CR ending was

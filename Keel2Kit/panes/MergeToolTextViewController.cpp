@@ -36,9 +36,12 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   // only while it still exists.
   QPointer<MergeToolTextViewController> self(this);
   m_highlightRequester = std::make_unique<HighlightRequester>([self](const HighlightResult& result) {
-    QMetaObject::invokeMethod(qApp, [self, tokens = result.tokens] {
-      if (self) self->applyTokens(tokens);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, tokens = result.tokens] {
+          if (self) self->applyTokens(tokens);
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -116,12 +119,14 @@ void MergeToolTextViewController::updateAttributes(bool updateFont, std::optiona
     }
   }
   std::vector<TextRange> highlighted;
-  text.enumerateAttribute(keel2HighlightKey(), whole, [&](const platform::AttributeValue& value, TextRange run, bool&) {
-    if (value) highlighted.push_back(run);
-  });
+  text.enumerateAttribute(keel2HighlightKey(), whole,
+                          [&](const platform::AttributeValue& value, TextRange run, bool&) {
+                            if (value) highlighted.push_back(run);
+                          });
   // Theme colours do not show inside word-level differences.
   const auto plain = platform::AttributeValue::make(style.text);
-  for (TextRange run : highlighted) storage.addAttribute(platform::ui::foregroundColorAttribute(), plain, run);
+  for (TextRange run : highlighted)
+    storage.addAttribute(platform::ui::foregroundColorAttribute(), plain, run);
   storage.endEditing();
   m_updatingAttributes = false;
 }
@@ -233,7 +238,8 @@ scrollAnchoring::ScrollAnchor MergeToolTextViewController::scrollAnchor() const 
   return {index, scrollAnchoring::fraction(centreY, rect(index)), ratio};
 }
 
-void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& anchor, double heightDifference) {
+void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& anchor,
+                                         double heightDifference) {
   // Lines not drawn yet count with estimated heights: once the lines in
   // sight are measured the target moves, so it is worked out once more.
   for (int pass = 0; pass < 2; ++pass) {

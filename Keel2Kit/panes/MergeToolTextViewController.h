@@ -29,7 +29,8 @@ class MergeToolTextView;
 // current theme; applying the theme again recolours them without asking
 // the service. Either may be empty: the text keeps its default styling.
 struct PaneSyntaxStyler {
-  std::function<void(platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype offset)> applyTokens;
+  std::function<void(platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype offset)>
+      applyTokens;
   std::function<void(platform::ui::TextStorage&)> applyTheme;
 };
 

@@ -3,7 +3,8 @@
 namespace vantry {
 
 platform::AttributeKey keel2HighlightKey() {
-  static const platform::AttributeKey key(QStringLiteral("com.quendar.vantryUtilities.Keel2HighlightAttribute"));
+  static const platform::AttributeKey key(
+      QStringLiteral("com.quendar.vantryUtilities.Keel2HighlightAttribute"));
   return key;
 }
 

@@ -42,9 +42,8 @@ qsizetype visualHeight(qsizetype count, std::optional<qsizetype> perLine) {
 
 qsizetype visualLineCount(const platform::AttributedString& text, std::optional<qsizetype> perLine) {
   qsizetype total = 0;
-  forEachLine(text.string(), [&](platform::TextRange, qsizetype count) {
-    total += visualHeight(count, perLine);
-  });
+  forEachLine(text.string(),
+              [&](platform::TextRange, qsizetype count) { total += visualHeight(count, perLine); });
   return total;
 }
 
@@ -77,7 +76,9 @@ std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& tex
         open.reset();
       }
       if (!open && type && *type != SegmentType::context) open = Stretch{v, v, *type};
-      v += perLine ? visualHeight(graphemes(QStringView(string).mid(lineStart, feed + 1 - lineStart)), perLine) : 1;
+      v += perLine
+               ? visualHeight(graphemes(QStringView(string).mid(lineStart, feed + 1 - lineStart)), perLine)
+               : 1;
       lineStart = feed + 1;
     }
     if (lineStart < run.end() && string.indexOf(QLatin1Char('\n'), lineStart) < 0) break;
@@ -96,8 +97,9 @@ std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& tex
 }
 
 QRectF bandRect(const QRectF& bounds, const QRectF& runRect, bool emptyInSidePane) {
-  const QRectF band = emptyInSidePane ? QRectF(bounds.left(), runRect.center().y() - 1, bounds.width(), 1)
-                                      : QRectF(bounds.left(), runRect.top(), bounds.width(), runRect.height());
+  const QRectF band = emptyInSidePane
+                          ? QRectF(bounds.left(), runRect.center().y() - 1, bounds.width(), 1)
+                          : QRectF(bounds.left(), runRect.top(), bounds.width(), runRect.height());
   return band.adjusted(-1, -0.5, 1, 0.5);
 }
 

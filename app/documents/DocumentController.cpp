@@ -21,7 +21,8 @@ using platform::ui::DocumentError;
 namespace {
 
 DocumentError userCancelled() {
-  return DocumentError(platform::ui::L("document.error.cancelled", "The operation was cancelled."), QString());
+  return DocumentError(platform::ui::L("document.error.cancelled", "The operation was cancelled."),
+                       QString());
 }
 
 }  // namespace

@@ -115,9 +115,8 @@ TEST(DeltaWire, FileStatusRecords) {
   EXPECT_EQ(a, b);
   b.status = DeltaType::added;
   EXPECT_FALSE(a == b);
-  b = a;
-  b.oldFile.reset();
-  EXPECT_FALSE(a == b);
+  const DeltaStatus withoutOldSide{std::nullopt, file("a"), DeltaType::modified};
+  EXPECT_FALSE(a == withoutOldSide);
 
   xpc::Object broken = XPCEncoder::encode(a);
   broken.dictionaryRemove(QByteArrayLiteral("status"));

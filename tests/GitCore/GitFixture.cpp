@@ -112,4 +112,12 @@ void makeDivergedBranches(GitRepo& repo, const QString& branch, int commits) {
   }
 }
 
+RepositoryWithSubmodule::RepositoryWithSubmodule() {
+  inner.commitFile(QStringLiteral("x.txt"), QStringLiteral("x\n"), QStringLiteral("inner"));
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  repo.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+            QStringLiteral("add"), QStringLiteral("-q"), inner.path(), QStringLiteral("sub")});
+  repo.commitAll(QStringLiteral("add submodule"));
+}
+
 }  // namespace vantry::test

@@ -52,6 +52,14 @@ class GitRepo {
   static int s_tick;
 };
 
+// A repository with a.txt committed and a submodule "sub" (a repository of
+// its own with x.txt), the submodule committed too.
+struct RepositoryWithSubmodule {
+  RepositoryWithSubmodule();
+  GitRepo inner;
+  GitRepo repo;
+};
+
 // f.txt changed from a common base on main and, `commits` times, on a new
 // `branch`, which is left checked out: replaying one onto the other stops at
 // a conflict.

@@ -267,13 +267,8 @@ class ProbeManager : public ReferenceManager {
 }  // namespace
 
 TEST(RepositoryController, ReferenceStateReadsTheSubmoduleSwitchAfterTheReferences) {
-  GitRepo inner;
-  inner.commitFile(QStringLiteral("x.txt"), QStringLiteral("x\n"), QStringLiteral("inner"));
-  GitRepo repo;
-  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
-  repo.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
-            QStringLiteral("add"), QStringLiteral("-q"), inner.path(), QStringLiteral("sub")});
-  repo.commitAll(QStringLiteral("add submodule"));
+  vantry::test::RepositoryWithSubmodule fixture;
+  GitRepo& repo = fixture.repo;
   OpenedRepository opened(repo);
   ASSERT_TRUE(OpenedRepository::waitFor([&] { return !opened.document->requests.empty(); }));
   const std::shared_ptr<RepositoryStatus> status = opened.controller->status();

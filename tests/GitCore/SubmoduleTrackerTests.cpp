@@ -8,13 +8,8 @@ using vantry::test::GitRepo;
 using vantry::test::OpenedRepository;
 
 TEST(SubmoduleTracker, AnswersFromTablesUntilARefresh) {
-  GitRepo inner;
-  inner.commitFile(QStringLiteral("x.txt"), QStringLiteral("x\n"), QStringLiteral("inner"));
-  GitRepo repo;
-  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
-  repo.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
-            QStringLiteral("add"), QStringLiteral("-q"), inner.path(), QStringLiteral("sub")});
-  repo.commitAll(QStringLiteral("add submodule"));
+  vantry::test::RepositoryWithSubmodule fixture;
+  GitRepo& repo = fixture.repo;
 
   OpenedRepository opened(repo);
   auto* tracker = dynamic_cast<SubmoduleTracker*>(opened.controller->submoduleTracker().get());

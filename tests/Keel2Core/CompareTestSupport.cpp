@@ -2,7 +2,10 @@
 
 #include "Keel2Core/compare/AttributedStringPair.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <gtest/gtest.h>
 
 namespace vantry::test {
 
@@ -131,6 +134,24 @@ QByteArray gitOutput(const QString& folder, const QStringList& arguments, const 
   process.closeWriteChannel();
   process.waitForFinished();
   return process.readAllStandardOutput();
+}
+
+QByteArray goldenFile(const QDir& folder, const QString& name) {
+  QFile file(folder.filePath(name));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void expectGoldenCases(const QString& goldenFolder, const std::function<QString(const QDir&)>& outcome) {
+  const QDir root(QDir(QStringLiteral(VANTRY_KEEL2CORE_TESTS_DIR)).filePath(goldenFolder));
+  const QStringList cases = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  ASSERT_FALSE(cases.isEmpty()) << root.path().toStdString();
+  for (const QString& name : cases) {
+    SCOPED_TRACE(name.toStdString());
+    const QDir folder(root.filePath(name));
+    ASSERT_TRUE(folder.exists(QStringLiteral("README")));
+    EXPECT_EQ(outcome(folder).toStdString(),
+              goldenFile(folder, QStringLiteral("expected.txt")).toStdString());
+  }
 }
 
 }  // namespace vantry::test

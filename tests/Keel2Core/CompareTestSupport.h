@@ -6,9 +6,11 @@
 #include "platform/AttributedString.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace vantry::test {
@@ -34,5 +36,12 @@ platform::AttributedString numberedText(qsizetype runs, const std::vector<Segmen
 // The standard output of the git command run in `folder` with `input` on
 // its standard input.
 QByteArray gitOutput(const QString& folder, const QStringList& arguments, const QByteArray& input = {});
+
+// The named file of a golden case folder; empty when it cannot be read.
+QByteArray goldenFile(const QDir& folder, const QString& name);
+
+// Runs every case folder below tests/Keel2Core/`goldenFolder` (each with a
+// README) through `outcome` and expects the folder's expected.txt.
+void expectGoldenCases(const QString& goldenFolder, const std::function<QString(const QDir&)>& outcome);
 
 }  // namespace vantry::test

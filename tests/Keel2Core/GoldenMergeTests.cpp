@@ -18,24 +18,15 @@ namespace {
 // gives the middle, unless the folder holds its own middle.txt, a text the
 // merge entry is handed), and expected.txt with the segments of the three
 // panes, the conflict count and whether a conflict is out of place.
-QDir goldenFolder() {
-  return QDir(QStringLiteral(VANTRY_KEEL2CORE_TESTS_DIR)).filePath(QStringLiteral("golden-merge"));
-}
-
-QByteArray contents(const QDir& folder, const char* name) {
-  QFile file(folder.filePath(QString::fromLatin1(name)));
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString outcome(const QDir& folder) {
-  const QByteArray ours = contents(folder, "ours.txt");
-  const QByteArray theirs = contents(folder, "theirs.txt");
+  const QByteArray ours = test::goldenFile(folder, QStringLiteral("ours.txt"));
+  const QByteArray theirs = test::goldenFile(folder, QStringLiteral("theirs.txt"));
   std::optional<QByteArray> middle;
   if (folder.exists(QStringLiteral("middle.txt"))) {
-    middle = contents(folder, "middle.txt");
+    middle = test::goldenFile(folder, QStringLiteral("middle.txt"));
   } else {
     const LibGitScope library;
-    middle = FileMerge::mergedData(contents(folder, "base.txt"), ours, theirs);
+    middle = FileMerge::mergedData(test::goldenFile(folder, QStringLiteral("base.txt")), ours, theirs);
   }
   if (!middle) return QStringLiteral("no merge\n");
   const std::optional<MergeToolData> data =
@@ -50,16 +41,7 @@ QString outcome(const QDir& folder) {
              .arg(result.hasOutOfPlaceConflict ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
-TEST(GoldenMerge, Cases) {
-  const QStringList cases = goldenFolder().entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-  ASSERT_FALSE(cases.isEmpty());
-  for (const QString& name : cases) {
-    SCOPED_TRACE(name.toStdString());
-    const QDir folder(goldenFolder().filePath(name));
-    ASSERT_TRUE(folder.exists(QStringLiteral("README")));
-    EXPECT_EQ(outcome(folder).toStdString(), contents(folder, "expected.txt").toStdString());
-  }
-}
+TEST(GoldenMerge, Cases) { test::expectGoldenCases(QStringLiteral("golden-merge"), outcome); }
 
 }  // namespace
 }  // namespace vantry

@@ -39,11 +39,16 @@ struct Case {
 
 Step run(const Segments& segments, Op op, std::int64_t from, bool wrap) {
   switch (op) {
-    case Op::next: return nextChange(segments, from, wrap);
-    case Op::previous: return previousChange(segments, from, wrap);
-    case Op::last: return lastChange(segments);
-    case Op::nextConflict: return nextConflict(segments, from);
-    case Op::previousConflict: return previousConflict(segments, from);
+    case Op::next:
+      return nextChange(segments, from, wrap);
+    case Op::previous:
+      return previousChange(segments, from, wrap);
+    case Op::last:
+      return lastChange(segments);
+    case Op::nextConflict:
+      return nextConflict(segments, from);
+    case Op::previousConflict:
+      return previousConflict(segments, from);
   }
   return {};
 }
@@ -71,10 +76,24 @@ TEST(ChangeNavigation, NoChange) {
       {"next, not wrapping: nothing, no file change", one, Op::next, 0, false, {}},
       {"first change after loading: nothing", one, Op::next, -1, true, {}},
       {"previous, wrapping: nothing", one, Op::previous, 0, true, {}},
-      {"previous, not wrapping: the previous file", one, Op::previous, 0, false, {{}, Loop::none, FileChange::previous}},
+      {"previous, not wrapping: the previous file",
+       one,
+       Op::previous,
+       0,
+       false,
+       {{}, Loop::none, FileChange::previous}},
       {"last change: nothing", one, Op::last, 0, true, {}},
-      {"next over context only ends after one restart", many, Op::next, 0, true, {{}, Loop::toTop, FileChange::none}},
-      {"previous over context only ends after one restart", many, Op::previous, 0, true,
+      {"next over context only ends after one restart",
+       many,
+       Op::next,
+       0,
+       true,
+       {{}, Loop::toTop, FileChange::none}},
+      {"previous over context only ends after one restart",
+       many,
+       Op::previous,
+       0,
+       true,
        {{}, Loop::toBottom, FileChange::none}},
       {"last change over context only ends", many, Op::last, 0, true, {{}, Loop::toBottom, FileChange::none}},
   });
@@ -85,16 +104,26 @@ TEST(ChangeNavigation, OneChange) {
   check({
       {"first change after loading", t, Op::next, -1, true, {1}},
       {"next from the change loops to the same change", t, Op::next, 1, true, {1, Loop::toTop}},
-      {"next from the change, not wrapping: the next file", t, Op::next, 1, false, {{}, Loop::none, FileChange::next}},
+      {"next from the change, not wrapping: the next file",
+       t,
+       Op::next,
+       1,
+       false,
+       {{}, Loop::none, FileChange::next}},
       {"previous from the change loops to the same change", t, Op::previous, 1, true, {1, Loop::toBottom}},
-      {"previous from the change, not wrapping: the previous file", t, Op::previous, 1, false,
+      {"previous from the change, not wrapping: the previous file",
+       t,
+       Op::previous,
+       1,
+       false,
        {{}, Loop::none, FileChange::previous}},
       {"last change", t, Op::last, 0, true, {1}},
   });
 }
 
 TEST(ChangeNavigation, WrapAround) {
-  const std::vector<SegmentType> t = {C::context, C::insertion, C::context, C::removal, C::context, C::modification};
+  const std::vector<SegmentType> t = {C::context, C::insertion, C::context,
+                                      C::removal, C::context,   C::modification};
   check({
       {"next steps over context", t, Op::next, 1, true, {3}},
       {"next from context", t, Op::next, 4, true, {5}},
@@ -115,7 +144,12 @@ TEST(ChangeNavigation, Conflicts) {
       {"previous conflict wraps", t, Op::previousConflict, 1, true, {3, Loop::toBottom}},
       {"a conflict is also a change", t, Op::next, 0, true, {1}},
       {"no conflict: next ends after one restart", none, Op::nextConflict, 0, true, {{}, Loop::toTop}},
-      {"no conflict: previous ends after one restart", none, Op::previousConflict, 2, true, {{}, Loop::toBottom}},
+      {"no conflict: previous ends after one restart",
+       none,
+       Op::previousConflict,
+       2,
+       true,
+       {{}, Loop::toBottom}},
   });
 }
 

@@ -10,9 +10,9 @@
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
 
 #include <QApplication>
 #include <QImage>
@@ -188,7 +188,8 @@ TEST_F(CompareView, HeadingsFollowThePaneEdges) {
   MergeToolTextView* right = view->rightPane()->textView();
   const auto check = [&] {
     QApplication::processEvents();
-    EXPECT_EQ(header->leftHeadingGeometry().right() + 1, left->mapTo(view.get(), QPoint(left->width(), 0)).x());
+    EXPECT_EQ(header->leftHeadingGeometry().right() + 1,
+              left->mapTo(view.get(), QPoint(left->width(), 0)).x());
     EXPECT_EQ(header->rightHeadingGeometry().left(), right->mapTo(view.get(), QPoint(0, 0)).x());
     EXPECT_EQ(header->rightHeadingGeometry().right(), view->width() - 1);
     const QRect swap = header->swapStack()->geometry();
@@ -238,7 +239,8 @@ TEST_F(CompareView, PreexistingConflictMarkersWarnBeforeTheTextsShow) {
   HeldAlert alerts;
   platform::ui::AlertPresenter::setCurrent(&alerts);
   MarkedTexts texts;
-  texts.left = std::make_shared<const AttributedString>(makeContextAttributedString(QStringLiteral("<<<<<<< x\n")));
+  texts.left =
+      std::make_shared<const AttributedString>(makeContextAttributedString(QStringLiteral("<<<<<<< x\n")));
   texts.right = texts.left;
   view->load(texts, QStringLiteral("/repo/sub/file.txt"));
   ASSERT_TRUE(alerts.shown);
@@ -280,16 +282,17 @@ TEST_F(CompareView, ChangedWordsAreMarkedInsideModifiedSegments) {
 TEST_F(CompareView, AReplacedManagerWritesNothing) {
   show(QStringLiteral("the red fox\n"), QStringLiteral("the blue fox\n"));
   MergeToolTextView* left = view->leftPane()->textView();
-  left->textStorage()->setAttributedString(*compareTexts(QStringLiteral("a b\n"), QStringLiteral("a c\n"), false,
-                                                         true, true)->left);
+  left->textStorage()->setAttributedString(
+      *compareTexts(QStringLiteral("a b\n"), QStringLiteral("a c\n"), false, true, true)->left);
   auto manager = std::make_unique<StaticMiniDiffManager>(left, view->rightPane()->textView(), false);
   manager->update();
   manager.reset();
   QTest::qWait(200);
   const AttributedString& t = text(view->leftPane());
   bool any = false;
-  t.enumerateAttribute(keel2HighlightKey(), TextRange{0, t.length()},
-                       [&](const platform::AttributeValue& value, TextRange, bool&) { any = any || value.as<SegmentType>(); });
+  t.enumerateAttribute(
+      keel2HighlightKey(), TextRange{0, t.length()},
+      [&](const platform::AttributeValue& value, TextRange, bool&) { any = any || value.as<SegmentType>(); });
   EXPECT_FALSE(any);
 }
 
@@ -301,7 +304,8 @@ TEST_F(CompareView, SingleTextTabHasNoDriverAndChangesFilesAtOnce) {
   view->loadSingleText(makeContextAttributedString(QStringLiteral("first\n")));
   view->loadSingleText(makeContextAttributedString(QStringLiteral("only\n")));
   EXPECT_EQ(tabs->selectedTab(), OneTwoWayTabViewController::oneWay);
-  EXPECT_EQ(text(tabs->oneWayTextViewController()).string(), QStringLiteral("only\n")) << "replaced, not appended";
+  EXPECT_EQ(text(tabs->oneWayTextViewController()).string(), QStringLiteral("only\n"))
+      << "replaced, not appended";
   EXPECT_TRUE(view->headerViewController()->swapStack()->isHidden());
   EXPECT_EQ(view->scrollDriver().driver, nullptr);
 
@@ -466,18 +470,22 @@ TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
       const QPoint onPane = pane->viewport()->mapTo(view.get(), QPoint(pane->viewport()->width() - 4, y));
       EXPECT_TRUE(near(image.pixelColor(onPane), fill)) << "the band behind the segment in the right pane";
       // Just above the band's top on the right edge of the strip is background.
-      const QPoint above = strip->mapTo(view.get(), QPoint(strip->width() - 3, int(y - rect->height() / 2 - 4)));
-      EXPECT_TRUE(near(image.pixelColor(above), view->style().textBackground)) << "nothing drawn off the band";
+      const QPoint above =
+          strip->mapTo(view.get(), QPoint(strip->width() - 3, int(y - rect->height() / 2 - 4)));
+      EXPECT_TRUE(near(image.pixelColor(above), view->style().textBackground))
+          << "nothing drawn off the band";
       ++probed;
     }
     EXPECT_GE(probed, 1);
     if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
       image.save(QStringLiteral("%1/compare-%2-%3.png")
-                     .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"),
-                          where));
+                     .arg(QString::fromLocal8Bit(folder),
+                          dark ? QStringLiteral("dark") : QStringLiteral("light"), where));
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, CompareViewDrawing, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "dark" : "light"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "dark" : "light";
+                         });

@@ -30,9 +30,14 @@ TEST(DividerLinkGeometry, EntryExtentsTable) {
       {"a side placeholder narrows to 1 point mid-line", {line, QRectF(), 1, true, false}, 109, 110},
       {"a middle placeholder keeps its line", {line, QRectF(), 1, true, true}, 100, 120},
       {"the last run leaves out the extra line", {QRectF(0, 100, 300, 60), extra, 5, false, false}, 100, 140},
-      {"a one-character side run keeps the extra line", {QRectF(0, 120, 300, 40), extra, 1, false, false}, 120,
+      {"a one-character side run keeps the extra line",
+       {QRectF(0, 120, 300, 40), extra, 1, false, false},
+       120,
        160},
-      {"a one-character middle run leaves it out", {QRectF(0, 120, 300, 40), extra, 1, false, true}, 120, 140},
+      {"a one-character middle run leaves it out",
+       {QRectF(0, 120, 300, 40), extra, 1, false, true},
+       120,
+       140},
       {"a run above the extra line is untouched", {QRectF(0, 20, 300, 40), extra, 5, false, false}, 20, 60},
   };
   for (const Case& c : cases) {
@@ -46,7 +51,9 @@ TEST(DividerLinkGeometry, EntryExtentsTable) {
 }
 
 TEST(DividerLinkGeometry, PairEntries) {
-  const auto e = [](std::int64_t index, double y) { return EntryExtents{index, SegmentType::removal, y, y + 10}; };
+  const auto e = [](std::int64_t index, double y) {
+    return EntryExtents{index, SegmentType::removal, y, y + 10};
+  };
   struct Case {
     std::string name;
     std::vector<EntryExtents> left;

@@ -27,7 +27,7 @@ inline PaneStyle testPaneStyle(bool dark) {
   style.tertiaryLabel = dark ? QColor(100, 100, 100) : QColor(170, 170, 170);
   style.selectedText = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
   style.conflict = QColor(230, 190, 0);
-  const QColor bases[] = {QColor(0, 120, 255), QColor(40, 170, 60), QColor(220, 50, 50),
+  const QColor bases[] = {QColor(0, 120, 255), QColor(40, 170, 60),  QColor(220, 50, 50),
                           QColor(230, 190, 0), QColor(150, 80, 200), QColor(240, 140, 20)};
   for (size_t i = 0; i < 6; ++i) {
     const QColor base = bases[i];

@@ -21,9 +21,8 @@ AttributedString build(const std::vector<PaneRun>& runs) {
   AttributedString text;
   std::int64_t index = 0;
   for (const PaneRun& run : runs) {
-    AttributedString part = run.placeholder
-                                ? makePlaceholderLine(index, run.type, QStringLiteral("test"))
-                                : makeSegmentRun(run.text, index, run.type);
+    AttributedString part = run.placeholder ? makePlaceholderLine(index, run.type, QStringLiteral("test"))
+                                            : makeSegmentRun(run.text, index, run.type);
     if (run.outOfPlace) {
       part.addAttribute(keel2OutOfPlaceSegmentKey(), platform::AttributeValue::make(true),
                         TextRange{0, part.length()});
@@ -46,12 +45,11 @@ TEST(PaneLineNumberCache, NumbersLinesAndSkipsPlaceholders) {
   };
   const std::vector<Case> cases = {
       {"placeholder lines have no number and the count goes on",
-       {{QStringLiteral("a\nb\n")},
-        {{}, SegmentType::insertion, true},
-        {QStringLiteral("c\n")}},
+       {{QStringLiteral("a\nb\n")}, {{}, SegmentType::insertion, true}, {QStringLiteral("c\n")}},
        {{1, {0, 2}}, {2, {2, 2}}, {std::nullopt, {4, 1}}, {3, {5, 2}}}},
       {"out-of-place lines have no number",
-       {{QStringLiteral("a\n")}, {QStringLiteral("x\ny\n"), SegmentType::conflict, false, true},
+       {{QStringLiteral("a\n")},
+        {QStringLiteral("x\ny\n"), SegmentType::conflict, false, true},
         {QStringLiteral("b\n")}},
        {{1, {0, 2}}, {std::nullopt, {2, 2}}, {std::nullopt, {4, 2}}, {2, {6, 2}}}},
       {"a last line without a break is numbered",
@@ -71,8 +69,9 @@ TEST(PaneLineNumberCache, NumbersLinesAndSkipsPlaceholders) {
 }
 
 TEST(PaneLineNumberCache, GrowsLazilyAndTruncates) {
-  const AttributedString text =
-      build({{QStringLiteral("a\nb\n")}, {QStringLiteral("c\nd\n"), SegmentType::insertion}, {QStringLiteral("e\n")}});
+  const AttributedString text = build({{QStringLiteral("a\nb\n")},
+                                       {QStringLiteral("c\nd\n"), SegmentType::insertion},
+                                       {QStringLiteral("e\n")}});
   MergeToolLineNumberCache cache;
   cache.extendLines(0, text);
   EXPECT_EQ(cache.lines.size(), 2u);  // the first run only
@@ -111,8 +110,10 @@ TEST(PaneGeometry, LineExtents) {
        std::nullopt,
        {{0.25, 0.75, SegmentType::insertion}}},
       {"an insertion followed by a removal gives two touching marks",
-       {{QStringLiteral("b\n"), SegmentType::insertion}, {QStringLiteral("c\n"), SegmentType::removal},
-        {QStringLiteral("a\n")}, {QStringLiteral("a\n")}},
+       {{QStringLiteral("b\n"), SegmentType::insertion},
+        {QStringLiteral("c\n"), SegmentType::removal},
+        {QStringLiteral("a\n")},
+        {QStringLiteral("a\n")}},
        std::nullopt,
        {{0, 0.25, SegmentType::insertion}, {0.25, 0.5, SegmentType::removal}}},
       {"a last line without LF does not count",
@@ -124,7 +125,9 @@ TEST(PaneGeometry, LineExtents) {
        qsizetype(5),  // 11 / 5 + 1 = 3 visual lines for the long line
        {{0.75, 1.0, SegmentType::removal}}},
       {"emoji and combining marks keep the line's segment type",
-       {{QString::fromUtf8("\xF0\x9F\x98\x80" "e\u0301\n")}, {QString::fromUtf8("\xF0\x9F\x98\x80\n"), SegmentType::modification}},
+       {{QString::fromUtf8("\xF0\x9F\x98\x80"
+                           "e\u0301\n")},
+        {QString::fromUtf8("\xF0\x9F\x98\x80\n"), SegmentType::modification}},
        std::nullopt,
        {{0.5, 1.0, SegmentType::modification}}},
   };

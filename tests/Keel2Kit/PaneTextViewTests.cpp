@@ -40,7 +40,8 @@ bool holds(const QImage& image, const QRect& rect, const QColor& color) {
     for (int x = rect.left(); x <= rect.right(); ++x) {
       const QColor c = image.pixelColor(x, y);
       if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
-              std::abs(c.blue() - color.blue()) <= 6)
+              std::abs(c.blue() - color.blue()) <=
+          6)
         return true;
     }
   }
@@ -65,7 +66,8 @@ TEST_P(PaneDrawing, BandsGutterNumbersAndPlaceholders) {
                     style.shadesOf(SegmentType::removal).faintFillColor));
   // No band behind context.
   const QRectF first = view->lineFragmentRect(0);
-  EXPECT_EQ(image.pixelColor(view->viewport()->width() - 4, onScreen(first.center()).y()), style.textBackground);
+  EXPECT_EQ(image.pixelColor(view->viewport()->width() - 4, onScreen(first.center()).y()),
+            style.textBackground);
 
   // The first line shows its number in the gutter.
   const double dA = view->digitAdvance();
@@ -83,8 +85,8 @@ TEST_P(PaneDrawing, BandsGutterNumbersAndPlaceholders) {
                     style.shadesOf(SegmentType::insertion).faintFillColor) ||
               holds(image, QRect(view->viewport()->width() - 6, ruleY - 2, 4, 4),
                     style.shadesOf(SegmentType::insertion).fillColor));
-  const QRect placeholderGutter(12, onScreen(placeholder.topLeft()).y() + 4, int(paneGeometry::gutterWidth(dA) - 14),
-                                int(placeholder.height()) - 8);
+  const QRect placeholderGutter(12, onScreen(placeholder.topLeft()).y() + 4,
+                                int(paneGeometry::gutterWidth(dA) - 14), int(placeholder.height()) - 8);
   EXPECT_FALSE(holds(image, placeholderGutter, style.secondaryLabel));
   EXPECT_FALSE(holds(image, placeholderGutter, style.text));
 }
@@ -94,8 +96,8 @@ TEST_P(PaneDrawing, WordMarksAndMiddlePaneChevron) {
   const auto modification = firstChange(text(), SegmentType::modification);
   ASSERT_TRUE(modification);
   const TextRange word{modification->range.location, 2};
-  view->textStorage()->addAttribute(keel2HighlightKey(), platform::AttributeValue::make(SegmentType::modification),
-                                    word);
+  view->textStorage()->addAttribute(keel2HighlightKey(),
+                                    platform::AttributeValue::make(SegmentType::modification), word);
   view->layoutManager().setMiddlePane(true);
   const auto removal = firstChange(text(), SegmentType::removal);
   ASSERT_TRUE(removal);
@@ -106,7 +108,8 @@ TEST_P(PaneDrawing, WordMarksAndMiddlePaneChevron) {
   // The changed word's strong colour shows behind its glyphs, at 0.8 over the band.
   const std::vector<QRectF> rects = view->rangeRects(word);
   ASSERT_FALSE(rects.empty());
-  const QRect wordRect = QRectF(rects.front().topLeft() - view->contentOffset(), rects.front().size()).toRect();
+  const QRect wordRect =
+      QRectF(rects.front().topLeft() - view->contentOffset(), rects.front().size()).toRect();
   QColor expected = style.shadesOf(SegmentType::modification).strongColor;
   const QColor under = style.shadesOf(SegmentType::modification).faintFillColor;
   expected = QColor::fromRgbF(float(under.redF() * 0.2 + expected.redF() * 0.8),
@@ -122,7 +125,9 @@ TEST_P(PaneDrawing, WordMarksAndMiddlePaneChevron) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneDrawing, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "dark" : "light"; });
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "dark" : "light";
+                         });
 
 TEST_P(PaneDrawing, ChangeExtentMarks) {
   QString left, right;
@@ -244,7 +249,8 @@ TEST_F(PaneTest, DistinctChangesAndTouchedConflicts) {
     bool distinct;
   };
   const std::vector<Case> cases = {
-      {"one change covering nearly all the text", QStringLiteral("a\n"), QStringLiteral("a\n") + big, true, false},
+      {"one change covering nearly all the text", QStringLiteral("a\n"), QStringLiteral("a\n") + big, true,
+       false},
       {"a small change", kLeft, kRight, true, true},
       {"a placeholder", kLeft, kRight, false, true},
   };
@@ -309,7 +315,8 @@ TEST_F(PaneTest, Pictures) {
       controller->scroller()->setDrawsExtents(true);
       QApplication::processEvents();
       const QString name = QStringLiteral("%1/pane-%2-%3.png")
-                               .arg(QString::fromLocal8Bit(folder), showRight ? QStringLiteral("right") : QStringLiteral("left"),
+                               .arg(QString::fromLocal8Bit(folder),
+                                    showRight ? QStringLiteral("right") : QStringLiteral("left"),
                                     dark ? QStringLiteral("dark") : QStringLiteral("light"));
       EXPECT_TRUE(view->grab().save(name));
     }
@@ -318,9 +325,9 @@ TEST_F(PaneTest, Pictures) {
     view->layoutManager().setMiddlePane(true);
     view->resize(640, 480);
     QApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(QStringLiteral("%1/pane-middle-%2.png")
-                                      .arg(QString::fromLocal8Bit(folder),
-                                           dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    EXPECT_TRUE(view->grab().save(
+        QStringLiteral("%1/pane-middle-%2.png")
+            .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
   }
 }
 
@@ -329,12 +336,12 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
   std::vector<TokenAndRange> applied;
   int themes = 0;
-  controller->setSyntaxStyler({[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens,
-                                   qsizetype offset) {
-                                 EXPECT_EQ(offset, 0);
-                                 applied = tokens;
-                               },
-                               [&](platform::ui::TextStorage&) { ++themes; }});
+  controller->setSyntaxStyler(
+      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens, qsizetype offset) {
+         EXPECT_EQ(offset, 0);
+         applied = tokens;
+       },
+       [&](platform::ui::TextStorage&) { ++themes; }});
   EXPECT_GE(themes, 1);
   controller->setHighlightFilename(QStringLiteral("left.py"));
   QSignalSpy spy(controller.get(), &MergeToolTextViewController::tokensApplied);
@@ -409,9 +416,10 @@ TEST_F(PaneTest, CopyOfAnySelectionLeavesOutExactlyThePlaceholders) {
       const TextRange range{std::min(a, b), std::abs(a - b)};
       const auto withoutPlaceholders = [&](TextRange r) {
         QString kept;
-        t.enumerateAttribute(emptySegmentKey(), r, [&](const platform::AttributeValue& value, TextRange run, bool&) {
-          if (!value) kept += t.string().mid(run.location, run.length);
-        });
+        t.enumerateAttribute(emptySegmentKey(), r,
+                             [&](const platform::AttributeValue& value, TextRange run, bool&) {
+                               if (!value) kept += t.string().mid(run.location, run.length);
+                             });
         return kept;
       };
       QString expected = withoutPlaceholders(range);
@@ -438,8 +446,8 @@ TEST_F(PaneTest, WheelEventsGoToTheCompareViewUnlessThePaneScrollsAlone) {
   scrollView->setWheelForward([&](QWheelEvent*) { ++forwarded; });
   const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
     const QPointF at(100, 100);
-    return QWheelEvent(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, modifiers,
-                       Qt::NoScrollPhase, false);
+    return QWheelEvent(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       modifiers, Qt::NoScrollPhase, false);
   };
   struct Case {
     const char* name;
@@ -509,7 +517,8 @@ TEST_F(PaneTest, SelectionQueriesAndOverscroll) {
   EXPECT_TRUE(view->selectedChangeSegment());
   EXPECT_FALSE(view->selectedConflictSegment());
   view->setSelectedEntryIndex(insertion->index);
-  EXPECT_EQ(view->selectedEntryText(), QStringLiteral("GAMMA\n"));  // the engine pairs "gamma" with "inserted"
+  EXPECT_EQ(view->selectedEntryText(),
+            QStringLiteral("GAMMA\n"));  // the engine pairs "gamma" with "inserted"
   view->setSelectedEntryIndex(999);
   EXPECT_EQ(view->selectedEntryText(), QString());
 
@@ -543,12 +552,14 @@ TEST_F(PaneTest, UntouchedConflictMarkAndLineEndingLabels) {
   const QImage image = grab();
   const double dA = view->digitAdvance();
   const QRectF line = view->lineFragmentRect(empty->range.location);
-  EXPECT_TRUE(holds(image, QRect(int(dA), onScreen(line.topLeft()).y(), int(dA), int(line.height())), style.conflict));
+  EXPECT_TRUE(holds(image, QRect(int(dA), onScreen(line.topLeft()).y(), int(dA), int(line.height())),
+                    style.conflict));
   // Each line ending has its label pill right of the line's glyphs.
   const QRectF first = view->lineFragmentRect(0);
   const QRectF caret = view->caretRect(1);
-  EXPECT_TRUE(holds(image, QRect(onScreen(caret.topLeft()).x() + int(dA), onScreen(first.topLeft()).y(), int(2 * dA),
-                                 int(first.height())),
+  EXPECT_TRUE(holds(image,
+                    QRect(onScreen(caret.topLeft()).x() + int(dA), onScreen(first.topLeft()).y(), int(2 * dA),
+                          int(first.height())),
                     style.tertiaryLabel));
 }
 
@@ -556,8 +567,8 @@ TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
   qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
   int applied = 0;
-  controller->setSyntaxStyler({[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; },
-                               {}});
+  controller->setSyntaxStyler(
+      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; }, {}});
   controller->setHighlightFilename(QStringLiteral("a.py"));
   Q_EMIT view->textDidChange();
   controller.reset();

@@ -48,7 +48,8 @@ TEST(ScrollAnchoring, FractionAndCharacterIndex) {
 
   EXPECT_DOUBLE_EQ(blendExponent(0, 1000), 2.0);
   EXPECT_DOUBLE_EQ(blendExponent(10, 1000), 10.0);
-  EXPECT_TRUE(std::isinf(blendExponent(5, 0))) << "a zero-height follower makes the exponent infinite, not NaN";
+  EXPECT_TRUE(std::isinf(blendExponent(5, 0)))
+      << "a zero-height follower makes the exponent infinite, not NaN";
   EXPECT_DOUBLE_EQ(blendExponent(0, 0), 2.0);
 }
 
@@ -81,10 +82,15 @@ TEST(ScrollAnchoring, FollowTable) {
       {"top inset", {0, 500, 20, 0, 3000}, segment, 0.5, 0.5, 0, 1200.0 - 250 - 20},
       {"short text, not scrolled", {0, 500, 0, 0, 100}, QRectF(0, 0, 100, 100), 0.5, 0, 0, 0.0},
       {"not-a-number leaves the pane alone", follower, segment, std::nan(""), 0.5, 0, std::nullopt},
-      {"infinite position leaves the pane alone", follower, segment,
-       std::numeric_limits<double>::infinity(), 0.5, 0, std::nullopt},
-      {"subnormal position leaves the pane alone", {0, 0, 0, 0, 0},
-       QRectF(0, std::numeric_limits<double>::denorm_min(), 0, 0), 0, 0.5, 0, std::nullopt},
+      {"infinite position leaves the pane alone", follower, segment, std::numeric_limits<double>::infinity(),
+       0.5, 0, std::nullopt},
+      {"subnormal position leaves the pane alone",
+       {0, 0, 0, 0, 0},
+       QRectF(0, std::numeric_limits<double>::denorm_min(), 0, 0),
+       0,
+       0.5,
+       0,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,11 +59,13 @@ TEST_F(AppearanceTest, SystemColoursFollowTheAppearance) {
     EXPECT_EQ(label.lightness() > 128, dark);
     EXPECT_LT(SystemColors::color(SystemColor::secondaryLabel, dark).alphaF(), 1.0);
     EXPECT_EQ(SystemColors::color(SystemColor::clear, dark).alpha(), 0);
-    EXPECT_NE(SystemColors::color(SystemColor::systemGreen, false), SystemColors::color(SystemColor::systemGreen, true));
+    EXPECT_NE(SystemColors::color(SystemColor::systemGreen, false),
+              SystemColors::color(SystemColor::systemGreen, true));
   }
   Appearance appearance(defaults);
   appearance.setMode(Appearance::Mode::dark);
-  EXPECT_EQ(SystemColors::color(SystemColor::textBackground), SystemColors::color(SystemColor::textBackground, true));
+  EXPECT_EQ(SystemColors::color(SystemColor::textBackground),
+            SystemColors::color(SystemColor::textBackground, true));
   appearance.setMode(Appearance::Mode::light);
   EXPECT_EQ(SystemColors::color(SystemColor::systemRed), SystemColors::color(SystemColor::systemRed, false));
 }
@@ -72,7 +74,8 @@ TEST(IconsTest, SymbolsComeFromTheThemeOrFromOurOwnPictures) {
   for (const char* symbol : {"arrow.up", "arrow.down", "folder.fill", "chevron.right", "doc.fill"}) {
     SCOPED_TRACE(symbol);
     EXPECT_FALSE(Icons::isOwn(QString::fromLatin1(symbol)));
-    EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).isNull()) << Icons::themeName(QString::fromLatin1(symbol)).toStdString();
+    EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).isNull())
+        << Icons::themeName(QString::fromLatin1(symbol)).toStdString();
   }
   for (const char* symbol : {"a.square.fill", "b.square.fill", "triangle.fill", "rectangle.split.3x1.fill"}) {
     SCOPED_TRACE(symbol);
@@ -109,9 +112,12 @@ TEST(WorkspaceTest, CallbacksOpenOnlyForWebSchemes) {
     const char* url;
     bool opened;
   };
-  const std::vector<Case> cases = {{"https://example.org/done", true}, {"HTTP://example.org/", true},
-                                   {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
-                                   {"vantry://merge/x", false},        {"https:///no-host", false},
+  const std::vector<Case> cases = {{"https://example.org/done", true},
+                                   {"HTTP://example.org/", true},
+                                   {"file:///etc/passwd", false},
+                                   {"javascript:alert(1)", false},
+                                   {"vantry://merge/x", false},
+                                   {"https:///no-host", false},
                                    {"", false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.url);

@@ -24,8 +24,9 @@ class ResponderWidget : public QWidget, public CommandTable {
 class Recorder {
  public:
   void handle(CommandTable& table, const QString& who, const QString& command, bool enabled = true) {
-    table.add(command, [this, who](const Command& c) { log.push_back(who + QLatin1Char(':') + c.name); },
-              [enabled](const Command&, CommandItemState& state) { state.enabled = enabled; });
+    table.add(
+        command, [this, who](const Command& c) { log.push_back(who + QLatin1Char(':') + c.name); },
+        [enabled](const Command&, CommandItemState& state) { state.enabled = enabled; });
   }
   std::vector<QString> log;
 };
@@ -62,7 +63,8 @@ class CommandRouterTest : public ::testing::Test {
 TEST_F(CommandRouterTest, ChainRunsFromTheFocusWidgetOutToTheApplication) {
   WindowController* windowController = controller.get();
   attach();
-  const std::vector<Responder*> expected = {leaf, panel, windowWidget, windowController, document.get(), &delegate};
+  const std::vector<Responder*> expected = {leaf,           panel,    windowWidget, windowController,
+                                            document.get(), &delegate};
   EXPECT_EQ(router.chain(plain), expected);
 }
 
@@ -92,18 +94,20 @@ TEST_F(CommandRouterTest, FirstLinkThatHandlesACommandPerformsAndValidatesIt) {
     EXPECT_EQ(router.validate(command, plain).enabled, test.enabled);
     const bool sent = router.send(command, plain);
     EXPECT_EQ(sent, *test.performedBy != 0);
-    EXPECT_EQ(recorder.log, sent ? std::vector<QString>{QString::fromLatin1(test.performedBy)} : std::vector<QString>{});
+    EXPECT_EQ(recorder.log,
+              sent ? std::vector<QString>{QString::fromLatin1(test.performedBy)} : std::vector<QString>{});
   }
 }
 
 TEST_F(CommandRouterTest, MenusValidateTheirActionsBeforeTheyShow) {
   WindowController* windowController = controller.get();
   attach();
-  windowController->add(QStringLiteral("toggleWrap"), [](const Command&) {},
-                        [](const Command&, CommandItemState& state) {
-                          state.checkState = Qt::Checked;
-                          state.title = QStringLiteral("Wrap Lines");
-                        });
+  windowController->add(
+      QStringLiteral("toggleWrap"), [](const Command&) {},
+      [](const Command&, CommandItemState& state) {
+        state.checkState = Qt::Checked;
+        state.title = QStringLiteral("Wrap Lines");
+      });
   QMenu menu;
   QAction* wrap = router.makeAction(QStringLiteral("toggleWrap"), QStringLiteral("?"), &menu);
   QAction* missing = router.makeAction(QStringLiteral("nobody"), QStringLiteral("Nobody"), &menu);

@@ -39,7 +39,8 @@ TEST(SegmentedControlTest, ClicksFollowTheTrackingMode) {
     control.setSegmentEnabled(3, false);
     QSignalSpy activated(&control, &SegmentedControl::activated);
     for (int segment : test.clicks) control.click(segment);
-    for (int segment = 0; segment < 3; ++segment) EXPECT_EQ(control.isSelected(segment), test.selected[size_t(segment)]);
+    for (int segment = 0; segment < 3; ++segment)
+      EXPECT_EQ(control.isSelected(segment), test.selected[size_t(segment)]);
     EXPECT_EQ(control.selectedSegment(), test.selectedSegment);
     EXPECT_EQ(activated.count(), test.name == std::string("disabled") ? 0 : qsizetype(test.clicks.size()));
   }

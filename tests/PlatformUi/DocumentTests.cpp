@@ -110,9 +110,12 @@ TEST_F(DocumentTest, FailuresArePresentedAndLeaveDocumentAndFileAlone) {
   const std::vector<Case> cases = {
       {"save into a folder that does not exist",
        [&](TextDocument& d) { return d.saveAs(url("missing/new.txt"), QStringLiteral("text/plain")); }},
-      {"save over a folder", [&](TextDocument& d) { return d.saveAs(url("sub"), QStringLiteral("text/plain")); }},
+      {"save over a folder",
+       [&](TextDocument& d) { return d.saveAs(url("sub"), QStringLiteral("text/plain")); }},
       {"save to a link that is no file",
-       [&](TextDocument& d) { return d.saveAs(QUrl(QStringLiteral("https://example.org/x.txt")), QString()); }},
+       [&](TextDocument& d) {
+         return d.saveAs(QUrl(QStringLiteral("https://example.org/x.txt")), QString());
+       }},
       {"revert from a file that is gone", [&](TextDocument& d) {
          d.setFileUrl(url("gone.txt"));
          return d.revert();
@@ -202,10 +205,11 @@ TEST_F(DocumentControllerTest, OpensByTypeOnceAndReportsWhatItCannotOpen) {
   EXPECT_EQ(static_cast<TextDocument*>(first)->contents, "1");
 
   // Another spelling of the same file finds the open document.
-  controller.openDocument(QUrl::fromLocalFile(path("sub/../one.txt")), false, [&](Document* d, bool alreadyOpen, auto) {
-    EXPECT_EQ(d, first);
-    EXPECT_TRUE(alreadyOpen);
-  });
+  controller.openDocument(QUrl::fromLocalFile(path("sub/../one.txt")), false,
+                          [&](Document* d, bool alreadyOpen, auto) {
+                            EXPECT_EQ(d, first);
+                            EXPECT_TRUE(alreadyOpen);
+                          });
 
   for (const char* name : {"pic.png", "missing.txt"}) {
     SCOPED_TRACE(name);
@@ -222,13 +226,15 @@ TEST_F(DocumentControllerTest, OpensByTypeOnceAndReportsWhatItCannotOpen) {
 }
 
 TEST_F(DocumentControllerTest, RecentDocumentsAreNewestFirstWithoutDuplicatesAndCapped) {
-  for (int index = 0; index < 12; ++index) controller.noteNewRecentDocumentUrl(url(QStringLiteral("f%1").arg(index)));
+  for (int index = 0; index < 12; ++index)
+    controller.noteNewRecentDocumentUrl(url(QStringLiteral("f%1").arg(index)));
   controller.noteNewRecentDocumentUrl(QUrl::fromLocalFile(path("sub/../f5")));
   const QList<QUrl> recent = controller.recentDocumentUrls();
   ASSERT_EQ(recent.size(), DocumentController::kMaximumRecentDocumentCount);
   EXPECT_EQ(recent[0].fileName(), QStringLiteral("f5"));
   EXPECT_EQ(recent[1].fileName(), QStringLiteral("f11"));
-  EXPECT_EQ(std::ranges::count_if(recent, [](const QUrl& u) { return u.fileName() == QLatin1String("f5"); }), 1);
+  EXPECT_EQ(std::ranges::count_if(recent, [](const QUrl& u) { return u.fileName() == QLatin1String("f5"); }),
+            1);
 
   platform::UserDefaults reread(folder.filePath(QStringLiteral("defaults")));
   EXPECT_EQ(Controller(reread).recentDocumentUrls(), recent);

@@ -64,8 +64,8 @@ TEST(ParagraphIndex, FindsTheParagraphOfEveryPosition) {
 // Random edits (with batches) against an index rebuilt from scratch.
 TEST(ParagraphIndex, FollowsEditsAsARebuildWould) {
   QRandomGenerator random(7);
-  const QStringList pieces = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
-                              QStringLiteral("abc"), QStringLiteral("x\ny"), QString(),
+  const QStringList pieces = {QStringLiteral("\n"),    QStringLiteral("\r\n"), QStringLiteral("\r"),
+                              QStringLiteral("abc"),   QStringLiteral("x\ny"), QString(),
                               QStringLiteral("\u2028")};
   TextStorage storage;
   ParagraphIndex index;
@@ -73,7 +73,8 @@ TEST(ParagraphIndex, FollowsEditsAsARebuildWould) {
   std::vector<ParagraphIndex::Change> changes;
   QObject::connect(&storage, &TextStorage::edited, &storage,
                    [&](TextStorage::EditMask mask, TextRange range, qsizetype delta) {
-                     if (mask & TextStorage::Edit::characters) changes.push_back(index.update(storage, range, delta));
+                     if (mask & TextStorage::Edit::characters)
+                       changes.push_back(index.update(storage, range, delta));
                    });
   for (int step = 0; step < 600; ++step) {
     const int edits = 1 + random.bounded(3);
@@ -96,8 +97,8 @@ TEST(HeightIndex, SumsHeightsAndFindsTheParagraphAtAHeight) {
   heights.assign({10, 20, 0, 30});
   EXPECT_EQ(heights.total(), 60);
   EXPECT_EQ(heights.top(3), 30);
-  const std::vector<std::pair<double, qsizetype>> probes = {
-      {-5, 0}, {0, 0}, {9.5, 0}, {10, 1}, {29, 1}, {30, 3}, {59, 3}, {60, 3}, {500, 3}};
+  const std::vector<std::pair<double, qsizetype>> probes = {{-5, 0}, {0, 0},  {9.5, 0}, {10, 1}, {29, 1},
+                                                            {30, 3}, {59, 3}, {60, 3},  {500, 3}};
   for (const auto& [y, paragraph] : probes) {
     SCOPED_TRACE(y);
     EXPECT_EQ(heights.paragraphAt(y), paragraph);

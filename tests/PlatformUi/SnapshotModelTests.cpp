@@ -18,8 +18,9 @@ struct Row {
 using Model = platform::ui::SnapshotModel<Row, QString>;
 
 std::unique_ptr<Model> makeModel() {
-  return std::make_unique<Model>([](const Row& row) { return row.id; },
-                                 [](const Row& row, int role) { return role == Qt::DisplayRole ? QVariant(row.title) : QVariant(); });
+  return std::make_unique<Model>(
+      [](const Row& row) { return row.id; },
+      [](const Row& row, int role) { return role == Qt::DisplayRole ? QVariant(row.title) : QVariant(); });
 }
 
 std::vector<Row> rows(const QString& ids) {
@@ -40,9 +41,9 @@ TEST(SnapshotModelTest, AppliesSnapshotsAsRemovesMovesAndInserts) {
     const char* to;
     int removes, moves, inserts;
   };
-  const std::vector<Case> cases = {{"", "abc", 0, 0, 3},     {"abc", "", 1, 0, 0},   {"abc", "abc", 0, 0, 0},
-                                   {"abcde", "ace", 2, 0, 0}, {"abc", "cab", 0, 1, 0}, {"abc", "xbyc", 1, 0, 2},
-                                   {"abcd", "dcba", 0, 3, 0}, {"abc", "aab", 1, 0, 0}};
+  const std::vector<Case> cases = {
+      {"", "abc", 0, 0, 3},    {"abc", "", 1, 0, 0},     {"abc", "abc", 0, 0, 0},   {"abcde", "ace", 2, 0, 0},
+      {"abc", "cab", 0, 1, 0}, {"abc", "xbyc", 1, 0, 2}, {"abcd", "dcba", 0, 3, 0}, {"abc", "aab", 1, 0, 0}};
   for (const Case& test : cases) {
     SCOPED_TRACE(std::string(test.from) + " -> " + test.to);
     auto model = makeModel();
@@ -69,7 +70,8 @@ TEST(SnapshotModelTest, ChangedItemsAnnounceTheirRowAndKeepTheirIndex) {
   model->apply(rows(QStringLiteral("abc")));
   const QPersistentModelIndex b = model->index(1);
   QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
-  model->apply({{QStringLiteral("c"), QStringLiteral("c")}, {QStringLiteral("b"), QStringLiteral("B!")},
+  model->apply({{QStringLiteral("c"), QStringLiteral("c")},
+                {QStringLiteral("b"), QStringLiteral("B!")},
                 {QStringLiteral("a"), QStringLiteral("a")}});
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(b.data().toString(), QStringLiteral("B!"));

@@ -18,7 +18,6 @@ struct Announcement {
   qsizetype delta;
 };
 
-
 class TextStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,8 +57,14 @@ TEST_F(TextStorageTest, BatchesJoinTheirEditsIntoOneAnnouncement) {
   const std::vector<Case> cases = {
       {"apart, later first", {{{7, 1}, QStringLiteral("xyz")}, {{1, 2}, QString()}}, {1, 7}, 0},
       {"apart, earlier first", {{{1, 2}, QString()}, {{5, 1}, QStringLiteral("xyz")}}, {1, 7}, 0},
-      {"inside the earlier one", {{{2, 4}, QStringLiteral("abcdef")}, {{3, 1}, QStringLiteral("Z")}}, {2, 6}, 2},
-      {"covering the earlier one", {{{4, 1}, QStringLiteral("ab")}, {{2, 6}, QStringLiteral("-")}}, {2, 1}, -4},
+      {"inside the earlier one",
+       {{{2, 4}, QStringLiteral("abcdef")}, {{3, 1}, QStringLiteral("Z")}},
+       {2, 6},
+       2},
+      {"covering the earlier one",
+       {{{4, 1}, QStringLiteral("ab")}, {{2, 6}, QStringLiteral("-")}},
+       {2, 1},
+       -4},
       {"insertions at one point", {{{5, 0}, QStringLiteral("a")}, {{6, 0}, QStringLiteral("b")}}, {5, 2}, 2},
   };
   for (const Case& c : cases) {

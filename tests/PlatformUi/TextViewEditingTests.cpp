@@ -187,7 +187,8 @@ TEST_F(TextViewEditing, InputMethodCommitsAndReplacements) {
   replace.setCommitString(QStringLiteral("E"), -1, 1);
   QApplication::sendEvent(view.get(), &replace);
   EXPECT_EQ(text(), QStringLiteral("aEb"));
-  EXPECT_EQ(static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("aEb"));
+  EXPECT_EQ(static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImSurroundingText).toString(),
+            QStringLiteral("aEb"));
   EXPECT_EQ(static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
 }
 
@@ -228,7 +229,8 @@ TEST_F(TextViewEditing, AccessibilityReadsTextCaretAndGeometry) {
   int start = 0;
   int end = 0;
   EXPECT_EQ(textInterface->textAtOffset(7, QAccessible::WordBoundary, &start, &end), QStringLiteral("line"));
-  EXPECT_EQ(textInterface->textAtOffset(13, QAccessible::ParagraphBoundary, &start, &end), QStringLiteral("second"));
+  EXPECT_EQ(textInterface->textAtOffset(13, QAccessible::ParagraphBoundary, &start, &end),
+            QStringLiteral("second"));
   const QRect rect = textInterface->characterRect(12);
   EXPECT_EQ(textInterface->offsetAtPoint(rect.topLeft() + QPoint(1, rect.height() / 2)), 12);
   textInterface->setSelection(0, 2, 5);
@@ -287,7 +289,9 @@ class GuardedView : public TextView {
   int changes = 0;
   void deleteBackward() override {
     const qsizetype caret = caretPosition();
-    if (selectedRange().isEmpty() && caret > 0 && textStorage()->text(TextRange{caret - 1, 1}) == QStringLiteral("\n")) return;
+    if (selectedRange().isEmpty() && caret > 0 &&
+        textStorage()->text(TextRange{caret - 1, 1}) == QStringLiteral("\n"))
+      return;
     TextView::deleteBackward();
   }
 

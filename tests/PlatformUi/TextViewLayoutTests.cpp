@@ -81,7 +81,8 @@ TEST_F(TextViewLayout, AWidthChangeKeepsTheFirstVisibleCharacterInSight) {
 
 TEST_F(TextViewLayout, MeasuringParagraphsAboveKeepsTheViewStill) {
   // Estimates assume one line a paragraph; these wrap to several.
-  setText(lines(400, QStringLiteral("x")) + lines(400, QString(200, QLatin1Char('w')).replace(5, 1, QStringLiteral(" "))));
+  setText(lines(400, QStringLiteral("x")) +
+          lines(400, QString(200, QLatin1Char('w')).replace(5, 1, QStringLiteral(" "))));
   view->setScrollY(view->heights().top(700));
   const qsizetype first = view->firstVisibleCharacter();
   const double offset = view->lineFragmentRect(first).top() - view->scrollY();
@@ -164,8 +165,8 @@ TEST(TextViewPainting, HooksTemporaryAttributesAndSelectionAreDrawn) {
   view.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
   view.resize(300, 200);
   view.textStorage()->setAttributedString(AttributedString(lines(100, QStringLiteral("text"))));
-  view.addTemporaryAttribute(platform::ui::backgroundColorAttribute(), AttributeValue::make(QColor(Qt::green)),
-                             TextRange{5, 4});
+  view.addTemporaryAttribute(platform::ui::backgroundColorAttribute(),
+                             AttributeValue::make(QColor(Qt::green)), TextRange{5, 4});
   view.setSelectedRange(TextRange{10, 4});
   const QImage image = view.viewport()->grab().toImage();
   EXPECT_EQ((std::vector<std::string>{"background", "foreground"}), view.calls);
@@ -182,7 +183,8 @@ TEST(TextViewPainting, HooksTemporaryAttributesAndSelectionAreDrawn) {
   EXPECT_EQ(probe(10), view.palette().color(QPalette::Inactive, QPalette::Highlight));
   EXPECT_EQ(probe(0), view.palette().color(QPalette::Base));
   // The storage holds no trace of the temporary colour.
-  EXPECT_FALSE(view.textStorage()->attributedString().attributes(5).contains(platform::ui::backgroundColorAttribute()));
+  EXPECT_FALSE(view.textStorage()->attributedString().attributes(5).contains(
+      platform::ui::backgroundColorAttribute()));
 }
 
 TEST(TextViewPainting, StorageColoursReachTheGlyphs) {
@@ -190,7 +192,8 @@ TEST(TextViewPainting, StorageColoursReachTheGlyphs) {
   view.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 20));
   view.resize(300, 100);
   AttributedString string(QStringLiteral("\u2588\u2588"));
-  string.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(QColor(Qt::red)), TextRange{1, 1});
+  string.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(QColor(Qt::red)),
+                      TextRange{1, 1});
   view.textStorage()->setAttributedString(string);
   const QImage image = view.viewport()->grab().toImage();
   const double y = view.caretRect(0).center().y();

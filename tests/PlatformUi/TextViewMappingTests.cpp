@@ -42,16 +42,24 @@ class TextViewMapping : public vantry::test::TextViewTest {
 
 QString generatedText(quint32 seed, bool longLines) {
   QRandomGenerator random(seed);
-  const QStringList pieces = {
-      QStringLiteral("word "), QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
-      QStringLiteral("\u2028"), QStringLiteral("e\u0301\u0323"), QStringLiteral("\U0001F600"),
-      QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), QStringLiteral("\t"),
-      QStringLiteral("tail"), QStringLiteral("\u00E9t\u00E9 "), QStringLiteral("\u4E2D\u6587")};
+  const QStringList pieces = {QStringLiteral("word "),
+                              QStringLiteral("\r\n"),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\r"),
+                              QStringLiteral("\u2028"),
+                              QStringLiteral("e\u0301\u0323"),
+                              QStringLiteral("\U0001F600"),
+                              QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+                              QStringLiteral("\t"),
+                              QStringLiteral("tail"),
+                              QStringLiteral("\u00E9t\u00E9 "),
+                              QStringLiteral("\u4E2D\u6587")};
   QString text;
   for (int i = 0; i < 400; ++i) text += pieces[random.bounded(int(pieces.size()))];
   if (longLines) {
     QString line;
-    while (line.size() < 100'500) line += QString(pieces[random.bounded(int(pieces.size()))]).remove(QLatin1Char('\n'));
+    while (line.size() < 100'500)
+      line += QString(pieces[random.bounded(int(pieces.size()))]).remove(QLatin1Char('\n'));
     text += QLatin1Char('\n') + line + QStringLiteral("\r\n") + line.left(9000);
   }
   return text;
@@ -87,7 +95,8 @@ TEST_F(TextViewMapping, StyledParagraphsMapBackToo) {
   auto block = std::make_shared<platform::TextBlock>();
   block->setHeight(50);
   block->setPadding(4);
-  auto fixed = std::make_shared<platform::ParagraphStyle>(std::vector<std::shared_ptr<platform::TextBlock>>{block});
+  auto fixed =
+      std::make_shared<platform::ParagraphStyle>(std::vector<std::shared_ptr<platform::TextBlock>>{block});
   platform::AttributedString string(generatedText(5, false));
   string.addAttribute(platform::AttributeKey::paragraphStyle(), platform::AttributeValue(indented),
                       TextRange{0, string.length() / 2});
@@ -103,7 +112,8 @@ TEST_F(TextViewMapping, EditsInsideALongLineKeepTheMapping) {
   for (bool wraps : {true, false}) {
     SCOPED_TRACE(wraps ? "wrapping" : "not wrapping");
     view->setWrapsLines(wraps);
-    setText(QStringLiteral("head\n") + QString(30000, QLatin1Char('a')).replace(QLatin1Char('a'), QStringLiteral("ab c")) +
+    setText(QStringLiteral("head\n") +
+            QString(30000, QLatin1Char('a')).replace(QLatin1Char('a'), QStringLiteral("ab c")) +
             QStringLiteral("\ntail"));
     const qsizetype line = 5;
     struct Edit {
@@ -126,9 +136,9 @@ TEST_F(TextViewMapping, EditsInsideALongLineKeepTheMapping) {
       view->textStorage()->replaceCharacters(TextRange{line + edit.location, edit.length}, edit.text);
       checkRoundTrip();
       std::vector<TextRange> fragments;
-      view->enumerateLineFragments(view->paragraphs().range(1), [&](QRectF, QRectF, TextRange characters, bool&) {
-        fragments.push_back(characters);
-      });
+      view->enumerateLineFragments(
+          view->paragraphs().range(1),
+          [&](QRectF, QRectF, TextRange characters, bool&) { fragments.push_back(characters); });
       for (size_t i = 1; i < fragments.size(); ++i) ASSERT_EQ(fragments[i].location, fragments[i - 1].end());
       ASSERT_EQ(fragments.back().end(), view->paragraphs().range(1).end());
     }

@@ -33,8 +33,7 @@ qsizetype ParagraphIndex::paragraphAt(qsizetype position) const {
   return std::min(m_tree.find(position), count() - 1);
 }
 
-ParagraphIndex::Change ParagraphIndex::update(const TextStorage& storage, TextRange range,
-                                              qsizetype delta) {
+ParagraphIndex::Change ParagraphIndex::update(const TextStorage& storage, TextRange range, qsizetype delta) {
   const qsizetype oldEnd = range.end() - delta;
   const qsizetype first = paragraphAt(range.location);
   const qsizetype last = paragraphAt(oldEnd);

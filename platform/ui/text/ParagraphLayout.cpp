@@ -116,8 +116,9 @@ ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::F
       layout->beginLayout();
       for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         const double indent = s == 0 && line.lineNumber() == 0 ? firstIndent : headIndent;
-        line.setLineWidth(settings.wrapsLines ? std::max(1.0, settings.containerWidth - 2 * settings.padding - indent)
-                                              : 1e7);
+        line.setLineWidth(settings.wrapsLines
+                              ? std::max(1.0, settings.containerWidth - 2 * settings.padding - indent)
+                              : 1e7);
       }
       layout->endLayout();
       layouts[s] = std::move(layout);
@@ -130,7 +131,8 @@ ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::F
         const double height = lineHeight(line);
         line.setPosition(QPointF(settings.padding + indent, y));
         m_rowTops.push_back(y);
-        m_lines.push_back({int(s), i, start + line.textStart(), line.textLength(), row++, line.position(), height});
+        m_lines.push_back(
+            {int(s), i, start + line.textStart(), line.textLength(), row++, line.position(), height});
         y += height;
       } else {
         line.setPosition(QPointF(x, y));
@@ -216,7 +218,9 @@ bool ParagraphLayout::reusableSlices(ParagraphLayout& previous, const QString& c
   return !starts.empty() && starts.front() == 0;
 }
 
-QTextLine ParagraphLayout::textLine(const Line& line) const { return sliceOf(line).layout->lineAt(line.line); }
+QTextLine ParagraphLayout::textLine(const Line& line) const {
+  return sliceOf(line).layout->lineAt(line.line);
+}
 
 int ParagraphLayout::lineAt(qsizetype position) const {
   position = std::clamp<qsizetype>(position, 0, m_contentLength);
@@ -272,8 +276,10 @@ int ParagraphLayout::cursorAt(const Slice& slice, const QTextLine& line, double 
     if (!layout.isValidCursorPosition(middle)) middle = layout.previousCursorPosition(middle);
     if (middle <= low) middle = layout.nextCursorPosition(low);
     if (middle >= high) break;
-    if (lineX(line, middle) <= x) low = middle;
-    else high = middle;
+    if (lineX(line, middle) <= x)
+      low = middle;
+    else
+      high = middle;
   }
   const int next = std::min(layout.nextCursorPosition(low), line.textStart() + line.textLength());
   return x - lineX(line, low) <= lineX(line, next) - x ? low : next;

@@ -20,9 +20,9 @@ struct LayoutSettings {
   QFont font;
   double containerWidth = 0;  // pixels; the width of a line fragment
   bool wrapsLines = true;
-  double padding = 5;         // pixels left and right of the text in a line fragment
-  double lineHeight = 0;      // pixels; the default font's line height, whole
-  double tabWidth = 0;        // pixels between tab stops
+  double padding = 5;     // pixels left and right of the text in a line fragment
+  double lineHeight = 0;  // pixels; the default font's line height, whole
+  double tabWidth = 0;    // pixels between tab stops
 };
 
 // One paragraph laid out with QTextLayout. Its characters are the
@@ -47,11 +47,11 @@ class ParagraphLayout {
 
   struct Line {
     int slice;
-    int line;          // within the slice's QTextLayout
-    qsizetype start;   // paragraph-local, UTF-16
+    int line;         // within the slice's QTextLayout
+    qsizetype start;  // paragraph-local, UTF-16
     qsizetype length;
-    int row;           // the visual row; lines of one row share y and height
-    QPointF origin;    // where the QTextLine is drawn
+    int row;         // the visual row; lines of one row share y and height
+    QPointF origin;  // where the QTextLine is drawn
     double height;
   };
 
@@ -109,7 +109,8 @@ class ParagraphLayout {
   // The slice starts and the layouts to keep (null where a slice is to be
   // laid out) when `edit` of `previous` gave `content`; false when the
   // whole paragraph is to be laid out again.
-  bool reusableSlices(ParagraphLayout& previous, const QString& content, Edit edit, std::vector<qsizetype>& starts,
+  bool reusableSlices(ParagraphLayout& previous, const QString& content, Edit edit,
+                      std::vector<qsizetype>& starts,
                       std::vector<std::unique_ptr<QTextLayout>>& layouts) const;
   // The insertion point nearest to x on `line` (slice-local).
   int cursorAt(const Slice& slice, const QTextLine& line, double x) const;

@@ -7,8 +7,9 @@ namespace platform::ui {
 void TemporaryAttributes::add(AttributeKey key, const AttributeValue& value, TextRange range) {
   remove(key, range);
   if (range.isEmpty() || value.isNull()) return;
-  const auto at = std::upper_bound(m_spans.begin(), m_spans.end(), range.location,
-                                   [](qsizetype location, const Span& span) { return location < span.range.location; });
+  const auto at =
+      std::upper_bound(m_spans.begin(), m_spans.end(), range.location,
+                       [](qsizetype location, const Span& span) { return location < span.range.location; });
   m_spans.insert(at, Span{range, key, value});
 }
 
@@ -61,7 +62,8 @@ void TemporaryAttributes::followEdit(TextRange range, qsizetype delta) {
     }
     const qsizetype clippedStart = start < range.location ? start : std::max(newStart, range.end());
     const qsizetype clippedEnd = end <= range.location ? end : (end > oldEnd ? newEnd : range.location);
-    if (clippedEnd > clippedStart) kept.push_back({TextRange{clippedStart, clippedEnd - clippedStart}, span.key, span.value});
+    if (clippedEnd > clippedStart)
+      kept.push_back({TextRange{clippedStart, clippedEnd - clippedStart}, span.key, span.value});
   }
   std::stable_sort(kept.begin(), kept.end(),
                    [](const Span& a, const Span& b) { return a.range.location < b.range.location; });

@@ -13,8 +13,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
@@ -33,8 +33,10 @@ constexpr int kTabColumns = 4;
 QTextCharFormat formatOf(const Attributes& attributes) {
   QTextCharFormat format;
   if (const auto font = attributes.value(fontAttribute()).as<QFont>()) format.setFont(*font);
-  if (const auto color = attributes.value(foregroundColorAttribute()).as<QColor>()) format.setForeground(*color);
-  if (const auto color = attributes.value(backgroundColorAttribute()).as<QColor>()) format.setBackground(*color);
+  if (const auto color = attributes.value(foregroundColorAttribute()).as<QColor>())
+    format.setForeground(*color);
+  if (const auto color = attributes.value(backgroundColorAttribute()).as<QColor>())
+    format.setBackground(*color);
   return format;
 }
 
@@ -62,9 +64,7 @@ class TextView::EditCommand : public QUndoCommand {
 
   int id() const override { return m_typing ? kTypingId : -1; }
 
-  void redo() override {
-    m_view->applyEdit(m_range, m_new, TextRange{m_range.location + m_new.length(), 0});
-  }
+  void redo() override { m_view->applyEdit(m_range, m_new, TextRange{m_range.location + m_new.length(), 0}); }
   void undo() override {
     m_view->applyEdit(TextRange{m_range.location, m_new.length()}, m_old, m_selectionBefore);
   }
@@ -73,7 +73,8 @@ class TextView::EditCommand : public QUndoCommand {
     const auto* next = static_cast<const EditCommand*>(other);
     // Only an insertion right after this command's new text, with no
     // break in between, continues the typing.
-    if (!next->m_typing || next->m_range.length != 0 || next->m_range.location != m_range.location + m_new.length()) {
+    if (!next->m_typing || next->m_range.length != 0 ||
+        next->m_range.location != m_range.location + m_new.length()) {
       return false;
     }
     if (next->m_new.string().contains(QLatin1Char('\n'))) return false;
@@ -181,7 +182,8 @@ double TextView::estimate(qsizetype paragraph, qsizetype length, const Paragraph
   double lines = 1;
   if (m_wrapsLines) {
     const double indent = style ? style->headIndent : 0;
-    const double columns = std::max(1.0, std::floor((m_settings.containerWidth - 2 * m_padding - indent) / m_averageCharWidth));
+    const double columns =
+        std::max(1.0, std::floor((m_settings.containerWidth - 2 * m_padding - indent) / m_averageCharWidth));
     lines = std::max(1.0, std::ceil(double(characters) / columns));
   }
   double height = lines * m_settings.lineHeight;
@@ -201,20 +203,22 @@ const ParagraphStyle* TextView::styleOf(qsizetype paragraph) const {
 std::vector<double> TextView::estimates(qsizetype first, qsizetype count) const {
   const std::vector<qsizetype>& lengths = m_paragraphs.lengths();
   std::vector<double> result(static_cast<size_t>(count));
-  for (qsizetype i = 0; i < count; ++i) result[size_t(i)] = estimate(first + i, lengths[size_t(first + i)], nullptr);
+  for (qsizetype i = 0; i < count; ++i)
+    result[size_t(i)] = estimate(first + i, lengths[size_t(first + i)], nullptr);
   // Paragraphs with a style of their own, found by walking the styles'
   // runs rather than looking up every paragraph.
   const AttributedString& string = m_storage->attributedString();
   const qsizetype from = m_paragraphs.start(first);
-  const qsizetype to = first + count < m_paragraphs.count() ? m_paragraphs.start(first + count) : string.length();
+  const qsizetype to =
+      first + count < m_paragraphs.count() ? m_paragraphs.start(first + count) : string.length();
   if (to <= from) return result;
   string.enumerateAttribute(AttributeKey::paragraphStyle(), TextRange{from, to - from},
                             [&](const AttributeValue& value, TextRange run, bool&) {
                               const auto style = value.as<ParagraphStyle>();
                               if (!style) return;
                               qsizetype p = m_paragraphs.paragraphAt(run.location);
-                              for (qsizetype start = m_paragraphs.start(p); p < first + count && start < run.end();
-                                   start += lengths[size_t(p)], ++p) {
+                              for (qsizetype start = m_paragraphs.start(p);
+                                   p < first + count && start < run.end(); start += lengths[size_t(p)], ++p) {
                                 if (start >= run.location) {
                                   result[size_t(p - first)] = estimate(p, lengths[size_t(p)], style.get());
                                 }
@@ -247,8 +251,8 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
   }
   std::optional<EditedLayout> edited;
   if (m_edited && m_edited->paragraph == paragraph) edited.swap(m_edited);
-  auto made = std::make_unique<ParagraphLayout>(m_storage->text(range), formats, styleOf(paragraph), m_settings,
-                                                edited ? edited->layout.get() : nullptr,
+  auto made = std::make_unique<ParagraphLayout>(m_storage->text(range), formats, styleOf(paragraph),
+                                                m_settings, edited ? edited->layout.get() : nullptr,
                                                 edited ? edited->edit : ParagraphLayout::Edit{});
   if (!m_wrapsLines) m_widestLine = std::max(m_widestLine, made->width() + m_padding);
   // Hold the first paragraph in sight still when one above it changes height.
@@ -299,15 +303,18 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
     m_heights.replace(change.first, change.removed, inserted);
     if (!m_wrapsLines) {
       for (qsizetype p = change.first; p < change.first + change.inserted; ++p) {
-        m_widestLine = std::max(m_widestLine, double(m_paragraphs.lengths()[size_t(p)]) * m_averageCharWidth + 2 * m_padding);
+        m_widestLine = std::max(
+            m_widestLine, double(m_paragraphs.lengths()[size_t(p)]) * m_averageCharWidth + 2 * m_padding);
       }
     }
     m_edited.reset();
     if (change.removed == 1 && change.inserted == 1) {
-      if (std::unique_ptr<ParagraphLayout> old = m_layouts.take(change.first); old && old->lines().size() > 1) {
+      if (std::unique_ptr<ParagraphLayout> old = m_layouts.take(change.first);
+          old && old->lines().size() > 1) {
         const qsizetype start = m_paragraphs.start(change.first);
-        m_edited = EditedLayout{change.first, std::move(old),
-                                ParagraphLayout::Edit{range.location - start, range.end() - delta - start, delta}};
+        m_edited =
+            EditedLayout{change.first, std::move(old),
+                         ParagraphLayout::Edit{range.location - start, range.end() - delta - start, delta}};
       }
     }
     m_layouts.followEdit(change.first, change.removed, change.inserted);
@@ -411,8 +418,8 @@ QRectF TextView::lineFragmentRect(qsizetype position, QRectF* usedRect, TextRang
   return layout.fragmentRect(line).translated(0, top);
 }
 
-void TextView::enumerateLineFragments(TextRange range,
-                                      const std::function<void(QRectF, QRectF, TextRange, bool&)>& visit) const {
+void TextView::enumerateLineFragments(
+    TextRange range, const std::function<void(QRectF, QRectF, TextRange, bool&)>& visit) const {
   bool stop = false;
   for (qsizetype position = range.location; !stop;) {
     QRectF used;
@@ -468,8 +475,10 @@ void TextView::scrollRangeToVisible(TextRange range) {
     QScrollBar* bar = horizontalScrollBar();
     const double left = bar->value();
     const double width = viewport()->width();
-    if (target.left() < left) bar->setValue(int(target.left()) - int(width / 4));
-    else if (target.right() > left + width) bar->setValue(int(target.right() - width + width / 4));
+    if (target.left() < left)
+      bar->setValue(int(target.left()) - int(width / 4));
+    else if (target.right() > left + width)
+      bar->setValue(int(target.right() - width + width / 4));
   }
 }
 
@@ -567,7 +576,8 @@ void TextView::drawCaret(QPainter& painter) {
     caret.moveLeft(box.right());
   }
   if (!m_caretShown || !selectedRange().isEmpty()) return;
-  painter.fillRect(QRectF(std::floor(caret.left()), caret.top(), 1, caret.height()), palette().color(QPalette::Text));
+  painter.fillRect(QRectF(std::floor(caret.left()), caret.top(), 1, caret.height()),
+                   palette().color(QPalette::Text));
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -665,7 +675,8 @@ qsizetype TextView::moved(qsizetype position, Move move, bool forward) {
       for (qsizetype next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary(); next >= 0;
            next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary()) {
         const auto reasons = finder.boundaryReasons();
-        if (forward ? bool(reasons & QTextBoundaryFinder::EndOfItem) : bool(reasons & QTextBoundaryFinder::StartOfItem)) {
+        if (forward ? bool(reasons & QTextBoundaryFinder::EndOfItem)
+                    : bool(reasons & QTextBoundaryFinder::StartOfItem)) {
           return range.location + next;
         }
       }
@@ -808,8 +819,9 @@ bool TextView::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     // The view's own keys go to it rather than to a window shortcut.
     auto* key = static_cast<QKeyEvent*>(event);
-    for (QKeySequence::StandardKey standard : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                                               QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll}) {
+    for (QKeySequence::StandardKey standard :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::SelectAll}) {
       if (key->matches(standard)) {
         event->accept();
         return true;
@@ -847,9 +859,10 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QString text = m_storage->text(paragraph);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
   finder.setPosition(position - paragraph.location);
-  const qsizetype start = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-                              ? finder.position()
-                              : std::max<qsizetype>(0, finder.toPreviousBoundary());
+  const qsizetype start =
+      finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+          ? finder.position()
+          : std::max<qsizetype>(0, finder.toPreviousBoundary());
   finder.setPosition(start);
   const qsizetype end = finder.toNextBoundary();
   setSelection(paragraph.location + start, paragraph.location + (end < 0 ? text.size() : end));
@@ -895,10 +908,14 @@ bool TextView::replaceRange(TextRange range, const QString& text) {
   // New characters take the attributes of the text they join.
   const AttributedString& string = m_storage->attributedString();
   Attributes attributes;
-  if (changed.length > 0) attributes = string.attributes(changed.location);
-  else if (changed.location > 0) attributes = string.attributes(changed.location - 1);
-  else if (!string.isEmpty()) attributes = string.attributes(0);
-  const bool typing = changed.isEmpty() && replacement.size() <= 2 && !replacement.contains(QLatin1Char('\n'));
+  if (changed.length > 0)
+    attributes = string.attributes(changed.location);
+  else if (changed.location > 0)
+    attributes = string.attributes(changed.location - 1);
+  else if (!string.isEmpty())
+    attributes = string.attributes(0);
+  const bool typing =
+      changed.isEmpty() && replacement.size() <= 2 && !replacement.contains(QLatin1Char('\n'));
   m_undoStack->push(new EditCommand(this, changed, AttributedString(replacement, attributes), typing));
   return true;
 }
@@ -957,7 +974,8 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
   if (!commit.isEmpty() || event->replacementLength() > 0) {
     TextRange range = selectedRange();
     if (event->replacementLength() > 0) {
-      const qsizetype start = std::clamp<qsizetype>(m_active + event->replacementStart(), 0, m_storage->length());
+      const qsizetype start =
+          std::clamp<qsizetype>(m_active + event->replacementStart(), 0, m_storage->length());
       range = TextRange{start, std::min<qsizetype>(event->replacementLength(), m_storage->length() - start)};
     }
     replaceRange(range, commit);

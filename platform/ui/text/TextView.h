@@ -72,7 +72,8 @@ class TextView : public QAbstractScrollArea {
   QRectF boundingRect(TextRange range) const;
   // The line fragment of the line holding the insertion point `position`,
   // and in `usedRect` what its glyphs use and in `lineRange` its characters.
-  QRectF lineFragmentRect(qsizetype position, QRectF* usedRect = nullptr, TextRange* lineRange = nullptr) const;
+  QRectF lineFragmentRect(qsizetype position, QRectF* usedRect = nullptr,
+                          TextRange* lineRange = nullptr) const;
   // Calls `visit(fragment, used, characters, stop)` for every line
   // fragment that holds characters of `range`, in text order.
   void enumerateLineFragments(TextRange range,

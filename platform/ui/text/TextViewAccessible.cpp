@@ -45,7 +45,9 @@ void TextViewAccessible::selection(int selectionIndex, int* startOffset, int* en
 
 int TextViewAccessible::selectionCount() const { return view()->selectedRange().isEmpty() ? 0 : 1; }
 
-void TextViewAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
+void TextViewAccessible::addSelection(int startOffset, int endOffset) {
+  setSelection(0, startOffset, endOffset);
+}
 
 void TextViewAccessible::removeSelection(int selectionIndex) {
   if (selectionIndex == 0) view()->setSelectedRange(TextRange{view()->caretPosition(), 0});
@@ -101,8 +103,8 @@ std::pair<int, int> TextViewAccessible::itemAt(int offset, QAccessible::TextBoun
   }
 }
 
-QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                                         int* endOffset) const {
+QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                         int* startOffset, int* endOffset) const {
   const auto [start, end] = itemAt(offset, boundaryType);
   *startOffset = start;
   *endOffset = end;
