@@ -115,17 +115,4 @@ int IconvConverter::step(const char** input, std::size_t* inputLeft, char** outp
   return result == std::size_t(-1) ? errno : 0;
 }
 
-bool IconvConverter::converts(const char* input, std::size_t length) {
-  reset();
-  char scratch[64 * 1024];
-  char* in = const_cast<char*>(input);
-  std::size_t inLeft = length;
-  for (;;) {
-    char* out = scratch;
-    std::size_t outLeft = sizeof scratch;
-    if (iconv(handle(m_descriptor), &in, &inLeft, &out, &outLeft) != std::size_t(-1)) return true;
-    if (errno != E2BIG) return false;
-  }
-}
-
 }  // namespace vantry

@@ -53,10 +53,6 @@ class IconvConverter {
   // Back to the initial shift state.
   void reset();
 
-  // Whether all of `input` converts without error; the output is discarded,
-  // so memory stays bounded whatever the input size.
-  bool converts(const char* input, std::size_t length);
-
  private:
   void* m_descriptor;
 };

@@ -221,23 +221,27 @@ std::optional<QString> CommitGraphCopy::copyPath(const QString& objectsFolder) {
          QStringLiteral("/info/commit-graph");
 }
 
-bool CommitGraphCopy::install(git_repository* repository) {
+std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* repository) {
   const QString objectsFolder = objectsFolderOf(repository);
-  if (objectsFolder.isEmpty()) return false;
+  if (objectsFolder.isEmpty()) return nullptr;
   const std::optional<QString> path = copyPath(objectsFolder);
-  if (!path) return false;
+  if (!path) return nullptr;
 
   // A copy found in the cache is checked like any source before use.
   std::optional<QByteArray> kept = readFile(*path);
-  if (!kept || !CommitGraphFile::parse(std::move(*kept))) {
-    const std::optional<QByteArray> copy = build(objectsFolder);
-    if (!copy) return false;
+  std::optional<CommitGraphFile> checked = kept ? CommitGraphFile::parse(std::move(*kept)) : std::nullopt;
+  if (!checked) {
+    std::optional<QByteArray> copy = build(objectsFolder);
+    if (!copy) return nullptr;
     const QString copyFolder = QFileInfo(*path).absolutePath();
     const QString repositoryFolder = repositoryCacheFolder(objectsFolder);
-    if (!QDir().mkpath(copyFolder)) return false;
+    if (!QDir().mkpath(copyFolder)) return nullptr;
     QFile::setPermissions(repositoryFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*copy) != copy->size() || !file.commit()) return false;
+    if (!file.open(QIODevice::WriteOnly) || file.write(*copy) != copy->size() || !file.commit())
+      return nullptr;
+    checked = CommitGraphFile::parse(std::move(*copy));
+    if (!checked) return nullptr;
     // Copies of earlier states of the source are never read again.
     const QString current = QFileInfo(QFileInfo(copyFolder).absolutePath()).fileName();
     for (const QString& name : QDir(repositoryFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -247,27 +251,15 @@ bool CommitGraphCopy::install(git_repository* repository) {
   const QByteArray copyObjects = QFile::encodeName(QFileInfo(QFileInfo(*path).absolutePath()).absolutePath());
   LibGitHandle<git_commit_graph> graph;
   const int opened = git_commit_graph_open(out(graph), copyObjects.constData());
-  if (!LibGitError::succeeded(opened)) return false;
+  if (!LibGitError::succeeded(opened)) return nullptr;
   LibGitHandle<git_odb> database;
   const int found = git_repository_odb(out(database), repository);
-  if (!LibGitError::succeeded(found)) return false;
+  if (!LibGitError::succeeded(found)) return nullptr;
   const int set = git_odb_set_commit_graph(database.get(), graph.get());
-  if (!LibGitError::succeeded(set)) return false;
+  if (!LibGitError::succeeded(set)) return nullptr;
   // The object database owns the graph now.
   graph.release();
-  return true;
-}
-
-std::shared_ptr<const CommitGraphFile> CommitGraphCopy::load(git_repository* repository) {
-  const QString objectsFolder = objectsFolderOf(repository);
-  if (objectsFolder.isEmpty()) return nullptr;
-  const std::optional<QString> path = copyPath(objectsFolder);
-  if (!path) return nullptr;
-  std::optional<QByteArray> bytes = readFile(*path);
-  if (!bytes) return nullptr;
-  std::optional<CommitGraphFile> file = CommitGraphFile::parse(std::move(*bytes));
-  if (!file) return nullptr;
-  return std::make_shared<const CommitGraphFile>(std::move(*file));
+  return std::make_shared<const CommitGraphFile>(std::move(*checked));
 }
 
 }  // namespace vantry

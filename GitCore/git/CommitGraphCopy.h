@@ -32,17 +32,13 @@ class CommitGraphCopy {
   // none when the folder has no graph.
   static std::optional<QString> copyPath(const QString& objectsFolder);
 
-  // Makes or reuses the copy for the repository's graph and hands it to the
-  // repository's object database. False, and the object database is left
-  // as it was, when the repository has no usable graph or libgit2 refuses
-  // the copy. Runs under the caller's hold of the repository.
-  static bool install(git_repository* repository);
-
-  // The copy of the repository's current graph as install() left it, read
-  // and checked again; none when there is none. Parents and root trees can
-  // be read from it without reading commit objects; a commit it lacks is
-  // simply newer than the graph.
-  static std::shared_ptr<const CommitGraphFile> load(git_repository* repository);
+  // Makes or reuses the copy for the repository's graph, hands it to the
+  // repository's object database and answers the checked copy, from which
+  // parents and root trees can be read without reading commit objects (a
+  // commit it lacks is simply newer than the graph). Null, and the object
+  // database is left as it was, when the repository has no usable graph or
+  // libgit2 refuses the copy. Runs under the caller's hold of the repository.
+  static std::shared_ptr<const CommitGraphFile> install(git_repository* repository);
 };
 
 }  // namespace vantry

@@ -42,12 +42,13 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
     git_libgit2_shutdown();
     return nullptr;
   }
-  if (!create) CommitGraphCopy::install(handle.get());
-  return std::shared_ptr<Repository>(new Repository(url, std::move(handle)));
+  std::shared_ptr<const CommitGraphFile> graph = create ? nullptr : CommitGraphCopy::install(handle.get());
+  return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
 }
 
-Repository::Repository(QUrl url, LibGitHandle<git_repository> handle)
-    : m_url(std::move(url)), m_libgitObject(std::move(handle)) {}
+Repository::Repository(QUrl url, LibGitHandle<git_repository> handle,
+                       std::shared_ptr<const CommitGraphFile> commitGraph)
+    : m_url(std::move(url)), m_libgitObject(std::move(handle)), m_commitGraph(std::move(commitGraph)) {}
 
 Repository::~Repository() {
   // The handle goes before libgit2 is shut down, never after.

@@ -24,6 +24,7 @@ namespace vantry {
 
 class Blob;
 class Branch;
+class CommitGraphFile;
 class Config;
 class Index;
 class IndexEntry;
@@ -58,6 +59,9 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   Repository& operator=(const Repository&) = delete;
 
   const QUrl& url() const { return m_url; }
+  // The checked copy of git's commit-graph that libgit2 was handed when the
+  // repository was opened; null when it has none. Immutable: no lock needed.
+  const std::shared_ptr<const CommitGraphFile>& commitGraph() const { return m_commitGraph; }
   RecursiveLock& lock() const { return m_lock; }
   // Borrowed: lives as long as this repository.
   git_repository* handle() const { return m_libgitObject.object(); }
@@ -243,12 +247,14 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   friend bool operator==(const Repository& a, const Repository& b) { return a.handle() == b.handle(); }
 
  private:
-  Repository(QUrl url, LibGitHandle<git_repository> handle);
+  Repository(QUrl url, LibGitHandle<git_repository> handle,
+             std::shared_ptr<const CommitGraphFile> commitGraph);
   static int& lockDepthSlot();
 
   QUrl m_url;
   mutable RecursiveLock m_lock;
   LibGitObject<git_repository> m_libgitObject;
+  const std::shared_ptr<const CommitGraphFile> m_commitGraph;
 };
 
 template <class F>

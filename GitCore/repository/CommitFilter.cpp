@@ -2,7 +2,6 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Commit.h"
-#include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/GitStrArray.h"
 #include "GitCore/git/LibGitError.h"
@@ -139,15 +138,8 @@ bool CommitFilter::isMergeIncluded(const Commit& commit, TreeCache& treeCache) {
 
 std::optional<QList<OID>> CommitFilter::parentTreesFromGraph(const Commit& commit) {
   const std::shared_ptr<Repository> repository = commit.repository();
-  std::shared_ptr<const CommitGraphFile> graph;
-  {
-    std::lock_guard lock(m_graphMutex);
-    if (m_graphRepository.lock() != repository) {
-      m_graphRepository = repository;
-      m_graph = repository->withLock([&] { return CommitGraphCopy::load(repository->handle()); });
-    }
-    graph = m_graph;
-  }
+  if (!repository) return std::nullopt;
+  const std::shared_ptr<const CommitGraphFile>& graph = repository->commitGraph();
   if (!graph) return std::nullopt;
   const OID commitOid = commit.oid();
   const std::optional<std::uint32_t> index = graph->find(

@@ -11,7 +11,6 @@
 namespace vantry {
 
 class Commit;
-class CommitGraphFile;
 class OID;
 class Repository;
 class TreeCache;
@@ -67,11 +66,6 @@ class CommitFilter {
   // per commit, so it must not cost a thread switch.
   mutable std::mutex m_pathsMutex;
   QStringList m_paths;
-  // The commit-graph of the repository checked last, read at its first
-  // check, so that a parent's tree needs no read of the parent commit.
-  std::mutex m_graphMutex;
-  std::weak_ptr<Repository> m_graphRepository;
-  std::shared_ptr<const CommitGraphFile> m_graph;
 };
 
 }  // namespace vantry

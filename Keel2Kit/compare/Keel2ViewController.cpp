@@ -14,9 +14,9 @@
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "platform/ui/commands/Modifiers.h"
 #include "themes/ThemeManager.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -174,7 +174,7 @@ void Keel2ViewController::updateScrollPositions(bool force) {
   if (m_isUpdatingScrollPositions) return;
   m_isUpdatingScrollPositions = true;
   const ScrollDriver drive = scrollDriver();
-  const bool optionHeld = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+  const bool optionHeld = platform::ui::isOptionHeld(platform::ui::currentModifiers());
   if (drive.driver && (force || !optionHeld)) {
     const scrollAnchoring::ScrollAnchor anchor = drive.driver->scrollAnchor();
     const double difference = maximumPaneHeightDifference();

@@ -9,7 +9,6 @@ namespace vantry {
 
 namespace {
 constexpr int kMinimumPaneWidth = 300;
-constexpr int kStripWidth = 36;
 }  // namespace
 
 MergeSplitViewController::MergeSplitViewController(QObject* parent)
@@ -24,7 +23,7 @@ MergeSplitViewController::MergeSplitViewController(QObject* parent)
     connect(view, &MergeToolTextView::selectedEntryIndexDidChange, this,
             [this, view] { applySelectedEntry(view->selectedEntryIndex()); });
   }
-  m_splitView->setHandleWidth(kStripWidth);
+  m_splitView->setHandleWidth(MergeToolDividerPathsView::kStripWidth);
   MergeToolDividerPathsView* divider = leftDivider();
   divider->setPanes(m_left.get(), m_right.get());
   divider->setBorders(true, true);

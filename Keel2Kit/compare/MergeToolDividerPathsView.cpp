@@ -10,7 +10,6 @@
 namespace vantry {
 
 namespace {
-constexpr int kStripWidth = 36;
 constexpr double kClickSlop = 3;
 }  // namespace
 
@@ -72,16 +71,13 @@ bool MergeToolDividerPathsView::clickAt(QPointF point, int clickCount) {
   const std::optional<size_t> hit = dividerLinks::bandAt(outlines, point);
   if (!hit) return false;
   const std::int64_t index = m_paths[*hit].index;
-  if (index != m_selectedEntryIndex) {
-    m_selectedEntryIndex = index;
-    invalidatePaths();
-  }
+  setSelectedEntryIndex(index);
   Q_EMIT selectedEntryIndexDidChange(index);
   return true;
 }
 
 QSize MergeToolDividerPathsView::sizeHint() const {
-  return QSize(kStripWidth, QSplitterHandle::sizeHint().height());
+  return QSize(MergeToolDividerPathsView::kStripWidth, QSplitterHandle::sizeHint().height());
 }
 
 void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {

@@ -23,6 +23,9 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   Q_OBJECT
 
  public:
+  // The strip's width in pixels; the split view's handle is as wide.
+  static constexpr int kStripWidth = 36;
+
   struct IndexAndPath {
     std::int64_t index = 0;
     SegmentType type = SegmentType::context;

@@ -153,7 +153,12 @@ void ConflictLayoutManager::drawNewlineMarkers(QPainter& painter, MergeToolTextV
   const platform::AttributedString& text = view.textStorage()->attributedString();
   const PaneStyle& style = view.style();
   const QFontMetricsF metrics(style.gutterFont);
-  LineNumberRenderer gutter(LineNumberRenderer::SizeClass::small, style.gutterFont);
+  if (!m_gutterNumberRenderer) {
+    m_gutterNumberRenderer =
+        std::make_unique<LineNumberRenderer>(LineNumberRenderer::SizeClass::small, style.gutterFont);
+  }
+  m_gutterNumberRenderer->setFont(style.gutterFont);
+  const double digitAdvance = m_gutterNumberRenderer->digitAdvance();
   for (qsizetype index = range.location; index < range.end();) {
     TextRange run;
     const auto kind = text.attribute(newlineTypeKey(), index, &run, TextRange{0, text.length()})
@@ -169,7 +174,7 @@ void ConflictLayoutManager::drawNewlineMarkers(QPainter& painter, MergeToolTextV
                           : rawValue(*kind) == QStringLiteral("\r") ? QStringLiteral("CR")
                                                                     : QStringLiteral("CRLF");
     const QSizeF size(metrics.horizontalAdvance(label), metrics.height());
-    const double x = locX + gutter.digitAdvance();
+    const double x = locX + digitAdvance;
     const double y = line.top() + (line.height() - size.height() - 1) / 2;
     const QRectF pill = QRectF(QPointF(x, y), size).adjusted(-2, 1, 2, -1).toAlignedRect();
     const QColor pillColor =

@@ -63,6 +63,7 @@ class ConflictLayoutManager {
   bool drawsNewlines(const MergeToolTextView& view) const;
 
   std::unique_ptr<LineNumberRenderer> m_lineNumberRenderer;
+  std::unique_ptr<LineNumberRenderer> m_gutterNumberRenderer;  // the line-ending labels' digit cell
   bool m_isForMultiWayTextView = true;
   bool m_isMiddlePane = false;
   std::optional<bool> m_drawsNewlines;

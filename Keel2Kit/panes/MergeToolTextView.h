@@ -83,7 +83,10 @@ class MergeToolTextView : public platform::ui::TextView {
 
   // The room above the text, in pixels (the find bar's); the scroll bar
   // keeps its top.
-  void setTopContentInset(int inset) { setViewportMargins(0, inset, 0, 0); }
+  void setTopContentInset(int inset) {
+    // Setting the margins lays the scroll area out again, even unchanged.
+    if (viewportMargins().top() != inset) setViewportMargins(0, inset, 0, 0);
+  }
   int topContentInset() const { return viewportMargins().top(); }
 
   void deleteBackward() override;

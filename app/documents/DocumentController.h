@@ -53,9 +53,6 @@ class DocumentController : public Keel2DocumentController {
   // Ends launch: the files that waited for it are opened now, in order.
   void finishLaunching();
 
-  bool isReopenDisabled() const { return m_isReopenDisabled; }
-  void setReopenDisabled(bool disabled) { m_isReopenDisabled = disabled; }
-
   // The comparison that plain files join while the grouping window is open.
   platform::ui::Document* recentlyOpenedFileDiffDocument() const {
     return m_recentlyOpenedFileDiffDocument.get();
@@ -86,7 +83,6 @@ class DocumentController : public Keel2DocumentController {
   std::shared_ptr<platform::ui::Document> heldDocument(platform::ui::Document* document) const;
 
   bool m_haveFinishedLaunching = false;
-  bool m_isReopenDisabled = false;
   std::vector<PendingOpen> m_pendingOpens;
   std::shared_ptr<platform::ui::Document> m_recentlyOpenedFileDiffDocument;
   QTimer m_groupingTimer;

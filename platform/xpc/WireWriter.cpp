@@ -103,17 +103,6 @@ std::size_t WireWriter::beginContainer(std::uint8_t tag) {
   return begin;
 }
 
-void WireWriter::writeKey(const QByteArray& key) {
-  const char* const data = key.constData();
-  const void* const nul = std::memchr(data, 0, static_cast<std::size_t>(key.size()));
-  const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data)
-                                 : static_cast<std::size_t>(key.size());
-  const std::size_t start = m_size;
-  grow(4 + length);
-  u32At(start, static_cast<std::uint32_t>(length));
-  std::memcpy(m_bytes.data() + start + 4, data, length);
-}
-
 void WireWriter::endArray(std::size_t begin, std::uint32_t count) { u32At(begin + 1, count); }
 
 void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>& entries) {

@@ -37,7 +37,6 @@ class WireWriter {
   std::size_t beginArray() { return beginContainer(8); }
   std::size_t beginDictionary() { return beginContainer(9); }
   // A dictionary key, up to the first NUL; its value follows.
-  void writeKey(const QByteArray& key);
   // The same for a key's text, as its UTF-8 bytes.
   void writeKey(const QString& key);
   void endArray(std::size_t begin, std::uint32_t count);
