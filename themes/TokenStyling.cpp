@@ -44,6 +44,29 @@ void addStyles(platform::ui::TextStorage& storage, const std::vector<ThemeAttrib
     storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(*colour), range);
 }
 
+// What every styled character gets before its token's own styles.
+struct Styling {
+  QFont diffFont;
+  const Theme* theme;
+  QColor foreground;
+};
+
+QColor foregroundOf(const Theme* theme) {
+  return theme && theme->foreground() ? *theme->foreground()
+                                      : platform::ui::SystemColors::color(platform::ui::SystemColor::text);
+}
+
+Styling currentStyling(const ThemeManager& themes) {
+  const Theme* theme = themes.currentTheme();
+  return {FontManager::font(), theme, foregroundOf(theme)};
+}
+
+void styleText(platform::ui::TextStorage& storage, TextRange range, const Styling& styling) {
+  storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(styling.diffFont), range);
+  storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(styling.foreground),
+                       range);
+}
+
 }  // namespace
 
 platform::AttributeKey tokenAttribute() {
@@ -53,15 +76,16 @@ platform::AttributeKey tokenAttribute() {
 
 void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
                  qsizetype offset, const ThemeManager& themes) {
+  const Styling styling = currentStyling(themes);
   storage.beginEditing();
   for (const TokenAndRange& run : tokens) {
     const qsizetype location = qsizetype(run.startIndex) + offset;
     const qsizetype length = qsizetype(run.length);
     if (!fits(storage, location, length)) break;
-    storage.beginEditing();
-    storage.addAttribute(tokenAttribute(), AttributeValue::make(run.token), TextRange{location, length});
-    restyleTokens(storage, TextRange{location, length}, themes);
-    storage.endEditing();
+    const TextRange range{location, length};
+    storage.addAttribute(tokenAttribute(), AttributeValue::make(run.token), range);
+    styleText(storage, range, styling);
+    if (styling.theme) addStyles(storage, styling.theme->attributes(run.token), range);
   }
   storage.endEditing();
 }
@@ -78,13 +102,10 @@ bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const Th
                                                     stop = true;
                                                   }
                                                 });
-  const Theme* theme = themes.currentTheme();
+  const Styling styling{diffFont, themes.currentTheme(), foregroundOf(themes.currentTheme())};
+  const Theme* theme = styling.theme;
   storage.beginEditing();
-  storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(diffFont), range);
-  const QColor foreground = theme && theme->foreground()
-                                ? *theme->foreground()
-                                : platform::ui::SystemColors::color(platform::ui::SystemColor::text);
-  storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(foreground), range);
+  styleText(storage, range, styling);
   if (theme) {
     // Collected first: the walk must not see the text change under it.
     std::vector<std::pair<Token, TextRange>> runs;
