@@ -185,6 +185,9 @@ void DocumentController::openDocumentWithPanel() {
       try {
         document = openUntitledDocument(true);
       } catch (const DocumentError&) {
+        // No comparison can gather them (launching, or no comparison type):
+        // the first file opens alone below.
+        document = nullptr;
       }
       if (FileComparison* comparison = fileComparison(document)) {
         comparison->addFileEntries(chosen);
@@ -192,10 +195,7 @@ void DocumentController::openDocumentWithPanel() {
       }
     }
     openDocument(chosen.first(), true, [](Document*, bool, const std::optional<DocumentError>& error) {
-      if (error)
-        platform::ui::AlertPresenter::current().present(
-            {platform::ui::Alert::Style::warning, error->message(), error->reason(), {}}, nullptr,
-            [](int) {});
+      if (error) presentError(*error);
     });
   });
 }
@@ -204,9 +204,13 @@ void DocumentController::newDocument() {
   try {
     openUntitledDocument(true);
   } catch (const DocumentError& error) {
-    platform::ui::AlertPresenter::current().present(
-        {platform::ui::Alert::Style::warning, error.message(), error.reason(), {}}, nullptr, [](int) {});
+    presentError(error);
   }
+}
+
+void DocumentController::presentError(const DocumentError& error) {
+  platform::ui::AlertPresenter::current().present(
+      {platform::ui::Alert::Style::warning, error.message(), error.reason(), {}}, nullptr, [](int) {});
 }
 
 std::shared_ptr<Document> DocumentController::heldDocument(Document* document) const {

@@ -48,6 +48,8 @@ class DocumentController : public Keel2DocumentController {
   void openDocumentWithPanel();
   // The new action: an empty comparison, shown; a failure is presented.
   void newDocument();
+  // Tells the user why a document could not be opened.
+  static void presentError(const platform::ui::DocumentError& error);
 
   bool haveFinishedLaunching() const { return m_haveFinishedLaunching; }
   // Ends launch: the files that waited for it are opened now, in order.

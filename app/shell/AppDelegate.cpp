@@ -73,7 +73,9 @@ void AppDelegate::openLater(const QUrl& url) {
   // Each URL opens on its own turn of the event loop, so that one slow open
   // never holds the others inside this call.
   QTimer::singleShot(0, this, [this, url] {
-    m_documents.openDocument(url, true, [](Document*, bool, const std::optional<DocumentError>&) {});
+    m_documents.openDocument(url, true, [](Document*, bool, const std::optional<DocumentError>& error) {
+      if (error) DocumentController::presentError(*error);
+    });
   });
 }
 
