@@ -297,33 +297,29 @@ class RoundTripComparison {
   }
 
   // Encodes the next host UTF-16 code units (whole characters).
-  void feed(const char* units, std::size_t bytes) {
+  void feed(const char* units, std::size_t bytes) { encode(&units, &bytes); }
+
+  bool matches() const { return m_matches; }
+
+  // Writes the closing shift sequence; true when all bytes came back.
+  bool finish() {
+    encode(nullptr, nullptr);
+    return m_matches && m_matched == m_length;
+  }
+
+ private:
+  // No input asks the encoder for its closing sequence.
+  void encode(const char** units, std::size_t* bytes) {
     while (m_matches) {
       char* out = m_scratch.get();
       std::size_t outLeft = kScratch;
-      const int error = m_encoder.step(&units, &bytes, &out, &outLeft);
+      const int error = m_encoder.step(units, bytes, &out, &outLeft);
       compare(std::size_t(out - m_scratch.get()));
       if (error == 0) return;
       if (error != E2BIG) m_matches = false;
     }
   }
 
-  bool matches() const { return m_matches; }
-
-  // Writes the closing shift sequence; true when all bytes came back.
-  bool finish() {
-    while (m_matches) {
-      char* out = m_scratch.get();
-      std::size_t outLeft = kScratch;
-      const int error = m_encoder.step(nullptr, nullptr, &out, &outLeft);
-      compare(std::size_t(out - m_scratch.get()));
-      if (error == 0) break;
-      if (error != E2BIG) m_matches = false;
-    }
-    return m_matches && m_matched == m_length;
-  }
-
- private:
   void compare(std::size_t produced) {
     if (produced > m_length - m_matched ||
         std::memcmp(m_scratch.get(), m_expected + m_matched, produced) != 0) {
@@ -398,6 +394,32 @@ bool encodesBackTo(IconvConverter& encoder, const QString& text, const char* exp
     start = end;
   }
   return comparison.finish();
+}
+
+// An encoding's bytes split at the mark they begin with.
+struct MarkedBytes {
+  Family family;
+  Family ordered;
+  QByteArray mark;
+  const char* body;
+  std::size_t bodyLength;
+};
+
+MarkedBytes splitMark(const Encoding& encoding, const char* data, std::size_t length) {
+  const Family family = familyOf(encoding);
+  const Family ordered = orderedFamily(family, data, length);
+  QByteArray mark = leadingMark(ordered, data, length);
+  const auto markLength = std::size_t(mark.size());
+  return {family, ordered, std::move(mark), data + markLength, length - markLength};
+}
+
+// A strict Unicode decoding always encodes back to its bytes; the legacy
+// charsets are checked.
+Encoding withRoundTripOf(const Encoding& encoding, const MarkedBytes& bytes, const QString& text) {
+  if (bytes.family != Family::other) return encoding;
+  const auto encoder = openConverter(encoding, bytes.ordered, true, kHostUtf16);
+  if (!encoder) return encoding;
+  return encoding.withRoundTrips(encodesBackTo(*encoder, text, bytes.body, bytes.bodyLength));
 }
 
 // ---- Detection ------------------------------------------------------------
@@ -532,38 +554,31 @@ class Reader {
   }
 
   std::optional<Reading> readWithIconv(const Encoding& candidate) {
-    const Family family = familyOf(candidate);
-    const Family ordered = orderedFamily(family, m_data, m_length);
-    const QByteArray mark = leadingMark(ordered, m_data, m_length);
-    const char* body = m_data + mark.size();
-    const std::size_t bodyLength = m_length - std::size_t(mark.size());
+    const MarkedBytes bytes = splitMark(candidate, m_data, m_length);
     Reading reading;
-    reading.encoding = candidate.withByteOrderMark(mark);
+    reading.encoding = candidate.withByteOrderMark(bytes.mark);
     if (m_want == Want::utf8Bytes) {
-      const auto decoder = openConverter(candidate, ordered, false, "UTF-8");
+      const auto decoder = openConverter(candidate, bytes.ordered, false, "UTF-8");
       if (!decoder) return std::nullopt;
       QByteArray output;
       if (!decoder->convert(m_data, m_length, output).ok()) return std::nullopt;
       reading.utf8 = std::move(output);
       return reading;
     }
-    const auto decoder = openConverter(candidate, ordered, false, kHostUtf16);
+    const auto decoder = openConverter(candidate, bytes.ordered, false, kHostUtf16);
     if (!decoder) return std::nullopt;
-    // A strict Unicode decoding always encodes back to its bytes; the
-    // legacy charsets are checked.
-    const auto encoder =
-        family == Family::other ? openConverter(candidate, ordered, true, kHostUtf16) : nullptr;
     if (m_want == Want::encoding) {
-      const Check check = checkSilently(*decoder, encoder.get(), body, bodyLength);
+      const auto encoder =
+          bytes.family == Family::other ? openConverter(candidate, bytes.ordered, true, kHostUtf16) : nullptr;
+      const Check check = checkSilently(*decoder, encoder.get(), bytes.body, bytes.bodyLength);
       if (!check.decodes) return std::nullopt;
       reading.encoding = reading.encoding.withRoundTrips(check.roundTrips);
       return reading;
     }
-    if (bodyLength > 0 && !decodeIntoText(*decoder, body, bodyLength, reading.text, {}).ok())
+    if (bytes.bodyLength > 0 &&
+        !decodeIntoText(*decoder, bytes.body, bytes.bodyLength, reading.text, {}).ok())
       return std::nullopt;
-    if (encoder)
-      reading.encoding =
-          reading.encoding.withRoundTrips(encodesBackTo(*encoder, reading.text, body, bodyLength));
+    reading.encoding = withRoundTripOf(reading.encoding, bytes, reading.text);
     return reading;
   }
 
@@ -667,31 +682,23 @@ std::optional<DecodedText> decodeWith(const QByteArray& bytes, const Encoding& f
   }
   breadcrumb(QStringLiteral("Using iconv to convert from ") + from.breadcrumbText() +
              QStringLiteral(" to UTF-8 string."));
-  const Family family = familyOf(from);
-  const Family ordered = orderedFamily(family, data, length);
-  const QByteArray mark = leadingMark(ordered, data, length);
-  const char* body = data + mark.size();
-  const std::size_t bodyLength = length - std::size_t(mark.size());
-  const auto decoder = openConverter(from, ordered, false, kHostUtf16);
+  const MarkedBytes marked = splitMark(from, data, length);
+  const auto decoder = openConverter(from, marked.ordered, false, kHostUtf16);
   if (!decoder) {
     breadcrumb(openFailure(from));
     return std::nullopt;
   }
   if (callingTaskIsCancelled()) return std::nullopt;
-  DecodedText result{QString(), from.withByteOrderMark(mark)};
+  DecodedText result{QString(), from.withByteOrderMark(marked.mark)};
   // A file that is only its mark is an empty text in that encoding.
-  if (bodyLength == 0) return result;
-  const auto outcome = decodeIntoText(*decoder, body, bodyLength, result.text, passHooks());
+  if (marked.bodyLength == 0) return result;
+  const auto outcome = decodeIntoText(*decoder, marked.body, marked.bodyLength, result.text, passHooks());
   if (outcome.status == IconvConverter::Outcome::Status::cancelled) return std::nullopt;
   if (!outcome.ok()) {
     breadcrumb(QStringLiteral("Ignoring iconv error: ") + QString::number(outcome.error));
     return std::nullopt;
   }
-  if (checkRoundTrip && family == Family::other) {
-    if (const auto encoder = openConverter(from, ordered, true, kHostUtf16))
-      result.encoding =
-          result.encoding.withRoundTrips(encodesBackTo(*encoder, result.text, body, bodyLength));
-  }
+  if (checkRoundTrip) result.encoding = withRoundTripOf(result.encoding, marked, result.text);
   return result;
 }
 
