@@ -14,8 +14,6 @@ TrackingSegmentedControl::TrackingSegmentedControl(std::vector<ImageSet> imageSe
   setMouseTracking(true);
   const int count = int(m_imageSets.size());
   setSegmentCount(count);
-  m_shownIcons.resize(size_t(count));
-  m_shownToolTips.resize(size_t(count));
   for (int i = 0; i < count; ++i) {
     setSegmentWidth(i, kSegmentWidth);
     show(i, m_imageSets[size_t(i)].outside, m_imageSets[size_t(i)].tooltip);
@@ -28,8 +26,6 @@ void TrackingSegmentedControl::setForceOption(bool force) {
 }
 
 void TrackingSegmentedControl::show(int segment, const QIcon& icon, const QString& toolTip) {
-  m_shownIcons[size_t(segment)] = icon;
-  m_shownToolTips[size_t(segment)] = toolTip;
   setIcon(segment, icon);
   setToolTip(segment, toolTip);
 }

@@ -50,9 +50,6 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   // Follows the mouse to the segment now under it; refreshes on a change.
   void updateSegmentUnderMouse();
 
-  // What each segment shows now.
-  QIcon segmentIcon(int segment) const { return m_shownIcons.at(size_t(segment)); }
-  QString segmentToolTip(int segment) const { return m_shownToolTips.at(size_t(segment)); }
   int refreshCount() const { return m_refreshCount; }
 
  protected:
@@ -67,8 +64,6 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   void observeWindow();
 
   std::vector<ImageSet> m_imageSets;
-  std::vector<QIcon> m_shownIcons;
-  std::vector<QString> m_shownToolTips;
   bool m_forceOption = false;
   bool m_isOptionKeyPressed = false;
   platform::Subscription m_optionKeySink;

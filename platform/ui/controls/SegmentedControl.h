@@ -29,7 +29,9 @@ class SegmentedControl : public QWidget {
   QString label(int segment) const { return m_segments.at(size_t(segment)).label; }
   // Icons are drawn as masks in the segment's text colour.
   void setIcon(int segment, const QIcon& icon);
+  QIcon segmentIcon(int segment) const { return m_segments.at(size_t(segment)).icon; }
   void setToolTip(int segment, const QString& toolTip);
+  QString segmentToolTip(int segment) const { return m_segments.at(size_t(segment)).toolTip; }
   // A fixed width in pixels; 0 (the default) fits the segment's contents.
   void setSegmentWidth(int segment, int width);
   void setSegmentEnabled(int segment, bool enabled);
