@@ -21,10 +21,6 @@ namespace {
 
 const QString kMetadataFileName = QStringLiteral(".vantry-difftool");
 
-QString fileInFolder(const QUrl& folder) {
-  return folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + kMetadataFileName;
-}
-
 }  // namespace
 
 size_t qHash(const DiffToolMetaData::Entry& entry, size_t seed) {
@@ -69,25 +65,22 @@ DiffToolMetaData::DiffToolMetaData(const DifftoolOptions& options)
 std::optional<DiffToolMetaData> DiffToolMetaData::existing(const DifftoolOptions& options) {
   // A file in a folder that is not private to this user is no session.
   if (!PrivateFolder::tryEnsure()) return std::nullopt;
-  const QString filePath = options.metadataFilePath();
-  if (!QFileInfo::exists(filePath)) return std::nullopt;
-  const auto object = MetadataFile::tryRead(filePath);
+  const auto object = MetadataFile::tryRead(options.metadataFilePath());
   if (!object) return std::nullopt;
   return decode(*object);
 }
 
 bool DiffToolMetaData::exists(const QUrl& folder) {
-  return folder.isLocalFile() &&
-         QFileInfo::exists(folder.toLocalFile() + QLatin1Char('/') + kMetadataFileName);
+  return MetadataFile::existsInFolder(folder, kMetadataFileName);
 }
 
 DiffToolMetaData DiffToolMetaData::load(const QUrl& folder) {
-  const QString filePath = fileInFolder(folder);
+  const QString filePath = MetadataFile::pathInFolder(folder, kMetadataFileName);
   return fromJson(MetadataFile::read(filePath), filePath);
 }
 
 std::optional<DiffToolMetaData> DiffToolMetaData::tryLoad(const QUrl& folder) {
-  const auto object = MetadataFile::tryRead(fileInFolder(folder));
+  const auto object = MetadataFile::tryRead(MetadataFile::pathInFolder(folder, kMetadataFileName));
   if (!object) return std::nullopt;
   return decode(*object);
 }

@@ -12,10 +12,6 @@ namespace {
 
 const QString kMetadataFileName = QStringLiteral(".vantry-history");
 
-QString fileInFolder(const QUrl& folder) {
-  return folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + kMetadataFileName;
-}
-
 std::optional<HistoryMetaData> decode(const QJsonObject& object, QString* failedKey) {
   MetadataReader reader(object);
   QString repo = reader.string(QStringLiteral("repo"));
@@ -44,20 +40,15 @@ HistoryMetaData HistoryMetaData::create(const QString& repo, const QString& hist
 }
 
 bool HistoryMetaData::exists(const QUrl& folder) {
-  return folder.isLocalFile() &&
-         QFileInfo::exists(folder.toLocalFile() + QLatin1Char('/') + kMetadataFileName);
+  return MetadataFile::existsInFolder(folder, kMetadataFileName);
 }
 
 HistoryMetaData HistoryMetaData::load(const QUrl& folder) {
-  const QString filePath = fileInFolder(folder);
-  QString failedKey;
-  auto record = decode(MetadataFile::read(filePath), &failedKey);
-  if (!record) throw MetadataFile::decodingError(filePath, failedKey);
-  return *std::move(record);
+  return MetadataFile::load(MetadataFile::pathInFolder(folder, kMetadataFileName), decode);
 }
 
 std::optional<HistoryMetaData> HistoryMetaData::tryLoad(const QUrl& folder) {
-  const auto object = MetadataFile::tryRead(fileInFolder(folder));
+  const auto object = MetadataFile::tryRead(MetadataFile::pathInFolder(folder, kMetadataFileName));
   if (!object) return std::nullopt;
   return decode(*object, nullptr);
 }

@@ -51,22 +51,19 @@ MergeToolMetaData MergeToolMetaData::create(const QString& repo, const QString& 
 }
 
 bool MergeToolMetaData::exists(const QUrl& folder) {
-  return folder.isLocalFile() &&
-         QFileInfo::exists(folder.toLocalFile() + QLatin1Char('/') + kMetadataFileName);
+  return MetadataFile::existsInFolder(folder, kMetadataFileName);
 }
 
 MergeToolMetaData MergeToolMetaData::load(const QUrl& folder) {
   const QString folderPath = folder.path(QUrl::FullyDecoded);
-  const QString filePath = folderPath + QLatin1Char('/') + kMetadataFileName;
-  QString failedKey;
-  auto record = decode(MetadataFile::read(filePath), folderPath, &failedKey);
-  if (!record) throw MetadataFile::decodingError(filePath, failedKey);
-  return *std::move(record);
+  return MetadataFile::load(
+      MetadataFile::pathInFolder(folder, kMetadataFileName),
+      [&](const QJsonObject& object, QString* failedKey) { return decode(object, folderPath, failedKey); });
 }
 
 std::optional<MergeToolMetaData> MergeToolMetaData::tryLoad(const QUrl& folder) {
   const QString folderPath = folder.path(QUrl::FullyDecoded);
-  const auto object = MetadataFile::tryRead(folderPath + QLatin1Char('/') + kMetadataFileName);
+  const auto object = MetadataFile::tryRead(MetadataFile::pathInFolder(folder, kMetadataFileName));
   if (!object) return std::nullopt;
   return decode(*object, folderPath, nullptr);
 }

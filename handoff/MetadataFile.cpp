@@ -143,4 +143,12 @@ std::optional<int32_t> MetadataReader::optionalInt32(const QString& key) {
   return static_cast<int32_t>(number);
 }
 
+QString MetadataFile::pathInFolder(const QUrl& folder, const QString& fileName) {
+  return folder.path(QUrl::FullyDecoded) + QLatin1Char('/') + fileName;
+}
+
+bool MetadataFile::existsInFolder(const QUrl& folder, const QString& fileName) {
+  return folder.isLocalFile() && QFileInfo::exists(folder.toLocalFile() + QLatin1Char('/') + fileName);
+}
+
 }  // namespace vantry

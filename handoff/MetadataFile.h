@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,21 @@ class MetadataFile {
 
   // The error for a file whose `key` is missing or of the wrong type.
   static HandoffError decodingError(const QString& filePath, const QString& key);
+
+  // Where a session folder keeps its metadata file `fileName`.
+  static QString pathInFolder(const QUrl& folder, const QString& fileName);
+  // Whether `folder` is a local folder that holds `fileName`.
+  static bool existsInFolder(const QUrl& folder, const QString& fileName);
+
+  // Reads `filePath` and decodes it with `decode(object, &failedKey)`;
+  // throws HandoffError naming the file and the key that failed.
+  template <typename Decode>
+  static auto load(const QString& filePath, Decode decode) {
+    QString failedKey;
+    auto record = decode(read(filePath), &failedKey);
+    if (!record) throw decodingError(filePath, failedKey);
+    return *std::move(record);
+  }
 };
 
 // Typed reads of the keys of one metadata object. A read of a required key
