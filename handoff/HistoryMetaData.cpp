@@ -3,7 +3,6 @@
 #include "handoff/MetadataFile.h"
 #include "handoff/PrivateFolder.h"
 
-#include <QFileInfo>
 #include <QUuid>
 
 namespace vantry {
