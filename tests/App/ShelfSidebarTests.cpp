@@ -326,7 +326,6 @@ TEST(ShelfSidebar, AShelfThatIsGoneLeavesAnEmptyList) {
   ShelfSidebarController sidebar(*shelf);
   ASSERT_EQ(sidebar.model().rowCount(), 3);
   shelf.reset();
-  sidebar.update();
   EXPECT_EQ(sidebar.model().rowCount(), 0);
   EXPECT_FALSE(sidebar.isEnabled(Action::setAsA, 0));
   sidebar.perform(Action::setAsA, 0);

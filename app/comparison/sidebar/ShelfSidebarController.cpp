@@ -38,6 +38,8 @@ ShelfSidebarController::ShelfSidebarController(Shelf& shelf, QObject* parent)
   connect(&m_throttle, &QTimer::timeout, this, &ShelfSidebarController::update);
   for (auto changed : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
     connect(&shelf, changed, this, &ShelfSidebarController::scheduleUpdate);
+  // By then the guard is clear, and the list empties.
+  connect(&shelf, &QObject::destroyed, this, &ShelfSidebarController::update);
   update();
 }
 

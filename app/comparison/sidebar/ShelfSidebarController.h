@@ -22,7 +22,8 @@ namespace vantry::app {
 // through the shelf's own operations. Rows are numbered as the shelf's
 // entries are. The list follows the shelf at most once per update interval,
 // each time with the shelf's latest state. The shelf is not owned; once it
-// is gone every operation does nothing. Main thread only.
+// is gone the list is empty and every operation does nothing. Main thread
+// only.
 class ShelfSidebarController : public QObject {
   Q_OBJECT
 
