@@ -106,10 +106,7 @@ void ShelfSidebarController::perform(Action action, int row) {
 }
 
 void ShelfSidebarController::revealInFileViewer(const ShelfEntry& entry) const {
-  // The desktop offers no portable way to select a file, so the file
-  // viewer opens the folder that holds it.
-  const QString folder = QFileInfo(entry.url()->toLocalFile()).absolutePath();
-  platform::ui::Workspace::current().open(QUrl::fromLocalFile(folder));
+  platform::ui::Workspace::current().reveal(*entry.url());
 }
 
 QList<ShelfEntry> ShelfSidebarController::droppedEntries(const QMimeData& data) {

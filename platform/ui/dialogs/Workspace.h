@@ -12,6 +12,9 @@ class Workspace {
 
   // Hands `url` to the desktop as one argument, never through a shell.
   virtual bool open(const QUrl& url) = 0;
+  // Shows the file `fileUrl` selected in the file manager; where none
+  // answers, opens its folder.
+  virtual bool reveal(const QUrl& fileUrl);
 
   // A callback link that came from outside: opened only for http and https,
   // so that a link can never start a program of its choosing. False when it
