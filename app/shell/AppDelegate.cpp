@@ -7,6 +7,7 @@
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
+#include "platform/ui/Localized.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -18,11 +19,42 @@ namespace vantry::app {
 using platform::ui::Document;
 using platform::ui::DocumentError;
 
+namespace {
+
+// An open that ended with neither a document nor a reason is still a failure.
+DocumentError notOpened(const QUrl& url) {
+  return DocumentError(platform::ui::L("document.error.open", "The document %1 could not be opened.")
+                           .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
+                       QString());
+}
+
+QString describe(const DocumentError& error) {
+  return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
+}
+
+}  // namespace
+
+// The opens of one batch still under way and what failed so far.
+struct AppDelegate::BatchProgress {
+  explicit BatchProgress(BatchOutcome whenDone) : done(std::move(whenDone)) {}
+
+  void finishOne(const std::optional<DocumentError>& failure) {
+    if (failure) failures.append(describe(*failure));
+    if (--pending == 0 && done) done(failures);
+  }
+
+  int pending = 0;
+  QStringList failures;
+  BatchOutcome done;
+};
+
 AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
     : QObject(parent),
       m_documents(documents),
       m_listener(std::make_unique<HandoffListener>(
-          [this](const HandoffRequest& request) { return handleRequest(request); })) {}
+          [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
+            return handleRequest(request, report);
+          })) {}
 
 AppDelegate::~AppDelegate() {
   if (m_welcomeWindow) delete m_welcomeWindow.data();
@@ -49,11 +81,18 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   m_documents.finishLaunching();
 }
 
-void AppDelegate::openUrls(const QList<QUrl>& urls) {
+void AppDelegate::openUrls(const QList<QUrl>& urls, BatchOutcome done) {
   const OpenBatch batch = OpenBatch::sort(urls);
-  for (const QUrl& link : batch.universalLinks) openLater(link);
-  if (batch.makesComparison() && openAsOneComparison(batch.plainFiles)) return;
-  for (const QUrl& url : batch.rest) openLater(url);
+  QList<QUrl> opens = batch.universalLinks;
+  if (!batch.makesComparison() || !openAsOneComparison(batch.plainFiles)) opens.append(batch.rest);
+  auto progress = std::make_shared<BatchProgress>(std::move(done));
+  // Counted before any open starts: none can finish inside this call.
+  progress->pending = int(opens.size());
+  if (opens.isEmpty()) {
+    if (progress->done) progress->done({});
+    return;
+  }
+  for (const QUrl& url : opens) openLater(url, progress);
 }
 
 bool AppDelegate::openAsOneComparison(const QList<QUrl>& files) {
@@ -69,17 +108,26 @@ bool AppDelegate::openAsOneComparison(const QList<QUrl>& files) {
   return true;
 }
 
-void AppDelegate::openLater(const QUrl& url) {
+void AppDelegate::openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress) {
   // Each URL opens on its own turn of the event loop, so that one slow open
   // never holds the others inside this call.
-  QTimer::singleShot(0, this, [this, url] {
-    m_documents.openDocument(url, true, [](Document*, bool, const std::optional<DocumentError>& error) {
-      if (error) DocumentController::presentError(*error);
-    });
+  QTimer::singleShot(0, this, [this, url, progress] {
+    m_documents.openDocument(
+        url, true, [url, progress](Document* document, bool, const std::optional<DocumentError>& error) {
+          if (document) {
+            progress->finishOne(std::nullopt);
+            return;
+          }
+          const DocumentError failure = error ? *error : notOpened(url);
+          // The outcome goes out first: the alert waits for the user.
+          progress->finishOne(failure);
+          DocumentController::presentError(failure);
+        });
   });
 }
 
-HandoffReply AppDelegate::handleRequest(const HandoffRequest& request) {
+HandoffReply AppDelegate::handleRequest(const HandoffRequest& request,
+                                        const HandoffListener::OutcomeReport& report) {
   QList<QUrl> urls;
   for (const QString& path : request.documents) {
     if (!QDir::isAbsolutePath(path)) return {1, QStringLiteral("Not an absolute path: %1").arg(path)};
@@ -95,8 +143,16 @@ HandoffReply AppDelegate::handleRequest(const HandoffRequest& request) {
     bringForward();
     return {};
   }
-  openUrls(urls);
-  return {};
+  if (!report) {
+    openUrls(urls);
+    return {};
+  }
+  openUrls(urls, [report](const QStringList& failures) {
+    report(failures.isEmpty() ? HandoffReply{} : HandoffReply{1, failures.join(QLatin1Char('\n'))});
+  });
+  HandoffReply accepted;
+  accepted.outcomeFollows = true;
+  return accepted;
 }
 
 void AppDelegate::bringForward() {
