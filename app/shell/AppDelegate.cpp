@@ -7,7 +7,9 @@
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,6 +28,27 @@ DocumentError notOpened(const QUrl& url) {
   return DocumentError(platform::ui::L("document.error.open", "The document %1 could not be opened.")
                            .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
                        QString());
+}
+
+// The panel's text: what the tool is for and how it is used. The examples
+// are shown as typed, never translated.
+QString commandLineToolText() {
+  using platform::ui::L;
+  auto example = [](const QString& label, const char* command) {
+    return QStringLiteral("<p><b>%1</b></p><pre>  %2  </pre>")
+        .arg(label.toHtmlEscaped(), QLatin1String(command));
+  };
+  return QStringLiteral("<p>%1</p><h4>%2</h4>%3%4%5<p>%6</p>")
+      .arg(L("command-line-tool.introduction",
+             "Use the 'vantry' command line tool to compare change sets and resolve conflicts from the "
+             "Terminal. It can also be used to integrate Vantry with Git and other tools.")
+               .toHtmlEscaped(),
+           L("command-line-tool.usage-examples", "Usage Examples").toHtmlEscaped(),
+           example(L("command-line-tool.example.open", "Open the current repository:"), "&gt; vantry"),
+           example(L("command-line-tool.example.merge", "Resolve a conflicted file:"),
+                   "&gt; vantry merge conflicted-file.txt"),
+           example(L("command-line-tool.example.diff", "Compare 2 branches:"), "&gt; vantry diff main dev"),
+           L("command-line-tool.help", "Try 'vantry help' for more information.").toHtmlEscaped());
 }
 
 QString describe(const DocumentError& error) {
@@ -54,7 +77,8 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
       m_listener(std::make_unique<HandoffListener>(
           [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
             return handleRequest(request, report);
-          })) {}
+          })),
+      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {}
 
 AppDelegate::~AppDelegate() {
   if (m_welcomeWindow) delete m_welcomeWindow.data();
@@ -160,6 +184,53 @@ void AppDelegate::bringForward() {
     m_welcomeWindow->raise();
     m_welcomeWindow->activateWindow();
   }
+}
+
+void AppDelegate::installCommandLineTool() {
+  using platform::ui::L;
+  platform::ui::Alert panel;
+  panel.style = platform::ui::Alert::Style::informational;
+  panel.messageText = L("command-line-tool.title", "Install Command Line Tool");
+  panel.informativeText = commandLineToolText();
+  panel.buttons = {L("command-line-tool.install", "Install\u2026"), L("common.cancel", "Cancel")};
+  platform::ui::AlertPresenter::current().present(panel, nullptr, [this](int button) {
+    if (button == 0) {
+      installCommandLineToolLink();
+    } else if (m_documents.documents().empty()) {
+      showWelcome();
+    }
+  });
+}
+
+void AppDelegate::installCommandLineToolLink() {
+  using platform::ui::L;
+  auto install = [this](bool replaceForeignFile) {
+    try {
+      m_commandLineTool.install(replaceForeignFile);
+    } catch (const CommandLineToolError& error) {
+      platform::ui::AlertPresenter::current().present(
+          {platform::ui::Alert::Style::warning,
+           L("command-line-tool.error.title", "The command line tool could not be installed."),
+           error.description(),
+           {}},
+          nullptr, [](int) {});
+    }
+  };
+  if (m_commandLineTool.status() != CommandLineToolInstallation::Status::foreignFile) {
+    install(false);
+    return;
+  }
+  platform::ui::Alert question;
+  question.style = platform::ui::Alert::Style::warning;
+  question.messageText =
+      L("command-line-tool.replace.title", "Replace %1?").arg(m_commandLineTool.linkPath());
+  question.informativeText = L("command-line-tool.replace.informative",
+                               "It is not Vantry's command line tool. Replacing it makes it a link to this "
+                               "copy of Vantry's tool.");
+  question.buttons = {L("command-line-tool.replace", "Replace"), L("common.cancel", "Cancel")};
+  platform::ui::AlertPresenter::current().present(question, nullptr, [install](int button) {
+    if (button == 0) install(true);
+  });
 }
 
 void AppDelegate::showWelcome() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/CommandLineToolInstallation.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
@@ -57,14 +58,24 @@ class AppDelegate : public QObject {
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
 
+  // The command-line tool's panel: what the tool is for, with "Install…"
+  // and "Cancel". Installing asks before it replaces a file that is not a
+  // tool's link and presents a failure; cancelling with no document open
+  // brings up the welcome window.
+  void installCommandLineTool();
+  bool isCommandLineToolInstalled() const { return m_commandLineTool.isInstalled(); }
+  CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
+
  private:
   struct BatchProgress;
   void openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress);
   bool openAsOneComparison(const QList<QUrl>& files);
   void bringForward();
+  void installCommandLineToolLink();
 
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;
+  CommandLineToolInstallation m_commandLineTool;
   QPointer<WelcomeWindow> m_welcomeWindow;  // deletes itself when closed
 };
 
