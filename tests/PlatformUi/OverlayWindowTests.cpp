@@ -1,4 +1,5 @@
 #include "platform/ui/overlay/OverlayWindow.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -67,10 +68,11 @@ TEST_F(OverlayWindowTest, FollowsMovesAndResizes) {
   EXPECT_TRUE(m_overlay->isVisible()) << "attached to a shown window, it shows at once";
 
   m_window.resize(520, 340);
-  QTest::qWait(20);
-  EXPECT_EQ(m_overlay->placements.back().size(), QSize(520, 340));
+  EXPECT_TRUE(
+      vantry::test::pumpMainUntil([&] { return m_overlay->placements.back().size() == QSize(520, 340); }));
   m_window.move(160, 180);
-  QTest::qWait(20);
+  EXPECT_TRUE(vantry::test::pumpMainUntil(
+      [&] { return m_overlay->placements.back().topLeft() == m_window.mapToGlobal(QPoint(0, 0)); }));
   EXPECT_EQ(m_overlay->placements.back(), m_overlay->referenceRect());
   EXPECT_EQ(m_overlay->pos(), m_overlay->referenceRect().topLeft());
 }
@@ -83,12 +85,11 @@ TEST_F(OverlayWindowTest, StepsAsideWhileASheetCoversTheWindow) {
   sheet.setWindowModality(Qt::WindowModal);
   sheet.show();
   EXPECT_TRUE(m_overlay->isVisible()) << "sheets are gathered for a moment first";
-  QTest::qWait(OverlayWindow::kSheetDebounceMs + 100);
-  EXPECT_FALSE(m_overlay->isVisible());
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return !m_overlay->isVisible(); }));
 
   sheet.hide();
-  QTest::qWait(OverlayWindow::kSheetDebounceMs + 100);
-  EXPECT_TRUE(m_overlay->isVisible());
+  EXPECT_FALSE(m_overlay->isVisible()) << "nor uncovered at once";
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return m_overlay->isVisible(); }));
 }
 
 }  // namespace
