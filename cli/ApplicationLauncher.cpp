@@ -35,7 +35,9 @@ std::optional<QString> ApplicationLauncher::openApplicationArguments() {
 void ApplicationLauncher::launchApplication() { openDocument(HandoffRequest{}); }
 
 std::unique_ptr<HandoffConnection> ApplicationLauncher::openDocument(const HandoffRequest& request) {
-  return HandoffConnection::send(openApplicationArguments(), request);
+  HandoffRequest awaiting = request;
+  awaiting.awaitsOutcome = !request.documents.isEmpty() || request.url.has_value();
+  return HandoffConnection::send(openApplicationArguments(), awaiting);
 }
 
 }  // namespace vantry

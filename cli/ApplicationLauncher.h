@@ -28,8 +28,10 @@ class ApplicationLauncher {
   // Brings the application up with no document; throws HandoffError.
   static void launchApplication();
 
-  // Hands `request` over and waits for it to be accepted; throws
-  // HandoffError. The returned connection ends with the application.
+  // Hands `request` over and waits until its documents are open (or, with an
+  // application that does not report that, until it is accepted); throws
+  // HandoffError, with the application's message when they could not be
+  // opened. The returned connection ends with the application.
   static std::unique_ptr<HandoffConnection> openDocument(const HandoffRequest& request);
 };
 

@@ -122,33 +122,6 @@ void writeAll(int fd, const QByteArray& bytes) {
   }
 }
 
-HandoffReply readReply(int fd, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  QByteArray line;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) throw HandoffError(QStringLiteral("Vantry did not accept the request in time"));
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, int(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw HandoffError(QStringLiteral("Vantry closed the connection before accepting the request"));
-    line.append(buffer, n);
-    const qsizetype end = line.indexOf('\n');
-    if (end < 0) {
-      if (line.size() > 65536) throw HandoffError(QStringLiteral("Vantry sent an invalid reply"));
-      continue;
-    }
-    const auto reply = HandoffReply::decode(line.left(end));
-    if (!reply) throw HandoffError(QStringLiteral("Vantry sent an invalid reply"));
-    return *reply;
-  }
-}
-
 }  // namespace
 
 QString HandoffConnection::socketPath() { return PrivateFolder::path() + QStringLiteral("/handoff"); }
@@ -169,11 +142,50 @@ std::unique_ptr<HandoffConnection> HandoffConnection::send(const std::optional<Q
   }
   std::unique_ptr<HandoffConnection> connection(new HandoffConnection(fd));
   writeAll(fd, request.encode());
-  const HandoffReply reply = readReply(fd, kReplyTimeout);
+  const HandoffReply reply = connection->readReply(
+      kReplyTimeout, QStringLiteral("Vantry closed the connection before accepting the request"),
+      QStringLiteral("Vantry did not accept the request in time"));
   if (reply.status != 0) {
     throw HandoffError(reply.error.isEmpty() ? QStringLiteral("Vantry refused the request") : reply.error);
   }
+  if (request.awaitsOutcome && reply.outcomeFollows) {
+    const HandoffReply outcome = connection->readReply(
+        kOutcomeTimeout, QStringLiteral("Vantry ended before it had opened the request"),
+        QStringLiteral("Vantry did not open the request in time"));
+    if (outcome.status != 0) {
+      throw HandoffError(outcome.error.isEmpty() ? QStringLiteral("Vantry could not open the request")
+                                                 : outcome.error);
+    }
+  }
   return connection;
+}
+
+HandoffReply HandoffConnection::readReply(std::chrono::milliseconds timeout, const QString& closed,
+                                          const QString& late) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const qsizetype end = m_received.indexOf('\n');
+    if (end >= 0) {
+      const auto reply = HandoffReply::decode(m_received.left(end));
+      m_received.remove(0, end + 1);
+      if (!reply) throw HandoffError(QStringLiteral("Vantry sent an invalid reply"));
+      return *reply;
+    }
+    if (m_received.size() > 65536) throw HandoffError(QStringLiteral("Vantry sent an invalid reply"));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) throw HandoffError(late);
+    pollfd entry{m_fd, POLLIN, 0};
+    // poll takes an int of milliseconds; long waits go round in steps.
+    const int ready = ::poll(&entry, 1, int(std::min<long long>(left.count(), 3600 * 1000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throw HandoffError(closed);
+    if (ready == 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw HandoffError(closed);
+    m_received.append(buffer, n);
+  }
 }
 
 HandoffConnection::~HandoffConnection() { ::close(m_fd); }

@@ -18,6 +18,9 @@ class HandoffConnection {
  public:
   static constexpr std::chrono::milliseconds kStartTimeout{30000};
   static constexpr std::chrono::milliseconds kReplyTimeout{60000};
+  // The opening may wait on the user (a question, an access prompt), so the
+  // outcome is given as long as a merge session is.
+  static constexpr std::chrono::milliseconds kOutcomeTimeout{std::chrono::hours(24)};
 
   // The socket's path: the private folder + "/handoff".
   static QString socketPath();
@@ -27,7 +30,9 @@ class HandoffConnection {
   // terminal, a session of its own, "/" as its folder, none of git's
   // repository variables) and given `startTimeout` to begin listening. Throws HandoffError when nothing can
   // be started, the application does not answer, closes the connection before accepting or refuses the
-  // request.
+  // request. When the request awaits its outcome and the application promises one, returns only once
+  // the documents are open, and throws HandoffError with the application's message when they could
+  // not be opened or the application ended first.
   static std::unique_ptr<HandoffConnection> send(const std::optional<QString>& application,
                                                  const HandoffRequest& request,
                                                  std::chrono::milliseconds startTimeout = kStartTimeout);
@@ -42,7 +47,12 @@ class HandoffConnection {
 
  private:
   explicit HandoffConnection(int fd) : m_fd(fd) {}
+  // The next reply line. Throws HandoffError with `closed` when the
+  // connection ends first, with `late` when `timeout` passes.
+  HandoffReply readReply(std::chrono::milliseconds timeout, const QString& closed, const QString& late);
+
   int m_fd;
+  QByteArray m_received;  // read past the last reply line
 };
 
 }  // namespace vantry

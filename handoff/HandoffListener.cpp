@@ -6,7 +6,10 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QVariant>
+
+#include <memory>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,11 +27,16 @@ bool isOwnUser(const QLocalSocket* socket) {
 }
 }  // namespace
 
-HandoffListener::HandoffListener(Handler handler, QObject* parent)
+HandoffListener::HandoffListener(ReportingHandler handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)), m_server(new QLocalServer(this)) {
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
   connect(m_server, &QLocalServer::newConnection, this, &HandoffListener::acceptConnections);
 }
+
+HandoffListener::HandoffListener(Handler handler, QObject* parent)
+    : HandoffListener([handler = std::move(handler)](const HandoffRequest& request,
+                                                     const OutcomeReport&) { return handler(request); },
+                      parent) {}
 
 HandoffListener::~HandoffListener() = default;
 
@@ -72,10 +80,46 @@ void HandoffListener::readRequest(QLocalSocket* socket) {
   const QByteArray line = socket->readLine(kMaximumRequestSize);
   socket->setProperty("answered", true);
   const auto request = HandoffRequest::decode(line);
-  const HandoffReply reply =
-      request ? m_handler(*request) : HandoffReply{1, QStringLiteral("Vantry could not read the request")};
+  if (!request) {
+    socket->write(HandoffReply{1, QStringLiteral("Vantry could not read the request")}.encode());
+    socket->flush();
+    return;
+  }
+
+  // The outcome may be known while the handler still runs; it is held back
+  // until the acceptance has gone out, and sent at most once.
+  struct Exchange {
+    QPointer<QLocalSocket> socket;
+    bool wanted = false;
+    bool accepted = false;
+    bool reported = false;
+    std::optional<HandoffReply> held;
+
+    void send(const HandoffReply& outcome) {
+      if (!socket || socket->state() != QLocalSocket::ConnectedState) return;
+      socket->write(HandoffReply{outcome.status, outcome.error}.encode());
+      socket->flush();
+    }
+  };
+  auto exchange = std::make_shared<Exchange>();
+  exchange->socket = socket;
+  exchange->wanted = request->awaitsOutcome;
+  const OutcomeReport report = [exchange](const HandoffReply& outcome) {
+    if (!exchange->wanted || exchange->reported) return;
+    exchange->reported = true;
+    if (exchange->accepted) {
+      exchange->send(outcome);
+    } else {
+      exchange->held = outcome;
+    }
+  };
+
+  HandoffReply reply = m_handler(*request, report);
+  if (reply.status != 0 || !exchange->wanted) reply.outcomeFollows = false;
   socket->write(reply.encode());
   socket->flush();
+  exchange->accepted = true;
+  if (reply.outcomeFollows && exchange->held) exchange->send(*exchange->held);
 }
 
 }  // namespace vantry

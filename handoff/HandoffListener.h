@@ -20,8 +20,15 @@ class HandoffListener : public QObject {
   Q_OBJECT
 
  public:
+  // Sends the outcome of an accepted request, once, after the acceptance.
+  // Does nothing when the tool did not ask for it or has gone.
+  using OutcomeReport = std::function<void(const HandoffReply& outcome)>;
+  // A handler that sets `outcomeFollows` in its acceptance must call the
+  // report later; the flag is cleared when the tool did not ask.
+  using ReportingHandler = std::function<HandoffReply(const HandoffRequest&, const OutcomeReport&)>;
   using Handler = std::function<HandoffReply(const HandoffRequest&)>;
 
+  explicit HandoffListener(ReportingHandler handler, QObject* parent = nullptr);
   explicit HandoffListener(Handler handler, QObject* parent = nullptr);
   ~HandoffListener() override;
 
@@ -34,7 +41,7 @@ class HandoffListener : public QObject {
   void acceptConnections();
   void readRequest(QLocalSocket* socket);
 
-  Handler m_handler;
+  ReportingHandler m_handler;
   QLocalServer* m_server;
 };
 

@@ -22,6 +22,7 @@ QByteArray toLine(const QJsonObject& object) {
 QByteArray HandoffRequest::encode() const {
   QJsonObject object{{QStringLiteral("documents"), QJsonArray::fromStringList(documents)}};
   if (url) object.insert(QStringLiteral("url"), url->toString(QUrl::FullyEncoded));
+  if (awaitsOutcome) object.insert(QStringLiteral("awaitsOutcome"), true);
   return toLine(object);
 }
 
@@ -42,12 +43,18 @@ std::optional<HandoffRequest> HandoffRequest::decode(const QByteArray& line) {
     if (!parsed.isValid()) return std::nullopt;
     request.url = parsed;
   }
+  const QJsonValue awaitsOutcome = object->value(QLatin1String("awaitsOutcome"));
+  if (!awaitsOutcome.isUndefined()) {
+    if (!awaitsOutcome.isBool()) return std::nullopt;
+    request.awaitsOutcome = awaitsOutcome.toBool();
+  }
   return request;
 }
 
 QByteArray HandoffReply::encode() const {
   QJsonObject object{{QStringLiteral("status"), status}};
   if (!error.isEmpty()) object.insert(QStringLiteral("error"), error);
+  if (outcomeFollows) object.insert(QStringLiteral("outcomeFollows"), true);
   return toLine(object);
 }
 
@@ -56,7 +63,8 @@ std::optional<HandoffReply> HandoffReply::decode(const QByteArray& line) {
   if (!object) return std::nullopt;
   const QJsonValue status = object->value(QLatin1String("status"));
   if (!status.isDouble()) return std::nullopt;
-  return HandoffReply{status.toInt(1), object->value(QLatin1String("error")).toString()};
+  return HandoffReply{status.toInt(1), object->value(QLatin1String("error")).toString(),
+                      object->value(QLatin1String("outcomeFollows")).toBool(false)};
 }
 
 }  // namespace vantry

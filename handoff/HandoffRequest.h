@@ -16,9 +16,17 @@ namespace vantry {
 // On the wire each request and each reply is one compact JSON object on one
 // line: {"documents":[...],"url":"..."} and {"status":0} or
 // {"status":1,"error":"..."}.
+//
+// A tool that wants to know whether its documents opened adds
+// "awaitsOutcome":true; an application that will say so accepts with
+// "outcomeFollows":true and later sends a second reply, the outcome. Both
+// keys are written only when true, so each side still speaks to a peer that
+// knows neither: an older application never promises an outcome, and an
+// older tool never asks for one.
 struct HandoffRequest {
   QStringList documents;
   std::optional<QUrl> url;
+  bool awaitsOutcome = false;
 
   QByteArray encode() const;
   // Absent for anything but a well-formed request line.
@@ -30,6 +38,8 @@ struct HandoffRequest {
 struct HandoffReply {
   int status = 0;
   QString error;
+  // Only in an acceptance: the outcome reply is on its way.
+  bool outcomeFollows = false;
 
   QByteArray encode() const;
   static std::optional<HandoffReply> decode(const QByteArray& line);

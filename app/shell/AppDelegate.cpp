@@ -7,6 +7,9 @@
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -18,11 +21,64 @@ namespace vantry::app {
 using platform::ui::Document;
 using platform::ui::DocumentError;
 
+namespace {
+
+// An open that ended with neither a document nor a reason is still a failure.
+DocumentError notOpened(const QUrl& url) {
+  return DocumentError(platform::ui::L("document.error.open", "The document %1 could not be opened.")
+                           .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
+                       QString());
+}
+
+// The panel's text: what the tool is for and how it is used. The examples
+// are shown as typed, never translated.
+QString commandLineToolText() {
+  using platform::ui::L;
+  auto example = [](const QString& label, const char* command) {
+    return QStringLiteral("<p><b>%1</b></p><pre>  %2  </pre>")
+        .arg(label.toHtmlEscaped(), QLatin1String(command));
+  };
+  return QStringLiteral("<p>%1</p><h4>%2</h4>%3%4%5<p>%6</p>")
+      .arg(L("command-line-tool.introduction",
+             "Use the 'vantry' command line tool to compare change sets and resolve conflicts from the "
+             "Terminal. It can also be used to integrate Vantry with Git and other tools.")
+               .toHtmlEscaped(),
+           L("command-line-tool.usage-examples", "Usage Examples").toHtmlEscaped(),
+           example(L("command-line-tool.example.open", "Open the current repository:"), "&gt; vantry"),
+           example(L("command-line-tool.example.merge", "Resolve a conflicted file:"),
+                   "&gt; vantry merge conflicted-file.txt"),
+           example(L("command-line-tool.example.diff", "Compare 2 branches:"), "&gt; vantry diff main dev"),
+           L("command-line-tool.help", "Try 'vantry help' for more information.").toHtmlEscaped());
+}
+
+QString describe(const DocumentError& error) {
+  return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
+}
+
+}  // namespace
+
+// The opens of one batch still under way and what failed so far.
+struct AppDelegate::BatchProgress {
+  explicit BatchProgress(BatchOutcome whenDone) : done(std::move(whenDone)) {}
+
+  void finishOne(const std::optional<DocumentError>& failure) {
+    if (failure) failures.append(describe(*failure));
+    if (--pending == 0 && done) done(failures);
+  }
+
+  int pending = 0;
+  QStringList failures;
+  BatchOutcome done;
+};
+
 AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
     : QObject(parent),
       m_documents(documents),
       m_listener(std::make_unique<HandoffListener>(
-          [this](const HandoffRequest& request) { return handleRequest(request); })) {}
+          [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
+            return handleRequest(request, report);
+          })),
+      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {}
 
 AppDelegate::~AppDelegate() {
   if (m_welcomeWindow) delete m_welcomeWindow.data();
@@ -49,11 +105,18 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   m_documents.finishLaunching();
 }
 
-void AppDelegate::openUrls(const QList<QUrl>& urls) {
+void AppDelegate::openUrls(const QList<QUrl>& urls, BatchOutcome done) {
   const OpenBatch batch = OpenBatch::sort(urls);
-  for (const QUrl& link : batch.universalLinks) openLater(link);
-  if (batch.makesComparison() && openAsOneComparison(batch.plainFiles)) return;
-  for (const QUrl& url : batch.rest) openLater(url);
+  QList<QUrl> opens = batch.universalLinks;
+  if (!batch.makesComparison() || !openAsOneComparison(batch.plainFiles)) opens.append(batch.rest);
+  auto progress = std::make_shared<BatchProgress>(std::move(done));
+  // Counted before any open starts: none can finish inside this call.
+  progress->pending = int(opens.size());
+  if (opens.isEmpty()) {
+    if (progress->done) progress->done({});
+    return;
+  }
+  for (const QUrl& url : opens) openLater(url, progress);
 }
 
 bool AppDelegate::openAsOneComparison(const QList<QUrl>& files) {
@@ -69,17 +132,26 @@ bool AppDelegate::openAsOneComparison(const QList<QUrl>& files) {
   return true;
 }
 
-void AppDelegate::openLater(const QUrl& url) {
+void AppDelegate::openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress) {
   // Each URL opens on its own turn of the event loop, so that one slow open
   // never holds the others inside this call.
-  QTimer::singleShot(0, this, [this, url] {
-    m_documents.openDocument(url, true, [](Document*, bool, const std::optional<DocumentError>& error) {
-      if (error) DocumentController::presentError(*error);
-    });
+  QTimer::singleShot(0, this, [this, url, progress] {
+    m_documents.openDocument(
+        url, true, [url, progress](Document* document, bool, const std::optional<DocumentError>& error) {
+          if (document) {
+            progress->finishOne(std::nullopt);
+            return;
+          }
+          const DocumentError failure = error ? *error : notOpened(url);
+          // The outcome goes out first: the alert waits for the user.
+          progress->finishOne(failure);
+          DocumentController::presentError(failure);
+        });
   });
 }
 
-HandoffReply AppDelegate::handleRequest(const HandoffRequest& request) {
+HandoffReply AppDelegate::handleRequest(const HandoffRequest& request,
+                                        const HandoffListener::OutcomeReport& report) {
   QList<QUrl> urls;
   for (const QString& path : request.documents) {
     if (!QDir::isAbsolutePath(path)) return {1, QStringLiteral("Not an absolute path: %1").arg(path)};
@@ -95,8 +167,16 @@ HandoffReply AppDelegate::handleRequest(const HandoffRequest& request) {
     bringForward();
     return {};
   }
-  openUrls(urls);
-  return {};
+  if (!report) {
+    openUrls(urls);
+    return {};
+  }
+  openUrls(urls, [report](const QStringList& failures) {
+    report(failures.isEmpty() ? HandoffReply{} : HandoffReply{1, failures.join(QLatin1Char('\n'))});
+  });
+  HandoffReply accepted;
+  accepted.outcomeFollows = true;
+  return accepted;
 }
 
 void AppDelegate::bringForward() {
@@ -104,6 +184,53 @@ void AppDelegate::bringForward() {
     m_welcomeWindow->raise();
     m_welcomeWindow->activateWindow();
   }
+}
+
+void AppDelegate::installCommandLineTool() {
+  using platform::ui::L;
+  platform::ui::Alert panel;
+  panel.style = platform::ui::Alert::Style::informational;
+  panel.messageText = L("command-line-tool.title", "Install Command Line Tool");
+  panel.informativeText = commandLineToolText();
+  panel.buttons = {L("command-line-tool.install", "Install\u2026"), L("common.cancel", "Cancel")};
+  platform::ui::AlertPresenter::current().present(panel, nullptr, [this](int button) {
+    if (button == 0) {
+      installCommandLineToolLink();
+    } else if (m_documents.documents().empty()) {
+      showWelcome();
+    }
+  });
+}
+
+void AppDelegate::installCommandLineToolLink() {
+  using platform::ui::L;
+  auto install = [this](bool replaceForeignFile) {
+    try {
+      m_commandLineTool.install(replaceForeignFile);
+    } catch (const CommandLineToolError& error) {
+      platform::ui::AlertPresenter::current().present(
+          {platform::ui::Alert::Style::warning,
+           L("command-line-tool.error.title", "The command line tool could not be installed."),
+           error.description(),
+           {}},
+          nullptr, [](int) {});
+    }
+  };
+  if (m_commandLineTool.status() != CommandLineToolInstallation::Status::foreignFile) {
+    install(false);
+    return;
+  }
+  platform::ui::Alert question;
+  question.style = platform::ui::Alert::Style::warning;
+  question.messageText =
+      L("command-line-tool.replace.title", "Replace %1?").arg(m_commandLineTool.linkPath());
+  question.informativeText = L("command-line-tool.replace.informative",
+                               "It is not Vantry's command line tool. Replacing it makes it a link to this "
+                               "copy of Vantry's tool.");
+  question.buttons = {L("command-line-tool.replace", "Replace"), L("common.cancel", "Cancel")};
+  platform::ui::AlertPresenter::current().present(question, nullptr, [install](int button) {
+    if (button == 0) install(true);
+  });
 }
 
 void AppDelegate::showWelcome() {

@@ -1,18 +1,18 @@
 #pragma once
 
+#include "app/shell/CommandLineToolInstallation.h"
 #include "app/welcome/WelcomeWindow.h"
+#include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
-
-namespace vantry {
-class HandoffListener;
-}
 
 namespace vantry::app {
 
@@ -39,24 +39,43 @@ class AppDelegate : public QObject {
   void launch(const QList<QUrl>& urls);
   bool haveFinishedLaunching() const;
 
+  // Gets what could not be opened, one line each; empty when all opened.
+  using BatchOutcome = std::function<void(const QStringList& failures)>;
+
   // Opens one batch: links alone, two or more plain files as one new
-  // comparison, everything else one by one. Returns before anything opens.
-  void openUrls(const QList<QUrl>& urls);
+  // comparison, everything else one by one. Returns before anything opens;
+  // each failure is presented to the user, and `done`, when given, runs once
+  // every URL of the batch has been opened or has failed.
+  void openUrls(const QList<QUrl>& urls, BatchOutcome done = {});
 
   // What a request through the hand-off socket opens: absolute paths and at
-  // most one universal link. Anything else is refused.
-  HandoffReply handleRequest(const HandoffRequest& request);
+  // most one universal link. Anything else is refused. With `report`, the
+  // acceptance promises the outcome, which `report` gets when the batch is
+  // done.
+  HandoffReply handleRequest(const HandoffRequest& request,
+                             const HandoffListener::OutcomeReport& report = {});
 
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
 
+  // The command-line tool's panel: what the tool is for, with "Install…"
+  // and "Cancel". Installing asks before it replaces a file that is not a
+  // tool's link and presents a failure; cancelling with no document open
+  // brings up the welcome window.
+  void installCommandLineTool();
+  bool isCommandLineToolInstalled() const { return m_commandLineTool.isInstalled(); }
+  CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
+
  private:
-  void openLater(const QUrl& url);
+  struct BatchProgress;
+  void openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress);
   bool openAsOneComparison(const QList<QUrl>& files);
   void bringForward();
+  void installCommandLineToolLink();
 
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;
+  CommandLineToolInstallation m_commandLineTool;
   QPointer<WelcomeWindow> m_welcomeWindow;  // deletes itself when closed
 };
 

@@ -95,6 +95,10 @@ WelcomeWindow::WelcomeWindow(DocumentController& documents, QWidget* parent)
   connect(&m_recentDocuments, &RecentDocuments::selectedChanged, this, &WelcomeWindow::showSelection);
   connect(&m_documents, &platform::ui::DocumentController::recentDocumentsChanged, this,
           &WelcomeWindow::reloadRecentDocuments);
+  // Reading the list again after a clearing lets the controller tidy what
+  // the cleared items left behind.
+  connect(&m_documents, &platform::ui::DocumentController::recentDocumentsCleared, this,
+          &WelcomeWindow::reloadRecentDocuments);
   reloadRecentDocuments();
 }
 

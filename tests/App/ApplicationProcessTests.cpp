@@ -1,5 +1,7 @@
 #include "handoff/HandoffConnection.h"
+#include "handoff/HandoffError.h"
 #include "handoff/HandoffListener.h"
+#include "handoff/UniversalLink.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,7 +112,14 @@ TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {
   tool.start(QStringLiteral(VANTRY_TOOL_PATH),
              {QStringLiteral("compare"), QStringLiteral("left.txt"), QStringLiteral("right.txt")});
   ASSERT_TRUE(tool.waitForFinished(kTimeoutMs));
-  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+  // The tool's status is the application's answer: when the comparison
+  // could not be made, the application says why and nothing else failed.
+  if (tool.exitCode() != 0) {
+    const QString error = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("Error: The document \u201Cleft.txt\u201D could not be opened.")))
+        << error.toStdString();
+  }
 
   QProcess second;
   second.setProcessEnvironment(applicationEnvironment());
@@ -119,4 +128,23 @@ TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
 
   EXPECT_EQ(application.process().state(), QProcess::Running) << "one process serves every start";
+}
+
+TEST(ApplicationEndToEnd, WhatCannotBeOpenedIsReportedToTheTool) {
+  RunningApplication application;
+  ASSERT_TRUE(listening());
+  HandoffRequest request{{}, universalLinkComponents(QStringLiteral("unknown"), QStringLiteral("/r/a.txt"))};
+  request.awaitsOutcome = true;
+  QString error;
+  try {
+    HandoffConnection::send(std::nullopt, request);
+  } catch (const HandoffError& e) {
+    error = e.description();
+  }
+  EXPECT_TRUE(error.startsWith(QStringLiteral("The document \u201Ca.txt\u201D could not be opened.")))
+      << error.toStdString();
+
+  EXPECT_NO_THROW(HandoffConnection::send(std::nullopt, HandoffRequest{}))
+      << "the application, showing the failure, still answers";
+  EXPECT_EQ(application.process().state(), QProcess::Running);
 }

@@ -286,6 +286,63 @@ TEST(HandoffRequests, OnlyAbsolutePathsAndOwnLinks) {
   }
 }
 
+// What the tool learns and what the user sees when a request's documents
+// open or do not.
+TEST(HandoffRequests, TheOutcomeIsReportedAndEveryFailurePresented) {
+  struct Case {
+    const char* name;
+    bool comparisonClass;
+    std::vector<const char*> files;
+    std::optional<QUrl> url;
+    int status;
+    int failures;  // lines of the outcome's error, and alerts shown
+    // The outcome leaves with the last open, before that open's alert
+    // could wait for the user.
+    std::size_t alertsBeforeOutcome;
+  };
+  const std::vector<Case> cases = {
+      {"two files make one comparison", true, {"a.txt", "b.txt"}, std::nullopt, 0, 0, 0},
+      {"a link of a kind with no document", true, {}, link("merge"), 1, 1, 0},
+      {"a link of an unknown kind", true, {}, link("elsewhere"), 1, 1, 0},
+      {"a file opens after the link beside it failed", true, {"a.txt"}, link("diff"), 1, 1, 1},
+      {"no comparison can be made for a file", false, {"a.txt"}, std::nullopt, 1, 1, 0},
+      {"nor for two", false, {"a.txt", "b.txt"}, std::nullopt, 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControllerFixture fixture;
+    if (!c.comparisonClass) fixture.controller = std::make_unique<DocumentController>(fixture.defaults);
+    vantry::test::ScriptedAlerts alerts;
+    AppDelegate delegate(*fixture.controller);
+    fixture.controller->finishLaunching();
+    HandoffRequest request{{}, c.url};
+    for (const char* name : c.files)
+      request.documents.append(fixture.file(QLatin1String(name)).toLocalFile());
+
+    std::vector<HandoffReply> outcomes;
+    std::size_t alertsBeforeOutcome = 0;
+    const HandoffReply accepted = delegate.handleRequest(request, [&](const HandoffReply& outcome) {
+      outcomes.push_back(outcome);
+      alertsBeforeOutcome = alerts.shown.size();
+    });
+    EXPECT_EQ(accepted.status, 0);
+    EXPECT_TRUE(accepted.outcomeFollows);
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !outcomes.empty(); }));
+    QTest::qWait(10);
+    ASSERT_EQ(outcomes.size(), 1u) << "one outcome for the whole request";
+    EXPECT_EQ(outcomes[0].status, c.status);
+    const QStringList lines = outcomes[0].error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), c.failures) << outcomes[0].error.toStdString();
+    for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("could not be opened")));
+    ASSERT_EQ(alerts.shown.size(), std::size_t(c.failures));
+    for (const platform::ui::Alert& alert : alerts.shown)
+      EXPECT_TRUE(lines.contains(alert.informativeText.isEmpty()
+                                     ? alert.messageText
+                                     : alert.messageText + QLatin1Char(' ') + alert.informativeText));
+    EXPECT_EQ(alertsBeforeOutcome, c.alertsBeforeOutcome);
+  }
+}
+
 TEST(Launch, TheWelcomeWindowShowsWhileNoDocumentIsOpen) {
   ControllerFixture fixture;
   AppDelegate delegate(*fixture.controller);

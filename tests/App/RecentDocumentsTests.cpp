@@ -79,3 +79,18 @@ TEST(WelcomeWindow, ListsRecentDocumentsAndOpensTheSelectedOne) {
             QList<QUrl>{fixture.file(QStringLiteral("b.txt"))});
   delete window;
 }
+
+// A clearing is followed by a fresh read of the list, which is where the
+// controller tidies what the cleared items left behind.
+TEST(WelcomeWindow, ReadsTheListAgainWhenItIsCleared) {
+  ControllerFixture fixture;
+  auto* window = new WelcomeWindow(*fixture.controller);
+  fixture.controller->noteNewRecentDocumentUrl(fixture.file(QStringLiteral("a.txt")));
+  ASSERT_EQ(window->recentDocuments().recentDocuments().size(), 1);
+  // Changed behind the controller's back: only a new read can see it.
+  fixture.defaults.remove(QStringLiteral("recentDocumentURLs"));
+  EXPECT_EQ(window->recentDocuments().recentDocuments().size(), 1);
+  Q_EMIT fixture.controller->recentDocumentsCleared();
+  EXPECT_TRUE(window->recentDocuments().recentDocuments().isEmpty());
+  delete window;
+}

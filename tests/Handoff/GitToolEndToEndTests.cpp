@@ -112,6 +112,8 @@ TEST_F(MergetoolTest, EndedApplicationOrFailedHandOffIsNeverResolved) {
   const std::vector<Case> cases = {
       {"receiver quits without an outcome", QStringLiteral("quit"), QStringLiteral(VANTRY_RECEIVER_PATH)},
       {"receiver dies during the hand-off", QStringLiteral("refuse"), QStringLiteral(VANTRY_RECEIVER_PATH)},
+      {"receiver cannot open the session", QStringLiteral("unopenable"),
+       QStringLiteral(VANTRY_RECEIVER_PATH)},
       {"application missing", QStringLiteral("0"), m_folder.path() + QStringLiteral("/missing/Vantry")},
   };
   for (const Case& c : cases) {
@@ -270,16 +272,29 @@ TEST_F(DifftoolTest, StaleSessionFolderIsReplacedNotFed) {
 }
 
 TEST_F(DifftoolTest, FailedHandOffIsReportedAndLeavesNoSession) {
-  m_sandbox.environment().insert(QStringLiteral("VANTRY_HOME"),
-                                 m_folder.path() + QStringLiteral("/none/Vantry"));
-  const ProcessResult result =
-      m_sandbox.runTool({QStringLiteral("_difftool"), QStringLiteral("--local"), QStringLiteral("/dev/null"),
-                         QStringLiteral("--remote"), QStringLiteral("a.txt"), QStringLiteral("--merged"),
-                         QStringLiteral("a.txt")},
-                        m_repository);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(result.errorOutput.startsWith("Error: "));
-  EXPECT_TRUE(QDir(PrivateFolder::path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  struct Case {
+    const char* name;
+    QString home;
+    const char* outcome;
+  };
+  const std::vector<Case> cases = {
+      {"application missing", m_folder.path() + QStringLiteral("/none/Vantry"), "0"},
+      {"application cannot open the session", QStringLiteral(VANTRY_RECEIVER_PATH), "unopenable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_sandbox.environment().insert(QStringLiteral("VANTRY_HOME"), c.home);
+    m_sandbox.environment().insert(QStringLiteral("VANTRY_TEST_RECEIVER_OUTCOME"), QLatin1String(c.outcome));
+    const ProcessResult result =
+        m_sandbox.runTool({QStringLiteral("_difftool"), QStringLiteral("--local"),
+                           QStringLiteral("/dev/null"), QStringLiteral("--remote"), QStringLiteral("a.txt"),
+                           QStringLiteral("--merged"), QStringLiteral("a.txt")},
+                          m_repository);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errorOutput.startsWith("Error: ")) << result.errorOutput.constData();
+    EXPECT_TRUE(QDir(PrivateFolder::path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    m_sandbox.stopReceiver();
+  }
 }
 
 }  // namespace

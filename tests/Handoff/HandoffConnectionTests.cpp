@@ -5,6 +5,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,39 @@ TEST(HandoffRequest, RoundTrip) {
   EXPECT_EQ(HandoffRequest::decode(line), request);
   EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[1]}").has_value());
   EXPECT_FALSE(HandoffRequest::decode("nonsense").has_value());
+}
+
+// Tools and applications of different builds meet on one socket: the keys
+// that ask for and promise an outcome appear only when set, and their
+// absence reads as "no".
+TEST(HandoffRequest, OutcomeKeysAreWrittenOnlyWhenSet) {
+  HandoffRequest request{{QStringLiteral("/a")}, std::nullopt};
+  EXPECT_EQ(request.encode(), "{\"documents\":[\"/a\"]}\n");
+  request.awaitsOutcome = true;
+  EXPECT_EQ(HandoffRequest::decode(request.encode()), request);
+  EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[],\"awaitsOutcome\":1}").has_value());
+
+  struct Case {
+    const char* name;
+    QByteArray line;
+    int status;
+    QString error;
+    bool outcomeFollows;
+  };
+  const std::vector<Case> cases = {
+      {"an older acceptance", "{\"status\":0}", 0, QString(), false},
+      {"an acceptance with an outcome to come", "{\"outcomeFollows\":true,\"status\":0}", 0, QString(), true},
+      {"a failed outcome", "{\"error\":\"no\",\"status\":1}", 1, QStringLiteral("no"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reply = HandoffReply::decode(c.line);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->error, c.error);
+    EXPECT_EQ(reply->outcomeFollows, c.outcomeFollows);
+    EXPECT_EQ(reply->encode(), c.line + '\n');
+  }
 }
 
 TEST(HandoffConnection, DeliversRequestsAndReportsRefusalAndEnd) {
@@ -70,6 +104,59 @@ TEST(HandoffConnection, DeliversRequestsAndReportsRefusalAndEnd) {
 
   EXPECT_THROW(HandoffConnection::send(std::nullopt, HandoffRequest{}), HandoffError)
       << "nothing listens and nothing can be started";
+}
+
+TEST(HandoffConnection, WaitsForThePromisedOutcome) {
+  HandoffSandbox sandbox;
+  std::unique_ptr<HandoffListener> listener;
+  listener = std::make_unique<HandoffListener>(
+      [&](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
+        const QString document = request.documents.value(0);
+        if (document == QLatin1String("/opens later")) {
+          QTimer::singleShot(50ms, [report] { report({}); });
+        } else if (document == QLatin1String("/fails later")) {
+          QTimer::singleShot(50ms, [report] { report({1, QStringLiteral("could not be opened")}); });
+        } else if (document == QLatin1String("/fails at once")) {
+          report({1, QStringLiteral("could not be opened")});
+        } else if (document == QLatin1String("/never")) {
+          QTimer::singleShot(50ms, [&listener] { listener.reset(); });
+        }
+        HandoffReply accepted;
+        accepted.outcomeFollows = true;
+        return accepted;
+      });
+  listener->listen();
+
+  struct Case {
+    const char* name;
+    QString document;
+    bool awaitsOutcome;
+    QString error;  // empty: opened
+  };
+  const std::vector<Case> cases = {
+      {"opened after the acceptance", QStringLiteral("/opens later"), true, QString()},
+      {"failed after the acceptance", QStringLiteral("/fails later"), true,
+       QStringLiteral("could not be opened")},
+      {"failed before the acceptance went out", QStringLiteral("/fails at once"), true,
+       QStringLiteral("could not be opened")},
+      {"a tool that does not ask is answered at once", QStringLiteral("/fails at once"), false, QString()},
+      {"the application ends first", QStringLiteral("/never"), true,
+       QStringLiteral("Vantry ended before it had opened the request")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandoffRequest request{{c.document}, std::nullopt};
+    request.awaitsOutcome = c.awaitsOutcome;
+    const QString error = offMainThread([request]() -> QString {
+      try {
+        HandoffConnection::send(std::nullopt, request);
+      } catch (const HandoffError& e) {
+        return e.description();
+      }
+      return QString();
+    });
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

@@ -100,6 +100,33 @@ TEST_F(ToolCommand, CompareAndDiffHandOverPathsAndLinks) {
   EXPECT_TRUE(result.errorOutput.startsWith("Error: "));
 }
 
+TEST_F(ToolCommand, WhatTheApplicationCannotOpenFailsTheTool) {
+  m_sandbox.environment().insert(QStringLiteral("VANTRY_TEST_RECEIVER_OUTCOME"),
+                                 QStringLiteral("unopenable"));
+  struct Case {
+    const char* name;
+    QStringList arguments;
+  };
+  const std::vector<Case> cases = {
+      {"compare", {QStringLiteral("compare"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+      {"open", {QStringLiteral("open")}},
+      {"diff", {QStringLiteral("diff"), QStringLiteral("HEAD~1"), QStringLiteral("HEAD")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = m_sandbox.runTool(c.arguments, m_repository);
+    EXPECT_EQ(result.exitCode, 1);
+    const QString error = QString::fromUtf8(result.errorOutput);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error: The document \u201C"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(QStringLiteral("\u201D could not be opened.\n"))) << error.toStdString();
+    const auto received = requests();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_FALSE(received[0].awaitsOutcome) << "bringing the application up has no outcome";
+    EXPECT_TRUE(received[1].awaitsOutcome);
+    m_sandbox.stopReceiver();
+  }
+}
+
 TEST_F(ToolCommand, FindsTheApplicationBesideItself) {
   const QString bin = m_root + QStringLiteral("/bin");
   QDir().mkpath(bin);

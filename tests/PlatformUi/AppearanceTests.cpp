@@ -71,13 +71,15 @@ TEST_F(AppearanceTest, SystemColoursFollowTheAppearance) {
 }
 
 TEST(IconsTest, SymbolsComeFromTheThemeOrFromOurOwnPictures) {
-  for (const char* symbol : {"arrow.up", "arrow.down", "folder.fill", "chevron.right", "doc.fill"}) {
+  for (const char* symbol : {"arrow.up", "arrow.down", "folder.fill", "chevron.right", "doc.fill",
+                             "arrow.triangle.capsulepath", "arrow.down.doc", "arrow.up.doc"}) {
     SCOPED_TRACE(symbol);
     EXPECT_FALSE(Icons::isOwn(QString::fromLatin1(symbol)));
     EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).isNull())
         << Icons::themeName(QString::fromLatin1(symbol)).toStdString();
   }
-  for (const char* symbol : {"a.square.fill", "b.square.fill", "triangle.fill", "rectangle.split.3x1.fill"}) {
+  for (const char* symbol : {"a.square.fill", "b.square.fill", "triangle.fill", "rectangle.split.3x1.fill",
+                             "chevron.compact.right"}) {
     SCOPED_TRACE(symbol);
     EXPECT_TRUE(Icons::isOwn(QString::fromLatin1(symbol)));
     EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).pixmap(16).isNull());

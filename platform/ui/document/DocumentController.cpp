@@ -96,7 +96,7 @@ void DocumentController::openDocument(const QUrl& url, bool display, const OpenC
     document->makeWindowControllers();
     document->showWindows();
   }
-  noteNewRecentDocumentUrl(url);
+  noteNewRecentDocument(document.get());
   done(document.get(), false, std::nullopt);
 }
 
@@ -135,9 +135,14 @@ void DocumentController::noteNewRecentDocumentUrl(const QUrl& url) {
   Q_EMIT recentDocumentsChanged();
 }
 
+void DocumentController::noteNewRecentDocument(Document* document) {
+  if (!document->fileUrl().isEmpty()) noteNewRecentDocumentUrl(document->fileUrl());
+}
+
 void DocumentController::clearRecentDocuments() {
   m_defaults.remove(kRecentKey);
   Q_EMIT recentDocumentsChanged();
+  Q_EMIT recentDocumentsCleared();
 }
 
 }  // namespace platform::ui

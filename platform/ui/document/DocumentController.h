@@ -60,9 +60,14 @@ class DocumentController : public QObject {
   virtual void addDocument(std::shared_ptr<Document> document);
   virtual void removeDocument(Document* document);
 
-  // Most recent first, at most maximumRecentDocumentCount, no duplicates.
-  QList<QUrl> recentDocumentUrls() const;
+  // Most recent first, at most maximumRecentDocumentCount, no duplicates. A
+  // subclass may tidy what the list refers to before answering it.
+  virtual QList<QUrl> recentDocumentUrls() const;
   void noteNewRecentDocumentUrl(const QUrl& url);
+  // Called for each document that opened: the default notes its file URL,
+  // when it has one; a subclass decides which documents are recent.
+  virtual void noteNewRecentDocument(Document* document);
+  // Empties the list, then emits recentDocumentsCleared.
   void clearRecentDocuments();
   static constexpr int kMaximumRecentDocumentCount = 10;
 
@@ -70,6 +75,8 @@ class DocumentController : public QObject {
   void documentAdded(platform::ui::Document* document);
   void documentRemoved(platform::ui::Document* document);
   void recentDocumentsChanged();
+  // After the user's clearing has emptied the list.
+  void recentDocumentsCleared();
 
  private:
   UserDefaults& m_defaults;

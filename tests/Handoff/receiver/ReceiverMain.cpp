@@ -7,9 +7,11 @@
 //                                 outcome ("0" also writes a resolved text
 //                                 into the merged file), "quit" (accept, then
 //                                 end without an outcome), "refuse" (close
-//                                 the connection without answering) or
+//                                 the connection without answering),
 //                                 "none" (accept and keep the session open);
-//                                 "refuse" ends the receiver at once
+//                                 "refuse" ends the receiver at once; or
+//                                 "unopenable" (accept, then tell a tool that
+//                                 asks that nothing could be opened)
 //   VANTRY_TEST_RECEIVER_DELAY_MS how long to wait before the outcome (200)
 // It ends by itself after 60 s without a request.
 
@@ -22,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -75,22 +78,33 @@ int main(int argc, char** argv) {
   idle.setInterval(60000);
   QObject::connect(&idle, &QTimer::timeout, &app, &QCoreApplication::quit);
 
-  HandoffListener listener([&](const HandoffRequest& request) -> HandoffReply {
-    idle.start();
-    appendToLog(request.encode());
-    for (const QString& document : request.documents) {
-      const QUrl folder = platform::fileUrl(document);
-      if (DiffToolMetaData::exists(folder)) {
-        holds.push_back(std::make_unique<DiffToolSessionHold>(document));
-      } else if (MergeToolMetaData::exists(folder)) {
-        if (outcome == QLatin1String("refuse")) ::_exit(3);
-        const MergeToolMetaData metadata = MergeToolMetaData::load(folder);
-        QTimer::singleShot(delay > 0 ? delay : 200, &app,
-                           [metadata, outcome] { finishMerge(metadata, outcome); });
-      }
-    }
-    return HandoffReply{};
-  });
+  HandoffListener listener(
+      [&](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) -> HandoffReply {
+        idle.start();
+        appendToLog(request.encode());
+        if (outcome == QLatin1String("unopenable") && (!request.documents.isEmpty() || request.url)) {
+          const QString name = request.documents.isEmpty() ? request.url->fileName()
+                                                           : QFileInfo(request.documents.first()).fileName();
+          QTimer::singleShot(delay > 0 ? delay : 200, &app, [report, name] {
+            report({1, QStringLiteral("The document \u201C%1\u201D could not be opened.").arg(name)});
+          });
+          HandoffReply accepted;
+          accepted.outcomeFollows = true;
+          return accepted;
+        }
+        for (const QString& document : request.documents) {
+          const QUrl folder = platform::fileUrl(document);
+          if (DiffToolMetaData::exists(folder)) {
+            holds.push_back(std::make_unique<DiffToolSessionHold>(document));
+          } else if (MergeToolMetaData::exists(folder)) {
+            if (outcome == QLatin1String("refuse")) ::_exit(3);
+            const MergeToolMetaData metadata = MergeToolMetaData::load(folder);
+            QTimer::singleShot(delay > 0 ? delay : 200, &app,
+                               [metadata, outcome] { finishMerge(metadata, outcome); });
+          }
+        }
+        return HandoffReply{};
+      });
   try {
     listener.listen();
   } catch (const HandoffError& error) {

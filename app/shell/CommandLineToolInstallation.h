@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace vantry::app {
+
+// A failure to install the command-line tool, worded for the user.
+class CommandLineToolError : public std::runtime_error {
+ public:
+  explicit CommandLineToolError(const QString& description)
+      : std::runtime_error(description.toStdString()), m_description(description) {}
+  const QString& description() const { return m_description; }
+
+ private:
+  QString m_description;
+};
+
+// The command-line tool on the user's path: a symbolic link named "vantry"
+// in a folder of the user's home (a setting; ~/.local/bin unless set) that
+// leads to the tool of this build. Nothing is cached: every question reads
+// the file system. Never writes outside the home folder, and never
+// replaces anything but a link to a tool without being told to.
+class CommandLineToolInstallation {
+ public:
+  static inline const QString kFolderKey = QStringLiteral("commandLineToolFolder");
+  static inline const QString kLinkName = QStringLiteral("vantry");
+
+  enum class Status {
+    installed,    // the link leads, through any chain of links, to this build's tool
+    absent,       // nothing of that name in the folder
+    otherBuild,   // a link to a "vantry" that is not this build's (moved, removed or another copy)
+    foreignFile,  // a file, folder or link of some other kind: replaced only when the user agrees
+  };
+
+  // `toolPath` is this build's tool.
+  CommandLineToolInstallation(platform::UserDefaults& defaults, QString toolPath);
+
+  // The tool beside the running application.
+  static QString bundledToolPath();
+
+  // The folder from the setting, "~" standing for the home folder.
+  QString folder() const;
+  QString linkPath() const;
+  const QString& toolPath() const { return m_toolPath; }
+
+  Status status() const;
+  bool isInstalled() const { return status() == Status::installed; }
+
+  // Makes the link, creating the folder when needed; replaces a link to
+  // another build, and anything else of that name (but a folder) only with
+  // `replaceForeignFile`. The new link takes the old one's place in one
+  // step. Throws CommandLineToolError.
+  void install(bool replaceForeignFile);
+
+ private:
+  void checkFolderIsTheUsers(const QString& folder) const;
+
+  platform::UserDefaults& m_defaults;
+  QString m_toolPath;
+};
+
+}  // namespace vantry::app
