@@ -21,8 +21,8 @@ using platform::ui::DocumentError;
 namespace {
 
 DocumentError userCancelled() {
-  return DocumentError(platform::ui::L("document.error.cancelled", "The operation was cancelled."),
-                       QString());
+  return DocumentError::cancelled(
+      platform::ui::L("document.error.cancelled", "The operation was cancelled."));
 }
 
 }  // namespace
@@ -209,6 +209,7 @@ void DocumentController::newDocument() {
 }
 
 void DocumentController::presentError(const DocumentError& error) {
+  if (error.isCancellation()) return;
   platform::ui::AlertPresenter::current().present(
       {platform::ui::Alert::Style::warning, error.message(), error.reason(), {}}, nullptr, [](int) {});
 }

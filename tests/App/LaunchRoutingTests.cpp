@@ -225,8 +225,11 @@ TEST_F(GroupingTest, CancellingTheQuestionOpensNothing) {
   const OpenResult result = open(QStringLiteral("repo/a.txt"));
   EXPECT_TRUE(result.called);
   EXPECT_EQ(result.document, nullptr);
-  EXPECT_TRUE(result.error);
+  ASSERT_TRUE(result.error);
+  EXPECT_TRUE(result.error->isCancellation());
   EXPECT_TRUE(m_fixture.controller->documents().empty());
+  DocumentController::presentError(*result.error);
+  EXPECT_EQ(alerts.shown.size(), 1u) << "the user is not told what they just cancelled";
 }
 
 TEST(LaunchQueue, FilesOpenedDuringLaunchWaitAndGroup) {

@@ -170,6 +170,7 @@ void Document::close() {
 }
 
 void Document::presentError(const DocumentError& error) const {
+  if (error.isCancellation()) return;
   Alert alert;
   alert.style = Alert::Style::critical;
   alert.messageText = error.message();
