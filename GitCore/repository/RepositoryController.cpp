@@ -21,10 +21,11 @@ std::shared_ptr<RepositoryController> RepositoryController::make(
   controller->m_submoduleTracker = std::move(submoduleTracker);
   controller->m_commitDiffManager = CommitDiffManager::make(controller);
   const std::weak_ptr<RepositoryController> weak = controller;
-  controller->m_commitSignatureResolver = CommitSignatureResolver::make([weak]() -> std::shared_ptr<Repository> {
-    const std::shared_ptr<RepositoryController> owner = weak.lock();
-    return owner ? owner->repository() : nullptr;
-  });
+  controller->m_commitSignatureResolver =
+      CommitSignatureResolver::make([weak]() -> std::shared_ptr<Repository> {
+        const std::shared_ptr<RepositoryController> owner = weak.lock();
+        return owner ? owner->repository() : nullptr;
+      });
   return controller;
 }
 

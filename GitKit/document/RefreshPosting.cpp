@@ -58,10 +58,9 @@ void postRefresh(RefreshTrigger trigger, RefreshContext context, const std::shar
   const QStringList names = trigger.notificationNames();
   if (names.isEmpty()) return;
   platform::NotificationQueue& queue = platform::NotificationQueue::defaultQueue();
-  const unsigned coalescing =
-      isSynchronous(context) ? platform::NotificationQueue::coalesceNone
-                             : platform::NotificationQueue::coalesceOnName |
-                                   platform::NotificationQueue::coalesceOnSender;
+  const unsigned coalescing = isSynchronous(context) ? platform::NotificationQueue::coalesceNone
+                                                     : platform::NotificationQueue::coalesceOnName |
+                                                           platform::NotificationQueue::coalesceOnSender;
   for (const QString& name : names)
     queue.enqueue(platform::Notification{name, object, {}}, postingStyle(context), coalescing);
 }
@@ -76,7 +75,8 @@ void postRefreshOnMain(RefreshTrigger trigger, RefreshContext context, const std
     platform::DispatchQueue::main().sync([&] { postRefresh(trigger, context, object); });
     return;
   }
-  platform::DispatchQueue::main().async([trigger, context, object] { postRefresh(trigger, context, object); });
+  platform::DispatchQueue::main().async(
+      [trigger, context, object] { postRefresh(trigger, context, object); });
 }
 
 }  // namespace vantry

@@ -62,9 +62,15 @@ TEST(RefreshContextStack, OuterSynchronousContextsWin) {
   };
   const std::vector<Case> cases = {
       {"empty stack reads none", {}, RefreshContext::none},
-      {"filesystem inside manual", {RefreshContext::manual, RefreshContext::filesystem}, RefreshContext::manual},
-      {"manual inside filesystem", {RefreshContext::filesystem, RefreshContext::manual}, RefreshContext::manual},
-      {"lowPriority inside none", {RefreshContext::none, RefreshContext::lowPriority}, RefreshContext::lowPriority},
+      {"filesystem inside manual",
+       {RefreshContext::manual, RefreshContext::filesystem},
+       RefreshContext::manual},
+      {"manual inside filesystem",
+       {RefreshContext::filesystem, RefreshContext::manual},
+       RefreshContext::manual},
+      {"lowPriority inside none",
+       {RefreshContext::none, RefreshContext::lowPriority},
+       RefreshContext::lowPriority},
       {"programmatic inside preparation",
        {RefreshContext::preparation, RefreshContext::programmatic},
        RefreshContext::preparation},
