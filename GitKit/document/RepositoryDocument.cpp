@@ -64,10 +64,12 @@ void RepositoryDocument::read(const QUrl& url, const QString& /*type*/) { beginO
 
 void RepositoryDocument::beginOpening(const QUrl& url) {
   const auto self = std::static_pointer_cast<RepositoryDocument>(shared_from_this());
+  m_openPending = true;
   platform::DispatchQueue::main().async([self, url] { self->runOpen(url); });
 }
 
 void RepositoryDocument::runOpen(const QUrl& url) {
+  if (!m_openPending) return;
   try {
     openRepositoryIfNeeded(url, false, false);
   } catch (...) {
@@ -107,6 +109,7 @@ void RepositoryDocument::keepRepositoryBookmark(std::shared_ptr<BookmarkManager:
 }
 
 void RepositoryDocument::openRepositoryIfNeeded(const std::optional<QUrl>& url, bool create, bool lenient) {
+  m_openPending = false;
   const std::shared_ptr<RepositoryController> controller = repositoryController();
   if (controller->repository()) return;
   const std::optional<QUrl> target = resolvedRepositoryURL(resolvingSymlinks(url));

@@ -64,8 +64,9 @@ class RepositoryDocument : public platform::ui::Document,
 
   // Starts the open of `url` and returns at once.
   void read(const QUrl& url, const QString& type) override;
-  // Runs the open of `url` on a later turn of the main queue; the queued
-  // work holds the document.
+  // Runs the open of `url` on a later turn of the main queue, unless an open
+  // was tried in the meantime (the document controller opens a document as
+  // it adds it); the queued work holds the document.
   void beginOpening(const QUrl& url);
 
   std::shared_ptr<RepositoryController> repositoryController() const override;
@@ -264,6 +265,7 @@ class RepositoryDocument : public platform::ui::Document,
   bool m_showingIgnored = false;
   std::shared_ptr<OursTheirsSelections> m_oursTheirsSelections;
   QUrl m_previousFileUrl;
+  bool m_openPending = false;  // a queued open that no other open came before
 };
 
 }  // namespace vantry
