@@ -58,6 +58,20 @@ std::shared_ptr<Diff> computeTwoWayDiff(const std::shared_ptr<Repository>& repos
   }
 }
 
+// The path with the links of its deepest existing folder resolved; the
+// part below it, which does not exist yet, kept as written.
+QString resolvedPath(const QString& path) {
+  QString existing = path;
+  QString rest;
+  while (!QFileInfo::exists(existing)) {
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) return path;
+    rest = existing.mid(slash) + rest;
+    existing.truncate(slash);
+  }
+  return QFileInfo(existing).canonicalFilePath() + rest;
+}
+
 }  // namespace
 
 void RepositoryDocument::twoWayDiff(std::function<void(std::shared_ptr<Diff>)> done) {
@@ -102,12 +116,10 @@ std::optional<QUrl> RepositoryDocument::itemUrl(const QString& relativePath) con
   const QString base = QDir::cleanPath(fileUrl().toLocalFile());
   const QString joined = QDir::cleanPath(base + QLatin1Char('/') + relativePath);
   if (joined == base || !isAncestorPath(base, joined)) return std::nullopt;
-  // A link inside the repository must not lead out of it either.
-  const QString canonicalBase = QFileInfo(base).canonicalFilePath();
-  const QString canonical = QFileInfo(joined).canonicalFilePath();
-  if (!canonical.isEmpty() && !canonicalBase.isEmpty() &&
-      (canonical == canonicalBase || !isAncestorPath(canonicalBase, canonical)))
-    return std::nullopt;
+  // Nor may a link inside the repository lead out of it.
+  const QString realBase = resolvedPath(base);
+  const QString real = resolvedPath(joined);
+  if (real == realBase || !isAncestorPath(realBase, real)) return std::nullopt;
   return QUrl::fromLocalFile(joined);
 }
 

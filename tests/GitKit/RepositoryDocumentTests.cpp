@@ -142,3 +142,15 @@ TEST_F(RepositoryDocumentTest, MessageDidChangeCarriesTheFirstCommitMessage) {
   EXPECT_EQ(notificationMessage(log.received.back())->trimmed(), QStringLiteral("the subject"));
   EXPECT_EQ(notificationMessage(platform::Notification{QStringLiteral("other"), nullptr, {}}), std::nullopt);
 }
+
+TEST_F(RepositoryDocumentTest, OpeningItemsOfADiffStaysInsideTheRepository) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  QTemporaryDir outside;
+  ASSERT_TRUE(QFile::link(outside.path(), repo.filePath(QStringLiteral("link-out"))));
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  RecordingWorkspace workspace;
+  document->open({QStringLiteral("a.txt"), QStringLiteral("../outside.txt"), QStringLiteral("/etc/passwd"),
+                  QStringLiteral("dir/../../x"), QStringLiteral("link-out/f.txt"), QStringLiteral(".")});
+  EXPECT_EQ(workspace.opened, QList<QUrl>{QUrl::fromLocalFile(repo.filePath(QStringLiteral("a.txt")))});
+}
