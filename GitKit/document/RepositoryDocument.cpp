@@ -44,6 +44,7 @@ RepositoryDocument::RepositoryDocument() {
     m_previousFileUrl = url;
     fileUrlDidChange(previous);
   });
+  add(kDeselectAllCommand, [this](const platform::ui::Command&) { clearSelectedRelativePaths(); });
   // Ends the bookmark's scoped access unless something else holds it.
   connect(this, &Document::closed, this, [this] { m_repositoryBookmark.reset(); });
 }

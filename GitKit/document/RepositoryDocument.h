@@ -54,6 +54,8 @@ class RepositoryDocument : public platform::ui::Document,
   static constexpr std::chrono::milliseconds kCommitDiffThrottle{100};
   // The refresh publishers deliver at most one notification per interval.
   static constexpr std::chrono::milliseconds kRefreshThrottle{100};
+  // The command that empties the file selection of the current context.
+  static inline const QString kDeselectAllCommand = QStringLiteral("deselectAll");
 
   RepositoryDocument();
   ~RepositoryDocument() override;

@@ -61,8 +61,10 @@ TEST_F(SelectionTest, SelectedPathsPostAFileSelectionRefreshOnlyWhenTheyChange) 
   EXPECT_EQ(log.count(kFileSelection), 1);
 
   document->setDiffContext(DiffContext::commit);
-  document->clearSelectedRelativePaths();  // adds the empty entry
-  document->clearSelectedRelativePaths();
+  const platform::ui::Command deselectAll{RepositoryDocument::kDeselectAllCommand, {}, {}};
+  ASSERT_TRUE(document->handles(deselectAll.name));
+  document->perform(deselectAll);  // adds the empty entry
+  document->perform(deselectAll);
   EXPECT_EQ(log.count(kFileSelection), 2);
   EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit), QStringList());
   EXPECT_TRUE(document->selectedRelativePaths().contains(DiffContext::commit));
