@@ -1,3 +1,4 @@
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitKit/document/RefreshPosting.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -130,4 +131,20 @@ TEST_F(RepositoryWindowTest, DeferredTasksRunInPreparationOnceTheWindowHasItsDoc
   pumpMainFor(std::chrono::milliseconds(50));
   EXPECT_EQ(ran.size(), 2u);
   EXPECT_EQ(later->deferredTaskCount(), 0u);
+}
+
+TEST_F(RepositoryWindowTest, WatchingStopsWhileTheWindowIsHidden) {
+  const std::shared_ptr<RepositoryStatus> status = document->repositoryController()->status();
+  ASSERT_NE(status, nullptr);
+  window->show();
+  window->hide();
+  const std::uint64_t before = status->filesystemUpdateCount();
+  repo.writeFile(QStringLiteral("hidden.txt"), QStringLiteral("x\n"));
+  pumpMainFor(std::chrono::milliseconds(1500));
+  EXPECT_EQ(status->filesystemUpdateCount(), before);
+
+  window->show();
+  repo.writeFile(QStringLiteral("shown.txt"), QStringLiteral("x\n"));
+  EXPECT_TRUE(
+      pumpMainUntil([&] { return status->filesystemUpdateCount() > before; }, std::chrono::seconds(8)));
 }
