@@ -7,6 +7,9 @@
 #include "platform/CrashReporter.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace vantry;
 using namespace vantry::test;
 

@@ -7,7 +7,9 @@
 
 #include <QFontMetricsF>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -269,4 +271,26 @@ TEST_F(SelectionTest, VisibleLineCountFollowsTheWindowHeight) {
     EXPECT_EQ(document->maxVisibleLineCount(), expected);
   }
   EXPECT_LE(document->maxVisibleLineCount(), 0);
+}
+
+TEST_F(SelectionTest, TheSelectionMaySetFromAnotherThread) {
+  NotificationLog log({QStringLiteral("com.quendar.GitKit.selectedHistoryDidChangeNotification")},
+                      document->notificationObject());
+  const Changeset second = Changeset::forCommit(commit(*document, secondSha));
+  std::vector<Changeset> seen;
+  const platform::Subscription subscription =
+      document->selectedChangesetsPublisher().subscribe([&](const std::vector<Changeset>& selection) {
+        if (!selection.empty()) seen = selection;
+      });
+  std::atomic<bool> returned{false};
+  std::thread setter([&] {
+    document->selectChangeset(second);
+    // Announced on the main thread before the setter returned.
+    EXPECT_EQ(log.received.size(), 1u);
+    returned = true;
+  });
+  EXPECT_TRUE(pumpMainUntil([&] { return returned.load(); }));
+  setter.join();
+  EXPECT_EQ(seen, std::vector<Changeset>{second});
+  EXPECT_EQ(document->firstChangeset(), second);
 }
