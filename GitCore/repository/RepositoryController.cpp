@@ -1,5 +1,7 @@
 #include "GitCore/repository/RepositoryController.h"
 
+#include "GitCore/diff/CommitDiffManager.h"
+#include "GitCore/git/CommitSignatureResolver.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryLifecycleManager.h"
 #include "GitCore/repository/ConflictStatus.h"
@@ -17,6 +19,13 @@ std::shared_ptr<RepositoryController> RepositoryController::make(
   auto submoduleTracker = std::make_shared<SubmoduleTracker>(controller);
   submoduleTracker->start();
   controller->m_submoduleTracker = std::move(submoduleTracker);
+  controller->m_commitDiffManager = CommitDiffManager::make(controller);
+  const std::weak_ptr<RepositoryController> weak = controller;
+  controller->m_commitSignatureResolver =
+      CommitSignatureResolver::make([weak]() -> std::shared_ptr<Repository> {
+        const std::shared_ptr<RepositoryController> owner = weak.lock();
+        return owner ? owner->repository() : nullptr;
+      });
   return controller;
 }
 

@@ -15,6 +15,8 @@
 
 namespace vantry {
 
+class CommitDiffManager;
+class CommitSignatureResolver;
 class ConflictStatus;
 class RebaseTracker;
 class ReferenceManager;
@@ -32,7 +34,9 @@ class RepositoryController : public std::enable_shared_from_this<RepositoryContr
   using Status = RepositoryStatus;
 
   // The delegate is held weakly. The submodule tracker is made here and
-  // subscribes to the delegate's refreshes.
+  // subscribes to the delegate's refreshes; the commit-diff client and the
+  // signature resolver are made here too and read the repository once it
+  // is open.
   static std::shared_ptr<RepositoryController> make(
       const std::shared_ptr<RepositoryControllerDelegate>& delegate);
   ~RepositoryController();
@@ -52,6 +56,10 @@ class RepositoryController : public std::enable_shared_from_this<RepositoryContr
   const std::shared_ptr<ReferenceManager>& referenceManager() const { return m_referenceManager; }
   const std::shared_ptr<SubmoduleTrackerProtocol>& submoduleTracker() const { return m_submoduleTracker; }
   const std::shared_ptr<RebaseTracker>& rebaseTracker() const { return m_rebaseTracker; }
+  const std::shared_ptr<CommitDiffManager>& commitDiffManager() const { return m_commitDiffManager; }
+  const std::shared_ptr<CommitSignatureResolver>& commitSignatureResolver() const {
+    return m_commitSignatureResolver;
+  }
 
   // Runs `body` holding the workspace-diff lock, counting the hold on the
   // calling thread; the count falls and the lock is released on return and
@@ -85,6 +93,8 @@ class RepositoryController : public std::enable_shared_from_this<RepositoryContr
   std::shared_ptr<ReferenceManager> m_referenceManager;
   std::shared_ptr<SubmoduleTrackerProtocol> m_submoduleTracker;
   std::shared_ptr<RebaseTracker> m_rebaseTracker;
+  std::shared_ptr<CommitDiffManager> m_commitDiffManager;
+  std::shared_ptr<CommitSignatureResolver> m_commitSignatureResolver;
 };
 
 template <class F>

@@ -1,5 +1,8 @@
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 
+#include "GitKit/document/RepositoryDocument.h"
+#include "platform/DispatchQueue.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -21,6 +24,20 @@ void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document
   platform::ui::Document* added = document.get();
   const bool wasOpen =
       std::ranges::any_of(documents(), [&](const auto& held) { return held.get() == added; });
+  // A repository document opens its repository before it joins the list and
+  // before its windows are made; one that cannot is shown its error and
+  // closed, and never joins.
+  if (auto* repositoryDocument = qobject_cast<RepositoryDocument*>(added); repositoryDocument && !wasOpen) {
+    try {
+      const QUrl url = repositoryDocument->fileUrl();
+      repositoryDocument->openRepositoryIfNeeded(url.isEmpty() ? std::nullopt : std::optional(url), false,
+                                                 false);
+    } catch (...) {
+      repositoryDocument->presentError(std::current_exception());
+      platform::DispatchQueue::main().async([document] { document->close(); });
+      return;
+    }
+  }
   platform::ui::DocumentController::addDocument(std::move(document));
   if (!wasOpen) Q_EMIT didOpenDocument(added);
 }

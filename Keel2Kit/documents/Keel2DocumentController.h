@@ -31,6 +31,7 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   // answers. Throws DocumentError.
   QString typeForContents(const QUrl& url) const override;
 
+  // A repository document is added only once its repository opened.
   void addDocument(std::shared_ptr<platform::ui::Document> document) override;
   void removeDocument(platform::ui::Document* document) override;
 

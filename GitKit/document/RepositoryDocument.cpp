@@ -1,0 +1,241 @@
+#include "GitKit/document/RepositoryDocument.h"
+
+#include "GitCore/git/Process.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RepositoryDiscovery.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/repository/PublisherOperators.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/OursTheirsSelections.h"
+#include "GitKit/document/PermissionError.h"
+#include "GitKit/document/RefreshPosting.h"
+#include "GitKit/document/RepositoryWindow.h"
+#include "GitKit/document/RepositoryWindowController.h"
+#include "Utilities/WeakPublisher.h"
+#include "platform/DispatchQueue.h"
+#include "platform/ui/document/WindowController.h"
+#include "themes/FontManager.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantry {
+
+namespace {
+
+// The URL with symbolic links resolved; a path that does not exist stays
+// as it is.
+std::optional<QUrl> resolvingSymlinks(const std::optional<QUrl>& url) {
+  if (!url || !url->isLocalFile()) return url;
+  const QString canonical = QFileInfo(url->toLocalFile()).canonicalFilePath();
+  return canonical.isEmpty() ? url : QUrl::fromLocalFile(canonical);
+}
+
+}  // namespace
+
+RepositoryDocument::RepositoryDocument() {
+  connect(this, &Document::fileUrlChanged, this, [this](const QUrl& url) {
+    const QUrl previous = m_previousFileUrl;
+    m_previousFileUrl = url;
+    fileUrlDidChange(previous);
+  });
+  add(kDeselectAllCommand, [this](const platform::ui::Command&) { clearSelectedRelativePaths(); });
+  // Ends the bookmark's scoped access unless something else holds it.
+  connect(this, &Document::closed, this, [this] { m_repositoryBookmark.reset(); });
+}
+
+RepositoryDocument::~RepositoryDocument() = default;
+
+std::shared_ptr<void> RepositoryDocument::notificationObject() {
+  return std::static_pointer_cast<void>(shared_from_this());
+}
+
+std::shared_ptr<ChangesetContext> RepositoryDocument::sharedChangesetContext() {
+  return std::shared_ptr<ChangesetContext>(shared_from_this(), static_cast<ChangesetContext*>(this));
+}
+
+// --- Opening ---------------------------------------------------------------
+
+void RepositoryDocument::read(const QUrl& url, const QString& /*type*/) { beginOpening(url); }
+
+void RepositoryDocument::beginOpening(const QUrl& url) {
+  const auto self = std::static_pointer_cast<RepositoryDocument>(shared_from_this());
+  m_openPending = true;
+  platform::DispatchQueue::main().async([self, url] { self->runOpen(url); });
+}
+
+void RepositoryDocument::runOpen(const QUrl& url) {
+  if (!m_openPending) return;
+  try {
+    openRepositoryIfNeeded(url, false, false);
+  } catch (...) {
+    presentError(std::current_exception());
+  }
+}
+
+std::shared_ptr<RepositoryController> RepositoryDocument::repositoryController() const {
+  if (!m_repositoryController) {
+    auto* self = const_cast<RepositoryDocument*>(this);
+    m_repositoryController = RepositoryController::make(std::shared_ptr<RepositoryControllerDelegate>(
+        self->shared_from_this(), static_cast<RepositoryControllerDelegate*>(self)));
+  }
+  return m_repositoryController;
+}
+
+void RepositoryDocument::addRepositoryWindowController(
+    std::unique_ptr<RepositoryWindowController> controller) {
+  RepositoryWindowController* added = controller.get();
+  addWindowController(std::move(controller));
+  added->documentDidChange();
+}
+
+RepositoryWindow* RepositoryDocument::repositoryWindow() const {
+  const std::vector<platform::ui::WindowController*> controllers = windowControllers();
+  if (controllers.empty()) return nullptr;
+  return qobject_cast<RepositoryWindow*>(controllers.front()->window());
+}
+
+bool RepositoryDocument::isShowingSheet() const {
+  const RepositoryWindow* window = repositoryWindow();
+  return window && window->attachedSheet();
+}
+
+void RepositoryDocument::keepRepositoryBookmark(std::shared_ptr<BookmarkManager::Bookmark> bookmark) {
+  if (!m_repositoryBookmark) m_repositoryBookmark = std::move(bookmark);
+}
+
+void RepositoryDocument::openRepositoryIfNeeded(const std::optional<QUrl>& url, bool create, bool lenient) {
+  m_openPending = false;
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (controller->repository()) return;
+  const std::optional<QUrl> target = resolvedRepositoryURL(resolvingSymlinks(url));
+  try {
+    openRepository(target, create, lenient);
+  } catch (...) {
+    if (!lenient) throw;
+  }
+  if (controller->repository()) setUp();
+}
+
+std::optional<QUrl> RepositoryDocument::resolvedRepositoryURL(const std::optional<QUrl>& url) const {
+  return url;
+}
+
+std::optional<QUrl> RepositoryDocument::repositoryURL() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (controller->repository()) return resolvingSymlinks(controller->repository()->url());
+  if (fileUrl().isEmpty()) return std::nullopt;
+  return resolvingSymlinks(enclosingRepositoryURL(fileUrl()).value_or(fileUrl()));
+}
+
+void RepositoryDocument::openRepository(const std::optional<QUrl>& url, bool create, bool lenient) {
+  if (!url || url->isEmpty()) throw PermissionError();
+  const QString indexPath = url->toLocalFile() + QStringLiteral("/.git/index");
+  // access() asks with the process's own rights, which is what opening will
+  // meet.
+  if (!lenient && QFileInfo::exists(indexPath) &&
+      ::access(QFile::encodeName(indexPath).constData(), R_OK) != 0)
+    throw PermissionError();
+  repositoryController()->openRepository(*resolvingSymlinks(url), create);
+}
+
+void RepositoryDocument::setUp() {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (controller->conflictStatus())
+    m_oursTheirsSelections = OursTheirsSelections::make(controller->conflictStatus());
+  if (observesSelectedCommitDiff()) {
+    const std::optional<platform::Publisher<InternalCommitDiffResult>> results = commitDiffResultPublisher();
+    if (!results) {
+      m_selectedCommitDiffListener.reset();
+    } else {
+      const std::weak_ptr<Document> weak = weak_from_this();
+      m_selectedCommitDiffListener =
+          publishers::throttle(*results, kCommitDiffThrottle)
+              .subscribe([weak](const InternalCommitDiffResult& result) {
+                if (const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock()))
+                  self->receiveCommitDiff(std::make_shared<InternalCommitDiffResult>(result));
+              });
+    }
+  }
+  makeCommitList();
+}
+
+void RepositoryDocument::fileUrlDidChange(const QUrl& previous) {
+  const std::optional<QUrl> before =
+      previous.isEmpty() ? std::nullopt : resolvingSymlinks(std::optional<QUrl>(previous));
+  const std::optional<QUrl> now =
+      fileUrl().isEmpty() ? std::nullopt : resolvingSymlinks(std::optional<QUrl>(fileUrl()));
+  if (before == now) return;
+  const std::weak_ptr<Document> weak = weak_from_this();
+  platform::DispatchQueue::main().async([weak] {
+    const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock());
+    if (!self) return;
+    RepositoryWindow* window = self->repositoryWindow();
+    if (auto* controller =
+            window ? qobject_cast<RepositoryWindowController*>(platform::ui::WindowController::of(window))
+                   : nullptr)
+      controller->updateWatchingForOcclusion();
+  });
+}
+
+void RepositoryDocument::requestRefresh(RefreshTrigger trigger) {
+  if (const std::shared_ptr<RepositoryControllerDelegate> delegate = repositoryController()->delegate())
+    delegate->refresh(trigger, RefreshContext::programmatic);
+}
+
+std::optional<Process> RepositoryDocument::gitProcess(const QStringList& arguments) const {
+  const std::optional<QUrl> url = repositoryURL();
+  if (!url) return std::nullopt;
+  return Process::gitProcess(arguments, *url);
+}
+
+std::shared_ptr<CommitSignatureResolver> RepositoryDocument::commitSignatureResolver() const {
+  return repositoryController()->commitSignatureResolver();
+}
+
+// --- Refresh centre ----------------------------------------------------------
+
+void RepositoryDocument::refresh(RefreshTrigger trigger, RefreshContext context) {
+  postRefreshOnMain(trigger, context, notificationObject());
+}
+
+platform::Publisher<platform::Notification> RepositoryDocument::refreshPublisher(RefreshTrigger trigger) {
+  const std::weak_ptr<void> object = notificationObject();
+  std::optional<platform::Publisher<platform::Notification>> merged;
+  for (const QString& name : trigger.notificationNames()) {
+    platform::Publisher<platform::Notification> one = weakPublisher(name, object);
+    merged = merged ? publishers::merge(*merged, one) : one;
+  }
+  if (!merged) return publishers::empty<platform::Notification>();
+  return publishers::throttle(*merged, kRefreshThrottle);
+}
+
+int RepositoryDocument::maxVisibleLineCount() const {
+  if (!platform::DispatchQueue::isMainThread()) return m_maxVisibleLineCount;
+  const RepositoryWindow* window = repositoryWindow();
+  if (!window) return kDefaultMaxVisibleLineCount;
+  const QFontMetricsF metrics(FontManager::font());
+  const double lineHeight = metrics.ascent() + metrics.descent() + 2;
+  const int value = int(std::ceil((window->contentHeight() - 100) / lineHeight));
+  const int count = std::min(value, kDefaultMaxVisibleLineCount);
+  m_maxVisibleLineCount = count;
+  return count;
+}
+
+void RepositoryDocument::postMessageDidChange() {
+  const std::weak_ptr<Document> weak = weak_from_this();
+  platform::DispatchQueue::main().async([weak] {
+    const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock());
+    if (!self) return;
+    platform::NotificationCenter::defaultCenter().post(
+        changesetNotifications::kMessageDidChange, self->notificationObject(),
+        {{changesetNotifications::kMessageKey, self->firstCommitMessage().value_or(QString())}});
+  });
+}
+
+}  // namespace vantry

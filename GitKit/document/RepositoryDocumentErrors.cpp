@@ -1,0 +1,91 @@
+#include "GitKit/document/DisplayableError.h"
+#include "GitKit/document/RepositoryDocument.h"
+#include "GitKit/document/RepositoryWindow.h"
+#include "Utilities/Concurrency.h"
+#include "platform/CrashReporter.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+
+namespace vantry {
+
+namespace {
+
+// The alert presenter has no text area of its own, so long output goes
+// below the message.
+platform::ui::Alert withDetail(ErrorAlert alert) {
+  if (alert.detailText && !alert.detailText->isEmpty()) {
+    if (!alert.alert.informativeText.isEmpty()) alert.alert.informativeText += QStringLiteral("\n\n");
+    alert.alert.informativeText += *alert.detailText;
+  }
+  return alert.alert;
+}
+
+platform::ui::DocumentError documentError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const platform::ui::DocumentError& known) {
+    return known;
+  } catch (...) {
+  }
+  return platform::ui::DocumentError(platform::ui::L("Operation Failed", "Operation Failed"),
+                                     errorDescription(error));
+}
+
+}  // namespace
+
+bool RepositoryDocument::presentError(const std::exception_ptr& error) {
+  return presentError(error, std::nullopt);
+}
+
+bool RepositoryDocument::presentError(const std::exception_ptr& error, const std::optional<QString>& title) {
+  if (!error) return false;
+  if (displayableError(error)) {
+    doOnMainNow([&] { presentDisplayable(error, title); });
+  } else {
+    doOnMainNow([&] { presentOtherError(error); });
+  }
+  return false;
+}
+
+void RepositoryDocument::presentDisplayable(const std::exception_ptr& error,
+                                            const std::optional<QString>& title) {
+  ErrorAlert alert;
+  displayableError(error)->configure(alert, title);
+  RepositoryWindow* window = repositoryWindow();
+  if (!window) {
+    platform::ui::AlertPresenter::current().present(withDetail(std::move(alert)), nullptr, {});
+    return;
+  }
+  // The answer may come after the document controller let go of the
+  // document; the sheet keeps it until then.
+  const auto self = std::static_pointer_cast<RepositoryDocument>(shared_from_this());
+  platform::ui::AlertPresenter::current().present(
+      withDetail(std::move(alert)), window,
+      [self, error](int button) { self->handleErrorResponse(button, error); });
+}
+
+void RepositoryDocument::presentOtherError(const std::exception_ptr& error) {
+  reportError(error);
+  platform::ui::Document::presentError(documentError(error));
+}
+
+void RepositoryDocument::reportError(const std::exception_ptr& error) const {
+  platform::Breadcrumb crumb;
+  crumb.message = QStringLiteral("Error: ") + errorDescription(error);
+  crumb.level = 4;
+  crumb.type = QStringLiteral("error");
+  platform::CrashReporter::addBreadcrumb(std::move(crumb));
+}
+
+void RepositoryDocument::handleErrorResponse(int /*button*/, const std::exception_ptr& /*error*/) {}
+
+void RepositoryDocument::showAlert(const QString& title, const std::optional<QString>& message) {
+  doOnMainNow([&] {
+    platform::ui::Alert alert;
+    alert.messageText = title;
+    alert.informativeText = message.value_or(QString());
+    platform::ui::AlertPresenter::current().present(alert, repositoryWindow(), {});
+  });
+}
+
+}  // namespace vantry

@@ -1,0 +1,129 @@
+#include "Keel2Kit/documents/Keel2BaseDocument.h"
+
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/Blob.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+#include "platform/DispatchQueue.h"
+
+namespace vantry {
+
+namespace {
+
+std::shared_ptr<const Keel2AttributedStringsProvider> provider(DiffToolResult result) {
+  if (auto* texts = std::get_if<DiffToolAttributedStrings>(&result))
+    return std::make_shared<DiffToolAttributedStrings>(std::move(*texts));
+  if (auto* binary = std::get_if<BinaryAttributedStringsProvider>(&result))
+    return std::make_shared<BinaryAttributedStringsProvider>(std::move(*binary));
+  return nullptr;
+}
+
+}  // namespace
+
+Keel2BaseDocument::Keel2BaseDocument() {
+  add(
+      kSwapSidesCommand, [this](const platform::ui::Command&) { swapSides(); },
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        state.enabled = secondChangeset().has_value();
+      });
+  // A comparison is never saved under another name.
+  add(
+      kSaveDocumentAsCommand, [](const platform::ui::Command&) {},
+      [](const platform::ui::Command&, platform::ui::CommandItemState& state) { state.enabled = false; });
+}
+
+Keel2BaseDocument::~Keel2BaseDocument() = default;
+
+void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
+  m_keel2URL = url;
+  RepositoryDocument::read(url, type);
+}
+
+bool Keel2BaseDocument::hasKeel2URL(const QUrl& url) const {
+  const std::optional<QUrl> own = keel2URL();
+  return own && *own == url;
+}
+
+void Keel2BaseDocument::setPathspec(QStringList pathspec) {
+  const bool wasEmpty = RepositoryDocument::pathspec().isEmpty();
+  RepositoryDocument::setPathspec(pathspec);
+  resetRelativePathsAndDeltaTypes();
+  if (!wasEmpty || pathspec.isEmpty()) return;
+  // The pending selection holds the document until it has run.
+  const auto self = std::static_pointer_cast<Keel2BaseDocument>(shared_from_this());
+  platform::DispatchQueue::main().async([self, first = pathspec.front()] {
+    SelectedRelativePaths paths = self->selectedRelativePaths();
+    paths[DiffContext::commit] = QStringList{first};
+    self->setSelectedRelativePaths(std::move(paths));
+  });
+}
+
+void Keel2BaseDocument::loadRelativePathsAndDeltaTypes(ListCompletion done) {
+  twoWayDiff([done = std::move(done)](const std::shared_ptr<Diff>& diff) {
+    RelativePathsAndDeltaTypes list;
+    if (diff) {
+      for (const DeltaLite& delta : diff->liteDeltas()) {
+        const QString* path = delta.sortPath();
+        list.emplace_back(path ? *path : QStringLiteral("<no name>"), delta.type);
+      }
+    }
+    done(std::move(list));
+  });
+}
+
+void Keel2BaseDocument::relativePathsAndDeltaTypesLoadingIfNeeded(ListCompletion done) {
+  if (const std::optional<RelativePathsAndDeltaTypes> stored = relativePathsAndDeltaTypes()) {
+    done(*stored);
+    return;
+  }
+  loadRelativePathsAndDeltaTypes(std::move(done));
+}
+
+void Keel2BaseDocument::makeAttributedStringsProvider(bool ignoreWhitespace, ProviderCompletion done) {
+  const QStringList commitPaths = selectedRelativePaths().value(DiffContext::commit);
+  if (!commitPaths.isEmpty()) {
+    makeProvider(commitPaths.front(), ignoreWhitespace, std::move(done));
+    return;
+  }
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  // An empty list is loaded once more before the document gives up.
+  auto withList = [weak, ignoreWhitespace, done](const RelativePathsAndDeltaTypes& list, auto retry) {
+    const auto self = std::static_pointer_cast<Keel2BaseDocument>(weak.lock());
+    if (!self) return done(nullptr);
+    if (!list.empty()) return self->makeProvider(list.front().first, ignoreWhitespace, done);
+    if (!retry) return done(nullptr);
+    self->loadRelativePathsAndDeltaTypes(
+        [weak, ignoreWhitespace, done](const RelativePathsAndDeltaTypes& again) {
+          const auto document = std::static_pointer_cast<Keel2BaseDocument>(weak.lock());
+          if (!document || again.empty()) return done(nullptr);
+          document->makeProvider(again.front().first, ignoreWhitespace, done);
+        });
+  };
+  relativePathsAndDeltaTypesLoadingIfNeeded(
+      [withList](const RelativePathsAndDeltaTypes& list) { withList(list, true); });
+}
+
+void Keel2BaseDocument::makeProvider(const QString& path, bool ignoreWhitespace, ProviderCompletion done) {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (!controller || !controller->repository()) {
+    done(nullptr);
+    return;
+  }
+  const std::optional<Changeset> first = firstChangeset();
+  const std::optional<Changeset> second = secondChangeset();
+  std::optional<Blob> left = first ? first->blob(path) : std::nullopt;
+  std::optional<Blob> right = second ? second->blob(path) : std::nullopt;
+  makeDiffToolAttributedStrings(path, std::move(left), std::move(right), ignoreWhitespace)
+      .then(this, [done = std::move(done)](DiffToolResult result) { done(provider(std::move(result))); });
+}
+
+void Keel2BaseDocument::swapSides() {
+  std::vector<Changeset> swapped;
+  if (const std::optional<Changeset> second = secondChangeset()) swapped.push_back(*second);
+  if (const std::optional<Changeset> first = firstChangeset()) swapped.push_back(*first);
+  setSelectedChangesets(std::move(swapped));
+  platform::NotificationCenter::defaultCenter().post(changesetNotifications::kSelectedHistoryDidChange,
+                                                     notificationObject());
+}
+
+}  // namespace vantry
