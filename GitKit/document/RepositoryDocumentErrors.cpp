@@ -10,13 +10,8 @@ namespace vantry {
 
 namespace {
 
-// The alert presenter has no text area of its own, so long output goes
-// below the message.
 platform::ui::Alert withDetail(ErrorAlert alert) {
-  if (alert.detailText && !alert.detailText->isEmpty()) {
-    if (!alert.alert.informativeText.isEmpty()) alert.alert.informativeText += QStringLiteral("\n\n");
-    alert.alert.informativeText += *alert.detailText;
-  }
+  if (alert.detailText) alert.alert.detailedText = *alert.detailText;
   return alert.alert;
 }
 

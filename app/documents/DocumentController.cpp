@@ -210,8 +210,10 @@ void DocumentController::newDocument() {
 
 void DocumentController::presentError(const DocumentError& error) {
   if (error.isCancellation()) return;
-  platform::ui::AlertPresenter::current().present(
-      {platform::ui::Alert::Style::warning, error.message(), error.reason(), {}}, nullptr, [](int) {});
+  platform::ui::Alert alert;
+  alert.messageText = error.message();
+  alert.informativeText = error.reason();
+  platform::ui::AlertPresenter::current().present(alert, nullptr, [](int) {});
 }
 
 std::shared_ptr<Document> DocumentController::heldDocument(Document* document) const {

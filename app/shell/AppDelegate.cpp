@@ -208,12 +208,10 @@ void AppDelegate::installCommandLineToolLink() {
     try {
       m_commandLineTool.install(replaceForeignFile);
     } catch (const CommandLineToolError& error) {
-      platform::ui::AlertPresenter::current().present(
-          {platform::ui::Alert::Style::warning,
-           L("command-line-tool.error.title", "The command line tool could not be installed."),
-           error.description(),
-           {}},
-          nullptr, [](int) {});
+      platform::ui::Alert alert;
+      alert.messageText = L("command-line-tool.error.title", "The command line tool could not be installed.");
+      alert.informativeText = error.description();
+      platform::ui::AlertPresenter::current().present(alert, nullptr, [](int) {});
     }
   };
   if (m_commandLineTool.status() != CommandLineToolInstallation::Status::foreignFile) {

@@ -81,7 +81,8 @@ TEST_F(RepositoryDocumentTest, DisplayableErrorsAreSheetsOnTheRepositoryWindowOt
   document->presentError(processError);
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.windows.back(), nullptr);  // no window: modal
-  EXPECT_EQ(alerts.shown.back().informativeText, QStringLiteral("Push failed.\n\nremote: denied"));
+  EXPECT_EQ(alerts.shown.back().informativeText, QStringLiteral("Push failed."));
+  EXPECT_EQ(alerts.shown.back().detailedText, QStringLiteral("remote: denied"));
   EXPECT_TRUE(document->responses.empty());
 
   auto controller = std::make_unique<RepositoryWindowController>(std::make_unique<RepositoryWindow>());

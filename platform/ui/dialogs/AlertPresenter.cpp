@@ -17,6 +17,7 @@ class MessageBoxPresenter final : public AlertPresenter {
     box->setIcon(iconOf(alert.style));
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
+    if (!alert.detailedText.isEmpty()) box->setDetailedText(alert.detailedText);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{L("alert.ok", "OK")} : alert.buttons;
     QList<QAbstractButton*> buttons;
     for (const QString& title : titles) buttons.append(box->addButton(title, QMessageBox::AcceptRole));

@@ -16,6 +16,8 @@ struct Alert {
   QString informativeText;
   // The first button is the default one; none means a single "OK".
   QStringList buttons;
+  // Long output (a command's), shown in a scrolling area of its own.
+  QString detailedText;
 };
 
 // Shows alerts. The process uses message boxes; tests install a presenter
