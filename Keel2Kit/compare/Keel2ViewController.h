@@ -24,10 +24,12 @@ class StaticMiniDiffManager;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
-// The compare view: two panes side by side joined by the link strip, kept
+// The compare view: two panes side by side joined by the link strip, or
+// for a merge three (left, the editable merged result, right), kept
 // scrolled together segment by segment, with stepping from change to
-// change. Every user action is an operation here; the widgets forward
-// their events. Main thread only.
+// change and the choose actions that copy a side's segment text into the
+// merged result. Every user action is an operation here; the widgets
+// forward their events. Main thread only.
 class Keel2ViewController : public QWidget {
   Q_OBJECT
 
@@ -40,6 +42,8 @@ class Keel2ViewController : public QWidget {
   MergeSplitViewController* mergeSplitViewController() const;
   MergeToolTextViewController* leftPane() const;
   MergeToolTextViewController* rightPane() const;
+  // The merged result's pane; none while two panes are shown.
+  MergeToolTextViewController* middlePane() const;
 
   // Where the panes are, for what the window places over them: each pane's
   // rect in window coordinates, and the x of the strip between the panes
@@ -90,6 +94,24 @@ class Keel2ViewController : public QWidget {
   void nextChange(bool option = false);
   void previousChange(bool option = false);
 
+  // The choose actions of a merge: the selected segment (or every segment)
+  // of the merged result takes the left or right text, or both joined, as
+  // one undo step of the middle pane, and a conflict so resolved counts as
+  // touched. With two panes, or no change selected in the middle pane for
+  // the single and both actions, they do nothing.
+  enum class ChooseAction { left, bothLeftFirst, allFromLeft, right, bothRightFirst, allFromRight };
+  void choose(ChooseAction action);
+  void chooseLeft() { choose(ChooseAction::left); }
+  void chooseBothLeftFirst() { choose(ChooseAction::bothLeftFirst); }
+  void chooseAllFromLeft() { choose(ChooseAction::allFromLeft); }
+  void chooseRight() { choose(ChooseAction::right); }
+  void chooseBothRightFirst() { choose(ChooseAction::bothRightFirst); }
+  void chooseAllFromRight() { choose(ChooseAction::allFromRight); }
+  // Whether a menu item or control sending `action` is enabled.
+  bool validateChooseAction(ChooseAction action) const;
+  // Puts `text` (one final LF dropped) into the middle pane's selected segment.
+  void replaceSelectedSegment(const QString& text);
+
  Q_SIGNALS:
   // A step wrapped around to the other end of the text (the overlay shows it).
   void didLoop(changeNavigation::Loop loop);
@@ -101,7 +123,12 @@ class Keel2ViewController : public QWidget {
   bool wraps(bool option) const;
   bool handleKey(QKeyEvent* event);
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
-  void fill(const platform::AttributedString& left, const platform::AttributedString& right);
+  void fill(const platform::AttributedString& left, const platform::AttributedString* middle,
+            const platform::AttributedString& right);
+  void configurePane(MergeToolTextViewController& pane);
+  void setThreePanes(bool three);
+  std::vector<MergeToolTextViewController*> panes() const;
+  void chooseAll(bool fromRight);
   void paneDidScroll();
   void alignHeader();
   void scrollIntoView(MergeToolTextView& view, platform::TextRange run);

@@ -27,6 +27,8 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   m_scroller->setTextView(textView);
   m_scroller->setPanesHaveDistinctChanges([this] { return hasDistinctChange(); });
   textView->setEditable(false);
+  textView->setEditFilter(
+      [this](TextRange& range, QString& text) { return shouldChangeText(range, text); });
   connect(textView->textStorage(), &platform::ui::TextStorage::edited, this,
           &MergeToolTextViewController::storageEdited);
   connect(textView, &MergeToolTextView::textDidChange, this, &MergeToolTextViewController::textDidChange);
@@ -182,6 +184,63 @@ void MergeToolTextViewController::setTouchedConflictedEntryIndexes(std::set<std:
   if (indexes == m_touched) return;
   m_touched = std::move(indexes);
   Q_EMIT didTouchConflictedEntry();
+}
+
+void MergeToolTextViewController::insertTouchedConflictedEntryIndex(std::int64_t index) {
+  std::set<std::int64_t> touched = m_touched;
+  touched.insert(index);
+  setTouchedConflictedEntryIndexes(std::move(touched));
+}
+
+bool MergeToolTextViewController::shouldChangeText(TextRange& range, QString& text) {
+  const platform::AttributedString& string = m_textView->textStorage()->attributedString();
+  const qsizetype p = range.location;
+  const qsizetype n = range.length;
+  if (p < 0 || p >= string.length()) return false;
+  const auto [segment, run] = segmentAtLongestEffectiveRange(string, p, std::nullopt);
+  if (!segment) return false;
+  const std::int64_t index = segment->index();
+  const bool placeholder = isEmptySegmentAt(string, run.location);
+  const auto beep = [this] {
+    QApplication::beep();
+    Q_EMIT beeped();
+  };
+  // The segment's final LF is never deleted on its own.
+  if (text.isEmpty() && n == 1 && p == run.end() - 1) {
+    beep();
+    return false;
+  }
+  enum class Marker { none, add, remove };
+  Marker marker = Marker::none;
+  if (n == 0 && text.isEmpty()) return true;  // changes no character
+  if (n == 0) {
+    if (text == QStringLiteral("\n") && placeholder) {
+      // Return in a placeholder makes it a real empty line, adding nothing.
+      m_textView->removeEmptySegmentMarker(index);
+      if (segment->isConflict()) insertTouchedConflictedEntryIndex(index);
+      return false;
+    }
+    if (!text.isEmpty()) marker = Marker::remove;
+  } else {
+    if (p < run.location || p + n > run.end()) {
+      // Across a segment boundary; a one-line blank segment is left silently.
+      if (run.length != 1 || placeholder) beep();
+      return false;
+    }
+    if (p + n == run.end()) {
+      // Up to the final LF: the change stops before it.
+      range.length = n - 1;
+      if (!text.isEmpty()) {
+        marker = Marker::remove;
+      } else if (p == run.location) {
+        marker = Marker::add;
+      }
+    }
+  }
+  if (marker == Marker::remove && placeholder) m_textView->segmentToRemoveEmptyMarkerFrom = index;
+  if (marker == Marker::add && !placeholder) m_textView->segmentToAddEmptyMarkerTo = index;
+  if (segment->isConflict()) insertTouchedConflictedEntryIndex(index);
+  return true;
 }
 
 bool MergeToolTextViewController::hasDistinctChange() const {

@@ -75,6 +75,17 @@ class MergeToolTextViewController : public QObject {
 
   const std::set<std::int64_t>& touchedConflictedEntryIndexes() const { return m_touched; }
   void setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes);
+  void insertTouchedConflictedEntryIndex(std::int64_t index);
+
+  // The editing rules of the merged text, asked before every change the
+  // pane's view makes (`range` replaced by `text`): an edit stays inside
+  // one segment and never removes the segment's final LF. May narrow the
+  // change to keep that LF; answers whether the change goes ahead. A
+  // refused change leaves text, markers and the touched conflicts alone;
+  // an applied one in a conflict marks it touched, and one that empties a
+  // segment or fills a placeholder books the marker change, which the view
+  // makes part of the same undo step.
+  bool shouldChangeText(platform::TextRange& range, QString& text);
 
   bool hasDistinctChange() const;
 
@@ -98,6 +109,8 @@ class MergeToolTextViewController : public QObject {
 
  Q_SIGNALS:
   void didTouchConflictedEntry();
+  // An edit was refused with the system beep.
+  void beeped();
   // Tokens from the service were applied; for tests and benchmarks.
   void tokensApplied();
 

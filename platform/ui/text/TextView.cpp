@@ -66,8 +66,10 @@ class TextView::EditCommand : public QUndoCommand {
   int id() const override { return m_typing ? kTypingId : -1; }
 
   void redo() override {
+    // What joins during the first run has run already.
+    const size_t joined = m_joined.size();
     m_view->applyEdit(m_range, m_new, TextRange{m_range.location + m_new.length(), 0});
-    for (const std::unique_ptr<QUndoCommand>& joined : m_joined) joined->redo();
+    for (size_t i = 0; i < joined; ++i) m_joined[i]->redo();
   }
   void undo() override {
     for (auto joined = m_joined.rbegin(); joined != m_joined.rend(); ++joined) (*joined)->undo();
@@ -85,7 +87,7 @@ class TextView::EditCommand : public QUndoCommand {
         next->m_range.location != m_range.location + m_new.length()) {
       return false;
     }
-    if (next->m_new.string().contains(QLatin1Char('\n'))) return false;
+    if (next->m_new.string().contains(QLatin1Char('\n')) || !next->m_joined.empty()) return false;
     m_new.append(next->m_new);
     return true;
   }
@@ -926,7 +928,9 @@ bool TextView::replaceRange(TextRange range, const QString& text) {
   const bool typing =
       changed.isEmpty() && replacement.size() <= 2 && !replacement.contains(QLatin1Char('\n'));
   auto* command = new EditCommand(this, changed, AttributedString(replacement, attributes), typing);
+  m_editInProgress = command;
   m_undoStack->push(command);
+  m_editInProgress = nullptr;
   // A typed character merged into the step before leaves that step on top.
   m_lastEdit = dynamic_cast<const EditCommand*>(m_undoStack->command(m_undoStack->index() - 1));
   return true;
@@ -939,6 +943,12 @@ void TextView::editStorageKeepingUndo(const std::function<void()>& change) {
 }
 
 void TextView::joinLastEdit(std::unique_ptr<QUndoCommand> command) {
+  if (m_editInProgress) {
+    // Called back while the edit itself is being made.
+    command->redo();
+    m_editInProgress->join(std::move(command));
+    return;
+  }
   // The remembered edit may be gone (undone and dropped); only the very
   // command on top of the stack is joined.
   const int top = m_undoStack->index() - 1;

@@ -112,9 +112,10 @@ class TextView : public QAbstractScrollArea {
   // name positions of the text as the view left it) and the selection is
   // left for the caller to set. For undo commands of subclasses.
   void editStorageKeepingUndo(const std::function<void()>& change);
-  // Makes `command` part of the user's edit just made, so that one undo
-  // takes back both: it runs now and joins that edit's undo step, or
-  // becomes a step of its own when the last step is not that edit.
+  // Makes `command` part of the user's edit just made (or being made, when
+  // called from didChangeText), so that one undo takes back both: it runs
+  // now and joins that edit's undo step, or becomes a step of its own when
+  // the last step is not that edit.
   void joinLastEdit(std::unique_ptr<QUndoCommand> command);
   void insertText(const QString& text);
   // Delete the selection, or else the grapheme before (after) the caret.
@@ -234,6 +235,7 @@ class TextView : public QAbstractScrollArea {
   // The command of the last edit made through replaceRange, while it is
   // the top of the undo stack; owned by the stack.
   const EditCommand* m_lastEdit = nullptr;
+  EditCommand* m_editInProgress = nullptr;  // while replaceRange pushes it
 
   qsizetype m_anchor = 0;
   qsizetype m_active = 0;
