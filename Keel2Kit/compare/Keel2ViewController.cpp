@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
+#include "Keel2Kit/compare/DynamicMiniDiffManager.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
@@ -67,10 +68,20 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   connect(pane.textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &Keel2ViewController::paneDidScroll);
   MergeToolTextView* view = pane.textView();
-  view->layoutManager().setSegmentFillColor([view, this](std::int64_t index) {
-    const auto type = segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), index);
-    return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
-  });
+  view->layoutManager().setSegmentFillColor(
+      [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
+}
+
+QColor Keel2ViewController::segmentBackgroundColour(std::int64_t segmentIndex,
+                                                    const MergeToolTextView* view) const {
+  const auto type =
+      segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
+  const bool isLeft = view == leftPane()->textView();
+  if (m_dynamicMiniDiffs && (isLeft || view == rightPane()->textView())) {
+    const std::optional<SegmentSide> side = m_dynamicMiniDiffs->side(segmentIndex);
+    if (side && (*side == SegmentSide::left) != isLeft) return m_style.textBackground;
+  }
+  return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
 }
 
 void Keel2ViewController::setThreePanes(bool three) {
@@ -128,10 +139,8 @@ void Keel2ViewController::setAppearance(bool dark) {
     palette.setColor(QPalette::Base, m_style.textBackground);
     palette.setColor(QPalette::Text, m_style.text);
     view->setPalette(palette);
-    view->layoutManager().setSegmentFillColor([view, this](std::int64_t index) {
-      const auto type = segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), index);
-      return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
-    });
+    view->layoutManager().setSegmentFillColor(
+        [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
   }
   mergeSplitViewController()->setStyle(m_style);
   m_tabs->oneWayTextViewController()->setStyle(m_style);
@@ -177,6 +186,17 @@ void Keel2ViewController::fill(const platform::AttributedString& left, const pla
       leftPane()->textView(), rightPane()->textView(),
       leftPane()->textView()->drawsNewlinesIfCarriageReturnDetected());
   m_miniDiffs->update();
+  m_sideSwitchSink = {};
+  m_dynamicMiniDiffs.reset();
+  if (middle) {
+    m_dynamicMiniDiffs = std::make_unique<DynamicMiniDiffManager>(
+        leftPane()->textView(), middlePane()->textView(), rightPane()->textView());
+    m_sideSwitchSink = m_dynamicMiniDiffs->segmentInvalidated().subscribe([this](const std::int64_t& index) {
+      if (index < 0) return;
+      for (MergeToolTextViewController* pane : panes()) pane->textView()->setNeedsDisplay(index);
+      mergeSplitViewController()->invalidateDividerPaths();
+    });
+  }
   for (MergeToolTextViewController* pane : panes()) {
     pane->viewWillAppear();
     pane->textView()->setSelectedRange({0, 0});
@@ -470,6 +490,7 @@ void Keel2ViewController::chooseAll(bool fromRight) {
   }
   if (!fromRight && view->window()->isVisible()) view->setFocus();
   undo->endMacro();
+  if (m_dynamicMiniDiffs) m_dynamicMiniDiffs->assignSideToAllSegments(fromRight ? SegmentSide::right : SegmentSide::left);
   middle->setTouchedConflictedEntryIndexes(std::move(touched));
   if (const auto range = rangeOfSegmentIndex(view->textStorage()->attributedString(), saved)) {
     view->setSelectedRange(*range);

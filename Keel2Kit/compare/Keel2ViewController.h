@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Kit/compare/ChangeNavigation.h"
 #include "Keel2Kit/panes/PaneStyle.h"
+#include "platform/Subscription.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,7 @@ class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
 class OneTwoWayTabViewController;
 class StaticMiniDiffManager;
+class DynamicMiniDiffManager;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
@@ -61,6 +63,12 @@ class Keel2ViewController : public QWidget {
   Keel2HeaderViewController* headerViewController() const { return m_header; }
   // The word-level marks of the current load.
   StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
+  // The merged segment's marks and sides of the current merge; none for a
+  // comparison.
+  DynamicMiniDiffManager* dynamicMiniDiffManager() const { return m_dynamicMiniDiffs.get(); }
+  // A segment's fill in a pane: the plain text background in the side pane
+  // the merged segment was not taken from, else its type's faint fill.
+  QColor segmentBackgroundColour(std::int64_t segmentIndex, const MergeToolTextView* view) const;
 
   // Fills the panes and places the first selection. Texts that already
   // held conflict markers are shown only after the user was warned;
@@ -139,6 +147,8 @@ class Keel2ViewController : public QWidget {
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
+  std::unique_ptr<DynamicMiniDiffManager> m_dynamicMiniDiffs;
+  platform::Subscription m_sideSwitchSink;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   bool m_isUpdatingScrollPositions = false;
 };
