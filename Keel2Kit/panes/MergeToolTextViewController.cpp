@@ -27,6 +27,9 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   m_scroller->setTextView(textView);
   m_scroller->setPanesHaveDistinctChanges([this] { return hasDistinctChange(); });
   textView->setEditable(false);
+  m_highlightDelay.setSingleShot(true);
+  m_highlightDelay.setInterval(kHighlightDelayMilliseconds);
+  connect(&m_highlightDelay, &QTimer::timeout, this, &MergeToolTextViewController::requestTokens);
   textView->setEditFilter(
       [this](TextRange& range, QString& text) { return shouldChangeText(range, text); });
   connect(textView->textStorage(), &platform::ui::TextStorage::edited, this,
@@ -164,6 +167,10 @@ void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditM
 void MergeToolTextViewController::textDidChange() {
   m_textView->updateOverscrollInset();
   m_scroller->invalidateExtents();
+  m_highlightDelay.start();
+}
+
+void MergeToolTextViewController::requestTokens() {
   m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
                                       m_highlightFilename);
 }

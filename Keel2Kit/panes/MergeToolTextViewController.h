@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,11 @@ class MergeToolTextViewController : public QObject {
   Q_OBJECT
 
  public:
+  // Text changes are sent to the highlighting service once they pause for
+  // this long: every request carries the whole text, which a keystroke in
+  // a long text must not have to put together and send.
+  static constexpr int kHighlightDelayMilliseconds = 100;
+
   explicit MergeToolTextViewController(MergeToolTextView* textView, QObject* parent = nullptr);
   ~MergeToolTextViewController() override;
 
@@ -117,6 +123,7 @@ class MergeToolTextViewController : public QObject {
  private:
   void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
   void textDidChange();
+  void requestTokens();
   void applyTokens(const std::vector<TokenAndRange>& tokens);
 
   QPointer<MergeToolTextView> m_textView;
@@ -130,6 +137,7 @@ class MergeToolTextViewController : public QObject {
   std::optional<QString> m_highlightFilename;
   std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
   bool m_updatingAttributes = false;
+  QTimer m_highlightDelay;
   // Last member: it goes first, so no result arrives for a half-gone pane.
   std::unique_ptr<HighlightRequester> m_highlightRequester;
 };
