@@ -62,18 +62,19 @@ void MergeSplitViewController::setThreePanes(bool three) {
     middleView->setMinimumWidth(kMinimumPaneWidth);
     m_middle = std::make_unique<MergeToolTextViewController>(middleView);
     m_middle->setMiddlePane(true);
-    // The strip the split view makes for the new pane lies left of it.
+    // The split view makes a new strip left of the new pane; the strip
+    // that was there (already wired) is now right of it.
     m_splitView->insertWidget(1, middleView);
     connect(middleView, &MergeToolTextView::selectedEntryIndexDidChange, this,
             [this, middleView] { applySelectedEntry(middleView->selectedEntryIndex()); });
-    MergeToolDividerPathsView* right = rightDivider();
-    connect(right, &MergeToolDividerPathsView::selectedEntryIndexDidChange, this,
+    MergeToolDividerPathsView* left = leftDivider();
+    connect(left, &MergeToolDividerPathsView::selectedEntryIndexDidChange, this,
             &MergeSplitViewController::applySelectedEntry);
-    leftDivider()->setPanes(m_left.get(), m_middle.get());
-    right->setPanes(m_middle.get(), m_right.get());
-    right->setBorders(true, true);
+    left->setPanes(m_left.get(), m_middle.get());
+    left->setBorders(true, true);
+    left->setStyle(m_style);
+    rightDivider()->setPanes(m_middle.get(), m_right.get());
     m_middle->setStyle(m_style);
-    right->setStyle(m_style);
   } else {
     // The pane's strip leaves the split view with it.
     std::unique_ptr<QWidget> middleView(m_middle->textView());

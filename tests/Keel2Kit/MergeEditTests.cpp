@@ -54,6 +54,21 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
   EXPECT_LT(x(middle()), x(split->rightDivider()));
   EXPECT_LT(x(split->rightDivider()), x(view->rightPane()->textView()));
 
+  // Either strip links the middle with its side, and a click on a link
+  // selects that segment everywhere.
+  for (MergeToolDividerPathsView* strip : {split->leftDivider(), split->rightDivider()}) {
+    strip->updatePathsIfNeeded();
+    ASSERT_FALSE(strip->paths().empty());
+    const MergeToolDividerPathsView::IndexAndPath& last = strip->paths().back();
+    ASSERT_NE(last.index, middle()->selectedEntryIndex());
+    ASSERT_TRUE(strip->clickAt(last.path.boundingRect().center(), 1));
+    EXPECT_EQ(middle()->selectedEntryIndex(), last.index);
+    EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), last.index);
+    EXPECT_EQ(split->leftDivider()->selectedEntryIndex(), last.index);
+    EXPECT_EQ(split->rightDivider()->selectedEntryIndex(), last.index);
+    select(1);
+  }
+
   // A comparison loaded into the same view drops the middle pane again.
   DiffToolAttributedStrings pair;
   pair.left = std::make_shared<const platform::AttributedString>(makeContextAttributedString(s("x\n")));

@@ -1,8 +1,12 @@
 #include "MergeFixture.h"
 
+#include "Keel2Core/merge/MergeEntryPoints.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "Utilities/TextEncoding.h"
+
+#include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +157,72 @@ TEST_F(MergeWindowResult, IsTheMiddlePaneWithoutItsPlaceholders) {
   DiffToolAttributedStrings pair;
   load(pair);
   EXPECT_THROW(window.resultData(), MergedResultError);
+}
+
+// Two conflicts as git leaves them in the work tree, and the two sides.
+struct GitConflict {
+  QString left = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven\n");
+  QString right = QStringLiteral("one\n2\nthree\nfour\nfive\nsix\n7\n");
+  QString merged = QStringLiteral(
+      "one\n<<<<<<< ours\ntwo\n=======\n2\n>>>>>>> theirs\nthree\nfour\nfive\nsix\n"
+      "<<<<<<< ours\nseven\n=======\n7\n>>>>>>> theirs\n");
+};
+
+std::optional<MergeToolAttributedStrings> merged(const GitConflict& files, const Encoding& encoding) {
+  auto future = makeMergeToolAttributedStrings(files.left, files.merged, files.right, encoding);
+  for (int i = 0; i < 3000 && !future.isFinished(); ++i) QTest::qWait(10);
+  return future.isFinished() ? future.result() : std::nullopt;
+}
+
+TEST_F(MergeWindowResult, ARealMergeIsChosenEditedUndoneAndWritten) {
+  const std::optional<MergeToolAttributedStrings> texts = merged(GitConflict{}, Encoding::utf8());
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->conflictCount(), 2);
+  load(*texts);
+  FakeMergeWindow window;
+  window.view = view.get();
+  window.crlf = true;
+  window.finalNewline = false;
+  const QByteArray unresolved = window.resultData();
+  const std::int64_t first = middle()->selectedEntryIndex();
+  view->chooseRight();
+  std::int64_t second = -1;
+  for (const NonContextSegment& segment : nonContextSegments(middleText(), {0, middleText().length()})) {
+    if (segment.type == SegmentType::conflict && segment.index != first) second = segment.index;
+  }
+  ASSERT_GE(second, 0);
+  select(second);
+  view->chooseBothLeftFirst();
+  EXPECT_EQ(view->middlePane()->touchedConflictedEntryIndexes(), (std::set<std::int64_t>{first, second}));
+  // Typed, then undone: the saved bytes are the choices alone.
+  middle()->setSelectedRange({0, 0});
+  middle()->insertText(QStringLiteral("zero "));
+  EXPECT_EQ(window.resultData(), QByteArray("zero one\r\n2\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\n7"));
+  middle()->undoStack()->undo();
+  EXPECT_EQ(window.resultData(), QByteArray("one\r\n2\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\n7"));
+  middle()->undoStack()->undo();
+  middle()->undoStack()->undo();
+  EXPECT_EQ(window.resultData(), unresolved);
+}
+
+// Pictures of a merge for people to look at, written when a folder is named.
+TEST_F(MergeWindowResult, Pictures) {
+  const QByteArray folder = qgetenv("VANTRY_PANE_PICTURES");
+  if (folder.isEmpty()) GTEST_SKIP() << "VANTRY_PANE_PICTURES names no folder";
+  const std::optional<MergeToolAttributedStrings> texts = merged(GitConflict{}, Encoding::utf8());
+  ASSERT_TRUE(texts);
+  for (bool dark : {false, true}) {
+    view = std::make_unique<Keel2ViewController>();
+    view->setAppearance(dark);
+    view->resize(1200, 500);
+    view->show();
+    load(*texts);
+    view->chooseLeft();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->grab().save(QStringLiteral("%1/merge-%2.png")
+                                      .arg(QString::fromLocal8Bit(folder),
+                                           dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+  }
 }
 
 }  // namespace
