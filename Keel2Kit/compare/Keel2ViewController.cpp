@@ -483,6 +483,16 @@ void Keel2ViewController::chooseAll(bool fromRight) {
     const platform::TextRange range = rangeOfSegmentIndex(source, i).value_or(platform::TextRange{});
     QString text = source.substring(range).value_or(QString());
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    // A segment that already holds the text, with nothing to unmark, stays
+    // as it is (the aligned context segments): replacing it would change
+    // nothing but cost a redraw of its lines.
+    const platform::AttributedString& now = view->textStorage()->attributedString();
+    const std::optional<platform::TextRange> current = rangeOfSegmentIndex(now, i);
+    if (current && !current->isEmpty() && !isUntouchedConflictSegmentAt(now, current->location) &&
+        isEmptySegmentAt(now, current->location) == text.isEmpty() &&
+        now.substring({current->location, current->length - 1}) == text) {
+      continue;
+    }
     view->replaceSegmentContents(i, text);
     if (segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), i) == SegmentType::conflict) {
       touched.insert(i);
