@@ -49,6 +49,28 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
   configurePane(*rightPane());
   setAppearance(ColourwayShades::currentlyDark());
   m_hud = new Keel2HUDView(this);
+  addCommands();
+}
+
+void Keel2ViewController::addCommands() {
+  add(kNextChange,
+      [this](const platform::ui::Command& c) { nextChange(platform::ui::isOptionHeld(c.modifiers)); });
+  add(kPreviousChange,
+      [this](const platform::ui::Command& c) { previousChange(platform::ui::isOptionHeld(c.modifiers)); });
+  add(kNextConflict, [this](const platform::ui::Command&) { nextConflict(); });
+  add(kPreviousConflict, [this](const platform::ui::Command&) { previousConflict(); });
+  const std::pair<QString, ChooseAction> chooses[] = {
+      {kChooseLeft, ChooseAction::left},           {kChooseBothLeftFirst, ChooseAction::bothLeftFirst},
+      {kChooseAllFromLeft, ChooseAction::allFromLeft}, {kChooseRight, ChooseAction::right},
+      {kChooseBothRightFirst, ChooseAction::bothRightFirst}, {kChooseAllFromRight, ChooseAction::allFromRight},
+  };
+  for (const auto& [name, action] : chooses) {
+    add(
+        name, [this, action = action](const platform::ui::Command&) { choose(action); },
+        [this, action = action](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+          state.enabled = validateChooseAction(action);
+        });
+  }
 }
 
 Keel2ViewController::~Keel2ViewController() {
@@ -316,6 +338,23 @@ void Keel2ViewController::previousChange(bool option) {
                                          view->selectedEntryIndex(), wraps(option)));
 }
 
+void Keel2ViewController::nextConflict() {
+  MergeToolTextViewController* middle = middlePane();
+  if (!middle) return;
+  MergeToolTextView* view = middle->textView();
+  apply(*middle, changeNavigation::nextConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                                view->selectedEntryIndex()));
+}
+
+void Keel2ViewController::previousConflict() {
+  MergeToolTextViewController* middle = middlePane();
+  if (!middle) return;
+  MergeToolTextView* view = middle->textView();
+  apply(*middle,
+        changeNavigation::previousConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                           view->selectedEntryIndex()));
+}
+
 void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
   if (step.loop != changeNavigation::Loop::none) {
     m_hud->state().show(step.loop == changeNavigation::Loop::toTop ? HUDState::Type::loopToTop
@@ -371,6 +410,7 @@ bool Keel2ViewController::handleKey(QKeyEvent* event) {
   if (modifiers == Qt::ControlModifier) {
     // The conflict steps; a comparison has none to step to, and the caret
     // does not jump to the end either.
+    down ? nextConflict() : previousConflict();
     return true;
   }
   if (modifiers == Qt::AltModifier) {

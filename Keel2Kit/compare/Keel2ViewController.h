@@ -4,6 +4,7 @@
 #include "Keel2Kit/compare/ChangeNavigation.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"
+#include "platform/ui/commands/Responder.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,10 +33,23 @@ class MergeToolTextViewController;
 // change and the choose actions that copy a side's segment text into the
 // merged result. Every user action is an operation here; the widgets
 // forward their events. Main thread only.
-class Keel2ViewController : public QWidget {
+class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   Q_OBJECT
 
  public:
+  // The commands it answers on the command chain: the change and conflict
+  // steps and the choose actions, with their menu validation.
+  static inline const QString kNextChange = QStringLiteral("nextChange");
+  static inline const QString kPreviousChange = QStringLiteral("previousChange");
+  static inline const QString kNextConflict = QStringLiteral("nextConflict");
+  static inline const QString kPreviousConflict = QStringLiteral("previousConflict");
+  static inline const QString kChooseLeft = QStringLiteral("chooseLeft");
+  static inline const QString kChooseBothLeftFirst = QStringLiteral("chooseBothLeftFirst");
+  static inline const QString kChooseAllFromLeft = QStringLiteral("chooseAllFromLeft");
+  static inline const QString kChooseRight = QStringLiteral("chooseRight");
+  static inline const QString kChooseBothRightFirst = QStringLiteral("chooseBothRightFirst");
+  static inline const QString kChooseAllFromRight = QStringLiteral("chooseAllFromRight");
+
   explicit Keel2ViewController(QWidget* parent = nullptr);
   ~Keel2ViewController() override;
 
@@ -101,6 +115,10 @@ class Keel2ViewController : public QWidget {
   // to another file at once, or does nothing with `option`.
   void nextChange(bool option = false);
   void previousChange(bool option = false);
+  // Conflict steps in the merged result; they wrap around and do nothing
+  // without conflicts or without a middle pane.
+  void nextConflict();
+  void previousConflict();
 
   // The choose actions of a merge: the selected segment (or every segment)
   // of the merged result takes the left or right text, or both joined, as
@@ -137,6 +155,7 @@ class Keel2ViewController : public QWidget {
   void setThreePanes(bool three);
   std::vector<MergeToolTextViewController*> panes() const;
   void chooseAll(bool fromRight);
+  void addCommands();
   void paneDidScroll();
   void alignHeader();
   void scrollIntoView(MergeToolTextView& view, platform::TextRange run);

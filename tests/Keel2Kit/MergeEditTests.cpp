@@ -2,6 +2,7 @@
 
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
+#include "platform/ui/commands/CommandRouter.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -265,6 +266,26 @@ TEST_F(MergeEdit, KeysInTheMiddlePaneFollowTheRules) {
   middle()->undoStack()->undo();
   EXPECT_EQ(segmentText(1), s("\n"));
   EXPECT_TRUE(isEmptySegmentAt(middleText(), run(1).location));
+}
+
+TEST_F(MergeEdit, CommandsFromThePanesReachTheChooseActionsAndConflictSteps) {
+  load(everyKind());
+  platform::ui::CommandRouter& router = platform::ui::CommandRouter::shared();
+  // Conflict steps wrap around the merged result: 1, 8, then 1 again.
+  EXPECT_TRUE(router.send({Keel2ViewController::kNextConflict, {}, {}}, middle()));
+  EXPECT_EQ(middle()->selectedEntryIndex(), 8);
+  QTest::keyClick(middle(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(middle()->selectedEntryIndex(), 1);
+  QTest::keyClick(middle(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(middle()->selectedEntryIndex(), 8);
+  // The choose items are enabled exactly in a change.
+  EXPECT_TRUE(router.validate({Keel2ViewController::kChooseRight, {}, {}}, middle()).enabled);
+  select(2);
+  EXPECT_FALSE(router.validate({Keel2ViewController::kChooseRight, {}, {}}, middle()).enabled);
+  EXPECT_TRUE(router.validate({Keel2ViewController::kChooseAllFromRight, {}, {}}, middle()).enabled);
+  select(7);
+  EXPECT_TRUE(router.send({Keel2ViewController::kChooseLeft, {}, {}}, middle()));
+  EXPECT_EQ(segmentText(7), s("old\n"));
 }
 
 }  // namespace
