@@ -141,13 +141,18 @@ void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditM
   if (m_updatingAttributes || !(mask & platform::ui::TextStorage::Edit::characters)) return;
   platform::ui::TextStorage& storage = *m_textView->textStorage();
   const platform::AttributedString& text = storage.attributedString();
-  // Typing at the start of a one-line segment (an empty line or a
-  // placeholder) belongs to that segment, not to the one before it whose
-  // attributes the new text took.
+  // Typing at the start of a segment belongs to that segment, not to the
+  // one before it whose attributes the new text took: for a one-line
+  // segment (an empty line or a placeholder), and for any segment when the
+  // text goes in at the start of its first line, where the segment before
+  // would otherwise end in the typed text instead of its final LF.
   const qsizetype replaced = range.length - delta;
   if (range.location > 0 && delta > 0 && (replaced == 0 || replaced == 1)) {
     const qsizetype p = range.location + delta;
-    if (const auto run = segmentRangeAt(text, p); run && run->length == 1) {
+    const auto run = segmentRangeAt(text, p);
+    const bool atSegmentStart = replaced == 0 && run && run->location == p &&
+                                text.substring({range.location - 1, 1}) == QStringLiteral("\n");
+    if (run && (run->length == 1 || atSegmentStart)) {
       const auto segment = text.attribute(keel2SegmentKey(), p);
       m_updatingAttributes = true;
       storage.addAttribute(keel2SegmentKey(), segment, range);

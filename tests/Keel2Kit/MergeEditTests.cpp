@@ -210,6 +210,8 @@ TEST_F(MergeEdit, EditsStayInsideTheirSegmentAndKeepItsFinalLineFeed) {
   };
   const std::vector<Case> cases = {
       {"typing inside", 7, 1, 0, s("X"), true, s("nXew\n"), false, false, false},
+      {"typing at the start of a segment", 7, 0, 0, s("X"), true, s("Xnew\n"), false, false, false},
+      {"typing at the start of a conflict", 1, 0, 0, s("x\n"), true, s("x\n\n"), false, true, false},
       {"typing into a conflict placeholder", 1, 0, 0, s("x"), true, s("x\n"), false, true, false},
       {"return in a placeholder", 8, 0, 0, s("\n"), false, s("\n"), false, true, false},
       {"return inside", 7, 1, 0, s("\n"), true, s("n\new\n"), false, false, false},
