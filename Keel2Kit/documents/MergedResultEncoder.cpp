@@ -55,41 +55,51 @@ MergedResultFormat MergedResultFormat::of(const QString& fileText, const Encodin
   return format;
 }
 
+namespace {
+
+using platform::ui::L;
+
+QString reasonFor(MergedResultError::Kind kind, const QString& encodingName, const QString& character,
+                  qsizetype line) {
+  switch (kind) {
+    case MergedResultError::Kind::unencodableCharacter: {
+      const char32_t codePoint = character.isEmpty() ? 0 : character.toUcs4().value(0);
+      const QString code = QStringLiteral("U+%1").arg(quint32(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+      return L("merge.save.unencodable",
+               "The character \u201C%1\u201D (%2) on line %3 has no form in %4. Remove it or replace it, "
+               "then save again.")
+          .arg(character, code)
+          .arg(line)
+          .arg(encodingName);
+    }
+    case MergedResultError::Kind::unusableEncoding:
+      return L("merge.save.unusableEncoding", "Text cannot be written in %1 on this system.").arg(encodingName);
+    case MergedResultError::Kind::encodingDoesNotRoundTrip:
+      return L("merge.save.changesBytes",
+               "Writing the file in %1 would change bytes that were not edited, because the file's bytes do "
+               "not come back from its text.")
+          .arg(encodingName);
+    case MergedResultError::Kind::noMergedResult:
+      return L("merge.save.noResult.reason", "The merge has not been loaded.");
+  }
+  return {};
+}
+
+QString messageFor(MergedResultError::Kind kind, const QString& encodingName) {
+  if (kind == MergedResultError::Kind::noMergedResult) {
+    return L("merge.save.noResult", "The merged file could not be saved.");
+  }
+  return L("merge.save.failed", "The merged file could not be saved in %1.").arg(encodingName);
+}
+
+}  // namespace
+
 MergedResultError::MergedResultError(Kind kind, QString encodingName, QString character, qsizetype line)
-    : std::runtime_error("merged result cannot be written"),
+    : DocumentError(messageFor(kind, encodingName), reasonFor(kind, encodingName, character, line)),
       m_kind(kind),
       m_encodingName(std::move(encodingName)),
       m_character(std::move(character)),
       m_line(line) {}
-
-platform::ui::DocumentError MergedResultError::documentError() const {
-  using platform::ui::L;
-  const QString message = L("merge.save.failed", "The merged file could not be saved in %1.").arg(m_encodingName);
-  switch (m_kind) {
-    case Kind::unencodableCharacter: {
-      const char32_t codePoint = m_character.isEmpty() ? 0 : m_character.toUcs4().value(0);
-      const QString code = QStringLiteral("U+%1").arg(quint32(codePoint), 4, 16, QLatin1Char('0')).toUpper();
-      return {message, L("merge.save.unencodable",
-                         "The character \u201C%1\u201D (%2) on line %3 has no form in %4. Remove it or "
-                         "replace it, then save again.")
-                           .arg(m_character, code)
-                           .arg(m_line)
-                           .arg(m_encodingName)};
-    }
-    case Kind::unusableEncoding:
-      return {message, L("merge.save.unusableEncoding", "Text cannot be written in %1 on this system.")
-                           .arg(m_encodingName)};
-    case Kind::noMergedResult:
-      return {L("merge.save.noResult", "The merged file could not be saved."),
-              L("merge.save.noResult.reason", "The merge has not been loaded.")};
-    case Kind::encodingDoesNotRoundTrip:
-      return {message, L("merge.save.changesBytes",
-                         "Writing the file in %1 would change bytes that were not edited, because the "
-                         "file's bytes do not come back from its text.")
-                           .arg(m_encodingName)};
-  }
-  return {message, QString()};
-}
 
 QString MergedResultEncoder::text(const std::vector<QString>& segmentTexts, const MergedResultFormat& format) {
   QString joined;

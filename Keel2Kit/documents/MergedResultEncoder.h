@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 namespace vantry {
@@ -26,8 +25,9 @@ struct MergedResultFormat {
   static MergedResultFormat of(const QString& fileText, const Encoding& encoding);
 };
 
-// A merged result that cannot be written as asked.
-class MergedResultError : public std::runtime_error {
+// A merged result that cannot be written as asked, worded for the user: a
+// document whose save throws it presents it and stays edited.
+class MergedResultError : public platform::ui::DocumentError {
  public:
   enum class Kind {
     // A character has no form in the file's encoding.
@@ -49,9 +49,6 @@ class MergedResultError : public std::runtime_error {
   // The first character that does not fit, and its 1-based line.
   const QString& character() const { return m_character; }
   qsizetype line() const { return m_line; }
-
-  // The error in the user's words, for the document to present.
-  platform::ui::DocumentError documentError() const;
 
  private:
   Kind m_kind;

@@ -4,7 +4,11 @@
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "Utilities/TextEncoding.h"
+#include "platform/ui/document/Document.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -106,7 +110,7 @@ TEST(MergedResult, ACharacterWithoutAFormFailsTheSaveNamingIt) {
       EXPECT_EQ(error.kind(), MergedResultError::Kind::unencodableCharacter);
       EXPECT_EQ(error.character(), c.character);
       EXPECT_EQ(error.line(), c.line);
-      EXPECT_TRUE(error.documentError().reason().contains(c.character));
+      EXPECT_TRUE(error.reason().contains(c.character));
     }
   }
 }
@@ -157,6 +161,55 @@ TEST_F(MergeWindowResult, IsTheMiddlePaneWithoutItsPlaceholders) {
   DiffToolAttributedStrings pair;
   load(pair);
   EXPECT_THROW(window.resultData(), MergedResultError);
+}
+
+// A document that writes the merged result of its window.
+class MergedDocument : public platform::ui::Document {
+ public:
+  explicit MergedDocument(const MergeToolWindowController& window) : m_window(window) {}
+
+ protected:
+  QByteArray data(const QString&) const override { return m_window.resultData(); }
+
+ private:
+  const MergeToolWindowController& m_window;
+};
+
+TEST_F(MergeWindowResult, ASaveThatCannotBeEncodedFailsAndLeavesFileAndDocumentAsTheyWere) {
+  load(std::vector<MergeSegment>{
+      {SegmentType::context, s("a\n"), s("a\n"), s("a\n")},
+      {SegmentType::conflict, s("caf\u00E9\n"), s(""), s("10 \u20AC\n")},
+  });
+  FakeMergeWindow window;
+  window.view = view.get();
+  window.encoding = Encoding::detected(s("ISO-8859-1"));
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("merged.txt"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("before\n");
+  file.close();
+  auto document = std::make_shared<MergedDocument>(window);
+  document->setFileUrl(QUrl::fromLocalFile(path));
+  document->setFileType(QStringLiteral("text"));
+  test::ScriptedAlerts alerts;
+  select(1);
+  view->chooseRight();
+  document->updateChangeCount(platform::ui::Document::ChangeType::done);
+  EXPECT_FALSE(document->save());
+  EXPECT_TRUE(document->isEdited());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("before\n"));
+  file.close();
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_TRUE(alerts.shown[0].informativeText.contains(s("\u20AC"))) << alerts.shown[0].informativeText.toStdString();
+  // Left instead: the file gets the Latin-1 bytes.
+  middle()->undoStack()->undo();
+  view->chooseLeft();
+  EXPECT_TRUE(document->save());
+  EXPECT_FALSE(document->isEdited());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("a\ncaf\xE9\n"));
 }
 
 // Two conflicts as git leaves them in the work tree, and the two sides.
