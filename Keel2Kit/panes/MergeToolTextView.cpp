@@ -188,6 +188,12 @@ void MergeToolTextView::sizeToFitWrappedLines() {
 void MergeToolTextView::setNeedsDisplay(std::int64_t segmentIndex) {
   const auto range = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex);
   if (!range) return;
+  // A segment out of sight is drawn afresh when it comes into sight;
+  // measuring it now would lay its lines out for nothing.
+  const QPointF top = contentOffset();
+  const qsizetype first = characterIndexAt(top);
+  const qsizetype last = characterIndexAt(top + QPointF(viewport()->width(), viewport()->height()));
+  if (range->end() < first || range->location > last) return;
   const QRectF rect = boundingRect(*range).adjusted(0, -2, 0, 2);
   const QPointF offset = contentOffset();
   viewport()->update(QRectF(0, rect.top() - offset.y(), viewport()->width(), rect.height()).toAlignedRect());
