@@ -82,6 +82,9 @@ void MergeSplitViewController::setThreePanes(bool three) {
     middleView.reset();
     leftDivider()->setPanes(m_left.get(), m_right.get());
   }
+  // A merge's panes keep equal widths; a comparison's divider can be dragged.
+  leftDivider()->setDragEnabled(!three);
+  if (three) rightDivider()->setDragEnabled(false);
   const int share = m_splitView->width() / (three ? 3 : 2);
   m_splitView->setSizes(QList<int>(three ? 3 : 2, std::max(share, kMinimumPaneWidth)));
 }

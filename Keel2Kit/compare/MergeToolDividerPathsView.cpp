@@ -32,6 +32,11 @@ void MergeToolDividerPathsView::setBorders(bool left, bool right) {
   m_drawsRightBorder = right;
 }
 
+void MergeToolDividerPathsView::setDragEnabled(bool enabled) {
+  m_dragEnabled = enabled;
+  setCursor(enabled ? Qt::SplitHCursor : Qt::ArrowCursor);
+}
+
 void MergeToolDividerPathsView::setSelectedEntryIndex(std::int64_t index) {
   if (index == m_selectedEntryIndex) return;
   m_selectedEntryIndex = index;
@@ -106,7 +111,7 @@ void MergeToolDividerPathsView::mousePressEvent(QMouseEvent* event) {
 
 void MergeToolDividerPathsView::mouseMoveEvent(QMouseEvent* event) {
   if ((event->position() - m_pressPoint).manhattanLength() > kClickSlop) m_pressIsClick = false;
-  QSplitterHandle::mouseMoveEvent(event);
+  if (m_dragEnabled) QSplitterHandle::mouseMoveEvent(event);
 }
 
 void MergeToolDividerPathsView::mouseReleaseEvent(QMouseEvent* event) {

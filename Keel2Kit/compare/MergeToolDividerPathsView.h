@@ -38,6 +38,10 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   void setStyle(const PaneStyle& style);
   void setDrawsPaths(bool draws) { m_drawsPaths = draws; }
   void setBorders(bool left, bool right);
+  // Whether a press and drag on the strip moves the divider; a merge's
+  // strips only select.
+  bool isDragEnabled() const { return m_dragEnabled; }
+  void setDragEnabled(bool enabled);
 
   std::int64_t selectedEntryIndex() const { return m_selectedEntryIndex; }
   void setSelectedEntryIndex(std::int64_t index);
@@ -73,6 +77,7 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   bool m_drawsPaths = true;
   bool m_drawsLeftBorder = false;
   bool m_drawsRightBorder = false;
+  bool m_dragEnabled = true;
   // A press is a click until the pointer moves; then it drags the divider.
   bool m_pressIsClick = false;
   QPointF m_pressPoint;

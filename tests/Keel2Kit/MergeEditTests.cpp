@@ -2,6 +2,7 @@
 
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
+#include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "platform/ui/commands/CommandRouter.h"
 
 #include <QSignalSpy>
@@ -70,6 +71,15 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
     select(1);
   }
 
+  // A press and drag on a strip of a merge moves no divider.
+  const QList<int> sizes = split->splitView()->sizes();
+  QWidget* strip = split->leftDivider();
+  const QPoint start(strip->width() / 2, 5);
+  QTest::mousePress(strip, Qt::LeftButton, {}, start);
+  QTest::mouseMove(strip, start + QPoint(60, 0));
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, start + QPoint(60, 0));
+  EXPECT_EQ(split->splitView()->sizes(), sizes);
+
   // A comparison loaded into the same view drops the middle pane again.
   DiffToolAttributedStrings pair;
   pair.left = std::make_shared<const platform::AttributedString>(makeContextAttributedString(s("x\n")));
@@ -77,6 +87,7 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
   load(pair);
   EXPECT_EQ(view->middlePane(), nullptr);
   EXPECT_EQ(split->rightDivider(), nullptr);
+  EXPECT_TRUE(split->leftDivider()->isDragEnabled());
   for (auto action : {Keel2ViewController::ChooseAction::left, Keel2ViewController::ChooseAction::bothRightFirst}) {
     EXPECT_FALSE(view->validateChooseAction(action));
   }
