@@ -8,7 +8,6 @@
 // MergeChooseUndo: a choice on a conflict with its repaint, then its undo
 // with its repaint, on that merge; MergeChooseAllUndo the same for a
 // choose-all.
-#include "bench/BenchInputs.h"
 #include "GitCore/git/FileMerge.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/merge/MergeResultBuilder.h"
@@ -16,6 +15,7 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "bench/BenchInputs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,14 +32,16 @@ namespace {
 constexpr int kSegmentLines = 50;
 
 AttributedString mergedText(int lines) {
-  const QStringList split = QString::fromUtf8(vantry::bench::generatedText(lines, 7)).split(QLatin1Char('\n'));
+  const QStringList split =
+      QString::fromUtf8(vantry::bench::generatedText(lines, 7)).split(QLatin1Char('\n'));
   AttributedString text;
   QString run;
   std::int64_t index = 0;
   for (qsizetype i = 0; i < split.size() && i < lines; ++i) {
     run += split[i] + QLatin1Char('\n');
     if ((i + 1) % kSegmentLines == 0 || i + 1 == lines) {
-      const vantry::SegmentType type = index % 2 ? vantry::SegmentType::conflict : vantry::SegmentType::context;
+      const vantry::SegmentType type =
+          index % 2 ? vantry::SegmentType::conflict : vantry::SegmentType::context;
       text.append(vantry::makeSegmentRun(run, index++, type));
       run.clear();
     }
@@ -73,7 +75,8 @@ constexpr int kMergeLines = 50000;
 constexpr int kMergeConflicts = 200;
 
 struct MergeInputs {
-  vantry::bench::MergeVersions versions = vantry::bench::conflictingVersions(kMergeLines, kMergeConflicts, 151);
+  vantry::bench::MergeVersions versions =
+      vantry::bench::conflictingVersions(kMergeLines, kMergeConflicts, 151);
   QString left = QString::fromUtf8(versions.ours);
   QString middle = QString::fromUtf8(
       vantry::FileMerge::mergedData(versions.base, versions.ours, versions.theirs).value_or(QByteArray()));
@@ -131,7 +134,8 @@ void MergeWindowOpenGitMergeFile(benchmark::State& state) {
   const vantry::bench::MergeVersions& v = mergeInputs().versions;
   const QString base = vantry::bench::fileWithContents(QStringLiteral("three-way-base-50k.txt"), v.base);
   const QString ours = vantry::bench::fileWithContents(QStringLiteral("three-way-ours-50k.txt"), v.ours);
-  const QString theirs = vantry::bench::fileWithContents(QStringLiteral("three-way-theirs-50k.txt"), v.theirs);
+  const QString theirs =
+      vantry::bench::fileWithContents(QStringLiteral("three-way-theirs-50k.txt"), v.theirs);
   for (auto _ : state) {
     const std::optional<qsizetype> size = vantry::bench::gitMergeFile(ours, base, theirs);
     if (!size) {

@@ -30,8 +30,8 @@ QStringView head(QStringView text, qsizetype length) {
 // A text of the storage shared without copying, for the main thread only.
 std::shared_ptr<AttributedString> borrowed(MergeToolTextView* view) {
   if (!view) return nullptr;
-  return std::shared_ptr<AttributedString>(std::shared_ptr<void>(),
-                                           const_cast<AttributedString*>(&view->textStorage()->attributedString()));
+  return std::shared_ptr<AttributedString>(
+      std::shared_ptr<void>(), const_cast<AttributedString*>(&view->textStorage()->attributedString()));
 }
 
 }  // namespace
@@ -64,7 +64,8 @@ std::optional<SegmentSide> DynamicMiniDiffManager::initialSide(const SegmentTrip
     if (triple.isMiddleEmpty() == triple.isLeftEmpty() && sameText(triple.middleText(), triple.leftText())) {
       return SegmentSide::left;
     }
-    if (triple.isMiddleEmpty() == triple.isRightEmpty() && sameText(triple.middleText(), triple.rightText())) {
+    if (triple.isMiddleEmpty() == triple.isRightEmpty() &&
+        sameText(triple.middleText(), triple.rightText())) {
       return SegmentSide::right;
     }
     return std::nullopt;
@@ -105,8 +106,8 @@ std::optional<SegmentSide> DynamicMiniDiffManager::side(std::int64_t segmentInde
   if (!m_middle) return std::nullopt;
   const std::optional<SegmentTriple> triple = liveTriple().segmentTriple(segmentIndex);
   if (!triple) return std::nullopt;
-  const bool untouched =
-      isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(), triple->middleRange().location);
+  const bool untouched = isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
+                                                      triple->middleRange().location);
   const std::optional<SegmentSide> decided = initialSide(*triple, untouched);
   if (!decided) return std::nullopt;
   m_sides[segmentIndex] = *decided;
@@ -203,7 +204,8 @@ void DynamicMiniDiffManager::reevaluateSide() {
   const std::optional<SegmentTriple> triple =
       liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
   if (!triple) return;
-  if (isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(), triple->middleRange().location)) {
+  if (isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
+                                   triple->middleRange().location)) {
     return;
   }
   const platform::CancellationToken token;

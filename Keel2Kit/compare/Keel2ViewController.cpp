@@ -60,9 +60,12 @@ void Keel2ViewController::addCommands() {
   add(kNextConflict, [this](const platform::ui::Command&) { nextConflict(); });
   add(kPreviousConflict, [this](const platform::ui::Command&) { previousConflict(); });
   const std::pair<QString, ChooseAction> chooses[] = {
-      {kChooseLeft, ChooseAction::left},           {kChooseBothLeftFirst, ChooseAction::bothLeftFirst},
-      {kChooseAllFromLeft, ChooseAction::allFromLeft}, {kChooseRight, ChooseAction::right},
-      {kChooseBothRightFirst, ChooseAction::bothRightFirst}, {kChooseAllFromRight, ChooseAction::allFromRight},
+      {kChooseLeft, ChooseAction::left},
+      {kChooseBothLeftFirst, ChooseAction::bothLeftFirst},
+      {kChooseAllFromLeft, ChooseAction::allFromLeft},
+      {kChooseRight, ChooseAction::right},
+      {kChooseBothRightFirst, ChooseAction::bothRightFirst},
+      {kChooseAllFromRight, ChooseAction::allFromRight},
   };
   for (const auto& [name, action] : chooses) {
     add(
@@ -192,7 +195,8 @@ void Keel2ViewController::loadSingleText(const platform::AttributedString& text)
 
 void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
 
-void Keel2ViewController::fill(const platform::AttributedString& left, const platform::AttributedString* middle,
+void Keel2ViewController::fill(const platform::AttributedString& left,
+                               const platform::AttributedString* middle,
                                const platform::AttributedString& right) {
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
@@ -225,9 +229,9 @@ void Keel2ViewController::fill(const platform::AttributedString& left, const pla
   }
   if (middle) {
     // A merge opens at its first conflict.
-    apply(*middlePane(), changeNavigation::nextConflict(changeNavigation::Segments(
-                                                            &middlePane()->textView()->textStorage()->attributedString()),
-                                                        -1));
+    apply(*middlePane(),
+          changeNavigation::nextConflict(
+              changeNavigation::Segments(&middlePane()->textView()->textStorage()->attributedString()), -1));
   } else if (m_delegate && m_delegate->takeOpensAtLastChange()) {
     apply(*rightPane(), changeNavigation::lastChange(changeNavigation::Segments(
                             &rightPane()->textView()->textStorage()->attributedString())));
@@ -342,17 +346,18 @@ void Keel2ViewController::nextConflict() {
   MergeToolTextViewController* middle = middlePane();
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
-  apply(*middle, changeNavigation::nextConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
-                                                view->selectedEntryIndex()));
+  apply(*middle,
+        changeNavigation::nextConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                       view->selectedEntryIndex()));
 }
 
 void Keel2ViewController::previousConflict() {
   MergeToolTextViewController* middle = middlePane();
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
-  apply(*middle,
-        changeNavigation::previousConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
-                                           view->selectedEntryIndex()));
+  apply(*middle, changeNavigation::previousConflict(
+                     changeNavigation::Segments(&view->textStorage()->attributedString()),
+                     view->selectedEntryIndex()));
 }
 
 void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
@@ -540,7 +545,8 @@ void Keel2ViewController::chooseAll(bool fromRight) {
   }
   if (!fromRight && view->window()->isVisible()) view->setFocus();
   undo->endMacro();
-  if (m_dynamicMiniDiffs) m_dynamicMiniDiffs->assignSideToAllSegments(fromRight ? SegmentSide::right : SegmentSide::left);
+  if (m_dynamicMiniDiffs)
+    m_dynamicMiniDiffs->assignSideToAllSegments(fromRight ? SegmentSide::right : SegmentSide::left);
   middle->setTouchedConflictedEntryIndexes(std::move(touched));
   if (const auto range = rangeOfSegmentIndex(view->textStorage()->attributedString(), saved)) {
     view->setSelectedRange(*range);

@@ -73,7 +73,8 @@ QString reasonFor(MergedResultError::Kind kind, const QString& encodingName, con
           .arg(encodingName);
     }
     case MergedResultError::Kind::unusableEncoding:
-      return L("merge.save.unusableEncoding", "Text cannot be written in %1 on this system.").arg(encodingName);
+      return L("merge.save.unusableEncoding", "Text cannot be written in %1 on this system.")
+          .arg(encodingName);
     case MergedResultError::Kind::encodingDoesNotRoundTrip:
       return L("merge.save.changesBytes",
                "Writing the file in %1 would change bytes that were not edited, because the file's bytes do "
@@ -101,7 +102,8 @@ MergedResultError::MergedResultError(Kind kind, QString encodingName, QString ch
       m_character(std::move(character)),
       m_line(line) {}
 
-QString MergedResultEncoder::text(const std::vector<QString>& segmentTexts, const MergedResultFormat& format) {
+QString MergedResultEncoder::text(const std::vector<QString>& segmentTexts,
+                                  const MergedResultFormat& format) {
   QString joined;
   for (const QString& piece : segmentTexts) joined += piece;
   joined.remove(QChar(0xFEFF));
@@ -113,14 +115,15 @@ QString MergedResultEncoder::text(const std::vector<QString>& segmentTexts, cons
   crlf.reserve(joined.size() + joined.size() / 16);
   for (qsizetype i = 0; i < joined.size(); ++i) {
     const QChar c = joined.at(i);
-    if (c == QLatin1Char('\n') && (i == 0 || joined.at(i - 1) != QLatin1Char('\r'))) crlf += QLatin1Char('\r');
+    if (c == QLatin1Char('\n') && (i == 0 || joined.at(i - 1) != QLatin1Char('\r')))
+      crlf += QLatin1Char('\r');
     crlf += c;
   }
   return crlf;
 }
 
-QByteArray MergedResultEncoder::data(const std::vector<QString>& segmentTexts, const MergedResultFormat& format,
-                                     bool acceptsChangedBytes) {
+QByteArray MergedResultEncoder::data(const std::vector<QString>& segmentTexts,
+                                     const MergedResultFormat& format, bool acceptsChangedBytes) {
   const QString name = nameOf(format.encoding);
   if (!format.encoding.roundTrips() && !acceptsChangedBytes) {
     throw MergedResultError(MergedResultError::Kind::encodingDoesNotRoundTrip, name);

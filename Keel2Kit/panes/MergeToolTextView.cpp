@@ -4,8 +4,8 @@
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 
 #include <QApplication>
@@ -274,7 +274,8 @@ std::optional<QString> MergeToolTextView::replaceSegmentText(std::int64_t segmen
     const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
     if (now && !now->isEmpty()) {
       if (text.isEmpty()) {
-        storage.addAttribute(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason), *now);
+        storage.addAttribute(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason),
+                             *now);
       } else {
         storage.removeAttribute(emptySegmentKey(), *now);
       }

@@ -30,8 +30,7 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   m_highlightDelay.setSingleShot(true);
   m_highlightDelay.setInterval(kHighlightDelayMilliseconds);
   connect(&m_highlightDelay, &QTimer::timeout, this, &MergeToolTextViewController::requestTokens);
-  textView->setEditFilter(
-      [this](TextRange& range, QString& text) { return shouldChangeText(range, text); });
+  textView->setEditFilter([this](TextRange& range, QString& text) { return shouldChangeText(range, text); });
   connect(textView->textStorage(), &platform::ui::TextStorage::edited, this,
           &MergeToolTextViewController::storageEdited);
   connect(textView, &MergeToolTextView::textDidChange, this, &MergeToolTextViewController::textDidChange);

@@ -34,9 +34,9 @@ Drawing mirrored(Drawing drawing) {
   };
 }
 
-QMenu* chooseMenu(const QString& title, const QString& single, const QString& singleTitle, const QString& both,
-                  const QString& bothTitle, const QString& all, const QString& allTitle, Qt::Key arrow,
-                  QWidget* parent) {
+QMenu* chooseMenu(const QString& title, const QString& single, const QString& singleTitle,
+                  const QString& both, const QString& bothTitle, const QString& all, const QString& allTitle,
+                  Qt::Key arrow, QWidget* parent) {
   platform::ui::CommandRouter& router = platform::ui::CommandRouter::shared();
   auto* menu = new QMenu(title, parent);
   menu->addAction(router.makeAction(single, singleTitle, menu, QKeySequence(Qt::ControlModifier | arrow)));
@@ -54,16 +54,16 @@ QMenu* makeChooseLeftMenu(QWidget* parent) {
   return chooseMenu(L("Choose Left", "Choose Left"), Keel2ViewController::kChooseLeft,
                     L("Choose Left", "Choose Left"), Keel2ViewController::kChooseBothLeftFirst,
                     L("Choose Both (Left First)", "Choose Both (Left First)"),
-                    Keel2ViewController::kChooseAllFromLeft, L("Choose All From Left", "Choose All From Left"),
-                    Qt::Key_Right, parent);
+                    Keel2ViewController::kChooseAllFromLeft,
+                    L("Choose All From Left", "Choose All From Left"), Qt::Key_Right, parent);
 }
 
 QMenu* makeChooseRightMenu(QWidget* parent) {
   return chooseMenu(L("Choose Right", "Choose Right"), Keel2ViewController::kChooseRight,
                     L("Choose Right", "Choose Right"), Keel2ViewController::kChooseBothRightFirst,
                     L("Choose Both (Right First)", "Choose Both (Right First)"),
-                    Keel2ViewController::kChooseAllFromRight, L("Choose All From Right", "Choose All From Right"),
-                    Qt::Key_Left, parent);
+                    Keel2ViewController::kChooseAllFromRight,
+                    L("Choose All From Right", "Choose All From Right"), Qt::Key_Left, parent);
 }
 
 MergeToolToolbarController::MergeToolToolbarController(QObject* parent) : QObject(parent) {}
@@ -128,8 +128,7 @@ QWidget* MergeToolToolbarController::makeButton(const QString& symbol, const QSt
   button->setAutoRaise(false);
   // No target: the command goes along the chain to whoever handles it.
   connect(button, &QToolButton::clicked, button, [button, command] {
-    platform::ui::CommandRouter::shared().send(
-        {command, {}, platform::ui::currentModifiers()}, button);
+    platform::ui::CommandRouter::shared().send({command, {}, platform::ui::currentModifiers()}, button);
   });
   m_made.emplace_back(button);
   return button;
@@ -140,13 +139,19 @@ TrackingSegmentedControl* MergeToolToolbarController::makeChooseControl() {
   using toolbarImages::drawArrowRight;
   using toolbarImages::drawDoubleArrow;
   std::vector<TrackingSegmentedControl::ImageSet> sets(2);
-  sets[0].outside = makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowRight(p, false, r); });
-  sets[0].inside = makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowRight(p, true, r); });
-  sets[0].option = makeDrawnToolbarImage(mirrored([](QPainter& p, const QRectF& r) { return drawDoubleArrow(p, r); }));
+  sets[0].outside =
+      makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowRight(p, false, r); });
+  sets[0].inside =
+      makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowRight(p, true, r); });
+  sets[0].option =
+      makeDrawnToolbarImage(mirrored([](QPainter& p, const QRectF& r) { return drawDoubleArrow(p, r); }));
   sets[0].tooltip = L("Choose left (Ctrl+\u2192)", "Choose left (Ctrl+\u2192)");
-  sets[0].optionTooltip = L("Choose both (left first) (Ctrl+Alt+\u2192)", "Choose both (left first) (Ctrl+Alt+\u2192)");
-  sets[1].outside = makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowLeft(p, false, r); });
-  sets[1].inside = makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowLeft(p, true, r); });
+  sets[0].optionTooltip =
+      L("Choose both (left first) (Ctrl+Alt+\u2192)", "Choose both (left first) (Ctrl+Alt+\u2192)");
+  sets[1].outside =
+      makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowLeft(p, false, r); });
+  sets[1].inside =
+      makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowLeft(p, true, r); });
   sets[1].option = makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawDoubleArrow(p, r); });
   sets[1].tooltip = L("Choose right (Ctrl+\u2190)", "Choose right (Ctrl+\u2190)");
   sets[1].optionTooltip =
@@ -178,10 +183,10 @@ TrackingSegmentedControl* MergeToolToolbarController::makeNavControl() {
   const QString symbols[2] = {QStringLiteral("arrow.up"), QStringLiteral("arrow.down")};
   for (int i = 0; i < 2; ++i) {
     const QString symbol = symbols[i];
-    sets[size_t(i)].outside =
-        makeDrawnToolbarImage([symbol](QPainter& p, const QRectF& r) { return drawConflictArrow(p, symbol, r); });
-    sets[size_t(i)].option =
-        makeDrawnToolbarImage([symbol](QPainter& p, const QRectF& r) { return drawCenteredArrow(p, symbol, r); });
+    sets[size_t(i)].outside = makeDrawnToolbarImage(
+        [symbol](QPainter& p, const QRectF& r) { return drawConflictArrow(p, symbol, r); });
+    sets[size_t(i)].option = makeDrawnToolbarImage(
+        [symbol](QPainter& p, const QRectF& r) { return drawCenteredArrow(p, symbol, r); });
   }
   sets[0].tooltip = L("Go to previous conflict (Ctrl+\u2191)", "Go to previous conflict (Ctrl+\u2191)");
   sets[0].optionTooltip = L("Go to previous change (Alt+\u2191)", "Go to previous change (Alt+\u2191)");

@@ -88,7 +88,8 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
   EXPECT_EQ(view->middlePane(), nullptr);
   EXPECT_EQ(split->rightDivider(), nullptr);
   EXPECT_TRUE(split->leftDivider()->isDragEnabled());
-  for (auto action : {Keel2ViewController::ChooseAction::left, Keel2ViewController::ChooseAction::bothRightFirst}) {
+  for (auto action :
+       {Keel2ViewController::ChooseAction::left, Keel2ViewController::ChooseAction::bothRightFirst}) {
     EXPECT_FALSE(view->validateChooseAction(action));
   }
   EXPECT_TRUE(view->validateChooseAction(Keel2ViewController::ChooseAction::allFromLeft));
@@ -174,7 +175,8 @@ TEST_F(MergeEdit, ChooseAllIsOneUndoStepAndKeepsTheSelectedSegment) {
     load(everyKind());
     select(7);
     fromRight ? view->chooseAllFromRight() : view->chooseAllFromLeft();
-    const auto& source = (fromRight ? view->rightPane() : view->leftPane())->textView()->textStorage()->attributedString();
+    const auto& source =
+        (fromRight ? view->rightPane() : view->leftPane())->textView()->textStorage()->attributedString();
     EXPECT_EQ(middleText().string(), source.string());
     std::vector<RunMarks> expected = marks(source);
     EXPECT_EQ(marks(middleText()), expected);

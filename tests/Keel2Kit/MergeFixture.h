@@ -102,7 +102,8 @@ class MergeViewTest : public ::testing::Test {
       expected.push_back(m.index);
     }
     std::vector<std::int64_t> actual;
-    for (const auto& [segment, range] : segmentsAndRanges(middleText()).value_or(std::vector<SegmentAndRange>{})) {
+    for (const auto& [segment, range] :
+         segmentsAndRanges(middleText()).value_or(std::vector<SegmentAndRange>{})) {
       actual.push_back(segment->index());
       EXPECT_TRUE(middleText().substring(range).value_or(QString()).endsWith(QLatin1Char('\n')))
           << "segment " << segment->index();

@@ -54,8 +54,8 @@ TEST_F(MergeHighlight, EachSegmentStartsWithTheSideItsTextsName) {
   load(segments);
   ASSERT_NE(view->dynamicMiniDiffManager(), nullptr);
   std::vector<std::int64_t> published;
-  const platform::Subscription sink =
-      manager().segmentInvalidated().subscribe([&](const std::int64_t& index) { published.push_back(index); });
+  const platform::Subscription sink = manager().segmentInvalidated().subscribe(
+      [&](const std::int64_t& index) { published.push_back(index); });
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(manager().side(std::int64_t(i)), expected[i]);
@@ -123,9 +123,10 @@ TEST_F(MergeHighlight, ALongConflictIsScoredWithinItsCap) {
   ASSERT_TRUE(middle()->replaceRange({run(1).location + 5, 0}, s("X")));
   ASSERT_TRUE(applied.wait(20000));
   EXPECT_EQ(manager().side(1), SegmentSide::left);
-  EXPECT_DOUBLE_EQ(DynamicMiniDiffManager::cappedSimilarity(left + left, left + right),
-                   DynamicMiniDiffManager::cappedSimilarity(left.left(DynamicMiniDiffManager::kScoredLength),
-                                                            left.left(DynamicMiniDiffManager::kScoredLength)));
+  EXPECT_DOUBLE_EQ(
+      DynamicMiniDiffManager::cappedSimilarity(left + left, left + right),
+      DynamicMiniDiffManager::cappedSimilarity(left.left(DynamicMiniDiffManager::kScoredLength),
+                                               left.left(DynamicMiniDiffManager::kScoredLength)));
 }
 
 }  // namespace

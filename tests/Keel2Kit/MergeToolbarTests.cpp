@@ -59,12 +59,14 @@ class MergeToolbar : public test::MergeViewTest {
 
 TEST_F(MergeToolbar, OffersItsItemsOnceEachAndTheGitButtonsOnlyForGit) {
   using C = MergeToolToolbarController;
-  EXPECT_EQ(toolbar.defaultItemIdentifiers(), (QStringList{C::kChoose, C::kFlexibleSpace, C::kChangeSummary, C::kNav}));
-  window.git = true;
   EXPECT_EQ(toolbar.defaultItemIdentifiers(),
-            (QStringList{C::kChoose, C::kFlexibleSpace, C::kChangeSummary, C::kNav, C::kFileHistory, C::kRepo}));
+            (QStringList{C::kChoose, C::kFlexibleSpace, C::kChangeSummary, C::kNav}));
+  window.git = true;
+  EXPECT_EQ(toolbar.defaultItemIdentifiers(), (QStringList{C::kChoose, C::kFlexibleSpace, C::kChangeSummary,
+                                                           C::kNav, C::kFileHistory, C::kRepo}));
   EXPECT_EQ(toolbar.allowedItemIdentifiers(),
-            (QStringList{C::kRepo, C::kFileHistory, C::kFlexibleSpace, C::kChoose, C::kSpace, C::kChangeSummary, C::kNav}));
+            (QStringList{C::kRepo, C::kFileHistory, C::kFlexibleSpace, C::kChoose, C::kSpace,
+                         C::kChangeSummary, C::kNav}));
   QWidget* choose = toolbar.item(C::kChoose);
   ASSERT_NE(choose, nullptr);
   EXPECT_EQ(toolbar.item(C::kChoose), choose);
@@ -140,7 +142,8 @@ TEST_F(MergeToolbar, TheSegmentMenusSendTheChooseCommands) {
     QMenu* menu = toolbar.chooseMenu(segment);
     ASSERT_NE(menu, nullptr);
     std::vector<QString> commands;
-    for (QAction* action : menu->actions()) commands.push_back(platform::ui::CommandRouter::commandOf(action));
+    for (QAction* action : menu->actions())
+      commands.push_back(platform::ui::CommandRouter::commandOf(action));
     EXPECT_EQ(commands, expected[size_t(segment)]);
   }
   // A control made with no window has no menus; the two-file merge's nav

@@ -46,12 +46,17 @@ TEST(MergedResult, IsWrittenInTheFilesEncodingAndLineEndings) {
   };
   const Encoding latin1 = Encoding::detected(s("ISO-8859-1"));
   const Encoding sjis = Encoding::detected(s("SHIFT_JIS"));
-  const Encoding utf16le = readFrom(b("\xFF\xFE" "a\0\n\0", 6));
+  const Encoding utf16le =
+      readFrom(b("\xFF\xFE"
+                 "a\0\n\0",
+                 6));
   const Encoding utf16be = readFrom(b("\xFE\xFF\0a\0\n", 6));
   const std::vector<QString> ab = {s("a\n"), s("b\n")};
   const std::vector<Case> cases = {
       {"UTF-8", ab, format(Encoding::utf8()), "a\nb\n"},
-      {"UTF-8 with a mark", ab, format(readFrom("\xEF\xBB\xBFx\n")), "\xEF\xBB\xBF" "a\nb\n"},
+      {"UTF-8 with a mark", ab, format(readFrom("\xEF\xBB\xBFx\n")),
+       "\xEF\xBB\xBF"
+       "a\nb\n"},
       {"every U+FEFF taken out", {s("\uFEFFa\n"), s("b\uFEFF\n")}, format(Encoding::utf8()), "a\nb\n"},
       {"CR LF", ab, format(Encoding::utf8(), true), "a\r\nb\r\n"},
       {"a CR LF in the text stays one", {s("a\r\n"), s("b\n")}, format(Encoding::utf8(), true), "a\r\nb\r\n"},
@@ -59,10 +64,15 @@ TEST(MergedResult, IsWrittenInTheFilesEncodingAndLineEndings) {
       {"no final newline, CR LF", ab, format(Encoding::utf8(), true, false), "a\r\nb"},
       {"Latin-1", {s("caf\u00E9\n")}, format(latin1), "caf\xE9\n"},
       {"Shift_JIS", {s("日本\n"), s("語\n")}, format(sjis), "\x93\xFA\x96\x7B\n\x8C\xEA\n"},
-      {"UTF-16 LE, one mark for all pieces", ab, format(utf16le), b("\xFF\xFE" "a\0\n\0b\0\n\0", 10)},
+      {"UTF-16 LE, one mark for all pieces", ab, format(utf16le),
+       b("\xFF\xFE"
+         "a\0\n\0b\0\n\0",
+         10)},
       {"UTF-16 BE", ab, format(utf16be), b("\xFE\xFF\0a\0\n\0b\0\n", 10)},
       {"UTF-16 LE, CR LF, no final newline", ab, format(utf16le, true, false),
-       b("\xFF\xFE" "a\0\r\0\n\0b\0", 10)},
+       b("\xFF\xFE"
+         "a\0\r\0\n\0b\0",
+         10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,8 +87,8 @@ TEST(MergedResult, TheFormatIsReadFromTheFilesText) {
     bool finalNewline;
   };
   const std::vector<Case> cases = {
-      {"a\nb\n", false, true}, {"a\r\nb", true, false}, {"", false, true}, {"a\rb\n", false, true},
-      {"a\r\nb\r\n", true, true},
+      {"a\nb\n", false, true}, {"a\r\nb", true, false},    {"", false, true},
+      {"a\rb\n", false, true}, {"a\r\nb\r\n", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -98,7 +108,11 @@ TEST(MergedResult, ACharacterWithoutAFormFailsTheSaveNamingIt) {
   };
   const std::vector<Case> cases = {
       {"euro sign in Latin-1", {s("a\n"), s("b€c\n")}, Encoding::detected(s("ISO-8859-1")), s("€"), 2},
-      {"emoji in Shift_JIS", {s("日本\n"), s("x\n"), s("語😀\n")}, Encoding::detected(s("SHIFT_JIS")), s("😀"), 3},
+      {"emoji in Shift_JIS",
+       {s("日本\n"), s("x\n"), s("語😀\n")},
+       Encoding::detected(s("SHIFT_JIS")),
+       s("😀"),
+       3},
       {"first character", {s("Ω\n")}, Encoding::detected(s("ISO-8859-1")), s("Ω"), 1},
   };
   for (const Case& c : cases) {
@@ -202,7 +216,8 @@ TEST_F(MergeWindowResult, ASaveThatCannotBeEncodedFailsAndLeavesFileAndDocumentA
   EXPECT_EQ(file.readAll(), QByteArray("before\n"));
   file.close();
   ASSERT_EQ(alerts.shown.size(), 1u);
-  EXPECT_TRUE(alerts.shown[0].informativeText.contains(s("\u20AC"))) << alerts.shown[0].informativeText.toStdString();
+  EXPECT_TRUE(alerts.shown[0].informativeText.contains(s("\u20AC")))
+      << alerts.shown[0].informativeText.toStdString();
   // Left instead: the file gets the Latin-1 bytes.
   middle()->undoStack()->undo();
   view->chooseLeft();
@@ -272,9 +287,9 @@ TEST_F(MergeWindowResult, Pictures) {
     load(*texts);
     view->chooseLeft();
     QApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(QStringLiteral("%1/merge-%2.png")
-                                      .arg(QString::fromLocal8Bit(folder),
-                                           dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    EXPECT_TRUE(view->grab().save(
+        QStringLiteral("%1/merge-%2.png")
+            .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
   }
 }
 
