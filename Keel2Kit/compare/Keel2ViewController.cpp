@@ -119,7 +119,25 @@ void Keel2ViewController::setThreePanes(bool three) {
     if (m_overridingDriver == middlePane()) m_overridingDriver = nullptr;
   }
   split->setThreePanes(three);
-  if (three) configurePane(*middlePane());
+  if (!three) {
+    split->leftDivider()->setLinkGradient({}, false);
+    return;
+  }
+  configurePane(*middlePane());
+  const auto fade = [this](std::int64_t index, bool rightLink) { return choiceGradient(index, rightLink); };
+  split->leftDivider()->setLinkGradient(fade, false);
+  split->rightDivider()->setLinkGradient(fade, true);
+}
+
+std::optional<std::pair<QColor, QColor>> Keel2ViewController::choiceGradient(std::int64_t segmentIndex,
+                                                                             bool rightLink) const {
+  if (!m_dynamicMiniDiffs) return std::nullopt;
+  const std::optional<SegmentSide> side = m_dynamicMiniDiffs->side(segmentIndex);
+  if (!side || (*side == SegmentSide::right) == rightLink) return std::nullopt;
+  const auto type =
+      segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
+  if (!type) return std::nullopt;
+  return std::pair{m_style.textBackground, m_style.shadesOf(*type).faintFillColor};
 }
 
 std::vector<MergeToolTextViewController*> Keel2ViewController::panes() const {

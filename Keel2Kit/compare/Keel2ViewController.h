@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -83,6 +85,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   // A segment's fill in a pane: the plain text background in the side pane
   // the merged segment was not taken from, else its type's faint fill.
   QColor segmentBackgroundColour(std::int64_t segmentIndex, const MergeToolTextView* view) const;
+  // The fade of a segment's link on one side of the middle pane (left or
+  // right link), from the plain background to the type's faint fill, when
+  // the merged segment was taken from the other side; none otherwise.
+  std::optional<std::pair<QColor, QColor>> choiceGradient(std::int64_t segmentIndex, bool rightLink) const;
 
   // Fills the panes and places the first selection. Texts that already
   // held conflict markers are shown only after the user was warned;

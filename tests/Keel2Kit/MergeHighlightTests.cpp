@@ -1,8 +1,11 @@
 #include "MergeFixture.h"
 
 #include "Keel2Kit/compare/DynamicMiniDiffManager.h"
+#include "Keel2Kit/compare/MergeSplitViewController.h"
+#include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,6 +130,41 @@ TEST_F(MergeHighlight, ALongConflictIsScoredWithinItsCap) {
       DynamicMiniDiffManager::cappedSimilarity(left + left, left + right),
       DynamicMiniDiffManager::cappedSimilarity(left.left(DynamicMiniDiffManager::kScoredLength),
                                                left.left(DynamicMiniDiffManager::kScoredLength)));
+}
+
+TEST_F(MergeHighlight, TheLinkOnTheSideNotTakenFadesFromThePlainBackground) {
+  const std::vector<MergeSegment> segments = {
+      {SegmentType::context, s("a\n"), s("a\n"), s("a\n")},
+      {SegmentType::conflict, s("l\n"), s(""), s("r\n")},
+      {SegmentType::context, s("b\n"), s("b\n"), s("b\n")},
+  };
+  load(segments);
+  EXPECT_FALSE(view->choiceGradient(1, false)) << "an untouched conflict has no side";
+  select(1);
+  view->chooseRight();
+  const auto fade = view->choiceGradient(1, false);
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->first, view->style().textBackground);
+  EXPECT_EQ(fade->second, view->style().shadesOf(SegmentType::conflict).faintFillColor);
+  EXPECT_FALSE(view->choiceGradient(1, true));
+
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  strip->invalidatePaths();
+  strip->updatePathsIfNeeded();
+  const QImage image = strip->grab().toImage();
+  QRectF box;
+  for (const auto& band : strip->paths()) {
+    if (band.index == 1) box = band.path.boundingRect();
+  }
+  ASSERT_FALSE(box.isEmpty());
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  const int y = int(box.center().y());
+  const QColor nearLeft = image.pixelColor(int(box.left() + box.width() * 0.2), y);
+  const QColor nearMiddle = image.pixelColor(int(box.left() + box.width() * 0.8), y);
+  EXPECT_LT(distance(nearLeft, fade->first), distance(nearMiddle, fade->first));
+  EXPECT_LT(distance(nearMiddle, fade->second), distance(nearLeft, fade->second));
 }
 
 }  // namespace
