@@ -152,6 +152,17 @@ TEST_F(MergeEdit, ChoosingTakesTheSideTextAndUndoRestoresTextAndMarks) {
   }
 }
 
+TEST_F(MergeEdit, BothSidesWithoutAFinalLineFeedAreJoinedByOne) {
+  load(std::vector<MergeSegment>{
+      {SegmentType::context, s("x\n"), s("x\n"), s("x\n")},
+      {SegmentType::conflict, s("a"), s(""), s("b")},
+  });
+  select(1);
+  view->chooseBothLeftFirst();
+  EXPECT_EQ(segmentText(1), s("a\nb\n"));
+  expectWellFormed();
+}
+
 TEST_F(MergeEdit, NothingIsChosenOutsideAChange) {
   load(everyKind());
   select(2);
