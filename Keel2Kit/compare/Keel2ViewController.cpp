@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
+#include "Keel2Kit/compare/DynamicMiniDiffManager.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
@@ -21,9 +22,12 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace vantry {
 
@@ -41,27 +45,103 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
             m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
             alignHeader();
           });
-  // The headings follow the panes' edges as the divider or the view moves them.
-  leftPane()->textView()->installEventFilter(this);
-  rightPane()->textView()->installEventFilter(this);
-  const PaneSyntaxStyler styler = comparePaneSyntaxStyler(ThemeManager::shared());
-  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
-    pane->setSyntaxStyler(styler);
-    pane->scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
-    pane->textView()->viewport()->installEventFilter(this);
-    connect(pane->textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &Keel2ViewController::paneDidScroll);
-  }
+  configurePane(*leftPane());
+  configurePane(*rightPane());
   setAppearance(ColourwayShades::currentlyDark());
   m_hud = new Keel2HUDView(this);
+  addCommands();
+}
+
+void Keel2ViewController::addCommands() {
+  add(kNextChange,
+      [this](const platform::ui::Command& c) { nextChange(platform::ui::isOptionHeld(c.modifiers)); });
+  add(kPreviousChange,
+      [this](const platform::ui::Command& c) { previousChange(platform::ui::isOptionHeld(c.modifiers)); });
+  add(kNextConflict, [this](const platform::ui::Command&) { nextConflict(); });
+  add(kPreviousConflict, [this](const platform::ui::Command&) { previousConflict(); });
+  const std::pair<QString, ChooseAction> chooses[] = {
+      {kChooseLeft, ChooseAction::left},
+      {kChooseBothLeftFirst, ChooseAction::bothLeftFirst},
+      {kChooseAllFromLeft, ChooseAction::allFromLeft},
+      {kChooseRight, ChooseAction::right},
+      {kChooseBothRightFirst, ChooseAction::bothRightFirst},
+      {kChooseAllFromRight, ChooseAction::allFromRight},
+  };
+  for (const auto& [name, action] : chooses) {
+    add(
+        name, [this, action = action](const platform::ui::Command&) { choose(action); },
+        [this, action = action](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+          state.enabled = validateChooseAction(action);
+        });
+  }
 }
 
 Keel2ViewController::~Keel2ViewController() {
   // The panes go before this view; their events must not reach it on the way.
-  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+  for (MergeToolTextViewController* pane : panes()) {
     pane->textView()->removeEventFilter(this);
     pane->textView()->viewport()->removeEventFilter(this);
   }
+}
+
+void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
+  // The headings follow the panes' edges as the divider or the view moves them.
+  pane.textView()->installEventFilter(this);
+  pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared()));
+  pane.scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
+  pane.textView()->viewport()->installEventFilter(this);
+  connect(pane.textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &Keel2ViewController::paneDidScroll);
+  MergeToolTextView* view = pane.textView();
+  view->layoutManager().setSegmentFillColor(
+      [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
+}
+
+QColor Keel2ViewController::segmentBackgroundColour(std::int64_t segmentIndex,
+                                                    const MergeToolTextView* view) const {
+  const auto type =
+      segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
+  const bool isLeft = view == leftPane()->textView();
+  if (m_dynamicMiniDiffs && (isLeft || view == rightPane()->textView())) {
+    const std::optional<SegmentSide> side = m_dynamicMiniDiffs->side(segmentIndex);
+    if (side && (*side == SegmentSide::left) != isLeft) return m_style.textBackground;
+  }
+  return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
+}
+
+void Keel2ViewController::setThreePanes(bool three) {
+  MergeSplitViewController* split = mergeSplitViewController();
+  if (three == (split->middleTextViewController() != nullptr)) return;
+  if (!three) {
+    MergeToolTextView* middle = middlePane()->textView();
+    middle->removeEventFilter(this);
+    middle->viewport()->removeEventFilter(this);
+    if (m_overridingDriver == middlePane()) m_overridingDriver = nullptr;
+  }
+  split->setThreePanes(three);
+  if (!three) {
+    split->leftDivider()->setLinkGradient({}, false);
+    return;
+  }
+  configurePane(*middlePane());
+  const auto fade = [this](std::int64_t index, bool rightLink) { return choiceGradient(index, rightLink); };
+  split->leftDivider()->setLinkGradient(fade, false);
+  split->rightDivider()->setLinkGradient(fade, true);
+}
+
+std::optional<std::pair<QColor, QColor>> Keel2ViewController::choiceGradient(std::int64_t segmentIndex,
+                                                                             bool rightLink) const {
+  if (!m_dynamicMiniDiffs) return std::nullopt;
+  const std::optional<SegmentSide> side = m_dynamicMiniDiffs->side(segmentIndex);
+  if (!side || (*side == SegmentSide::right) == rightLink) return std::nullopt;
+  const auto type =
+      segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
+  if (!type) return std::nullopt;
+  return std::pair{m_style.textBackground, m_style.shadesOf(*type).faintFillColor};
+}
+
+std::vector<MergeToolTextViewController*> Keel2ViewController::panes() const {
+  return mergeSplitViewController()->textViewControllers();
 }
 
 MergeSplitViewController* Keel2ViewController::mergeSplitViewController() const {
@@ -72,6 +152,9 @@ MergeToolTextViewController* Keel2ViewController::leftPane() const {
 }
 MergeToolTextViewController* Keel2ViewController::rightPane() const {
   return mergeSplitViewController()->rightTextViewController();
+}
+MergeToolTextViewController* Keel2ViewController::middlePane() const {
+  return mergeSplitViewController()->middleTextViewController();
 }
 
 namespace {
@@ -91,16 +174,16 @@ void Keel2ViewController::setAppearance(bool dark) {
   ThemeManager& themes = ThemeManager::shared();
   themes.setIsDark(dark);
   m_style = comparePaneStyle(dark, themes.currentTheme());
-  for (MergeToolTextViewController* pane : {leftPane(), rightPane(), m_tabs->oneWayTextViewController()}) {
+  std::vector<MergeToolTextViewController*> all = panes();
+  all.push_back(m_tabs->oneWayTextViewController());
+  for (MergeToolTextViewController* pane : all) {
     MergeToolTextView* view = pane->textView();
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, m_style.textBackground);
     palette.setColor(QPalette::Text, m_style.text);
     view->setPalette(palette);
-    view->layoutManager().setSegmentFillColor([view, this](std::int64_t index) {
-      const auto type = segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), index);
-      return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
-    });
+    view->layoutManager().setSegmentFillColor(
+        [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
   }
   mergeSplitViewController()->setStyle(m_style);
   m_tabs->oneWayTextViewController()->setStyle(m_style);
@@ -110,15 +193,17 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts,
                                const std::optional<QString>& path) {
   const SharedAttributedString left = texts.leftAttributedString();
   const SharedAttributedString right = texts.rightAttributedString();
+  // A merge has its result in the middle; a comparison has no middle pane.
+  const SharedAttributedString middle = texts.hasMiddleContent() ? texts.middleAttributedString() : nullptr;
   if (!texts.hasPreexistingConflictMarkers()) {
-    fill(*left, *right);
+    fill(*left, middle.get(), *right);
     return;
   }
   QPointer<Keel2ViewController> self(this);
   QWidget* sheetWindow = isVisible() ? window() : nullptr;
   platform::ui::AlertPresenter::current().present(preexistingConflictMarkersAlert(path), sheetWindow,
-                                                  [self, left, right](int) {
-                                                    if (self) self->fill(*left, *right);
+                                                  [self, left, middle, right](int) {
+                                                    if (self) self->fill(*left, middle.get(), *right);
                                                   });
 }
 
@@ -129,19 +214,43 @@ void Keel2ViewController::loadSingleText(const platform::AttributedString& text)
 void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
 
 void Keel2ViewController::fill(const platform::AttributedString& left,
+                               const platform::AttributedString* middle,
                                const platform::AttributedString& right) {
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
+  setThreePanes(middle != nullptr);
   leftPane()->textView()->textStorage()->setAttributedString(left);
   rightPane()->textView()->textStorage()->setAttributedString(right);
+  if (middle) {
+    MergeToolTextView* view = middlePane()->textView();
+    view->textStorage()->setAttributedString(*middle);
+    view->setEditable(true);
+    middlePane()->setTouchedConflictedEntryIndexes({});
+  }
   m_miniDiffs = std::make_unique<StaticMiniDiffManager>(
       leftPane()->textView(), rightPane()->textView(),
       leftPane()->textView()->drawsNewlinesIfCarriageReturnDetected());
   m_miniDiffs->update();
-  for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+  m_sideSwitchSink = {};
+  m_dynamicMiniDiffs.reset();
+  if (middle) {
+    m_dynamicMiniDiffs = std::make_unique<DynamicMiniDiffManager>(
+        leftPane()->textView(), middlePane()->textView(), rightPane()->textView());
+    m_sideSwitchSink = m_dynamicMiniDiffs->segmentInvalidated().subscribe([this](const std::int64_t& index) {
+      if (index < 0) return;
+      for (MergeToolTextViewController* pane : panes()) pane->textView()->setNeedsDisplay(index);
+      mergeSplitViewController()->invalidateDividerPaths();
+    });
+  }
+  for (MergeToolTextViewController* pane : panes()) {
     pane->viewWillAppear();
     pane->textView()->setSelectedRange({0, 0});
   }
-  if (m_delegate && m_delegate->takeOpensAtLastChange()) {
+  if (middle) {
+    // A merge opens at its first conflict.
+    apply(*middlePane(),
+          changeNavigation::nextConflict(
+              changeNavigation::Segments(&middlePane()->textView()->textStorage()->attributedString()), -1));
+  } else if (m_delegate && m_delegate->takeOpensAtLastChange()) {
     apply(*rightPane(), changeNavigation::lastChange(changeNavigation::Segments(
                             &rightPane()->textView()->textStorage()->attributedString())));
   } else {
@@ -155,19 +264,32 @@ void Keel2ViewController::fill(const platform::AttributedString& left,
 
 Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
   MergeToolTextViewController* left = leftPane();
+  MergeToolTextViewController* middle = middlePane();
   MergeToolTextViewController* right = rightPane();
-  left->updateContentInsets();
-  right->updateContentInsets();
+  const std::vector<MergeToolTextViewController*> all = panes();
+  for (MergeToolTextViewController* pane : all) pane->updateContentInsets();
   if (m_tabs->selectedTab() == OneTwoWayTabViewController::oneWay) return {};
-  if (m_overridingDriver == left) return {left, {right}};
-  if (m_overridingDriver == right) return {right, {left}};
+  if (std::find(all.begin(), all.end(), m_overridingDriver) != all.end()) {
+    ScrollDriver drive{m_overridingDriver, {}};
+    for (MergeToolTextViewController* pane : all) {
+      if (pane != m_overridingDriver) drive.followers.push_back(pane);
+    }
+    return drive;
+  }
+  if (middle) {
+    const MergeToolTextView* view = middle->textView();
+    if (view->documentHeight() > view->viewport()->height()) return {middle, {left, right}};
+  }
   if (left->scrollMetrics().textHeight > right->scrollMetrics().textHeight) return {left, {right}};
   return {right, {left}};
 }
 
 double Keel2ViewController::maximumPaneHeightDifference() const {
+  const double left = leftPane()->scrollMetrics().textHeight;
+  const double right = rightPane()->scrollMetrics().textHeight;
   // Two panes and no middle: the difference to an absent middle pane.
-  return std::max(leftPane()->scrollMetrics().textHeight, rightPane()->scrollMetrics().textHeight);
+  const double middle = middlePane() ? middlePane()->scrollMetrics().textHeight : 0;
+  return std::max(std::abs(middle - left), std::abs(middle - right));
 }
 
 void Keel2ViewController::updateScrollPositions(bool force) {
@@ -238,6 +360,24 @@ void Keel2ViewController::previousChange(bool option) {
                                          view->selectedEntryIndex(), wraps(option)));
 }
 
+void Keel2ViewController::nextConflict() {
+  MergeToolTextViewController* middle = middlePane();
+  if (!middle) return;
+  MergeToolTextView* view = middle->textView();
+  apply(*middle,
+        changeNavigation::nextConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
+                                       view->selectedEntryIndex()));
+}
+
+void Keel2ViewController::previousConflict() {
+  MergeToolTextViewController* middle = middlePane();
+  if (!middle) return;
+  MergeToolTextView* view = middle->textView();
+  apply(*middle, changeNavigation::previousConflict(
+                     changeNavigation::Segments(&view->textStorage()->attributedString()),
+                     view->selectedEntryIndex()));
+}
+
 void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
   if (step.loop != changeNavigation::Loop::none) {
     m_hud->state().show(step.loop == changeNavigation::Loop::toTop ? HUDState::Type::loopToTop
@@ -293,6 +433,7 @@ bool Keel2ViewController::handleKey(QKeyEvent* event) {
   if (modifiers == Qt::ControlModifier) {
     // The conflict steps; a comparison has none to step to, and the caret
     // does not jump to the end either.
+    down ? nextConflict() : previousConflict();
     return true;
   }
   if (modifiers == Qt::AltModifier) {
@@ -307,18 +448,20 @@ bool Keel2ViewController::handleKey(QKeyEvent* event) {
 }
 
 bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
-      event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
+  const std::vector<MergeToolTextViewController*> all = panes();
+  const bool isPaneView = std::any_of(all.begin(), all.end(), [watched](MergeToolTextViewController* pane) {
+    return watched == pane->textView();
+  });
+  if (isPaneView && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
     return true;
   }
-  if ((watched == leftPane()->textView() || watched == rightPane()->textView()) &&
-      (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+  if (isPaneView && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     alignHeader();
     if (event->type() == QEvent::Resize) refreshScrollPositions();
   }
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (MergeToolTextViewController* pane : {leftPane(), rightPane()}) {
+    for (MergeToolTextViewController* pane : all) {
       if (watched == pane->textView()->viewport()) m_overridingDriver = pane;
     }
   } else if (event->type() == QEvent::MouseButtonRelease &&
@@ -326,6 +469,106 @@ bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
     m_overridingDriver = nullptr;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// ---- Choose actions ---------------------------------------------------------
+
+bool Keel2ViewController::validateChooseAction(ChooseAction action) const {
+  switch (action) {
+    case ChooseAction::allFromLeft:
+    case ChooseAction::allFromRight:
+      return true;
+    default:
+      return middlePane() && middlePane()->textView()->selectedChangeSegment();
+  }
+}
+
+void Keel2ViewController::choose(ChooseAction action) {
+  if (!middlePane()) return;
+  if (action == ChooseAction::allFromLeft || action == ChooseAction::allFromRight) {
+    chooseAll(action == ChooseAction::allFromRight);
+    return;
+  }
+  if (!middlePane()->textView()->selectedChangeSegment()) return;
+  const QString left = leftPane()->textView()->selectedEntryText();
+  const QString right = rightPane()->textView()->selectedEntryText();
+  switch (action) {
+    case ChooseAction::left:
+      replaceSelectedSegment(left);
+      return;
+    case ChooseAction::right:
+      replaceSelectedSegment(right);
+      return;
+    default:
+      break;
+  }
+  const bool leftFirst = action == ChooseAction::bothLeftFirst;
+  const QString& first = leftFirst ? left : right;
+  const QString& second = leftFirst ? right : left;
+  const QString lineFeed = QStringLiteral("\n");
+  // A placeholder side (its one LF) adds nothing to the other side's text.
+  if (left == lineFeed) {
+    replaceSelectedSegment(right);
+  } else if (right == lineFeed) {
+    replaceSelectedSegment(left);
+  } else if (first.endsWith(QLatin1Char('\n'))) {
+    replaceSelectedSegment(first + second);
+  } else {
+    replaceSelectedSegment(first + lineFeed + second);
+  }
+}
+
+void Keel2ViewController::replaceSelectedSegment(const QString& text) {
+  MergeToolTextViewController* middle = middlePane();
+  if (!middle) return;
+  MergeToolTextView* view = middle->textView();
+  QString replacement = text;
+  if (replacement.endsWith(QLatin1Char('\n'))) replacement.chop(1);
+  const std::int64_t index = view->selectedEntryIndex();
+  if (!view->replaceSegmentContents(index, replacement)) return;
+  if (view->window()->isVisible()) view->setFocus();
+  if (view->selectedConflictSegment()) middle->insertTouchedConflictedEntryIndex(index);
+}
+
+void Keel2ViewController::chooseAll(bool fromRight) {
+  MergeToolTextViewController* middle = middlePane();
+  MergeToolTextView* view = middle->textView();
+  const platform::AttributedString& merged = view->textStorage()->attributedString();
+  if (merged.length() == 0) return;
+  const platform::AttributedString& source =
+      (fromRight ? rightPane() : leftPane())->textView()->textStorage()->attributedString();
+  QUndoStack* undo = view->undoStack();
+  undo->beginMacro(QString());
+  const std::int64_t saved = view->selectedEntryIndex();
+  const std::int64_t last = segmentIndexAt(merged, merged.length() - 1);
+  std::set<std::int64_t> touched = middle->touchedConflictedEntryIndexes();
+  for (std::int64_t i = 0; i <= last; ++i) {
+    const platform::TextRange range = rangeOfSegmentIndex(source, i).value_or(platform::TextRange{});
+    QString text = source.substring(range).value_or(QString());
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    // A segment that already holds the text, with nothing to unmark, stays
+    // as it is (the aligned context segments): replacing it would change
+    // nothing but cost a redraw of its lines.
+    const platform::AttributedString& now = view->textStorage()->attributedString();
+    const std::optional<platform::TextRange> current = rangeOfSegmentIndex(now, i);
+    if (current && !current->isEmpty() && !isUntouchedConflictSegmentAt(now, current->location) &&
+        isEmptySegmentAt(now, current->location) == text.isEmpty() &&
+        now.substring({current->location, current->length - 1}) == text) {
+      continue;
+    }
+    view->replaceSegmentContents(i, text);
+    if (segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), i) == SegmentType::conflict) {
+      touched.insert(i);
+    }
+  }
+  if (!fromRight && view->window()->isVisible()) view->setFocus();
+  undo->endMacro();
+  if (m_dynamicMiniDiffs)
+    m_dynamicMiniDiffs->assignSideToAllSegments(fromRight ? SegmentSide::right : SegmentSide::left);
+  middle->setTouchedConflictedEntryIndexes(std::move(touched));
+  if (const auto range = rangeOfSegmentIndex(view->textStorage()->attributedString(), saved)) {
+    view->setSelectedRange(*range);
+  }
 }
 
 }  // namespace vantry

@@ -3,11 +3,15 @@
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Kit/compare/ChangeNavigation.h"
 #include "Keel2Kit/panes/PaneStyle.h"
+#include "platform/Subscription.h"
+#include "platform/ui/commands/Responder.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -21,17 +25,33 @@ class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
 class OneTwoWayTabViewController;
 class StaticMiniDiffManager;
+class DynamicMiniDiffManager;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
-// The compare view: two panes side by side joined by the link strip, kept
+// The compare view: two panes side by side joined by the link strip, or
+// for a merge three (left, the editable merged result, right), kept
 // scrolled together segment by segment, with stepping from change to
-// change. Every user action is an operation here; the widgets forward
-// their events. Main thread only.
-class Keel2ViewController : public QWidget {
+// change and the choose actions that copy a side's segment text into the
+// merged result. Every user action is an operation here; the widgets
+// forward their events. Main thread only.
+class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   Q_OBJECT
 
  public:
+  // The commands it answers on the command chain: the change and conflict
+  // steps and the choose actions, with their menu validation.
+  static inline const QString kNextChange = QStringLiteral("nextChange");
+  static inline const QString kPreviousChange = QStringLiteral("previousChange");
+  static inline const QString kNextConflict = QStringLiteral("nextConflict");
+  static inline const QString kPreviousConflict = QStringLiteral("previousConflict");
+  static inline const QString kChooseLeft = QStringLiteral("chooseLeft");
+  static inline const QString kChooseBothLeftFirst = QStringLiteral("chooseBothLeftFirst");
+  static inline const QString kChooseAllFromLeft = QStringLiteral("chooseAllFromLeft");
+  static inline const QString kChooseRight = QStringLiteral("chooseRight");
+  static inline const QString kChooseBothRightFirst = QStringLiteral("chooseBothRightFirst");
+  static inline const QString kChooseAllFromRight = QStringLiteral("chooseAllFromRight");
+
   explicit Keel2ViewController(QWidget* parent = nullptr);
   ~Keel2ViewController() override;
 
@@ -40,6 +60,8 @@ class Keel2ViewController : public QWidget {
   MergeSplitViewController* mergeSplitViewController() const;
   MergeToolTextViewController* leftPane() const;
   MergeToolTextViewController* rightPane() const;
+  // The merged result's pane; none while two panes are shown.
+  MergeToolTextViewController* middlePane() const;
 
   // Where the panes are, for what the window places over them: each pane's
   // rect in window coordinates, and the x of the strip between the panes
@@ -57,6 +79,16 @@ class Keel2ViewController : public QWidget {
   Keel2HeaderViewController* headerViewController() const { return m_header; }
   // The word-level marks of the current load.
   StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
+  // The merged segment's marks and sides of the current merge; none for a
+  // comparison.
+  DynamicMiniDiffManager* dynamicMiniDiffManager() const { return m_dynamicMiniDiffs.get(); }
+  // A segment's fill in a pane: the plain text background in the side pane
+  // the merged segment was not taken from, else its type's faint fill.
+  QColor segmentBackgroundColour(std::int64_t segmentIndex, const MergeToolTextView* view) const;
+  // The fade of a segment's link on one side of the middle pane (left or
+  // right link), from the plain background to the type's faint fill, when
+  // the merged segment was taken from the other side; none otherwise.
+  std::optional<std::pair<QColor, QColor>> choiceGradient(std::int64_t segmentIndex, bool rightLink) const;
 
   // Fills the panes and places the first selection. Texts that already
   // held conflict markers are shown only after the user was warned;
@@ -89,6 +121,28 @@ class Keel2ViewController : public QWidget {
   // to another file at once, or does nothing with `option`.
   void nextChange(bool option = false);
   void previousChange(bool option = false);
+  // Conflict steps in the merged result; they wrap around and do nothing
+  // without conflicts or without a middle pane.
+  void nextConflict();
+  void previousConflict();
+
+  // The choose actions of a merge: the selected segment (or every segment)
+  // of the merged result takes the left or right text, or both joined, as
+  // one undo step of the middle pane, and a conflict so resolved counts as
+  // touched. With two panes, or no change selected in the middle pane for
+  // the single and both actions, they do nothing.
+  enum class ChooseAction { left, bothLeftFirst, allFromLeft, right, bothRightFirst, allFromRight };
+  void choose(ChooseAction action);
+  void chooseLeft() { choose(ChooseAction::left); }
+  void chooseBothLeftFirst() { choose(ChooseAction::bothLeftFirst); }
+  void chooseAllFromLeft() { choose(ChooseAction::allFromLeft); }
+  void chooseRight() { choose(ChooseAction::right); }
+  void chooseBothRightFirst() { choose(ChooseAction::bothRightFirst); }
+  void chooseAllFromRight() { choose(ChooseAction::allFromRight); }
+  // Whether a menu item or control sending `action` is enabled.
+  bool validateChooseAction(ChooseAction action) const;
+  // Puts `text` (one final LF dropped) into the middle pane's selected segment.
+  void replaceSelectedSegment(const QString& text);
 
  Q_SIGNALS:
   // A step wrapped around to the other end of the text (the overlay shows it).
@@ -101,7 +155,13 @@ class Keel2ViewController : public QWidget {
   bool wraps(bool option) const;
   bool handleKey(QKeyEvent* event);
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
-  void fill(const platform::AttributedString& left, const platform::AttributedString& right);
+  void fill(const platform::AttributedString& left, const platform::AttributedString* middle,
+            const platform::AttributedString& right);
+  void configurePane(MergeToolTextViewController& pane);
+  void setThreePanes(bool three);
+  std::vector<MergeToolTextViewController*> panes() const;
+  void chooseAll(bool fromRight);
+  void addCommands();
   void paneDidScroll();
   void alignHeader();
   void scrollIntoView(MergeToolTextView& view, platform::TextRange run);
@@ -112,6 +172,8 @@ class Keel2ViewController : public QWidget {
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
+  std::unique_ptr<DynamicMiniDiffManager> m_dynamicMiniDiffs;
+  platform::Subscription m_sideSwitchSink;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   bool m_isUpdatingScrollPositions = false;
 };

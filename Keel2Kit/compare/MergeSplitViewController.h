@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vantry {
 
@@ -14,9 +15,11 @@ class MergeToolSplitView;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
-// The two panes of a comparison side by side with the link strip between
-// them, and the selected entry spread to both panes and the strip whenever
-// one of them changes it. Main thread only.
+// The panes of a comparison side by side with the link strip between
+// them: left and right, or for a merge left, middle (the merged result) and
+// right with a strip on each side of the middle. The selected entry is
+// spread to every pane and strip whenever one of them changes it. Main
+// thread only.
 class MergeSplitViewController : public QObject {
   Q_OBJECT
 
@@ -27,7 +30,16 @@ class MergeSplitViewController : public QObject {
   MergeToolSplitView* splitView() const { return m_splitView; }
   MergeToolTextViewController* leftTextViewController() const { return m_left.get(); }
   MergeToolTextViewController* rightTextViewController() const { return m_right.get(); }
+  // The merged result's pane and the strip right of it; none with two panes.
+  MergeToolTextViewController* middleTextViewController() const { return m_middle.get(); }
   MergeToolDividerPathsView* leftDivider() const;
+  MergeToolDividerPathsView* rightDivider() const;
+  // Left, middle (when there is one) and right, in that order.
+  std::vector<MergeToolTextViewController*> textViewControllers() const;
+
+  // Three panes for a merge, two for a comparison. The middle pane is made
+  // when first asked for and dropped with its strip when two are asked for.
+  void setThreePanes(bool three);
 
   void setStyle(const PaneStyle& style);
 
@@ -45,6 +57,8 @@ class MergeSplitViewController : public QObject {
   MergeToolSplitView* m_splitView;
   std::unique_ptr<MergeToolTextViewController> m_left;
   std::unique_ptr<MergeToolTextViewController> m_right;
+  std::unique_ptr<MergeToolTextViewController> m_middle;
+  PaneStyle m_style;
   bool m_spreading = false;
 };
 

@@ -5,6 +5,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
 #include <QMouseEvent>
+#include <QLinearGradient>
 #include <QPainter>
 
 namespace vantry {
@@ -30,6 +31,17 @@ void MergeToolDividerPathsView::setStyle(const PaneStyle& style) {
 void MergeToolDividerPathsView::setBorders(bool left, bool right) {
   m_drawsLeftBorder = left;
   m_drawsRightBorder = right;
+}
+
+void MergeToolDividerPathsView::setDragEnabled(bool enabled) {
+  m_dragEnabled = enabled;
+  setCursor(enabled ? Qt::SplitHCursor : Qt::ArrowCursor);
+}
+
+void MergeToolDividerPathsView::setLinkGradient(LinkGradient gradient, bool rightLink) {
+  m_linkGradient = std::move(gradient);
+  m_isRightLink = rightLink;
+  update();
 }
 
 void MergeToolDividerPathsView::setSelectedEntryIndex(std::int64_t index) {
@@ -88,7 +100,18 @@ void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   for (const IndexAndPath& band : m_paths) {
     const PaneShades& shades = m_style.shadesOf(band.type);
-    painter.fillPath(band.path, shades.faintFillColor);
+    const auto fade = m_linkGradient ? m_linkGradient(band.index, m_isRightLink) : std::nullopt;
+    if (fade) {
+      // From the pane whose text was not taken towards the middle.
+      const QRectF box = band.path.boundingRect();
+      QLinearGradient gradient(m_isRightLink ? box.topRight() : box.topLeft(),
+                               m_isRightLink ? box.topLeft() : box.topRight());
+      gradient.setColorAt(0, fade->first);
+      gradient.setColorAt(1, fade->second);
+      painter.fillPath(band.path, gradient);
+    } else {
+      painter.fillPath(band.path, shades.faintFillColor);
+    }
     painter.strokePath(band.path,
                        QPen(band.index == m_selectedEntryIndex ? shades.color : shades.fillColor, 1));
   }
@@ -106,7 +129,7 @@ void MergeToolDividerPathsView::mousePressEvent(QMouseEvent* event) {
 
 void MergeToolDividerPathsView::mouseMoveEvent(QMouseEvent* event) {
   if ((event->position() - m_pressPoint).manhattanLength() > kClickSlop) m_pressIsClick = false;
-  QSplitterHandle::mouseMoveEvent(event);
+  if (m_dragEnabled) QSplitterHandle::mouseMoveEvent(event);
 }
 
 void MergeToolDividerPathsView::mouseReleaseEvent(QMouseEvent* event) {

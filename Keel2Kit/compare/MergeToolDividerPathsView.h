@@ -8,6 +8,9 @@
 #include <QSplitterHandle>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -38,6 +41,16 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   void setStyle(const PaneStyle& style);
   void setDrawsPaths(bool draws) { m_drawsPaths = draws; }
   void setBorders(bool left, bool right);
+  // Whether a press and drag on the strip moves the divider; a merge's
+  // strips only select.
+  bool isDragEnabled() const { return m_dragEnabled; }
+  void setDragEnabled(bool enabled);
+  // In a merge, a band may fade from the plain background on the side the
+  // merged segment was not taken from: the start and end colours of that
+  // fade for a band, none for the plain fill. The strip right of the
+  // middle pane is the right link; its fade runs from the right.
+  using LinkGradient = std::function<std::optional<std::pair<QColor, QColor>>(std::int64_t index, bool rightLink)>;
+  void setLinkGradient(LinkGradient gradient, bool rightLink);
 
   std::int64_t selectedEntryIndex() const { return m_selectedEntryIndex; }
   void setSelectedEntryIndex(std::int64_t index);
@@ -73,6 +86,9 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   bool m_drawsPaths = true;
   bool m_drawsLeftBorder = false;
   bool m_drawsRightBorder = false;
+  bool m_dragEnabled = true;
+  LinkGradient m_linkGradient;
+  bool m_isRightLink = false;
   // A press is a click until the pointer moves; then it drags the divider.
   bool m_pressIsClick = false;
   QPointF m_pressPoint;

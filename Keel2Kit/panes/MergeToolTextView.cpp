@@ -5,6 +5,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 
 #include <QApplication>
@@ -33,6 +34,24 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
   MergeToolTextView* m_view;
   std::int64_t m_segment;
   bool m_placeholder;
+};
+
+// One segment replacement: redo puts the new text in, undo the old one,
+// each through the same replacement, so markers and selection follow.
+class MergeToolTextView::ReplaceCommand : public QUndoCommand {
+ public:
+  ReplaceCommand(MergeToolTextView* view, std::int64_t segment, QString text)
+      : m_view(view), m_segment(segment), m_new(std::move(text)) {}
+  void redo() override {
+    if (auto old = m_view->replaceSegmentText(m_segment, m_new)) m_old = std::move(*old);
+  }
+  void undo() override { m_view->replaceSegmentText(m_segment, m_old); }
+
+ private:
+  MergeToolTextView* m_view;
+  std::int64_t m_segment;
+  QString m_new;
+  QString m_old;
 };
 
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
@@ -169,6 +188,12 @@ void MergeToolTextView::sizeToFitWrappedLines() {
 void MergeToolTextView::setNeedsDisplay(std::int64_t segmentIndex) {
   const auto range = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex);
   if (!range) return;
+  // A segment out of sight is drawn afresh when it comes into sight;
+  // measuring it now would lay its lines out for nothing.
+  const QPointF top = contentOffset();
+  const qsizetype first = characterIndexAt(top);
+  const qsizetype last = characterIndexAt(top + QPointF(viewport()->width(), viewport()->height()));
+  if (range->end() < first || range->location > last) return;
   const QRectF rect = boundingRect(*range).adjusted(0, -2, 0, 2);
   const QPointF offset = contentOffset();
   viewport()->update(QRectF(0, rect.top() - offset.y(), viewport()->width(), rect.height()).toAlignedRect());
@@ -191,29 +216,78 @@ void MergeToolTextView::setMarker(std::int64_t segmentIndex, bool placeholder) {
   Q_EMIT textDidChange();
 }
 
-void MergeToolTextView::addEmptySegmentMarker(std::int64_t segmentIndex) {
+void MergeToolTextView::pushMarker(std::int64_t segmentIndex, bool placeholder, bool joinsLastEdit) {
   const platform::AttributedString& text = textStorage()->attributedString();
-  if (isEmptySegmentOfSegmentIndex(text, segmentIndex)) return;
+  if (isEmptySegmentOfSegmentIndex(text, segmentIndex) == placeholder) return;
   const auto range = rangeOfSegmentIndex(text, segmentIndex);
   if (!range || range->isEmpty()) return;
-  undoStack()->push(new MarkerCommand(this, segmentIndex, true));
+  auto command = std::make_unique<MarkerCommand>(this, segmentIndex, placeholder);
+  if (joinsLastEdit) {
+    joinLastEdit(std::move(command));
+  } else {
+    undoStack()->push(command.release());
+  }
+}
+
+void MergeToolTextView::addEmptySegmentMarker(std::int64_t segmentIndex) {
+  pushMarker(segmentIndex, true, false);
 }
 
 void MergeToolTextView::removeEmptySegmentMarker(std::int64_t segmentIndex) {
-  const platform::AttributedString& text = textStorage()->attributedString();
-  if (!isEmptySegmentOfSegmentIndex(text, segmentIndex)) return;
-  const auto range = rangeOfSegmentIndex(text, segmentIndex);
-  if (!range || range->isEmpty()) return;
-  undoStack()->push(new MarkerCommand(this, segmentIndex, false));
+  pushMarker(segmentIndex, false, false);
 }
 
 void MergeToolTextView::applyPendingEmptySegmentMarkers() {
   if (segmentToAddEmptyMarkerTo && segmentToRemoveEmptyMarkerFrom) return;
+  // Booked by the edit check of the change just made: one undo step with it.
   if (const auto add = std::exchange(segmentToAddEmptyMarkerTo, std::nullopt)) {
-    addEmptySegmentMarker(*add);
+    pushMarker(*add, true, true);
   } else if (const auto remove = std::exchange(segmentToRemoveEmptyMarkerFrom, std::nullopt)) {
-    removeEmptySegmentMarker(*remove);
+    pushMarker(*remove, false, true);
   }
+}
+
+bool MergeToolTextView::replaceSegmentContents(std::int64_t segmentIndex, const QString& text) {
+  const auto range = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex);
+  if (!range || range->isEmpty()) return false;
+  undoStack()->push(new ReplaceCommand(this, segmentIndex, text));
+  return true;
+}
+
+std::optional<QString> MergeToolTextView::replaceSegmentText(std::int64_t segmentIndex, const QString& text) {
+  platform::ui::TextStorage& storage = *textStorage();
+  const auto run = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
+  if (!run || run->isEmpty()) return std::nullopt;
+  const TextRange replaced{run->location, run->length - 1};
+  QString old = storage.text(replaced);
+  // The new characters are the segment's: they take the attributes of its
+  // first character (of the placeholder line when it was one), but none of
+  // the marks that described the old characters alone.
+  platform::Attributes attributes = storage.attributedString().attributes(run->location);
+  for (const platform::AttributeKey& key :
+       {newlineTypeKey(), keel2HighlightKey(), keel2EmptyHighlightKey(), emptySegmentKey()}) {
+    attributes.remove(key);
+  }
+  editStorageKeepingUndo([&] {
+    storage.beginEditing();
+    storage.replaceCharacters(replaced, platform::AttributedString(text, attributes));
+    const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
+    if (now && !now->isEmpty()) {
+      if (text.isEmpty()) {
+        storage.addAttribute(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason),
+                             *now);
+      } else {
+        storage.removeAttribute(emptySegmentKey(), *now);
+      }
+      storage.removeAttribute(keel2UntouchedConflictSegmentKey(), *now);
+    }
+    storage.endEditing();
+  });
+  const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
+  if (now) setSelectedRange(*now);
+  viewport()->update();
+  didChangeText();
+  return old;
 }
 
 void MergeToolTextView::deleteBackward() {

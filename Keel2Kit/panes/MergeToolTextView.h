@@ -26,6 +26,7 @@ class MergeToolTextView : public platform::ui::TextView {
 
  public:
   static inline const QString kUpdateMarkerReason = QStringLiteral("Empty Segment Marker (update)");
+  static inline const QString kReplacementMarkerReason = QStringLiteral("Empty Segment Marker (replacement)");
 
   explicit MergeToolTextView(QWidget* parent = nullptr);
   ~MergeToolTextView() override;
@@ -75,11 +76,21 @@ class MergeToolTextView : public platform::ui::TextView {
   void setNeedsDisplay(std::int64_t segmentIndex);
 
   // Empty segment markers, each undoable and announced as a text change.
+  // The pending ones follow the edit the user is making and are undone
+  // with it.
   std::optional<std::int64_t> segmentToAddEmptyMarkerTo;
   std::optional<std::int64_t> segmentToRemoveEmptyMarkerFrom;
   void addEmptySegmentMarker(std::int64_t segmentIndex);
   void removeEmptySegmentMarker(std::int64_t segmentIndex);
   void applyPendingEmptySegmentMarkers();
+
+  // Replaces the text of segment `segmentIndex` (`text` without the
+  // segment's final LF, which stays) as one undo step, keeps its markers
+  // right (an emptied segment becomes a placeholder, a filled placeholder
+  // stops being one, a replaced conflict is no longer untouched), announces
+  // the change and selects the new run. Answers false, changing nothing,
+  // when no run carries the index.
+  bool replaceSegmentContents(std::int64_t segmentIndex, const QString& text);
 
   // The room above the text, in pixels (the find bar's); the scroll bar
   // keeps its top.
@@ -110,9 +121,14 @@ class MergeToolTextView : public platform::ui::TextView {
 
  private:
   class MarkerCommand;
+  class ReplaceCommand;
   void entryDidChange(std::int64_t previous);
   void selectionDidChange();
   void setMarker(std::int64_t segmentIndex, bool placeholder);
+  void pushMarker(std::int64_t segmentIndex, bool placeholder, bool joinsLastEdit);
+  // The replacement itself, as undo and redo run it again; answers the
+  // text it replaced, none when no run carries the index.
+  std::optional<QString> replaceSegmentText(std::int64_t segmentIndex, const QString& text);
 
   QPointer<MergeToolTextViewController> m_viewController;
   ConflictLayoutManager m_layoutManager;

@@ -27,6 +27,10 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   m_scroller->setTextView(textView);
   m_scroller->setPanesHaveDistinctChanges([this] { return hasDistinctChange(); });
   textView->setEditable(false);
+  m_highlightDelay.setSingleShot(true);
+  m_highlightDelay.setInterval(kHighlightDelayMilliseconds);
+  connect(&m_highlightDelay, &QTimer::timeout, this, &MergeToolTextViewController::requestTokens);
+  textView->setEditFilter([this](TextRange& range, QString& text) { return shouldChangeText(range, text); });
   connect(textView->textStorage(), &platform::ui::TextStorage::edited, this,
           &MergeToolTextViewController::storageEdited);
   connect(textView, &MergeToolTextView::textDidChange, this, &MergeToolTextViewController::textDidChange);
@@ -136,13 +140,18 @@ void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditM
   if (m_updatingAttributes || !(mask & platform::ui::TextStorage::Edit::characters)) return;
   platform::ui::TextStorage& storage = *m_textView->textStorage();
   const platform::AttributedString& text = storage.attributedString();
-  // Typing at the start of a one-line segment (an empty line or a
-  // placeholder) belongs to that segment, not to the one before it whose
-  // attributes the new text took.
+  // Typing at the start of a segment belongs to that segment, not to the
+  // one before it whose attributes the new text took: for a one-line
+  // segment (an empty line or a placeholder), and for any segment when the
+  // text goes in at the start of its first line, where the segment before
+  // would otherwise end in the typed text instead of its final LF.
   const qsizetype replaced = range.length - delta;
   if (range.location > 0 && delta > 0 && (replaced == 0 || replaced == 1)) {
     const qsizetype p = range.location + delta;
-    if (const auto run = segmentRangeAt(text, p); run && run->length == 1) {
+    const auto run = segmentRangeAt(text, p);
+    const bool atSegmentStart = replaced == 0 && run && run->location == p &&
+                                text.substring({range.location - 1, 1}) == QStringLiteral("\n");
+    if (run && (run->length == 1 || atSegmentStart)) {
       const auto segment = text.attribute(keel2SegmentKey(), p);
       m_updatingAttributes = true;
       storage.addAttribute(keel2SegmentKey(), segment, range);
@@ -162,6 +171,10 @@ void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditM
 void MergeToolTextViewController::textDidChange() {
   m_textView->updateOverscrollInset();
   m_scroller->invalidateExtents();
+  m_highlightDelay.start();
+}
+
+void MergeToolTextViewController::requestTokens() {
   m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
                                       m_highlightFilename);
 }
@@ -182,6 +195,63 @@ void MergeToolTextViewController::setTouchedConflictedEntryIndexes(std::set<std:
   if (indexes == m_touched) return;
   m_touched = std::move(indexes);
   Q_EMIT didTouchConflictedEntry();
+}
+
+void MergeToolTextViewController::insertTouchedConflictedEntryIndex(std::int64_t index) {
+  std::set<std::int64_t> touched = m_touched;
+  touched.insert(index);
+  setTouchedConflictedEntryIndexes(std::move(touched));
+}
+
+bool MergeToolTextViewController::shouldChangeText(TextRange& range, QString& text) {
+  const platform::AttributedString& string = m_textView->textStorage()->attributedString();
+  const qsizetype p = range.location;
+  const qsizetype n = range.length;
+  if (p < 0 || p >= string.length()) return false;
+  const auto [segment, run] = segmentAtLongestEffectiveRange(string, p, std::nullopt);
+  if (!segment) return false;
+  const std::int64_t index = segment->index();
+  const bool placeholder = isEmptySegmentAt(string, run.location);
+  const auto beep = [this] {
+    QApplication::beep();
+    Q_EMIT beeped();
+  };
+  // The segment's final LF is never deleted on its own.
+  if (text.isEmpty() && n == 1 && p == run.end() - 1) {
+    beep();
+    return false;
+  }
+  enum class Marker { none, add, remove };
+  Marker marker = Marker::none;
+  if (n == 0 && text.isEmpty()) return true;  // changes no character
+  if (n == 0) {
+    if (text == QStringLiteral("\n") && placeholder) {
+      // Return in a placeholder makes it a real empty line, adding nothing.
+      m_textView->removeEmptySegmentMarker(index);
+      if (segment->isConflict()) insertTouchedConflictedEntryIndex(index);
+      return false;
+    }
+    if (!text.isEmpty()) marker = Marker::remove;
+  } else {
+    if (p < run.location || p + n > run.end()) {
+      // Across a segment boundary; a one-line blank segment is left silently.
+      if (run.length != 1 || placeholder) beep();
+      return false;
+    }
+    if (p + n == run.end()) {
+      // Up to the final LF: the change stops before it.
+      range.length = n - 1;
+      if (!text.isEmpty()) {
+        marker = Marker::remove;
+      } else if (p == run.location) {
+        marker = Marker::add;
+      }
+    }
+  }
+  if (marker == Marker::remove && placeholder) m_textView->segmentToRemoveEmptyMarkerFrom = index;
+  if (marker == Marker::add && !placeholder) m_textView->segmentToAddEmptyMarkerTo = index;
+  if (segment->isConflict()) insertTouchedConflictedEntryIndex(index);
+  return true;
 }
 
 bool MergeToolTextViewController::hasDistinctChange() const {

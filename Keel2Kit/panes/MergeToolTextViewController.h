@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,11 @@ class MergeToolTextViewController : public QObject {
   Q_OBJECT
 
  public:
+  // Text changes are sent to the highlighting service once they pause for
+  // this long: every request carries the whole text, which a keystroke in
+  // a long text must not have to put together and send.
+  static constexpr int kHighlightDelayMilliseconds = 100;
+
   explicit MergeToolTextViewController(MergeToolTextView* textView, QObject* parent = nullptr);
   ~MergeToolTextViewController() override;
 
@@ -75,6 +81,17 @@ class MergeToolTextViewController : public QObject {
 
   const std::set<std::int64_t>& touchedConflictedEntryIndexes() const { return m_touched; }
   void setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes);
+  void insertTouchedConflictedEntryIndex(std::int64_t index);
+
+  // The editing rules of the merged text, asked before every change the
+  // pane's view makes (`range` replaced by `text`): an edit stays inside
+  // one segment and never removes the segment's final LF. May narrow the
+  // change to keep that LF; answers whether the change goes ahead. A
+  // refused change leaves text, markers and the touched conflicts alone;
+  // an applied one in a conflict marks it touched, and one that empties a
+  // segment or fills a placeholder books the marker change, which the view
+  // makes part of the same undo step.
+  bool shouldChangeText(platform::TextRange& range, QString& text);
 
   bool hasDistinctChange() const;
 
@@ -98,12 +115,15 @@ class MergeToolTextViewController : public QObject {
 
  Q_SIGNALS:
   void didTouchConflictedEntry();
+  // An edit was refused with the system beep.
+  void beeped();
   // Tokens from the service were applied; for tests and benchmarks.
   void tokensApplied();
 
  private:
   void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
   void textDidChange();
+  void requestTokens();
   void applyTokens(const std::vector<TokenAndRange>& tokens);
 
   QPointer<MergeToolTextView> m_textView;
@@ -117,6 +137,7 @@ class MergeToolTextViewController : public QObject {
   std::optional<QString> m_highlightFilename;
   std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
   bool m_updatingAttributes = false;
+  QTimer m_highlightDelay;
   // Last member: it goes first, so no result arrives for a half-gone pane.
   std::unique_ptr<HighlightRequester> m_highlightRequester;
 };

@@ -350,6 +350,18 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   ASSERT_FALSE(applied.empty());
   EXPECT_EQ(applied.front().startIndex, 0);  // "def"
   EXPECT_EQ(applied.front().length, 3);
+
+  // A burst of changes is sent once, after it pauses, with the latest text.
+  spy.clear();
+  view->setEditable(true);
+  view->setSelectedRange(TextRange{0, 0});
+  for (int i = 0; i < 5; ++i) view->insertText(QStringLiteral("#"));
+  ASSERT_TRUE(spy.wait(30000));
+  QTest::qWait(3 * MergeToolTextViewController::kHighlightDelayMilliseconds);
+  EXPECT_EQ(spy.count(), 1);
+  ASSERT_FALSE(applied.empty());
+  EXPECT_EQ(applied.front().startIndex, 0);  // the comment "#####..."
+  EXPECT_GE(applied.front().length, 5);
 }
 
 TEST_F(PaneTest, TypingAtTheStartOfAnEmptyLineGoesIntoItsSegment) {

@@ -278,6 +278,46 @@ TEST_F(TextViewEditing, TabTypesATabAndEditsFromElsewhereEndTheUndoHistory) {
   EXPECT_EQ(view->selectedRange(), (TextRange{1, 0}));
 }
 
+// Sets the text's first character to a letter, as a subclass's own undo
+// command editing the storage directly would.
+class FirstLetter : public QUndoCommand {
+ public:
+  FirstLetter(TextView* view, QChar letter) : m_view(view), m_letter(letter) {}
+  void redo() override { set(m_letter, &m_old); }
+  void undo() override { set(m_old, nullptr); }
+
+ private:
+  void set(QChar letter, QChar* old) {
+    m_view->editStorageKeepingUndo([&] {
+      if (old) *old = m_view->textStorage()->text(TextRange{0, 1}).at(0);
+      m_view->textStorage()->replaceCharacters(TextRange{0, 1}, QString(letter));
+    });
+  }
+  TextView* m_view;
+  QChar m_letter;
+  QChar m_old;
+};
+
+TEST_F(TextViewEditing, OwnStorageEditsKeepUndoAndJoinTheEditJustMade) {
+  setText(QStringLiteral("ab\n"));
+  view->setSelectedRange(TextRange{2, 0});
+  QTest::keyClicks(view.get(), QStringLiteral("c"));
+  view->joinLastEdit(std::make_unique<FirstLetter>(view.get(), QLatin1Char('X')));
+  EXPECT_EQ(text(), QStringLiteral("Xbc\n"));
+  ASSERT_EQ(view->undoStack()->count(), 1);
+  view->undoStack()->undo();
+  EXPECT_EQ(text(), QStringLiteral("ab\n"));
+  view->undoStack()->redo();
+  EXPECT_EQ(text(), QStringLiteral("Xbc\n"));
+  // After an undo the edit is no longer the last one: its own step.
+  view->undoStack()->undo();
+  view->joinLastEdit(std::make_unique<FirstLetter>(view.get(), QLatin1Char('Y')));
+  EXPECT_EQ(text(), QStringLiteral("Yb\n"));
+  EXPECT_EQ(view->undoStack()->count(), 1);
+  view->undoStack()->undo();
+  EXPECT_EQ(text(), QStringLiteral("ab\n"));
+}
+
 }  // namespace
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::ui {
 
@@ -64,10 +65,19 @@ class TextView::EditCommand : public QUndoCommand {
 
   int id() const override { return m_typing ? kTypingId : -1; }
 
-  void redo() override { m_view->applyEdit(m_range, m_new, TextRange{m_range.location + m_new.length(), 0}); }
+  void redo() override {
+    // What joins during the first run has run already.
+    const size_t joined = m_joined.size();
+    m_view->applyEdit(m_range, m_new, TextRange{m_range.location + m_new.length(), 0});
+    for (size_t i = 0; i < joined; ++i) m_joined[i]->redo();
+  }
   void undo() override {
+    for (auto joined = m_joined.rbegin(); joined != m_joined.rend(); ++joined) (*joined)->undo();
     m_view->applyEdit(TextRange{m_range.location, m_new.length()}, m_old, m_selectionBefore);
   }
+
+  // `command` has run; it is undone before this edit and redone after it.
+  void join(std::unique_ptr<QUndoCommand> command) { m_joined.push_back(std::move(command)); }
 
   bool mergeWith(const QUndoCommand* other) override {
     const auto* next = static_cast<const EditCommand*>(other);
@@ -77,7 +87,7 @@ class TextView::EditCommand : public QUndoCommand {
         next->m_range.location != m_range.location + m_new.length()) {
       return false;
     }
-    if (next->m_new.string().contains(QLatin1Char('\n'))) return false;
+    if (next->m_new.string().contains(QLatin1Char('\n')) || !next->m_joined.empty()) return false;
     m_new.append(next->m_new);
     return true;
   }
@@ -89,6 +99,7 @@ class TextView::EditCommand : public QUndoCommand {
   AttributedString m_new;
   TextRange m_selectionBefore;
   bool m_typing;
+  std::vector<std::unique_ptr<QUndoCommand>> m_joined;
 };
 
 TextView::TextView(QWidget* parent)
@@ -916,8 +927,39 @@ bool TextView::replaceRange(TextRange range, const QString& text) {
     attributes = string.attributes(0);
   const bool typing =
       changed.isEmpty() && replacement.size() <= 2 && !replacement.contains(QLatin1Char('\n'));
-  m_undoStack->push(new EditCommand(this, changed, AttributedString(replacement, attributes), typing));
+  auto* command = new EditCommand(this, changed, AttributedString(replacement, attributes), typing);
+  m_editInProgress = command;
+  m_undoStack->push(command);
+  m_editInProgress = nullptr;
+  // A typed character merged into the step before leaves that step on top.
+  m_lastEdit = dynamic_cast<const EditCommand*>(m_undoStack->command(m_undoStack->index() - 1));
   return true;
+}
+
+void TextView::editStorageKeepingUndo(const std::function<void()>& change) {
+  const bool wasInUndo = std::exchange(m_inUndo, true);
+  change();
+  m_inUndo = wasInUndo;
+}
+
+void TextView::joinLastEdit(std::unique_ptr<QUndoCommand> command) {
+  if (m_editInProgress) {
+    // Called back while the edit itself is being made.
+    command->redo();
+    m_editInProgress->join(std::move(command));
+    return;
+  }
+  // The remembered edit may be gone (undone and dropped); only the very
+  // command on top of the stack is joined.
+  const int top = m_undoStack->index() - 1;
+  const auto* last = top < 0 ? nullptr : dynamic_cast<const EditCommand*>(m_undoStack->command(top));
+  if (!last || last != m_lastEdit) {
+    m_undoStack->push(command.release());
+    return;
+  }
+  command->redo();
+  // The stack hands out its commands as const; this one is the view's own.
+  const_cast<EditCommand*>(last)->join(std::move(command));
 }
 
 void TextView::insertText(const QString& text) { replaceRange(selectedRange(), text); }

@@ -10,9 +10,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QUndoCommand;
 class QUndoStack;
 
 namespace platform::ui {
@@ -105,6 +107,16 @@ class TextView : public QAbstractScrollArea {
 
   // Edits as the user makes them: through the filter, undoable.
   bool replaceRange(TextRange range, const QString& text);
+  // Runs `change`, which edits the storage itself, as an edit of this view:
+  // the undo steps stay (an edit made anywhere else clears them, since they
+  // name positions of the text as the view left it) and the selection is
+  // left for the caller to set. For undo commands of subclasses.
+  void editStorageKeepingUndo(const std::function<void()>& change);
+  // Makes `command` part of the user's edit just made (or being made, when
+  // called from didChangeText), so that one undo takes back both: it runs
+  // now and joins that edit's undo step, or becomes a step of its own when
+  // the last step is not that edit.
+  void joinLastEdit(std::unique_ptr<QUndoCommand> command);
   void insertText(const QString& text);
   // Delete the selection, or else the grapheme before (after) the caret.
   virtual void deleteBackward();
@@ -220,6 +232,10 @@ class TextView : public QAbstractScrollArea {
   EditFilter m_editFilter;
   QUndoStack* m_undoStack = nullptr;
   bool m_inUndo = false;
+  // The command of the last edit made through replaceRange, while it is
+  // the top of the undo stack; owned by the stack.
+  const EditCommand* m_lastEdit = nullptr;
+  EditCommand* m_editInProgress = nullptr;  // while replaceRange pushes it
 
   qsizetype m_anchor = 0;
   qsizetype m_active = 0;

@@ -1,0 +1,235 @@
+#include "Keel2Kit/compare/DynamicMiniDiffManager.h"
+
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/PaneAttributes.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace vantry {
+
+using platform::AttributedString;
+using platform::TextRange;
+
+namespace {
+
+bool sameText(const QString& a, const QString& b) {
+  return a == b || a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+// At most `length` units from the start, never half a surrogate pair.
+QStringView head(QStringView text, qsizetype length) {
+  if (text.size() <= length) return text;
+  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
+  return text.first(length);
+}
+
+// A text of the storage shared without copying, for the main thread only.
+std::shared_ptr<AttributedString> borrowed(MergeToolTextView* view) {
+  if (!view) return nullptr;
+  return std::shared_ptr<AttributedString>(
+      std::shared_ptr<void>(), const_cast<AttributedString*>(&view->textStorage()->attributedString()));
+}
+
+}  // namespace
+
+DynamicMiniDiffManager::DynamicMiniDiffManager(MergeToolTextView* left, MergeToolTextView* middle,
+                                               MergeToolTextView* right)
+    : m_left(left), m_middle(middle), m_right(right) {
+  m_debounce.setSingleShot(true);
+  m_debounce.setInterval(kDebounceMilliseconds);
+  connect(&m_debounce, &QTimer::timeout, this, [this] { updateHighlights(true); });
+  connect(middle, &MergeToolTextView::textDidChange, &m_debounce, qOverload<>(&QTimer::start));
+}
+
+DynamicMiniDiffManager::~DynamicMiniDiffManager() {
+  m_updateToken.cancel();
+  for (auto& [index, token] : m_sideUpdateTokens) token.cancel();
+}
+
+AttributedStringTriple DynamicMiniDiffManager::liveTriple() const {
+  return {borrowed(m_left), borrowed(m_middle), borrowed(m_right)};
+}
+
+std::optional<SegmentSide> DynamicMiniDiffManager::initialSide(const SegmentTriple& triple,
+                                                               bool untouchedConflict) {
+  const auto asModification = [&]() -> std::optional<SegmentSide> {
+    if (triple.isMiddleEmpty()) {
+      if (triple.isLeftEmpty()) return SegmentSide::left;
+      if (triple.isRightEmpty()) return SegmentSide::right;
+    }
+    if (triple.isMiddleEmpty() == triple.isLeftEmpty() && sameText(triple.middleText(), triple.leftText())) {
+      return SegmentSide::left;
+    }
+    if (triple.isMiddleEmpty() == triple.isRightEmpty() &&
+        sameText(triple.middleText(), triple.rightText())) {
+      return SegmentSide::right;
+    }
+    return std::nullopt;
+  };
+  switch (triple.type()) {
+    case SegmentType::context:
+      return SegmentSide::left;
+    case SegmentType::insertion:
+    case SegmentType::removal:
+      return triple.isMiddleEmpty() == triple.isLeftEmpty() ? SegmentSide::left : SegmentSide::right;
+    case SegmentType::conflict:
+      if (untouchedConflict) return std::nullopt;
+      return asModification();
+    case SegmentType::modification:
+      return asModification();
+    case SegmentType::unmatched:
+      if (sameText(triple.leftText(), triple.rightText())) return std::nullopt;
+      if (triple.isLeftEmpty() && !triple.isRightEmpty()) return SegmentSide::right;
+      if (triple.isRightEmpty() && !triple.isLeftEmpty()) return SegmentSide::left;
+      return asModification();
+  }
+  return std::nullopt;
+}
+
+double DynamicMiniDiffManager::cappedSimilarity(QStringView a, QStringView b) {
+  return longestCommonRunSimilarity(head(a, kScoredLength), head(b, kScoredLength));
+}
+
+SegmentSide DynamicMiniDiffManager::closestSide(const SegmentTriple& triple, SegmentSide current) {
+  const double left = cappedSimilarity(triple.leftText(), triple.middleText());
+  const double right = cappedSimilarity(triple.rightText(), triple.middleText());
+  if (left == right) return current;
+  return left > right ? SegmentSide::left : SegmentSide::right;
+}
+
+std::optional<SegmentSide> DynamicMiniDiffManager::side(std::int64_t segmentIndex) {
+  if (const auto known = m_sides.find(segmentIndex); known != m_sides.end()) return known->second;
+  if (!m_middle) return std::nullopt;
+  const std::optional<SegmentTriple> triple = liveTriple().segmentTriple(segmentIndex);
+  if (!triple) return std::nullopt;
+  const bool untouched = isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
+                                                      triple->middleRange().location);
+  const std::optional<SegmentSide> decided = initialSide(*triple, untouched);
+  if (!decided) return std::nullopt;
+  m_sides[segmentIndex] = *decided;
+  publish(segmentIndex);
+  return decided;
+}
+
+void DynamicMiniDiffManager::assignSideToAllSegments(SegmentSide side) {
+  std::int64_t last = 0;
+  if (m_middle) {
+    const AttributedString& text = m_middle->textStorage()->attributedString();
+    if (text.length() > 0) last = segmentIndexAt(text, text.length() - 1);
+  }
+  for (std::int64_t index = 0; index <= last; ++index) {
+    m_sides[index] = side;
+    publish(index);
+  }
+}
+
+void DynamicMiniDiffManager::updateHighlights(bool afterTextChange) {
+  m_updateToken.cancel();
+  m_updateToken = platform::CancellationToken();
+  if (!m_middle) return;
+  const std::optional<SegmentSide> segmentSide = side(m_middle->selectedEntryIndex());
+  if (!segmentSide) return;
+  const std::optional<SegmentTriple> triple =
+      liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
+  if (!triple) return;
+  const SegmentPair pair = triple->segmentPair(*segmentSide == SegmentSide::left);
+  const platform::CancellationToken token = m_updateToken;
+  QPointer<DynamicMiniDiffManager> self(this);
+  // The word comparison may take a while on a long segment; the main
+  // thread only writes its result, and not after a newer update started.
+  QThreadPool::globalInstance()->start(
+      [self, token, pair, afterTextChange] {
+        std::optional<SegmentPair::ChangedRanges> ranges;
+        {
+          const platform::CancellationToken::Scope scope(token);
+          ranges = pair.computeMiniDiffs(true);
+        }
+        if (!ranges || token.isCancelled()) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, token, pair, changed = std::move(ranges->first), afterTextChange] {
+              if (!self || token.isCancelled()) return;
+              self->applyHighlights(pair, changed);
+              if (afterTextChange && pair.type() != SegmentType::context) self->reevaluateSide();
+            },
+            Qt::QueuedConnection);
+      },
+      QThread::HighPriority);
+}
+
+void DynamicMiniDiffManager::applyHighlights(const SegmentPair& pair, const std::vector<TextRange>& ranges) {
+  if (!m_middle) return;
+  const std::int64_t index = m_middle->selectedEntryIndex();
+  platform::ui::TextStorage& storage = *m_middle->textStorage();
+  const platform::AttributeValue value = platform::AttributeValue::make(pair.type());
+  storage.beginEditing();
+  const qsizetype start = pair.rangeA().location;
+  const qsizetype clearLength = std::min(pair.rangeA().length, storage.length() - start);
+  if (start >= 0 && clearLength > 0) {
+    storage.removeAttribute(keel2EmptyHighlightKey(), {start, clearLength});
+    storage.removeAttribute(keel2HighlightKey(), {start, clearLength});
+  }
+  const std::optional<TextRange> segment = rangeOfSegmentIndex(storage.attributedString(), index);
+  const auto inSegment = [&](qsizetype position) {
+    return segment && position >= segment->location && position < segment->end();
+  };
+  for (const TextRange& range : ranges) {
+    const qsizetype length = storage.length();
+    // Nothing is shown at the very start or end of the text.
+    if (length == 0 || range.location <= 0 || range.end() >= length) continue;
+    if (!inSegment(range.location) || !inSegment(range.end() - 1)) continue;
+    if (range.length > 0) {
+      storage.addAttribute(keel2HighlightKey(), value, range);
+    } else {
+      const qsizetype at = std::min(range.location, pair.rangeA().end() - 1);
+      storage.addAttribute(keel2EmptyHighlightKey(), value, {at, 1});
+    }
+  }
+  storage.endEditing();
+  Q_EMIT highlightsApplied();
+}
+
+void DynamicMiniDiffManager::reevaluateSide() {
+  if (!m_middle) return;
+  const std::int64_t index = m_middle->selectedEntryIndex();
+  if (auto pending = m_sideUpdateTokens.find(index); pending != m_sideUpdateTokens.end()) {
+    pending->second.cancel();
+  }
+  const std::optional<SegmentSide> current = side(index);
+  if (!current) return;
+  const std::optional<SegmentTriple> triple =
+      liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
+  if (!triple) return;
+  if (isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
+                                   triple->middleRange().location)) {
+    return;
+  }
+  const platform::CancellationToken token;
+  m_sideUpdateTokens[index] = token;
+  QPointer<DynamicMiniDiffManager> self(this);
+  QThreadPool::globalInstance()->start(
+      [self, token, triple = *triple, current = *current, index] {
+        SegmentSide closest;
+        {
+          const platform::CancellationToken::Scope scope(token);
+          closest = closestSide(triple, current);
+        }
+        if (token.isCancelled() || closest == current) return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, token, closest, index] {
+              if (!self || token.isCancelled()) return;
+              self->m_sides[index] = closest;
+              self->publish(index);
+              self->updateHighlights(true);
+            },
+            Qt::QueuedConnection);
+      },
+      QThread::LowPriority);
+}
+
+}  // namespace vantry

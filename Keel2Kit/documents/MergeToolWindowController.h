@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Keel2Kit/documents/MergedResultEncoder.h"
+#include "Utilities/Encoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace vantry {
+
+class Keel2ViewController;
+class MergeSplitViewController;
+
+// What the two merge windows (the git mergetool window and the two-file
+// merge window) share: their compare view, the merged file's encoding and
+// line endings, and the merged result as the bytes to write. Main thread
+// only.
+class MergeToolWindowController {
+ public:
+  virtual ~MergeToolWindowController() = default;
+
+  virtual Keel2ViewController* keel2ViewController() const = 0;
+  virtual Encoding outputEncoding() const = 0;
+  virtual void setOutputEncoding(Encoding encoding) = 0;
+  virtual bool isCRLF() const = 0;
+  // Whether the merged file's last line ended with a line end.
+  virtual bool endsWithNewline() const = 0;
+  virtual bool isGitMergeTool() const { return false; }
+
+  // The compare view's split view; none when a link is missing.
+  MergeSplitViewController* mergeSplitViewController() const;
+  // The middle pane's segment texts that are not placeholders, in text
+  // order; empty without a middle pane.
+  std::vector<QString> middleSegments() const;
+  // The merged file's bytes (MergedResultEncoder). Throws MergedResultError,
+  // also when no middle pane is loaded, rather than answer no bytes that a
+  // save would write over the file.
+  QByteArray resultData(bool acceptsChangedBytes = false) const;
+};
+
+}  // namespace vantry
