@@ -47,6 +47,7 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
           });
   configurePane(*leftPane());
   configurePane(*rightPane());
+  leftPane()->setShowsSideA(true);
   setAppearance(ColourwayShades::currentlyDark());
   m_hud = new Keel2HUDView(this);
   addCommands();
@@ -219,11 +220,12 @@ void Keel2ViewController::fill(const platform::AttributedString& left,
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
   leftPane()->textView()->textStorage()->setAttributedString(left);
+  if (middle) middlePane()->textView()->textStorage()->setAttributedString(*middle);
   rightPane()->textView()->textStorage()->setAttributedString(right);
+  // As after an edit: the panes ask for their colours and marks.
+  for (MergeToolTextViewController* pane : panes()) pane->textView()->didChangeText();
   if (middle) {
-    MergeToolTextView* view = middlePane()->textView();
-    view->textStorage()->setAttributedString(*middle);
-    view->setEditable(true);
+    middlePane()->textView()->setEditable(true);
     middlePane()->setTouchedConflictedEntryIndexes({});
   }
   m_miniDiffs = std::make_unique<StaticMiniDiffManager>(

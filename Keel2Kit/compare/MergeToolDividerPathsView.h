@@ -49,7 +49,8 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   // merged segment was not taken from: the start and end colours of that
   // fade for a band, none for the plain fill. The strip right of the
   // middle pane is the right link; its fade runs from the right.
-  using LinkGradient = std::function<std::optional<std::pair<QColor, QColor>>(std::int64_t index, bool rightLink)>;
+  using LinkGradient =
+      std::function<std::optional<std::pair<QColor, QColor>>(std::int64_t index, bool rightLink)>;
   void setLinkGradient(LinkGradient gradient, bool rightLink);
 
   std::int64_t selectedEntryIndex() const { return m_selectedEntryIndex; }

@@ -41,6 +41,7 @@ void OneTwoWayTabViewController::selectTab(Tab tab) {
 void OneTwoWayTabViewController::showSingleText(const platform::AttributedString& text) {
   selectTab(oneWay);
   m_oneWay->textView()->textStorage()->setAttributedString(text);
+  m_oneWay->textView()->didChangeText();
   m_oneWay->viewWillAppear();
 }
 

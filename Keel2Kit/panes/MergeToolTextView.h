@@ -101,6 +101,8 @@ class MergeToolTextView : public platform::ui::TextView {
   int topContentInset() const { return viewportMargins().top(); }
 
   void deleteBackward() override;
+  // After every edit; also sent by whoever replaces the whole text.
+  void didChangeText() override;
   // Paste only where the pane can be edited.
   bool canPaste() const { return isEditable(); }
 
@@ -114,7 +116,6 @@ class MergeToolTextView : public platform::ui::TextView {
   void drawBackground(QPainter& painter, const DrawContext& context) override;
   QString textForCopy(platform::TextRange range) const override;
   platform::TextRange adjustedSelection(platform::TextRange proposed, bool stillSelecting) override;
-  void didChangeText() override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -1,11 +1,16 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
+#include "GitKit/document/ChangesetContext.h"
+#include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/ui/document/Document.h"
+#include "platform/ui/document/WindowController.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "platform/ui/text/TextFindBar.h"
 
@@ -176,7 +181,20 @@ void MergeToolTextViewController::textDidChange() {
 
 void MergeToolTextViewController::requestTokens() {
   m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
-                                      m_highlightFilename);
+                                      highlightFilename());
+}
+
+std::optional<QString> MergeToolTextViewController::highlightFilename() const {
+  if (m_highlightFilename) return m_highlightFilename;
+  if (!m_textView) return std::nullopt;
+  if (const ChangesetContext* context = changesetContext(m_textView)) {
+    const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
+    if (!paths.isEmpty()) return paths.front().section(QLatin1Char('/'), -1);
+  }
+  const platform::ui::WindowController* controller = platform::ui::WindowController::of(m_textView->window());
+  const auto* named = controller ? dynamic_cast<const ABFilenameProvider*>(controller->document()) : nullptr;
+  if (!named) return std::nullopt;
+  return named->filenames()[m_showsSideA ? 0 : 1];
 }
 
 void MergeToolTextViewController::applyTokens(const std::vector<TokenAndRange>& tokens) {

@@ -67,8 +67,14 @@ class MergeToolTextViewController : public QObject {
 
   void setStyle(const PaneStyle& style);
   void setSyntaxStyler(PaneSyntaxStyler styler);
-  // The file name the service picks a lexer by; none lexes without one.
+  // The file name the service picks a lexer by, over what the window
+  // tells; none lexes without one.
   void setHighlightFilename(std::optional<QString> filename) { m_highlightFilename = std::move(filename); }
+  // Whether the pane shows side A of a document that names its sides.
+  void setShowsSideA(bool sideA) { m_showsSideA = sideA; }
+  // The set name, else the first selected path of the window's changeset
+  // context, else the name of this pane's side.
+  std::optional<QString> highlightFilename() const;
 
   // Whether the compare view holds a conflict out of its place; its runs
   // are then drawn grey, and italic after a font change.
@@ -135,6 +141,7 @@ class MergeToolTextViewController : public QObject {
   std::set<std::int64_t> m_touched;
   PaneSyntaxStyler m_styler;
   std::optional<QString> m_highlightFilename;
+  bool m_showsSideA = false;
   std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
   bool m_updatingAttributes = false;
   QTimer m_highlightDelay;

@@ -10,9 +10,12 @@
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
+#include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
+#include "platform/ui/document/Document.h"
+#include "platform/ui/document/WindowController.h"
 
 #include <QApplication>
 #include <QImage>
@@ -489,3 +492,41 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, CompareViewDrawing, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? "dark" : "light";
                          });
+
+namespace {
+
+class TwoFilesDocument : public platform::ui::Document, public ABFilenameProvider {
+ public:
+  std::array<QString, 2> filenames() const override {
+    return {QStringLiteral("left.py"), QStringLiteral("right.cpp")};
+  }
+};
+
+}  // namespace
+
+// Each pane is coloured as its own file, and a load asks for colours
+// without waiting for an edit.
+TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
+  qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
+  TwoFilesDocument document;
+  auto owned = std::make_unique<Keel2ViewController>();
+  Keel2ViewController* compare = owned.get();
+  document.addWindowController(std::make_unique<platform::ui::WindowController>(std::move(owned)));
+  EXPECT_EQ(compare->leftPane()->highlightFilename(), QStringLiteral("left.py"));
+  EXPECT_EQ(compare->rightPane()->highlightFilename(), QStringLiteral("right.cpp"));
+
+  int applied = 0;
+  compare->leftPane()->setSyntaxStyler(
+      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens, qsizetype) {
+         applied += tokens.empty() ? 0 : 1;
+       },
+       {}});
+  QSignalSpy spy(compare->leftPane(), &MergeToolTextViewController::tokensApplied);
+  const std::optional<DiffToolAttributedStrings> texts =
+      compareTexts(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("int f() { return 2; }\n"),
+                   false, true, true);
+  ASSERT_TRUE(texts);
+  compare->load(*texts);
+  ASSERT_TRUE(spy.wait(30000));
+  EXPECT_EQ(applied, 1);
+}
