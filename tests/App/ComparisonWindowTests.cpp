@@ -1,0 +1,181 @@
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "app/comparison/ComparisonContentView.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonSidePlaceholder.h"
+#include "app/comparison/ComparisonSplitView.h"
+#include "app/comparison/ComparisonWindowController.h"
+#include "app/comparison/RecentComparisons.h"
+#include "app/comparison/Shelf.h"
+#include "app/comparison/ShelfData.h"
+#include "app/documents/DocumentController.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace vantry::app;
+
+namespace {
+
+// A comparison document with its window, and files in a folder outside the
+// temporary folders (beside the test), so that the comparison is kept.
+class ComparisonWindowTest : public ::testing::Test {
+ protected:
+  ComparisonWindowTest() : folder(QDir::currentPath() + QStringLiteral("/comparison-XXXXXX")) {
+    document = std::make_shared<ComparisonDocument>();
+    document->makeWindowControllers();
+    controller = document->comparisonWindowController();
+    controller->window()->resize(900, 500);
+    controller->showWindow();
+  }
+  ~ComparisonWindowTest() override { QDir(RecentComparisons::folder()).removeRecursively(); }
+
+  QUrl file(const QString& name, const QByteArray& bytes) const {
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    return QUrl::fromLocalFile(path);
+  }
+  // Runs the shelf reaction now and waits for its comparison.
+  void react() {
+    QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+    document->shelfDidChange();
+    if (finished.isEmpty()) {
+      ASSERT_TRUE(finished.wait(20000));
+    }
+    QApplication::processEvents();
+  }
+  const platform::AttributedString& text(ComparisonSide side) const {
+    Keel2ViewController* keel2 = controller->keel2ViewController();
+    return (side == ComparisonSide::a ? keel2->leftPane() : keel2->rightPane())
+        ->textView()
+        ->textStorage()
+        ->attributedString();
+  }
+  ComparisonSidePlaceholder* placeholder(ComparisonSide side) const {
+    return controller->splitView()->contentView()->placeholder(side);
+  }
+
+  QTemporaryDir folder;
+  std::shared_ptr<ComparisonDocument> document;
+  ComparisonWindowController* controller = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons) {
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("New Comparison"));
+  EXPECT_TRUE(placeholder(ComparisonSide::a)->isVisible());
+  EXPECT_TRUE(placeholder(ComparisonSide::b)->isVisible());
+
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\ntwo 2\nthree\nfour\nfive\n")});
+  react();
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("a.txt \u2194\uFE0E b.txt"));
+  EXPECT_FALSE(placeholder(ComparisonSide::a)->isVisible());
+  EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible());
+  EXPECT_EQ(controller->changeCount(), 2) << "a modification and an insertion";
+  EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("one\ntwo 2\nthree\nfour\nfive\n"));
+
+  const QString package = document->fileUrl().toLocalFile();
+  EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << package.toStdString();
+  EXPECT_EQ(QFileInfo(package).fileName(), QStringLiteral("a.txt \u2194\uFE0E b.txt.vantry"));
+  const std::optional<ShelfData> saved = ShelfData::read(package);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->entries, document->shelf()->entries());
+
+  // Swapping renames the package in its folder; nothing else is left there.
+  document->swapSides();
+  react();
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
+  EXPECT_EQ(QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
+  EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf()->aEntry());
+}
+
+TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEmpty) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\n"), file(QStringLiteral("b.txt"), "one\n")});
+  react();
+  ASSERT_GT(controller->changeCount(), 0);
+
+  QDir(folder.path()).mkdir(QStringLiteral("folder"));
+  struct Case {
+    const char* name;
+    QUrl url;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"a missing file", QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("gone.txt"))),
+       "cannot be read"},
+      {"a folder", QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("folder"))), "folder"},
+      {"bytes no encoding decodes", file(QStringLiteral("odd.txt"), QByteArray("\xff\xfe\x00\xdc\x41", 5)),
+       "cannot be read as text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->shelf()->setBEntry(ShelfEntry::file(c.url));
+    react();
+    ASSERT_TRUE(placeholder(ComparisonSide::b)->isVisible());
+    ASSERT_TRUE(placeholder(ComparisonSide::b)->failure());
+    EXPECT_EQ(placeholder(ComparisonSide::b)->failure()->fileName, c.url.fileName());
+    EXPECT_TRUE(placeholder(ComparisonSide::b)->message().contains(c.url.fileName()));
+    EXPECT_TRUE(placeholder(ComparisonSide::b)->failure()->reason.contains(QLatin1String(c.reason)))
+        << placeholder(ComparisonSide::b)->failure()->reason.toStdString();
+    EXPECT_EQ(text(ComparisonSide::b).length(), 0) << "the previous file's text is gone";
+    EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("one\ntwo\n"));
+    EXPECT_EQ(controller->changeCount(), 0) << "nothing was compared";
+    EXPECT_FALSE(placeholder(ComparisonSide::a)->isVisible());
+  }
+}
+
+TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
+  QTemporaryDir temporary;
+  for (const char* name : {"x.txt", "y.txt"}) {
+    QFile out(QDir(temporary.path()).filePath(QLatin1String(name)));
+    out.open(QIODevice::WriteOnly);
+    out.write(name);
+  }
+  document->addFileEntries({QUrl::fromLocalFile(QDir(temporary.path()).filePath(QStringLiteral("x.txt"))),
+                            QUrl::fromLocalFile(QDir(temporary.path()).filePath(QStringLiteral("y.txt")))});
+  react();
+  EXPECT_EQ(controller->changeCount(), 1);
+  EXPECT_TRUE(document->fileUrl().isEmpty());
+  EXPECT_FALSE(QDir(RecentComparisons::folder()).exists());
+
+  document->shelf()->add({ShelfEntry::clipping(QStringLiteral("kept"))});
+  react();
+  EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << "a clipping is worth keeping";
+  EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "a third entry opens the sidebar";
+}
+
+TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\n"), file(QStringLiteral("b.txt"), "two\n")});
+  react();
+  const QUrl package = document->fileUrl();
+  QTemporaryDir defaultsFolder;
+  platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
+  DocumentController documents(defaults);
+  documents.finishLaunching();
+  EXPECT_EQ(documents.typeForContents(package), DocumentController::kComparisonTypeName);
+  platform::ui::Document* opened = nullptr;
+  documents.openDocument(package, true, [&](platform::ui::Document* made, bool, const auto& error) {
+    EXPECT_FALSE(error);
+    opened = made;
+  });
+  auto* comparison = dynamic_cast<ComparisonDocument*>(opened);
+  ASSERT_TRUE(comparison);
+  EXPECT_EQ(comparison->shelf()->entries(), document->shelf()->entries());
+  EXPECT_EQ(comparison->shelf()->bEntry(), document->shelf()->bEntry());
+  EXPECT_TRUE(dynamic_cast<ComparisonDocument*>(
+      documents.documentClassForType(DocumentController::kCompareTextTypeName)().get()));
+}
