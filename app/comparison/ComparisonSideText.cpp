@@ -18,14 +18,16 @@ SideText readSideText(const std::optional<ShelfEntry>& entry) {
     return SideReadFailure{name, L("comparison.side.folder", "It is a folder, not a file.")};
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    return SideReadFailure{name, L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString())};
+    return SideReadFailure{name,
+                           L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString())};
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError)
-    return SideReadFailure{name, L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString())};
+    return SideReadFailure{name,
+                           L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString())};
   const std::optional<QString> text = string(bytes, encoding(bytes));
   if (!text)
-    return SideReadFailure{name,
-                           L("comparison.side.undecodable", "Its bytes cannot be read as text in any encoding.")};
+    return SideReadFailure{
+        name, L("comparison.side.undecodable", "Its bytes cannot be read as text in any encoding.")};
   return *text;
 }
 

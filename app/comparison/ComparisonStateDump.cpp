@@ -38,7 +38,8 @@ QByteArray comparisonStateJson() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* window = qobject_cast<ComparisonWindow*>(widget);
     auto* controller =
-        window ? qobject_cast<ComparisonWindowController*>(platform::ui::WindowController::of(window)) : nullptr;
+        window ? qobject_cast<ComparisonWindowController*>(platform::ui::WindowController::of(window))
+               : nullptr;
     if (!controller || !controller->shelf()) continue;
     Keel2ViewController* keel2 = controller->keel2ViewController();
     windows.append(QJsonObject{

@@ -47,7 +47,8 @@ QString headingText(const std::optional<ShelfEntry>& entry) {
 
 std::shared_ptr<const platform::AttributedString> contextText(const SideText& side) {
   const QString* text = std::get_if<QString>(&side);
-  return std::make_shared<const platform::AttributedString>(makeContextAttributedString(text ? *text : QString()));
+  return std::make_shared<const platform::AttributedString>(
+      makeContextAttributedString(text ? *text : QString()));
 }
 
 }  // namespace
@@ -178,7 +179,8 @@ void ComparisonWindowController::countChanges() {
   m_changeCount = 0;
   const std::int64_t last = std::max(left.lastIndex(), right.lastIndex());
   for (std::int64_t segment = 0; segment <= last; ++segment) {
-    const std::optional<SegmentType> type = left.typeOf(segment) ? left.typeOf(segment) : right.typeOf(segment);
+    const std::optional<SegmentType> type =
+        left.typeOf(segment) ? left.typeOf(segment) : right.typeOf(segment);
     if (type && *type != SegmentType::context) ++m_changeCount;
   }
 }
@@ -236,22 +238,28 @@ void ComparisonWindowController::addDocuments(std::optional<ComparisonSide> side
   const Shelf* held = shelf();
   if (!held) return;
   if (!side) {
-    if (!held->aEntry()) side = ComparisonSide::a;
-    else if (!held->bEntry()) side = ComparisonSide::b;
+    if (!held->aEntry())
+      side = ComparisonSide::a;
+    else if (!held->bEntry())
+      side = ComparisonSide::b;
   }
   platform::ui::FilePanelOptions options;
   options.canChooseFiles = true;
   options.allowsMultipleSelection = true;
   QPointer<ComparisonWindowController> self(this);
-  platform::ui::FilePanel::current().chooseForOpening(options, window(), [self, side](const QList<QUrl>& chosen) {
-    if (!self || chosen.isEmpty() || !self->shelf()) return;
-    QList<ShelfEntry> entries;
-    for (const QUrl& url : chosen)
-      if (url.isLocalFile()) entries.append(ShelfEntry::file(url));
-    if (entries.isEmpty()) return;
-    if (side == ComparisonSide::b) self->shelf()->setBEntry(entries.first());
-    self->shelf()->add(entries);
-  });
+  platform::ui::FilePanel::current().chooseForOpening(options, window(),
+                                                      [self, side](const QList<QUrl>& chosen) {
+                                                        if (!self || chosen.isEmpty() || !self->shelf())
+                                                          return;
+                                                        QList<ShelfEntry> entries;
+                                                        for (const QUrl& url : chosen)
+                                                          if (url.isLocalFile())
+                                                            entries.append(ShelfEntry::file(url));
+                                                        if (entries.isEmpty()) return;
+                                                        if (side == ComparisonSide::b)
+                                                          self->shelf()->setBEntry(entries.first());
+                                                        self->shelf()->add(entries);
+                                                      });
 }
 
 void ComparisonWindowController::paste(std::optional<ComparisonSide> side) {

@@ -130,7 +130,8 @@ std::optional<ShelfData> ShelfData::read(const QString& folder) {
   if (!metadata) return std::nullopt;
 
   std::map<std::int64_t, QString> children;
-  for (const QString& name : dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+  for (const QString& name :
+       dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
     if (const std::optional<std::int64_t> number = entryNumber(name)) children.emplace(*number, name);
 
   ShelfData data;

@@ -49,7 +49,8 @@ void ShelfPlaceholder::dropEvent(QDropEvent* event) {
 void ShelfPlaceholder::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor colour = SystemColors::color(m_isDropOver ? SystemColor::controlAccent : SystemColor::secondaryLabel);
+  QColor colour =
+      SystemColors::color(m_isDropOver ? SystemColor::controlAccent : SystemColor::secondaryLabel);
   const int size = 72;
   QFont font = this->font();
   font.setPointSizeF(font.pointSizeF() * 1.4);

@@ -11,13 +11,15 @@ QList<ShelfEntry> shelfEntries(const QMimeData& data) {
   QList<ShelfEntry> entries;
   for (const QUrl& url : data.urls())
     if (url.isLocalFile() && !url.toLocalFile().isEmpty()) entries.append(ShelfEntry::file(url));
-  if (entries.isEmpty() && data.hasText() && !data.hasUrls()) entries.append(ShelfEntry::clipping(data.text()));
+  if (entries.isEmpty() && data.hasText() && !data.hasUrls())
+    entries.append(ShelfEntry::clipping(data.text()));
   return entries;
 }
 
 bool offersShelfEntries(const QMimeData& data) { return !shelfEntries(data).isEmpty(); }
 
-bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side, ComparisonDocument& document) {
+bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
+                     ComparisonDocument& document) {
   const QList<ShelfEntry> entries = shelfEntries(data);
   Shelf* shelf = document.shelf();
   if (entries.isEmpty() || !shelf) return false;

@@ -54,7 +54,8 @@ TEST(ShelfPackage, WritingAndReadingKeepsEntriesSidesAndOrder) {
   EXPECT_TRUE(QFileInfo(package.filePath(QStringLiteral("entry_0"))).isSymLink());
   QFile metadata(package.filePath(QStringLiteral("metadata.json")));
   ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
-  EXPECT_EQ(metadata.readAll(), QByteArray(R"({"version":1,"aEntryIndex":1,"bEntryIndex":2,"bookmarks":[]})"));
+  EXPECT_EQ(metadata.readAll(),
+            QByteArray(R"({"version":1,"aEntryIndex":1,"bEntryIndex":2,"bookmarks":[]})"));
 
   const std::optional<ShelfData> read = ShelfData::read(fixture.package());
   ASSERT_TRUE(read);
@@ -89,12 +90,15 @@ TEST(ShelfPackage, StrayChildrenDropNothingAndOnlyARegularRecordIsRead) {
        },
        true, 3, true},
       {"a missing entry leaves the later ones and their sides",
-       [](const QDir& package) { QFile::remove(package.filePath(QStringLiteral("entry_1"))); }, true, 2, true},
-      {"a clipping that is not UTF-8 is left out",
-       [](const QDir& package) { write(package.filePath(QStringLiteral("entry_1")), "\xff\xfe\xfd"); }, true, 2,
+       [](const QDir& package) { QFile::remove(package.filePath(QStringLiteral("entry_1"))); }, true, 2,
        true},
+      {"a clipping that is not UTF-8 is left out",
+       [](const QDir& package) { write(package.filePath(QStringLiteral("entry_1")), "\xff\xfe\xfd"); }, true,
+       2, true},
       {"a link to a file that is gone is left out",
-       [](const QDir& package) { QFile::remove(QFile::symLinkTarget(package.filePath(QStringLiteral("entry_2")))); },
+       [](const QDir& package) {
+         QFile::remove(QFile::symLinkTarget(package.filePath(QStringLiteral("entry_2"))));
+       },
        true, 2, false},
       {"a folder named metadata.json",
        [](const QDir& package) {
@@ -162,8 +166,8 @@ TEST(ShelfPackage, TitlesAndPackageNames) {
 
   EXPECT_EQ(RecentComparisons::packageFileName(QStringLiteral("x/y") + arrow + QStringLiteral("z")),
             QStringLiteral("x%2Fy") + arrow + QStringLiteral("z.vantry"));
-  for (const QString& longTitle : {QString(300, QLatin1Char('a')), QString(200, QChar(0x00E9)),
-                                    QString(100, QChar(0x4E2D))}) {
+  for (const QString& longTitle :
+       {QString(300, QLatin1Char('a')), QString(200, QChar(0x00E9)), QString(100, QChar(0x4E2D))}) {
     const QString name = RecentComparisons::packageFileName(longTitle);
     EXPECT_LE(name.toUtf8().size(), RecentComparisons::kMaximumFileNameBytes);
     EXPECT_TRUE(name.endsWith(QStringLiteral("\u2026.vantry"))) << name.toStdString();
@@ -182,12 +186,17 @@ TEST(ShelfTransfer, OnlyLocalFilesOrPlainTextBecomeEntries) {
   const std::vector<Case> cases{
       {"a local file", {local}, QString(), {ShelfEntry::file(local)}},
       {"files and text: the files", {local}, QStringLiteral("words"), {ShelfEntry::file(local)}},
-      {"text alone: a clipping", {}, QStringLiteral("words"), {ShelfEntry::clipping(QStringLiteral("words"))}},
+      {"text alone: a clipping",
+       {},
+       QStringLiteral("words"),
+       {ShelfEntry::clipping(QStringLiteral("words"))}},
       {"a web link is never taken, nor its text",
        {QUrl(QStringLiteral("https://example.com/a.txt"))},
        QStringLiteral("https://example.com/a.txt"),
        {}},
-      {"a web link beside a local file", {QUrl(QStringLiteral("https://example.com/b")), local}, QString(),
+      {"a web link beside a local file",
+       {QUrl(QStringLiteral("https://example.com/b")), local},
+       QString(),
        {ShelfEntry::file(local)}},
   };
   for (const Case& c : cases) {

@@ -98,13 +98,15 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   document->swapSides();
   react();
   EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
-  EXPECT_EQ(QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
+  EXPECT_EQ(
+      QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+      QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
   EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf()->aEntry());
 }
 
 TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEmpty) {
-  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\n"), file(QStringLiteral("b.txt"), "one\n")});
+  document->addFileEntries(
+      {file(QStringLiteral("a.txt"), "one\ntwo\n"), file(QStringLiteral("b.txt"), "one\n")});
   react();
   ASSERT_GT(controller->changeCount(), 0);
 
