@@ -1,6 +1,6 @@
 #include "app/comparison/ComparisonStateDump.h"
 
-#include "Keel2Kit/compare/ChangeNavigation.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
@@ -20,11 +20,13 @@ namespace {
 
 QJsonObject side(const std::optional<ShelfEntry>& entry, MergeToolTextViewController* pane) {
   const platform::AttributedString& text = pane->textView()->textStorage()->attributedString();
-  const changeNavigation::Segments segments(&text);
+  // One type per segment number, in text order.
   QJsonArray types;
-  for (std::int64_t index = 0; index <= segments.lastIndex(); ++index) {
-    const std::optional<SegmentType> type = segments.typeOf(index);
-    types.append(type ? QJsonValue(segmentTypeName(*type)) : QJsonValue());
+  std::optional<std::int64_t> last;
+  for (const auto& [segment, range] : segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{})) {
+    if (segment->index() == last) continue;
+    last = segment->index();
+    types.append(segmentTypeName(segment->type()));
   }
   QJsonObject object{{QStringLiteral("length"), qint64(text.length())}, {QStringLiteral("segments"), types}};
   if (entry) object.insert(QStringLiteral("entry"), entry->id());

@@ -2,7 +2,6 @@
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
-#include "Keel2Kit/compare/ChangeNavigation.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -28,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <set>
 
 namespace vantry::app {
 
@@ -125,18 +125,17 @@ void ComparisonWindowController::startComparison() {
   const Shelf* held = shelf();
   m_sides = {readSideText(held ? held->aEntry() : std::nullopt),
              readSideText(held ? held->bEntry() : std::nullopt)};
-  showUncomparedTexts();
   const auto* left = std::get_if<QString>(&m_sides[0]);
   const auto* right = std::get_if<QString>(&m_sides[1]);
   // An entry is never compared with itself, nor a side that gave no text.
-  if (!held || !left || !right || held->aEntry() == held->bEntry()) {
-    keel2ViewController()->hud()->state().setLoading(false);
-    writeComparisonStateDump();
-    Q_EMIT comparisonDidFinish();
-    return;
-  }
-  keel2ViewController()->hud()->state().setLoading(true);
-  runComparison(*left, *right);
+  const bool compares = held && left && right && held->aEntry() != held->bEntry();
+  // The engine starts first, so that it works while the raw texts are shown.
+  if (compares) runComparison(*left, *right);
+  keel2ViewController()->hud()->state().setLoading(compares);
+  showUncomparedTexts();
+  if (compares) return;
+  writeComparisonStateDump();
+  Q_EMIT comparisonDidFinish();
 }
 
 void ComparisonWindowController::showUncomparedTexts() {
@@ -158,8 +157,13 @@ void ComparisonWindowController::runComparison(const QString& left, const QStrin
     const QFuture<std::optional<DiffToolAttributedStrings>> future = watcher->future();
     finishRun(future.resultCount() > 0 ? future.result() : std::nullopt);
   });
+  // Line endings take part unless white space is ignored; texts that break
+  // lines with LF alone have no ending to tell apart, and the tokens that
+  // would keep them cost the engine about three times the work.
+  const bool keepsLineEndings =
+      !m_isIgnoringWhitespace && (left.contains(QLatin1Char('\r')) || right.contains(QLatin1Char('\r')));
   watcher->setFuture(
-      makeDiffToolAttributedStrings(left, right, m_isIgnoringWhitespace, !m_isIgnoringWhitespace, true));
+      makeDiffToolAttributedStrings(left, right, m_isIgnoringWhitespace, keepsLineEndings, true));
 }
 
 void ComparisonWindowController::finishRun(std::optional<DiffToolAttributedStrings> result) {
@@ -173,16 +177,15 @@ void ComparisonWindowController::finishRun(std::optional<DiffToolAttributedStrin
 }
 
 void ComparisonWindowController::countChanges() {
+  // One walk over each pane's runs: a removal may have no run on the right.
   Keel2ViewController* keel2 = keel2ViewController();
-  const changeNavigation::Segments left(&keel2->leftPane()->textView()->textStorage()->attributedString());
-  const changeNavigation::Segments right(&keel2->rightPane()->textView()->textStorage()->attributedString());
-  m_changeCount = 0;
-  const std::int64_t last = std::max(left.lastIndex(), right.lastIndex());
-  for (std::int64_t segment = 0; segment <= last; ++segment) {
-    const std::optional<SegmentType> type =
-        left.typeOf(segment) ? left.typeOf(segment) : right.typeOf(segment);
-    if (type && *type != SegmentType::context) ++m_changeCount;
+  std::set<std::int64_t> changes;
+  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()}) {
+    const platform::AttributedString& text = pane->textView()->textStorage()->attributedString();
+    for (const NonContextSegment& segment : nonContextSegments(text, {0, text.length()}))
+      changes.insert(segment.index);
   }
+  m_changeCount = int(changes.size());
 }
 
 void ComparisonWindowController::updateHeadings() {

@@ -181,3 +181,15 @@ TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   EXPECT_TRUE(dynamic_cast<ComparisonDocument*>(
       documents.documentClassForType(DocumentController::kCompareTextTypeName)().get()));
 }
+
+TEST_F(ComparisonWindowTest, LineEndingsDifferUnlessWhiteSpaceIsIgnored) {
+  document->addFileEntries({file(QStringLiteral("crlf.txt"), "one\r\ntwo\r\nthree\r\n"),
+                            file(QStringLiteral("lf.txt"), "one\ntwo\nthree\n")});
+  react();
+  EXPECT_GT(controller->changeCount(), 0);
+  QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+  controller->toggleIgnoreWhitespace();
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_TRUE(controller->isIgnoringWhitespace());
+  EXPECT_EQ(controller->changeCount(), 0);
+}
