@@ -12,6 +12,7 @@
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonStateDump.h"
+#include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/Shelf.h"
 #include "platform/ui/Localized.h"
@@ -80,6 +81,8 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
   connect(keel2->headerViewController()->swapButton(), &QToolButton::clicked, this, [this] {
     if (m_document) m_document->swapSides();
   });
+  m_toolbar = new ComparisonToolbar(*this, comparisonWindow());
+  comparisonWindow()->addToolBar(m_toolbar);
   comparisonWindow()->cascade();
   entriesDidChange();
 }

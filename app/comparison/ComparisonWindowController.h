@@ -21,6 +21,7 @@ namespace vantry::app {
 
 class ComparisonDocument;
 class ComparisonSplitView;
+class ComparisonToolbar;
 class ComparisonWindow;
 class Shelf;
 
@@ -43,6 +44,7 @@ class ComparisonWindowController : public platform::ui::WindowController {
   ComparisonSplitView* splitView() const;
   Shelf* shelf() const;
   Keel2ViewController* keel2ViewController() const;
+  ComparisonToolbar* toolbar() const { return m_toolbar; }
   ComparisonDocument* comparisonDocument() const { return m_document; }
 
   void entriesDidChange();
@@ -87,6 +89,7 @@ class ComparisonWindowController : public platform::ui::WindowController {
   ComparisonDocument* m_document;
   std::array<SideText, 2> m_sides;
   std::array<QLabel*, 2> m_headings;
+  ComparisonToolbar* m_toolbar = nullptr;
   bool m_isIgnoringWhitespace = false;
   int m_changeCount = 0;
   QFutureWatcher<std::optional<DiffToolAttributedStrings>>* m_running = nullptr;

@@ -1,10 +1,13 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/window/TrackingSegmentedControl.h"
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
+#include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/RecentComparisons.h"
 #include "app/comparison/Shelf.h"
@@ -12,9 +15,11 @@
 #include "app/documents/DocumentController.h"
 #include "platform/UserDefaults.h"
 
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,4 +197,32 @@ TEST_F(ComparisonWindowTest, LineEndingsDifferUnlessWhiteSpaceIsIgnored) {
   ASSERT_TRUE(finished.wait(20000));
   EXPECT_TRUE(controller->isIgnoringWhitespace());
   EXPECT_EQ(controller->changeCount(), 0);
+}
+
+TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
+  ComparisonToolbar* toolbar = controller->toolbar();
+  EXPECT_FALSE(toolbar->navigationControl()->isEnabled()) << "nothing to step through";
+  EXPECT_EQ(toolbar->titleLabel()->text(), QStringLiteral("New Comparison"));
+
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\n2\nthree\n4\n")});
+  react();
+  EXPECT_EQ(toolbar->titleLabel()->text(), QStringLiteral("a.txt \u2194\uFE0E b.txt"));
+  EXPECT_TRUE(toolbar->navigationControl()->isEnabled());
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+  controller->navUpOrDown(1);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+  controller->navUpOrDown(0);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+
+  QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+  toolbar->ignoreWhitespaceAction()->trigger();
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_TRUE(toolbar->ignoreWhitespaceAction()->isChecked());
+
+  // The same file on both sides is never compared: nothing to step through.
+  document->shelf()->setBEntry(document->shelf()->aEntry());
+  react();
+  EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
+  EXPECT_FALSE(toolbar->changeSummary()->isShown());
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/AttributedString.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class Keel2ViewController;
+
+// Where the selection is among the changes of a comparison: the changes and
+// conflicts in text order, and the 1-based numbers of the selected ones.
+struct ChangeSummary {
+  std::int64_t changeCount = 0;
+  std::int64_t conflictCount = 0;
+  std::optional<std::int64_t> selectedChange;
+  std::optional<std::int64_t> selectedConflict;
+
+  // From the panes' texts (a removal may have a run on one side only) and
+  // the segment the selection lies in.
+  static ChangeSummary of(const platform::AttributedString& left, const platform::AttributedString& right,
+                          std::optional<std::int64_t> selectedSegment);
+
+  // "Conflict n of t", "Change n of t" or "t changes"; none without changes.
+  // `conflictTotal` is the session's conflict count where a window knows one,
+  // else the conflicts of the comparison.
+  std::optional<QString> text(std::optional<std::int64_t> conflictTotal = std::nullopt) const;
+};
+
+// The grey toolbar text that says where the user is among the changes of
+// the window's compare view; hidden while there are none. It follows the
+// selected entry of the panes (or the caret of an editable pane) and their
+// texts. Main thread only.
+class ChangeSummaryToolbarItem : public QLabel {
+  Q_OBJECT
+
+ public:
+  static inline const QString kIdentifier = QStringLiteral("changeSummary");
+
+  explicit ChangeSummaryToolbarItem(QWidget* parent = nullptr);
+
+  void setKeel2ViewController(Keel2ViewController* controller);
+  // The conflict total of a merge session; none takes the comparison's own.
+  void setConflictTotal(std::optional<std::int64_t> total);
+  void refresh();
+
+  ChangeSummary summary() const;
+  bool isShown() const { return m_isShown; }
+
+ Q_SIGNALS:
+  // Whether there is something to say; a toolbar shows or hides the item's
+  // place by it.
+  void shownChanged(bool shown);
+
+ private:
+  QPointer<Keel2ViewController> m_keel2;
+  std::vector<QMetaObject::Connection> m_connections;
+  std::optional<std::int64_t> m_conflictTotal;
+  bool m_isShown = true;
+};
+
+}  // namespace vantry
