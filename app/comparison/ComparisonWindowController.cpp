@@ -9,6 +9,8 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonDropTarget.h"
+#include "app/comparison/ComparisonPathControl.h"
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonStateDump.h"
@@ -38,12 +40,11 @@ namespace {
 
 constexpr std::array<ComparisonSide, 2> kSides{ComparisonSide::a, ComparisonSide::b};
 
-// The heading of a side: where its file is, or what kind of entry it holds.
-QString headingText(const std::optional<ShelfEntry>& entry) {
-  if (!entry) return QString();
-  if (entry->isClipping()) return L("Text Clipping", "Text Clipping");
-  if (entry->isTemporaryItem()) return L("Temporary Item", "Temporary Item");
-  return abbreviatingWithTilde(entry->url()->toLocalFile());
+// What a side's heading says of an entry that has no path to show.
+QString kindText(const std::optional<ShelfEntry>& entry) {
+  if (entry && entry->isClipping()) return L("Text Clipping", "Text Clipping");
+  if (entry && entry->isTemporaryItem()) return L("Temporary Item", "Temporary Item");
+  return QString();
 }
 
 std::shared_ptr<const platform::AttributedString> contextText(const SideText& side) {
@@ -63,18 +64,26 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
 
   const std::array<QHBoxLayout*, 2> headings{keel2->headerViewController()->leftHeading(),
                                              keel2->headerViewController()->rightHeading()};
+  const std::array<MergeToolTextViewController*, 2> panes{keel2->leftPane(), keel2->rightPane()};
   for (ComparisonSide side : kSides) {
-    auto* label = new QLabel;
-    label->setObjectName(side == ComparisonSide::a ? QStringLiteral("aHeading") : QStringLiteral("bHeading"));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    headings[index(side)]->insertWidget(0, label);
-    m_headings[index(side)] = label;
+    auto* path = new ComparisonPathControl;
+    path->setObjectName(side == ComparisonSide::a ? QStringLiteral("aPathControl")
+                                                  : QStringLiteral("bPathControl"));
+    auto* kind = new QLabel;
+    kind->setForegroundRole(QPalette::PlaceholderText);
+    headings[index(side)]->insertWidget(0, path, 1);
+    headings[index(side)]->insertWidget(1, kind);
+    m_pathControls[index(side)] = path;
+    m_kindLabels[index(side)] = kind;
     ComparisonSidePlaceholder* placeholder = splitView()->contentView()->placeholder(side);
     connect(placeholder, &ComparisonSidePlaceholder::openRequested, this,
             [this](ComparisonSide requested) { addDocuments(requested); });
     connect(placeholder, &ComparisonSidePlaceholder::pasteRequested, this,
             [this](ComparisonSide requested) { paste(requested); });
+    auto* dropTarget = new ComparisonDropTarget(side, document, this);
+    dropTarget->watch(placeholder);
+    dropTarget->watch(panes[index(side)]->textView()->viewport());
+    m_dropTargets[index(side)] = dropTarget;
   }
   for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()})
     pane->textView()->setDrawsNewlinesIfCarriageReturnDetected(true);
@@ -196,9 +205,12 @@ void ComparisonWindowController::updateHeadings() {
   const std::array<std::optional<ShelfEntry>, 2> entries{held ? held->aEntry() : std::nullopt,
                                                          held ? held->bEntry() : std::nullopt};
   for (ComparisonSide side : kSides) {
-    QLabel* label = m_headings[index(side)];
-    label->setText(headingText(entries[index(side)]));
-    label->setVisible(entries[index(side)].has_value());
+    const std::optional<ShelfEntry>& entry = entries[index(side)];
+    const bool hasPath = entry && !entry->isClipping() && !entry->isTemporaryItem();
+    m_pathControls[index(side)]->setUrl(hasPath ? *entry->url() : QUrl());
+    QLabel* kind = m_kindLabels[index(side)];
+    kind->setText(kindText(entry));
+    kind->setVisible(!kind->text().isEmpty());
   }
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
   const bool both = entries[0] && entries[1];

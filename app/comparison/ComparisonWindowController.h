@@ -20,6 +20,8 @@ class Keel2ViewController;
 namespace vantry::app {
 
 class ComparisonDocument;
+class ComparisonDropTarget;
+class ComparisonPathControl;
 class ComparisonSplitView;
 class ComparisonToolbar;
 class ComparisonWindow;
@@ -45,6 +47,8 @@ class ComparisonWindowController : public platform::ui::WindowController {
   Shelf* shelf() const;
   Keel2ViewController* keel2ViewController() const;
   ComparisonToolbar* toolbar() const { return m_toolbar; }
+  ComparisonPathControl* pathControl(ComparisonSide side) const { return m_pathControls[index(side)]; }
+  ComparisonDropTarget* dropTarget(ComparisonSide side) const { return m_dropTargets[index(side)]; }
   ComparisonDocument* comparisonDocument() const { return m_document; }
 
   void entriesDidChange();
@@ -88,7 +92,9 @@ class ComparisonWindowController : public platform::ui::WindowController {
 
   ComparisonDocument* m_document;
   std::array<SideText, 2> m_sides;
-  std::array<QLabel*, 2> m_headings;
+  std::array<ComparisonPathControl*, 2> m_pathControls;
+  std::array<QLabel*, 2> m_kindLabels;
+  std::array<ComparisonDropTarget*, 2> m_dropTargets;
   ComparisonToolbar* m_toolbar = nullptr;
   bool m_isIgnoringWhitespace = false;
   int m_changeCount = 0;

@@ -5,6 +5,8 @@
 #include "Keel2Kit/window/TrackingSegmentedControl.h"
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonDropTarget.h"
+#include "app/comparison/ComparisonPathControl.h"
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonToolbar.h"
@@ -20,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,4 +228,36 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   react();
   EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
   EXPECT_FALSE(toolbar->changeSummary()->isShown());
+}
+
+TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
+  const QUrl a = file(QStringLiteral("a.txt"), "one\n");
+  const QUrl b = file(QStringLiteral("b.txt"), "two\n");
+  const QUrl c = file(QStringLiteral("c.txt"), "three\n");
+  ComparisonPathControl* aPath = controller->pathControl(ComparisonSide::a);
+  ComparisonPathControl* bPath = controller->pathControl(ComparisonSide::b);
+  EXPECT_FALSE(aPath->isVisible()) << "an empty side shows no path";
+
+  QMimeData files;
+  files.setUrls({b, c, QUrl(QStringLiteral("https://example.com/d.txt"))});
+  EXPECT_TRUE(controller->dropTarget(ComparisonSide::b)->drop(files));
+  QMimeData clipping;
+  clipping.setText(QStringLiteral("dropped words"));
+  EXPECT_TRUE(controller->dropTarget(ComparisonSide::a)->drop(clipping));
+  QMimeData web;
+  web.setUrls({QUrl(QStringLiteral("https://example.com/e.txt"))});
+  EXPECT_FALSE(controller->dropTarget(ComparisonSide::a)->drop(web)) << "a web link is refused";
+  react();
+
+  const Shelf& shelf = *document->shelf();
+  EXPECT_EQ(shelf.aEntry(), ShelfEntry::clipping(QStringLiteral("dropped words")));
+  EXPECT_EQ(shelf.bEntry(), ShelfEntry::file(b));
+  EXPECT_EQ(shelf.entries().size(), 3);
+  EXPECT_FALSE(aPath->isVisible()) << "a clipping has no path";
+  EXPECT_TRUE(bPath->isVisible());
+  EXPECT_EQ(bPath->components().last(), QStringLiteral("b.txt"));
+  EXPECT_EQ(bPath->components().first(), QStringLiteral("/"));
+  document->shelf()->setAEntry(ShelfEntry::file(a));
+  react();
+  EXPECT_TRUE(aPath->isVisible());
 }
