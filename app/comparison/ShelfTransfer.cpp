@@ -11,7 +11,9 @@ QList<ShelfEntry> shelfEntries(const QMimeData& data) {
   QList<ShelfEntry> entries;
   for (const QUrl& url : data.urls())
     if (url.isLocalFile() && !url.toLocalFile().isEmpty()) entries.append(ShelfEntry::file(url));
-  if (entries.isEmpty() && data.hasText() && !data.hasUrls())
+  // Links to anything else are left alone: only the plain text that came
+  // with them, when there is one, is taken, as a clipping.
+  if (entries.isEmpty() && data.hasFormat(QStringLiteral("text/plain")))
     entries.append(ShelfEntry::clipping(data.text()));
   return entries;
 }
@@ -26,7 +28,8 @@ bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
   document.setUpdatingEnabled(false);
   if (side == ComparisonSide::a) shelf->setAEntry(entries.first());
   if (side == ComparisonSide::b) shelf->setBEntry(entries.first());
-  shelf->add(entries);
+  // A clipping put on a side is all the paste does; files join the shelf.
+  if (!side || !entries.first().isClipping()) shelf->add(entries);
   document.setUpdatingEnabled(true);
   return true;
 }

@@ -261,3 +261,58 @@ TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
   react();
   EXPECT_TRUE(aPath->isVisible());
 }
+
+TEST_F(ComparisonWindowTest, PastesAndDropsFillTheSidesTheyName) {
+  const ShelfEntry x = ShelfEntry::file(file(QStringLiteral("x.txt"), "x\n"));
+  const ShelfEntry y = ShelfEntry::file(file(QStringLiteral("y.txt"), "y\n"));
+  const ShelfEntry p = ShelfEntry::file(file(QStringLiteral("p.txt"), "p\n"));
+  const ShelfEntry q = ShelfEntry::file(file(QStringLiteral("q.txt"), "q\n"));
+  const ShelfEntry clip = ShelfEntry::clipping(QStringLiteral("text"));
+  struct Case {
+    const char* name;
+    QList<ShelfEntry> before;
+    QList<QUrl> urls;
+    QString text;
+    std::optional<ComparisonSide> side;
+    QList<ShelfEntry> entries;
+    std::optional<ShelfEntry> a, b;
+  };
+  const std::vector<Case> cases{
+      {"two files, no side", {}, {*x.url(), *y.url()}, QString(), std::nullopt, {x, y}, x, y},
+      {"two files on side B", {}, {*x.url(), *y.url()}, QString(), ComparisonSide::b, {x, y}, y, x},
+      {"a file on side A of two", {p, q}, {*x.url()}, QString(), ComparisonSide::a, {p, q, x}, x, q},
+      {"text, no side", {x}, {}, QStringLiteral("text"), std::nullopt, {x, clip}, x, clip},
+      {"text on side A leaves side B",
+       {x},
+       {},
+       QStringLiteral("text"),
+       ComparisonSide::a,
+       {x, clip},
+       clip,
+       std::nullopt},
+      {"files win over text",
+       {},
+       {*x.url()},
+       QStringLiteral("text"),
+       ComparisonSide::a,
+       {x},
+       x,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shelf& shelf = *document->shelf();
+    shelf.setAEntry(std::nullopt);
+    shelf.setBEntry(std::nullopt);
+    shelf.setEntries({});
+    shelf.add(c.before);
+    QMimeData data;
+    if (!c.urls.isEmpty()) data.setUrls(c.urls);
+    if (!c.text.isEmpty()) data.setText(c.text);
+    EXPECT_TRUE(addShelfEntries(data, c.side, *document));
+    EXPECT_EQ(shelf.entries(), c.entries);
+    EXPECT_EQ(shelf.aEntry(), c.a);
+    EXPECT_EQ(shelf.bEntry(), c.b);
+  }
+  EXPECT_FALSE(addShelfEntries(QMimeData(), std::nullopt, *document));
+}
