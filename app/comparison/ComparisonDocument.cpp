@@ -5,6 +5,7 @@
 #include "app/comparison/RecentComparisons.h"
 #include "app/comparison/Shelf.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/document/DocumentController.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,7 +130,10 @@ void ComparisonDocument::keepPackage() {
     std::fflush(stdout);
     return;
   }
-  setFileUrl(QUrl::fromLocalFile(target));
+  const QUrl moved = QUrl::fromLocalFile(target);
+  // The recent list is where the welcome window and the pruning find it.
+  if (moved != fileUrl()) platform::ui::DocumentController::shared().noteNewRecentDocumentUrl(moved);
+  setFileUrl(moved);
   updateChangeCount(ChangeType::cleared);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +21,13 @@ class RecentComparisons {
   static QString packageFileName(const QString& title);
   // Whether `url` lies inside the folder, by canonical whole components.
   static bool contains(const QUrl& url);
+
+  // Deletes what the folder holds beyond the recent comparisons: anything
+  // that is not a comparison's folder, a package that is not among `recent`,
+  // cannot be read, compares nothing, or repeats one kept before it. Paths
+  // are compared canonical; a folder that holds the package of an open
+  // document (`held`) is never deleted. Links are removed, never followed.
+  static void prune(const QList<QUrl>& recent, const QList<QUrl>& held);
 };
 
 }  // namespace vantry::app

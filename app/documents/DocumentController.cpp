@@ -82,8 +82,16 @@ void DocumentController::openDocument(const QUrl& url, bool display, const OpenC
   openPlainFile(url, display, done);
 }
 
+void DocumentController::pruneRecentComparisons() const {
+  QList<QUrl> held;
+  for (const std::shared_ptr<Document>& document : documents())
+    if (!document->fileUrl().isEmpty()) held.append(document->fileUrl());
+  RecentComparisons::prune(recentDocumentUrls(), held);
+}
+
 void DocumentController::finishLaunching() {
   m_haveFinishedLaunching = true;
+  pruneRecentComparisons();
   std::vector<PendingOpen> pending;
   pending.swap(m_pendingOpens);
   for (const PendingOpen& open : pending) openPlainFile(open.url, open.display, open.done);

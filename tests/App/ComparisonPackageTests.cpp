@@ -190,8 +190,12 @@ TEST(ShelfTransfer, OnlyLocalFilesOrPlainTextBecomeEntries) {
        {},
        QStringLiteral("words"),
        {ShelfEntry::clipping(QStringLiteral("words"))}},
-      {"a web link is never taken as a file", {QUrl(QStringLiteral("https://example.com/a.txt"))}, QString(), {}},
-      {"a web link's text is a clipping", {QUrl(QStringLiteral("https://example.com/a.txt"))},
+      {"a web link is never taken as a file",
+       {QUrl(QStringLiteral("https://example.com/a.txt"))},
+       QString(),
+       {}},
+      {"a web link's text is a clipping",
+       {QUrl(QStringLiteral("https://example.com/a.txt"))},
        QStringLiteral("https://example.com/a.txt"),
        {ShelfEntry::clipping(QStringLiteral("https://example.com/a.txt"))}},
       {"a web link beside a local file",
@@ -206,4 +210,44 @@ TEST(ShelfTransfer, OnlyLocalFilesOrPlainTextBecomeEntries) {
     if (!c.text.isEmpty()) data.setText(c.text);
     EXPECT_EQ(shelfEntries(data), c.entries);
   }
+}
+
+TEST(RecentComparisonsPruning, KeepsRecentReadableUniquePackagesAndWhatOpenDocumentsHold) {
+  QTemporaryDir files;
+  const QString compared = QDir(files.path()).filePath(QStringLiteral("compared.txt"));
+  write(compared, "kept\n");
+  QDir root(RecentComparisons::folder());
+  root.removeRecursively();
+  QDir().mkpath(root.path());
+  // A package in its own folder with one file entry, or with none.
+  const auto package = [&](const QString& folder, const QString& name, bool withEntry) {
+    root.mkpath(folder);
+    Shelf shelf;
+    if (withEntry) shelf.add({ShelfEntry::file(QUrl::fromLocalFile(compared))});
+    const QString path = root.filePath(folder + QLatin1Char('/') + name);
+    ShelfData::write(shelf, path);
+    return QUrl::fromLocalFile(path);
+  };
+  const QUrl recent = package(QStringLiteral("1-recent"), QStringLiteral("a.vantry"), true);
+  const QUrl repeated = package(QStringLiteral("2-repeated"), QStringLiteral("a.vantry"), true);
+  const QUrl forgotten = package(QStringLiteral("3-forgotten"), QStringLiteral("a.vantry"), true);
+  const QUrl empty = package(QStringLiteral("4-empty"), QStringLiteral("a.vantry"), false);
+  const QUrl capital = package(QStringLiteral("5-capital"), QStringLiteral("a.Vantry"), true);
+  const QUrl held = package(QStringLiteral("6-held"), QStringLiteral("b.vantry"), true);
+  write(root.filePath(QStringLiteral("7-stray-file")), "x");
+  QFile::link(files.path(), root.filePath(QStringLiteral("8-link-to-a-folder")));
+  // The recent list may name a package through a link to the folder.
+  const QString linkedRoot = QDir(files.path()).filePath(QStringLiteral("linked"));
+  QFile::link(root.path(), linkedRoot);
+  const QUrl throughLink = QUrl::fromLocalFile(linkedRoot + QStringLiteral("/1-recent/a.vantry"));
+
+  RecentComparisons::prune({throughLink, repeated, empty, capital}, {held});
+
+  EXPECT_EQ(root.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{QStringLiteral("1-recent"), QStringLiteral("6-held")}));
+  EXPECT_TRUE(QFileInfo::exists(recent.toLocalFile()));
+  EXPECT_FALSE(QFileInfo::exists(forgotten.toLocalFile()));
+  EXPECT_TRUE(QFileInfo::exists(compared)) << "links inside packages are never followed";
+  EXPECT_TRUE(QFileInfo(files.path()).isDir()) << "a link in the folder is removed, not its target";
+  root.removeRecursively();
 }

@@ -175,7 +175,6 @@ TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
   DocumentController documents(defaults);
-  documents.finishLaunching();
   EXPECT_EQ(documents.typeForContents(package), DocumentController::kComparisonTypeName);
   platform::ui::Document* opened = nullptr;
   documents.openDocument(package, true, [&](platform::ui::Document* made, bool, const auto& error) {
