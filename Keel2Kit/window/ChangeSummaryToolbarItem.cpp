@@ -12,22 +12,27 @@
 
 namespace vantry {
 
-ChangeSummary ChangeSummary::of(const platform::AttributedString& left,
-                                const platform::AttributedString& right,
-                                std::optional<std::int64_t> selectedSegment) {
-  std::map<std::int64_t, SegmentType> changes;
+std::vector<ChangeSummary::Change> ChangeSummary::changes(const platform::AttributedString& left,
+                                                          const platform::AttributedString& right) {
+  std::map<std::int64_t, bool> found;
   for (const platform::AttributedString* text : {&left, &right})
     for (const NonContextSegment& segment : nonContextSegments(*text, {0, text->length()}))
-      changes.emplace(segment.index, segment.type);
+      found.emplace(segment.index, segment.type == SegmentType::conflict);
+  std::vector<Change> changes;
+  changes.reserve(found.size());
+  for (const auto& [segment, isConflict] : found) changes.push_back({segment, isConflict});
+  return changes;
+}
+
+ChangeSummary ChangeSummary::of(const std::vector<Change>& changes,
+                                std::optional<std::int64_t> selectedSegment) {
   ChangeSummary summary;
   summary.changeCount = std::int64_t(changes.size());
-  std::int64_t number = 0;
-  for (const auto& [index, type] : changes) {
-    ++number;
-    if (type == SegmentType::conflict) ++summary.conflictCount;
-    if (index != selectedSegment) continue;
-    summary.selectedChange = number;
-    if (type == SegmentType::conflict) summary.selectedConflict = summary.conflictCount;
+  for (const Change& change : changes) {
+    if (change.isConflict) ++summary.conflictCount;
+    if (change.segment != selectedSegment) continue;
+    summary.selectedChange = std::int64_t(&change - changes.data()) + 1;
+    if (change.isConflict) summary.selectedConflict = summary.conflictCount;
   }
   return summary;
 }
@@ -45,6 +50,9 @@ std::optional<QString> ChangeSummary::text(std::optional<std::int64_t> conflictT
 
 ChangeSummaryToolbarItem::ChangeSummaryToolbarItem(QWidget* parent) : QLabel(parent) {
   setObjectName(kIdentifier);
+  m_pendingRefresh.setSingleShot(true);
+  m_pendingRefresh.setInterval(0);
+  connect(&m_pendingRefresh, &QTimer::timeout, this, &ChangeSummaryToolbarItem::refresh);
   QPalette colours = palette();
   colours.setColor(QPalette::WindowText,
                    platform::ui::SystemColors::color(platform::ui::SystemColor::tertiaryLabel));
@@ -59,6 +67,7 @@ void ChangeSummaryToolbarItem::setKeel2ViewController(Keel2ViewController* contr
   for (const QMetaObject::Connection& connection : m_connections) disconnect(connection);
   m_connections.clear();
   m_keel2 = controller;
+  m_changes.reset();
   if (controller) {
     m_connections.push_back(connect(controller->mergeSplitViewController(),
                                     &MergeSplitViewController::selectedEntryIndexDidChange, this,
@@ -66,8 +75,13 @@ void ChangeSummaryToolbarItem::setKeel2ViewController(Keel2ViewController* contr
     for (MergeToolTextViewController* pane : {controller->leftPane(), controller->rightPane()}) {
       m_connections.push_back(connect(pane->textView(), &platform::ui::TextView::selectionChanged, this,
                                       &ChangeSummaryToolbarItem::refresh));
-      m_connections.push_back(connect(pane->textView()->textStorage(), &platform::ui::TextStorage::edited,
-                                      this, &ChangeSummaryToolbarItem::refresh));
+      // A load or a highlighting pass edits in many batches: one recount
+      // after them, never one per batch over the whole text.
+      m_connections.push_back(
+          connect(pane->textView()->textStorage(), &platform::ui::TextStorage::edited, this, [this] {
+            m_changes.reset();
+            m_pendingRefresh.start();
+          }));
     }
   }
   refresh();
@@ -87,10 +101,12 @@ ChangeSummary ChangeSummaryToolbarItem::summary() const {
   std::optional<std::int64_t> selected = right->selectedEntryIndex();
   if (right->isEditable() && rightText.length() > 0)
     selected = segmentIndexAt(rightText, right->selectedRange().location);
-  return ChangeSummary::of(leftText, rightText, selected);
+  if (!m_changes) m_changes = ChangeSummary::changes(leftText, rightText);
+  return ChangeSummary::of(*m_changes, selected);
 }
 
 void ChangeSummaryToolbarItem::refresh() {
+  m_pendingRefresh.stop();
   const std::optional<QString> shown = summary().text(m_conflictTotal);
   setText(shown.value_or(QString()));
   if (m_isShown == shown.has_value()) return;

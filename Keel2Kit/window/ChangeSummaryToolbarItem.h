@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -21,10 +22,20 @@ struct ChangeSummary {
   std::optional<std::int64_t> selectedChange;
   std::optional<std::int64_t> selectedConflict;
 
-  // From the panes' texts (a removal may have a run on one side only) and
-  // the segment the selection lies in.
+  struct Change {
+    std::int64_t segment = 0;
+    bool isConflict = false;
+  };
+  // The changes of the panes' texts in segment order (a removal may have a
+  // run on one side only); one walk over each text.
+  static std::vector<Change> changes(const platform::AttributedString& left,
+                                     const platform::AttributedString& right);
+  // Where the segment the selection lies in stands among `changes`.
+  static ChangeSummary of(const std::vector<Change>& changes, std::optional<std::int64_t> selectedSegment);
   static ChangeSummary of(const platform::AttributedString& left, const platform::AttributedString& right,
-                          std::optional<std::int64_t> selectedSegment);
+                          std::optional<std::int64_t> selectedSegment) {
+    return of(changes(left, right), selectedSegment);
+  }
 
   // "Conflict n of t", "Change n of t" or "t changes"; none without changes.
   // `conflictTotal` is the session's conflict count where a window knows one,
@@ -60,6 +71,9 @@ class ChangeSummaryToolbarItem : public QLabel {
  private:
   QPointer<Keel2ViewController> m_keel2;
   std::vector<QMetaObject::Connection> m_connections;
+  QTimer m_pendingRefresh;
+  // The changes of the texts as last counted; none after an edit.
+  mutable std::optional<std::vector<ChangeSummary::Change>> m_changes;
   std::optional<std::int64_t> m_conflictTotal;
   bool m_isShown = true;
 };

@@ -74,6 +74,7 @@ TEST(ChangeSummary, TheItemFollowsTheCompareView) {
   same.left = same.right =
       std::make_shared<const AttributedString>(makeContextAttributedString(QStringLiteral("a\n")));
   view.load(same);
+  QApplication::processEvents();  // the recount follows the edits on the next turn
   EXPECT_FALSE(item.isShown());
   EXPECT_TRUE(item.text().isEmpty());
 }
