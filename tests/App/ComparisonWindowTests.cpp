@@ -16,6 +16,7 @@
 #include "app/comparison/ShelfData.h"
 #include "app/documents/DocumentController.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/dialogs/FilePanel.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -314,4 +316,48 @@ TEST_F(ComparisonWindowTest, PastesAndDropsFillTheSidesTheyName) {
     EXPECT_EQ(shelf.bEntry(), c.b);
   }
   EXPECT_FALSE(addShelfEntries(QMimeData(), std::nullopt, *document));
+}
+
+namespace {
+
+// Answers every open panel with the given files.
+class ScriptedPanel : public platform::ui::FilePanel {
+ public:
+  explicit ScriptedPanel(QList<QUrl> chosen) : m_chosen(std::move(chosen)) {}
+  void chooseForOpening(const platform::ui::FilePanelOptions&, QWidget*,
+                        std::function<void(QList<QUrl>)> done) override {
+    done(m_chosen);
+  }
+  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
+                       std::function<void(std::optional<QUrl>)> done) override {
+    done(std::nullopt);
+  }
+
+ private:
+  QList<QUrl> m_chosen;
+};
+
+}  // namespace
+
+TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
+  const QUrl x = file(QStringLiteral("x.txt"), "x\n");
+  const QUrl y = file(QStringLiteral("y.txt"), "y\n");
+  ScriptedPanel panel({x, y});
+  platform::ui::FilePanel::setCurrent(&panel);
+  placeholder(ComparisonSide::b)->openButton()->click();
+  platform::ui::FilePanel::setCurrent(nullptr);
+  EXPECT_EQ(document->shelf()->bEntry(), ShelfEntry::file(x));
+  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(y));
+}
+
+TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {
+  const QString longName = QString(200, QLatin1Char('n'));
+  document->addFileEntries(
+      {file(longName + QStringLiteral("1.txt"), "one\n"), file(longName + QStringLiteral("2.txt"), "two\n")});
+  react();
+  ASSERT_TRUE(RecentComparisons::contains(document->fileUrl())) << "the comparison was kept";
+  const QString name = QFileInfo(document->fileUrl().toLocalFile()).fileName();
+  EXPECT_LE(name.toUtf8().size(), RecentComparisons::kMaximumFileNameBytes);
+  EXPECT_TRUE(name.startsWith(longName));
+  EXPECT_TRUE(ShelfData::read(document->fileUrl().toLocalFile()));
 }
