@@ -1,6 +1,7 @@
 #include "app/comparison/ComparisonWindow.h"
 
 #include "app/comparison/ComparisonSplitView.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 
@@ -12,6 +13,17 @@ ComparisonWindow::ComparisonWindow(QWidget* parent)
   setCentralWidget(m_splitView);
   resize(kDefaultSize);
   setWindowFilePath(QString());
+  const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  if (const std::optional<QByteArray> frame = defaults.dataValue(kFrameKey)) restoreGeometry(*frame);
+  if (const std::optional<QByteArray> split = defaults.dataValue(kSplitViewKey))
+    m_splitView->restoreState(*split);
+}
+
+void ComparisonWindow::hideEvent(QHideEvent* event) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.setValue(kFrameKey, saveGeometry());
+  defaults.setValue(kSplitViewKey, m_splitView->saveState());
+  QMainWindow::hideEvent(event);
 }
 
 ComparisonWindow* ComparisonWindow::frontmostOther(const ComparisonWindow* window) {

@@ -15,6 +15,10 @@ class ComparisonWindow : public QMainWindow {
  public:
   static constexpr QSize kDefaultSize{1000, 600};
   static constexpr int kCascadeOffset = 22;  // px, right and down from the frontmost comparison
+  // Where the frame and the sidebar of the last comparison window closed
+  // are kept, for the next one.
+  static inline const QString kFrameKey = QStringLiteral("FileDiffWindowFrame");
+  static inline const QString kSplitViewKey = QStringLiteral("FileDiffSplitViewController");
 
   explicit ComparisonWindow(QWidget* parent = nullptr);
 
@@ -24,6 +28,9 @@ class ComparisonWindow : public QMainWindow {
   static ComparisonWindow* frontmostOther(const ComparisonWindow* window);
   // Offsets this window from the frontmost visible comparison window.
   void cascade();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
 
  private:
   ComparisonSplitView* m_splitView;

@@ -10,6 +10,7 @@
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonToolbar.h"
+#include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/RecentComparisons.h"
 #include "app/comparison/Shelf.h"
@@ -360,4 +361,19 @@ TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {
   EXPECT_LE(name.toUtf8().size(), RecentComparisons::kMaximumFileNameBytes);
   EXPECT_TRUE(name.startsWith(longName));
   EXPECT_TRUE(ShelfData::read(document->fileUrl().toLocalFile()));
+}
+
+TEST_F(ComparisonWindowTest, TheNextWindowTakesTheFrameAndSidebarOfTheLastOneClosed) {
+  controller->window()->resize(720, 430);
+  controller->splitView()->setSidebarCollapsed(false);
+  const QSize closed = controller->window()->size();
+  controller->window()->hide();
+  auto next = std::make_shared<ComparisonDocument>();
+  next->makeWindowControllers();
+  EXPECT_NE(closed, ComparisonWindow::kDefaultSize);
+  EXPECT_EQ(next->comparisonWindowController()->window()->size(), closed);
+  EXPECT_FALSE(next->comparisonWindowController()->splitView()->isSidebarCollapsed());
+  next->comparisonWindowController()->splitView()->setSidebarCollapsed(true);
+  next->comparisonWindowController()->window()->show();
+  next->comparisonWindowController()->window()->hide();
 }
