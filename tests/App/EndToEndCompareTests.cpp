@@ -68,7 +68,12 @@ QStringList segmentTypes(const QJsonObject& side) {
 
 }  // namespace
 
-TEST(EndToEndCompare, TheToolOpensOneComparisonWindowWithTheSegments) {
+// Both roads: the tool handing the files to the running application, and
+// the application started with them.
+class EndToEndCompare : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EndToEndCompare, TwoFilesOpenOneComparisonWindowWithTheSegments) {
+  const bool throughTheTool = GetParam();
   QTemporaryDir folder;
   const QDir dir(folder.path());
   for (const auto& [name, text] : {std::pair{"left.txt", "one\ntwo\nthree\n"},
@@ -78,21 +83,24 @@ TEST(EndToEndCompare, TheToolOpensOneComparisonWindowWithTheSegments) {
     file.write(text);
   }
   const QString stateFile = dir.filePath(QStringLiteral("state.json"));
+  const QStringList files{dir.filePath(QStringLiteral("left.txt")),
+                          dir.filePath(QStringLiteral("right.txt"))};
 
   QProcess application;
   application.setProcessEnvironment(environment(stateFile));
   application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  application.start(QStringLiteral(VANTRY_APP_PATH));
+  application.start(QStringLiteral(VANTRY_APP_PATH), throughTheTool ? QStringList() : files);
   ASSERT_TRUE(listening());
 
-  QProcess tool;
-  tool.setProcessEnvironment(environment(stateFile));
-  tool.setWorkingDirectory(folder.path());
-  tool.start(QStringLiteral(VANTRY_TOOL_PATH),
-             {QStringLiteral("compare"), QStringLiteral("left.txt"), QStringLiteral("right.txt")});
-  ASSERT_TRUE(tool.waitForFinished(kTimeoutMs));
-  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
-
+  if (throughTheTool) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment(stateFile));
+    tool.setWorkingDirectory(folder.path());
+    tool.start(QStringLiteral(VANTRY_TOOL_PATH),
+               {QStringLiteral("compare"), QStringLiteral("left.txt"), QStringLiteral("right.txt")});
+    ASSERT_TRUE(tool.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+  }
   const std::optional<QJsonArray> windows = comparedWindows(stateFile);
   application.terminate();
   if (!application.waitForFinished(5000)) application.kill();
@@ -114,3 +122,8 @@ TEST(EndToEndCompare, TheToolOpensOneComparisonWindowWithTheSegments) {
   EXPECT_EQ(segmentTypes(left), expected);
   EXPECT_EQ(segmentTypes(right), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, EndToEndCompare, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& road) {
+                           return std::string(road.param ? "ThroughTheTool" : "AsArguments");
+                         });
