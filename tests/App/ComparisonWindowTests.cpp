@@ -15,6 +15,7 @@
 #include "app/comparison/RecentComparisons.h"
 #include "app/comparison/Shelf.h"
 #include "app/comparison/ShelfData.h"
+#include "app/comparison/ShelfPlaceholder.h"
 #include "app/documents/DocumentController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
@@ -22,7 +23,9 @@
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -376,4 +379,31 @@ TEST_F(ComparisonWindowTest, TheNextWindowTakesTheFrameAndSidebarOfTheLastOneClo
   next->comparisonWindowController()->splitView()->setSidebarCollapsed(true);
   next->comparisonWindowController()->window()->show();
   next->comparisonWindowController()->window()->hide();
+}
+
+TEST_F(ComparisonWindowTest, TheEmptyShelfTakesDroppedFilesAndText) {
+  ComparisonSplitView* split = controller->splitView();
+  ShelfPlaceholder* shelfPlaceholder = split->shelfPlaceholder();
+  split->setSidebarCollapsed(false);
+  QApplication::processEvents();
+  const QUrl x = file(QStringLiteral("x.txt"), "x\n");
+  QMimeData files;
+  files.setUrls({x, QUrl(QStringLiteral("https://example.com/y.txt"))});
+  const QPointF at(20, 20);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shelfPlaceholder, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(shelfPlaceholder->isDropOver());
+  QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shelfPlaceholder, &drop);
+  EXPECT_FALSE(shelfPlaceholder->isDropOver());
+  EXPECT_EQ(document->shelf()->entries(), QList<ShelfEntry>{ShelfEntry::file(x)})
+      << "the web link is not taken";
+  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(x));
+
+  QMimeData image;
+  image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+  QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shelfPlaceholder, &refused);
+  EXPECT_FALSE(refused.isAccepted());
 }
