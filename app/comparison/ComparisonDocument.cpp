@@ -115,8 +115,19 @@ void ComparisonDocument::shelfDidChange() {
 
 void ComparisonDocument::keepPackage() {
   const Shelf* held = shelf();
-  if (!held || !held->hasNonTemporaryEntries()) return;
-  if (!fileUrl().isEmpty() && !RecentComparisons::contains(fileUrl())) return;
+  if (!held) return;
+  // A package the user keeps elsewhere is saved where it is, under its name.
+  if (!fileUrl().isEmpty() && !RecentComparisons::contains(fileUrl())) {
+    try {
+      writePackage(fileUrl().toLocalFile());
+      updateChangeCount(ChangeType::cleared);
+    } catch (const std::exception& error) {
+      std::printf("Error saving comparison file: %s\n", error.what());
+      std::fflush(stdout);
+    }
+    return;
+  }
+  if (!held->hasNonTemporaryEntries()) return;
   const QString folder =
       fileUrl().isEmpty()
           ? QDir(RecentComparisons::folder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces))

@@ -19,7 +19,8 @@ class Shelf;
 // reacts to every change of the shelf at most once a second (refreshing the
 // window, which compares again) and keeps the comparison as a package among
 // the recent comparisons, named after its title, unless it compares only
-// temporary files. A package opened from elsewhere is kept where it is.
+// temporary files. A package opened from elsewhere is saved where it is,
+// under its own name.
 // Main thread only.
 class ComparisonDocument : public platform::ui::Document,
                            public FileComparison,

@@ -407,3 +407,29 @@ TEST_F(ComparisonWindowTest, TheEmptyShelfTakesDroppedFilesAndText) {
   QApplication::sendEvent(shelfPlaceholder, &refused);
   EXPECT_FALSE(refused.isAccepted());
 }
+
+TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
+  Shelf shelf;
+  shelf.add({ShelfEntry::file(file(QStringLiteral("a.txt"), "one\n"))});
+  const QString package = QDir(folder.path()).filePath(QStringLiteral("mine.vantry"));
+  ShelfData::write(shelf, package);
+  QTemporaryDir defaultsFolder;
+  platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
+  DocumentController documents(defaults);
+  ComparisonDocument* opened = nullptr;
+  documents.openDocument(QUrl::fromLocalFile(package), true,
+                         [&](platform::ui::Document* made, bool, const auto&) {
+                           opened = dynamic_cast<ComparisonDocument*>(made);
+                         });
+  ASSERT_TRUE(opened);
+  opened->shelf()->add({ShelfEntry::clipping(QStringLiteral("added"))});
+  opened->shelfDidChange();
+  EXPECT_EQ(opened->fileUrl(), QUrl::fromLocalFile(package)) << "never moved";
+  const std::optional<ShelfData> saved = ShelfData::read(package);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->entries, opened->shelf()->entries());
+  EXPECT_EQ(QDir(folder.path())
+                .entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList())
+      << "nothing left beside it";
+}
