@@ -92,6 +92,7 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
   });
   m_toolbar = new ComparisonToolbar(*this, comparisonWindow());
   comparisonWindow()->addToolBar(m_toolbar);
+  connect(splitView(), &ComparisonSplitView::entriesDidChange, m_toolbar, &ComparisonToolbar::validate);
   comparisonWindow()->cascade();
   entriesDidChange();
 }

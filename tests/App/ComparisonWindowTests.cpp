@@ -1,3 +1,4 @@
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
@@ -432,4 +433,16 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
                 .entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList())
       << "nothing left beside it";
+}
+
+TEST_F(ComparisonWindowTest, TheSwapButtonExchangesTheSides) {
+  QToolButton* swap = controller->keel2ViewController()->headerViewController()->swapButton();
+  EXPECT_FALSE(swap->isVisible()) << "nothing to swap";
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\n"), file(QStringLiteral("b.txt"), "two\n")});
+  react();
+  ASSERT_TRUE(swap->isVisible());
+  swap->click();
+  react();
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
+  EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("two\n"));
 }
