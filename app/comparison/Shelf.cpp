@@ -1,5 +1,8 @@
 #include "app/comparison/Shelf.h"
 
+#include "app/comparison/ShelfData.h"
+#include "platform/ui/Localized.h"
+
 #include <algorithm>
 
 namespace vantry::app {
@@ -69,6 +72,26 @@ void Shelf::removeEntries(const QList<ShelfEntry>& entries) {
   kept.removeIf(
       [&](const ShelfEntry& held) { return entries.contains(held) && held != m_aEntry && held != m_bEntry; });
   if (kept.size() != m_entries.size()) setEntries(std::move(kept));
+}
+
+void Shelf::load(const ShelfData& data) {
+  removeEntries(m_entries);
+  add(data.entries);
+  if (data.aEntry) setAEntry(data.aEntry);
+  if (data.bEntry) setBEntry(data.bEntry);
+}
+
+QString Shelf::comparisonTitle() const {
+  // U+2194 U+FE0E: the arrow in its text presentation, never an emoji.
+  const QString arrow = QStringLiteral(" \u2194\uFE0E ");
+  if (m_aEntry && m_bEntry) return m_aEntry->windowTitle() + arrow + m_bEntry->windowTitle();
+  if (m_aEntry) return m_aEntry->windowTitle();
+  if (m_bEntry) return QStringLiteral("\u2B71") + arrow + m_bEntry->windowTitle();
+  return platform::ui::L("New Comparison", "New Comparison");
+}
+
+bool Shelf::hasNonTemporaryEntries() const {
+  return std::ranges::any_of(m_entries, [](const ShelfEntry& entry) { return !entry.isTemporaryItem(); });
 }
 
 std::optional<ShelfEntry> Shelf::firstEntryOtherThan(const std::optional<ShelfEntry>& other) const {

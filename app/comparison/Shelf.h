@@ -9,6 +9,8 @@
 
 namespace vantry::app {
 
+struct ShelfData;
+
 // The entries a comparison window gathers and the two it compares, side A
 // (left) and side B (right). The entries are kept in order without
 // duplicates; the sides hold entry values, so moving an entry leaves them.
@@ -40,6 +42,17 @@ class Shelf : public QObject {
   void remove(const ShelfEntry& entry);
   // Removes the given entries except the two sides.
   void removeEntries(const QList<ShelfEntry>& entries);
+
+  // Puts a saved comparison on the shelf: every entry but the two sides
+  // goes, the package's entries are added, and its sides, where present,
+  // are chosen.
+  void load(const ShelfData& data);
+
+  // "a ↔︎ b" from the sides' window titles, "New Comparison" with neither.
+  QString comparisonTitle() const;
+  // Whether an entry is a clipping or a file outside the temporary folders:
+  // only such a comparison is kept among the recent comparisons.
+  bool hasNonTemporaryEntries() const;
 
   // The first entry in shelf order that is not `other`.
   std::optional<ShelfEntry> firstEntryOtherThan(const std::optional<ShelfEntry>& other) const;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 
@@ -38,6 +39,14 @@ QString truncatedToCharacters(const QString& text, int count) {
     }
   }
   return text;
+}
+
+// The first `count` user-perceived characters of `text`.
+QString firstCharacters(const QString& text, int count) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  for (int characters = 0; characters < count; ++characters)
+    if (finder.toNextBoundary() == -1) return text;
+  return text.left(finder.position());
 }
 
 }  // namespace
@@ -79,6 +88,15 @@ QString ShelfEntry::title() const {
   if (isClipping()) return platform::ui::L("shelf-entry.text-clipping", "Text Clipping");
   if (isTemporaryItem()) return platform::ui::L("shelf-entry.temporary-item", "Temporary Item");
   return url()->fileName();
+}
+
+QString ShelfEntry::windowTitle() const {
+  const std::optional<QString> clipping = text();
+  if (!clipping) return url()->fileName();
+  static const QRegularExpression kWhiteSpace(QStringLiteral("\\s+"));
+  const QString snippet = firstCharacters(clipping->trimmed(), 12).replace(kWhiteSpace, QStringLiteral(" "));
+  return platform::ui::L("text-clipping.title.prefix", "Text") + QStringLiteral(" \"") + snippet +
+         QStringLiteral("\u2026\"");
 }
 
 QString ShelfEntry::subtitle() const {

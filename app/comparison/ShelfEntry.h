@@ -28,6 +28,9 @@ class ShelfEntry {
   bool isTemporaryItem() const;
   // "Text Clipping", "Temporary Item" or the file's name.
   QString title() const;
+  // What a window names the entry by: a file's name, or "Text" and the
+  // first 12 characters of a clipping in quotes with an ellipsis.
+  QString windowTitle() const;
   // A clipping's trimmed text cut to 200 characters; a file's folder with
   // the home folder shown as "~"; empty for a temporary item.
   QString subtitle() const;

@@ -2,6 +2,8 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/RecentComparisons.h"
 #include "app/documents/FileComparison.h"
 #include "handoff/UniversalLink.h"
 #include "platform/ui/Localized.h"
@@ -32,6 +34,9 @@ DocumentController::DocumentController(platform::UserDefaults& defaults, QObject
   m_groupingTimer.setSingleShot(true);
   m_groupingTimer.setInterval(kFileComparisonGroupingTimeout);
   connect(&m_groupingTimer, &QTimer::timeout, this, [this] { m_recentlyOpenedFileDiffDocument.reset(); });
+  const DocumentFactory comparison = [] { return std::make_shared<ComparisonDocument>(); };
+  registerType(kCompareTextTypeName, comparison);
+  registerType(kComparisonTypeName, comparison);
 }
 
 QString DocumentController::typeForContents(const QUrl& url) const {
@@ -40,6 +45,9 @@ QString DocumentController::typeForContents(const QUrl& url) const {
   if (isMergeLink(url)) return kMergeTypeName;
   if (isDiffLink(url)) return kDiffTypeName;
   if (isHistoryLink(url)) return kHistoryTypeName;
+  if (url.isLocalFile() && url.path().endsWith(RecentComparisons::kPackageExtension) &&
+      QFileInfo(url.toLocalFile()).isDir())
+    return kComparisonTypeName;
   return Keel2DocumentController::typeForContents(url);
 }
 
@@ -74,8 +82,16 @@ void DocumentController::openDocument(const QUrl& url, bool display, const OpenC
   openPlainFile(url, display, done);
 }
 
+void DocumentController::pruneRecentComparisons() const {
+  QList<QUrl> held;
+  for (const std::shared_ptr<Document>& document : documents())
+    if (!document->fileUrl().isEmpty()) held.append(document->fileUrl());
+  RecentComparisons::prune(recentDocumentUrls(), held);
+}
+
 void DocumentController::finishLaunching() {
   m_haveFinishedLaunching = true;
+  pruneRecentComparisons();
   std::vector<PendingOpen> pending;
   pending.swap(m_pendingOpens);
   for (const PendingOpen& open : pending) openPlainFile(open.url, open.display, open.done);

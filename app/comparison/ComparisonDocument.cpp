@@ -1,0 +1,199 @@
+#include "app/comparison/ComparisonDocument.h"
+
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "app/comparison/ComparisonWindowController.h"
+#include "app/comparison/RecentComparisons.h"
+#include "app/comparison/Shelf.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/document/DocumentController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vantry::app {
+
+ComparisonDocument::ComparisonDocument(QObject* parent) : platform::ui::Document(parent) {
+  m_throttle.setSingleShot(true);
+  m_throttle.setInterval(kShelfReactionInterval);
+  connect(&m_throttle, &QTimer::timeout, this, [this] {
+    if (!m_reactionPending) return;
+    m_reactionPending = false;
+    m_throttle.start(kShelfReactionInterval);
+    shelfDidChange();
+  });
+}
+
+ComparisonDocument::~ComparisonDocument() = default;
+
+ComparisonWindowController* ComparisonDocument::comparisonWindowController() const {
+  for (platform::ui::WindowController* controller : windowControllers())
+    if (auto* comparison = qobject_cast<ComparisonWindowController*>(controller)) return comparison;
+  return nullptr;
+}
+
+Shelf* ComparisonDocument::shelf() const {
+  ComparisonWindowController* controller = comparisonWindowController();
+  return controller ? controller->shelf() : nullptr;
+}
+
+bool ComparisonDocument::hasBothEntries() const {
+  const Shelf* held = shelf();
+  return held && held->aEntry() && held->bEntry();
+}
+
+QString ComparisonDocument::displayName() const {
+  if (const Shelf* held = shelf()) return held->comparisonTitle();
+  return platform::ui::L("New Comparison", "New Comparison");
+}
+
+void ComparisonDocument::makeWindowControllers() {
+  if (comparisonWindowController()) return;
+  auto controller = std::make_unique<ComparisonWindowController>(this);
+  ComparisonWindowController* made = controller.get();
+  addWindowController(std::move(controller));
+  made->keel2ViewController()->setDelegate(this);
+  if (m_tempShelfData) {
+    shelf()->load(*m_tempShelfData);
+    m_tempShelfData.reset();
+  }
+  if (!m_pendingEntries.isEmpty()) {
+    shelf()->add(m_pendingEntries);
+    m_pendingEntries.clear();
+  }
+  subscribeToShelf();
+}
+
+void ComparisonDocument::read(const QUrl& url, const QString&) {
+  std::optional<ShelfData> data = ShelfData::read(url.toLocalFile());
+  if (!data) {
+    throw platform::ui::DocumentError(
+        platform::ui::L("document.error.open", "The document %1 could not be opened.")
+            .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
+        platform::ui::L("comparison.error.package", "It is not a saved comparison."));
+  }
+  restore(*data);
+}
+
+void ComparisonDocument::restore(const ShelfData& data) {
+  m_tempShelfData = data;
+  if (Shelf* held = shelf()) {
+    held->load(data);
+    m_tempShelfData.reset();
+  }
+}
+
+void ComparisonDocument::subscribeToShelf() {
+  Shelf* held = shelf();
+  for (auto signal : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
+    connect(held, signal, this, &ComparisonDocument::shelfChanged);
+  // The current state is the first value, as a new subscriber hears it.
+  shelfChanged();
+}
+
+void ComparisonDocument::shelfChanged() {
+  // One reaction at once, then at most one a second with the latest state.
+  // A change made while updating is off (a swap sets two sides) is answered
+  // on the next turn, once the whole change is made.
+  if (m_throttle.isActive() || !m_updatingEnabled) {
+    if (!m_throttle.isActive()) m_throttle.start(0);
+    m_reactionPending = true;
+    return;
+  }
+  m_throttle.start(kShelfReactionInterval);
+  shelfDidChange();
+}
+
+void ComparisonDocument::shelfDidChange() {
+  ComparisonWindowController* controller = comparisonWindowController();
+  if (m_updatingEnabled && controller) controller->entriesDidChange();
+  keepPackage();
+}
+
+void ComparisonDocument::keepPackage() {
+  const Shelf* held = shelf();
+  if (!held) return;
+  // A package the user keeps elsewhere is saved where it is, under its name.
+  if (!fileUrl().isEmpty() && !RecentComparisons::contains(fileUrl())) {
+    try {
+      writePackage(fileUrl().toLocalFile());
+      updateChangeCount(ChangeType::cleared);
+    } catch (const std::exception& error) {
+      std::printf("Error saving comparison file: %s\n", error.what());
+      std::fflush(stdout);
+    }
+    return;
+  }
+  if (!held->hasNonTemporaryEntries()) return;
+  const QString folder =
+      fileUrl().isEmpty()
+          ? QDir(RecentComparisons::folder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces))
+          : QFileInfo(fileUrl().toLocalFile()).absolutePath();
+  QDir().mkpath(folder);
+  const QString target = QDir(folder).filePath(RecentComparisons::packageFileName(held->comparisonTitle()));
+  try {
+    writePackage(target);
+  } catch (const std::exception& error) {
+    std::printf("Error renaming comparison file: %s\n", error.what());
+    std::fflush(stdout);
+    return;
+  }
+  const QUrl moved = QUrl::fromLocalFile(target);
+  // The recent list is where the welcome window and the pruning find it.
+  if (moved != fileUrl()) platform::ui::DocumentController::shared().noteNewRecentDocumentUrl(moved);
+  setFileUrl(moved);
+  updateChangeCount(ChangeType::cleared);
+}
+
+void ComparisonDocument::writePackage(const QString& target) {
+  const QDir folder = QFileInfo(target).absoluteDir();
+  const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString written = folder.filePath(QStringLiteral(".writing-") + unique);
+  ShelfData::write(*shelf(), written);
+  // The package in place stays until the new one has taken its name.
+  const QString current = fileUrl().isEmpty() ? target : fileUrl().toLocalFile();
+  const QString backup = folder.filePath(QStringLiteral(".replaced-") + unique);
+  const bool hadCurrent = QFileInfo(current).isDir() && !QFileInfo(current).isSymLink();
+  if (hadCurrent && !QDir().rename(current, backup)) {
+    QDir(written).removeRecursively();
+    throw std::runtime_error("cannot move " + current.toStdString());
+  }
+  if (current != target && QFileInfo(target).isDir()) QDir(target).removeRecursively();
+  if (!QDir().rename(written, target)) {
+    if (hadCurrent) QDir().rename(backup, current);
+    QDir(written).removeRecursively();
+    throw std::runtime_error("cannot move the package to " + target.toStdString());
+  }
+  if (hadCurrent) QDir(backup).removeRecursively();
+}
+
+void ComparisonDocument::swapSides() {
+  Shelf* held = shelf();
+  if (!held) return;
+  m_updatingEnabled = false;
+  const std::optional<ShelfEntry> b = held->bEntry();
+  held->setBEntry(held->aEntry());
+  held->setAEntry(b);
+  m_updatingEnabled = true;
+}
+
+void ComparisonDocument::addFileEntries(const QList<QUrl>& files) {
+  QList<ShelfEntry> entries;
+  for (const QUrl& url : files) entries.append(ShelfEntry::file(url));
+  if (Shelf* held = shelf()) {
+    held->add(entries);
+  } else {
+    for (const ShelfEntry& entry : entries)
+      if (!m_pendingEntries.contains(entry)) m_pendingEntries.append(entry);
+  }
+}
+
+int ComparisonDocument::entryCount() const {
+  if (const Shelf* held = shelf()) return int(held->entries().size());
+  return int(m_pendingEntries.size());
+}
+
+}  // namespace vantry::app

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "app/comparison/ShelfData.h"
+#include "app/documents/FileComparison.h"
+#include "platform/ui/document/Document.h"
+
+#include <QTimer>
+
+#include <optional>
+
+namespace vantry::app {
+
+class ComparisonWindowController;
+class Shelf;
+
+// The document of one comparison window: two shelf entries, side A and side
+// B, compared side by side. Its content is the shelf its window holds; it
+// reacts to every change of the shelf at most once a second (refreshing the
+// window, which compares again) and keeps the comparison as a package among
+// the recent comparisons, named after its title, unless it compares only
+// temporary files. A package opened from elsewhere is saved where it is,
+// under its own name.
+// Main thread only.
+class ComparisonDocument : public platform::ui::Document,
+                           public FileComparison,
+                           public Keel2ViewControllerDelegate {
+  Q_OBJECT
+
+ public:
+  static constexpr int kShelfReactionInterval = 1000;  // ms between two reactions to the shelf
+
+  explicit ComparisonDocument(QObject* parent = nullptr);
+  ~ComparisonDocument() override;
+
+  ComparisonWindowController* comparisonWindowController() const;
+  // The shelf of the window; null before the window is made.
+  Shelf* shelf() const;
+  bool hasBothEntries() const;
+
+  QString displayName() const override;
+  void makeWindowControllers() override;
+  // Reads a saved comparison package. Throws DocumentError.
+  void read(const QUrl& url, const QString& type) override;
+
+  // While false, a shelf reaction leaves the window as it is (a swap, or
+  // entries added to one side, changes the shelf more than once).
+  bool updatingEnabled() const { return m_updatingEnabled; }
+  void setUpdatingEnabled(bool enabled) { m_updatingEnabled = enabled; }
+
+  void swapSides();
+  // The shelf reaction: the window, then the package.
+  void shelfDidChange();
+
+  void addFileEntries(const QList<QUrl>& files) override;
+  int entryCount() const override;
+
+ private:
+  void restore(const ShelfData& data);
+  void subscribeToShelf();
+  void shelfChanged();
+  void keepPackage();
+  // Writes the package at `target` whole under a temporary name, then puts
+  // it in place of the document's current package. Throws runtime_error.
+  void writePackage(const QString& target);
+
+  std::optional<ShelfData> m_tempShelfData;
+  QList<ShelfEntry> m_pendingEntries;  // files handed over before the window existed
+  bool m_updatingEnabled = true;
+  QTimer m_throttle;
+  bool m_reactionPending = false;
+};
+
+}  // namespace vantry::app

@@ -1,0 +1,65 @@
+#include "app/comparison/ComparisonSplitView.h"
+
+#include "app/comparison/ComparisonContentView.h"
+#include "app/comparison/Shelf.h"
+#include "app/comparison/ShelfPlaceholder.h"
+
+#include <QListWidget>
+#include <QStackedWidget>
+
+#include <algorithm>
+
+namespace vantry::app {
+
+ComparisonSplitView::ComparisonSplitView(QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent),
+      m_shelf(new Shelf({}, this)),
+      m_sidebar(new QStackedWidget(this)),
+      m_placeholder(new ShelfPlaceholder(*m_shelf, m_sidebar)),
+      m_list(new QListWidget(m_sidebar)),
+      m_content(new ComparisonContentView(this)),
+      m_previousEntries(std::make_unique<QList<ShelfEntry>>()) {
+  setObjectName(QStringLiteral("FileDiffSplitViewController"));
+  m_sidebar->addWidget(m_placeholder);
+  m_sidebar->addWidget(m_list);
+  m_sidebar->setMinimumWidth(kSidebarMinimumWidth);
+  m_list->setAccessibleName(QStringLiteral("ShelfList"));
+  addWidget(m_sidebar);
+  addWidget(m_content);
+  setCollapsible(0, true);
+  setCollapsible(1, false);
+  setStretchFactor(1, 1);
+  setSidebarCollapsed(true);
+  connect(m_shelf, &Shelf::entriesChanged, this, &ComparisonSplitView::entriesChanged);
+  showShelf();
+}
+
+bool ComparisonSplitView::isSidebarCollapsed() const { return sizes().value(0) == 0; }
+
+void ComparisonSplitView::setSidebarCollapsed(bool collapsed) {
+  const int total = std::max(width(), 1000);
+  const int sidebar = collapsed ? 0 : std::max(kSidebarMinimumWidth, int(total * kSidebarFraction));
+  setSizes({sidebar, total - sidebar});
+}
+
+void ComparisonSplitView::entriesChanged() {
+  const QList<ShelfEntry>& current = m_shelf->entries();
+  const bool added = current.size() >= 3 && m_previousEntries->size() < current.size() &&
+                     std::ranges::all_of(*m_previousEntries,
+                                         [&](const ShelfEntry& entry) { return current.contains(entry); });
+  *m_previousEntries = current;
+  if (added) setSidebarCollapsed(false);
+  showShelf();
+  Q_EMIT entriesDidChange();
+}
+
+void ComparisonSplitView::showShelf() {
+  m_list->clear();
+  for (const ShelfEntry& entry : m_shelf->entries()) {
+    auto* item = new QListWidgetItem(entry.title(), m_list);
+    item->setToolTip(entry.subtitle());
+  }
+  m_sidebar->setCurrentWidget(m_shelf->entries().isEmpty() ? static_cast<QWidget*>(m_placeholder) : m_list);
+}
+
+}  // namespace vantry::app

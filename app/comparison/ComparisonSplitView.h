@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QSplitter>
+
+#include <memory>
+
+class QListWidget;
+class QStackedWidget;
+
+namespace vantry::app {
+
+class ComparisonContentView;
+class Shelf;
+class ShelfEntry;
+class ShelfPlaceholder;
+
+// The comparison window's content: a collapsible sidebar with the shelf
+// (its placeholder while it is empty, else its list of entries) beside the
+// compare view. It owns the window's shelf. The sidebar starts collapsed and
+// opens by itself when entries are added and three or more are then on the
+// shelf, more than the two panes show; it never closes by itself.
+class ComparisonSplitView : public QSplitter {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSidebarMinimumWidth = 210;  // px
+  static constexpr double kSidebarFraction = 0.15;
+
+  explicit ComparisonSplitView(QWidget* parent = nullptr);
+
+  Shelf& shelf() const { return *m_shelf; }
+  ComparisonContentView* contentView() const { return m_content; }
+  bool isSidebarCollapsed() const;
+  void setSidebarCollapsed(bool collapsed);
+  ShelfPlaceholder* shelfPlaceholder() const { return m_placeholder; }
+
+ Q_SIGNALS:
+  // After every assignment of the shelf's entries: toolbar items revalidate.
+  void entriesDidChange();
+
+ private:
+  void entriesChanged();
+  void showShelf();
+
+  Shelf* m_shelf;
+  QStackedWidget* m_sidebar;
+  ShelfPlaceholder* m_placeholder;
+  QListWidget* m_list;
+  ComparisonContentView* m_content;
+  std::unique_ptr<QList<ShelfEntry>> m_previousEntries;
+};
+
+}  // namespace vantry::app

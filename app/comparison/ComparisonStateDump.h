@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vantry::app {
+
+// A description of every comparison window for the application's
+// end-to-end tests: its title, change count, and per side the heading and
+// the segment types in order, as JSON. Written whole (temporary name, then
+// rename) to the file named by kComparisonStateEnvironment after each
+// comparison ends; nothing is written while that variable is unset.
+inline constexpr char kComparisonStateEnvironment[] = "VANTRY_COMPARISON_STATE";
+
+QByteArray comparisonStateJson();
+void writeComparisonStateDump();
+
+}  // namespace vantry::app

@@ -1,0 +1,119 @@
+#include "app/comparison/ComparisonToolbar.h"
+
+#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/window/DrawnToolbarImages.h"
+#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "app/comparison/ComparisonSplitView.h"
+#include "app/comparison/ComparisonWindowController.h"
+#include "app/comparison/ShelfTransfer.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/appearance/Icons.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+
+namespace vantry::app {
+
+using platform::ui::Icons;
+using platform::ui::L;
+
+ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWidget* parent)
+    : QToolBar(parent),
+      m_controller(controller),
+      m_sidebar(addAction(Icons::icon(QStringLiteral("sidebar.leading")),
+                          L("Show or hide info", "Show or hide info"))),
+      m_add(new QToolButton(this)),
+      m_open(new QAction(Icons::icon(QStringLiteral("doc.fill")), L("Open…", "Open…"), this)),
+      m_paste(new QAction(Icons::icon(QStringLiteral("clipboard.fill")), L("Paste", "Paste"), this)),
+      m_title(new QLabel(L("New Comparison", "New Comparison"), this)),
+      m_ignoreWhitespace(new QAction(L("Ignore whitespace", "Ignore whitespace"), this)),
+      m_changeSummary(new ChangeSummaryToolbarItem(this)),
+      m_navigation(new TrackingSegmentedControl(
+          {{std::nullopt, toolbarImages::navUpToolbarImage(), toolbarImages::navUpToolbarImage(),
+            L("Go to previous change (⌥↑)", "Go to previous change (⌥↑)"),
+            L("Go to previous change (⌥↑)", "Go to previous change (⌥↑)")},
+           {std::nullopt, toolbarImages::navDownToolbarImage(), toolbarImages::navDownToolbarImage(),
+            L("Go to next change (⌥↓)", "Go to next change (⌥↓)"),
+            L("Go to next change (⌥↓)", "Go to next change (⌥↓)")}},
+          this)) {
+  setObjectName(QStringLiteral("FileDiffToolbar"));
+  setMovable(false);
+  setFloatable(false);
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+  m_sidebar->setToolTip(L("Show or hide info", "Show or hide info"));
+  connect(m_sidebar, &QAction::triggered, this, [this] {
+    ComparisonSplitView* split = m_controller.splitView();
+    split->setSidebarCollapsed(!split->isSidebarCollapsed());
+  });
+
+  addFlexibleSpace();
+  auto* menu = new QMenu(m_add);
+  menu->addAction(m_open);
+  menu->addAction(m_paste);
+  connect(menu, &QMenu::aboutToShow, this, &ComparisonToolbar::validate);
+  m_add->setMenu(menu);
+  m_add->setPopupMode(QToolButton::InstantPopup);
+  const QIcon plus = Icons::icon(QStringLiteral("plus"));
+  if (plus.isNull()) m_add->setText(QStringLiteral("+"));
+  m_add->setIcon(plus);
+  m_add->setAccessibleName(QStringLiteral("Add Contents"));
+  addWidget(m_add);
+  connect(m_open, &QAction::triggered, this, [this] { m_controller.addDocuments(std::nullopt); });
+  connect(m_paste, &QAction::triggered, this, [this] { m_controller.paste(std::nullopt); });
+  addSeparator();
+
+  QFont bold = m_title->font();
+  bold.setBold(true);
+  bold.setPixelSize(14);
+  m_title->setFont(bold);
+  m_title->setContentsMargins(3, 0, 0, 0);
+  addWidget(m_title);
+  addFlexibleSpace();
+
+  m_ignoreWhitespace->setCheckable(true);
+  m_ignoreWhitespace->setIcon(Icons::icon(QStringLiteral("text.justify.left")));
+  addAction(m_ignoreWhitespace);
+  connect(m_ignoreWhitespace, &QAction::triggered, this, [this] { m_controller.toggleIgnoreWhitespace(); });
+
+  QAction* summary = addWidget(m_changeSummary);
+  connect(m_changeSummary, &ChangeSummaryToolbarItem::shownChanged, summary, &QAction::setVisible);
+  m_changeSummary->setKeel2ViewController(m_controller.keel2ViewController());
+  summary->setVisible(m_changeSummary->isShown());
+  for (int segment = 0; segment < m_navigation->segmentCount(); ++segment)
+    m_navigation->setSegmentWidth(segment, kNavigationSegmentWidth);
+  addWidget(m_navigation);
+  connect(m_navigation, &TrackingSegmentedControl::activated, this,
+          [this](int segment) { m_controller.navUpOrDown(segment); });
+
+  if (QWidget* window = m_controller.window()) {
+    connect(window, &QWidget::windowTitleChanged, m_title, &QLabel::setText);
+    m_title->setText(window->windowTitle());
+  }
+  connect(&m_controller, &ComparisonWindowController::validationChanged, this, &ComparisonToolbar::validate);
+  validate();
+}
+
+void ComparisonToolbar::addFlexibleSpace() {
+  auto* space = new QWidget(this);
+  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  addWidget(space);
+}
+
+void ComparisonToolbar::validate() {
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  m_paste->setEnabled(offered && offersShelfEntries(*offered));
+  m_ignoreWhitespace->setChecked(m_controller.isIgnoringWhitespace());
+  m_ignoreWhitespace->setToolTip(m_controller.isIgnoringWhitespace()
+                                     ? L("Ignoring whitespace", "Ignoring whitespace")
+                                     : L("Ignore whitespace", "Ignore whitespace"));
+  // Stepping needs two sides that differ; the run says whether they do.
+  m_navigation->setEnabled(m_controller.canNavigate() && m_controller.changeCount() > 0);
+  m_changeSummary->refresh();
+}
+
+}  // namespace vantry::app

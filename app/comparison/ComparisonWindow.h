@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace vantry::app {
+
+class ComparisonSplitView;
+
+// The window of a comparison: the split view as its content, a toolbar, and
+// a title that names the comparison (window menus, the task bar) and never
+// the document's file, whose package lives in the caches folder.
+class ComparisonWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr QSize kDefaultSize{1000, 600};
+  static constexpr int kCascadeOffset = 22;  // px, right and down from the frontmost comparison
+  // Where the frame and the sidebar of the last comparison window closed
+  // are kept, for the next one.
+  static inline const QString kFrameKey = QStringLiteral("FileDiffWindowFrame");
+  static inline const QString kSplitViewKey = QStringLiteral("FileDiffSplitViewController");
+
+  explicit ComparisonWindow(QWidget* parent = nullptr);
+
+  ComparisonSplitView* splitView() const { return m_splitView; }
+
+  // The frontmost visible comparison window other than this one, if any.
+  static ComparisonWindow* frontmostOther(const ComparisonWindow* window);
+  // Offsets this window from the frontmost visible comparison window.
+  void cascade();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  ComparisonSplitView* m_splitView;
+};
+
+}  // namespace vantry::app

@@ -1,0 +1,289 @@
+#include "app/comparison/ComparisonWindowController.h"
+
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/compare/Keel2HUDView.h"
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "app/comparison/ComparisonContentView.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonDropTarget.h"
+#include "app/comparison/ComparisonPathControl.h"
+#include "app/comparison/ComparisonSidePlaceholder.h"
+#include "app/comparison/ComparisonSplitView.h"
+#include "app/comparison/ComparisonStateDump.h"
+#include "app/comparison/ComparisonToolbar.h"
+#include "app/comparison/ComparisonWindow.h"
+#include "app/comparison/Shelf.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/dialogs/FilePanel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QToolButton>
+
+#include <algorithm>
+#include <set>
+
+namespace vantry::app {
+
+using platform::ui::L;
+
+namespace {
+
+constexpr std::array<ComparisonSide, 2> kSides{ComparisonSide::a, ComparisonSide::b};
+
+// What a side's heading says of an entry that has no path to show.
+QString kindText(const std::optional<ShelfEntry>& entry) {
+  if (entry && entry->isClipping()) return L("Text Clipping", "Text Clipping");
+  if (entry && entry->isTemporaryItem()) return L("Temporary Item", "Temporary Item");
+  return QString();
+}
+
+std::shared_ptr<const platform::AttributedString> contextText(const SideText& side) {
+  const QString* text = std::get_if<QString>(&side);
+  return std::make_shared<const platform::AttributedString>(
+      makeContextAttributedString(text ? *text : QString()));
+}
+
+}  // namespace
+
+ComparisonWindowController::ComparisonWindowController(ComparisonDocument* document)
+    : platform::ui::WindowController(std::make_unique<ComparisonWindow>()), m_document(document) {
+  Keel2ViewController* keel2 = keel2ViewController();
+  platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
+  keel2->setAppearance(appearance.isDark());
+  connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);
+
+  const std::array<QHBoxLayout*, 2> headings{keel2->headerViewController()->leftHeading(),
+                                             keel2->headerViewController()->rightHeading()};
+  const std::array<MergeToolTextViewController*, 2> panes{keel2->leftPane(), keel2->rightPane()};
+  for (ComparisonSide side : kSides) {
+    auto* path = new ComparisonPathControl;
+    path->setObjectName(side == ComparisonSide::a ? QStringLiteral("aPathControl")
+                                                  : QStringLiteral("bPathControl"));
+    auto* kind = new QLabel;
+    kind->setForegroundRole(QPalette::PlaceholderText);
+    headings[index(side)]->insertWidget(0, path, 1);
+    headings[index(side)]->insertWidget(1, kind);
+    m_pathControls[index(side)] = path;
+    m_kindLabels[index(side)] = kind;
+    ComparisonSidePlaceholder* placeholder = splitView()->contentView()->placeholder(side);
+    connect(placeholder, &ComparisonSidePlaceholder::openRequested, this,
+            [this](ComparisonSide requested) { addDocuments(requested); });
+    connect(placeholder, &ComparisonSidePlaceholder::pasteRequested, this,
+            [this](ComparisonSide requested) { paste(requested); });
+    auto* dropTarget = new ComparisonDropTarget(side, document, this);
+    dropTarget->watch(placeholder);
+    dropTarget->watch(panes[index(side)]->textView()->viewport());
+    m_dropTargets[index(side)] = dropTarget;
+  }
+  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()})
+    pane->textView()->setDrawsNewlinesIfCarriageReturnDetected(true);
+  connect(keel2->headerViewController()->swapButton(), &QToolButton::clicked, this, [this] {
+    if (m_document) m_document->swapSides();
+  });
+  m_toolbar = new ComparisonToolbar(*this, comparisonWindow());
+  comparisonWindow()->addToolBar(m_toolbar);
+  connect(splitView(), &ComparisonSplitView::entriesDidChange, m_toolbar, &ComparisonToolbar::validate);
+  comparisonWindow()->cascade();
+  entriesDidChange();
+}
+
+ComparisonWindowController::~ComparisonWindowController() = default;
+
+ComparisonWindow* ComparisonWindowController::comparisonWindow() const {
+  return qobject_cast<ComparisonWindow*>(window());
+}
+
+ComparisonSplitView* ComparisonWindowController::splitView() const {
+  ComparisonWindow* held = comparisonWindow();
+  return held ? held->splitView() : nullptr;
+}
+
+Shelf* ComparisonWindowController::shelf() const {
+  ComparisonSplitView* view = splitView();
+  return view ? &view->shelf() : nullptr;
+}
+
+Keel2ViewController* ComparisonWindowController::keel2ViewController() const {
+  ComparisonSplitView* view = splitView();
+  return view ? view->contentView()->keel2ViewController() : nullptr;
+}
+
+void ComparisonWindowController::entriesDidChange() {
+  updateWindowTitle();
+  startComparison();
+  updateHeadings();
+  updatePlaceholders();
+  Q_EMIT validationChanged();
+}
+
+void ComparisonWindowController::updateWindowTitle() {
+  if (ComparisonWindow* held = comparisonWindow())
+    held->setWindowTitle(shelf() ? shelf()->comparisonTitle() : L("New Comparison", "New Comparison"));
+}
+
+void ComparisonWindowController::startComparison() {
+  // The run in progress is superseded: its result is dropped when it ends.
+  m_running = nullptr;
+  m_changeCount = 0;
+  const Shelf* held = shelf();
+  m_sides = {readSideText(held ? held->aEntry() : std::nullopt),
+             readSideText(held ? held->bEntry() : std::nullopt)};
+  const auto* left = std::get_if<QString>(&m_sides[0]);
+  const auto* right = std::get_if<QString>(&m_sides[1]);
+  // An entry is never compared with itself, nor a side that gave no text.
+  const bool compares = held && left && right && held->aEntry() != held->bEntry();
+  // The engine starts first, so that it works while the raw texts are shown.
+  if (compares) runComparison(*left, *right);
+  keel2ViewController()->hud()->state().setLoading(compares);
+  showUncomparedTexts();
+  if (compares) return;
+  writeComparisonStateDump();
+  Q_EMIT comparisonDidFinish();
+}
+
+void ComparisonWindowController::showUncomparedTexts() {
+  // A side without text is emptied, so that no pane keeps an earlier
+  // file's text under the new heading.
+  DiffToolAttributedStrings texts;
+  texts.left = contextText(m_sides[0]);
+  texts.right = contextText(m_sides[1]);
+  keel2ViewController()->load(texts);
+}
+
+void ComparisonWindowController::runComparison(const QString& left, const QString& right) {
+  auto* watcher = new QFutureWatcher<std::optional<DiffToolAttributedStrings>>(this);
+  m_running = watcher;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (watcher != m_running) return;
+    m_running = nullptr;
+    const QFuture<std::optional<DiffToolAttributedStrings>> future = watcher->future();
+    finishRun(future.resultCount() > 0 ? future.result() : std::nullopt);
+  });
+  // Line endings take part unless white space is ignored; texts that break
+  // lines with LF alone have no ending to tell apart, and the tokens that
+  // would keep them cost the engine about three times the work.
+  const bool keepsLineEndings =
+      !m_isIgnoringWhitespace && (left.contains(QLatin1Char('\r')) || right.contains(QLatin1Char('\r')));
+  watcher->setFuture(
+      makeDiffToolAttributedStrings(left, right, m_isIgnoringWhitespace, keepsLineEndings, true));
+}
+
+void ComparisonWindowController::finishRun(std::optional<DiffToolAttributedStrings> result) {
+  Keel2ViewController* keel2 = keel2ViewController();
+  if (result) keel2->load(*result);
+  countChanges();
+  keel2->hud()->state().setLoading(false);
+  Q_EMIT validationChanged();
+  writeComparisonStateDump();
+  Q_EMIT comparisonDidFinish();
+}
+
+void ComparisonWindowController::countChanges() {
+  // One walk over each pane's runs: a removal may have no run on the right.
+  Keel2ViewController* keel2 = keel2ViewController();
+  std::set<std::int64_t> changes;
+  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()}) {
+    const platform::AttributedString& text = pane->textView()->textStorage()->attributedString();
+    for (const NonContextSegment& segment : nonContextSegments(text, {0, text.length()}))
+      changes.insert(segment.index);
+  }
+  m_changeCount = int(changes.size());
+}
+
+void ComparisonWindowController::updateHeadings() {
+  const Shelf* held = shelf();
+  const std::array<std::optional<ShelfEntry>, 2> entries{held ? held->aEntry() : std::nullopt,
+                                                         held ? held->bEntry() : std::nullopt};
+  for (ComparisonSide side : kSides) {
+    const std::optional<ShelfEntry>& entry = entries[index(side)];
+    const bool hasPath = entry && !entry->isClipping() && !entry->isTemporaryItem();
+    m_pathControls[index(side)]->setUrl(hasPath ? *entry->url() : QUrl());
+    QLabel* kind = m_kindLabels[index(side)];
+    kind->setText(kindText(entry));
+    kind->setVisible(!kind->text().isEmpty());
+  }
+  Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
+  const bool both = entries[0] && entries[1];
+  header->swapStack()->setVisible(both);
+  header->swapButton()->setVisible(both);
+}
+
+void ComparisonWindowController::updatePlaceholders() {
+  ComparisonContentView* content = splitView()->contentView();
+  for (ComparisonSide side : kSides) {
+    const SideText& text = m_sides[index(side)];
+    const auto* failure = std::get_if<SideReadFailure>(&text);
+    content->placeholder(side)->setFailure(failure ? std::optional(*failure) : std::nullopt);
+    content->setPlaceholderShown(side, !std::holds_alternative<QString>(text));
+  }
+}
+
+void ComparisonWindowController::setIgnoringWhitespace(bool ignoring) {
+  if (m_isIgnoringWhitespace == ignoring) return;
+  m_isIgnoringWhitespace = ignoring;
+  // Carriage returns are not marked while white space is ignored.
+  Keel2ViewController* keel2 = keel2ViewController();
+  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()}) {
+    pane->textView()->setDrawsNewlinesIfCarriageReturnDetected(!ignoring);
+    pane->textView()->viewport()->update();
+  }
+  Q_EMIT validationChanged();
+}
+
+void ComparisonWindowController::toggleIgnoreWhitespace() {
+  setIgnoringWhitespace(!m_isIgnoringWhitespace);
+  startComparison();
+}
+
+bool ComparisonWindowController::canNavigate() const { return m_document && m_document->hasBothEntries(); }
+
+void ComparisonWindowController::navUpOrDown(int segment) {
+  if (segment == 0) keel2ViewController()->previousChange();
+  if (segment == 1) keel2ViewController()->nextChange();
+}
+
+void ComparisonWindowController::addDocuments(std::optional<ComparisonSide> side) {
+  const Shelf* held = shelf();
+  if (!held) return;
+  if (!side) {
+    if (!held->aEntry())
+      side = ComparisonSide::a;
+    else if (!held->bEntry())
+      side = ComparisonSide::b;
+  }
+  platform::ui::FilePanelOptions options;
+  options.canChooseFiles = true;
+  options.allowsMultipleSelection = true;
+  QPointer<ComparisonWindowController> self(this);
+  platform::ui::FilePanel::current().chooseForOpening(options, window(),
+                                                      [self, side](const QList<QUrl>& chosen) {
+                                                        if (!self || chosen.isEmpty() || !self->shelf())
+                                                          return;
+                                                        QList<ShelfEntry> entries;
+                                                        for (const QUrl& url : chosen)
+                                                          if (url.isLocalFile())
+                                                            entries.append(ShelfEntry::file(url));
+                                                        if (entries.isEmpty()) return;
+                                                        if (side == ComparisonSide::b)
+                                                          self->shelf()->setBEntry(entries.first());
+                                                        self->shelf()->add(entries);
+                                                      });
+}
+
+void ComparisonWindowController::paste(std::optional<ComparisonSide> side) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data && m_document) addShelfEntries(*data, side, *m_document);
+}
+
+}  // namespace vantry::app

@@ -1,0 +1,115 @@
+#include "app/comparison/RecentComparisons.h"
+
+#include "app/comparison/ShelfData.h"
+#include "app/comparison/ShelfEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace vantry::app {
+
+namespace {
+
+// A path with its symbolic links resolved as far as it exists.
+QString canonical(const QString& path) {
+  const QFileInfo info(QDir::cleanPath(path));
+  const QString resolved = info.canonicalFilePath();
+  if (!resolved.isEmpty()) return resolved;
+  if (info.absolutePath() == info.absoluteFilePath()) return info.absoluteFilePath();
+  return QDir(canonical(info.absolutePath())).filePath(info.fileName());
+}
+
+// Removes `path` itself: a link or file as such, a folder with its content
+// (links inside it are removed, not followed).
+void remove(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isDir()) {
+    QFile::remove(path);
+    return;
+  }
+  QDir(path).removeRecursively();
+}
+
+QStringList canonicalPaths(const QList<QUrl>& urls, bool packagesOnly) {
+  QStringList paths;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    if (packagesOnly && !url.path().endsWith(RecentComparisons::kPackageExtension)) continue;
+    paths.append(canonical(url.toLocalFile()));
+  }
+  return paths;
+}
+
+}  // namespace
+
+QString RecentComparisons::folder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+      .filePath(QStringLiteral("Recent Comparisons"));
+}
+
+QString RecentComparisons::packageFileName(const QString& title) {
+  QString name = title;
+  name.replace(QLatin1Char('/'), QStringLiteral("%2F"));
+  name.remove(QChar(0));
+  const qsizetype room = kMaximumFileNameBytes - kPackageExtension.toUtf8().size();
+  if (name.toUtf8().size() <= room) return name + kPackageExtension;
+  const QString ellipsis(QChar(0x2026));
+  const qsizetype limit = room - ellipsis.toUtf8().size();
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+  qsizetype end = 0;
+  qsizetype bytes = 0;
+  for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+    const qsizetype size = name.mid(end, next - end).toUtf8().size();
+    if (bytes + size > limit) break;
+    bytes += size;
+    end = next;
+  }
+  return name.left(end) + ellipsis + kPackageExtension;
+}
+
+bool RecentComparisons::contains(const QUrl& url) {
+  return url.isLocalFile() && pathIsInside(canonical(url.toLocalFile()), canonical(folder()));
+}
+
+void RecentComparisons::prune(const QList<QUrl>& recent, const QList<QUrl>& held) {
+  const QDir root(folder());
+  if (!root.exists()) return;
+  const QStringList recentPackages = canonicalPaths(recent, true);
+  const QStringList heldPaths = canonicalPaths(held, false);
+  QList<ShelfData> kept;
+  const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+  for (const QString& name : root.entryList(filters, QDir::Name)) {
+    const QString item = root.filePath(name);
+    const QFileInfo info(item);
+    const bool isFolder = info.isDir() && !info.isSymLink();
+    const QString canonicalItem = canonical(item);
+    if (isFolder && std::ranges::any_of(
+                        heldPaths, [&](const QString& path) { return pathIsInside(path, canonicalItem); }))
+      continue;
+    const QStringList packages =
+        isFolder ? QDir(item).entryList({QStringLiteral("*") + kPackageExtension}, filters, QDir::Name)
+                 : QStringList();
+    // The name filter ignores letter case; the extension must match exactly.
+    const auto package = std::ranges::find_if(
+        packages, [](const QString& child) { return child.endsWith(kPackageExtension, Qt::CaseSensitive); });
+    if (package == packages.end()) {
+      remove(item);
+      continue;
+    }
+    const QString packagePath = QDir(item).filePath(*package);
+    const std::optional<ShelfData> data =
+        recentPackages.contains(canonical(packagePath)) ? ShelfData::read(packagePath) : std::nullopt;
+    if (!data || data->entries.isEmpty() || kept.contains(*data)) {
+      remove(item);
+      continue;
+    }
+    kept.append(*data);
+  }
+}
+
+}  // namespace vantry::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace vantry::app {
+
+// Where comparisons are kept among the recent ones: one folder per
+// comparison, named by a UUID, in "Recent Comparisons" of the user's caches
+// folder, holding the package named after the comparison's title.
+class RecentComparisons {
+ public:
+  static constexpr qsizetype kMaximumFileNameBytes = 255;  // NAME_MAX of the file systems we run on
+  static inline const QString kPackageExtension = QStringLiteral(".vantry");
+
+  static QString folder();
+  // The package's file name for `title`: "/" written as "%2F", and a title
+  // too long for a file name cut at a character boundary and ended with
+  // "…", so that the name with its extension fits.
+  static QString packageFileName(const QString& title);
+  // Whether `url` lies inside the folder, by canonical whole components.
+  static bool contains(const QUrl& url);
+
+  // Deletes what the folder holds beyond the recent comparisons: anything
+  // that is not a comparison's folder, a package that is not among `recent`,
+  // cannot be read, compares nothing, or repeats one kept before it. Paths
+  // are compared canonical; a folder that holds the package of an open
+  // document (`held`) is never deleted. Links are removed, never followed.
+  static void prune(const QList<QUrl>& recent, const QList<QUrl>& held);
+};
+
+}  // namespace vantry::app

@@ -1,0 +1,37 @@
+#include "app/comparison/ShelfTransfer.h"
+
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/Shelf.h"
+
+#include <QMimeData>
+
+namespace vantry::app {
+
+QList<ShelfEntry> shelfEntries(const QMimeData& data) {
+  QList<ShelfEntry> entries;
+  for (const QUrl& url : data.urls())
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) entries.append(ShelfEntry::file(url));
+  // Links to anything else are left alone: only the plain text that came
+  // with them, when there is one, is taken, as a clipping.
+  if (entries.isEmpty() && data.hasFormat(QStringLiteral("text/plain")))
+    entries.append(ShelfEntry::clipping(data.text()));
+  return entries;
+}
+
+bool offersShelfEntries(const QMimeData& data) { return !shelfEntries(data).isEmpty(); }
+
+bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
+                     ComparisonDocument& document) {
+  const QList<ShelfEntry> entries = shelfEntries(data);
+  Shelf* shelf = document.shelf();
+  if (entries.isEmpty() || !shelf) return false;
+  document.setUpdatingEnabled(false);
+  if (side == ComparisonSide::a) shelf->setAEntry(entries.first());
+  if (side == ComparisonSide::b) shelf->setBEntry(entries.first());
+  // A clipping put on a side is all the paste does; files join the shelf.
+  if (!side || !entries.first().isClipping()) shelf->add(entries);
+  document.setUpdatingEnabled(true);
+  return true;
+}
+
+}  // namespace vantry::app

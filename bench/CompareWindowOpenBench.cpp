@@ -1,0 +1,118 @@
+// The comparison window of two 100,000-line files (the pair TwoWayCompare
+// uses): from opening the comparison document with the two files to the
+// first paint of both panes with their bands and the divider links, and one
+// wheel step over the left pane with both panes following and the divider
+// repainted. Offscreen, in a 1400x900 window. Run next to
+// TwoWayCompareGitWordDiff (vantry-bench) for the comparison.
+#include "bench/BenchInputs.h"
+
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonWindowController.h"
+#include "app/comparison/Shelf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+constexpr int kLines = 100000;
+
+// As TwoWayCompare makes its right side: one line in 50 edited, and five
+// blocks of 40 lines moved elsewhere.
+QByteArray movedBlocks(const QByteArray& text) {
+  QList<QByteArray> lines = text.split('\n');
+  for (int block = 0; block < 5; ++block) {
+    const int from = 5000 + block * 18000;
+    const int to = from + 9000;
+    QList<QByteArray> moved = lines.mid(from, 40);
+    lines.remove(from, 40);
+    for (int index = 0; index < moved.size(); ++index) lines.insert(to + index, moved[index]);
+  }
+  return lines.join('\n');
+}
+
+const QList<QUrl>& inputFiles() {
+  static const QList<QUrl> files = [] {
+    const QByteArray left = vantry::bench::generatedText(kLines, 104);
+    const QByteArray right = movedBlocks(vantry::bench::editedText(left, 50, 105));
+    return QList<QUrl>{
+        QUrl::fromLocalFile(vantry::bench::fileWithContents(QStringLiteral("two-way-left-100k.txt"), left)),
+        QUrl::fromLocalFile(
+            vantry::bench::fileWithContents(QStringLiteral("two-way-right-100k.txt"), right))};
+  }();
+  return files;
+}
+
+// A shown comparison window; its package is removed with it, so that the
+// runs leave nothing among the recent comparisons.
+struct OpenComparison {
+  std::shared_ptr<vantry::app::ComparisonDocument> document =
+      std::make_shared<vantry::app::ComparisonDocument>();
+  vantry::app::ComparisonWindowController* controller = nullptr;
+
+  void open() {
+    document->makeWindowControllers();
+    controller = document->comparisonWindowController();
+    controller->window()->resize(1400, 900);
+    controller->showWindow();
+    QEventLoop loop;
+    QObject::connect(controller, &vantry::app::ComparisonWindowController::comparisonDidFinish, &loop,
+                     &QEventLoop::quit);
+    document->addFileEntries(inputFiles());
+    document->shelfDidChange();
+    if (controller->isRunning()) loop.exec();
+    controller->keel2ViewController()->repaint();
+  }
+
+  ~OpenComparison() {
+    const QUrl package = document->fileUrl();
+    document->close();
+    if (!package.isEmpty()) QDir(QFileInfo(package.toLocalFile()).absolutePath()).removeRecursively();
+  }
+};
+
+void CompareWindowOpen(benchmark::State& state) {
+  inputFiles();
+  int changes = 0;
+  for (auto _ : state) {
+    auto comparison = std::make_unique<OpenComparison>();
+    comparison->open();
+    changes = comparison->controller->changeCount();
+    state.PauseTiming();
+    comparison.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["changes"] = changes;
+  if (changes == 0) state.SkipWithError("nothing was compared");
+}
+BENCHMARK(CompareWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void CompareWindowOpenWheelStep(benchmark::State& state) {
+  OpenComparison comparison;
+  comparison.open();
+  vantry::Keel2ViewController* keel2 = comparison.controller->keel2ViewController();
+  QWidget* viewport = keel2->leftPane()->textView()->viewport();
+  const QPointF at(200, 300);
+  for (auto _ : state) {
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    // Both panes and the link strip between them.
+    keel2->repaint();
+  }
+  state.counters["rightScrollY"] = keel2->rightPane()->textView()->scrollY();
+}
+BENCHMARK(CompareWindowOpenWheelStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+}  // namespace

@@ -1,0 +1,448 @@
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "app/comparison/ComparisonContentView.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonDropTarget.h"
+#include "app/comparison/ComparisonPathControl.h"
+#include "app/comparison/ComparisonSidePlaceholder.h"
+#include "app/comparison/ComparisonSplitView.h"
+#include "app/comparison/ComparisonToolbar.h"
+#include "app/comparison/ComparisonWindow.h"
+#include "app/comparison/ComparisonWindowController.h"
+#include "app/comparison/RecentComparisons.h"
+#include "app/comparison/Shelf.h"
+#include "app/comparison/ShelfData.h"
+#include "app/comparison/ShelfPlaceholder.h"
+#include "app/documents/DocumentController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/dialogs/FilePanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace vantry::app;
+
+namespace {
+
+// A comparison document with its window, and files in a folder outside the
+// temporary folders (beside the test), so that the comparison is kept.
+class ComparisonWindowTest : public ::testing::Test {
+ protected:
+  ComparisonWindowTest() : folder(QDir::currentPath() + QStringLiteral("/comparison-XXXXXX")) {
+    document = std::make_shared<ComparisonDocument>();
+    document->makeWindowControllers();
+    controller = document->comparisonWindowController();
+    controller->window()->resize(900, 500);
+    controller->showWindow();
+  }
+  ~ComparisonWindowTest() override { QDir(RecentComparisons::folder()).removeRecursively(); }
+
+  QUrl file(const QString& name, const QByteArray& bytes) const {
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    return QUrl::fromLocalFile(path);
+  }
+  // Runs the shelf reaction now and waits for its comparison.
+  void react() {
+    QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+    document->shelfDidChange();
+    if (finished.isEmpty()) {
+      ASSERT_TRUE(finished.wait(20000));
+    }
+    QApplication::processEvents();
+  }
+  const platform::AttributedString& text(ComparisonSide side) const {
+    Keel2ViewController* keel2 = controller->keel2ViewController();
+    return (side == ComparisonSide::a ? keel2->leftPane() : keel2->rightPane())
+        ->textView()
+        ->textStorage()
+        ->attributedString();
+  }
+  ComparisonSidePlaceholder* placeholder(ComparisonSide side) const {
+    return controller->splitView()->contentView()->placeholder(side);
+  }
+
+  QTemporaryDir folder;
+  std::shared_ptr<ComparisonDocument> document;
+  ComparisonWindowController* controller = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons) {
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("New Comparison"));
+  EXPECT_TRUE(placeholder(ComparisonSide::a)->isVisible());
+  EXPECT_TRUE(placeholder(ComparisonSide::b)->isVisible());
+
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\ntwo 2\nthree\nfour\nfive\n")});
+  react();
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("a.txt \u2194\uFE0E b.txt"));
+  EXPECT_FALSE(placeholder(ComparisonSide::a)->isVisible());
+  EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible());
+  EXPECT_EQ(controller->changeCount(), 2) << "a modification and an insertion";
+  EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("one\ntwo 2\nthree\nfour\nfive\n"));
+
+  const QString package = document->fileUrl().toLocalFile();
+  EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << package.toStdString();
+  EXPECT_EQ(QFileInfo(package).fileName(), QStringLiteral("a.txt \u2194\uFE0E b.txt.vantry"));
+  const std::optional<ShelfData> saved = ShelfData::read(package);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->entries, document->shelf()->entries());
+
+  // Swapping renames the package in its folder; nothing else is left there.
+  document->swapSides();
+  react();
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
+  EXPECT_EQ(
+      QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+      QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
+  EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf()->aEntry());
+}
+
+TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEmpty) {
+  document->addFileEntries(
+      {file(QStringLiteral("a.txt"), "one\ntwo\n"), file(QStringLiteral("b.txt"), "one\n")});
+  react();
+  ASSERT_GT(controller->changeCount(), 0);
+
+  QDir(folder.path()).mkdir(QStringLiteral("folder"));
+  struct Case {
+    const char* name;
+    QUrl url;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"a missing file", QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("gone.txt"))),
+       "cannot be read"},
+      {"a folder", QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("folder"))), "folder"},
+      {"bytes no encoding decodes", file(QStringLiteral("odd.txt"), QByteArray("\xff\xfe\x00\xdc\x41", 5)),
+       "cannot be read as text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->shelf()->setBEntry(ShelfEntry::file(c.url));
+    react();
+    ASSERT_TRUE(placeholder(ComparisonSide::b)->isVisible());
+    ASSERT_TRUE(placeholder(ComparisonSide::b)->failure());
+    EXPECT_EQ(placeholder(ComparisonSide::b)->failure()->fileName, c.url.fileName());
+    EXPECT_TRUE(placeholder(ComparisonSide::b)->message().contains(c.url.fileName()));
+    EXPECT_TRUE(placeholder(ComparisonSide::b)->failure()->reason.contains(QLatin1String(c.reason)))
+        << placeholder(ComparisonSide::b)->failure()->reason.toStdString();
+    EXPECT_EQ(text(ComparisonSide::b).length(), 0) << "the previous file's text is gone";
+    EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("one\ntwo\n"));
+    EXPECT_EQ(controller->changeCount(), 0) << "nothing was compared";
+    EXPECT_FALSE(placeholder(ComparisonSide::a)->isVisible());
+  }
+}
+
+TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
+  QTemporaryDir temporary;
+  for (const char* name : {"x.txt", "y.txt"}) {
+    QFile out(QDir(temporary.path()).filePath(QLatin1String(name)));
+    out.open(QIODevice::WriteOnly);
+    out.write(name);
+  }
+  document->addFileEntries({QUrl::fromLocalFile(QDir(temporary.path()).filePath(QStringLiteral("x.txt"))),
+                            QUrl::fromLocalFile(QDir(temporary.path()).filePath(QStringLiteral("y.txt")))});
+  react();
+  EXPECT_EQ(controller->changeCount(), 1);
+  EXPECT_TRUE(document->fileUrl().isEmpty());
+  EXPECT_FALSE(QDir(RecentComparisons::folder()).exists());
+
+  document->shelf()->add({ShelfEntry::clipping(QStringLiteral("kept"))});
+  react();
+  EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << "a clipping is worth keeping";
+  EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "a third entry opens the sidebar";
+}
+
+TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\n"), file(QStringLiteral("b.txt"), "two\n")});
+  react();
+  const QUrl package = document->fileUrl();
+  QTemporaryDir defaultsFolder;
+  platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
+  DocumentController documents(defaults);
+  EXPECT_EQ(documents.typeForContents(package), DocumentController::kComparisonTypeName);
+  platform::ui::Document* opened = nullptr;
+  documents.openDocument(package, true, [&](platform::ui::Document* made, bool, const auto& error) {
+    EXPECT_FALSE(error);
+    opened = made;
+  });
+  auto* comparison = dynamic_cast<ComparisonDocument*>(opened);
+  ASSERT_TRUE(comparison);
+  EXPECT_EQ(comparison->shelf()->entries(), document->shelf()->entries());
+  EXPECT_EQ(comparison->shelf()->bEntry(), document->shelf()->bEntry());
+  EXPECT_TRUE(dynamic_cast<ComparisonDocument*>(
+      documents.documentClassForType(DocumentController::kCompareTextTypeName)().get()));
+}
+
+TEST_F(ComparisonWindowTest, LineEndingsDifferUnlessWhiteSpaceIsIgnored) {
+  document->addFileEntries({file(QStringLiteral("crlf.txt"), "one\r\ntwo\r\nthree\r\n"),
+                            file(QStringLiteral("lf.txt"), "one\ntwo\nthree\n")});
+  react();
+  EXPECT_GT(controller->changeCount(), 0);
+  QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+  controller->toggleIgnoreWhitespace();
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_TRUE(controller->isIgnoringWhitespace());
+  EXPECT_EQ(controller->changeCount(), 0);
+}
+
+TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
+  ComparisonToolbar* toolbar = controller->toolbar();
+  EXPECT_FALSE(toolbar->navigationControl()->isEnabled()) << "nothing to step through";
+  EXPECT_EQ(toolbar->titleLabel()->text(), QStringLiteral("New Comparison"));
+
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\n2\nthree\n4\n")});
+  react();
+  EXPECT_EQ(toolbar->titleLabel()->text(), QStringLiteral("a.txt \u2194\uFE0E b.txt"));
+  EXPECT_TRUE(toolbar->navigationControl()->isEnabled());
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+  controller->navUpOrDown(1);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+  controller->navUpOrDown(0);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+
+  QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+  toolbar->ignoreWhitespaceAction()->trigger();
+  ASSERT_TRUE(finished.wait(20000));
+  EXPECT_TRUE(toolbar->ignoreWhitespaceAction()->isChecked());
+
+  // The same file on both sides is never compared: nothing to step through.
+  document->shelf()->setBEntry(document->shelf()->aEntry());
+  react();
+  EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
+  EXPECT_FALSE(toolbar->changeSummary()->isShown());
+}
+
+TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
+  const QUrl a = file(QStringLiteral("a.txt"), "one\n");
+  const QUrl b = file(QStringLiteral("b.txt"), "two\n");
+  const QUrl c = file(QStringLiteral("c.txt"), "three\n");
+  ComparisonPathControl* aPath = controller->pathControl(ComparisonSide::a);
+  ComparisonPathControl* bPath = controller->pathControl(ComparisonSide::b);
+  EXPECT_FALSE(aPath->isVisible()) << "an empty side shows no path";
+
+  QMimeData files;
+  files.setUrls({b, c, QUrl(QStringLiteral("https://example.com/d.txt"))});
+  EXPECT_TRUE(controller->dropTarget(ComparisonSide::b)->drop(files));
+  QMimeData clipping;
+  clipping.setText(QStringLiteral("dropped words"));
+  EXPECT_TRUE(controller->dropTarget(ComparisonSide::a)->drop(clipping));
+  QMimeData web;
+  web.setUrls({QUrl(QStringLiteral("https://example.com/e.txt"))});
+  EXPECT_FALSE(controller->dropTarget(ComparisonSide::a)->drop(web)) << "a web link is refused";
+  react();
+
+  const Shelf& shelf = *document->shelf();
+  EXPECT_EQ(shelf.aEntry(), ShelfEntry::clipping(QStringLiteral("dropped words")));
+  EXPECT_EQ(shelf.bEntry(), ShelfEntry::file(b));
+  EXPECT_EQ(shelf.entries().size(), 3);
+  EXPECT_FALSE(aPath->isVisible()) << "a clipping has no path";
+  EXPECT_TRUE(bPath->isVisible());
+  EXPECT_EQ(bPath->components().last(), QStringLiteral("b.txt"));
+  EXPECT_EQ(bPath->components().first(), QStringLiteral("/"));
+  document->shelf()->setAEntry(ShelfEntry::file(a));
+  react();
+  EXPECT_TRUE(aPath->isVisible());
+}
+
+TEST_F(ComparisonWindowTest, PastesAndDropsFillTheSidesTheyName) {
+  const ShelfEntry x = ShelfEntry::file(file(QStringLiteral("x.txt"), "x\n"));
+  const ShelfEntry y = ShelfEntry::file(file(QStringLiteral("y.txt"), "y\n"));
+  const ShelfEntry p = ShelfEntry::file(file(QStringLiteral("p.txt"), "p\n"));
+  const ShelfEntry q = ShelfEntry::file(file(QStringLiteral("q.txt"), "q\n"));
+  const ShelfEntry clip = ShelfEntry::clipping(QStringLiteral("text"));
+  struct Case {
+    const char* name;
+    QList<ShelfEntry> before;
+    QList<QUrl> urls;
+    QString text;
+    std::optional<ComparisonSide> side;
+    QList<ShelfEntry> entries;
+    std::optional<ShelfEntry> a, b;
+  };
+  const std::vector<Case> cases{
+      {"two files, no side", {}, {*x.url(), *y.url()}, QString(), std::nullopt, {x, y}, x, y},
+      {"two files on side B", {}, {*x.url(), *y.url()}, QString(), ComparisonSide::b, {x, y}, y, x},
+      {"a file on side A of two", {p, q}, {*x.url()}, QString(), ComparisonSide::a, {p, q, x}, x, q},
+      {"text, no side", {x}, {}, QStringLiteral("text"), std::nullopt, {x, clip}, x, clip},
+      {"text on side A leaves side B",
+       {x},
+       {},
+       QStringLiteral("text"),
+       ComparisonSide::a,
+       {x, clip},
+       clip,
+       std::nullopt},
+      {"files win over text",
+       {},
+       {*x.url()},
+       QStringLiteral("text"),
+       ComparisonSide::a,
+       {x},
+       x,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shelf& shelf = *document->shelf();
+    shelf.setAEntry(std::nullopt);
+    shelf.setBEntry(std::nullopt);
+    shelf.setEntries({});
+    shelf.add(c.before);
+    QMimeData data;
+    if (!c.urls.isEmpty()) data.setUrls(c.urls);
+    if (!c.text.isEmpty()) data.setText(c.text);
+    EXPECT_TRUE(addShelfEntries(data, c.side, *document));
+    EXPECT_EQ(shelf.entries(), c.entries);
+    EXPECT_EQ(shelf.aEntry(), c.a);
+    EXPECT_EQ(shelf.bEntry(), c.b);
+  }
+  EXPECT_FALSE(addShelfEntries(QMimeData(), std::nullopt, *document));
+}
+
+namespace {
+
+// Answers every open panel with the given files.
+class ScriptedPanel : public platform::ui::FilePanel {
+ public:
+  explicit ScriptedPanel(QList<QUrl> chosen) : m_chosen(std::move(chosen)) {}
+  void chooseForOpening(const platform::ui::FilePanelOptions&, QWidget*,
+                        std::function<void(QList<QUrl>)> done) override {
+    done(m_chosen);
+  }
+  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
+                       std::function<void(std::optional<QUrl>)> done) override {
+    done(std::nullopt);
+  }
+
+ private:
+  QList<QUrl> m_chosen;
+};
+
+}  // namespace
+
+TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
+  const QUrl x = file(QStringLiteral("x.txt"), "x\n");
+  const QUrl y = file(QStringLiteral("y.txt"), "y\n");
+  ScriptedPanel panel({x, y});
+  platform::ui::FilePanel::setCurrent(&panel);
+  placeholder(ComparisonSide::b)->openButton()->click();
+  platform::ui::FilePanel::setCurrent(nullptr);
+  EXPECT_EQ(document->shelf()->bEntry(), ShelfEntry::file(x));
+  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(y));
+}
+
+TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {
+  const QString longName = QString(200, QLatin1Char('n'));
+  document->addFileEntries(
+      {file(longName + QStringLiteral("1.txt"), "one\n"), file(longName + QStringLiteral("2.txt"), "two\n")});
+  react();
+  ASSERT_TRUE(RecentComparisons::contains(document->fileUrl())) << "the comparison was kept";
+  const QString name = QFileInfo(document->fileUrl().toLocalFile()).fileName();
+  EXPECT_LE(name.toUtf8().size(), RecentComparisons::kMaximumFileNameBytes);
+  EXPECT_TRUE(name.startsWith(longName));
+  EXPECT_TRUE(ShelfData::read(document->fileUrl().toLocalFile()));
+}
+
+TEST_F(ComparisonWindowTest, TheNextWindowTakesTheFrameAndSidebarOfTheLastOneClosed) {
+  controller->window()->resize(720, 430);
+  controller->splitView()->setSidebarCollapsed(false);
+  const QSize closed = controller->window()->size();
+  controller->window()->hide();
+  auto next = std::make_shared<ComparisonDocument>();
+  next->makeWindowControllers();
+  EXPECT_NE(closed, ComparisonWindow::kDefaultSize);
+  EXPECT_EQ(next->comparisonWindowController()->window()->size(), closed);
+  EXPECT_FALSE(next->comparisonWindowController()->splitView()->isSidebarCollapsed());
+  next->comparisonWindowController()->splitView()->setSidebarCollapsed(true);
+  next->comparisonWindowController()->window()->show();
+  next->comparisonWindowController()->window()->hide();
+}
+
+TEST_F(ComparisonWindowTest, TheEmptyShelfTakesDroppedFilesAndText) {
+  ComparisonSplitView* split = controller->splitView();
+  ShelfPlaceholder* shelfPlaceholder = split->shelfPlaceholder();
+  split->setSidebarCollapsed(false);
+  QApplication::processEvents();
+  const QUrl x = file(QStringLiteral("x.txt"), "x\n");
+  QMimeData files;
+  files.setUrls({x, QUrl(QStringLiteral("https://example.com/y.txt"))});
+  const QPointF at(20, 20);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shelfPlaceholder, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(shelfPlaceholder->isDropOver());
+  QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shelfPlaceholder, &drop);
+  EXPECT_FALSE(shelfPlaceholder->isDropOver());
+  EXPECT_EQ(document->shelf()->entries(), QList<ShelfEntry>{ShelfEntry::file(x)})
+      << "the web link is not taken";
+  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(x));
+
+  QMimeData image;
+  image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+  QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shelfPlaceholder, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
+  Shelf shelf;
+  shelf.add({ShelfEntry::file(file(QStringLiteral("a.txt"), "one\n"))});
+  const QString package = QDir(folder.path()).filePath(QStringLiteral("mine.vantry"));
+  ShelfData::write(shelf, package);
+  QTemporaryDir defaultsFolder;
+  platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
+  DocumentController documents(defaults);
+  ComparisonDocument* opened = nullptr;
+  documents.openDocument(QUrl::fromLocalFile(package), true,
+                         [&](platform::ui::Document* made, bool, const auto&) {
+                           opened = dynamic_cast<ComparisonDocument*>(made);
+                         });
+  ASSERT_TRUE(opened);
+  opened->shelf()->add({ShelfEntry::clipping(QStringLiteral("added"))});
+  opened->shelfDidChange();
+  EXPECT_EQ(opened->fileUrl(), QUrl::fromLocalFile(package)) << "never moved";
+  const std::optional<ShelfData> saved = ShelfData::read(package);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->entries, opened->shelf()->entries());
+  EXPECT_EQ(QDir(folder.path())
+                .entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList())
+      << "nothing left beside it";
+}
+
+TEST_F(ComparisonWindowTest, TheSwapButtonExchangesTheSides) {
+  QToolButton* swap = controller->keel2ViewController()->headerViewController()->swapButton();
+  EXPECT_FALSE(swap->isVisible()) << "nothing to swap";
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\n"), file(QStringLiteral("b.txt"), "two\n")});
+  react();
+  ASSERT_TRUE(swap->isVisible());
+  swap->click();
+  react();
+  EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
+  EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("two\n"));
+}
