@@ -112,14 +112,8 @@ TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {
   tool.start(QStringLiteral(VANTRY_TOOL_PATH),
              {QStringLiteral("compare"), QStringLiteral("left.txt"), QStringLiteral("right.txt")});
   ASSERT_TRUE(tool.waitForFinished(kTimeoutMs));
-  // The tool's status is the application's answer: when the comparison
-  // could not be made, the application says why and nothing else failed.
-  if (tool.exitCode() != 0) {
-    const QString error = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_TRUE(
-        error.startsWith(QStringLiteral("Error: The document \u201Cleft.txt\u201D could not be opened.")))
-        << error.toStdString();
-  }
+  // The tool's status is the application's answer.
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
 
   QProcess second;
   second.setProcessEnvironment(applicationEnvironment());

@@ -314,7 +314,11 @@ TEST(HandoffRequests, TheOutcomeIsReportedAndEveryFailurePresented) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ControllerFixture fixture;
-    if (!c.comparisonClass) fixture.controller = std::make_unique<DocumentController>(fixture.defaults);
+    if (!c.comparisonClass) {
+      // A type without a class, as when it cannot be made here.
+      fixture.controller->registerType(DocumentController::kCompareTextTypeName, {});
+      fixture.controller->registerType(DocumentController::kComparisonTypeName, {});
+    }
     vantry::test::ScriptedAlerts alerts;
     AppDelegate delegate(*fixture.controller);
     fixture.controller->finishLaunching();
