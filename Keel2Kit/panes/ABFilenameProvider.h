@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace vantry {
 
@@ -11,8 +12,8 @@ namespace vantry {
 class ABFilenameProvider {
  public:
   virtual ~ABFilenameProvider() = default;
-  // Side A's file name, then side B's.
-  virtual std::array<QString, 2> filenames() const = 0;
+  // Side A's file name, then side B's; none for a side without a file.
+  virtual std::array<std::optional<QString>, 2> filenames() const = 0;
 };
 
 }  // namespace vantry

@@ -196,4 +196,15 @@ int ComparisonDocument::entryCount() const {
   return int(m_pendingEntries.size());
 }
 
+std::array<std::optional<QString>, 2> ComparisonDocument::filenames() const {
+  const Shelf* held = shelf();
+  if (!held) return {};
+  const auto nameOf = [](const std::optional<ShelfEntry>& entry) -> std::optional<QString> {
+    const std::optional<QUrl> url = entry ? entry->url() : std::nullopt;
+    if (!url) return std::nullopt;
+    return url->fileName();
+  };
+  return {nameOf(held->aEntry()), nameOf(held->bEntry())};
+}
+
 }  // namespace vantry::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "app/comparison/ShelfData.h"
 #include "app/documents/FileComparison.h"
 #include "platform/ui/document/Document.h"
@@ -24,7 +25,8 @@ class Shelf;
 // Main thread only.
 class ComparisonDocument : public platform::ui::Document,
                            public FileComparison,
-                           public Keel2ViewControllerDelegate {
+                           public Keel2ViewControllerDelegate,
+                           public ABFilenameProvider {
   Q_OBJECT
 
  public:
@@ -54,6 +56,9 @@ class ComparisonDocument : public platform::ui::Document,
 
   void addFileEntries(const QList<QUrl>& files) override;
   int entryCount() const override;
+
+  // The file names of the two sides, for the panes' lexers.
+  std::array<std::optional<QString>, 2> filenames() const override;
 
  private:
   void restore(const ShelfData& data);

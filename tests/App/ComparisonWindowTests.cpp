@@ -101,6 +101,8 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible());
   EXPECT_EQ(controller->changeCount(), 2) << "a modification and an insertion";
   EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("one\ntwo 2\nthree\nfour\nfive\n"));
+  EXPECT_EQ(controller->keel2ViewController()->rightPane()->highlightFilename(), QStringLiteral("b.txt"))
+      << "each pane is coloured as its own file";
 
   const QString package = document->fileUrl().toLocalFile();
   EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << package.toStdString();
@@ -433,6 +435,13 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
                 .entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList())
       << "nothing left beside it";
+}
+
+TEST_F(ComparisonWindowTest, OnlyAFileSideHasAFileName) {
+  document->shelf()->add({ShelfEntry::file(file(QStringLiteral("a.cpp"), "int a;\n")),
+                          ShelfEntry::clipping(QStringLiteral("int b;\n"))});
+  EXPECT_EQ(document->filenames()[0], QStringLiteral("a.cpp"));
+  EXPECT_EQ(document->filenames()[1], std::nullopt);
 }
 
 TEST_F(ComparisonWindowTest, TheSwapButtonExchangesTheSides) {

@@ -497,7 +497,7 @@ namespace {
 
 class TwoFilesDocument : public platform::ui::Document, public ABFilenameProvider {
  public:
-  std::array<QString, 2> filenames() const override {
+  std::array<std::optional<QString>, 2> filenames() const override {
     return {QStringLiteral("left.py"), QStringLiteral("right.cpp")};
   }
 };
