@@ -1,5 +1,6 @@
 #include "themes/TokenStyling.h"
 
+#include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "platform/ui/text/TextStorage.h"
@@ -51,14 +52,17 @@ struct Styling {
   QColor foreground;
 };
 
-QColor foregroundOf(const Theme* theme) {
-  return theme && theme->foreground() ? *theme->foreground()
-                                      : platform::ui::SystemColors::color(platform::ui::SystemColor::text);
+// Without a theme colour the text takes the system's, in the darkness the
+// text views asked for, which need not be the application's.
+QColor foregroundOf(const Theme* theme, const ThemeManager& themes) {
+  if (theme && theme->foreground()) return *theme->foreground();
+  const bool dark = themes.isDark().value_or(platform::ui::Appearance::shared().isDark());
+  return platform::ui::SystemColors::color(platform::ui::SystemColor::text, dark);
 }
 
 Styling currentStyling(const ThemeManager& themes) {
   const Theme* theme = themes.currentTheme();
-  return {FontManager::font(), theme, foregroundOf(theme)};
+  return {FontManager::font(), theme, foregroundOf(theme, themes)};
 }
 
 void styleText(platform::ui::TextStorage& storage, TextRange range, const Styling& styling) {
@@ -102,7 +106,7 @@ bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const Th
                                                     stop = true;
                                                   }
                                                 });
-  const Styling styling{diffFont, themes.currentTheme(), foregroundOf(themes.currentTheme())};
+  const Styling styling{diffFont, themes.currentTheme(), foregroundOf(themes.currentTheme(), themes)};
   const Theme* theme = styling.theme;
   storage.beginEditing();
   styleText(storage, range, styling);

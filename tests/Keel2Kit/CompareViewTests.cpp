@@ -16,6 +16,7 @@
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/WindowController.h"
+#include "platform/ui/text/TextAttributes.h"
 
 #include <QApplication>
 #include <QImage>
@@ -529,4 +530,19 @@ TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
   compare->load(*texts);
   ASSERT_TRUE(spy.wait(30000));
   EXPECT_EQ(applied, 1);
+}
+
+// Text without a theme colour follows the view's darkness, also when the
+// application's appearance is another.
+TEST_F(CompareView, SwitchingDarknessAfterALoadRecoloursTheText) {
+  const auto [left, right] = twoFiles();
+  show(left, right, false);
+  const auto foreground = [&] {
+    return text(view->leftPane()).attribute(platform::ui::foregroundColorAttribute(), 0).as<QColor>();
+  };
+  view->setAppearance(true);
+  ASSERT_TRUE(foreground());
+  EXPECT_GT(foreground()->lightness(), 128) << "light text on the dark background";
+  view->setAppearance(false);
+  EXPECT_LT(foreground()->lightness(), 128);
 }

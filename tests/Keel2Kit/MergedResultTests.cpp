@@ -281,11 +281,12 @@ TEST_F(MergeWindowResult, Pictures) {
   ASSERT_TRUE(texts);
   for (bool dark : {false, true}) {
     view = std::make_unique<Keel2ViewController>();
-    view->setAppearance(dark);
+    view->setAppearance(!dark);
     view->resize(1200, 500);
     view->show();
     load(*texts);
     view->chooseLeft();
+    view->setAppearance(dark);
     QApplication::processEvents();
     EXPECT_TRUE(view->grab().save(
         QStringLiteral("%1/merge-%2.png")
