@@ -228,13 +228,15 @@ TEST_F(TokenStylingTest, AppearanceAndMetaThemeChooseTheColours) {
     bool keywordBold;
     bool stringItalic;
   };
-  const QColor text = platform::ui::SystemColors::color(platform::ui::SystemColor::text);
+  // Without a theme colour: the system's text colour in the darkness asked for.
+  const QColor lightText = platform::ui::SystemColors::color(platform::ui::SystemColor::text, false);
+  const QColor darkText = platform::ui::SystemColors::color(platform::ui::SystemColor::text, true);
   const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label);
   const std::vector<Case> cases = {
       {"default, light", MetaTheme::default_, false, rgb(155, 35, 147), false, false},
       {"default, dark", MetaTheme::default_, true, rgb(115, 208, 255), false, false},
-      {"monochrome, light", MetaTheme::monochrome, false, text, false, true},
-      {"none", MetaTheme::none, true, text, false, false}};
+      {"monochrome, light", MetaTheme::monochrome, false, lightText, false, true},
+      {"none", MetaTheme::none, true, darkText, false, false}};
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     themes.setMetaTheme(test.meta);
