@@ -21,7 +21,7 @@ void Repository::decrementLockDepthOfCurrentThread() {
   if (depth > 0) --depth;
 }
 
-std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
+std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool readsCommitGraph) {
   git_libgit2_init();
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   LibGitHandle<git_repository> handle;
@@ -42,7 +42,16 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
     git_libgit2_shutdown();
     return nullptr;
   }
-  std::shared_ptr<const CommitGraphFile> graph = create ? nullptr : CommitGraphCopy::install(handle.get());
+  std::shared_ptr<const CommitGraphFile> graph;
+  if (!readsCommitGraph) {
+    // libgit2 would read a graph it knows on its own.
+    LibGitHandle<git_odb> database;
+    const int opened = git_repository_odb(out(database), handle.get());
+    if (LibGitError::succeeded(opened))
+      LibGitError::succeeded(git_odb_set_commit_graph(database.get(), nullptr));
+  } else if (!create) {
+    graph = CommitGraphCopy::install(handle.get());
+  }
   return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
 }
 
