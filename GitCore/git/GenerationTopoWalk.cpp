@@ -9,10 +9,11 @@
 namespace vantry {
 
 GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph,
-                                       git_repository* repository, const QList<OID>& starts)
+                                       git_repository* repository, const QList<OID>& starts, bool byTime)
     : m_graph(std::move(graph)),
       m_repository(repository),
       m_starts(starts),
+      m_byTime(byTime),
       m_nodeOfPosition(m_graph->commitCount(), kNoNode) {}
 
 GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeInGraph(std::uint32_t position) {
@@ -118,6 +119,9 @@ void GenerationTopoWalk::start() {
   countDownTo(lowest);
   for (NodeIndex index : starts)
     if (m_nodes[index].indegree == 1) heapInsert(index);
+  // Without time libgit2 reverses its queue of starts, so that they come
+  // out in the order they went in.
+  if (!m_byTime) std::reverse(m_ready.begin(), m_ready.end());
 }
 
 std::optional<OID> GenerationTopoWalk::next() {
@@ -144,6 +148,7 @@ int GenerationTopoWalk::compareTimes(const Node& a, const Node& b) {
 // time come out in the order libgit2's full walk gives them.
 void GenerationTopoWalk::heapInsert(NodeIndex index) {
   m_ready.push_back(index);
+  if (!m_byTime) return;
   std::size_t at = m_ready.size() - 1;
   while (at > 0) {
     const std::size_t parentAt = (at - 1) >> 1;
@@ -155,6 +160,11 @@ void GenerationTopoWalk::heapInsert(NodeIndex index) {
 }
 
 GenerationTopoWalk::NodeIndex GenerationTopoWalk::heapPop() {
+  if (!m_byTime) {
+    const NodeIndex last = m_ready.back();
+    m_ready.pop_back();
+    return last;
+  }
   const NodeIndex top = m_ready.front();
   const NodeIndex moving = m_ready.back();
   m_ready.pop_back();

@@ -17,10 +17,11 @@ namespace vantry {
 
 class CommitGraphFile;
 
-// The commits reachable from a set of starts in topological and time
-// order, exactly as libgit2 gives them (no commit before all its children;
-// of the commits ready, the newest first, equal times broken as libgit2's
-// heap breaks them), found a commit at a time: the commit-graph's
+// The commits reachable from a set of starts in topological order, with or
+// without time, exactly as libgit2 gives them (no commit before all its
+// children; of the commits ready, the newest first, equal times broken as
+// libgit2's heap breaks them, or without time the one made ready last),
+// found a commit at a time: the commit-graph's
 // generation numbers tell how deep the children of a commit can lie, so a
 // commit is given as soon as every commit that could be its child has been
 // read, instead of after the whole history. Commits newer than the graph are
@@ -35,7 +36,7 @@ class GenerationTopoWalk {
   // generations along every edge. `repository` is borrowed and must
   // outlive the walk.
   GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph, git_repository* repository,
-                     const QList<OID>& starts);
+                     const QList<OID>& starts, bool byTime);
 
   // The next commit; none at the end. The first call reads as deep as the
   // starts need. Throws LibGitError when a commit outside the graph cannot
@@ -84,7 +85,8 @@ class GenerationTopoWalk {
   void countDownTo(std::uint32_t generation);
   void countParents(NodeIndex node);
 
-  // libgit2's binary heap of ready commits, newest first.
+  // libgit2's queue of ready commits: a binary heap, newest first, or
+  // without time a stack.
   static int compareTimes(const Node& a, const Node& b);
   void heapInsert(NodeIndex node);
   NodeIndex heapPop();
@@ -92,6 +94,7 @@ class GenerationTopoWalk {
   std::shared_ptr<const CommitGraphFile> m_graph;
   git_repository* m_repository;
   QList<OID> m_starts;
+  bool m_byTime;
   bool m_started = false;
 
   std::vector<Node> m_nodes;

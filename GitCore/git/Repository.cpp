@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 namespace vantry {
 
 int& Repository::lockDepthSlot() {
@@ -23,6 +25,12 @@ void Repository::decrementLockDepthOfCurrentThread() {
 
 std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool readsCommitGraph) {
   git_libgit2_init();
+  // Objects read are not hashed again, as git does not hash them: the
+  // stored bytes are already checked by zlib's own checksum as they are
+  // inflated, and hashing every commit and tree a history walk reads costs
+  // about a tenth of the walk. Objects libgit2 writes are hashed as ever.
+  static std::once_flag readsUnhashed;
+  std::call_once(readsUnhashed, [] { git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0); });
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   LibGitHandle<git_repository> handle;
   // The making counts as a lock section of this thread, although no lock

@@ -142,9 +142,12 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
   const std::shared_ptr<RevWalkClient> current = m_client.lock();
   if (!current || current.get() != caller) return std::nullopt;
   if (!m_generationWalk && !m_libgitWalks && !m_starts.isEmpty() &&
-      m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time()) && m_repository->commitGraph()) {
+      (m_sorting == RevWalkOptions::topological() ||
+       m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time())) &&
+      m_repository->commitGraph()) {
     m_generationWalk =
-        std::make_unique<GenerationTopoWalk>(m_repository->commitGraph(), m_repository->handle(), m_starts);
+        std::make_unique<GenerationTopoWalk>(m_repository->commitGraph(), m_repository->handle(), m_starts,
+                                             m_sorting.contains(RevWalkOptions::time()));
     m_starts.clear();
   }
   if (m_generationWalk) {

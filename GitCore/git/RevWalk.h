@@ -37,7 +37,7 @@ class RevWalkClient {
 // once the walker's mutex is released, so the two locks are never held in
 // both orders.
 //
-// The history order (topological and time) of a repository with a
+// A topological order (with or without time) of a repository with a
 // commit-graph and nothing hidden is found a commit at a time
 // (GenerationTopoWalk), in exactly libgit2's order; every other walk is
 // libgit2's, which reads the whole history before its first commit. Starts

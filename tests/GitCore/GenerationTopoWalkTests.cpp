@@ -141,10 +141,11 @@ class GeneratedHistory {
 // branch and tag) and then some commits pushed directly, repeats among
 // them. The first reads the least of the graph; the others start deep too.
 QStringList historyWalk(const std::shared_ptr<Repository>& repository, const QStringList& extraStarts,
-                        qsizetype limit = -1, bool headOnly = false) {
+                        qsizetype limit = -1, bool headOnly = false,
+                        RevWalkOptions sorting = RevWalkOptions::topological() | RevWalkOptions::time()) {
   RevWalk walk(repository);
   auto client = std::make_shared<Consumer>();
-  walk.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  walk.setSorting(sorting, client);
   walk.pushHead();
   if (!headOnly) {
     walk.pushGlob(S("refs/heads/*"));
@@ -177,8 +178,9 @@ struct GraphCase {
 }  // namespace
 
 // The walk read a commit at a time from the graph gives the same commits
-// in the same order as libgit2's walk of the whole history, whatever the
-// dates, with the graph covering all, some or none of the history.
+// in the same order as libgit2's walk of the whole history, with and without
+// time, whatever the dates, with the graph covering all, some or none of the
+// history.
 TEST(GenerationTopoWalk, GivesLibgit2sOrder) {
   struct DatesCase {
     const char* name;
@@ -204,6 +206,8 @@ TEST(GenerationTopoWalk, GivesLibgit2sOrder) {
       const std::shared_ptr<Repository> withoutGraph = Repository::make(history.url(), false, false);
       const QStringList expected = historyWalk(withoutGraph, extra);
       const QStringList expectedOfHead = historyWalk(withoutGraph, {}, -1, true);
+      const QStringList expectedWithoutTime =
+          historyWalk(withoutGraph, extra, -1, false, RevWalkOptions::topological());
       ASSERT_FALSE(expected.isEmpty());
       for (const GraphCase& graphCase : graphCases) {
         SCOPED_TRACE(graphCase.name);
@@ -213,6 +217,9 @@ TEST(GenerationTopoWalk, GivesLibgit2sOrder) {
         EXPECT_EQ(firstDifference(historyWalk(repository, extra), expected), -1);
         EXPECT_EQ(firstDifference(historyWalk(repository, extra, 25), expected.mid(0, 25)), -1);
         EXPECT_EQ(firstDifference(historyWalk(repository, {}, -1, true), expectedOfHead), -1);
+        EXPECT_EQ(firstDifference(historyWalk(repository, extra, -1, false, RevWalkOptions::topological()),
+                                  expectedWithoutTime),
+                  -1);
       }
     }
   }
