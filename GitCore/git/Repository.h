@@ -198,6 +198,13 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   QList<Branch> localBranches() const;
   // The remote-tracking branches without the remotes' HEAD entries.
   QList<Branch> remoteBranchesExcludingHEAD() const;
+  // Both lists, as localBranches() and remoteBranchesExcludingHEAD() give
+  // them, read by one iterator in one locked pass.
+  struct BranchLists {
+    QList<Branch> local;
+    QList<Branch> remote;
+  };
+  BranchLists branchLists() const;
 
   // --- Rebase (Rebase.cpp) --------------------------------------------------
 
