@@ -1,6 +1,11 @@
 #pragma once
 
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/history/CommitIterator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
 
 #include <memory>
 
@@ -15,7 +20,9 @@ class TreeCache;
 // the commit-graph shows to leave every path of the filter as its first
 // parent had it is passed over without being loaded: the filter would
 // refuse it (a merge then differs from no parent for any path, and nothing
-// was renamed). Every other commit is loaded and put to the filter.
+// was renamed). Every other commit is loaded and put to the filter. The
+// check reads the trees' stored bytes, neither parsing nor keeping them, as
+// nearly every commit of a long history is passed over.
 // Called by one thread at a time, outside the repository lock.
 class PathFilteredCommits final : public CommitIterator {
  public:
@@ -25,11 +32,19 @@ class PathFilteredCommits final : public CommitIterator {
   std::optional<Commit> next() override;
 
  private:
-  bool keepsEveryPath(const OID& oid) const;
+  bool keepsEveryPath(const OID& oid);
+  // The entry id at the path made of `components` below `tree`, read from
+  // the stored tree objects: none when there is none; false when a tree
+  // cannot be read.
+  bool entryAt(const git_oid& tree, const QList<QByteArray>& components, std::optional<git_oid>& entry) const;
 
   std::shared_ptr<CommitSequence> m_sequence;
   std::shared_ptr<CommitFilter> m_filter;
   std::shared_ptr<TreeCache> m_treeCache;
+  LibGitHandle<git_odb> m_database;
+  // The filter's paths as last read, and their components in UTF-8.
+  QStringList m_paths;
+  QList<QList<QByteArray>> m_pathComponents;
 };
 
 }  // namespace vantry

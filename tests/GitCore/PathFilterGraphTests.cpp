@@ -88,3 +88,25 @@ TEST(PathFilterWithGraph, KeepsWhatTheCommitsThemselvesGive) {
             QStringList({S("change c"), S("rename a"), S("resolved merge"), S("other a"), S("clean merge"),
                          S("side a"), S("main a"), S("restore a"), S("remove a"), S("add a")}));
 }
+
+// The stored trees are read down nested folders as the filter reads them:
+// changes beside the path at every level, the path's own changes, and a file
+// standing where its folder was.
+TEST(PathFilterWithGraph, PassesOverOnlyWhatTheFilterRefusesInNestedFolders) {
+  test::GitRepo repo;
+  repo.commitFile(S("src/deep/f.txt"), S("1\n"), S("add f"));
+  repo.commitFile(S("top.txt"), S("t\n"), S("beside at the top"));
+  repo.commitFile(S("src/other.txt"), S("o\n"), S("beside in src"));
+  repo.commitFile(S("src/deep/g.txt"), S("g\n"), S("beside in deep"));
+  repo.commitFile(S("src/deep/f.txt"), S("2\n"), S("change f"));
+  repo.git({S("rm"), S("-q"), S("-r"), S("src/deep")});
+  repo.commitFile(S("src/deep"), S("now a file\n"), S("file for folder"));
+  repo.commitFile(S("src/other.txt"), S("o2\n"), S("beside again"));
+  repo.git({S("rm"), S("-q"), S("src/deep")});
+  repo.commitFile(S("src/deep/f.txt"), S("3\n"), S("f again"));
+  repo.git({S("commit-graph"), S("write"), S("--reachable")});
+
+  const QStringList expected{S("f again"), S("file for folder"), S("change f"), S("add f")};
+  EXPECT_EQ(kept(repo, S("src/deep/f.txt")), expected);
+  EXPECT_EQ(kept(repo, S("src/deep/f.txt"), true), expected);
+}
