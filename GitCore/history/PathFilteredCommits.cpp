@@ -61,19 +61,37 @@ bool PathFilteredCommits::keepsEveryPath(const OID& oid) {
     m_paths = paths;
     m_pathComponents.clear();
     for (const QString& path : paths) m_pathComponents.append(path.toUtf8().split('/'));
+    m_lastParentTree.reset();
   }
   git_oid tree;
   git_oid parentTree;
   std::memcpy(tree.id, treeBytes.data(), CommitGraphFile::kHashSize);
   std::memcpy(parentTree.id, parentTreeBytes.data(), CommitGraphFile::kHashSize);
-  for (const QList<QByteArray>& components : std::as_const(m_pathComponents)) {
+  const bool treeKnown = m_lastParentTree && git_oid_equal(&*m_lastParentTree, &tree);
+  std::vector<std::optional<git_oid>> entries =
+      treeKnown ? std::move(m_lastParentEntries) : std::vector<std::optional<git_oid>>();
+  m_lastParentTree.reset();
+  std::vector<std::optional<git_oid>> parentEntries(std::size_t(m_pathComponents.size()));
+  bool same = true;
+  for (qsizetype k = 0; k < m_pathComponents.size(); ++k) {
     std::optional<git_oid> entry;
-    std::optional<git_oid> parentEntry;
-    if (!entryAt(tree, components, entry) || !entryAt(parentTree, components, parentEntry)) return false;
-    if (bool(entry) != bool(parentEntry)) return false;
-    if (entry && git_oid_equal(&*entry, &*parentEntry) == 0) return false;
+    if (treeKnown)
+      entry = entries[std::size_t(k)];
+    else if (!entryAt(tree, m_pathComponents[k], entry))
+      return false;
+    std::optional<git_oid>& parentEntry = parentEntries[std::size_t(k)];
+    if (!entryAt(parentTree, m_pathComponents[k], parentEntry)) return false;
+    if (bool(entry) != bool(parentEntry) || (entry && git_oid_equal(&*entry, &*parentEntry) == 0)) {
+      // The rest are not read: the commit is loaded and checked in full.
+      same = false;
+      break;
+    }
   }
-  return true;
+  if (same) {
+    m_lastParentTree = parentTree;
+    m_lastParentEntries = std::move(parentEntries);
+  }
+  return same;
 }
 
 bool PathFilteredCommits::entryAt(const git_oid& tree, const QList<QByteArray>& components,

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -45,6 +47,10 @@ class PathFilteredCommits final : public CommitIterator {
   // The filter's paths as last read, and their components in UTF-8.
   QStringList m_paths;
   QList<QList<QByteArray>> m_pathComponents;
+  // The entries of the paths in the last parent tree read: along a line of
+  // history it is the next commit's own tree.
+  std::optional<git_oid> m_lastParentTree;
+  std::vector<std::optional<git_oid>> m_lastParentEntries;
 };
 
 }  // namespace vantry
