@@ -1,7 +1,5 @@
 #include "bench/BenchInputs.h"
 
-#include "GitCore/git/LibGitError.h"
-#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Repository.h"
 
 #include <QByteArray>
@@ -130,13 +128,8 @@ QString repository(int commits) {
 }
 
 std::shared_ptr<Repository> openRepository(const QString& folder, bool withGraph) {
-  std::shared_ptr<Repository> repository = Repository::make(QUrl::fromLocalFile(folder), false);
+  std::shared_ptr<Repository> repository = Repository::make(QUrl::fromLocalFile(folder), false, withGraph);
   if (!repository) fail(QStringLiteral("cannot open %1").arg(folder));
-  if (!withGraph) {
-    LibGitHandle<git_odb> database;
-    LibGitError::check(git_repository_odb(out(database), repository->handle()));
-    LibGitError::check(git_odb_set_commit_graph(database.get(), nullptr));
-  }
   return repository;
 }
 

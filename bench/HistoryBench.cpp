@@ -3,6 +3,7 @@
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitRowItemSequence.h"
 #include "GitCore/history/CommitSequence.h"
+#include "GitCore/history/PathFilteredCommits.h"
 #include "GitCore/repository/CommitFilter.h"
 #include "bench/BenchInputs.h"
 
@@ -99,21 +100,27 @@ void FileHistoryWithRenames(benchmark::State& state) {
   const auto repository = openBenchRepository(state);
   const QString path = renamedPath(state);
   int64_t kept = 0;
+  vantry::bench::resetPeakMemory();
+  const long before = vantry::bench::peakMemoryKiB();
   for (auto _ : state) {
+    // The walk and the checks of a filtered history list, as the list's
+    // background work runs them.
     auto filter =
         vantry::CommitFilter::make(vantry::Source::referenceNames({QStringLiteral("HEAD")}), {path});
-    vantry::TreeCache treeCache(repository);
-    treeCache.setCountLimit(10000);
-    treeCache.setTotalCostLimit(3000000);
+    auto treeCache = std::make_shared<vantry::TreeCache>(repository);
+    treeCache->setCountLimit(10000);
+    treeCache->setTotalCostLimit(3000000);
     auto walk = std::make_shared<vantry::RevWalk>(repository);
     auto commits =
         vantry::CommitSequence::make(walk, filter->source(), vantry::RevWalkOptions::topological());
+    vantry::PathFilteredCommits included(commits, filter, treeCache);
     kept = 0;
-    while (std::optional<vantry::Commit> commit = commits->next()) {
-      if (filter->isIncluded(*commit, treeCache)) ++kept;
-    }
+    while (included.next()) ++kept;
   }
   state.counters["commits"] = double(kept);
+  // What the walks added to the process's peak, beside git's whole peak
+  // (measured outside: /usr/bin/time -f %M).
+  state.counters["peakKiB"] = double(vantry::bench::peakMemoryKiB() - before);
 }
 BENCHMARK(FileHistoryWithRenames)->ArgName("graph")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

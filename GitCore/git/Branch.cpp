@@ -124,6 +124,28 @@ QList<Branch> Repository::unlockedBranches(bool remote) const {
   return branches;
 }
 
+Repository::BranchLists Repository::branchLists() const {
+  return withLock([this] {
+    BranchLists lists;
+    LibGitHandle<git_branch_iterator> iterator;
+    if (!LibGitError::succeeded(git_branch_iterator_new(out(iterator), handle(), GIT_BRANCH_ALL)))
+      return lists;
+    const std::shared_ptr<Repository> self = repository();
+    for (;;) {
+      LibGitHandle<git_reference> reference;
+      git_branch_t type;
+      if (git_branch_next(out(reference), &type, iterator.get()) != 0) break;
+      Branch branch = branchOf(Reference(std::move(reference), self));
+      if (type == GIT_BRANCH_LOCAL)
+        lists.local.append(std::move(branch));
+      else if (branch.shortName() != QLatin1String("HEAD"))
+        lists.remote.append(std::move(branch));
+    }
+    git_error_clear();  // the iterator's end is no failure
+    return lists;
+  });
+}
+
 QList<Branch> Repository::localBranches() const {
   return withLock([this] { return unlockedBranches(false); });
 }

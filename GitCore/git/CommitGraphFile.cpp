@@ -14,13 +14,18 @@ constexpr qsizetype kFanoutSize = 256 * 4;
 // The most commits the positions can address (the format's own bound).
 constexpr std::uint64_t kMaxCommits = (1u << 30) + (1u << 29) + (1u << 28) - 1;
 
-std::uint32_t word(const char* at) {
+std::uint64_t doubleWord(const char* at) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(at);
-  return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
-         std::uint32_t(bytes[3]);
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
+  return value;
 }
 
-std::uint64_t doubleWord(const char* at) { return std::uint64_t(word(at)) << 32 | word(at + 4); }
+// Whether a child's generation may sit above its parent's: strictly, or
+// level with it where levels are not computed or are capped.
+bool generationsOrdered(std::uint32_t child, std::uint32_t parent) {
+  return parent < child || (parent == child && (child == 0 || child == CommitGraphFile::kMaxGeneration));
+}
 
 }  // namespace
 
@@ -114,10 +119,17 @@ bool CommitGraphFile::checkCommits(std::uint32_t commitsInBases) const {
       if (second != kNoParent) return false;
       continue;
     }
-    if (firstParent >= total) return false;
+    // A parent in a base layer is checked when the layers are merged.
+    const std::uint32_t childGeneration = generation(i);
+    const auto parentFits = [&](std::uint32_t parent) {
+      if (parent >= total) return false;
+      return parent < commitsInBases ||
+             generationsOrdered(childGeneration, generation(parent - commitsInBases));
+    };
+    if (!parentFits(firstParent)) return false;
     if (second == kNoParent) continue;
     if (!(second & kEdgeFlag)) {
-      if (second >= total) return false;
+      if (!parentFits(second)) return false;
       continue;
     }
     // An octopus merge: its further parents run in the extra edges up to
@@ -126,7 +138,7 @@ bool CommitGraphFile::checkCommits(std::uint32_t commitsInBases) const {
     for (;; ++edge) {
       if (edge >= m_edgeCount) return false;
       const std::uint32_t parent = word(data + m_edges + edge * 4);
-      if ((parent & ~kEdgeFlag) >= total) return false;
+      if (!parentFits(parent & ~kEdgeFlag)) return false;
       if (parent & kEdgeFlag) break;
     }
   }
@@ -170,23 +182,19 @@ QByteArrayView CommitGraphFile::commitData(std::uint32_t index) const {
 }
 
 QList<std::uint32_t> CommitGraphFile::parents(std::uint32_t index) const {
-  const char* commit = m_bytes.constData() + m_commits + qsizetype(index) * kCommitDataSize;
   QList<std::uint32_t> result;
-  const std::uint32_t firstParent = word(commit + kHashSize);
-  if (firstParent == kNoParent) return result;
-  result.append(firstParent);
-  const std::uint32_t second = word(commit + kHashSize + 4);
-  if (second == kNoParent) return result;
-  if (!(second & kEdgeFlag)) {
-    result.append(second);
-    return result;
-  }
-  for (qsizetype edge = qsizetype(second & ~kEdgeFlag);; ++edge) {
-    const std::uint32_t parent = word(m_bytes.constData() + m_edges + edge * 4);
-    result.append(parent & ~kEdgeFlag);
-    if (parent & kEdgeFlag) break;
-  }
+  forEachParent(index, [&](std::uint32_t parent) { result.append(parent); });
   return result;
+}
+
+std::uint32_t CommitGraphFile::generation(std::uint32_t index) const {
+  return word(m_bytes.constData() + m_commits + qsizetype(index) * kCommitDataSize + kHashSize + 8) >> 2;
+}
+
+std::int64_t CommitGraphFile::commitTime(std::uint32_t index) const {
+  // 34 bits: the low two of the generation word above the time word.
+  const char* at = m_bytes.constData() + m_commits + qsizetype(index) * kCommitDataSize + kHashSize + 8;
+  return std::int64_t(word(at) & 3) << 32 | word(at + 4);
 }
 
 }  // namespace vantry

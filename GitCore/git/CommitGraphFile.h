@@ -22,13 +22,18 @@ class CommitGraphFile {
   // Set in the second parent position when it points into the extra edges,
   // and on the last extra edge of a commit.
   static constexpr std::uint32_t kEdgeFlag = 0x80000000;
+  // The largest topological level the commit data holds; deeper commits
+  // are all given this one.
+  static constexpr std::uint32_t kMaxGeneration = 0x3FFFFFFF;
 
   static constexpr std::uint32_t chunkId(const char (&name)[5]) {
     return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
            std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
   }
 
-  // The file if every check passes; none otherwise. `commitsInBases` is the
+  // The file if every check passes; none otherwise. A parent must have a
+  // lower generation than its child, unless both have 0 (not computed) or
+  // kMaxGeneration. `commitsInBases` is the
   // number of commits in the layers below it (0 for a whole graph), which
   // parent positions may also point into; its base count must be
   // `baseCount`.
@@ -55,11 +60,24 @@ class CommitGraphFile {
   // The parent positions of a commit, in order (positions count the base
   // layers' commits first).
   QList<std::uint32_t> parents(std::uint32_t index) const;
+  // The same, one position at a time and without allocating.
+  template <class F>
+  void forEachParent(std::uint32_t index, F&& visit) const;
+  // A commit's topological level: one more than its parents' highest, 1 for
+  // a root; 0 when the writer computed none.
+  std::uint32_t generation(std::uint32_t index) const;
+  // A commit's committer time, in seconds since the epoch.
+  std::int64_t commitTime(std::uint32_t index) const;
 
  private:
   explicit CommitGraphFile(QByteArray bytes) : m_bytes(std::move(bytes)) {}
   bool readChunkTable(int chunkCount, int baseCount);
   bool checkCommits(std::uint32_t commitsInBases) const;
+  static std::uint32_t word(const char* at) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+           std::uint32_t(bytes[3]);
+  }
 
   QByteArray m_bytes;
   QList<std::uint32_t> m_chunkIds;
@@ -72,5 +90,24 @@ class CommitGraphFile {
   qsizetype m_bases = -1;
   qsizetype m_baseSize = 0;
 };
+
+template <class F>
+void CommitGraphFile::forEachParent(std::uint32_t index, F&& visit) const {
+  const char* commit = m_bytes.constData() + m_commits + qsizetype(index) * kCommitDataSize;
+  const std::uint32_t firstParent = word(commit + kHashSize);
+  if (firstParent == kNoParent) return;
+  visit(firstParent);
+  const std::uint32_t second = word(commit + kHashSize + 4);
+  if (second == kNoParent) return;
+  if (!(second & kEdgeFlag)) {
+    visit(second);
+    return;
+  }
+  for (qsizetype edge = qsizetype(second & ~kEdgeFlag);; ++edge) {
+    const std::uint32_t parent = word(m_bytes.constData() + m_edges + edge * 4);
+    visit(parent & ~kEdgeFlag);
+    if (parent & kEdgeFlag) break;
+  }
+}
 
 }  // namespace vantry

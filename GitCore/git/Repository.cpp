@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 namespace vantry {
 
 int& Repository::lockDepthSlot() {
@@ -21,8 +23,14 @@ void Repository::decrementLockDepthOfCurrentThread() {
   if (depth > 0) --depth;
 }
 
-std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
+std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool readsCommitGraph) {
   git_libgit2_init();
+  // Objects read are not hashed again, as git does not hash them: the
+  // stored bytes are already checked by zlib's own checksum as they are
+  // inflated, and hashing every commit and tree a history walk reads costs
+  // about a tenth of the walk. Objects libgit2 writes are hashed as ever.
+  static std::once_flag readsUnhashed;
+  std::call_once(readsUnhashed, [] { git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0); });
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   LibGitHandle<git_repository> handle;
   // The making counts as a lock section of this thread, although no lock
@@ -42,7 +50,16 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create) {
     git_libgit2_shutdown();
     return nullptr;
   }
-  std::shared_ptr<const CommitGraphFile> graph = create ? nullptr : CommitGraphCopy::install(handle.get());
+  std::shared_ptr<const CommitGraphFile> graph;
+  if (!readsCommitGraph) {
+    // libgit2 would read a graph it knows on its own.
+    LibGitHandle<git_odb> database;
+    const int opened = git_repository_odb(out(database), handle.get());
+    if (LibGitError::succeeded(opened))
+      LibGitError::succeeded(git_odb_set_commit_graph(database.get(), nullptr));
+  } else if (!create) {
+    graph = CommitGraphCopy::install(handle.get());
+  }
   return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
 }
 

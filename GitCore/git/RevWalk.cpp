@@ -1,7 +1,12 @@
 #include "GitCore/git/RevWalk.h"
 
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/GenerationTopoWalk.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+
+#include <cstring>
+#include <utility>
 
 namespace vantry {
 
@@ -12,6 +17,8 @@ RevWalk::RevWalk(std::shared_ptr<Repository> repository) : m_repository(std::mov
     return LibGitObject<git_revwalk>(std::move(walker));
   });
 }
+
+RevWalk::~RevWalk() = default;
 
 std::shared_ptr<RevWalkClient> RevWalk::client() const {
   std::lock_guard guard(m_mutex);
@@ -28,44 +35,147 @@ void RevWalk::setSorting(RevWalkOptions options, const std::shared_ptr<RevWalkCl
   m_client = client;
   LibGitError::check(
       git_revwalk_sorting(m_libgitObject.object(), static_cast<unsigned int>(options.rawValue)));
+  // A new order drops the walk in progress, as libgit2 drops its own.
+  if (m_generationWalk) endWalk();
+  if (m_libgitWalking) m_libgitWalks = m_libgitHasStarts = m_libgitWalking = false;
+  m_sorting = options;
+}
+
+std::optional<OID> RevWalk::startCommit(const OID& oid, bool fromGlob) const {
+  if (const std::shared_ptr<const CommitGraphFile>& graph = m_repository->commitGraph()) {
+    if (graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ))) return oid;
+  }
+  LibGitHandle<git_object> object;
+  LibGitError::check(git_object_lookup(out(object), m_repository->handle(), oid.get(), GIT_OBJECT_ANY));
+  LibGitHandle<git_object> commit;
+  const int status = git_object_peel(out(commit), object.get(), GIT_OBJECT_COMMIT);
+  if (fromGlob && (status == GIT_ENOTFOUND || status == GIT_EINVALIDSPEC || status == GIT_EPEEL)) {
+    // A tag of a tree or a blob is no start of a glob, and no failure.
+    git_error_clear();
+    return std::nullopt;
+  }
+  LibGitError::check(status);
+  return OID(*git_object_id(commit.get()));
+}
+
+void RevWalk::pushStart(const OID& commit) {
+  if (!m_libgitWalks) {
+    m_starts.append(commit);
+    return;
+  }
+  LibGitError::check(git_revwalk_push(m_libgitObject.object(), commit.get()));
+  m_libgitHasStarts = true;
+}
+
+void RevWalk::pushStartReference(const QString& name, bool fromGlob) {
+  git_oid oid;
+  const int status = git_reference_name_to_id(&oid, m_repository->handle(), name.toUtf8().constData());
+  if (fromGlob && (status == GIT_ENOTFOUND || status == GIT_EINVALIDSPEC || status == GIT_EPEEL)) {
+    git_error_clear();
+    return;
+  }
+  LibGitError::check(status);
+  if (const std::optional<OID> commit = startCommit(OID(oid), fromGlob)) pushStart(*commit);
 }
 
 void RevWalk::pushHead() {
   std::lock_guard guard(m_mutex);
-  LibGitError::check(git_revwalk_push_head(m_libgitObject.object()));
+  pushStartReference(QStringLiteral("HEAD"), false);
 }
 
 void RevWalk::pushGlob(const QString& glob) {
   std::lock_guard guard(m_mutex);
-  LibGitError::check(git_revwalk_push_glob(m_libgitObject.object(), glob.toUtf8().constData()));
+  const QByteArray given = glob.toUtf8();
+  // libgit2's reading of a glob: under refs/, and a plain name means the
+  // references inside it.
+  QByteArray pattern = given.startsWith("refs/") ? given : QByteArrayLiteral("refs/") + given;
+  if (std::strcspn(given.constData(), "?*[") == std::size_t(given.size())) pattern += "/*";
+  LibGitHandle<git_reference_iterator> iterator;
+  LibGitError::check(
+      git_reference_iterator_glob_new(out(iterator), m_repository->handle(), pattern.constData()));
+  for (;;) {
+    LibGitHandle<git_reference> reference;
+    const int status = git_reference_next(out(reference), iterator.get());
+    if (status == GIT_ITEROVER) {
+      git_error_clear();
+      break;
+    }
+    LibGitError::check(status);
+    pushStartReference(QString::fromUtf8(git_reference_name(reference.get())), true);
+  }
 }
 
 void RevWalk::push(const OID& oid) {
   std::lock_guard guard(m_mutex);
-  LibGitError::check(git_revwalk_push(m_libgitObject.object(), oid.get()));
+  if (const std::optional<OID> commit = startCommit(oid, false)) pushStart(*commit);
 }
 
 void RevWalk::pushReference(const QString& name) {
   std::lock_guard guard(m_mutex);
-  LibGitError::check(git_revwalk_push_ref(m_libgitObject.object(), name.toUtf8().constData()));
+  pushStartReference(name, false);
 }
 
 void RevWalk::hideReference(const QString& name) {
   std::lock_guard guard(m_mutex);
+  handOverToLibGit();
   LibGitError::check(git_revwalk_hide_ref(m_libgitObject.object(), name.toUtf8().constData()));
+}
+
+void RevWalk::handOverToLibGit() {
+  if (m_libgitWalks) return;
+  m_libgitWalks = true;
+  const QList<OID> starts = std::exchange(m_starts, {});
+  for (const OID& commit : starts) pushStart(commit);
+}
+
+void RevWalk::endWalk() {
+  m_generationWalk.reset();
+  m_starts.clear();
+  // Whatever libgit2 was given meanwhile goes too, as at the end of its own
+  // walk.
+  git_revwalk_reset(m_libgitObject.object());
+  m_libgitWalks = m_libgitHasStarts = m_libgitWalking = false;
+  m_sorting = RevWalkOptions::none();
 }
 
 std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
   const std::shared_ptr<RevWalkClient> current = m_client.lock();
   if (!current || current.get() != caller) return std::nullopt;
+  if (!m_generationWalk && !m_libgitWalks && !m_starts.isEmpty() &&
+      (m_sorting == RevWalkOptions::topological() ||
+       m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time())) &&
+      m_repository->commitGraph()) {
+    m_generationWalk =
+        std::make_unique<GenerationTopoWalk>(m_repository->commitGraph(), m_repository->handle(), m_starts,
+                                             m_sorting.contains(RevWalkOptions::time()));
+    m_starts.clear();
+  }
+  if (m_generationWalk) {
+    std::optional<OID> oid;
+    try {
+      oid = m_generationWalk->next();
+    } catch (const LibGitError&) {
+      endWalk();
+      throw;
+    }
+    if (!oid) endWalk();
+    return oid;
+  }
+  handOverToLibGit();
   git_oid oid{};
   const int status = git_revwalk_next(&oid, m_libgitObject.object());
   if (status == GIT_ITEROVER) {
     // libgit2 leaves its end-of-walk message behind; it is no failure.
     git_error_clear();
+    // A walk that had starts has reset itself.
+    if (m_libgitHasStarts) {
+      m_libgitWalks = m_libgitHasStarts = m_libgitWalking = false;
+      m_sorting = RevWalkOptions::none();
+    }
     return std::nullopt;
   }
   LibGitError::check(status);
+  m_libgitWalking = true;
   return OID(oid);
 }
 

@@ -5,6 +5,7 @@
 #include "GitCore/git/OID.h"
 #include "GitCore/git/RevWalkOptions.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,7 @@
 
 namespace vantry {
 
+class GenerationTopoWalk;
 class Repository;
 
 // The consumer of a walker. The walker holds it weakly and knows it by
@@ -29,13 +31,22 @@ class RevWalkClient {
 // Its operations run one at a time, from any thread: each is a synchronous
 // call serialised by the walker's own mutex, so a caller waits for the one
 // before it. The walker's own libgit2 calls are not made under the
-// repository lock (the handle is the walker's alone); creating the walker
-// and looking commits up are, the look-up only once the walker's mutex is
-// released, so the two locks are never held in both orders.
+// repository lock (the handle is the walker's alone), nor are the reads of
+// starting points and commits it makes itself, as libgit2's walker makes
+// them; creating the walker and looking commits up are, the look-up only
+// once the walker's mutex is released, so the two locks are never held in
+// both orders.
+//
+// A topological order (with or without time) of a repository with a
+// commit-graph and nothing hidden is found a commit at a time
+// (GenerationTopoWalk), in exactly libgit2's order; every other walk is
+// libgit2's, which reads the whole history before its first commit. Starts
+// are kept until the first pull decides which walk runs.
 class RevWalk {
  public:
   // Throws LibGitError when libgit2 cannot create the walker.
   explicit RevWalk(std::shared_ptr<Repository> repository);
+  ~RevWalk();
   RevWalk(const RevWalk&) = delete;
   RevWalk& operator=(const RevWalk&) = delete;
 
@@ -48,7 +59,8 @@ class RevWalk {
   // Makes `client` the client, then sets the order (which restarts a walk
   // in progress). Throws LibGitError.
   void setSorting(RevWalkOptions options, const std::shared_ptr<RevWalkClient>& client);
-  // Starting points and hidden commits; each throws LibGitError.
+  // Starting points and hidden commits; each throws LibGitError, as
+  // libgit2 does for a start that names no commit (a glob skips those).
   void pushHead();
   void pushGlob(const QString& glob);
   void push(const OID& oid);
@@ -68,11 +80,28 @@ class RevWalk {
 
  private:
   std::optional<OID> unlockedNext(const RevWalkClient* caller);
+  // The commit a start names; none for a glob's start that names none.
+  std::optional<OID> startCommit(const OID& oid, bool fromGlob) const;
+  void pushStartReference(const QString& name, bool fromGlob);
+  void pushStart(const OID& commit);
+  // Hands the kept starts to libgit2, which walks from then on.
+  void handOverToLibGit();
+  void endWalk();
 
   mutable std::mutex m_mutex;
   LibGitObject<git_revwalk> m_libgitObject;
   std::shared_ptr<Repository> m_repository;
   std::weak_ptr<RevWalkClient> m_client;
+  // libgit2's order, mirrored: its end of a walk resets it to none.
+  RevWalkOptions m_sorting;
+  // Commits pushed and not yet handed to libgit2, in push order.
+  QList<OID> m_starts;
+  // libgit2 holds the starts and hidden commits of this walk; it has been
+  // given starts; it has given a commit and not yet reached the end.
+  bool m_libgitWalks = false;
+  bool m_libgitHasStarts = false;
+  bool m_libgitWalking = false;
+  std::unique_ptr<GenerationTopoWalk> m_generationWalk;
 };
 
 }  // namespace vantry

@@ -1,10 +1,12 @@
 #include "GitCore/git/Tag.h"
 
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace vantry {
@@ -111,26 +113,42 @@ QStringList Repository::tagNames() const {
 }
 
 QList<Tag> Repository::tags() const {
-  // The list, each look-up and each conversion take the lock separately: a
-  // tag deleted in between is simply missing.
+  // One pass of one iterator under the lock: listing the names and looking
+  // each up would read every loose reference file again per name.
   QList<Tag> tags;
-  for (const QString& name : tagNames()) {
-    // A failed look-up or conversion (logged) leaves the tag out.
-    const std::optional<Reference> reference =
-        tryLibGit([&] { return withLock([&] { return lookupReference(tagPrefix() + name); }); });
-    if (!reference) continue;
-    if (std::optional<Tag> tag = tryLibGit([&] { return withLock([&] { return Tag::make(*reference); }); }))
-      tags.append(std::move(*tag));
-  }
-  // Sorted by lower-cased name, each name lowered once.
-  std::vector<std::pair<QString, qsizetype>> order;
+  withLock([&] {
+    LibGitHandle<git_reference_iterator> iterator;
+    const int status = git_reference_iterator_glob_new(out(iterator), handle(), "refs/tags/*");
+    if (!LibGitError::succeeded(status) || !iterator) return;
+    const std::shared_ptr<Repository> self = repository();
+    for (;;) {
+      LibGitHandle<git_reference> reference;
+      const int next = git_reference_next(out(reference), iterator.get());
+      if (next == GIT_ITEROVER) break;
+      // A reference that cannot be read ends the listing with what it read.
+      if (!LibGitError::succeeded(next)) break;
+      // A tag that cannot be converted (logged) is left out.
+      if (std::optional<Tag> tag =
+              tryLibGit([&] { return Tag::make(Reference(std::move(reference), self)); }))
+        tags.append(std::move(*tag));
+    }
+    git_error_clear();  // the iterator's end is no failure
+  });
+  return Tag::sortedByName(tags);
+}
+
+QList<Tag> Tag::sortedByName(const QList<Tag>& tags) {
+  // Each name is lowered once.
+  std::vector<std::tuple<QString, QString, qsizetype>> order;
   order.reserve(size_t(tags.size()));
-  for (qsizetype i = 0; i < tags.size(); ++i) order.emplace_back(tags[i].name().toLower(), i);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < tags.size(); ++i) {
+    QString name = tags[i].name();
+    order.emplace_back(name.toLower(), std::move(name), i);
+  }
+  std::sort(order.begin(), order.end());
   QList<Tag> sorted;
   sorted.reserve(tags.size());
-  for (const auto& entry : order) sorted.append(tags[entry.second]);
+  for (const auto& entry : order) sorted.append(tags[std::get<2>(entry)]);
   return sorted;
 }
 

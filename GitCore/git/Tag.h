@@ -5,6 +5,7 @@
 #include "GitCore/git/GitObject.h"
 #include "GitCore/git/Tree.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,9 @@ class Tag final : public GitObjectProtocol {
   // tree or a tag object. Throws LibGitError when the target cannot be
   // looked up. Takes the lock (recursively).
   static std::optional<Tag> make(const Reference& reference);
+  // The one order tags are listed in: by lower-cased name, then by name, so
+  // that it is the same however libgit2 lists them.
+  static QList<Tag> sortedByName(const QList<Tag>& tags);
 
   // The reference's name without "refs/tags/".
   QString name() const override;

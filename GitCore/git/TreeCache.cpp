@@ -52,6 +52,11 @@ std::optional<TreeEntry> TreeCache::lookUpEntry(std::span<const QString> pathCom
   return lookUpEntry(pathComponents.subspan(1), *subtree);
 }
 
+std::optional<TreeEntry> TreeCache::lookUpEntry(const QString& path, const Tree& tree) {
+  const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return lookUpEntry(std::span<const QString>(components.constData(), std::size_t(components.size())), tree);
+}
+
 std::optional<Tree> TreeCache::cached(const OID& oid) {
   std::lock_guard guard(m_cacheMutex);
   const auto found = m_byOID.find(oid);

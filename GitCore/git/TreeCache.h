@@ -52,6 +52,9 @@ class TreeCache {
   // Call it outside any lock section of the repository: it takes the cache
   // before the repository lock.
   std::optional<TreeEntry> lookUpEntry(std::span<const QString> pathComponents, const Tree& tree);
+  // The same for a repository-relative path, its components separated by
+  // "/".
+  std::optional<TreeEntry> lookUpEntry(const QString& path, const Tree& tree);
 
  private:
   struct Slot {

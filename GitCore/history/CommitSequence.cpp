@@ -30,12 +30,17 @@ std::optional<OID> CommitSequence::nextOID() {
 }
 
 std::optional<Commit> CommitSequence::next() {
+  return nextWhere([](const OID&) { return true; });
+}
+
+std::optional<Commit> CommitSequence::nextWhere(const std::function<bool(const OID&)>& worthLoading) {
   if (m_isEmpty) {
     m_enumerator.reset();
     return std::nullopt;
   }
   if (!m_enumerator) return std::nullopt;
-  const std::optional<OID> oid = nextOID();
+  std::optional<OID> oid = nextOID();
+  while (oid && !worthLoading(*oid)) oid = nextOID();
   if (!oid) return std::nullopt;
   const std::shared_ptr<Repository>& repository = m_enumerator->repository();
   // A commit that cannot be loaded ends the sequence for good.

@@ -5,6 +5,7 @@
 #include "GitCore/history/CommitIterator.h"
 #include "GitCore/repository/Source.h"
 
+#include <functional>
 #include <memory>
 
 namespace vantry {
@@ -29,6 +30,9 @@ class CommitSequence final : public CommitIterator,
   // The next commit; none at the end of the walk, when another client took
   // the walk over, or for good once a walked commit failed to load.
   std::optional<Commit> next() override;
+  // The next commit whose id `worthLoading` accepts; the ids it refuses are
+  // read and dropped without loading their commits. Ends as next() ends.
+  std::optional<Commit> nextWhere(const std::function<bool(const OID&)>& worthLoading);
   // Reads and drops ids up to and including `oid`; loads no commit.
   void skip(const OID& past);
 

@@ -2,6 +2,7 @@
 
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
+#include "GitCore/history/PathFilteredCommits.h"
 #include "GitCore/repository/BackgroundTask.h"
 #include "GitCore/repository/CommitFilter.h"
 #include "platform/DispatchQueue.h"
@@ -15,11 +16,29 @@ constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
 
 }  // namespace
 
-FilteredCommitSHAs::FilteredCommitSHAs(std::shared_ptr<CommitSequence> sequence, Predicate isIncluded,
+namespace {
+
+// The commits of a walk that pass a predicate.
+class CommitsPassing final : public CommitIterator {
+ public:
+  CommitsPassing(std::shared_ptr<CommitSequence> sequence, FilteredCommitSHAs::Predicate isIncluded)
+      : m_sequence(std::move(sequence)), m_isIncluded(std::move(isIncluded)) {}
+  std::optional<Commit> next() override {
+    while (std::optional<Commit> commit = m_sequence->next())
+      if (m_isIncluded(*commit)) return commit;
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<CommitSequence> m_sequence;
+  FilteredCommitSHAs::Predicate m_isIncluded;
+};
+
+}  // namespace
+
+FilteredCommitSHAs::FilteredCommitSHAs(std::shared_ptr<CommitIterator> included,
                                        std::function<void()> didUpdate)
-    : m_sequence(std::move(sequence)),
-      m_isIncluded(std::move(isIncluded)),
-      m_didUpdate(std::move(didUpdate)) {}
+    : m_included(std::move(included)), m_didUpdate(std::move(didUpdate)) {}
 
 std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_ptr<RevWalk>& revWalk,
                                                              const Source& source, Predicate isIncluded,
@@ -27,8 +46,8 @@ std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_p
   std::shared_ptr<CommitSequence> sequence =
       CommitSequence::make(revWalk, source, RevWalkOptions::topological());
   if (!sequence) return nullptr;
-  std::shared_ptr<FilteredCommitSHAs> set(
-      new FilteredCommitSHAs(std::move(sequence), std::move(isIncluded), std::move(didUpdate)));
+  std::shared_ptr<FilteredCommitSHAs> set(new FilteredCommitSHAs(
+      std::make_shared<CommitsPassing>(std::move(sequence), std::move(isIncluded)), std::move(didUpdate)));
   set->loadAll();
   return set;
 }
@@ -39,8 +58,7 @@ void FilteredCommitSHAs::loadAll() {
   // another's. Each found commit is handed to the main thread. Nothing
   // cancels the walk.
   runDetached(platform::CancellationToken(), [self = shared_from_this()] {
-    while (std::optional<Commit> commit = self->m_sequence->next()) {
-      if (!self->m_isIncluded(*commit)) continue;
+    while (std::optional<Commit> commit = self->m_included->next()) {
       platform::DispatchQueue::main().async([self, found = *commit] {
         self->m_commits.append(found);
         self->m_numberOfOIDs.send(int(self->m_commits.size()));
@@ -67,14 +85,17 @@ std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Com
                                                        const std::shared_ptr<Repository>& repository,
                                                        const std::shared_ptr<RevWalk>& revWalk,
                                                        std::function<void()> didUpdate) {
+  std::shared_ptr<CommitSequence> sequence =
+      CommitSequence::make(revWalk, filter->source(), RevWalkOptions::topological());
+  if (!sequence) return nullptr;
   auto treeCache = std::make_shared<TreeCache>(repository);
   treeCache->setCountLimit(kTreeCountLimit);
   treeCache->setTotalCostLimit(kTreeCostLimit);
-  // The predicate keeps the filter and the cache alive as long as the set.
-  auto isIncluded = [filter, treeCache](const Commit& commit) {
-    return filter->isIncluded(commit, *treeCache);
-  };
-  return FilteredCommitSHAs::make(revWalk, filter->source(), std::move(isIncluded), std::move(didUpdate));
+  std::shared_ptr<FilteredCommitSHAs> set(new FilteredCommitSHAs(
+      std::make_shared<PathFilteredCommits>(std::move(sequence), filter, std::move(treeCache)),
+      std::move(didUpdate)));
+  set->loadAll();
+  return set;
 }
 
 }  // namespace vantry

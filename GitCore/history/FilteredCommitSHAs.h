@@ -13,7 +13,7 @@
 namespace vantry {
 
 class CommitFilter;
-class CommitSequence;
+class CommitIterator;
 
 // The growing result of a path filter's walk: the commits that pass the
 // filter's check, in walk order (topological). The walk and the checks run
@@ -38,15 +38,18 @@ class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHA
   bool isExhausted() const { return m_isExhausted; }
 
  private:
-  FilteredCommitSHAs(std::shared_ptr<CommitSequence> sequence, Predicate isIncluded,
-                     std::function<void()> didUpdate);
+  friend std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<CommitFilter>&,
+                                                                const std::shared_ptr<Repository>&,
+                                                                const std::shared_ptr<RevWalk>&,
+                                                                std::function<void()>);
+  FilteredCommitSHAs(std::shared_ptr<CommitIterator> included, std::function<void()> didUpdate);
   void loadAll();
   // Asks for one didUpdate after the work already queued on the main
   // thread, however many changes arrive before it runs.
   void scheduleNotify();
 
-  std::shared_ptr<CommitSequence> m_sequence;
-  Predicate m_isIncluded;
+  // The walk's commits that pass the check.
+  std::shared_ptr<CommitIterator> m_included;
   std::function<void()> m_didUpdate;
   platform::Published<int> m_numberOfOIDs{0};
   QList<Commit> m_commits;

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 namespace vantry {
@@ -87,22 +86,6 @@ QHash<OID, QList<Branch>> commitMap(const Repository& repository, const QList<Br
       map[commit->oid()].append(branch);
   }
   return map;
-}
-
-// Sorted by lower-cased name, then by name, so that the order is the same
-// however libgit2 lists them; each name is lowered once.
-QList<Tag> sortedTags(const QList<Tag>& tags) {
-  std::vector<std::tuple<QString, QString, qsizetype>> order;
-  order.reserve(size_t(tags.size()));
-  for (qsizetype i = 0; i < tags.size(); ++i) {
-    QString name = tags[i].name();
-    order.emplace_back(name.toLower(), std::move(name), i);
-  }
-  std::sort(order.begin(), order.end());
-  QList<Tag> sorted;
-  sorted.reserve(tags.size());
-  for (const auto& entry : order) sorted.append(tags[std::get<2>(entry)]);
-  return sorted;
 }
 
 bool upstreamsDiffer(const Branch& a, const Branch& b) {
@@ -229,7 +212,7 @@ ReferenceManagerState ReferenceManager::computeState(const std::shared_ptr<Repos
     if (const std::optional<QString> remoteName = branch.remoteName()) state.remoteNames.append(*remoteName);
   state.commitToRemoteBranches = commitMap(repo, state.remoteBranches, listing.branchCommits);
 
-  state.tags = sortedTags(listing.tags);
+  state.tags = Tag::sortedByName(listing.tags);
   state.commitToTags.clear();
   // A tag that does not peel to a commit stays listed, outside the map.
   for (const Tag& tag : std::as_const(state.tags))

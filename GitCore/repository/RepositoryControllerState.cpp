@@ -64,8 +64,9 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
   state.isHEADDetached = repo.withLock([&] { return repo.unlockedIsHEADDetached(); });
   state.isHEADUnborn = repo.withLock([&] { return repo.unlockedIsHEADUnborn(); });
   state.headReference = repo.withLock([&] { return repo.headReference(); });
-  state.localBranches = repo.withLock([&] { return repo.unlockedBranches(false); });
-  state.remoteBranches = repo.remoteBranchesExcludingHEAD();
+  Repository::BranchLists branches = repo.branchLists();
+  state.localBranches = std::move(branches.local);
+  state.remoteBranches = std::move(branches.remote);
   state.remotes = repo.withLock([&] { return repo.unlockedRemotes(); });
 
   if (const std::optional<Reference> head = repo.withLock([&] { return repo.headReference(); })) {

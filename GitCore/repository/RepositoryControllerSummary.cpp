@@ -19,8 +19,9 @@ namespace {
 // The first local, then remote-tracking branch whose tip is `commit`; the
 // search ends at the first branch that cannot be peeled.
 std::optional<Branch> branchPointingAt(const Repository& repository, const Commit& commit) {
-  QList<Branch> branches = repository.withLock([&] { return repository.unlockedBranches(false); });
-  branches.append(repository.remoteBranchesExcludingHEAD());
+  Repository::BranchLists lists = repository.branchLists();
+  QList<Branch> branches = std::move(lists.local);
+  branches.append(lists.remote);
   for (const Branch& branch : std::as_const(branches)) {
     std::optional<Reference> reference;
     try {

@@ -45,10 +45,12 @@ void writeAll(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-QStringList walk(const std::shared_ptr<Repository>& repository) {
+// In the history order by default; in time order the walk is libgit2's own.
+QStringList walk(const std::shared_ptr<Repository>& repository,
+                 RevWalkOptions sorting = RevWalkOptions::topological() | RevWalkOptions::time()) {
   RevWalk walker(repository);
   auto client = std::make_shared<Consumer>();
-  walker.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  walker.setSorting(sorting, client);
   walker.pushHead();
   QStringList ids;
   while (std::optional<OID> oid = walker.next(client.get())) ids.append(oid->rawValue());
@@ -162,9 +164,10 @@ TEST(CommitGraphCopy, HoldsOnlyTheChunksLibgit2KnowsAndTheWalkReadsIt) {
     EXPECT_EQ(chunkNames(*copy), kKnownChunks);
     EXPECT_EQ(copy->commitCount(), std::uint32_t(expected.size()));
     EXPECT_EQ(walk(repository), expected);
+    const QStringList timeOrder = walk(repository, RevWalkOptions::time());
 
     // With a commit object gone, only a walk that takes the parents from the
-    // graph can still pass it.
+    // graph can still pass it: ours, and libgit2's reading the copy.
     const QString middle = expected[expected.size() / 2];
     const QString loose =
         history.objects() + QLatin1Char('/') + middle.left(2) + QLatin1Char('/') + middle.mid(2);
@@ -172,11 +175,11 @@ TEST(CommitGraphCopy, HoldsOnlyTheChunksLibgit2KnowsAndTheWalkReadsIt) {
     QFile::setPermissions(loose, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(QFile::remove(loose));
     EXPECT_EQ(walk(Repository::make(history.repo.url(), false)), expected);
-    const std::shared_ptr<Repository> withoutGraph = Repository::make(history.repo.url(), false);
-    LibGitHandle<git_odb> database;
-    ASSERT_EQ(git_repository_odb(out(database), withoutGraph->handle()), 0);
-    ASSERT_EQ(git_odb_set_commit_graph(database.get(), nullptr), 0);
+    EXPECT_EQ(walk(Repository::make(history.repo.url(), false), RevWalkOptions::time()), timeOrder);
+    const std::shared_ptr<Repository> withoutGraph = Repository::make(history.repo.url(), false, false);
+    EXPECT_FALSE(withoutGraph->commitGraph());
     EXPECT_THROW(walk(withoutGraph), LibGitError);
+    EXPECT_THROW(walk(withoutGraph, RevWalkOptions::time()), LibGitError);
   }
 }
 
@@ -334,6 +337,18 @@ TEST(CommitGraphFile, RefusesBrokenContentsUnderAValidChecksum) {
       {"an extra edge list without its end",
        [&](QByteArray& b) {
          for (qsizetype at = edges; at < b.size() - 20; at += 4) setWord(b, at, wordAt(b, at) & 0x7fffffff);
+       }},
+      // The walk trusts a child's generation to lie above its parents'.
+      {"a child's generation no higher than its parent's",
+       [&](QByteArray& b) {
+         for (std::uint32_t i = 0; i < count; ++i) {
+           const qsizetype at = commits + qsizetype(i) * 36;
+           const std::uint32_t parent = wordAt(b, at + 20);
+           if (parent == CommitGraphFile::kNoParent) continue;
+           const qsizetype parentGeneration = commits + qsizetype(parent) * 36 + 28;
+           setWord(b, at + 28, (wordAt(b, parentGeneration) & ~3u) | (wordAt(b, at + 28) & 3u));
+           return;
+         }
        }},
   };
   for (const Breakage& breakage : breakages) {

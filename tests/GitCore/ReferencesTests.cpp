@@ -125,6 +125,17 @@ TEST(Branches, ListsLocalAndRemoteBranches) {
   EXPECT_EQ(names(remotes), QStringList({S("origin/HEADS"), S("origin/feature/x"), S("origin/main")}));
   for (const Branch& branch : remotes) EXPECT_TRUE(branch.isRemote());
 
+  // One pass lists both as the two listings do, packed and loose alike.
+  repo.git({S("pack-refs"), S("--all")});
+  repo.git({S("branch"), S("after-packing")});
+  repo.git({S("update-ref"), S("refs/remotes/origin/after-packing"), S("HEAD")});
+  const Repository::BranchLists lists = repository->branchLists();
+  EXPECT_EQ(names(lists.local), names(repository->localBranches()));
+  EXPECT_EQ(names(lists.local).size(), 3);
+  EXPECT_EQ(names(lists.remote), names(repository->remoteBranchesExcludingHEAD()));
+  EXPECT_EQ(names(lists.remote).size(), 4);
+  EXPECT_TRUE(log.libgitErrors().empty());
+
   struct Case {
     const char* name;
     bool isRemote;

@@ -1,0 +1,186 @@
+#include "GitCore/git/GenerationTopoWalk.h"
+
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+
+#include <algorithm>
+
+namespace vantry {
+
+GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph,
+                                       git_repository* repository, const QList<OID>& starts, bool byTime)
+    : m_graph(std::move(graph)),
+      m_repository(repository),
+      m_starts(starts),
+      m_byTime(byTime),
+      m_nodeOfPosition(m_graph->commitCount(), kNoNode) {}
+
+GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeInGraph(std::uint32_t position) {
+  NodeIndex& slot = m_nodeOfPosition[position];
+  if (slot != kNoNode) return slot;
+  slot = NodeIndex(m_nodes.size());
+  Node& node = m_nodes.emplace_back();
+  node.position = position;
+  node.generation = m_graph->generation(position);
+  node.time = m_graph->commitTime(position);
+  return slot;
+}
+
+GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeFor(const OID& oid) {
+  if (const std::optional<std::uint32_t> position =
+          m_graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ)))
+    return nodeInGraph(*position);
+  const auto found = m_nodeOutsideGraph.constFind(oid);
+  if (found != m_nodeOutsideGraph.constEnd()) return *found;
+  // The object gives the time at once, so that the node can be queued; its
+  // parents become nodes only when it is counted, so that a long run of
+  // commits newer than the graph is read in a loop, not a recursion.
+  LibGitHandle<git_commit> commit;
+  LibGitError::check(git_commit_lookup(out(commit), m_repository, oid.get()));
+  OutsideCommit outside{oid, {}};
+  const unsigned int count = git_commit_parentcount(commit.get());
+  outside.parents.reserve(count);
+  for (unsigned int i = 0; i < count; ++i)
+    outside.parents.emplace_back(*git_commit_parent_id(commit.get(), i));
+  const NodeIndex index = NodeIndex(m_nodes.size());
+  Node& node = m_nodes.emplace_back();
+  node.inGraph = false;
+  node.position = std::uint32_t(m_outsideGraph.size());
+  node.generation = kInfinity;
+  node.time = git_commit_time(commit.get());
+  m_outsideGraph.push_back(std::move(outside));
+  m_nodeOutsideGraph.insert(oid, index);
+  return index;
+}
+
+OID GenerationTopoWalk::oidOf(NodeIndex index) const {
+  const Node& node = m_nodes[index];
+  if (!node.inGraph) return m_outsideGraph[node.position].oid;
+  git_oid oid;
+  git_oid_fromraw(&oid, reinterpret_cast<const unsigned char*>(m_graph->oid(node.position).data()));
+  return OID(oid);
+}
+
+void GenerationTopoWalk::queueForCounting(NodeIndex index) {
+  Node& node = m_nodes[index];
+  if (node.queuedForCounting) return;
+  node.queuedForCounting = true;
+  m_counting.push(CountingEntry{node.generation, node.time, index});
+}
+
+void GenerationTopoWalk::countParents(NodeIndex index) {
+  const std::uint32_t first = std::uint32_t(m_parents.size());
+  if (m_nodes[index].inGraph) {
+    m_graph->forEachParent(m_nodes[index].position,
+                           [&](std::uint32_t position) { m_parents.push_back(nodeInGraph(position)); });
+  } else {
+    const std::vector<OID> parents = m_outsideGraph[m_nodes[index].position].parents;
+    for (const OID& parent : parents) m_parents.push_back(nodeFor(parent));
+  }
+  m_nodes[index].firstParent = first;
+  m_nodes[index].parentCount = std::uint16_t(m_parents.size() - first);
+  const Node& node = m_nodes[index];
+  for (std::uint32_t k = 0; k < node.parentCount; ++k) {
+    const NodeIndex parent = m_parents[node.firstParent + k];
+    std::int32_t& indegree = m_nodes[parent].indegree;
+    indegree = indegree == 0 ? 2 : indegree + 1;
+    queueForCounting(parent);
+  }
+}
+
+void GenerationTopoWalk::countDownTo(std::uint32_t generation) {
+  if (generation >= m_countedDownTo) return;
+  while (!m_counting.empty() && m_counting.top().generation >= generation) {
+    const NodeIndex index = m_counting.top().node;
+    m_counting.pop();
+    countParents(index);
+  }
+  m_countedDownTo = generation;
+}
+
+void GenerationTopoWalk::start() {
+  m_started = true;
+  // libgit2 keeps one entry a commit, from its last push, in push order.
+  std::vector<NodeIndex> starts;
+  for (qsizetype i = m_starts.size() - 1; i >= 0; --i) {
+    const NodeIndex index = nodeFor(m_starts[i]);
+    if (m_nodes[index].indegree != 0) continue;
+    m_nodes[index].indegree = 1;
+    starts.push_back(index);
+  }
+  std::reverse(starts.begin(), starts.end());
+  m_starts.clear();
+  std::uint32_t lowest = kInfinity;
+  for (NodeIndex index : starts) {
+    queueForCounting(index);
+    lowest = std::min(lowest, m_nodes[index].generation);
+  }
+  countDownTo(lowest);
+  for (NodeIndex index : starts)
+    if (m_nodes[index].indegree == 1) heapInsert(index);
+  // Without time libgit2 reverses its queue of starts, so that they come
+  // out in the order they went in.
+  if (!m_byTime) std::reverse(m_ready.begin(), m_ready.end());
+}
+
+std::optional<OID> GenerationTopoWalk::next() {
+  if (!m_started) start();
+  if (m_ready.empty()) return std::nullopt;
+  const NodeIndex index = heapPop();
+  const Node node = m_nodes[index];
+  for (std::uint32_t k = 0; k < node.parentCount; ++k) {
+    const NodeIndex parent = m_parents[node.firstParent + k];
+    // All its children are counted once every commit that could be one is.
+    countDownTo(m_nodes[parent].generation);
+    if (--m_nodes[parent].indegree == 1) heapInsert(parent);
+  }
+  return oidOf(index);
+}
+
+int GenerationTopoWalk::compareTimes(const Node& a, const Node& b) {
+  if (a.time < b.time) return 1;
+  if (a.time > b.time) return -1;
+  return 0;
+}
+
+// The two heap operations are libgit2's own steps, so that commits of equal
+// time come out in the order libgit2's full walk gives them.
+void GenerationTopoWalk::heapInsert(NodeIndex index) {
+  m_ready.push_back(index);
+  if (!m_byTime) return;
+  std::size_t at = m_ready.size() - 1;
+  while (at > 0) {
+    const std::size_t parentAt = (at - 1) >> 1;
+    if (compareTimes(m_nodes[m_ready[parentAt]], m_nodes[index]) <= 0) break;
+    m_ready[at] = m_ready[parentAt];
+    at = parentAt;
+  }
+  m_ready[at] = index;
+}
+
+GenerationTopoWalk::NodeIndex GenerationTopoWalk::heapPop() {
+  if (!m_byTime) {
+    const NodeIndex last = m_ready.back();
+    m_ready.pop_back();
+    return last;
+  }
+  const NodeIndex top = m_ready.front();
+  const NodeIndex moving = m_ready.back();
+  m_ready.pop_back();
+  if (m_ready.empty()) return top;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t kidAt = (at << 1) + 1;
+    if (kidAt >= m_ready.size()) break;
+    if (kidAt + 1 < m_ready.size() && compareTimes(m_nodes[m_ready[kidAt]], m_nodes[m_ready[kidAt + 1]]) > 0)
+      ++kidAt;
+    if (compareTimes(m_nodes[moving], m_nodes[m_ready[kidAt]]) <= 0) break;
+    m_ready[at] = m_ready[kidAt];
+    at = kidAt;
+  }
+  m_ready[at] = moving;
+  return top;
+}
+
+}  // namespace vantry

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "GitCore/git/OID.h"
+
+#include <git2.h>
+
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <vector>
+
+namespace vantry {
+
+class CommitGraphFile;
+
+// The commits reachable from a set of starts in topological order, with or
+// without time, exactly as libgit2 gives them (no commit before all its
+// children; of the commits ready, the newest first, equal times broken as
+// libgit2's heap breaks them, or without time the one made ready last),
+// found a commit at a time: the commit-graph's
+// generation numbers tell how deep the children of a commit can lie, so a
+// commit is given as soon as every commit that could be its child has been
+// read, instead of after the whole history. Commits newer than the graph are
+// read from the object database and lie above every commit in it.
+//
+// Not thread-safe; its owner serialises the calls. Reads the repository
+// without its lock, as a libgit2 walker does.
+class GenerationTopoWalk {
+ public:
+  // `starts`: commit ids in the order they were pushed, repeats allowed.
+  // The graph must have passed CommitGraphFile's checks, which order the
+  // generations along every edge. `repository` is borrowed and must
+  // outlive the walk.
+  GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph, git_repository* repository,
+                     const QList<OID>& starts, bool byTime);
+
+  // The next commit; none at the end. The first call reads as deep as the
+  // starts need. Throws LibGitError when a commit outside the graph cannot
+  // be read.
+  std::optional<OID> next();
+
+ private:
+  static constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
+  // Above every generation a graph holds.
+  static constexpr std::uint32_t kInfinity = 0xFFFFFFFF;
+
+  struct Node {
+    std::int64_t time = 0;
+    std::uint32_t generation = 0;
+    // The graph position; for a commit outside the graph, its index in
+    // m_outsideGraph.
+    std::uint32_t position = 0;
+    bool inGraph = true;
+    // The node's parents run in m_parents from here, once it is counted.
+    std::uint32_t firstParent = 0;
+    std::uint16_t parentCount = 0;
+    // 0: reached by nothing yet; otherwise one more than the children
+    // counted and not yet given.
+    std::int32_t indegree = 0;
+    bool queuedForCounting = false;
+  };
+  using NodeIndex = std::uint32_t;
+
+  struct CountingEntry {
+    std::uint32_t generation;
+    std::int64_t time;
+    NodeIndex node;
+    friend bool operator<(const CountingEntry& a, const CountingEntry& b) {
+      if (a.generation != b.generation) return a.generation < b.generation;
+      return a.time < b.time;
+    }
+  };
+
+  void start();
+  NodeIndex nodeInGraph(std::uint32_t position);
+  NodeIndex nodeFor(const OID& oid);
+  OID oidOf(NodeIndex node) const;
+  void queueForCounting(NodeIndex node);
+  // Counts the parents of every queued commit whose generation is at least
+  // `generation`.
+  void countDownTo(std::uint32_t generation);
+  void countParents(NodeIndex node);
+
+  // libgit2's queue of ready commits: a binary heap, newest first, or
+  // without time a stack.
+  static int compareTimes(const Node& a, const Node& b);
+  void heapInsert(NodeIndex node);
+  NodeIndex heapPop();
+
+  std::shared_ptr<const CommitGraphFile> m_graph;
+  git_repository* m_repository;
+  QList<OID> m_starts;
+  bool m_byTime;
+  bool m_started = false;
+
+  std::vector<Node> m_nodes;
+  std::vector<NodeIndex> m_parents;
+  // By graph position; kNoNode where no node is made yet.
+  std::vector<NodeIndex> m_nodeOfPosition;
+  struct OutsideCommit {
+    OID oid;
+    std::vector<OID> parents;
+  };
+  QHash<OID, NodeIndex> m_nodeOutsideGraph;
+  std::vector<OutsideCommit> m_outsideGraph;
+  std::priority_queue<CountingEntry> m_counting;
+  // Every queued commit at or above this generation is counted; above
+  // every generation until the first count.
+  std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;
+  std::vector<NodeIndex> m_ready;
+};
+
+}  // namespace vantry

@@ -1,0 +1,141 @@
+#include "GitCore/history/PathFilteredCommits.h"
+
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/TreeCache.h"
+#include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/CommitFilter.h"
+
+#include <cstring>
+
+namespace vantry {
+
+namespace {
+
+constexpr std::uint32_t kFolderMode = 040000;
+
+}  // namespace
+
+PathFilteredCommits::PathFilteredCommits(std::shared_ptr<CommitSequence> sequence,
+                                         std::shared_ptr<CommitFilter> filter,
+                                         std::shared_ptr<TreeCache> treeCache)
+    : m_sequence(std::move(sequence)), m_filter(std::move(filter)), m_treeCache(std::move(treeCache)) {
+  const std::shared_ptr<Repository>& repository = m_treeCache->repository();
+  repository->withLock([&] {
+    // Without it every commit is simply loaded and checked.
+    const int status = git_repository_odb(out(m_database), repository->handle());
+    LibGitError::succeeded(status);
+  });
+}
+
+std::optional<Commit> PathFilteredCommits::next() {
+  if (!m_sequence) return std::nullopt;
+  while (std::optional<Commit> commit =
+             m_sequence->nextWhere([this](const OID& oid) { return !keepsEveryPath(oid); })) {
+    if (m_filter->isIncluded(*commit, *m_treeCache)) return commit;
+  }
+  return std::nullopt;
+}
+
+bool PathFilteredCommits::keepsEveryPath(const OID& oid) {
+  const std::shared_ptr<Repository>& repository = m_treeCache->repository();
+  const std::shared_ptr<const CommitGraphFile>& graph = repository->commitGraph();
+  if (!graph || !m_database) return false;
+  const std::optional<std::uint32_t> position =
+      graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.get()->id), CommitGraphFile::kHashSize));
+  if (!position) return false;
+  std::optional<std::uint32_t> firstParent;
+  graph->forEachParent(*position, [&](std::uint32_t parent) {
+    if (!firstParent) firstParent = parent;
+  });
+  // A root commit adds whatever paths it holds.
+  if (!firstParent) return false;
+  // The filter keeps every commit while it has no path.
+  const QStringList paths = m_filter->paths();
+  if (paths.isEmpty()) return false;
+  const QByteArrayView treeBytes = graph->rootTree(*position);
+  const QByteArrayView parentTreeBytes = graph->rootTree(*firstParent);
+  if (treeBytes == parentTreeBytes) return true;
+  if (paths != m_paths) {
+    m_paths = paths;
+    m_pathComponents.clear();
+    for (const QString& path : paths) m_pathComponents.append(path.toUtf8().split('/'));
+    m_lastParentTree.reset();
+  }
+  git_oid tree;
+  git_oid parentTree;
+  std::memcpy(tree.id, treeBytes.data(), CommitGraphFile::kHashSize);
+  std::memcpy(parentTree.id, parentTreeBytes.data(), CommitGraphFile::kHashSize);
+  const bool treeKnown = m_lastParentTree && git_oid_equal(&*m_lastParentTree, &tree);
+  std::vector<std::optional<git_oid>> entries =
+      treeKnown ? std::move(m_lastParentEntries) : std::vector<std::optional<git_oid>>();
+  m_lastParentTree.reset();
+  std::vector<std::optional<git_oid>> parentEntries(std::size_t(m_pathComponents.size()));
+  bool same = true;
+  for (qsizetype k = 0; k < m_pathComponents.size(); ++k) {
+    std::optional<git_oid> entry;
+    if (treeKnown)
+      entry = entries[std::size_t(k)];
+    else if (!entryAt(tree, m_pathComponents[k], entry))
+      return false;
+    std::optional<git_oid>& parentEntry = parentEntries[std::size_t(k)];
+    if (!entryAt(parentTree, m_pathComponents[k], parentEntry)) return false;
+    if (bool(entry) != bool(parentEntry) || (entry && git_oid_equal(&*entry, &*parentEntry) == 0)) {
+      // The rest are not read: the commit is loaded and checked in full.
+      same = false;
+      break;
+    }
+  }
+  if (same) {
+    m_lastParentTree = parentTree;
+    m_lastParentEntries = std::move(parentEntries);
+  }
+  return same;
+}
+
+bool PathFilteredCommits::entryAt(const git_oid& tree, const QList<QByteArray>& components,
+                                  std::optional<git_oid>& entry) const {
+  const std::shared_ptr<Repository>& repository = m_treeCache->repository();
+  git_oid current = tree;
+  for (qsizetype level = 0; level < components.size(); ++level) {
+    const QByteArray& name = components[level];
+    if (name.isEmpty()) return false;
+    const bool last = level + 1 == components.size();
+    const bool found = repository->withLock([&] {
+      LibGitHandle<git_odb_object> object;
+      const int status = git_odb_read(out(object), m_database.get(), &current);
+      if (!LibGitError::succeeded(status) || git_odb_object_type(object.get()) != GIT_OBJECT_TREE)
+        return false;
+      // Entries are "<octal mode> <name>\0<20-byte id>", one after another.
+      const char* data = static_cast<const char*>(git_odb_object_data(object.get()));
+      const char* end = data + git_odb_object_size(object.get());
+      entry.reset();
+      while (data < end) {
+        std::uint32_t mode = 0;
+        while (data < end && *data >= '0' && *data <= '7') mode = mode << 3 | std::uint32_t(*data++ - '0');
+        if (data >= end || *data++ != ' ') return false;
+        const char* nameEnd = static_cast<const char*>(std::memchr(data, '\0', std::size_t(end - data)));
+        if (!nameEnd || end - nameEnd < 1 + GIT_OID_RAWSZ) return false;
+        const bool matches = QByteArrayView(data, nameEnd - data) == name;
+        const char* id = nameEnd + 1;
+        data = id + GIT_OID_RAWSZ;
+        if (!matches) continue;
+        // A file where a folder should be ends the path.
+        if (!last && mode != kFolderMode) return true;
+        git_oid oid;
+        std::memcpy(oid.id, id, GIT_OID_RAWSZ);
+        entry = oid;
+        return true;
+      }
+      return true;
+    });
+    if (!found) return false;
+    if (!entry || last) return true;
+    current = *entry;
+    entry.reset();
+  }
+  return true;
+}
+
+}  // namespace vantry

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "GitCore/git/LibGitHandle.h"
+#include "GitCore/history/CommitIterator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class CommitFilter;
+class CommitSequence;
+class OID;
+class TreeCache;
+
+// The commits of a walk that a path filter keeps, one per request. A commit
+// the commit-graph shows to leave every path of the filter as its first
+// parent had it is passed over without being loaded: the filter would
+// refuse it (a merge then differs from no parent for any path, and nothing
+// was renamed). Every other commit is loaded and put to the filter. The
+// check reads the trees' stored bytes, neither parsing nor keeping them, as
+// nearly every commit of a long history is passed over.
+// Called by one thread at a time, outside the repository lock.
+class PathFilteredCommits final : public CommitIterator {
+ public:
+  PathFilteredCommits(std::shared_ptr<CommitSequence> sequence, std::shared_ptr<CommitFilter> filter,
+                      std::shared_ptr<TreeCache> treeCache);
+
+  std::optional<Commit> next() override;
+
+ private:
+  bool keepsEveryPath(const OID& oid);
+  // The entry id at the path made of `components` below `tree`, read from
+  // the stored tree objects: none when there is none; false when a tree
+  // cannot be read.
+  bool entryAt(const git_oid& tree, const QList<QByteArray>& components, std::optional<git_oid>& entry) const;
+
+  std::shared_ptr<CommitSequence> m_sequence;
+  std::shared_ptr<CommitFilter> m_filter;
+  std::shared_ptr<TreeCache> m_treeCache;
+  LibGitHandle<git_odb> m_database;
+  // The filter's paths as last read, and their components in UTF-8.
+  QStringList m_paths;
+  QList<QList<QByteArray>> m_pathComponents;
+  // The entries of the paths in the last parent tree read: along a line of
+  // history it is the next commit's own tree.
+  std::optional<git_oid> m_lastParentTree;
+  std::vector<std::optional<git_oid>> m_lastParentEntries;
+};
+
+}  // namespace vantry

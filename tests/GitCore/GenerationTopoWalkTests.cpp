@@ -1,0 +1,269 @@
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "tests/GitCore/GitFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using namespace vantry;
+
+namespace {
+
+using vantry::test::S;
+
+class Consumer : public RevWalkClient {};
+
+// How the generated commits are dated.
+enum class Dates {
+  increasing,  // each commit a minute after the one before
+  fewEqual,    // from three dates only, so most commits tie
+  allEqual,    // one date for every commit
+  skewed,      // at random: children are often older than their parents
+};
+
+// A random history of branches, merges of two and three parents, several
+// roots, branches and tags, written with fast-import in one run.
+class GeneratedHistory {
+ public:
+  GeneratedHistory(std::uint32_t seed, int commits, Dates dates) : m_random(seed) {
+    QByteArray stream;
+    std::vector<int> tips;
+    for (int mark = 1; mark <= commits; ++mark) {
+      std::vector<int> parents;
+      const int choice = int(m_random() % 20);
+      if (tips.empty() || choice == 0) {
+        // A new root.
+      } else if (choice < 4 && tips.size() > 1) {
+        parents = {pick(tips), pick(tips)};
+        if (choice == 1 && tips.size() > 2) parents.push_back(pick(tips));
+        std::sort(parents.begin() + 1, parents.end());
+        parents.erase(std::unique(parents.begin() + 1, parents.end()), parents.end());
+        if (parents[1] == parents[0]) parents.erase(parents.begin() + 1);
+      } else if (choice < 6) {
+        // A branch from somewhere in the past.
+        parents = {1 + int(m_random() % std::uint32_t(mark - 1))};
+      } else {
+        parents = {pick(tips)};
+      }
+      for (int parent : parents) std::erase(tips, parent);
+      tips.push_back(mark);
+      stream += commitRecord(mark, parents, date(mark, dates));
+    }
+    for (std::size_t k = 0; k < tips.size(); ++k)
+      stream += "reset refs/heads/b" + QByteArray::number(qsizetype(k)) +
+                "\nfrom :" + QByteArray::number(tips[k]) + "\n\n";
+    // Tags on inner commits too: starts that other starts reach.
+    for (int k = 0; k < 6; ++k)
+      stream += "reset refs/tags/t" + QByteArray::number(k) +
+                "\nfrom :" + QByteArray::number(1 + int(m_random() % std::uint32_t(commits))) + "\n\n";
+    stream += "reset refs/heads/main\nfrom :" + QByteArray::number(tips.back()) + "\n\n";
+    importStream(stream);
+    const QString marks = readMarks();
+    for (const QString& line : marks.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      m_shas.append(line.section(QLatin1Char(' '), 1, 1));
+  }
+
+  // Writes git's default commit-graph for the commits among the first
+  // `count` (and their ancestors), so that later ones lie outside it.
+  void writeGraphOfFirst(int count) {
+    QStringList input = m_shas.mid(0, count);
+    runGit({S("commit-graph"), S("write"), S("--stdin-commits")}, input.join(QLatin1Char('\n')).toUtf8());
+  }
+
+  const QStringList& shas() const { return m_shas; }
+  QUrl url() const { return repo.url(); }
+  test::GitRepo repo;
+
+ private:
+  int pick(const std::vector<int>& tips) { return tips[m_random() % tips.size()]; }
+
+  std::int64_t date(int mark, Dates dates) {
+    constexpr std::int64_t kBase = 1700000000;
+    switch (dates) {
+      case Dates::increasing:
+        return kBase + 60 * mark;
+      case Dates::fewEqual:
+        return kBase + 60 * std::int64_t(m_random() % 3);
+      case Dates::allEqual:
+        return kBase;
+      case Dates::skewed:
+        return kBase + std::int64_t(m_random() % 100000);
+    }
+    return kBase;
+  }
+
+  static QByteArray commitRecord(int mark, const std::vector<int>& parents, std::int64_t date) {
+    QByteArray record = "reset refs/heads/work\ncommit refs/heads/work\nmark :" + QByteArray::number(mark) +
+                        "\ncommitter C <c@example.com> " + QByteArray::number(date) + " +0000\ndata 2\nc\n";
+    for (std::size_t k = 0; k < parents.size(); ++k)
+      record += (k == 0 ? "from :" : "merge :") + QByteArray::number(parents[k]) + "\n";
+    return record + "\n";
+  }
+
+  void importStream(const QByteArray& stream) {
+    runGit({S("fast-import"), S("--quiet"), S("--export-marks=") + repo.path() + S("/.git/marks")}, stream);
+  }
+
+  QString readMarks() {
+    QFile file(repo.path() + S("/.git/marks"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // One line a commit, "<:mark> <sha>", in mark order once sorted.
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+      return a.section(QLatin1Char(' '), 0, 0).mid(1).toInt() <
+             b.section(QLatin1Char(' '), 0, 0).mid(1).toInt();
+    });
+    return lines.join(QLatin1Char('\n'));
+  }
+
+  void runGit(const QStringList& arguments, const QByteArray& input) {
+    QProcess git;
+    git.setWorkingDirectory(repo.path());
+    git.start(S("git"), arguments);
+    git.write(input);
+    git.closeWriteChannel();
+    git.waitForFinished(60000);
+    ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+  }
+
+  std::mt19937 m_random;
+  QStringList m_shas;  // by mark, from 1
+};
+
+// HEAD alone, or the history view's starts (HEAD, every branch, remote
+// branch and tag) and then some commits pushed directly, repeats among
+// them. The first reads the least of the graph; the others start deep too.
+QStringList historyWalk(const std::shared_ptr<Repository>& repository, const QStringList& extraStarts,
+                        qsizetype limit = -1, bool headOnly = false,
+                        RevWalkOptions sorting = RevWalkOptions::topological() | RevWalkOptions::time()) {
+  RevWalk walk(repository);
+  auto client = std::make_shared<Consumer>();
+  walk.setSorting(sorting, client);
+  walk.pushHead();
+  if (!headOnly) {
+    walk.pushGlob(S("refs/heads/*"));
+    walk.pushGlob(S("refs/remotes/*"));
+    walk.pushGlob(S("tags"));
+  }
+  for (const QString& sha : extraStarts) walk.push(*OID::fromUnsafeRawValue(sha));
+  QStringList ids;
+  while (limit < 0 || ids.size() < limit) {
+    const std::optional<OID> oid = walk.next(client.get());
+    if (!oid) break;
+    ids.append(oid->rawValue());
+  }
+  return ids;
+}
+
+// Where two walks first part: -1 when they are the same.
+qsizetype firstDifference(const QStringList& a, const QStringList& b) {
+  for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k)
+    if (a[k] != b[k]) return k;
+  return a.size() == b.size() ? -1 : std::min(a.size(), b.size());
+}
+
+struct GraphCase {
+  const char* name;
+  // How many of the commits, by mark, the graph is written for; 0: none.
+  int graphOf;
+};
+
+}  // namespace
+
+// The walk read a commit at a time from the graph gives the same commits
+// in the same order as libgit2's walk of the whole history, with and without
+// time, whatever the dates, with the graph covering all, some or none of the
+// history.
+TEST(GenerationTopoWalk, GivesLibgit2sOrder) {
+  struct DatesCase {
+    const char* name;
+    Dates dates;
+  };
+  const std::vector<DatesCase> datesCases{{"increasing dates", Dates::increasing},
+                                          {"few equal dates", Dates::fewEqual},
+                                          {"one date for all", Dates::allEqual},
+                                          {"clock skew", Dates::skewed}};
+  constexpr int kCommits = 300;
+  const std::vector<GraphCase> graphCases{
+      {"no graph", 0}, {"graph of all", kCommits}, {"graph of the older half", kCommits / 2}};
+  std::uint32_t seed = 1;
+  for (const DatesCase& datesCase : datesCases) {
+    for (int round = 0; round < 2; ++round, ++seed) {
+      SCOPED_TRACE(testing::Message() << datesCase.name << ", seed " << seed);
+      GeneratedHistory history(seed, kCommits, datesCase.dates);
+      ASSERT_EQ(history.shas().size(), kCommits);
+      // Pushed after the references: a root, a middle commit twice, the
+      // newest.
+      const QStringList extra{history.shas()[0], history.shas()[kCommits / 3], history.shas()[kCommits - 1],
+                              history.shas()[kCommits / 3]};
+      const std::shared_ptr<Repository> withoutGraph = Repository::make(history.url(), false, false);
+      const QStringList expected = historyWalk(withoutGraph, extra);
+      const QStringList expectedOfHead = historyWalk(withoutGraph, {}, -1, true);
+      const QStringList expectedWithoutTime =
+          historyWalk(withoutGraph, extra, -1, false, RevWalkOptions::topological());
+      ASSERT_FALSE(expected.isEmpty());
+      for (const GraphCase& graphCase : graphCases) {
+        SCOPED_TRACE(graphCase.name);
+        if (graphCase.graphOf > 0) history.writeGraphOfFirst(graphCase.graphOf);
+        const std::shared_ptr<Repository> repository = Repository::make(history.url(), false);
+        EXPECT_EQ(bool(repository->commitGraph()), graphCase.graphOf > 0);
+        EXPECT_EQ(firstDifference(historyWalk(repository, extra), expected), -1);
+        EXPECT_EQ(firstDifference(historyWalk(repository, extra, 25), expected.mid(0, 25)), -1);
+        EXPECT_EQ(firstDifference(historyWalk(repository, {}, -1, true), expectedOfHead), -1);
+        EXPECT_EQ(firstDifference(historyWalk(repository, extra, -1, false, RevWalkOptions::topological()),
+                                  expectedWithoutTime),
+                  -1);
+      }
+    }
+  }
+}
+
+// The walk keeps libgit2's rules for the walker around it: the end resets
+// the order and the starts, a new order drops a walk in progress, a hidden
+// reference hands the walk to libgit2, and a tag of a tree is no start of
+// a glob.
+TEST(GenerationTopoWalk, KeepsTheWalkersRules) {
+  GeneratedHistory history(7, 60, Dates::increasing);
+  history.writeGraphOfFirst(60);
+  const std::shared_ptr<Repository> repository = Repository::make(history.url(), false);
+  ASSERT_TRUE(repository->commitGraph());
+  history.repo.git({S("tag"), S("tree-tag"), S("main^{tree}")});
+  const QStringList all = historyWalk(Repository::make(history.url(), false, false), {});
+
+  RevWalk walk(repository);
+  auto client = std::make_shared<Consumer>();
+  const auto drain = [&] {
+    QStringList ids;
+    while (std::optional<OID> oid = walk.next(client.get())) ids.append(oid->rawValue());
+    return ids;
+  };
+  walk.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  walk.pushHead();
+  walk.pushGlob(S("refs/heads/*"));
+  walk.pushGlob(S("refs/tags/*"));
+  EXPECT_EQ(firstDifference(drain(), all), -1);
+  // Over: nothing until pushed again, and then in libgit2's reset order.
+  EXPECT_FALSE(walk.next(client.get()));
+  walk.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  walk.pushHead();
+  walk.pushGlob(S("refs/heads/*"));
+  walk.pushGlob(S("refs/tags/*"));
+  ASSERT_TRUE(walk.next(client.get()));
+  // A new order mid-walk starts from nothing.
+  walk.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  EXPECT_FALSE(walk.next(client.get()));
+
+  walk.setSorting(RevWalkOptions::topological() | RevWalkOptions::time(), client);
+  walk.pushReference(S("refs/heads/main"));
+  walk.hideReference(S("refs/heads/main"));
+  EXPECT_TRUE(drain().isEmpty());
+
+  EXPECT_THROW(walk.pushReference(S("refs/tags/tree-tag")), LibGitError);
+}
