@@ -21,10 +21,7 @@ namespace {
 
 std::optional<TreeEntry> entryAt(const QString& path, const std::optional<Tree>& tree, TreeCache& treeCache) {
   if (!tree) return std::nullopt;
-  const QStringList components = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (components.isEmpty()) return std::nullopt;
-  const std::vector<QString> parts(components.cbegin(), components.cend());
-  return treeCache.lookUpEntry(parts, *tree);
+  return treeCache.lookUpEntry(path, *tree);
 }
 
 // None when libgit2 fails (the failure is logged) or makes no diff.
