@@ -3,8 +3,8 @@
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/Shelf.h"
 #include "app/comparison/ShelfPlaceholder.h"
+#include "app/comparison/sidebar/ShelfSidebar.h"
 
-#include <QListWidget>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -16,14 +16,14 @@ ComparisonSplitView::ComparisonSplitView(QWidget* parent)
       m_shelf(new Shelf({}, this)),
       m_sidebar(new QStackedWidget(this)),
       m_placeholder(new ShelfPlaceholder(*m_shelf, m_sidebar)),
-      m_list(new QListWidget(m_sidebar)),
+      m_shelfSidebar(new ShelfSidebar(*m_shelf, m_sidebar)),
       m_content(new ComparisonContentView(this)),
       m_previousEntries(std::make_unique<QList<ShelfEntry>>()) {
   setObjectName(QStringLiteral("FileDiffSplitViewController"));
   m_sidebar->addWidget(m_placeholder);
-  m_sidebar->addWidget(m_list);
+  m_sidebar->addWidget(m_shelfSidebar);
   m_sidebar->setMinimumWidth(kSidebarMinimumWidth);
-  m_list->setAccessibleName(QStringLiteral("ShelfList"));
+  m_shelfSidebar->setAccessibleName(QStringLiteral("ShelfList"));
   addWidget(m_sidebar);
   addWidget(m_content);
   setCollapsible(0, true);
@@ -54,12 +54,8 @@ void ComparisonSplitView::entriesChanged() {
 }
 
 void ComparisonSplitView::showShelf() {
-  m_list->clear();
-  for (const ShelfEntry& entry : m_shelf->entries()) {
-    auto* item = new QListWidgetItem(entry.title(), m_list);
-    item->setToolTip(entry.subtitle());
-  }
-  m_sidebar->setCurrentWidget(m_shelf->entries().isEmpty() ? static_cast<QWidget*>(m_placeholder) : m_list);
+  m_sidebar->setCurrentWidget(m_shelf->entries().isEmpty() ? static_cast<QWidget*>(m_placeholder)
+                                                           : m_shelfSidebar);
 }
 
 }  // namespace vantry::app

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-class QListWidget;
 class QStackedWidget;
 
 namespace vantry::app {
@@ -14,6 +13,7 @@ class ComparisonContentView;
 class Shelf;
 class ShelfEntry;
 class ShelfPlaceholder;
+class ShelfSidebar;
 
 // The comparison window's content: a collapsible sidebar with the shelf
 // (its placeholder while it is empty, else its list of entries) beside the
@@ -34,6 +34,7 @@ class ComparisonSplitView : public QSplitter {
   bool isSidebarCollapsed() const;
   void setSidebarCollapsed(bool collapsed);
   ShelfPlaceholder* shelfPlaceholder() const { return m_placeholder; }
+  ShelfSidebar* shelfSidebar() const { return m_shelfSidebar; }
 
  Q_SIGNALS:
   // After every assignment of the shelf's entries: toolbar items revalidate.
@@ -46,7 +47,7 @@ class ComparisonSplitView : public QSplitter {
   Shelf* m_shelf;
   QStackedWidget* m_sidebar;
   ShelfPlaceholder* m_placeholder;
-  QListWidget* m_list;
+  ShelfSidebar* m_shelfSidebar;
   ComparisonContentView* m_content;
   std::unique_ptr<QList<ShelfEntry>> m_previousEntries;
 };
