@@ -58,9 +58,7 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
   connect(menu, &QMenu::aboutToShow, this, &ComparisonToolbar::validate);
   m_add->setMenu(menu);
   m_add->setPopupMode(QToolButton::InstantPopup);
-  const QIcon plus = Icons::icon(QStringLiteral("plus"));
-  if (plus.isNull()) m_add->setText(QStringLiteral("+"));
-  m_add->setIcon(plus);
+  m_add->setIcon(Icons::icon(QStringLiteral("plus")));
   m_add->setAccessibleName(QStringLiteral("Add Contents"));
   addWidget(m_add);
   connect(m_open, &QAction::triggered, this, [this] { m_controller.addDocuments(std::nullopt); });

@@ -72,7 +72,7 @@ TEST_F(AppearanceTest, SystemColoursFollowTheAppearance) {
 
 TEST(IconsTest, SymbolsComeFromTheThemeOrFromOurOwnPictures) {
   for (const char* symbol : {"arrow.up", "arrow.down", "folder.fill", "chevron.right", "doc.fill",
-                             "arrow.triangle.capsulepath", "arrow.down.doc", "arrow.up.doc"}) {
+                             "arrow.triangle.capsulepath", "arrow.down.doc", "arrow.up.doc", "plus"}) {
     SCOPED_TRACE(symbol);
     EXPECT_FALSE(Icons::isOwn(QString::fromLatin1(symbol)));
     EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).isNull())

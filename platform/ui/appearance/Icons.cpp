@@ -38,6 +38,7 @@ const QHash<QString, QString>& themeNames() {
       {QStringLiteral("rectangle.split.2x1"), QStringLiteral("view-split-left-right")},
       {QStringLiteral("arrow.triangle.capsulepath"), QStringLiteral("media-playlist-repeat")},
       {QStringLiteral("arrow.down.doc"), QStringLiteral("document-import")},
+      {QStringLiteral("plus"), QStringLiteral("list-add")},
       {QStringLiteral("arrow.up.doc"), QStringLiteral("document-export")},
   };
   return names;
