@@ -86,12 +86,21 @@ void DocumentController::pruneRecentComparisons() const {
   QList<QUrl> held;
   for (const std::shared_ptr<Document>& document : documents())
     if (!document->fileUrl().isEmpty()) held.append(document->fileUrl());
-  RecentComparisons::prune(recentDocumentUrls(), held);
+  RecentComparisons::prune(Keel2DocumentController::recentDocumentUrls(), held);
+}
+
+QList<QUrl> DocumentController::recentDocumentUrls() const {
+  pruneRecentComparisons();
+  return Keel2DocumentController::recentDocumentUrls();
+}
+
+void DocumentController::noteNewRecentDocument(Document* document) {
+  // Sessions of git's tools and revision diffs are never recent.
+  if (fileComparison(document)) Keel2DocumentController::noteNewRecentDocument(document);
 }
 
 void DocumentController::finishLaunching() {
   m_haveFinishedLaunching = true;
-  pruneRecentComparisons();
   std::vector<PendingOpen> pending;
   pending.swap(m_pendingOpens);
   for (const PendingOpen& open : pending) openPlainFile(open.url, open.display, open.done);
@@ -119,13 +128,15 @@ void DocumentController::openPlainFile(const QUrl& url, bool display, const Open
 
 void DocumentController::openNewComparison(const QUrl& url, bool display, const OpenCompletion& done) {
   std::shared_ptr<Document> comparison;
+  std::optional<DocumentError> failure;
   try {
     comparison = heldDocument(openUntitledDocument(display));
-  } catch (const DocumentError&) {
+  } catch (const DocumentError& error) {
+    failure = error;
   }
   if (!comparison || !fileComparison(comparison.get())) {
     setRecentlyOpenedFileDiffDocument(nullptr);
-    done(nullptr, false, std::nullopt);
+    done(nullptr, false, failure);
     return;
   }
   joinComparison(comparison, url, display, false, done);

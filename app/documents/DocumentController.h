@@ -52,13 +52,16 @@ class DocumentController : public Keel2DocumentController {
   static void presentError(const platform::ui::DocumentError& error);
 
   bool haveFinishedLaunching() const { return m_haveFinishedLaunching; }
-  // Ends launch: the files that waited for it are opened now, in order,
-  // and the recent comparisons are pruned.
+  // Ends launch: the files that waited for it are opened now, in order.
   void finishLaunching();
 
   // Deletes the kept comparisons that are no longer recent (or are broken
   // or repeated), sparing those an open document holds.
   void pruneRecentComparisons() const;
+  // Every read prunes the kept comparisons first.
+  QList<QUrl> recentDocumentUrls() const override;
+  // Only comparisons are recorded.
+  void noteNewRecentDocument(platform::ui::Document* document) override;
 
   // The comparison that plain files join while the grouping window is open.
   platform::ui::Document* recentlyOpenedFileDiffDocument() const {

@@ -1,7 +1,10 @@
+#include "app/comparison/RecentComparisons.h"
 #include "app/welcome/RecentDocuments.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "tests/App/AppTestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -93,4 +96,24 @@ TEST(WelcomeWindow, ReadsTheListAgainWhenItIsCleared) {
   Q_EMIT fixture.controller->recentDocumentsCleared();
   EXPECT_TRUE(window->recentDocuments().recentDocuments().isEmpty());
   delete window;
+}
+
+TEST(RecentDocuments, OnlyComparisonsAreRecorded) {
+  ControllerFixture fixture;
+  platform::ui::Document session;
+  session.setFileUrl(fixture.file(QStringLiteral("session")));
+  fixture.controller->noteNewRecentDocument(&session);
+  RecordingComparison comparison;
+  comparison.setFileUrl(fixture.file(QStringLiteral("kept.vantry")));
+  fixture.controller->noteNewRecentDocument(&comparison);
+  EXPECT_EQ(fixture.controller->recentDocumentUrls(),
+            QList<QUrl>{fixture.file(QStringLiteral("kept.vantry"))});
+}
+
+TEST(RecentDocuments, ReadingTheListDropsKeptComparisonsThatAreNoLongerOnIt) {
+  ControllerFixture fixture;
+  const QString kept = RecentComparisons::folder() + QStringLiteral("/stale");
+  ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/a.vantry")));
+  fixture.controller->recentDocumentUrls();
+  EXPECT_FALSE(QFileInfo::exists(kept));
 }
