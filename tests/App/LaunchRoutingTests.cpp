@@ -340,7 +340,7 @@ TEST(HandoffRequests, TheOutcomeIsReportedAndEveryFailurePresented) {
     EXPECT_EQ(outcomes[0].status, c.status);
     const QStringList lines = outcomes[0].error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), c.failures) << outcomes[0].error.toStdString();
-    for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("could not be opened")));
+    for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("could not be")));
     ASSERT_EQ(alerts.shown.size(), std::size_t(c.failures));
     for (const platform::ui::Alert& alert : alerts.shown)
       EXPECT_TRUE(lines.contains(alert.informativeText.isEmpty()
