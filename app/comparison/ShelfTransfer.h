@@ -14,6 +14,8 @@ class ComparisonDocument;
 // it offers none, its plain text as a clipping. A link to anything but a
 // local file is never taken as a file (nor fetched).
 QList<ShelfEntry> shelfEntries(const QMimeData& data);
+// The files on this machine that `data` names, in its order.
+QList<QUrl> localFileUrls(const QMimeData& data);
 bool offersShelfEntries(const QMimeData& data);
 
 enum class ComparisonSide { a, b };

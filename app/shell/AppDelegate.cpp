@@ -1,6 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
 #include "GitCore/git/Preferences.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/Shelf.h"
+#include "app/comparison/ShelfTransfer.h"
 #include "app/documents/DocumentController.h"
 #include "app/documents/FileComparison.h"
 #include "app/shell/OpenBatch.h"
@@ -13,6 +16,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -132,6 +137,30 @@ bool AppDelegate::openAsOneComparison(const QList<QUrl>& files) {
   return true;
 }
 
+bool AppDelegate::openPasteboardContent(const QMimeData& data) {
+  if (const QList<QUrl> files = localFileUrls(data); !files.isEmpty()) {
+    openUrls(files);
+    return true;
+  }
+  // Qt answers a link's address as text too; only text that was offered
+  // counts.
+  if (!data.hasFormat(QStringLiteral("text/plain"))) return false;
+  Document* document = nullptr;
+  try {
+    document = m_documents.openUntitledDocument(true);
+  } catch (const DocumentError&) {
+    return false;
+  }
+  auto* comparison = dynamic_cast<ComparisonDocument*>(document);
+  QPointer<Shelf> shelf = comparison ? comparison->shelf() : nullptr;
+  if (!shelf) return false;
+  // The window shows, empty, before its side arrives.
+  QTimer::singleShot(0, shelf, [shelf, text = data.text()] {
+    if (shelf) shelf->setAEntry(ShelfEntry::clipping(text));
+  });
+  return true;
+}
+
 void AppDelegate::openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress) {
   // Each URL opens on its own turn of the event loop, so that one slow open
   // never holds the others inside this call.
@@ -233,7 +262,11 @@ void AppDelegate::installCommandLineToolLink() {
 
 void AppDelegate::showWelcome() {
   const bool made = !m_welcomeWindow;
-  if (made) m_welcomeWindow = new WelcomeWindow(m_documents);
+  if (made) {
+    m_welcomeWindow = new WelcomeWindow(m_documents);
+    m_welcomeWindow->setPasteboardOpener(
+        [this](const QMimeData& data) { return openPasteboardContent(data); });
+  }
   m_welcomeWindow->reloadRecentDocuments();
   if (made) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

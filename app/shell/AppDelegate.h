@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
+
 namespace vantry::app {
 
 class DocumentController;
@@ -54,6 +56,12 @@ class AppDelegate : public QObject {
   // done.
   HandoffReply handleRequest(const HandoffRequest& request,
                              const HandoffListener::OutcomeReport& report = {});
+
+  // What a paste that no document window takes, or a drop on the welcome
+  // window, opens: its local files as if they were handed to the
+  // application, else its text as side A of a new comparison. False when
+  // nothing was taken.
+  bool openPasteboardContent(const QMimeData& data);
 
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }

@@ -10,16 +10,22 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vantry::app {
 
@@ -77,6 +83,7 @@ WelcomeWindow::WelcomeWindow(DocumentController& documents, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(L("welcome.window-title", "Welcome to Vantry"));
   setObjectName(QStringLiteral("WelcomeWindow"));
+  setAcceptDrops(true);
   resize(800, 460);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +250,31 @@ void WelcomeWindow::open(const RecentDocument& document) {
 
 void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) openSelected();
+  if (event->matches(QKeySequence::Paste)) {
+    if (const QMimeData* pasted = QGuiApplication::clipboard()->mimeData()) openPasteboard(*pasted);
+  }
   event->accept();
+}
+
+bool WelcomeWindow::acceptsPasteboard(const QMimeData& offered) {
+  const bool hasFile = std::ranges::any_of(offered.urls(), [](const QUrl& url) { return url.isLocalFile(); });
+  return hasFile || offered.hasFormat(QStringLiteral("text/plain"));
+}
+
+bool WelcomeWindow::openPasteboard(const QMimeData& offered) {
+  return acceptsPasteboard(offered) && m_openPasteboard && m_openPasteboard(offered);
+}
+
+void WelcomeWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData() && acceptsPasteboard(*event->mimeData())) event->acceptProposedAction();
+}
+
+void WelcomeWindow::dropEvent(QDropEvent* event) {
+  if (event->mimeData() && openPasteboard(*event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
 }
 
 void WelcomeWindow::mousePressEvent(QMouseEvent* event) {

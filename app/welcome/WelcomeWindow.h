@@ -6,9 +6,11 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QListWidget;
+class QMimeData;
 class QLabel;
 class QStackedWidget;
 
@@ -34,11 +36,21 @@ class WelcomeWindow : public QWidget {
   void openSelected();
   void open(const RecentDocument& document);
 
+  // Takes what is dropped on the window or pasted into it; answers whether
+  // it was taken.
+  using PasteboardOpener = std::function<bool(const QMimeData&)>;
+  void setPasteboardOpener(PasteboardOpener opener) { m_openPasteboard = std::move(opener); }
+  // Files and text are offered to the opener; anything else is refused.
+  static bool acceptsPasteboard(const QMimeData& offered);
+  bool openPasteboard(const QMimeData& offered);
+
   // "Version " and the application's version; empty without one.
   static QString versionString(const QString& prefix = QStringLiteral("Version "));
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -57,6 +69,7 @@ class WelcomeWindow : public QWidget {
   QStackedWidget* m_listStack = nullptr;
   QListWidget* m_list = nullptr;
   std::optional<QPoint> m_dragOffset;
+  PasteboardOpener m_openPasteboard;
 };
 
 }  // namespace vantry::app
