@@ -18,17 +18,24 @@
 
 namespace vantry {
 
-// Computes commit and stash diffs for every connection of the process, in
-// two phases: cut to the visible lines, then whole. Complete results are
-// cached; a new request of a requester cancels that requester's running
-// computations.
+// Computes commit and stash diffs for every connection of the process and
+// answers each request in up to two parts: the diff cut to the visible
+// lines, then, when that was cut, the whole diff. Both come from one diff,
+// renames found, computed once: the first part is cut from the whole.
+// Complete results are cached; a new request of a requester cancels that
+// requester's running computations.
 //
-// Both phases run on the calling thread and are safe to call from several
+// Requests run on the calling thread and are safe to make from several
 // threads at once.
 class CommitDiffResolver {
  public:
   // The deltas, the populated line count and whether they are complete.
   using Result = std::tuple<std::vector<Delta>, std::int64_t, DiffResolverStatus>;
+  // The first part of an answer, and the whole diff when the first was cut.
+  struct Answer {
+    Result first;
+    std::optional<std::vector<Delta>> whole;
+  };
 
   // What a result is computed from and cached under: two requests share a
   // result only when they agree on all of it.
@@ -50,17 +57,15 @@ class CommitDiffResolver {
 
   static CommitDiffResolver& shared();
 
-  // The first phase: the diff built up to `maxVisibleLineCount` lines,
-  // without rename detection. A stash is never cut. None when the request
-  // fails (logged) or is cancelled: the calling task's token (installed for
-  // the thread) is the request's, and a request whose token is cancelled
-  // starts nothing.
-  std::optional<Result> truncatedDeltas(const QString& repositoryPath, const QString& sha,
-                                        const QUuid& requesterID, bool isStash,
-                                        std::int64_t maxVisibleLineCount, std::int64_t numberOfContextLines);
-  // The second phase: the whole diff, with rename detection.
-  std::optional<Result> fullDeltas(const QString& repositoryPath, const QString& sha,
-                                   const QUuid& requesterID, bool isStash, std::int64_t numberOfContextLines);
+  // The answer to one request; the first part is cut after the delta that
+  // takes the populated lines past `maxVisibleLineCount`. A stash, and a
+  // result from the cache, is never cut. None when the request fails
+  // (logged) or is cancelled: the calling task's token (installed for the
+  // thread) is the request's, and a request whose token is cancelled starts
+  // nothing.
+  std::optional<Answer> deltas(const QString& repositoryPath, const QString& sha, const QUuid& requesterID,
+                               bool isStash, std::int64_t maxVisibleLineCount,
+                               std::int64_t numberOfContextLines);
 
   // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }
@@ -74,14 +79,12 @@ class CommitDiffResolver {
     std::uint64_t serial;
     platform::CancellationToken token;
   };
-  enum class Phase { truncated, full };
 
   CommitDiffResolver();
 
-  std::optional<Result> request(const Key& key, Phase phase, std::int64_t maxVisibleLineCount);
-  std::optional<Result> compute(const Key& key, Phase phase, std::int64_t maxVisibleLineCount,
+  std::optional<Answer> compute(const Key& key, std::int64_t maxVisibleLineCount,
                                 const platform::CancellationToken& token);
-  std::optional<Result> cached(const Key& key);
+  std::optional<Answer> cached(const Key& key);
   void store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount);
 
   CostLimitedCache<Key, Value> m_cache;
