@@ -1,5 +1,6 @@
 #include "Utilities/XPCEncoder.h"
 
+#include "Utilities/ParallelMap.h"
 #include "platform/xpc/WireWriter.h"
 
 #include <QtGlobal>
@@ -726,6 +727,24 @@ xpc::Object XPCEncoder::encode(const EncodableRef& value, CodingPath codingPath)
     if (!encoding->abandoned()) return encoding->finish();
   }
   return encodeContinuing(value, std::move(path));
+}
+
+void XPCEncoder::forEachRunInParallel(std::size_t count, const std::function<void(std::size_t)>& body) {
+  std::vector<std::size_t> indexes(count);
+  for (std::size_t i = 0; i < count; ++i) indexes[i] = i;
+  parallelMap(indexes, [&body](std::size_t index) { body(index); });
+}
+
+std::optional<xpc::Object> XPCEncoder::joinRuns(std::vector<std::optional<xpc::Object>> runs) {
+  std::vector<xpc::Object> arrays;
+  arrays.reserve(runs.size());
+  for (std::optional<xpc::Object>& run : runs) {
+    if (!run) return std::nullopt;
+    arrays.push_back(*std::move(run));
+  }
+  xpc::WireWriter writer;
+  if (!writer.writeJoinedArrays(arrays)) return std::nullopt;
+  return writer.finish();
 }
 
 xpc::Object XPCEncoder::encodeContinuing(const EncodableRef& value, std::shared_ptr<XPCCodingPath> path) {

@@ -46,7 +46,7 @@ std::uint64_t readU64(const std::uint8_t* data) {
 
 // The received bytes of a container that can be written as they are: still
 // unread, and shallow enough at `depth`; else empty.
-inline std::string_view Wire::verbatim(const Object& object, int depth) {
+std::string_view Wire::verbatim(const Object& object, int depth) {
   // Most containers being sent were built here, not received.
   if (!object.m_node || !object.m_node->received) return {};
   const std::string_view bytes = object.m_node->receivedBytes();
@@ -381,14 +381,20 @@ Object Wire::receivedObject(const std::shared_ptr<const ReceivedPayload>& payloa
       return Object(*begin == kString ? Type::string : Type::data,
                     QByteArray(reinterpret_cast<const char*>(begin + 5), static_cast<qsizetype>(length)));
     }
-    default: {
+    default:
       data = skipReceived(*payload, begin);
-      const Type type = *begin == kArray ? Type::array : Type::dictionary;
-      return Object(type, std::make_shared<Object::Node>(type, payload, std::size_t(begin - base),
-                                                         std::size_t(data - base), height));
-    }
+      return receivedContainer(payload, std::size_t(begin - base), std::size_t(data - base), height);
   }
 }
+
+Object Wire::receivedContainer(const std::shared_ptr<const ReceivedPayload>& payload, std::size_t begin,
+                               std::size_t end, int height) {
+  const Type type =
+      std::uint8_t(payload->payload[qsizetype(begin)]) == kArray ? Type::array : Type::dictionary;
+  return Object(type, std::make_shared<Object::Node>(type, payload, begin, end, height));
+}
+
+int Wire::receivedHeight(const Object& object) { return object.m_node ? object.m_node->receivedHeight : 0; }
 
 void Object::Node::materialize() {
   const auto* data = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + receivedBegin;

@@ -142,6 +142,26 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
   u32At(begin + 1, count);
 }
 
+bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
+  std::vector<std::string_view> elements;
+  elements.reserve(arrays.size());
+  std::uint64_t count = 0;
+  int height = 0;
+  for (const Object& array : arrays) {
+    const std::string_view bytes = array.isArray() ? Wire::verbatim(array, 0) : std::string_view();
+    if (bytes.size() < 5) return false;
+    count += readU32(bytes.data() + 1);
+    height = std::max(height, Wire::receivedHeight(array));
+    elements.push_back(bytes.substr(5));
+  }
+  if (count > UINT32_MAX) return false;
+  const std::size_t begin = beginArray();
+  for (const std::string_view bytes : elements) std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+  endArray(begin, static_cast<std::uint32_t>(count));
+  noteDepth(std::max(height, 1));
+  return true;
+}
+
 Object WireWriter::finish() {
   // The object keeps these bytes for as long as it lives, without the
   // room grown for writing (shrinking in place costs no copy).
@@ -151,8 +171,14 @@ Object WireWriter::finish() {
       std::move(m_bytes), std::unordered_map<std::size_t, std::size_t>());
   m_bytes = QByteArray();
   m_size = 0;
+  const int height = m_height;
+  m_height = 0;
+  // A container's end is known here; finding it again would walk it all.
+  const std::uint8_t tag = static_cast<std::uint8_t>(payload->payload[1]);
+  if (tag == 8 || tag == 9)
+    return Wire::receivedContainer(payload, 1, static_cast<std::size_t>(payload->payload.size()), height);
   const auto* cursor = reinterpret_cast<const std::uint8_t*>(payload->payload.constData()) + 1;
-  return Wire::receivedObject(payload, cursor, m_height);
+  return Wire::receivedObject(payload, cursor, height);
 }
 
 }  // namespace xpc

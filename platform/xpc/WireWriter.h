@@ -50,6 +50,11 @@ class WireWriter {
     if (depth > m_height) m_height = depth;
   }
 
+  // One array of the elements of `arrays` in order, for arrays written by
+  // writers of their own (on several threads, say); each must still be in
+  // wire form. False, with nothing written, when one is not.
+  bool writeJoinedArrays(const std::vector<Object>& arrays);
+
   // The object written, which must be exactly one; a container stays in
   // wire form until read.
   Object finish();
