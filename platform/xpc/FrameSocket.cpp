@@ -1,5 +1,6 @@
 #include "platform/xpc/FrameSocket.h"
 
+#include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/Wire.h"
 
 #include <sys/socket.h>
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace xpc {
-
-namespace {
-
-// Payloads are read in steps of this size, so a header that claims a large
-// length costs memory only as its bytes arrive; up to kReserve is set aside
-// at once to spare the copies of growing.
-constexpr std::size_t kReadStep = 8u * 1024u * 1024u;
-constexpr std::size_t kReserve = 64u * 1024u * 1024u;
-
-}  // namespace
 
 FrameSocket::FrameSocket(int descriptor) : m_descriptor(descriptor) {}
 
@@ -110,15 +101,13 @@ std::optional<QByteArray> FrameSocket::readPayload() {
   if (!readExactly(header + 1, Wire::kHeaderLength - 1))
     throw Wire::Error("stream ended inside a frame header");
   const std::size_t length = Wire::payloadLength(header);
+  // Sized once: a buffer grown in steps is moved as it grows, which breaks
+  // up its huge pages. The buffer is left uninitialised, and memory comes
+  // only with the pages that arriving bytes are written to, so a header
+  // that claims a large length still costs only what really arrives.
   QByteArray payload;
-  payload.reserve(static_cast<qsizetype>(std::min(length, kReserve)));
-  std::size_t have = 0;
-  while (have < length) {
-    const std::size_t step = std::min(kReadStep, length - have);
-    payload.resize(static_cast<qsizetype>(have + step));
-    if (!readExactly(payload.data() + have, step)) throw Wire::Error("stream ended inside a frame");
-    have += step;
-  }
+  resizeFrameBuffer(payload, static_cast<qsizetype>(length));
+  if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
   return payload;
 }
 

@@ -27,8 +27,9 @@ class FrameSocket {
 
   // Blocks for the next frame's payload; none at the end of the stream
   // (peer gone or socket shut). Throws Wire::Error for a frame header above
-  // the maximum or a stream that ends inside a frame. The buffer grows with
-  // the bytes that really arrive, not with the length a header claims.
+  // the maximum or a stream that ends inside a frame. Memory is taken as
+  // bytes really arrive, not for the length a header claims: the buffer is
+  // sized at once but left untouched until written.
   std::optional<QByteArray> readPayload();
 
   // Ends both directions: a blocked reader returns, the peer sees the end.

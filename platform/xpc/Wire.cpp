@@ -1,5 +1,6 @@
 #include "platform/xpc/Wire.h"
 
+#include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
 
 #include <algorithm>
@@ -549,7 +550,8 @@ class Reader {
 QByteArray Wire::encodeFrame(const Object& object) {
   const std::uint64_t payload = 1 + encodedSize(object, 0);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  QByteArray frame(static_cast<qsizetype>(kHeaderLength + payload), Qt::Uninitialized);
+  QByteArray frame;
+  resizeFrameBuffer(frame, static_cast<qsizetype>(kHeaderLength + payload));
   Writer writer(frame.data());
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);
@@ -561,8 +563,8 @@ Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
   std::uint64_t passedOn = 0;
   const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  Frame frame{
-      object, QByteArray(static_cast<qsizetype>(kHeaderLength + payload - passedOn), Qt::Uninitialized), {}};
+  Frame frame{object, QByteArray(), {}};
+  resizeFrameBuffer(frame.bytes, static_cast<qsizetype>(kHeaderLength + payload - passedOn));
   Writer writer(frame.bytes.data(), &frame.pieces);
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);

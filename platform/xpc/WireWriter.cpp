@@ -1,5 +1,6 @@
 #include "platform/xpc/WireWriter.h"
 
+#include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
 #include "platform/xpc/Wire.h"
 
@@ -30,7 +31,7 @@ char* WireWriter::grow(std::size_t count) {
   if (needed > static_cast<std::size_t>(m_bytes.size())) {
     std::size_t capacity = std::max<std::size_t>(kInitialCapacity, static_cast<std::size_t>(m_bytes.size()));
     while (capacity < needed) capacity *= 2;
-    m_bytes.resize(static_cast<qsizetype>(capacity));
+    resizeFrameBuffer(m_bytes, static_cast<qsizetype>(capacity));
   }
   char* out = m_bytes.data() + m_size;
   m_size = needed;

@@ -6,8 +6,11 @@
 #include <QByteArrayList>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <limits>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -219,4 +222,30 @@ TEST(XpcWire, PassedOnContainersAreSentFromWhereTheyAre) {
   ASSERT_TRUE(written.get());
   ASSERT_TRUE(payload);
   EXPECT_EQ(*payload, payloadOf(message));
+}
+
+// A header that claims the largest frame takes memory only for the bytes
+// that really come before the stream ends.
+TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
+  // The peak resident size in KiB, since the last reset.
+  const auto peakKiB = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0L;
+  };
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  QByteArray start(4, '\0');
+  for (int i = 0; i < 4; ++i) start[i] = char(Wire::kMaxFrameLength >> (8 * i));
+  start += QByteArray(1000, 'x');
+  ASSERT_TRUE(writer.writeFrame(start));
+  writer.shutdown();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = peakKiB();
+  EXPECT_THROW(reader.readPayload(), Wire::Error);
+  EXPECT_LT(peakKiB() - before, 64L * 1024);
 }
