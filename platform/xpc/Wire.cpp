@@ -2,6 +2,7 @@
 
 #include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
+#include "platform/xpc/WireFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,36 +13,13 @@
 
 namespace xpc {
 
-namespace {
+using namespace wire;
 
-enum Tag : std::uint8_t {
-  kNull = 0,
-  kFalse = 1,
-  kTrue = 2,
-  kInt64 = 3,
-  kUInt64 = 4,
-  kDouble = 5,
-  kString = 6,
-  kData = 7,
-  kArray = 8,
-  kDictionary = 9,
-};
+namespace {
 
 // Received containers this large are sent from where they are rather than
 // copied into the frame.
 constexpr std::size_t kPassedOnLength = 64 * 1024;
-
-std::uint32_t readU32(const std::uint8_t* data) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t(data[i]) << (8 * i);
-  return value;
-}
-
-std::uint64_t readU64(const std::uint8_t* data) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= std::uint64_t(data[i]) << (8 * i);
-  return value;
-}
 
 }  // namespace
 
@@ -104,10 +82,12 @@ class Wire::Writer {
 
   void byte(std::uint8_t value) { *m_out++ = static_cast<char>(value); }
   void u32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    writeU32(m_out, value);
+    m_out += 4;
   }
   void u64(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    writeU64(m_out, value);
+    m_out += 8;
   }
   void raw(std::string_view bytes) {
     std::memcpy(m_out, bytes.data(), bytes.size());
@@ -434,15 +414,13 @@ class Reader {
   }
   std::uint32_t u32() {
     need(4);
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= std::uint32_t(m_data[i]) << (8 * i);
+    const std::uint32_t value = readU32(m_data);
     m_data += 4;
     return value;
   }
   std::uint64_t u64() {
     need(8);
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= std::uint64_t(m_data[i]) << (8 * i);
+    const std::uint64_t value = readU64(m_data);
     m_data += 8;
     return value;
   }
@@ -592,9 +570,7 @@ Object Wire::decodePayload(const QByteArray& payload) {
 }
 
 std::uint32_t Wire::payloadLength(const char header[kHeaderLength]) {
-  std::uint32_t length = 0;
-  for (int i = 0; i < kHeaderLength; ++i)
-    length |= std::uint32_t(static_cast<std::uint8_t>(header[i])) << (8 * i);
+  const std::uint32_t length = readU32(header);
   if (length > kMaxFrameLength) throw Error("frame too long");
   return length;
 }

@@ -3,6 +3,7 @@
 #include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
 #include "platform/xpc/Wire.h"
+#include "platform/xpc/WireFormat.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,16 +12,12 @@
 
 namespace xpc {
 
+using namespace wire;
+
 namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
 constexpr std::size_t kInsertionSortLength = 16;
-
-std::uint32_t readU32(const char* data) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<std::uint8_t>(data[i])) << (8 * i);
-  return value;
-}
 
 }  // namespace
 
@@ -38,35 +35,37 @@ char* WireWriter::grow(std::size_t count) {
   return out;
 }
 
-void WireWriter::u32At(std::size_t offset, std::uint32_t value) {
-  char* out = m_bytes.data() + offset;
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
-}
+void WireWriter::u32At(std::size_t offset, std::uint32_t value) { writeU32(m_bytes.data() + offset, value); }
 
-void WireWriter::u64(std::uint64_t value) {
-  char* out = grow(8);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(value >> (8 * i));
-}
+void WireWriter::u64(std::uint64_t value) { writeU64(grow(8), value); }
+
+void WireWriter::writeNull() { byte(kNull); }
+
+void WireWriter::writeBool(bool value) { byte(value ? kTrue : kFalse); }
 
 void WireWriter::writeInt64(std::int64_t value) {
-  byte(3);
+  byte(kInt64);
   u64(static_cast<std::uint64_t>(value));
 }
 
 void WireWriter::writeUInt64(std::uint64_t value) {
-  byte(4);
+  byte(kUInt64);
   u64(value);
 }
 
 void WireWriter::writeDouble(double value) {
-  byte(5);
+  byte(kDouble);
   u64(std::bit_cast<std::uint64_t>(value));
 }
 
 void WireWriter::writeString(const QString& text) {
-  byte(6);
+  byte(kString);
   writeText(text);
 }
+
+std::size_t WireWriter::beginArray() { return beginContainer(kArray); }
+
+std::size_t WireWriter::beginDictionary() { return beginContainer(kDictionary); }
 
 void WireWriter::writeKey(const QString& key) { writeText(key); }
 
@@ -176,7 +175,7 @@ Object WireWriter::finish() {
   m_height = 0;
   // A container's end is known here; finding it again would walk it all.
   const std::uint8_t tag = static_cast<std::uint8_t>(payload->payload[1]);
-  if (tag == 8 || tag == 9)
+  if (tag == kArray || tag == kDictionary)
     return Wire::receivedContainer(payload, 1, static_cast<std::size_t>(payload->payload.size()), height);
   const auto* cursor = reinterpret_cast<const std::uint8_t*>(payload->payload.constData()) + 1;
   return Wire::receivedObject(payload, cursor, height);
