@@ -15,6 +15,15 @@
 
 namespace xpc {
 
+namespace {
+
+// Payloads this large are read into the previous one's buffer when they
+// can; up to the largest, which the socket keeps while it waits.
+constexpr std::size_t kSpareLength = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxSpareLength = 128u * 1024u * 1024u;
+
+}  // namespace
+
 FrameSocket::FrameSocket(int descriptor) : m_descriptor(descriptor) {}
 
 FrameSocket::~FrameSocket() {
@@ -106,8 +115,14 @@ std::optional<QByteArray> FrameSocket::readPayload() {
   // only with the pages that arriving bytes are written to, so a header
   // that claims a large length still costs only what really arrives.
   QByteArray payload;
+  // A buffer of about the size, that nothing holds any more, already has
+  // its pages: filling fresh ones costs more than the copy itself.
+  const auto capacity = static_cast<std::size_t>(m_spare.capacity());
+  if (m_spare.isDetached() && capacity >= length && capacity <= 2 * length) payload = std::move(m_spare);
+  m_spare = QByteArray();
   resizeFrameBuffer(payload, static_cast<qsizetype>(length));
   if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
+  if (length >= kSpareLength && length <= kMaxSpareLength) m_spare = payload;
   return payload;
 }
 

@@ -49,6 +49,9 @@ class FrameSocket {
   bool readExactly(char* out, std::size_t length);
 
   int m_descriptor;
+  // The last large payload read, shared with its reader; the next payload
+  // is read into it once the reader has let go (reading side only).
+  QByteArray m_spare;
 };
 
 }  // namespace xpc

@@ -249,3 +249,43 @@ TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
   EXPECT_THROW(reader.readPayload(), Wire::Error);
   EXPECT_LT(peakKiB() - before, 64L * 1024);
 }
+
+// Large payloads may be read into the buffer of an earlier one: each keeps
+// the bytes that came for it, whatever was held or released before.
+TEST(XpcWire, LargePayloadsReadInTurnKeepTheirOwnBytes) {
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  const auto frame = [](qsizetype size, char fill) {
+    QByteArray bytes(4 + size, fill);
+    for (int i = 0; i < 4; ++i) bytes[i] = char(std::uint32_t(size) >> (8 * i));
+    return bytes;
+  };
+  const qsizetype large = 6 * 1024 * 1024;
+  struct Case {
+    const char* name;
+    qsizetype size;
+    char fill;
+    bool keep;  // the payload is still held when the next is read
+  };
+  const std::vector<Case> cases = {
+      {"large, kept", large, 'a', true},
+      {"large, while the first is held", large, 'b', false},
+      {"large, into a released buffer", large, 'c', false},
+      {"somewhat smaller", large * 3 / 4, 'd', false},
+      {"much smaller", 1000, 'e', false},
+      {"larger than any before", 2 * large, 'f', false},
+  };
+  std::vector<QByteArray> kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = std::async(std::launch::async, [&] { return writer.writeFrame(frame(c.size, c.fill)); });
+    std::optional<QByteArray> payload = reader.readPayload();
+    ASSERT_TRUE(written.get());
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(*payload, QByteArray(c.size, c.fill));
+    if (c.keep) kept.push_back(*payload);
+  }
+  EXPECT_EQ(kept.front(), QByteArray(large, 'a'));
+}
