@@ -43,8 +43,12 @@ void CommitDiffHelper::run(const std::weak_ptr<CommitDiffHelper>& weakSelf, cons
   if (!answer || token.isCancelled()) return;
   const auto& [deltas, lineCount, status] = answer->first;
   if (!reply(weakSelf, request, deltas, lineCount, status, token)) return;
-  if (token.isCancelled() || !answer->whole) return;
-  reply(weakSelf, request, *answer->whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
+  if (token.isCancelled() || !answer->cutFrom) return;
+  const std::optional<std::vector<Delta>> whole =
+      CommitDiffResolver::shared().whole(request.repositoryPath, request.sha, request.requesterID,
+                                         request.isStash, request.numberOfContextLines, answer->cutFrom);
+  if (!whole || token.isCancelled()) return;
+  reply(weakSelf, request, *whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
 }
 
 bool CommitDiffHelper::reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,

@@ -71,14 +71,9 @@ CommitDiffResolver& CommitDiffResolver::shared() {
 
 CommitDiffResolver::CommitDiffResolver() : m_cache(kCacheTotalCostLimit, kCacheCountLimit) {}
 
-std::optional<CommitDiffResolver::Answer> CommitDiffResolver::deltas(const QString& repositoryPath,
-                                                                     const QString& sha,
-                                                                     const QUuid& requesterID, bool isStash,
-                                                                     std::int64_t maxVisibleLineCount,
-                                                                     std::int64_t numberOfContextLines) {
-  const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
-  if (std::optional<Answer> hit = cached(key)) return hit;
-
+template <class Compute>
+auto CommitDiffResolver::tracked(const Key& key, const Compute& compute)
+    -> decltype(compute(platform::CancellationToken())) {
   Task task{0, platform::CancellationToken()};
   {
     std::lock_guard lock(m_mutex);
@@ -93,19 +88,32 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::deltas(const QStri
     task.serial = m_nextTask++;
     m_keyToTask.insert(key, task);
   }
-  std::optional<Answer> answer = compute(key, maxVisibleLineCount, task.token);
+  auto result = [&] {
+    // The diff layer tests the calling task's token while it loads patches.
+    const platform::CancellationToken::Scope cancellation(task.token);
+    return compute(task.token);
+  }();
   {
     std::lock_guard lock(m_mutex);
     const auto entry = m_keyToTask.constFind(key);
     if (entry != m_keyToTask.constEnd() && entry->serial == task.serial) m_keyToTask.erase(entry);
   }
-  return answer;
+  return result;
 }
 
-std::optional<CommitDiffResolver::Answer> CommitDiffResolver::compute(
+std::optional<CommitDiffResolver::Answer> CommitDiffResolver::deltas(const QString& repositoryPath,
+                                                                     const QString& sha,
+                                                                     const QUuid& requesterID, bool isStash,
+                                                                     std::int64_t maxVisibleLineCount,
+                                                                     std::int64_t numberOfContextLines) {
+  const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
+  if (std::optional<Answer> hit = cached(key)) return hit;
+  return tracked(
+      key, [&](const platform::CancellationToken& token) { return first(key, maxVisibleLineCount, token); });
+}
+
+std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
     const Key& key, std::int64_t maxVisibleLineCount, const platform::CancellationToken& token) {
-  // The diff layer tests the calling task's token while it loads patches.
-  const platform::CancellationToken::Scope cancellation(token);
   if (std::optional<Answer> hit = cached(key)) return hit;
 
   std::shared_ptr<Repository> repository;
@@ -116,36 +124,49 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::compute(
     std::vector<Delta> deltas = diff->deltas();
     if (token.isCancelled()) return std::nullopt;
     store(key, deltas, kStashLineCount);
-    return Answer{Result{std::move(deltas), 0, DiffResolverStatus::full}, std::nullopt};
+    return Answer{Result{std::move(deltas), 0, DiffResolverStatus::full}, nullptr};
   }
 
   std::optional<Diff::LoadResult> loaded;
   try {
-    loaded = diff->fullerDeltas(repository);
+    loaded = diff->truncatedDeltas(maxVisibleLineCount, repository);
   } catch (const std::exception& error) {
     logFailure(key, RequestRepository::describe(error));
     return std::nullopt;
   }
   if (!loaded || token.isCancelled()) return std::nullopt;
-  auto& [deltas, lineCount, status] = *loaded;
-  store(key, deltas, lineCount);
-  // The diff's own cut load would give the same first part: it loads the
-  // same patches in the same order under the same line budget.
-  std::int64_t populated = 0;
-  for (std::size_t index = 0; index < deltas.size(); ++index) {
-    populated += deltas[index].lineCount();
-    if (populated > maxVisibleLineCount) {
-      std::vector<Delta> first(deltas.begin(), deltas.begin() + std::ptrdiff_t(index + 1));
-      return Answer{Result{std::move(first), populated, DiffResolverStatus::visibleLines}, std::move(deltas)};
-    }
+  const auto& [deltas, lineCount, status] = *loaded;
+  if (status == DiffResolverStatus::full) {
+    store(key, deltas, lineCount);
+    return Answer{std::move(*loaded), nullptr};
   }
-  return Answer{Result{std::move(deltas), lineCount, DiffResolverStatus::full}, std::nullopt};
+  return Answer{std::move(*loaded), diff};
+}
+
+std::optional<std::vector<Delta>> CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha,
+                                                            const QUuid& requesterID, bool isStash,
+                                                            std::int64_t numberOfContextLines,
+                                                            const std::shared_ptr<Diff>& cutFrom) {
+  const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
+  return tracked(key, [&](const platform::CancellationToken& token) -> std::optional<std::vector<Delta>> {
+    std::optional<Diff::LoadResult> loaded;
+    try {
+      loaded = cutFrom->fullerDeltas(cutFrom->repository());
+    } catch (const std::exception& error) {
+      logFailure(key, RequestRepository::describe(error));
+      return std::nullopt;
+    }
+    if (!loaded || token.isCancelled()) return std::nullopt;
+    auto& [deltas, lineCount, status] = *loaded;
+    store(key, deltas, lineCount);
+    return std::move(deltas);
+  });
 }
 
 std::optional<CommitDiffResolver::Answer> CommitDiffResolver::cached(const Key& key) {
   std::optional<Value> value = m_cache.value(key);
   if (!value) return std::nullopt;
-  return Answer{Result{std::move(value->diff), value->lineCount, DiffResolverStatus::full}, std::nullopt};
+  return Answer{Result{std::move(value->diff), value->lineCount, DiffResolverStatus::full}, nullptr};
 }
 
 void CommitDiffResolver::store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount) {
