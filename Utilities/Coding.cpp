@@ -1,10 +1,12 @@
 #include "Utilities/Coding.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vantry {
 
@@ -28,6 +30,19 @@ std::string describe(const QString& head, const CodingErrorContext& context) {
 }
 
 }  // namespace
+
+QString CodingKey::sharedText(const char* utf8) {
+  // A coder of arbitrary keys should not grow this without end.
+  constexpr qsizetype kMaxKnown = 4096;
+  thread_local QHash<QByteArray, QString> known;
+  const QByteArray bytes = QByteArray::fromRawData(utf8, qsizetype(std::strlen(utf8)));
+  if (const auto found = known.constFind(bytes); found != known.constEnd()) return *found;
+  if (known.size() >= kMaxKnown) known.clear();
+  QString text = QString::fromUtf8(bytes);
+  // The key is copied: the caller's bytes need not outlive the call.
+  known.insert(QByteArray(bytes.constData(), bytes.size()), text);
+  return text;
+}
 
 QString CodingKey::description() const {
   const QString integer = intValue ? QString::number(*intValue) : QStringLiteral("nil");

@@ -88,7 +88,9 @@ struct CodingKey {
 
   CodingKey(QString text) : stringValue(std::move(text)) {}
   CodingKey(QLatin1String text) : stringValue(text) {}
-  CodingKey(const char* utf8) : stringValue(QString::fromUtf8(utf8)) {}
+  // Field names are a program's few literals, turned into keys for every
+  // value coded: the text of each is made once per thread and shared.
+  CodingKey(const char* utf8) : stringValue(sharedText(utf8)) {}
   CodingKey(qint64 integer, QString text) : stringValue(std::move(text)), intValue(integer) {}
   // A key for a position: the integer and its decimal rendering.
   static CodingKey fromInt(qint64 integer) { return CodingKey(integer, QString::number(integer)); }
@@ -98,6 +100,9 @@ struct CodingKey {
   QString description() const;
 
   friend bool operator==(const CodingKey&, const CodingKey&) = default;
+
+ private:
+  static QString sharedText(const char* utf8);
 };
 
 // The keys from the top-level value down to the value in hand.

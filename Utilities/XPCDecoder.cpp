@@ -1,5 +1,6 @@
 #include "Utilities/XPCDecoder.h"
 
+#include "Utilities/XPCCodingKeys.h"
 #include "Utilities/XPCEncoder.h"
 #include "platform/xpc/WireValue.h"
 
@@ -13,53 +14,6 @@
 namespace vantry {
 
 namespace {
-
-class PathKey {
- public:
-  PathKey(XPCCodingPath& path, const CodingKey& key) : m_path(path) { m_path.push(key); }
-  PathKey(XPCCodingPath& path, qint64 position) : m_path(path) { m_path.pushPosition(position); }
-  PathKey(XPCDecoder& decoder, const CodingKey& key) : PathKey(decoder.sharedPath(), key) {}
-  PathKey(XPCDecoder& decoder, qint64 position) : PathKey(decoder.sharedPath(), position) {}
-  ~PathKey() { m_path.pop(); }
-  PathKey(const PathKey&) = delete;
-  PathKey& operator=(const PathKey&) = delete;
-
- private:
-  XPCCodingPath& m_path;
-};
-
-// The UTF-8 bytes of a key, to look it up: every field read looks one up,
-// and the usual short ASCII key needs no allocation, being widened into a
-// buffer here. Not copyable: the bytes may refer to that buffer.
-class LookupKey {
- public:
-  explicit LookupKey(const QString& text) {
-    const qsizetype length = text.size();
-    if (length <= kBufferLength && isAscii(text)) {
-      for (qsizetype i = 0; i < length; ++i) m_buffer[i] = static_cast<char>(text[i].unicode());
-      m_bytes = QByteArray::fromRawData(m_buffer, length);
-    } else {
-      m_bytes = text.toUtf8();
-    }
-  }
-  LookupKey(const LookupKey&) = delete;
-  LookupKey& operator=(const LookupKey&) = delete;
-
-  const QByteArray& bytes() const { return m_bytes; }
-
- private:
-  static constexpr qsizetype kBufferLength = 64;
-
-  static bool isAscii(const QString& text) {
-    for (const QChar c : text) {
-      if (c.unicode() >= 0x80) return false;
-    }
-    return true;
-  }
-
-  char m_buffer[kBufferLength];
-  QByteArray m_bytes;
-};
 
 const QString& typeMismatchText() {
   static const QString text = QStringLiteral("Type mismatch.");
@@ -169,52 +123,52 @@ class XPCKeyedDecodingContainer final : public KeyedDecodingContainer {
   }
 
   bool contains(const CodingKey& key) const override {
-    return m_underlyingMessage.dictionaryValue(LookupKey(key.stringValue).bytes()).has_value();
+    return m_underlyingMessage.dictionaryValue(XPCKeyText(key.stringValue).bytes()).has_value();
   }
 
   bool decodeNil(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return vantry::decodeNil(getXPCObject(key));
   }
   bool decodeBool(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return vantry::decodeBool(getXPCObject(key), m_decoder->sharedPath());
   }
   qint64 decodeSigned(PrimitiveType type, const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return decodeSignedInteger(getXPCObject(key), type, m_decoder->sharedPath());
   }
   quint64 decodeUnsigned(PrimitiveType type, const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return decodeUnsignedInteger(getXPCObject(key), type, m_decoder->sharedPath());
   }
   float decodeFloat(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return static_cast<float>(
         decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float32, m_decoder->sharedPath()));
   }
   double decodeDouble(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return decodeFloatingPointNumber(getXPCObject(key), PrimitiveType::float64, m_decoder->sharedPath());
   }
   QString decodeString(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return vantry::decodeString(getXPCObject(key), m_decoder->sharedPath());
   }
   void decodeValue(const CodingKey& key, const DecodeFunction& read) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     auto nested = std::make_shared<XPCDecoder>(getXPCObject(key), m_decoder->sharedPathHandle());
     read(*nested);
   }
 
   std::unique_ptr<KeyedDecodingContainer> nestedContainer(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return std::make_unique<XPCKeyedDecodingContainer>(m_decoder, getXPCObject(key));
   }
   std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
   std::shared_ptr<Decoder> superDecoder() override { return superDecoder(XPCCodingKey::super()); }
   std::shared_ptr<Decoder> superDecoder(const CodingKey& key) override {
-    PathKey scope(*m_decoder, key);
+    XPCPathKey scope(*m_decoder, key);
     return std::make_shared<XPCDecoder>(getXPCObject(key), m_decoder->codingPath());
   }
 
@@ -222,7 +176,7 @@ class XPCKeyedDecodingContainer final : public KeyedDecodingContainer {
   // The entry under the key; the caller has added the key to the path.
   xpc::Object getXPCObject(const CodingKey& key) const {
     std::optional<xpc::Object> value =
-        m_underlyingMessage.dictionaryValue(LookupKey(key.stringValue).bytes());
+        m_underlyingMessage.dictionaryValue(XPCKeyText(key.stringValue).bytes());
     if (!value) {
       throw DecodingError::keyNotFound(
           key, {m_decoder->codingPath(), QStringLiteral("Could not find key ") + key.stringValue, nullptr});
@@ -244,7 +198,7 @@ class XPCUnkeyedDecodingContainer final : public UnkeyedDecodingContainer {
     if (isAtEnd()) {
       throw dataCorrupted(m_decoder->codingPath(), QStringLiteral("Reached end of unkeyed container."));
     }
-    PathKey scope(*m_decoder, m_currentIndex);
+    XPCPathKey scope(*m_decoder, m_currentIndex);
     const xpc::Object element = *m_underlyingMessage.arrayValue(static_cast<std::size_t>(m_currentIndex));
     auto [value, consumed] = reader(element, m_decoder->sharedPath());
     if (consumed) ++m_currentIndex;
@@ -337,7 +291,7 @@ class XPCUnkeyedDecodingContainer final : public UnkeyedDecodingContainer {
 
 std::unique_ptr<UnkeyedDecodingContainer> XPCKeyedDecodingContainer::nestedUnkeyedContainer(
     const CodingKey& key) {
-  PathKey scope(*m_decoder, key);
+  XPCPathKey scope(*m_decoder, key);
   const xpc::Object entry = getXPCObject(key);
   if (!entry.isArray()) throw dataCorrupted(m_decoder->codingPath(), notAnArrayText());
   return std::make_unique<XPCUnkeyedDecodingContainer>(m_decoder, entry);
@@ -470,47 +424,47 @@ class WireKeyedContainer final : public KeyedDecodingContainer {
   bool contains(const CodingKey& key) const override { return find(key) != nullptr; }
 
   bool decodeNil(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return value(key).type() == xpc::Type::null;
   }
   bool decodeBool(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return wireBool(value(key), m_decoding->path);
   }
   qint64 decodeSigned(PrimitiveType type, const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return wireSigned(value(key), type, m_decoding->path);
   }
   quint64 decodeUnsigned(PrimitiveType type, const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return wireUnsigned(value(key), type, m_decoding->path);
   }
   float decodeFloat(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return static_cast<float>(wireDouble(value(key), PrimitiveType::float32, m_decoding->path));
   }
   double decodeDouble(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return wireDouble(value(key), PrimitiveType::float64, m_decoding->path);
   }
   QString decodeString(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return wireString(value(key), m_decoding->path);
   }
   void decodeValue(const CodingKey& key, const DecodeFunction& read) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     WireValueDecoder nested(m_decoding, value(key));
     read(nested);
   }
 
   std::unique_ptr<KeyedDecodingContainer> nestedContainer(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return std::make_unique<WireKeyedContainer>(m_decoding, value(key));
   }
   std::unique_ptr<UnkeyedDecodingContainer> nestedUnkeyedContainer(const CodingKey& key) override;
   std::shared_ptr<Decoder> superDecoder() override { return superDecoder(XPCCodingKey::super()); }
   std::shared_ptr<Decoder> superDecoder(const CodingKey& key) override {
-    PathKey scope(m_decoding->path, key);
+    XPCPathKey scope(m_decoding->path, key);
     return std::make_shared<XPCDecoder>(value(key).object(), m_decoding->path.path());
   }
 
@@ -521,7 +475,7 @@ class WireKeyedContainer final : public KeyedDecodingContainer {
   };
 
   const WireValue* find(const CodingKey& key) const {
-    const LookupKey lookup(key.stringValue);
+    const XPCKeyText lookup(key.stringValue);
     const QByteArray& bytes = lookup.bytes();
     const qsizetype nul = bytes.indexOf('\0');
     const std::string_view wanted(bytes.constData(), static_cast<std::size_t>(nul < 0 ? bytes.size() : nul));
@@ -558,7 +512,7 @@ class WireUnkeyedContainer final : public UnkeyedDecodingContainer {
     if (isAtEnd()) {
       throw dataCorrupted(m_decoding->path.path(), QStringLiteral("Reached end of unkeyed container."));
     }
-    PathKey scope(m_decoding->path, m_index);
+    XPCPathKey scope(m_decoding->path, m_index);
     auto [value, consumed] = reader(m_current, m_decoding->path);
     if (consumed) {
       ++m_index;
@@ -642,7 +596,7 @@ class WireUnkeyedContainer final : public UnkeyedDecodingContainer {
 };
 
 std::unique_ptr<UnkeyedDecodingContainer> WireKeyedContainer::nestedUnkeyedContainer(const CodingKey& key) {
-  PathKey scope(m_decoding->path, key);
+  XPCPathKey scope(m_decoding->path, key);
   const WireValue entry = value(key);
   if (entry.type() != xpc::Type::array) throw dataCorrupted(m_decoding->path.path(), notAnArrayText());
   return std::make_unique<WireUnkeyedContainer>(m_decoding, entry);

@@ -1,5 +1,7 @@
 #include "Utilities/XPCEncoder.h"
 
+#include "Utilities/ParallelMap.h"
+#include "Utilities/XPCCodingKeys.h"
 #include "platform/xpc/WireWriter.h"
 
 #include <QtGlobal>
@@ -12,50 +14,25 @@ namespace vantry {
 
 namespace {
 
-// Adds a key to the shared coding path for the length of one operation,
-// failure included.
-class PathKey {
- public:
-  PathKey(XPCCodingPath& path, const CodingKey& key) : m_path(path) { m_path.push(key); }
-  PathKey(XPCCodingPath& path, qint64 position) : m_path(path) { m_path.pushPosition(position); }
-  PathKey(XPCEncoder& encoder, const CodingKey& key) : PathKey(encoder.sharedPath(), key) {}
-  PathKey(XPCEncoder& encoder, qint64 position) : PathKey(encoder.sharedPath(), position) {}
-  ~PathKey() { m_path.pop(); }
-  PathKey(const PathKey&) = delete;
-  PathKey& operator=(const PathKey&) = delete;
-
- private:
-  XPCCodingPath& m_path;
-};
-
 // The UTF-8 bytes of a key. Records write the same few keys over and over,
-// so the bytes of each text are made once and shared; the usual short ASCII
-// key is looked up without an allocation.
+// so the bytes of each text are made once and shared.
 class KeyBytes {
  public:
   QByteArray operator()(const QString& text) {
-    const qsizetype length = text.size();
-    char buffer[kBufferLength];
-    bool ascii = length <= kBufferLength;
-    for (qsizetype i = 0; ascii && i < length; ++i) {
-      const char16_t c = text[i].unicode();
-      if (c >= 0x80) ascii = false;
-      buffer[i] = static_cast<char>(c);
-    }
-    if (!ascii) return text.toUtf8();
-    const std::string_view view(buffer, static_cast<std::size_t>(length));
+    const XPCKeyText narrowed(text);
+    if (!narrowed.inBuffer()) return narrowed.bytes();
+    const std::string_view view(narrowed.bytes().constData(), static_cast<std::size_t>(text.size()));
     const auto known = m_known.find(view);
     if (known != m_known.end()) return known->second;
     // Keys are a program's few field names; a coder of arbitrary keys
     // should not grow this without end.
     if (m_known.size() >= kMaxKnown) m_known.clear();
-    QByteArray bytes(buffer, length);
-    const std::string_view stored(bytes.constData(), static_cast<std::size_t>(length));
+    QByteArray bytes(view.data(), static_cast<qsizetype>(view.size()));
+    const std::string_view stored(bytes.constData(), view.size());
     return m_known.emplace(stored, std::move(bytes)).first->second;
   }
 
  private:
-  static constexpr qsizetype kBufferLength = 64;
   static constexpr std::size_t kMaxKnown = 4096;
   // Views into the mapped bytes, which never move (implicitly shared data).
   std::unordered_map<std::string_view, QByteArray> m_known;
@@ -107,7 +84,7 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
 
   void encodeNil(const CodingKey& key) override { store(key, xpc::Object::createNull()); }
   void encodeBool(bool value, const CodingKey& key) override {
-    PathKey scope(*m_encoder, key);
+    XPCPathKey scope(*m_encoder, key);
     m_underlyingMessage.dictionarySetBool(keyBytes(key), value);
   }
   void encodeSigned(qint64 value, PrimitiveType, const CodingKey& key) override {
@@ -122,12 +99,12 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
     store(key, XPCEncodingHelpers::encodeString(value));
   }
   void encodeValue(const EncodableRef& value, const CodingKey& key) override {
-    PathKey scope(*m_encoder, key);
+    XPCPathKey scope(*m_encoder, key);
     m_underlyingMessage.dictionarySetValue(keyBytes(key), encodeNested(value, *m_encoder));
   }
 
   std::unique_ptr<KeyedEncodingContainer> nestedContainer(const CodingKey& key) override {
-    PathKey scope(*m_encoder, key);
+    XPCPathKey scope(*m_encoder, key);
     xpc::Object dictionary = xpc::Object::createDictionary();
     m_underlyingMessage.dictionarySetValue(keyBytes(key), dictionary);
     return std::make_unique<XPCKeyedEncodingContainer>(m_encoder, dictionary);
@@ -138,7 +115,7 @@ class XPCKeyedEncodingContainer final : public KeyedEncodingContainer {
 
  private:
   void store(const CodingKey& key, const xpc::Object& object) {
-    PathKey scope(*m_encoder, key);
+    XPCPathKey scope(*m_encoder, key);
     m_underlyingMessage.dictionarySetValue(keyBytes(key), object);
   }
 
@@ -182,13 +159,13 @@ class XPCUnkeyedEncodingContainer final : public UnkeyedEncodingContainer {
   }
 
   std::unique_ptr<KeyedEncodingContainer> nestedContainer() override {
-    PathKey scope(*m_encoder, position());
+    XPCPathKey scope(*m_encoder, position());
     xpc::Object dictionary = xpc::Object::createDictionary();
     m_underlyingMessage.arrayAppend(dictionary);
     return std::make_unique<XPCKeyedEncodingContainer>(m_encoder, dictionary);
   }
   std::unique_ptr<UnkeyedEncodingContainer> nestedUnkeyedContainer() override {
-    PathKey scope(*m_encoder, position());
+    XPCPathKey scope(*m_encoder, position());
     xpc::Object array = xpc::Object::createArray();
     m_underlyingMessage.arrayAppend(array);
     return std::make_unique<XPCUnkeyedEncodingContainer>(m_encoder, array);
@@ -202,7 +179,7 @@ class XPCUnkeyedEncodingContainer final : public UnkeyedEncodingContainer {
   // Nothing is appended when making the object fails.
   template <class Make>
   void append(const Make& make) {
-    PathKey scope(*m_encoder, position());
+    XPCPathKey scope(*m_encoder, position());
     m_underlyingMessage.arrayAppend(make());
   }
 
@@ -299,19 +276,19 @@ class XPCArrayReferencingEncoder final : public XPCEncoder {
 
 std::unique_ptr<UnkeyedEncodingContainer> XPCKeyedEncodingContainer::nestedUnkeyedContainer(
     const CodingKey& key) {
-  PathKey scope(*m_encoder, key);
+  XPCPathKey scope(*m_encoder, key);
   xpc::Object array = xpc::Object::createArray();
   m_underlyingMessage.dictionarySetValue(keyBytes(key), array);
   return std::make_unique<XPCUnkeyedEncodingContainer>(m_encoder, array);
 }
 
 std::shared_ptr<Encoder> XPCKeyedEncodingContainer::superEncoder(const CodingKey& key) {
-  PathKey scope(*m_encoder, key);
+  XPCPathKey scope(*m_encoder, key);
   return std::make_shared<XPCDictionaryReferencingEncoder>(m_encoder->codingPath(), m_underlyingMessage, key);
 }
 
 std::shared_ptr<Encoder> XPCUnkeyedEncodingContainer::superEncoder() {
-  PathKey scope(*m_encoder, position());
+  XPCPathKey scope(*m_encoder, position());
   const std::size_t index = m_underlyingMessage.arrayCount();
   m_underlyingMessage.arrayAppend(xpc::Object::createNull());
   return std::make_shared<XPCArrayReferencingEncoder>(m_encoder->codingPath(), m_underlyingMessage, index);
@@ -502,7 +479,7 @@ class WireKeyedContainer final : public KeyedEncodingContainer {
     const std::size_t start = m_encoding->writer().size();
     const std::optional<std::size_t> level = entry(key);
     if (!level) return;
-    PathKey scope(m_encoding->path(), key);
+    XPCPathKey scope(m_encoding->path(), key);
     encodeEntry(value, m_encoding, *level, start);
   }
 
@@ -566,7 +543,7 @@ class WireUnkeyedContainer final : public UnkeyedEncodingContainer {
     const qint64 position = m_count;
     const std::optional<std::size_t> level = element();
     if (!level) return;
-    PathKey scope(m_encoding->path(), position);
+    XPCPathKey scope(m_encoding->path(), position);
     try {
       encodeEntry(value, m_encoding, *level, start);
     } catch (...) {
@@ -726,6 +703,24 @@ xpc::Object XPCEncoder::encode(const EncodableRef& value, CodingPath codingPath)
     if (!encoding->abandoned()) return encoding->finish();
   }
   return encodeContinuing(value, std::move(path));
+}
+
+void XPCEncoder::forEachRunInParallel(std::size_t count, const std::function<void(std::size_t)>& body) {
+  std::vector<std::size_t> indexes(count);
+  for (std::size_t i = 0; i < count; ++i) indexes[i] = i;
+  parallelMap(indexes, [&body](std::size_t index) { body(index); });
+}
+
+std::optional<xpc::Object> XPCEncoder::joinRuns(std::vector<std::optional<xpc::Object>> runs) {
+  std::vector<xpc::Object> arrays;
+  arrays.reserve(runs.size());
+  for (std::optional<xpc::Object>& run : runs) {
+    if (!run) return std::nullopt;
+    arrays.push_back(*std::move(run));
+  }
+  xpc::WireWriter writer;
+  if (!writer.writeJoinedArrays(arrays)) return std::nullopt;
+  return writer.finish();
 }
 
 xpc::Object XPCEncoder::encodeContinuing(const EncodableRef& value, std::shared_ptr<XPCCodingPath> path) {

@@ -3,8 +3,11 @@
 #include "Utilities/Coding.h"
 #include "platform/xpc/Object.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantry {
 
@@ -41,6 +44,13 @@ class XPCCodingPath {
   std::vector<Step> m_steps;
 };
 
+// Lists of values that are not primitives, which encoding may split into
+// runs.
+template <class T>
+inline constexpr bool isXPCParallelList = false;
+template <class E>
+inline constexpr bool isXPCParallelList<std::vector<E>> = !isCodingPrimitive<E>;
+
 struct XPCEncodingHelpers {
   // The XPC string of the text's UTF-8 bytes, up to a NUL character.
   static xpc::Object encodeString(const QString& text);
@@ -66,8 +76,17 @@ class XPCEncoder : public Encoder, public std::enable_shared_from_this<XPCEncode
   // The object `value` produces when encoded at `codingPath`. Throws what
   // the value's encoding throws, and an invalid-value EncodingError when it
   // produced no object.
+  //
+  // A long list of values is encoded a run of elements at a time on the
+  // parallel pool and joined, which gives the same bytes: an element's
+  // encoding must therefore read only its own value, as encoding does.
   template <class T>
   static xpc::Object encode(const T& value, const CodingPath& codingPath = {}) {
+    if constexpr (isXPCParallelList<T>) {
+      if (value.size() >= 2 * kRunLength) {
+        if (std::optional<xpc::Object> joined = encodeRuns(value)) return *std::move(joined);
+      }
+    }
     return encode(EncodableRef(value), codingPath);
   }
   static xpc::Object encode(const EncodableRef& value, CodingPath codingPath);
@@ -96,6 +115,40 @@ class XPCEncoder : public Encoder, public std::enable_shared_from_this<XPCEncode
   const std::shared_ptr<XPCCodingPath>& sharedPathHandle() const { return m_codingPath; }
 
  private:
+  // Elements of a list encoded together, as one array.
+  static constexpr std::size_t kRunLength = 256;
+
+  template <class E>
+  struct Run {
+    const E* first;
+    std::size_t count;
+    void encode(Encoder& encoder) const {
+      const auto container = encoder.unkeyedContainer();
+      for (std::size_t i = 0; i < count; ++i) container->encode(first[i]);
+    }
+  };
+
+  // The list as one array joined from runs encoded in parallel; none when
+  // any run fails or is not in wire form, for the caller to encode the
+  // list whole, which reports a failure with its full coding path.
+  template <class E>
+  static std::optional<xpc::Object> encodeRuns(const std::vector<E>& list) {
+    std::vector<Run<E>> runs;
+    for (std::size_t begin = 0; begin < list.size(); begin += kRunLength)
+      runs.push_back({list.data() + begin, std::min(kRunLength, list.size() - begin)});
+    std::vector<std::optional<xpc::Object>> encoded(runs.size());
+    forEachRunInParallel(runs.size(), [&](std::size_t index) {
+      try {
+        encoded[index] = encode(EncodableRef(runs[index]), CodingPath());
+      } catch (const std::exception&) {
+        encoded[index].reset();
+      }
+    });
+    return joinRuns(std::move(encoded));
+  }
+  static void forEachRunInParallel(std::size_t count, const std::function<void(std::size_t)>& body);
+  static std::optional<xpc::Object> joinRuns(std::vector<std::optional<xpc::Object>> runs);
+
   std::shared_ptr<XPCCodingPath> m_codingPath;
   CodingUserInfo m_userInfo;
   std::optional<xpc::Object> m_topLevelContainer;

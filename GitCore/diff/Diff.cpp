@@ -379,7 +379,9 @@ QString Diff::placeholderHashString() {
 std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount) {
   return withLocks([&]() -> std::optional<LoadResult> {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
-    const auto order = sortedWithIndices(*m_unsortedLiteDeltas);
+    // Sorted once: a cut load and a whole one of the same diff share it.
+    if (!m_displayOrder) m_displayOrder = sortedWithIndices(*m_unsortedLiteDeltas);
+    const auto& order = *m_displayOrder;
     std::vector<Delta> result;
     result.reserve(order.size());
     std::int64_t populated = 0;

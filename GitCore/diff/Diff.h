@@ -19,6 +19,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -226,6 +227,8 @@ class Diff {
   std::optional<std::vector<Delta>> m_deltas;
   std::optional<std::vector<DeltaLite>> m_unsortedLiteDeltas;
   std::optional<std::vector<DeltaLite>> m_liteDeltas;
+  // The unsorted lite deltas in display order, with their indexes.
+  std::optional<std::vector<std::pair<size_t, DeltaLite>>> m_displayOrder;
   bool m_haveLoadedDeltas = false;
   bool m_haveLoadedLiteDeltas = false;
   bool m_haveLookedForRenamesAndCopies = false;

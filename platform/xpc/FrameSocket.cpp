@@ -1,5 +1,6 @@
 #include "platform/xpc/FrameSocket.h"
 
+#include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/Wire.h"
 
 #include <sys/socket.h>
@@ -16,11 +17,10 @@ namespace xpc {
 
 namespace {
 
-// Payloads are read in steps of this size, so a header that claims a large
-// length costs memory only as its bytes arrive; up to kReserve is set aside
-// at once to spare the copies of growing.
-constexpr std::size_t kReadStep = 8u * 1024u * 1024u;
-constexpr std::size_t kReserve = 64u * 1024u * 1024u;
+// Payloads this large are read into the previous one's buffer when they
+// can; up to the largest, which the socket keeps while it waits.
+constexpr std::size_t kSpareLength = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxSpareLength = 128u * 1024u * 1024u;
 
 }  // namespace
 
@@ -110,15 +110,19 @@ std::optional<QByteArray> FrameSocket::readPayload() {
   if (!readExactly(header + 1, Wire::kHeaderLength - 1))
     throw Wire::Error("stream ended inside a frame header");
   const std::size_t length = Wire::payloadLength(header);
+  // Sized once: a buffer grown in steps is moved as it grows, which breaks
+  // up its huge pages. The buffer is left uninitialised, and memory comes
+  // only with the pages that arriving bytes are written to, so a header
+  // that claims a large length still costs only what really arrives.
   QByteArray payload;
-  payload.reserve(static_cast<qsizetype>(std::min(length, kReserve)));
-  std::size_t have = 0;
-  while (have < length) {
-    const std::size_t step = std::min(kReadStep, length - have);
-    payload.resize(static_cast<qsizetype>(have + step));
-    if (!readExactly(payload.data() + have, step)) throw Wire::Error("stream ended inside a frame");
-    have += step;
-  }
+  // A buffer of about the size, that nothing holds any more, already has
+  // its pages: filling fresh ones costs more than the copy itself.
+  const auto capacity = static_cast<std::size_t>(m_spare.capacity());
+  if (m_spare.isDetached() && capacity >= length && capacity <= 2 * length) payload = std::move(m_spare);
+  m_spare = QByteArray();
+  resizeFrameBuffer(payload, static_cast<qsizetype>(length));
+  if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
+  if (length >= kSpareLength && length <= kMaxSpareLength) m_spare = payload;
   return payload;
 }
 

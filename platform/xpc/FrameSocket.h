@@ -27,8 +27,9 @@ class FrameSocket {
 
   // Blocks for the next frame's payload; none at the end of the stream
   // (peer gone or socket shut). Throws Wire::Error for a frame header above
-  // the maximum or a stream that ends inside a frame. The buffer grows with
-  // the bytes that really arrive, not with the length a header claims.
+  // the maximum or a stream that ends inside a frame. Memory is taken as
+  // bytes really arrive, not for the length a header claims: the buffer is
+  // sized at once but left untouched until written.
   std::optional<QByteArray> readPayload();
 
   // Ends both directions: a blocked reader returns, the peer sees the end.
@@ -48,6 +49,9 @@ class FrameSocket {
   bool readExactly(char* out, std::size_t length);
 
   int m_descriptor;
+  // The last large payload read, shared with its reader; the next payload
+  // is read into it once the reader has let go (reading side only).
+  QByteArray m_spare;
 };
 
 }  // namespace xpc

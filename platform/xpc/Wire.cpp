@@ -1,6 +1,8 @@
 #include "platform/xpc/Wire.h"
 
+#include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
+#include "platform/xpc/WireFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,42 +13,19 @@
 
 namespace xpc {
 
-namespace {
+using namespace wire;
 
-enum Tag : std::uint8_t {
-  kNull = 0,
-  kFalse = 1,
-  kTrue = 2,
-  kInt64 = 3,
-  kUInt64 = 4,
-  kDouble = 5,
-  kString = 6,
-  kData = 7,
-  kArray = 8,
-  kDictionary = 9,
-};
+namespace {
 
 // Received containers this large are sent from where they are rather than
 // copied into the frame.
 constexpr std::size_t kPassedOnLength = 64 * 1024;
 
-std::uint32_t readU32(const std::uint8_t* data) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t(data[i]) << (8 * i);
-  return value;
-}
-
-std::uint64_t readU64(const std::uint8_t* data) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= std::uint64_t(data[i]) << (8 * i);
-  return value;
-}
-
 }  // namespace
 
 // The received bytes of a container that can be written as they are: still
 // unread, and shallow enough at `depth`; else empty.
-inline std::string_view Wire::verbatim(const Object& object, int depth) {
+std::string_view Wire::verbatim(const Object& object, int depth) {
   // Most containers being sent were built here, not received.
   if (!object.m_node || !object.m_node->received) return {};
   const std::string_view bytes = object.m_node->receivedBytes();
@@ -103,10 +82,12 @@ class Wire::Writer {
 
   void byte(std::uint8_t value) { *m_out++ = static_cast<char>(value); }
   void u32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    writeU32(m_out, value);
+    m_out += 4;
   }
   void u64(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    writeU64(m_out, value);
+    m_out += 8;
   }
   void raw(std::string_view bytes) {
     std::memcpy(m_out, bytes.data(), bytes.size());
@@ -381,14 +362,20 @@ Object Wire::receivedObject(const std::shared_ptr<const ReceivedPayload>& payloa
       return Object(*begin == kString ? Type::string : Type::data,
                     QByteArray(reinterpret_cast<const char*>(begin + 5), static_cast<qsizetype>(length)));
     }
-    default: {
+    default:
       data = skipReceived(*payload, begin);
-      const Type type = *begin == kArray ? Type::array : Type::dictionary;
-      return Object(type, std::make_shared<Object::Node>(type, payload, std::size_t(begin - base),
-                                                         std::size_t(data - base), height));
-    }
+      return receivedContainer(payload, std::size_t(begin - base), std::size_t(data - base), height);
   }
 }
+
+Object Wire::receivedContainer(const std::shared_ptr<const ReceivedPayload>& payload, std::size_t begin,
+                               std::size_t end, int height) {
+  const Type type =
+      std::uint8_t(payload->payload[qsizetype(begin)]) == kArray ? Type::array : Type::dictionary;
+  return Object(type, std::make_shared<Object::Node>(type, payload, begin, end, height));
+}
+
+int Wire::receivedHeight(const Object& object) { return object.m_node ? object.m_node->receivedHeight : 0; }
 
 void Object::Node::materialize() {
   const auto* data = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + receivedBegin;
@@ -427,15 +414,13 @@ class Reader {
   }
   std::uint32_t u32() {
     need(4);
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= std::uint32_t(m_data[i]) << (8 * i);
+    const std::uint32_t value = readU32(m_data);
     m_data += 4;
     return value;
   }
   std::uint64_t u64() {
     need(8);
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value |= std::uint64_t(m_data[i]) << (8 * i);
+    const std::uint64_t value = readU64(m_data);
     m_data += 8;
     return value;
   }
@@ -543,7 +528,8 @@ class Reader {
 QByteArray Wire::encodeFrame(const Object& object) {
   const std::uint64_t payload = 1 + encodedSize(object, 0);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  QByteArray frame(static_cast<qsizetype>(kHeaderLength + payload), Qt::Uninitialized);
+  QByteArray frame;
+  resizeFrameBuffer(frame, static_cast<qsizetype>(kHeaderLength + payload));
   Writer writer(frame.data());
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);
@@ -555,8 +541,8 @@ Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
   std::uint64_t passedOn = 0;
   const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  Frame frame{
-      object, QByteArray(static_cast<qsizetype>(kHeaderLength + payload - passedOn), Qt::Uninitialized), {}};
+  Frame frame{object, QByteArray(), {}};
+  resizeFrameBuffer(frame.bytes, static_cast<qsizetype>(kHeaderLength + payload - passedOn));
   Writer writer(frame.bytes.data(), &frame.pieces);
   writer.u32(static_cast<std::uint32_t>(payload));
   writer.byte(kVersion);
@@ -584,9 +570,7 @@ Object Wire::decodePayload(const QByteArray& payload) {
 }
 
 std::uint32_t Wire::payloadLength(const char header[kHeaderLength]) {
-  std::uint32_t length = 0;
-  for (int i = 0; i < kHeaderLength; ++i)
-    length |= std::uint32_t(static_cast<std::uint8_t>(header[i])) << (8 * i);
+  const std::uint32_t length = readU32(header);
   if (length > kMaxFrameLength) throw Error("frame too long");
   return length;
 }

@@ -87,6 +87,12 @@ class Wire {
   static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);
   static Object receivedObject(const std::shared_ptr<const ReceivedPayload>& payload,
                                const std::uint8_t*& data, int height);
+  // The container of `payload` whose tag is at `begin` and that ends at
+  // `end`, in wire form.
+  static Object receivedContainer(const std::shared_ptr<const ReceivedPayload>& payload, std::size_t begin,
+                                  std::size_t end, int height);
+  // The nesting height a container in wire form was received with.
+  static int receivedHeight(const Object& object);
 };
 
 }  // namespace xpc

@@ -2,6 +2,7 @@
 
 #include "platform/xpc/ObjectNode.h"
 #include "platform/xpc/Wire.h"
+#include "platform/xpc/WireFormat.h"
 
 #include <bit>
 
@@ -16,39 +17,41 @@ std::optional<WireValue> WireValue::of(const Object& object) {
 
 Type WireValue::type() const {
   switch (*m_data) {
-    case 0:
+    case wire::kNull:
       return Type::null;
-    case 1:
-    case 2:
+    case wire::kFalse:
+    case wire::kTrue:
       return Type::boolean;
-    case 3:
+    case wire::kInt64:
       return Type::int64;
-    case 4:
+    case wire::kUInt64:
       return Type::uint64;
-    case 5:
+    case wire::kDouble:
       return Type::doubleValue;
-    case 6:
+    case wire::kString:
       return Type::string;
-    case 7:
+    case wire::kData:
       return Type::data;
-    case 8:
+    case wire::kArray:
       return Type::array;
     default:
       return Type::dictionary;
   }
 }
 
-std::uint64_t WireValue::bits() const {
-  return std::uint64_t(u32(m_data + 1)) | std::uint64_t(u32(m_data + 5)) << 32;
-}
+bool WireValue::boolValue() const { return *m_data == wire::kTrue; }
+
+std::uint32_t WireValue::lengthAt(const std::uint8_t* data) { return wire::readU32(data); }
+
+std::uint64_t WireValue::bits() const { return wire::readU64(m_data + 1); }
 
 double WireValue::doubleValue() const { return std::bit_cast<double>(bits()); }
 
 std::string_view WireValue::bytes() const {
-  return std::string_view(reinterpret_cast<const char*>(m_data + 5), u32(m_data + 1));
+  return std::string_view(reinterpret_cast<const char*>(m_data + 5), wire::readU32(m_data + 1));
 }
 
-std::uint32_t WireValue::count() const { return u32(m_data + 1); }
+std::uint32_t WireValue::count() const { return wire::readU32(m_data + 1); }
 
 WireValue WireValue::following() const {
   return WireValue(m_payload, Wire::skipReceived(**m_payload, m_data));

@@ -23,7 +23,7 @@ class WireValue {
   WireValue() = default;
 
   Type type() const;
-  bool boolValue() const { return *m_data == 2; }
+  bool boolValue() const;
   std::int64_t int64Value() const { return static_cast<std::int64_t>(bits()); }
   std::uint64_t uint64Value() const { return bits(); }
   double doubleValue() const;
@@ -44,7 +44,7 @@ class WireValue {
     const std::uint32_t entries = count();
     const std::uint8_t* data = m_data + 5;
     for (std::uint32_t i = 0; i < entries; ++i) {
-      const std::uint32_t length = u32(data);
+      const std::uint32_t length = lengthAt(data);
       const WireValue value(m_payload, data + 4 + length);
       fn(std::string_view(reinterpret_cast<const char*>(data + 4), length), value);
       data = value.following().m_data;
@@ -57,10 +57,8 @@ class WireValue {
  private:
   WireValue(const std::shared_ptr<const ReceivedPayload>* payload, const std::uint8_t* data)
       : m_payload(payload), m_data(data) {}
-  static std::uint32_t u32(const std::uint8_t* data) {
-    return std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 | std::uint32_t(data[2]) << 16 |
-           std::uint32_t(data[3]) << 24;
-  }
+  // The 4-byte length at `data`.
+  static std::uint32_t lengthAt(const std::uint8_t* data);
   std::uint64_t bits() const;
 
   // The payload's handle in the node of the object the view was taken from.

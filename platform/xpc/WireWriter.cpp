@@ -1,7 +1,9 @@
 #include "platform/xpc/WireWriter.h"
 
+#include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
 #include "platform/xpc/Wire.h"
+#include "platform/xpc/WireFormat.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,16 +12,12 @@
 
 namespace xpc {
 
+using namespace wire;
+
 namespace {
 
 constexpr std::size_t kInitialCapacity = 4096;
 constexpr std::size_t kInsertionSortLength = 16;
-
-std::uint32_t readU32(const char* data) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<std::uint8_t>(data[i])) << (8 * i);
-  return value;
-}
 
 }  // namespace
 
@@ -30,42 +28,44 @@ char* WireWriter::grow(std::size_t count) {
   if (needed > static_cast<std::size_t>(m_bytes.size())) {
     std::size_t capacity = std::max<std::size_t>(kInitialCapacity, static_cast<std::size_t>(m_bytes.size()));
     while (capacity < needed) capacity *= 2;
-    m_bytes.resize(static_cast<qsizetype>(capacity));
+    resizeFrameBuffer(m_bytes, static_cast<qsizetype>(capacity));
   }
   char* out = m_bytes.data() + m_size;
   m_size = needed;
   return out;
 }
 
-void WireWriter::u32At(std::size_t offset, std::uint32_t value) {
-  char* out = m_bytes.data() + offset;
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
-}
+void WireWriter::u32At(std::size_t offset, std::uint32_t value) { writeU32(m_bytes.data() + offset, value); }
 
-void WireWriter::u64(std::uint64_t value) {
-  char* out = grow(8);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(value >> (8 * i));
-}
+void WireWriter::u64(std::uint64_t value) { writeU64(grow(8), value); }
+
+void WireWriter::writeNull() { byte(kNull); }
+
+void WireWriter::writeBool(bool value) { byte(value ? kTrue : kFalse); }
 
 void WireWriter::writeInt64(std::int64_t value) {
-  byte(3);
+  byte(kInt64);
   u64(static_cast<std::uint64_t>(value));
 }
 
 void WireWriter::writeUInt64(std::uint64_t value) {
-  byte(4);
+  byte(kUInt64);
   u64(value);
 }
 
 void WireWriter::writeDouble(double value) {
-  byte(5);
+  byte(kDouble);
   u64(std::bit_cast<std::uint64_t>(value));
 }
 
 void WireWriter::writeString(const QString& text) {
-  byte(6);
+  byte(kString);
   writeText(text);
 }
+
+std::size_t WireWriter::beginArray() { return beginContainer(kArray); }
+
+std::size_t WireWriter::beginDictionary() { return beginContainer(kDictionary); }
 
 void WireWriter::writeKey(const QString& key) { writeText(key); }
 
@@ -142,6 +142,26 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
   u32At(begin + 1, count);
 }
 
+bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
+  std::vector<std::string_view> elements;
+  elements.reserve(arrays.size());
+  std::uint64_t count = 0;
+  int height = 0;
+  for (const Object& array : arrays) {
+    const std::string_view bytes = array.isArray() ? Wire::verbatim(array, 0) : std::string_view();
+    if (bytes.size() < 5) return false;
+    count += readU32(bytes.data() + 1);
+    height = std::max(height, Wire::receivedHeight(array));
+    elements.push_back(bytes.substr(5));
+  }
+  if (count > UINT32_MAX) return false;
+  const std::size_t begin = beginArray();
+  for (const std::string_view bytes : elements) std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+  endArray(begin, static_cast<std::uint32_t>(count));
+  noteDepth(std::max(height, 1));
+  return true;
+}
+
 Object WireWriter::finish() {
   // The object keeps these bytes for as long as it lives, without the
   // room grown for writing (shrinking in place costs no copy).
@@ -151,8 +171,14 @@ Object WireWriter::finish() {
       std::move(m_bytes), std::unordered_map<std::size_t, std::size_t>());
   m_bytes = QByteArray();
   m_size = 0;
+  const int height = m_height;
+  m_height = 0;
+  // A container's end is known here; finding it again would walk it all.
+  const std::uint8_t tag = static_cast<std::uint8_t>(payload->payload[1]);
+  if (tag == kArray || tag == kDictionary)
+    return Wire::receivedContainer(payload, 1, static_cast<std::size_t>(payload->payload.size()), height);
   const auto* cursor = reinterpret_cast<const std::uint8_t*>(payload->payload.constData()) + 1;
-  return Wire::receivedObject(payload, cursor, m_height);
+  return Wire::receivedObject(payload, cursor, height);
 }
 
 }  // namespace xpc

@@ -25,8 +25,8 @@ class WireWriter {
   // Forgets everything written from `size` on.
   void truncate(std::size_t size) { m_size = size; }
 
-  void writeNull() { byte(0); }
-  void writeBool(bool value) { byte(value ? 2 : 1); }
+  void writeNull();
+  void writeBool(bool value);
   void writeInt64(std::int64_t value);
   void writeUInt64(std::uint64_t value);
   void writeDouble(double value);
@@ -34,8 +34,8 @@ class WireWriter {
   void writeString(const QString& text);
 
   // Begins a container and answers where it begins, for its end.
-  std::size_t beginArray() { return beginContainer(8); }
-  std::size_t beginDictionary() { return beginContainer(9); }
+  std::size_t beginArray();
+  std::size_t beginDictionary();
   // A dictionary key, up to the first NUL; its value follows.
   // The same for a key's text, as its UTF-8 bytes.
   void writeKey(const QString& key);
@@ -49,6 +49,11 @@ class WireWriter {
   void noteDepth(int depth) {
     if (depth > m_height) m_height = depth;
   }
+
+  // One array of the elements of `arrays` in order, for arrays written by
+  // writers of their own (on several threads, say); each must still be in
+  // wire form. False, with nothing written, when one is not.
+  bool writeJoinedArrays(const std::vector<Object>& arrays);
 
   // The object written, which must be exactly one; a container stays in
   // wire form until read.

@@ -37,20 +37,18 @@ void CommitDiffHelper::generateDeltas(const QString& repositoryPath, const QByte
 void CommitDiffHelper::run(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,
                            const platform::CancellationToken& token) {
   const platform::CancellationToken::Scope cancellation(token);
-  CommitDiffResolver& resolver = CommitDiffResolver::shared();
-  std::optional<CommitDiffResolver::Result> first =
-      resolver.truncatedDeltas(request.repositoryPath, request.sha, request.requesterID, request.isStash,
-                               request.maxVisibleLineCount, request.numberOfContextLines);
-  if (!first || token.isCancelled()) return;
-  const auto& [deltas, lineCount, status] = *first;
+  std::optional<CommitDiffResolver::Answer> answer = CommitDiffResolver::shared().deltas(
+      request.repositoryPath, request.sha, request.requesterID, request.isStash, request.maxVisibleLineCount,
+      request.numberOfContextLines);
+  if (!answer || token.isCancelled()) return;
+  const auto& [deltas, lineCount, status] = answer->first;
   if (!reply(weakSelf, request, deltas, lineCount, status, token)) return;
-  if (token.isCancelled() || status == DiffResolverStatus::full) return;
-
-  std::optional<CommitDiffResolver::Result> whole =
-      resolver.fullDeltas(request.repositoryPath, request.sha, request.requesterID, request.isStash,
-                          request.numberOfContextLines);
-  if (!whole) return;
-  reply(weakSelf, request, std::get<0>(*whole), kFullPopulatedLineCount, DiffResolverStatus::full, token);
+  if (token.isCancelled() || !answer->cutFrom) return;
+  const std::optional<std::vector<Delta>> whole =
+      CommitDiffResolver::shared().whole(request.repositoryPath, request.sha, request.requesterID,
+                                         request.isStash, request.numberOfContextLines, answer->cutFrom);
+  if (!whole || token.isCancelled()) return;
+  reply(weakSelf, request, *whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
 }
 
 bool CommitDiffHelper::reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,

@@ -31,9 +31,9 @@ void logFailure(const CommitDiffResolver::Key& key, const QString& reason) {
            key.repositoryPath, reason);
 }
 
-// The commit's diff as the phase asks for it, built with the request's
-// context lines; none (logged) when anything is missing or fails.
-std::shared_ptr<Diff> commitDiff(const CommitDiffResolver::Key& key, bool findRenames,
+// The commit's diff, renames found, built with the request's context lines;
+// none (logged) when anything is missing or fails.
+std::shared_ptr<Diff> commitDiff(const CommitDiffResolver::Key& key,
                                  std::shared_ptr<Repository>* repositoryOut) {
   try {
     const std::shared_ptr<Repository> repository = RequestRepository::open(key.repositoryPath, false);
@@ -52,7 +52,7 @@ std::shared_ptr<Diff> commitDiff(const CommitDiffResolver::Key& key, bool findRe
       return nullptr;
     }
     const Preferences::ContextLinesScope contextLines(key.numberOfContextLines);
-    std::shared_ptr<Diff> diff = commitDiff(commit->wrap(key.isStash), false, {}, findRenames);
+    std::shared_ptr<Diff> diff = commitDiff(commit->wrap(key.isStash), false, {}, true);
     if (!diff) logFailure(key, QStringLiteral("no diff"));
     *repositoryOut = repository;
     return diff;
@@ -71,25 +71,9 @@ CommitDiffResolver& CommitDiffResolver::shared() {
 
 CommitDiffResolver::CommitDiffResolver() : m_cache(kCacheTotalCostLimit, kCacheCountLimit) {}
 
-std::optional<CommitDiffResolver::Result> CommitDiffResolver::truncatedDeltas(
-    const QString& repositoryPath, const QString& sha, const QUuid& requesterID, bool isStash,
-    std::int64_t maxVisibleLineCount, std::int64_t numberOfContextLines) {
-  return request({repositoryPath, sha, requesterID, isStash, numberOfContextLines}, Phase::truncated,
-                 maxVisibleLineCount);
-}
-
-std::optional<CommitDiffResolver::Result> CommitDiffResolver::fullDeltas(const QString& repositoryPath,
-                                                                         const QString& sha,
-                                                                         const QUuid& requesterID,
-                                                                         bool isStash,
-                                                                         std::int64_t numberOfContextLines) {
-  return request({repositoryPath, sha, requesterID, isStash, numberOfContextLines}, Phase::full, 0);
-}
-
-std::optional<CommitDiffResolver::Result> CommitDiffResolver::request(const Key& key, Phase phase,
-                                                                      std::int64_t maxVisibleLineCount) {
-  if (std::optional<Result> hit = cached(key)) return hit;
-
+template <class Compute>
+auto CommitDiffResolver::tracked(const Key& key, const Compute& compute)
+    -> decltype(compute(platform::CancellationToken())) {
   Task task{0, platform::CancellationToken()};
   {
     std::lock_guard lock(m_mutex);
@@ -104,7 +88,11 @@ std::optional<CommitDiffResolver::Result> CommitDiffResolver::request(const Key&
     task.serial = m_nextTask++;
     m_keyToTask.insert(key, task);
   }
-  std::optional<Result> result = compute(key, phase, maxVisibleLineCount, task.token);
+  auto result = [&] {
+    // The diff layer tests the calling task's token while it loads patches.
+    const platform::CancellationToken::Scope cancellation(task.token);
+    return compute(task.token);
+  }();
   {
     std::lock_guard lock(m_mutex);
     const auto entry = m_keyToTask.constFind(key);
@@ -113,45 +101,72 @@ std::optional<CommitDiffResolver::Result> CommitDiffResolver::request(const Key&
   return result;
 }
 
-std::optional<CommitDiffResolver::Result> CommitDiffResolver::compute(
-    const Key& key, Phase phase, std::int64_t maxVisibleLineCount, const platform::CancellationToken& token) {
-  // The diff layer tests the calling task's token while it loads patches.
-  const platform::CancellationToken::Scope cancellation(token);
-  if (std::optional<Result> hit = cached(key)) return hit;
+std::optional<CommitDiffResolver::Answer> CommitDiffResolver::deltas(const QString& repositoryPath,
+                                                                     const QString& sha,
+                                                                     const QUuid& requesterID, bool isStash,
+                                                                     std::int64_t maxVisibleLineCount,
+                                                                     std::int64_t numberOfContextLines) {
+  const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
+  if (std::optional<Answer> hit = cached(key)) return hit;
+  return tracked(
+      key, [&](const platform::CancellationToken& token) { return first(key, maxVisibleLineCount, token); });
+}
+
+std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
+    const Key& key, std::int64_t maxVisibleLineCount, const platform::CancellationToken& token) {
+  if (std::optional<Answer> hit = cached(key)) return hit;
 
   std::shared_ptr<Repository> repository;
-  const std::shared_ptr<Diff> diff = commitDiff(key, phase == Phase::full, &repository);
+  const std::shared_ptr<Diff> diff = commitDiff(key, &repository);
   if (!diff || token.isCancelled()) return std::nullopt;
 
   if (key.isStash) {
     std::vector<Delta> deltas = diff->deltas();
     if (token.isCancelled()) return std::nullopt;
     store(key, deltas, kStashLineCount);
-    return Result{std::move(deltas), 0, DiffResolverStatus::full};
+    return Answer{Result{std::move(deltas), 0, DiffResolverStatus::full}, nullptr};
   }
 
   std::optional<Diff::LoadResult> loaded;
   try {
-    loaded = phase == Phase::full ? diff->fullerDeltas(repository)
-                                  : diff->truncatedDeltas(maxVisibleLineCount, repository);
+    loaded = diff->truncatedDeltas(maxVisibleLineCount, repository);
   } catch (const std::exception& error) {
     logFailure(key, RequestRepository::describe(error));
     return std::nullopt;
   }
   if (!loaded || token.isCancelled()) return std::nullopt;
-  auto& [deltas, lineCount, status] = *loaded;
-  if (phase == Phase::full) {
+  const auto& [deltas, lineCount, status] = *loaded;
+  if (status == DiffResolverStatus::full) {
     store(key, deltas, lineCount);
-    return Result{std::move(deltas), 0, DiffResolverStatus::full};
+    return Answer{std::move(*loaded), nullptr};
   }
-  if (status == DiffResolverStatus::full) store(key, deltas, lineCount);
-  return Result{std::move(deltas), lineCount, status};
+  return Answer{std::move(*loaded), diff};
 }
 
-std::optional<CommitDiffResolver::Result> CommitDiffResolver::cached(const Key& key) {
+std::optional<std::vector<Delta>> CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha,
+                                                            const QUuid& requesterID, bool isStash,
+                                                            std::int64_t numberOfContextLines,
+                                                            const std::shared_ptr<Diff>& cutFrom) {
+  const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
+  return tracked(key, [&](const platform::CancellationToken& token) -> std::optional<std::vector<Delta>> {
+    std::optional<Diff::LoadResult> loaded;
+    try {
+      loaded = cutFrom->fullerDeltas(cutFrom->repository());
+    } catch (const std::exception& error) {
+      logFailure(key, RequestRepository::describe(error));
+      return std::nullopt;
+    }
+    if (!loaded || token.isCancelled()) return std::nullopt;
+    auto& [deltas, lineCount, status] = *loaded;
+    store(key, deltas, lineCount);
+    return std::move(deltas);
+  });
+}
+
+std::optional<CommitDiffResolver::Answer> CommitDiffResolver::cached(const Key& key) {
   std::optional<Value> value = m_cache.value(key);
   if (!value) return std::nullopt;
-  return Result{std::move(value->diff), value->lineCount, DiffResolverStatus::full};
+  return Answer{Result{std::move(value->diff), value->lineCount, DiffResolverStatus::full}, nullptr};
 }
 
 void CommitDiffResolver::store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount) {

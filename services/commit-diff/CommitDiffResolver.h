@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -18,17 +19,27 @@
 
 namespace vantry {
 
-// Computes commit and stash diffs for every connection of the process, in
-// two phases: cut to the visible lines, then whole. Complete results are
-// cached; a new request of a requester cancels that requester's running
-// computations.
+class Diff;
+
+// Computes commit and stash diffs for every connection of the process and
+// answers each request in up to two parts: the diff cut to the visible
+// lines, then, when that was cut, the whole diff. Both come from one diff,
+// renames found, computed once: the whole is loaded from the diff the first
+// part was cut from. Complete results are cached; a new request of a
+// requester cancels that requester's running computations.
 //
-// Both phases run on the calling thread and are safe to call from several
+// Requests run on the calling thread and are safe to make from several
 // threads at once.
 class CommitDiffResolver {
  public:
   // The deltas, the populated line count and whether they are complete.
   using Result = std::tuple<std::vector<Delta>, std::int64_t, DiffResolverStatus>;
+  // The first part of an answer, and the diff it was cut from when it was
+  // cut, for `whole`.
+  struct Answer {
+    Result first;
+    std::shared_ptr<Diff> cutFrom;
+  };
 
   // What a result is computed from and cached under: two requests share a
   // result only when they agree on all of it.
@@ -50,17 +61,21 @@ class CommitDiffResolver {
 
   static CommitDiffResolver& shared();
 
-  // The first phase: the diff built up to `maxVisibleLineCount` lines,
-  // without rename detection. A stash is never cut. None when the request
-  // fails (logged) or is cancelled: the calling task's token (installed for
-  // the thread) is the request's, and a request whose token is cancelled
-  // starts nothing.
-  std::optional<Result> truncatedDeltas(const QString& repositoryPath, const QString& sha,
-                                        const QUuid& requesterID, bool isStash,
-                                        std::int64_t maxVisibleLineCount, std::int64_t numberOfContextLines);
-  // The second phase: the whole diff, with rename detection.
-  std::optional<Result> fullDeltas(const QString& repositoryPath, const QString& sha,
-                                   const QUuid& requesterID, bool isStash, std::int64_t numberOfContextLines);
+  // The first part of the answer to a request: the diff cut after the delta
+  // that takes the populated lines past `maxVisibleLineCount`. A stash, and
+  // a result from the cache, is never cut. None when the request fails
+  // (logged) or is cancelled: the calling task's token (installed for the
+  // thread) is the request's, and a request whose token is cancelled starts
+  // nothing.
+  std::optional<Answer> deltas(const QString& repositoryPath, const QString& sha, const QUuid& requesterID,
+                               bool isStash, std::int64_t maxVisibleLineCount,
+                               std::int64_t numberOfContextLines);
+  // The whole diff of the same request, loaded from `cutFrom`; none as for
+  // `deltas`.
+  std::optional<std::vector<Delta>> whole(const QString& repositoryPath, const QString& sha,
+                                          const QUuid& requesterID, bool isStash,
+                                          std::int64_t numberOfContextLines,
+                                          const std::shared_ptr<Diff>& cutFrom);
 
   // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }
@@ -74,14 +89,16 @@ class CommitDiffResolver {
     std::uint64_t serial;
     platform::CancellationToken token;
   };
-  enum class Phase { truncated, full };
 
   CommitDiffResolver();
 
-  std::optional<Result> request(const Key& key, Phase phase, std::int64_t maxVisibleLineCount);
-  std::optional<Result> compute(const Key& key, Phase phase, std::int64_t maxVisibleLineCount,
-                                const platform::CancellationToken& token);
-  std::optional<Result> cached(const Key& key);
+  // Runs `compute(token)` as the key's computation, which a newer request
+  // of the same requester cancels.
+  template <class Compute>
+  auto tracked(const Key& key, const Compute& compute) -> decltype(compute(platform::CancellationToken()));
+  std::optional<Answer> first(const Key& key, std::int64_t maxVisibleLineCount,
+                              const platform::CancellationToken& token);
+  std::optional<Answer> cached(const Key& key);
   void store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount);
 
   CostLimitedCache<Key, Value> m_cache;

@@ -173,3 +173,28 @@ TEST(CommitDiffService, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
   for (const CommitDiffWrapper& answer : client->answers.items()) EXPECT_EQ(answer.sha(), good);
   EXPECT_TRUE(log.hasLine({QStringLiteral("Failed to compute the diff of not-a-commit")}));
 }
+
+// The cut answer is the start of the whole one, renames found in both.
+TEST(CommitDiffService, TheCutAnswerBeginsTheWholeOne) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a/moved.txt"), numberedLines(40, QStringLiteral("moved")),
+                  QStringLiteral("base"));
+  repo.git({QStringLiteral("mv"), QStringLiteral("a/moved.txt"), QStringLiteral("a/renamed.txt")});
+  const QString sha = commitFiles(repo, 6, 30, QStringLiteral("b"));
+  auto client = CommitDiffClient::connect();
+  client->request(repo.path(), sha, QUuid::createUuid(), 10);
+  ASSERT_TRUE(client->answers.waitForCount(2));
+  const std::vector<CommitDiffWrapper> answers = client->answers.items();
+  ASSERT_EQ(answers[0].status(), DiffResolverStatus::visibleLines);
+  const std::vector<Delta> first = answers[0].deltas();
+  const std::vector<Delta> whole = answers[1].deltas();
+  ASSERT_EQ(whole.size(), 7u);
+  ASSERT_GE(first.size(), 1u);
+  ASSERT_LT(first.size(), whole.size());
+  EXPECT_EQ(first.front().type, DeltaType::renamed);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first[i].newFile->path, whole[i].newFile->path);
+    EXPECT_EQ(first[i].lineCount(), whole[i].lineCount());
+  }
+}

@@ -486,6 +486,53 @@ TEST(XPCCoder, WritingStraightIntoTheWireFormGivesTheBytesOfTheObject) {
   }
 }
 
+// Long lists are encoded in runs on several threads and joined: the bytes,
+// and a failure's coding path, are those of encoding the list whole.
+TEST(XPCCoder, ALongListEncodedInRunsGivesTheBytesOfTheWholeList) {
+  const auto record = [](int i) {
+    return Custom{[i](vantry::Encoder& e) {
+      auto c = e.container();
+      c->encode(QStringLiteral("name %1").arg(i), "name");
+      c->encode(std::vector<qint32>(std::size_t(i % 5), i), "values");
+      c->encode(qint64(i), "a");
+    }};
+  };
+  const auto list = [&](std::size_t count, std::size_t odd, const Custom& oddOne) {
+    std::vector<Custom> values;
+    for (std::size_t i = 0; i < count; ++i) values.push_back(i == odd ? oddOne : record(int(i)));
+    return values;
+  };
+  const Custom superEncoding{[](vantry::Encoder& e) {
+    e.unkeyedContainer()->superEncoder()->singleValueContainer()->encode(QStringLiteral("s"));
+  }};
+  struct Case {
+    const char* name;
+    std::vector<Custom> values;
+  };
+  const std::vector<Case> cases = {
+      {"just long enough", list(512, 0, record(0))},
+      {"a last short run", list(1000, 0, record(0))},
+      {"an element that builds objects", list(700, 600, superEncoding)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Object joined = XPCEncoder::encode(c.values);
+    const Object whole = XPCEncoder::encodeContinuing(vantry::EncodableRef(c.values),
+                                                      std::make_shared<vantry::XPCCodingPath>(CodingPath()));
+    EXPECT_EQ(joined.arrayCount(), c.values.size());
+    EXPECT_EQ(xpc::Wire::encodeFrame(joined), xpc::Wire::encodeFrame(whole));
+  }
+
+  const Custom failing{[](vantry::Encoder&) { throw std::runtime_error("boom"); }};
+  try {
+    XPCEncoder::encode(list(900, 555, failing));
+    ADD_FAILURE() << "no error";
+  } catch (const EncodingError& error) {
+    ASSERT_EQ(error.context().codingPath.size(), 1u);
+    EXPECT_EQ(error.context().codingPath[0].intValue, 555);
+  }
+}
+
 // A received message is read in place from its bytes; every read must
 // answer as reading the objects does, errors and paths included.
 TEST(XPCCoder, ReadingReceivedBytesAnswersAsReadingObjects) {

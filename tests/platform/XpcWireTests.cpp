@@ -6,8 +6,11 @@
 #include <QByteArrayList>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <limits>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -219,4 +222,70 @@ TEST(XpcWire, PassedOnContainersAreSentFromWhereTheyAre) {
   ASSERT_TRUE(written.get());
   ASSERT_TRUE(payload);
   EXPECT_EQ(*payload, payloadOf(message));
+}
+
+// A header that claims the largest frame takes memory only for the bytes
+// that really come before the stream ends.
+TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
+  // The peak resident size in KiB, since the last reset.
+  const auto peakKiB = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0L;
+  };
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  QByteArray start(4, '\0');
+  for (int i = 0; i < 4; ++i) start[i] = char(Wire::kMaxFrameLength >> (8 * i));
+  start += QByteArray(1000, 'x');
+  ASSERT_TRUE(writer.writeFrame(start));
+  writer.shutdown();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = peakKiB();
+  EXPECT_THROW(reader.readPayload(), Wire::Error);
+  EXPECT_LT(peakKiB() - before, 64L * 1024);
+}
+
+// Large payloads may be read into the buffer of an earlier one: each keeps
+// the bytes that came for it, whatever was held or released before.
+TEST(XpcWire, LargePayloadsReadInTurnKeepTheirOwnBytes) {
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  const auto frame = [](qsizetype size, char fill) {
+    QByteArray bytes(4 + size, fill);
+    for (int i = 0; i < 4; ++i) bytes[i] = char(std::uint32_t(size) >> (8 * i));
+    return bytes;
+  };
+  const qsizetype large = 6 * 1024 * 1024;
+  struct Case {
+    const char* name;
+    qsizetype size;
+    char fill;
+    bool keep;  // the payload is still held when the next is read
+  };
+  const std::vector<Case> cases = {
+      {"large, kept", large, 'a', true},
+      {"large, while the first is held", large, 'b', false},
+      {"large, into a released buffer", large, 'c', false},
+      {"somewhat smaller", large * 3 / 4, 'd', false},
+      {"much smaller", 1000, 'e', false},
+      {"larger than any before", 2 * large, 'f', false},
+  };
+  std::vector<QByteArray> kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = std::async(std::launch::async, [&] { return writer.writeFrame(frame(c.size, c.fill)); });
+    std::optional<QByteArray> payload = reader.readPayload();
+    ASSERT_TRUE(written.get());
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(*payload, QByteArray(c.size, c.fill));
+    if (c.keep) kept.push_back(*payload);
+  }
+  EXPECT_EQ(kept.front(), QByteArray(large, 'a'));
 }
