@@ -2,6 +2,8 @@
 
 #include "GitCore/git/Repository.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -405,6 +407,50 @@ std::shared_ptr<Repository> emptyRepository(const QString& name) {
     }
   }
   return Repository::make(QUrl::fromLocalFile(folder), false);
+}
+
+void runGitMergeFile(benchmark::State& state, const MergeVersions& versions, const QString& name) {
+  const auto file = [&](const char* version, const QByteArray& contents) {
+    return fileWithContents(QStringLiteral("three-way-%1-%2.txt").arg(QLatin1String(version), name),
+                            contents);
+  };
+  const QString base = file("base", versions.base);
+  const QString ours = file("ours", versions.ours);
+  const QString theirs = file("theirs", versions.theirs);
+  for (auto _ : state) {
+    const std::optional<qsizetype> size = gitMergeFile(ours, base, theirs);
+    if (!size) {
+      state.SkipWithError("git merge-file did not run");
+      return;
+    }
+    benchmark::DoNotOptimize(*size);
+  }
+}
+
+namespace {
+
+QByteArray movedBlocks(const QByteArray& text) {
+  QList<QByteArray> lines = text.split('\n');
+  for (int block = 0; block < 5; ++block) {
+    const int from = 5000 + block * 18000;
+    const int to = from + 9000;
+    QList<QByteArray> moved = lines.mid(from, 40);
+    lines.remove(from, 40);
+    for (int index = 0; index < moved.size(); ++index) lines.insert(to + index, moved[index]);
+  }
+  return lines.join('\n');
+}
+
+}  // namespace
+
+const std::pair<QString, QString>& twoWayCompareFiles() {
+  static const std::pair<QString, QString> files = [] {
+    const QByteArray left = generatedText(100000, 104);
+    const QByteArray right = movedBlocks(editedText(left, 50, 105));
+    return std::pair{fileWithContents(QStringLiteral("two-way-left-100k.txt"), left),
+                     fileWithContents(QStringLiteral("two-way-right-100k.txt"), right)};
+  }();
+  return files;
 }
 
 }  // namespace vantry::bench

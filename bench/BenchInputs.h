@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+
+namespace benchmark {
+class State;
+}
 
 namespace vantry {
 class Repository;
@@ -97,5 +102,13 @@ QString fileWithContents(const QString& name, const QByteArray& contents);
 // output; none when git did not run to its end. Its exit code is the number
 // of conflicts, so only a crash counts as failing.
 std::optional<qsizetype> gitMergeFile(const QString& ours, const QString& base, const QString& theirs);
+// The benchmark loop of "git merge-file" over the three versions, written
+// once as files named after `name` ("three-way-base-<name>.txt" and so on).
+void runGitMergeFile(benchmark::State& state, const MergeVersions& versions, const QString& name);
+
+// The pair that the two-way benchmarks compare: 100,000 generated lines, and
+// the same with one line in 50 edited and five blocks of 40 lines moved
+// elsewhere; written once, the left path then the right.
+const std::pair<QString, QString>& twoWayCompareFiles();
 
 }  // namespace vantry::bench

@@ -25,31 +25,10 @@
 
 namespace {
 
-constexpr int kLines = 100000;
-
-// As TwoWayCompare makes its right side: one line in 50 edited, and five
-// blocks of 40 lines moved elsewhere.
-QByteArray movedBlocks(const QByteArray& text) {
-  QList<QByteArray> lines = text.split('\n');
-  for (int block = 0; block < 5; ++block) {
-    const int from = 5000 + block * 18000;
-    const int to = from + 9000;
-    QList<QByteArray> moved = lines.mid(from, 40);
-    lines.remove(from, 40);
-    for (int index = 0; index < moved.size(); ++index) lines.insert(to + index, moved[index]);
-  }
-  return lines.join('\n');
-}
-
+// The pair that TwoWayCompare compares.
 const QList<QUrl>& inputFiles() {
-  static const QList<QUrl> files = [] {
-    const QByteArray left = vantry::bench::generatedText(kLines, 104);
-    const QByteArray right = movedBlocks(vantry::bench::editedText(left, 50, 105));
-    return QList<QUrl>{
-        QUrl::fromLocalFile(vantry::bench::fileWithContents(QStringLiteral("two-way-left-100k.txt"), left)),
-        QUrl::fromLocalFile(
-            vantry::bench::fileWithContents(QStringLiteral("two-way-right-100k.txt"), right))};
-  }();
+  static const QList<QUrl> files{QUrl::fromLocalFile(vantry::bench::twoWayCompareFiles().first),
+                                 QUrl::fromLocalFile(vantry::bench::twoWayCompareFiles().second)};
   return files;
 }
 

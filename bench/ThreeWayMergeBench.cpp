@@ -72,19 +72,7 @@ void ThreeWayMergeWithoutRefinement(benchmark::State& state) { mergePanes(state,
 BENCHMARK(ThreeWayMergeWithoutRefinement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ThreeWayMergeGitMergeFile(benchmark::State& state) {
-  const vantry::bench::MergeVersions& v = inputs().versions;
-  const QString base = vantry::bench::fileWithContents(QStringLiteral("three-way-base-50k.txt"), v.base);
-  const QString ours = vantry::bench::fileWithContents(QStringLiteral("three-way-ours-50k.txt"), v.ours);
-  const QString theirs =
-      vantry::bench::fileWithContents(QStringLiteral("three-way-theirs-50k.txt"), v.theirs);
-  for (auto _ : state) {
-    const std::optional<qsizetype> size = vantry::bench::gitMergeFile(ours, base, theirs);
-    if (!size) {
-      state.SkipWithError("git merge-file did not run");
-      return;
-    }
-    benchmark::DoNotOptimize(*size);
-  }
+  vantry::bench::runGitMergeFile(state, inputs().versions, QStringLiteral("50k"));
 }
 // Wall time: the work happens in the child process.
 BENCHMARK(ThreeWayMergeGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -35,31 +35,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kLines = 100000;
-
-// The right side: the left with one line in 50 edited, and five blocks of 40
-// lines moved elsewhere.
-QByteArray movedBlocks(const QByteArray& text) {
-  QList<QByteArray> lines = text.split('\n');
-  for (int block = 0; block < 5; ++block) {
-    const int from = 5000 + block * 18000;
-    const int to = from + 9000;
-    QList<QByteArray> moved = lines.mid(from, 40);
-    lines.remove(from, 40);
-    for (int index = 0; index < moved.size(); ++index) lines.insert(to + index, moved[index]);
-  }
-  return lines.join('\n');
-}
-
-const std::pair<QString, QString>& inputFiles() {
-  static const std::pair<QString, QString> files = [] {
-    const QByteArray left = vantry::bench::generatedText(kLines, 104);
-    const QByteArray right = movedBlocks(vantry::bench::editedText(left, 50, 105));
-    return std::pair{vantry::bench::fileWithContents(QStringLiteral("two-way-left-100k.txt"), left),
-                     vantry::bench::fileWithContents(QStringLiteral("two-way-right-100k.txt"), right)};
-  }();
-  return files;
-}
+const std::pair<QString, QString>& inputFiles() { return vantry::bench::twoWayCompareFiles(); }
 
 // Runs a command under /usr/bin/time with its output discarded; answers its
 // peak resident set in KiB, or -1 when it could not run or failed (exit
