@@ -1,5 +1,6 @@
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 
+#include "GitCore/git/RepositoryDiscovery.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
@@ -11,9 +12,12 @@
 #include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/FilePanel.h"
 #include "platform/ui/dialogs/Workspace.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -164,6 +168,38 @@ void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, con
   }
   noteNewRecentDocument(document.get());
   done(document.get(), false, std::nullopt);
+}
+
+void Keel2DocumentController::validateOpenPanelURL(const QUrl& url) const {
+  if (allowsNonRepositoryContent() || enclosingRepositoryURL(url)) return;
+  // Fixed texts, as the panel's own are.
+  throw DocumentError(QStringLiteral("Repository Not Found"),
+                      QStringLiteral("The selected item is not a valid Git repository."));
+}
+
+void Keel2DocumentController::openRepositoryWithPanel() {
+  platform::ui::FilePanelOptions options;
+  options.canChooseFiles = true;
+  options.canChooseDirectories = true;
+  options.allowsMultipleSelection = false;
+  const QPointer<Keel2DocumentController> guard(this);
+  platform::ui::FilePanel::current().chooseForOpening(options, nullptr, [guard](const QList<QUrl>& chosen) {
+    if (!guard || chosen.isEmpty()) return;
+    try {
+      guard->validateOpenPanelURL(chosen.first());
+    } catch (const DocumentError& error) {
+      platform::ui::Alert alert;
+      alert.messageText = error.message();
+      alert.informativeText = error.reason();
+      platform::ui::AlertPresenter::current().present(alert, nullptr, [guard](int) {
+        if (guard) guard->openRepositoryWithPanel();
+      });
+      return;
+    }
+    const std::optional<QUrl> repository = enclosingRepositoryURL(chosen.first());
+    if (!repository) return;
+    guard->openDocument(*repository, true, [](Document*, bool, const std::optional<DocumentError>&) {});
+  });
 }
 
 void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document> document) {

@@ -44,6 +44,15 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   // The first of the kit's documents opened with exactly `url`, or null.
   platform::ui::Document* existingDocument(const QUrl& url) const;
 
+  // Whether the Open panel accepts items outside every work tree.
+  virtual bool allowsNonRepositoryContent() const { return false; }
+  // Throws DocumentError "Repository Not Found" for an item outside every
+  // work tree, unless such items are allowed.
+  void validateOpenPanelURL(const QUrl& url) const;
+  // The Open command: one file or folder; a refused choice is explained
+  // and the panel shown again. The chosen item's work tree opens.
+  void openRepositoryWithPanel();
+
   // A repository document is added only once its repository opened.
   void addDocument(std::shared_ptr<platform::ui::Document> document) override;
   // A merge document's outcome goes into the status file of each of its

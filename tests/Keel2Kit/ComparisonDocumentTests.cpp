@@ -6,6 +6,7 @@
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/dialogs/FilePanel.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
@@ -14,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <deque>
 
 using namespace vantry;
 using test::pumpMainUntil;
@@ -310,4 +313,55 @@ TEST_F(DifftoolSession, APairOfFoldersListsTheFilesOfBoth) {
   std::vector<DeltaLite> deltas = document->loadDirectoryDiff();
   ASSERT_EQ(deltas.size(), 3u);
   for (const DeltaLite& delta : deltas) EXPECT_EQ(delta.oldFile->path, delta.newFile->path);
+}
+
+namespace {
+
+// Answers the Open panel from a queue of choices (none: cancelled).
+class ScriptedOpenPanel : public platform::ui::FilePanel {
+ public:
+  ScriptedOpenPanel() { setCurrent(this); }
+  ~ScriptedOpenPanel() override { setCurrent(nullptr); }
+  void chooseForOpening(const platform::ui::FilePanelOptions& options, QWidget*,
+                        std::function<void(QList<QUrl>)> done) override {
+    shown.push_back(options);
+    QList<QUrl> answer;
+    if (!choices.empty()) {
+      answer = choices.front();
+      choices.pop_front();
+    }
+    done(answer);
+  }
+  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
+                       std::function<void(std::optional<QUrl>)> done) override {
+    done(std::nullopt);
+  }
+  std::deque<QList<QUrl>> choices;
+  std::vector<platform::ui::FilePanelOptions> shown;
+};
+
+}  // namespace
+
+TEST_F(ComparisonDocuments, TheOpenPanelOpensTheWorkTreeOfTheChosenItemAndRefusesOthers) {
+  QStringList opened;
+  QObject::connect(&controller, &platform::ui::DocumentController::documentAdded,
+                   [&](platform::ui::Document* document) { opened << document->fileUrl().toLocalFile(); });
+  controller.registerType(QStringLiteral("inode/directory"), [] { return std::make_shared<RepositoryDocument>(); });
+  QTemporaryDir outside;
+  test::ScriptedAlerts alerts;
+  ScriptedOpenPanel panel;
+  panel.choices = {{QUrl::fromLocalFile(outside.path())}, {QUrl::fromLocalFile(path(QStringLiteral("a.txt")))}};
+  controller.openRepositoryWithPanel();
+  ASSERT_EQ(panel.shown.size(), 2u) << "a refused choice shows the panel again";
+  EXPECT_TRUE(panel.shown.front().canChooseFiles && panel.shown.front().canChooseDirectories);
+  EXPECT_FALSE(panel.shown.front().allowsMultipleSelection);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("Repository Not Found"));
+  EXPECT_EQ(alerts.shown.front().informativeText,
+            QStringLiteral("The selected item is not a valid Git repository."));
+  EXPECT_EQ(opened, QStringList{root}) << "the work tree, not the chosen file";
+
+  panel.choices.clear();
+  controller.openRepositoryWithPanel();
+  EXPECT_EQ(opened.size(), 1) << "cancelled: nothing opens";
 }
