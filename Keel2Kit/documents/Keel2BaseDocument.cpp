@@ -8,6 +8,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 
+#include <QFileInfo>
+
 namespace vantry {
 
 namespace {
@@ -41,11 +43,13 @@ void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
   // A session folder or a link names the repository or file the document
   // shows; that, not the request, is the document's file.
   const QUrl document = documentRepositoryURL(url);
-  if (!repositoryURLForRequest(url) || document.isEmpty() || !document.isLocalFile()) {
+  const std::optional<QUrl> repository = repositoryURLForRequest(url);
+  if (!repository || !repository->isLocalFile() || !QFileInfo(repository->toLocalFile()).isDir() ||
+      document.isEmpty() || !document.isLocalFile()) {
     throw platform::ui::DocumentError(
         platform::ui::L("document.error.open", "The document %1 could not be opened.")
             .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
-        platform::ui::L("document.error.noRepository", "The request names no repository."));
+        platform::ui::L("document.error.noRepository", "The request names no repository folder."));
   }
   setFileUrl(document);
   RepositoryDocument::read(document, type);

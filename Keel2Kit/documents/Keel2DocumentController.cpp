@@ -156,10 +156,10 @@ void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, con
   }
   addDocument(document);
   if (std::ranges::find(documents(), document) == documents().end()) {
+    // Its error has been shown as it was refused.
     done(nullptr, false,
-         DocumentError(platform::ui::L("document.error.open", "The document %1 could not be opened.")
-                           .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
-                       QString()));
+         DocumentError::cancelled(platform::ui::L("document.error.open", "The document %1 could not be opened.")
+                                      .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D))));
     return;
   }
   if (display) {

@@ -80,6 +80,21 @@ TEST_F(ComparisonDocuments, ADiffLinkOpensOnItsRepositoryAndRemembersTheLink) {
   auto* another = open<Keel2DiffDocument>(other, &alreadyOpen);
   EXPECT_NE(another, document) << "another link of the same repository is another document";
   EXPECT_FALSE(alreadyOpen);
+
+  test::ScriptedAlerts alerts;
+  for (const QUrl& missing : {*diffLink(root + QStringLiteral("/gone"), QStringLiteral("HEAD"), std::nullopt, {}),
+                              universalLinkComponents(QStringLiteral("merge"), path(QStringLiteral("a.txt")))}) {
+    SCOPED_TRACE(missing.toString().toStdString());
+    std::optional<platform::ui::DocumentError> failure;
+    controller.openDocument(missing, false, [&](platform::ui::Document* opened, bool, auto error) {
+      EXPECT_EQ(opened, nullptr);
+      failure = error;
+    });
+    ASSERT_TRUE(failure) << "no repository folder: the caller hears why";
+    EXPECT_FALSE(failure->isCancellation());
+  }
+  EXPECT_TRUE(alerts.shown.empty()) << "the caller presents it, once";
+  EXPECT_EQ(controller.documents().size(), 2u);
 }
 
 TEST_F(ComparisonDocuments, ADiffLinkSelectsItsRevisionsAndPaths) {
