@@ -2,6 +2,7 @@
 
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitKit/document/RepositoryDocument.h"
+#include "Utilities/BookmarkManager.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
@@ -37,7 +38,8 @@ QUrl withSymlinksResolved(const QUrl& url) {
 }  // namespace
 
 Keel2DocumentController::Keel2DocumentController(platform::UserDefaults& defaults, QObject* parent)
-    : platform::ui::DocumentController(defaults, parent) {
+    : platform::ui::DocumentController(defaults, parent),
+      m_permissionTracker(std::make_unique<PermissionTracker>(BookmarkManager::shared(), permissionPromptTitle)) {
   registerType(kDiffTypeName, [] { return std::make_shared<Keel2DiffDocument>(); });
   registerType(kDifftoolTypeName, [] { return std::make_shared<Keel2DifftoolDocument>(); });
   registerType(kMergeTypeName, [] { return std::make_shared<Keel2MergeDocument>(); });
@@ -65,7 +67,36 @@ Document* Keel2DocumentController::existingDocument(const QUrl& url) const {
   return nullptr;
 }
 
+QString Keel2DocumentController::permissionPromptTitle(const QUrl& request) {
+  using platform::ui::L;
+  if (isDiffLink(request) || DiffToolMetaData::tryLoad(request)) return L("permission.title.diff", "Open Diff");
+  if (isMergeLink(request) || MergeToolMetaData::tryLoad(request))
+    return L("permission.title.merge", "Open Merge Tool");
+  return L("permission.title.repository", "Open Repository");
+}
+
 void Keel2DocumentController::openDocument(const QUrl& url, bool display, const OpenCompletion& done) {
+  const QPointer<Keel2DocumentController> guard(this);
+  m_permissionTracker->requestAccess(url, [guard, url, display, done](bool granted) {
+    if (!guard) return;
+    if (!granted) {
+      done(nullptr, false,
+           DocumentError::cancelled(platform::ui::L("document.error.cancelled", "The operation was cancelled.")));
+      return;
+    }
+    // The bookmark that lets the repository be read goes with its document.
+    std::shared_ptr<BookmarkManager::Bookmark> bookmark;
+    if (const std::optional<QUrl> repository = repositoryURLForRequest(url); repository && repository->isLocalFile())
+      bookmark = BookmarkManager::shared().bookmark(repository->toLocalFile());
+    guard->route(url, display, [done, bookmark](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
+      if (auto* repositoryDocument = qobject_cast<RepositoryDocument*>(document); repositoryDocument && bookmark)
+        repositoryDocument->keepRepositoryBookmark(bookmark);
+      done(document, alreadyOpen, std::move(error));
+    });
+  });
+}
+
+void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCompletion& done) {
   if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
     if (const std::optional<DiffToolMetaData> session = DiffToolMetaData::tryLoad(url)) {
       for (const auto& document : documents()) {

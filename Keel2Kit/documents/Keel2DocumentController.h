@@ -2,10 +2,13 @@
 
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
+#include "Keel2Kit/documents/PermissionTracker.h"
 #include "platform/ui/document/DocumentController.h"
 
 #include <QString>
 #include <QUrl>
+
+#include <memory>
 
 namespace vantry {
 
@@ -35,12 +38,18 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   // anything else as the platform layer answers. Throws DocumentError.
   QString typeForContents(const QUrl& url) const override;
 
-  // A difftool folder whose session is open goes to its document; a merge
+  // First makes sure the request's repository can be read (the user may be
+  // asked to open its folder; a refusal fails the open as cancelled). Then:
+  // a difftool folder whose session is open goes to its document; a merge
   // or history folder opens as its link, a merge session joining the open
   // merge of its file; a link (or any other URL, symbolic links resolved)
   // whose document is open brings it forward, a merge link's caller
   // joining it. Everything else opens a new document.
   void openDocument(const QUrl& url, bool display, const OpenCompletion& done) override;
+  // The title of the repository access prompt for a request.
+  static QString permissionPromptTitle(const QUrl& request);
+  PermissionTracker& permissionTracker() { return *m_permissionTracker; }
+
   // The first of the kit's documents opened with exactly `url`, or null.
   platform::ui::Document* existingDocument(const QUrl& url) const;
 
@@ -74,9 +83,12 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   void allDocumentsDidClose();
 
  private:
+  void route(const QUrl& url, bool display, const OpenCompletion& done);
   // A new document for `url`, unless one whose file is `url` and that was
   // opened with no other request is open.
   void openNewDocument(const QUrl& url, bool display, const OpenCompletion& done);
+
+  std::unique_ptr<PermissionTracker> m_permissionTracker;
 };
 
 // True when the URL's scheme, in any letter case, is "repo".
