@@ -70,8 +70,8 @@ void Keel2DifftoolDocument::read(const QUrl& url, const QString& type) {
   try {
     m_metadata = DiffToolMetaData::load(url);
   } catch (const HandoffError& error) {
-    throw platform::ui::DocumentError(
-        L("difftool.error.open", "The difftool session could not be opened."), error.description());
+    throw platform::ui::DocumentError(L("difftool.error.open", "The difftool session could not be opened."),
+                                      error.description());
   }
   m_sessionFolder = QFileInfo(url.toLocalFile()).canonicalFilePath();
   Keel2BaseDocument::read(QUrl::fromLocalFile(m_metadata->repo()), type);
@@ -235,7 +235,8 @@ void Keel2DifftoolDocument::loadSelectedDeltas(std::function<void(std::vector<De
   }
   std::vector<DeltaLite> deltas;
   for (const auto& [path, type] : listedPairs()) {
-    std::optional<File> oldFile = type == DeltaType::added ? std::nullopt : std::optional(File::withPath(path));
+    std::optional<File> oldFile =
+        type == DeltaType::added ? std::nullopt : std::optional(File::withPath(path));
     std::optional<File> newFile =
         type == DeltaType::deleted ? std::nullopt : std::optional(File::withPath(path));
     deltas.emplace_back(std::move(oldFile), std::move(newFile), type);

@@ -2,10 +2,10 @@
 
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitKit/document/RepositoryDocument.h"
-#include "Utilities/BookmarkManager.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "Utilities/BookmarkManager.h"
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HistoryMetaData.h"
@@ -39,7 +39,8 @@ QUrl withSymlinksResolved(const QUrl& url) {
 
 Keel2DocumentController::Keel2DocumentController(platform::UserDefaults& defaults, QObject* parent)
     : platform::ui::DocumentController(defaults, parent),
-      m_permissionTracker(std::make_unique<PermissionTracker>(BookmarkManager::shared(), permissionPromptTitle)) {
+      m_permissionTracker(
+          std::make_unique<PermissionTracker>(BookmarkManager::shared(), permissionPromptTitle)) {
   registerType(kDiffTypeName, [] { return std::make_shared<Keel2DiffDocument>(); });
   registerType(kDifftoolTypeName, [] { return std::make_shared<Keel2DifftoolDocument>(); });
   registerType(kMergeTypeName, [] { return std::make_shared<Keel2MergeDocument>(); });
@@ -61,7 +62,8 @@ QString Keel2DocumentController::typeForContents(const QUrl& url) const {
 
 Document* Keel2DocumentController::existingDocument(const QUrl& url) const {
   for (const auto& document : documents()) {
-    if (const auto* kit = qobject_cast<const Keel2BaseDocument*>(document.get()); kit && kit->hasKeel2URL(url))
+    if (const auto* kit = qobject_cast<const Keel2BaseDocument*>(document.get());
+        kit && kit->hasKeel2URL(url))
       return document.get();
   }
   return nullptr;
@@ -69,7 +71,8 @@ Document* Keel2DocumentController::existingDocument(const QUrl& url) const {
 
 QString Keel2DocumentController::permissionPromptTitle(const QUrl& request) {
   using platform::ui::L;
-  if (isDiffLink(request) || DiffToolMetaData::tryLoad(request)) return L("permission.title.diff", "Open Diff");
+  if (isDiffLink(request) || DiffToolMetaData::tryLoad(request))
+    return L("permission.title.diff", "Open Diff");
   if (isMergeLink(request) || MergeToolMetaData::tryLoad(request))
     return L("permission.title.merge", "Open Merge Tool");
   return L("permission.title.repository", "Open Repository");
@@ -81,18 +84,22 @@ void Keel2DocumentController::openDocument(const QUrl& url, bool display, const 
     if (!guard) return;
     if (!granted) {
       done(nullptr, false,
-           DocumentError::cancelled(platform::ui::L("document.error.cancelled", "The operation was cancelled.")));
+           DocumentError::cancelled(
+               platform::ui::L("document.error.cancelled", "The operation was cancelled.")));
       return;
     }
     // The bookmark that lets the repository be read goes with its document.
     std::shared_ptr<BookmarkManager::Bookmark> bookmark;
-    if (const std::optional<QUrl> repository = repositoryURLForRequest(url); repository && repository->isLocalFile())
+    if (const std::optional<QUrl> repository = repositoryURLForRequest(url);
+        repository && repository->isLocalFile())
       bookmark = BookmarkManager::shared().bookmark(repository->toLocalFile());
-    guard->route(url, display, [done, bookmark](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
-      if (auto* repositoryDocument = qobject_cast<RepositoryDocument*>(document); repositoryDocument && bookmark)
-        repositoryDocument->keepRepositoryBookmark(bookmark);
-      done(document, alreadyOpen, std::move(error));
-    });
+    guard->route(url, display,
+                 [done, bookmark](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
+                   if (auto* repositoryDocument = qobject_cast<RepositoryDocument*>(document);
+                       repositoryDocument && bookmark)
+                     repositoryDocument->keepRepositoryBookmark(bookmark);
+                   done(document, alreadyOpen, std::move(error));
+                 });
   });
 }
 
@@ -119,17 +126,18 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
           done(open, true, std::nullopt);
           return;
         }
-        openNewDocument(*link, display, [done, session](Document* document, bool alreadyOpen,
-                                                        std::optional<DocumentError> error) {
-          if (auto* merge = qobject_cast<Keel2MergeDocument*>(document)) {
-            merge->appendMetadata(*session);
-          } else if (error) {
-            // The tool waits for an outcome: a merge that cannot open is
-            // over, and never a success.
-            writeSessionStatus(*session, MergeToolMetaData::Result::failedToOpen);
-          }
-          done(document, alreadyOpen, std::move(error));
-        });
+        openNewDocument(
+            *link, display,
+            [done, session](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
+              if (auto* merge = qobject_cast<Keel2MergeDocument*>(document)) {
+                merge->appendMetadata(*session);
+              } else if (error) {
+                // The tool waits for an outcome: a merge that cannot open is
+                // over, and never a success.
+                writeSessionStatus(*session, MergeToolMetaData::Result::failedToOpen);
+              }
+              done(document, alreadyOpen, std::move(error));
+            });
         return;
       }
     }
@@ -148,7 +156,8 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
   const QUrl target = withSymlinksResolved(url);
   const std::optional<MergeToolCallbackData> callback = MergeToolCallbackData::fromUrl(target);
   if (Document* open = existingDocument(target)) {
-    if (auto* merge = qobject_cast<Keel2MergeDocument*>(open); merge && callback) merge->appendCallback(*callback);
+    if (auto* merge = qobject_cast<Keel2MergeDocument*>(open); merge && callback)
+      merge->appendCallback(*callback);
     if (display) open->showWindows();
     done(open, true, std::nullopt);
     return;
@@ -173,9 +182,10 @@ void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, con
     const QString type = typeForContents(url);
     const DocumentFactory factory = documentClassForType(type);
     if (!factory) {
-      throw DocumentError(platform::ui::L("document.error.open", "The document %1 could not be opened.")
-                              .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
-                          platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+      throw DocumentError(
+          platform::ui::L("document.error.open", "The document %1 could not be opened.")
+              .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
+          platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
     }
     document = factory();
     document->setFileUrl(url);
@@ -189,8 +199,9 @@ void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, con
   if (std::ranges::find(documents(), document) == documents().end()) {
     // Its error has been shown as it was refused.
     done(nullptr, false,
-         DocumentError::cancelled(platform::ui::L("document.error.open", "The document %1 could not be opened.")
-                                      .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D))));
+         DocumentError::cancelled(
+             platform::ui::L("document.error.open", "The document %1 could not be opened.")
+                 .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D))));
     return;
   }
   if (display) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Keel2Kit/documents/PermissionTracker.h"
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
-#include "Keel2Kit/documents/PermissionTracker.h"
 #include "platform/ui/document/DocumentController.h"
 
 #include <QString>

@@ -42,7 +42,9 @@ MergeError::MergeError(Kind kind, const QString& fileName)
 Keel2MergeDocument::Keel2MergeDocument() {
   add(
       kSaveDocumentCommand, [this](const platform::ui::Command&) { saveMerge([](bool) {}); },
-      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) { state.enabled = isEdited(); });
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        state.enabled = isEdited();
+      });
   for (const QString& command : {kRevertDocumentCommand, kDuplicateDocumentCommand}) {
     add(
         command, [](const platform::ui::Command&) {},
@@ -93,7 +95,8 @@ void Keel2MergeDocument::setUp() {
   // ends its sessions.
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
   platform::DispatchQueue::main().async([weak] {
-    if (const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock())) self->verifyIsConflicted();
+    if (const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock()))
+      self->verifyIsConflicted();
   });
 }
 
@@ -242,7 +245,8 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
   });
 }
 
-void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion done, bool resolveAfterSaving) {
+void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion done,
+                                     bool resolveAfterSaving) {
   Alert alert;
   alert.messageText = messageText;
   alert.informativeText =

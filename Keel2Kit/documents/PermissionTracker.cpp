@@ -29,9 +29,7 @@ QString resolved(const QString& folder) {
   return canonical.isEmpty() ? folder : canonical;
 }
 
-bool canRead(const QString& path) {
-  return ::access(QFile::encodeName(path).constData(), R_OK | X_OK) == 0;
-}
+bool canRead(const QString& path) { return ::access(QFile::encodeName(path).constData(), R_OK | X_OK) == 0; }
 
 }  // namespace
 
@@ -73,10 +71,11 @@ void PermissionTracker::requestAccess(const QUrl& request, Completion done) {
 void PermissionTracker::prompt(const QString& folder, const QString& title) {
   platform::ui::Alert alert;
   alert.messageText = title;
-  alert.informativeText = L("grant.permission.info.with.repo.name",
-                            "Grant Vantry permission to access '%1' by opening it.\n\nYou only need to do this "
-                            "once per repository.")
-                              .arg(QFileInfo(folder).fileName());
+  alert.informativeText =
+      L("grant.permission.info.with.repo.name",
+        "Grant Vantry permission to access '%1' by opening it.\n\nYou only need to do this "
+        "once per repository.")
+          .arg(QFileInfo(folder).fileName());
   alert.buttons = {L("permission.openRepository", "Open Repository\u2026"), L("common.cancel", "Cancel")};
   const std::weak_ptr<bool> alive = m_alive;
   platform::ui::AlertPresenter::current().present(alert, nullptr, [this, alive, folder, title](int button) {
@@ -95,7 +94,8 @@ void PermissionTracker::prompt(const QString& folder, const QString& title) {
     platform::ui::FilePanel::current().chooseForOpening(
         options, nullptr, [this, alive, folder, title](const QList<QUrl>& chosen) {
           if (alive.expired()) return;
-          const QUrl choice = chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(resolved(chosen.first().toLocalFile()));
+          const QUrl choice =
+              chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(resolved(chosen.first().toLocalFile()));
           // Nothing, or a folder that does not cover the repository: ask again.
           if (choice.isEmpty() || !hasAncestorPath(choice, QUrl::fromLocalFile(folder))) {
             prompt(folder, title);

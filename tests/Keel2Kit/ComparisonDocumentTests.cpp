@@ -82,8 +82,9 @@ TEST_F(ComparisonDocuments, ADiffLinkOpensOnItsRepositoryAndRemembersTheLink) {
   EXPECT_FALSE(alreadyOpen);
 
   test::ScriptedAlerts alerts;
-  for (const QUrl& missing : {*diffLink(root + QStringLiteral("/gone"), QStringLiteral("HEAD"), std::nullopt, {}),
-                              universalLinkComponents(QStringLiteral("merge"), path(QStringLiteral("a.txt")))}) {
+  for (const QUrl& missing :
+       {*diffLink(root + QStringLiteral("/gone"), QStringLiteral("HEAD"), std::nullopt, {}),
+        universalLinkComponents(QStringLiteral("merge"), path(QStringLiteral("a.txt")))}) {
     SCOPED_TRACE(missing.toString().toStdString());
     std::optional<platform::ui::DocumentError> failure;
     controller.openDocument(missing, false, [&](platform::ui::Document* opened, bool, auto error) {
@@ -108,18 +109,42 @@ TEST_F(ComparisonDocuments, ADiffLinkSelectsItsRevisionsAndPaths) {
   };
   const QString workingCopy = QStringLiteral("working copy");
   const std::vector<Case> cases = {
-      {"a revision and the working copy", QStringLiteral("main"), std::nullopt, {}, {third, workingCopy}, {},
+      {"a revision and the working copy",
+       QStringLiteral("main"),
+       std::nullopt,
+       {},
+       {third, workingCopy},
+       {},
        std::nullopt},
-      {"two revisions", QStringLiteral("HEAD~1"), QStringLiteral("HEAD"), {}, {second, third}, {},
+      {"two revisions",
+       QStringLiteral("HEAD~1"),
+       QStringLiteral("HEAD"),
+       {},
+       {second, third},
+       {},
        QStringLiteral("HEAD~1 \u27F7 HEAD")},
-      {"a full id and a branch", first, QStringLiteral("main"), {}, {first, third}, {},
+      {"a full id and a branch",
+       first,
+       QStringLiteral("main"),
+       {},
+       {first, third},
+       {},
        sha7(first) + QStringLiteral(" \u27F7 main")},
-      {"a second revision that names no commit", QStringLiteral("main"), QStringLiteral("src/a.c"),
-       {QStringLiteral("src/b.c")}, {third}, {QStringLiteral("src/a.c"), QStringLiteral("src/b.c")},
+      {"a second revision that names no commit",
+       QStringLiteral("main"),
+       QStringLiteral("src/a.c"),
+       {QStringLiteral("src/b.c")},
+       {third},
+       {QStringLiteral("src/a.c"), QStringLiteral("src/b.c")},
        std::nullopt},
       {"an empty second revision", QStringLiteral("main"), QString(), {}, {third}, {QString()}, std::nullopt},
       {"nothing that resolves", QStringLiteral("nosuch"), std::nullopt, {}, {workingCopy}, {}, std::nullopt},
-      {"only a second revision", std::nullopt, QStringLiteral("side"), {}, {workingCopy, first}, {},
+      {"only a second revision",
+       std::nullopt,
+       QStringLiteral("side"),
+       {},
+       {workingCopy, first},
+       {},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -158,8 +183,10 @@ TEST_F(ComparisonDocuments, TheTextsOfADiffAreTheShownFileAtBothRevisions) {
   auto* document = open<Keel2DiffDocument>(
       *diffLink(root, QStringLiteral("HEAD~2"), QStringLiteral("HEAD"), {QStringLiteral("a.txt")}));
   ASSERT_NE(document, nullptr);
-  ASSERT_TRUE(pumpMainUntil(
-      [&] { return document->selectedRelativePaths().value(DiffContext::commit) == QStringList{QStringLiteral("a.txt")}; }));
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return document->selectedRelativePaths().value(DiffContext::commit) ==
+           QStringList{QStringLiteral("a.txt")};
+  }));
   std::shared_ptr<const Keel2AttributedStringsProvider> provider;
   bool answered = false;
   document->attributedStringsProvider(false, [&](auto result) {
@@ -201,10 +228,10 @@ class DifftoolSession : public ComparisonDocuments {
 TEST_F(DifftoolSession, EveryPairOfTheSessionIsListedAndTheSessionFolderGoesWithTheDocument) {
   DiffToolMetaData metadata(options(sideFile(QStringLiteral("a-old"), "one\n"), path(QStringLiteral("a.txt")),
                                     path(QStringLiteral("a.txt"))));
-  metadata = metadata.appending(
-      options(QStringLiteral("/dev/null"), sideFile(QStringLiteral("c-new"), "c\n"), path(QStringLiteral("c.txt"))));
-  metadata = metadata.appending(
-      options(sideFile(QStringLiteral("b-old"), "new\n"), QStringLiteral("/dev/null"), path(QStringLiteral("b.txt"))));
+  metadata = metadata.appending(options(QStringLiteral("/dev/null"), sideFile(QStringLiteral("c-new"), "c\n"),
+                                        path(QStringLiteral("c.txt"))));
+  metadata = metadata.appending(options(sideFile(QStringLiteral("b-old"), "new\n"),
+                                        QStringLiteral("/dev/null"), path(QStringLiteral("b.txt"))));
   metadata = metadata.appending(
       options(QStringLiteral("/dev/null"), QStringLiteral("/dev/null"), path(QStringLiteral("d.txt"))));
   metadata.writeToSessionFolder();
@@ -259,7 +286,9 @@ TEST_F(DifftoolSession, PairsTheToolAddsLaterJoinTheListAndSwappingExchangesTheS
   auto* document = open<Keel2DifftoolDocument>(folderUrl(metadata));
   ASSERT_NE(document, nullptr);
 
-  metadata.appending(options(sideFile(QStringLiteral("b-old"), "x\n"), path(QStringLiteral("b.txt")), path(QStringLiteral("b.txt"))))
+  metadata
+      .appending(options(sideFile(QStringLiteral("b-old"), "x\n"), path(QStringLiteral("b.txt")),
+                         path(QStringLiteral("b.txt"))))
       .writeToSessionFolder();
   ASSERT_TRUE(pumpMainUntil([&] { return document->pathspec().size() == 2; }, std::chrono::seconds(10)));
   document->sessionFolderDidChange();
@@ -361,11 +390,13 @@ TEST_F(ComparisonDocuments, TheOpenPanelOpensTheWorkTreeOfTheChosenItemAndRefuse
   QStringList opened;
   QObject::connect(&controller, &platform::ui::DocumentController::documentAdded,
                    [&](platform::ui::Document* document) { opened << document->fileUrl().toLocalFile(); });
-  controller.registerType(QStringLiteral("inode/directory"), [] { return std::make_shared<RepositoryDocument>(); });
+  controller.registerType(QStringLiteral("inode/directory"),
+                          [] { return std::make_shared<RepositoryDocument>(); });
   QTemporaryDir outside;
   test::ScriptedAlerts alerts;
   ScriptedOpenPanel panel;
-  panel.choices = {{QUrl::fromLocalFile(outside.path())}, {QUrl::fromLocalFile(path(QStringLiteral("a.txt")))}};
+  panel.choices = {{QUrl::fromLocalFile(outside.path())},
+                   {QUrl::fromLocalFile(path(QStringLiteral("a.txt")))}};
   controller.openRepositoryWithPanel();
   ASSERT_EQ(panel.shown.size(), 2u) << "a refused choice shows the panel again";
   EXPECT_TRUE(panel.shown.front().canChooseFiles && panel.shown.front().canChooseDirectories);

@@ -116,9 +116,21 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
   // 1 Cancel, 2 Don't Save.
   const std::vector<Case> cases = {
       {"untouched: Resolve saves, then stages", 1, true, {0}, false, true, Result::ok, true},
-      {"untouched: Resolve whose save fails stays open", 1, true, {0}, true, false, Result::didNotResolve,
+      {"untouched: Resolve whose save fails stays open",
+       1,
+       true,
+       {0},
+       true,
+       false,
+       Result::didNotResolve,
        false},
-      {"untouched: Don't Resolve offers to save, Save", 1, true, {1, 0}, false, true, Result::didNotResolve,
+      {"untouched: Don't Resolve offers to save, Save",
+       1,
+       true,
+       {1, 0},
+       false,
+       true,
+       Result::didNotResolve,
        true},
       {"untouched: Don't Resolve, Don't Save", 1, true, {1, 2}, false, true, Result::didNotResolve, false},
       {"untouched: Cancel", 1, true, {2}, false, false, Result::didNotResolve, false},
@@ -140,8 +152,10 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
                                 QStringLiteral("\u4E2D"), 2);
       });
     }
-    if (c.edited && !document->isEdited()) document->updateChangeCount(platform::ui::Document::ChangeType::done);
-    if (!c.edited && document->isEdited()) document->updateChangeCount(platform::ui::Document::ChangeType::cleared);
+    if (c.edited && !document->isEdited())
+      document->updateChangeCount(platform::ui::Document::ChangeType::done);
+    if (!c.edited && document->isEdited())
+      document->updateChangeCount(platform::ui::Document::ChangeType::cleared);
     alerts.answers.assign(c.answers.begin(), c.answers.end());
     alerts.shown.clear();
     std::optional<bool> closes;
@@ -203,12 +217,14 @@ TEST_F(MergeDocuments, ABinaryFileIsRefusedAndItsSessionEnds) {
   commitAll();
   session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("bin.dat"))));
   std::optional<platform::ui::DocumentError> failure;
-  controller.openDocument(QUrl::fromLocalFile(session->path()), false,
-                          [&](auto*, bool, std::optional<platform::ui::DocumentError> error) { failure = error; });
+  controller.openDocument(
+      QUrl::fromLocalFile(session->path()), false,
+      [&](auto*, bool, std::optional<platform::ui::DocumentError> error) { failure = error; });
   EXPECT_TRUE(failure);
   EXPECT_TRUE(controller.documents().empty());
   ASSERT_FALSE(alerts.shown.empty());
-  EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("'bin.dat' is a binary file and cannot be opened."));
+  EXPECT_EQ(alerts.shown.front().messageText,
+            QStringLiteral("'bin.dat' is a binary file and cannot be opened."));
   EXPECT_EQ(status(), "-2") << "the waiting tool is not left waiting";
 }
 
@@ -246,7 +262,8 @@ TEST(MergeSessionEnd, OnlyAWebCallbackIsOpened) {
   for (const char* callback : {"file:///etc/passwd", "javascript:alert(1)", "ssh://host/x"}) {
     SCOPED_TRACE(callback);
     QUrl link = *mergeLink(QStringLiteral("/r/f"), QStringLiteral("/r"));
-    link.setQuery(QStringLiteral("callback=") + QString::fromLatin1(QUrl::toPercentEncoding(QLatin1String(callback))));
+    link.setQuery(QStringLiteral("callback=") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(QLatin1String(callback))));
     const std::optional<MergeToolCallbackData> data = MergeToolCallbackData::fromUrl(link);
     if (data) {
       EXPECT_FALSE(Keel2DocumentController::returnToCaller(*data));

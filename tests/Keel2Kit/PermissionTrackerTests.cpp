@@ -91,7 +91,8 @@ class PermissionTrackerTest : public ::testing::Test {
 
 TEST_F(PermissionTrackerTest, AReadableRepositoryOrARequestWithoutOneGoesOnWithoutAsking) {
   std::vector<bool> answers;
-  tracker.requestAccess(request(parent + QStringLiteral("/repob")), [&](bool granted) { answers.push_back(granted); });
+  tracker.requestAccess(request(parent + QStringLiteral("/repob")),
+                        [&](bool granted) { answers.push_back(granted); });
   tracker.requestAccess(universalLinkComponents(QStringLiteral("merge"), QStringLiteral("/r/f")),
                         [&](bool granted) { answers.push_back(granted); });
   EXPECT_EQ(answers, (std::vector<bool>{true, true}));
