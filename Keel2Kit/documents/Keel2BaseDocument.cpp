@@ -4,7 +4,11 @@
 #include "GitCore/git/Blob.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/Localized.h"
+
+#include <QFileInfo>
 
 namespace vantry {
 
@@ -36,7 +40,19 @@ Keel2BaseDocument::~Keel2BaseDocument() = default;
 
 void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
   m_keel2URL = url;
-  RepositoryDocument::read(url, type);
+  // A session folder or a link names the repository or file the document
+  // shows; that, not the request, is the document's file.
+  const QUrl document = documentRepositoryURL(url);
+  const std::optional<QUrl> repository = repositoryURLForRequest(url);
+  if (!repository || !repository->isLocalFile() || !QFileInfo(repository->toLocalFile()).isDir() ||
+      document.isEmpty() || !document.isLocalFile()) {
+    throw platform::ui::DocumentError(
+        platform::ui::L("document.error.open", "The document %1 could not be opened.")
+            .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
+        platform::ui::L("document.error.noRepository", "The request names no repository folder."));
+  }
+  setFileUrl(document);
+  RepositoryDocument::read(document, type);
 }
 
 bool Keel2BaseDocument::hasKeel2URL(const QUrl& url) const {

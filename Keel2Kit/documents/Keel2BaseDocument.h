@@ -35,8 +35,9 @@ class Keel2BaseDocument : public RepositoryDocument {
   Keel2BaseDocument();
   ~Keel2BaseDocument() override;
 
-  // Remembers `url` as the document's own URL, then reads it as a
-  // repository document does.
+  // Remembers `url` (a session folder, a link or a folder) as the
+  // document's own URL and opens the document on the repository or file the
+  // request names. Throws DocumentError when it names none.
   void read(const QUrl& url, const QString& type) override;
 
   virtual std::optional<QUrl> keel2URL() const { return m_keel2URL; }

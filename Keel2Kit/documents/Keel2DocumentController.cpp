@@ -1,13 +1,50 @@
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 
+#include "GitCore/git/RepositoryDiscovery.h"
 #include "GitKit/document/RepositoryDocument.h"
+#include "Keel2Kit/documents/Keel2DiffDocument.h"
+#include "Keel2Kit/documents/Keel2DifftoolDocument.h"
+#include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "Utilities/BookmarkManager.h"
+#include "handoff/DiffToolMetaData.h"
+#include "handoff/HandoffError.h"
+#include "handoff/HistoryMetaData.h"
+#include "handoff/PrivateFolder.h"
+#include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/FilePanel.h"
+#include "platform/ui/dialogs/Workspace.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
 namespace vantry {
+
+using platform::ui::Document;
+using platform::ui::DocumentError;
+
+namespace {
+
+QUrl withSymlinksResolved(const QUrl& url) {
+  if (!url.isLocalFile()) return url;
+  const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
+  return canonical.isEmpty() ? url : QUrl::fromLocalFile(canonical);
+}
+
+}  // namespace
+
+Keel2DocumentController::Keel2DocumentController(platform::UserDefaults& defaults, QObject* parent)
+    : platform::ui::DocumentController(defaults, parent),
+      m_permissionTracker(
+          std::make_unique<PermissionTracker>(BookmarkManager::shared(), permissionPromptTitle)) {
+  registerType(kDiffTypeName, [] { return std::make_shared<Keel2DiffDocument>(); });
+  registerType(kDifftoolTypeName, [] { return std::make_shared<Keel2DifftoolDocument>(); });
+  registerType(kMergeTypeName, [] { return std::make_shared<Keel2MergeDocument>(); });
+}
 
 QString Keel2DocumentController::typeForContents(const QUrl& url) const {
   if (url.isLocalFile()) {
@@ -17,7 +54,194 @@ QString Keel2DocumentController::typeForContents(const QUrl& url) const {
       if (QFileInfo::exists(path + QLatin1Char('/') + kMergetoolMarker)) return kMergeTypeName;
     }
   }
+  if (isMergeLink(url)) return kMergeTypeName;
+  if (isDiffLink(url)) return kDiffTypeName;
+  if (isHistoryLink(url)) return kHistoryTypeName;
   return platform::ui::DocumentController::typeForContents(url);
+}
+
+Document* Keel2DocumentController::existingDocument(const QUrl& url) const {
+  for (const auto& document : documents()) {
+    if (const auto* kit = qobject_cast<const Keel2BaseDocument*>(document.get());
+        kit && kit->hasKeel2URL(url))
+      return document.get();
+  }
+  return nullptr;
+}
+
+QString Keel2DocumentController::permissionPromptTitle(const QUrl& request) {
+  using platform::ui::L;
+  if (isDiffLink(request) || DiffToolMetaData::tryLoad(request))
+    return L("permission.title.diff", "Open Diff");
+  if (isMergeLink(request) || MergeToolMetaData::tryLoad(request))
+    return L("permission.title.merge", "Open Merge Tool");
+  return L("permission.title.repository", "Open Repository");
+}
+
+void Keel2DocumentController::openDocument(const QUrl& url, bool display, const OpenCompletion& done) {
+  const QPointer<Keel2DocumentController> guard(this);
+  m_permissionTracker->requestAccess(url, [guard, url, display, done](bool granted) {
+    if (!guard) return;
+    if (!granted) {
+      done(nullptr, false,
+           DocumentError::cancelled(
+               platform::ui::L("document.error.cancelled", "The operation was cancelled.")));
+      return;
+    }
+    // The bookmark that lets the repository be read goes with its document.
+    std::shared_ptr<BookmarkManager::Bookmark> bookmark;
+    if (const std::optional<QUrl> repository = repositoryURLForRequest(url);
+        repository && repository->isLocalFile())
+      bookmark = BookmarkManager::shared().bookmark(repository->toLocalFile());
+    guard->route(url, display,
+                 [done, bookmark](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
+                   if (auto* repositoryDocument = qobject_cast<RepositoryDocument*>(document);
+                       repositoryDocument && bookmark)
+                     repositoryDocument->keepRepositoryBookmark(bookmark);
+                   done(document, alreadyOpen, std::move(error));
+                 });
+  });
+}
+
+void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCompletion& done) {
+  if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
+    if (const std::optional<DiffToolMetaData> session = DiffToolMetaData::tryLoad(url)) {
+      for (const auto& document : documents()) {
+        const auto* difftool = qobject_cast<const Keel2DifftoolDocument*>(document.get());
+        if (difftool && difftool->metadata() &&
+            difftool->metadata()->sessionFolderPath() == session->sessionFolderPath()) {
+          // It follows its folder by itself.
+          done(document.get(), true, std::nullopt);
+          return;
+        }
+      }
+      openNewDocument(url, display, done);
+      return;
+    }
+    if (const std::optional<MergeToolMetaData> session = MergeToolMetaData::tryLoad(url)) {
+      if (const std::optional<QUrl> link = universalLink(*session)) {
+        if (Document* open = existingDocument(*link)) {
+          if (auto* merge = qobject_cast<Keel2MergeDocument*>(open)) merge->appendMetadata(*session);
+          if (display) open->showWindows();
+          done(open, true, std::nullopt);
+          return;
+        }
+        openNewDocument(
+            *link, display,
+            [done, session](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
+              if (auto* merge = qobject_cast<Keel2MergeDocument*>(document)) {
+                merge->appendMetadata(*session);
+              } else if (error) {
+                // The tool waits for an outcome: a merge that cannot open is
+                // over, and never a success.
+                writeSessionStatus(*session, MergeToolMetaData::Result::failedToOpen);
+              }
+              done(document, alreadyOpen, std::move(error));
+            });
+        return;
+      }
+    }
+    if (const std::optional<HistoryMetaData> request = HistoryMetaData::tryLoad(url)) {
+      if (const std::optional<QUrl> link = universalLink(*request)) {
+        if (Document* open = existingDocument(*link)) {
+          if (display) open->showWindows();
+          done(open, true, std::nullopt);
+          return;
+        }
+        openNewDocument(*link, display, done);
+        return;
+      }
+    }
+  }
+  const QUrl target = withSymlinksResolved(url);
+  const std::optional<MergeToolCallbackData> callback = MergeToolCallbackData::fromUrl(target);
+  if (Document* open = existingDocument(target)) {
+    if (auto* merge = qobject_cast<Keel2MergeDocument*>(open); merge && callback)
+      merge->appendCallback(*callback);
+    if (display) open->showWindows();
+    done(open, true, std::nullopt);
+    return;
+  }
+  openNewDocument(target, display, done);
+}
+
+void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, const OpenCompletion& done) {
+  // The kit's documents have the repository or file a request names as
+  // their file, so that file alone does not make them the open document
+  // of another request.
+  if (Document* open = documentForUrl(url)) {
+    const auto* kit = qobject_cast<const Keel2BaseDocument*>(open);
+    if (!kit || !kit->keel2URL() || withSymlinksResolved(*kit->keel2URL()) == url) {
+      if (display) open->showWindows();
+      done(open, true, std::nullopt);
+      return;
+    }
+  }
+  std::shared_ptr<Document> document;
+  try {
+    const QString type = typeForContents(url);
+    const DocumentFactory factory = documentClassForType(type);
+    if (!factory) {
+      throw DocumentError(
+          platform::ui::L("document.error.open", "The document %1 could not be opened.")
+              .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
+          platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+    }
+    document = factory();
+    document->setFileUrl(url);
+    document->setFileType(type);
+    document->read(url, type);
+  } catch (const DocumentError& error) {
+    done(nullptr, false, error);
+    return;
+  }
+  addDocument(document);
+  if (std::ranges::find(documents(), document) == documents().end()) {
+    // Its error has been shown as it was refused.
+    done(nullptr, false,
+         DocumentError::cancelled(
+             platform::ui::L("document.error.open", "The document %1 could not be opened.")
+                 .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D))));
+    return;
+  }
+  if (display) {
+    document->makeWindowControllers();
+    document->showWindows();
+  }
+  noteNewRecentDocument(document.get());
+  done(document.get(), false, std::nullopt);
+}
+
+void Keel2DocumentController::validateOpenPanelURL(const QUrl& url) const {
+  if (allowsNonRepositoryContent() || enclosingRepositoryURL(url)) return;
+  // Fixed texts, as the panel's own are.
+  throw DocumentError(QStringLiteral("Repository Not Found"),
+                      QStringLiteral("The selected item is not a valid Git repository."));
+}
+
+void Keel2DocumentController::openRepositoryWithPanel() {
+  platform::ui::FilePanelOptions options;
+  options.canChooseFiles = true;
+  options.canChooseDirectories = true;
+  options.allowsMultipleSelection = false;
+  const QPointer<Keel2DocumentController> guard(this);
+  platform::ui::FilePanel::current().chooseForOpening(options, nullptr, [guard](const QList<QUrl>& chosen) {
+    if (!guard || chosen.isEmpty()) return;
+    try {
+      guard->validateOpenPanelURL(chosen.first());
+    } catch (const DocumentError& error) {
+      platform::ui::Alert alert;
+      alert.messageText = error.message();
+      alert.informativeText = error.reason();
+      platform::ui::AlertPresenter::current().present(alert, nullptr, [guard](int) {
+        if (guard) guard->openRepositoryWithPanel();
+      });
+      return;
+    }
+    const std::optional<QUrl> repository = enclosingRepositoryURL(chosen.first());
+    if (!repository) return;
+    guard->openDocument(*repository, true, [](Document*, bool, const std::optional<DocumentError>&) {});
+  });
 }
 
 void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document> document) {
@@ -45,7 +269,35 @@ void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document
 void Keel2DocumentController::removeDocument(platform::ui::Document* document) {
   const std::size_t before = documents().size();
   platform::ui::DocumentController::removeDocument(document);
-  if (documents().size() < before && documents().empty()) Q_EMIT allDocumentsDidClose();
+  if (documents().size() == before) return;
+  if (auto* merge = qobject_cast<Keel2MergeDocument*>(document)) {
+    // Every session hears the outcome before any caller gets the user back.
+    for (const MergeToolMetaData& session : merge->metadata()) writeSessionStatus(session, merge->status());
+    for (const MergeToolCallbackData& callback : merge->callbacks()) returnToCaller(callback);
+  }
+  if (documents().empty()) Q_EMIT allDocumentsDidClose();
+}
+
+bool Keel2DocumentController::writeSessionStatus(const MergeToolMetaData& session,
+                                                 MergeToolMetaData::Result status) {
+  const std::optional<QString> privateFolder = PrivateFolder::tryEnsure();
+  if (!privateFolder) return false;
+  const QFileInfo folder(session.path());
+  if (folder.isSymLink() || !folder.isDir()) return false;
+  if (QFileInfo(folder.canonicalPath()).canonicalFilePath() != QFileInfo(*privateFolder).canonicalFilePath())
+    return false;
+  try {
+    session.writeStatus(static_cast<int>(status));
+  } catch (const HandoffError&) {
+    return false;
+  }
+  return true;
+}
+
+bool Keel2DocumentController::returnToCaller(const MergeToolCallbackData& callback) {
+  // There are no application identifiers to hand activation to here: the
+  // callback URL is all a caller gets back.
+  return callback.url() && platform::ui::Workspace::current().openCallback(*callback.url());
 }
 
 bool isRepoSchemeUrl(const QUrl& url) {

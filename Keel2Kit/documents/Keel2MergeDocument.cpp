@@ -1,0 +1,323 @@
+#include "Keel2Kit/documents/Keel2MergeDocument.h"
+
+#include "GitCore/diff/IndexStage.h"
+#include "GitCore/git/Index.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RepositoryDiscovery.h"
+#include "GitCore/repository/ConflictMarkers.h"
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/RepositoryAttributes.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "Keel2Kit/documents/MergedResultEncoder.h"
+#include "platform/DispatchQueue.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/document/WindowController.h"
+
+#include <QFile>
+
+namespace vantry {
+
+namespace {
+
+using platform::ui::Alert;
+using platform::ui::AlertPresenter;
+using platform::ui::L;
+
+QString mergeErrorMessage(MergeError::Kind kind, const QString& fileName) {
+  switch (kind) {
+    case MergeError::Kind::fileNotFound:
+      return L("merge.error.fileNotFound", "The file '%1' could not be found.").arg(fileName);
+    case MergeError::Kind::binary:
+      return L("merge.error.binary", "'%1' is a binary file and cannot be opened.").arg(fileName);
+  }
+  return {};
+}
+
+}  // namespace
+
+MergeError::MergeError(Kind kind, const QString& fileName)
+    : DocumentError(mergeErrorMessage(kind, fileName), QString()), m_kind(kind) {}
+
+Keel2MergeDocument::Keel2MergeDocument() {
+  add(
+      kSaveDocumentCommand, [this](const platform::ui::Command&) { saveMerge([](bool) {}); },
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        state.enabled = isEdited();
+      });
+  for (const QString& command : {kRevertDocumentCommand, kDuplicateDocumentCommand}) {
+    add(
+        command, [](const platform::ui::Command&) {},
+        [](const platform::ui::Command&, platform::ui::CommandItemState& state) { state.enabled = false; });
+  }
+  // A save clears the edited state; untouched conflicts keep it.
+  connect(this, &platform::ui::Document::editedChanged, this, [this](bool edited) {
+    if (!edited && m_untouchedCount > 0) updateChangeCount(ChangeType::done);
+  });
+}
+
+void Keel2MergeDocument::read(const QUrl& url, const QString& type) {
+  if (std::optional<MergeToolCallbackData> callback = MergeToolCallbackData::fromUrl(url))
+    m_callbacks.push_back(std::move(*callback));
+  Keel2BaseDocument::read(url, type);
+}
+
+std::optional<QUrl> Keel2MergeDocument::resolvedRepositoryURL(const std::optional<QUrl>& url) const {
+  if (!url) return std::nullopt;
+  return enclosingRepositoryURL(*url);
+}
+
+void Keel2MergeDocument::openRepository(const std::optional<QUrl>& url, bool create, bool lenient) {
+  Keel2BaseDocument::openRepository(url, create, lenient);
+  const std::shared_ptr<Repository> repository = repositoryController()->repository();
+  if (!repository || fileUrl().isEmpty()) return;
+  if (isBinary(*repository, relativePath())) throw MergeError(MergeError::Kind::binary, fileUrl().fileName());
+}
+
+void Keel2MergeDocument::setUp() {
+  Keel2BaseDocument::setUp();
+  const std::shared_ptr<Repository> repository = repositoryController()->repository();
+  if (!repository) return;
+  // git has just written the conflicts; the shared index may predate them.
+  try {
+    if (const std::optional<Index> index = repository->index()) index->read(true);
+  } catch (const std::exception&) {
+  }
+  const ConflictStatusState state = ConflictStatusState::read(*repository);
+  std::vector<Changeset> sides;
+  if (state.ourCommit) sides.push_back(Changeset::forCommit(*state.ourCommit));
+  if (state.theirCommit) sides.push_back(Changeset::forCommit(*state.theirCommit));
+  setSelectedChangesets(std::move(sides));
+  SelectedRelativePaths paths = selectedRelativePaths();
+  paths[DiffContext::commit] = QStringList{relativePath()};
+  setSelectedRelativePaths(std::move(paths));
+  // After the document has joined the controller's list, so that a close
+  // ends its sessions.
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  platform::DispatchQueue::main().async([weak] {
+    if (const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock()))
+      self->verifyIsConflicted();
+  });
+}
+
+QString Keel2MergeDocument::relativePath() const {
+  if (fileUrl().isEmpty()) return {};
+  const std::optional<QUrl> repository = enclosingRepositoryURL(fileUrl());
+  return repository ? pathRelativeTo(fileUrl(), *repository) : QString();
+}
+
+void Keel2MergeDocument::verifyIsConflicted(std::function<void(bool)> done) {
+  switch (m_check) {
+    case Check::conflicted:
+      if (done) done(true);
+      return;
+    case Check::notConflicted:
+      if (done) done(false);
+      return;
+    case Check::running:
+      if (done) m_checkWaiters.push_back(std::move(done));
+      return;
+    case Check::notStarted:
+      break;
+  }
+  if (done) m_checkWaiters.push_back(std::move(done));
+  const std::shared_ptr<RepositoryController> controller = repositoryControllerIfMade();
+  const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
+  if (!repository) {
+    finishCheck(true);
+    return;
+  }
+  m_check = Check::running;
+  if (!fileUrl().isEmpty() && ConflictStatusState::read(*repository).isConflicted(relativePath())) {
+    finishCheck(true);
+    return;
+  }
+  Alert alert;
+  alert.messageText = L("file.cannot.merge", "%1 does not need merging.")
+                          .arg(fileUrl().isEmpty() ? QStringLiteral("<filename>") : fileUrl().fileName());
+  alert.buttons = {L("common.close", "Close")};
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  AlertPresenter::current().present(alert, sheetWindow(), [weak](int) {
+    const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+    if (!self) return;
+    self->finishCheck(false);
+    self->close();
+  });
+}
+
+void Keel2MergeDocument::finishCheck(bool conflicted) {
+  m_check = conflicted ? Check::conflicted : Check::notConflicted;
+  std::vector<std::function<void(bool)>> waiters;
+  waiters.swap(m_checkWaiters);
+  for (const auto& waiter : waiters) waiter(conflicted);
+}
+
+void Keel2MergeDocument::setConflictCounts(int conflictCount, int untouchedCount) {
+  m_conflictCount = conflictCount;
+  m_untouchedCount = untouchedCount;
+  if (!m_haveAddedDocumentChange && untouchedCount > 0 && conflictCount > 0) {
+    m_haveAddedDocumentChange = true;
+    updateChangeCount(ChangeType::done);
+  }
+}
+
+void Keel2MergeDocument::setTextsLoaded(bool loaded) {
+  m_textsLoaded = loaded;
+  if (!loaded) m_status = Result::failedToOpen;
+}
+
+QByteArray Keel2MergeDocument::data(const QString& /*type*/) const {
+  // Writing nothing would empty the merged file.
+  if (!m_resultSource || m_textsLoaded != true)
+    throw MergedResultError(MergedResultError::Kind::noMergedResult, QString());
+  return m_resultSource(m_acceptsChangedBytes);
+}
+
+void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
+  if (m_resultSource && m_textsLoaded == true && !m_acceptsChangedBytes) {
+    try {
+      m_resultSource(false);
+    } catch (const MergedResultError& error) {
+      if (error.kind() == MergedResultError::Kind::encodingDoesNotRoundTrip) {
+        Alert alert;
+        alert.messageText = error.message();
+        alert.informativeText = error.reason();
+        alert.buttons = {L("merge.save.anyway", "Save Anyway"), L("common.cancel", "Cancel")};
+        const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+        AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
+          const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+          if (!self || button != 0) return done(false);
+          self->m_acceptsChangedBytes = true;
+          done(self->save());
+        });
+        return;
+      }
+    }
+  }
+  done(save());
+}
+
+void Keel2MergeDocument::requestClose(CloseCompletion done) {
+  const QString name = fileUrl().isEmpty() ? QStringLiteral("<filename>") : fileUrl().fileName();
+  // A merge that never showed its texts has nothing to save or resolve.
+  if (m_textsLoaded != true) {
+    done(true);
+    return;
+  }
+  if (m_untouchedCount < 1) {
+    if (!isEdited()) {
+      markResolved();
+      done(true);
+      return;
+    }
+    offerToSave(L("document.close.message", "Do you want to save the changes made to the document %1?")
+                    .arg(QChar(0x201C) + name + QChar(0x201D)),
+                std::move(done), true);
+    return;
+  }
+  Alert alert;
+  alert.messageText = L("confirm.resolve.title", "Are you sure you want to resolve %1?").arg(name);
+  alert.informativeText =
+      L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
+  alert.buttons = {L("confirm.resolve.resolve", "Resolve"), L("confirm.resolve.dontResolve", "Don't Resolve"),
+                   L("common.cancel", "Cancel")};
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  AlertPresenter::current().present(alert, sheetWindow(), [weak, done, name](int button) {
+    const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+    if (!self) return done(false);
+    if (button == 0) {
+      // What git is told resolved is what the window shows, saved.
+      self->saveMerge([weak, done](bool saved) {
+        const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+        if (!document || !saved) return done(false);
+        document->resolve();
+        done(true);
+      });
+    } else if (button == 1) {
+      if (!self->isEdited()) return done(true);
+      self->offerToSave(
+          L("document.close.message", "Do you want to save the changes made to the document %1?")
+              .arg(QChar(0x201C) + name + QChar(0x201D)),
+          done, false);
+    } else {
+      done(false);
+    }
+  });
+}
+
+void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion done,
+                                     bool resolveAfterSaving) {
+  Alert alert;
+  alert.messageText = messageText;
+  alert.informativeText =
+      L("document.close.informative", "Your changes will be lost if you don't save them.");
+  alert.buttons = {L("document.close.save", "Save"), L("document.close.cancel", "Cancel"),
+                   L("document.close.discard", "Don't Save")};
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  AlertPresenter::current().present(alert, sheetWindow(), [weak, done, resolveAfterSaving](int button) {
+    const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+    if (!self) return done(false);
+    if (button == 0) {
+      self->saveMerge([weak, done, resolveAfterSaving](bool saved) {
+        const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+        if (!document || !saved) return done(false);
+        if (resolveAfterSaving) document->markResolved();
+        done(true);
+      });
+    } else if (button == 2) {
+      done(true);
+    } else {
+      done(false);
+    }
+  });
+}
+
+bool Keel2MergeDocument::fileHoldsConflictMarkers() const {
+  const std::shared_ptr<Repository> repository = repositoryControllerIfMade()->repository();
+  QFile file(fileUrl().toLocalFile());
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const ConflictMarkers markers = conflictMarkers(*repository, relativePath());
+  const QByteArray start = markers.start.toLatin1();
+  const QByteArray end = markers.end.toLatin1();
+  bool sawStart = false;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine();
+    const auto isMarker = [&](const QByteArray& marker) {
+      if (!line.startsWith(marker)) return false;
+      const char next = line.size() > marker.size() ? line.at(marker.size()) : '\n';
+      return next == ' ' || next == '\n' || next == '\r';
+    };
+    if (isMarker(start)) sawStart = true;
+    if (sawStart && isMarker(end)) return true;
+  }
+  return false;
+}
+
+bool Keel2MergeDocument::markResolved() {
+  if (isEdited()) return false;
+  return resolve();
+}
+
+bool Keel2MergeDocument::resolve() {
+  if (m_textsLoaded != true) return false;
+  const std::shared_ptr<RepositoryController> controller = repositoryControllerIfMade();
+  const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
+  if (!repository || fileUrl().isEmpty()) return false;
+  const std::optional<Index> index = repository->index();
+  if (!index) return false;
+  if (fileHoldsConflictMarkers()) return false;
+  try {
+    stage(*index, {relativePath()});
+  } catch (const std::exception&) {
+    // git stages the file itself once the tool reports success.
+  }
+  m_status = Result::ok;
+  return true;
+}
+
+QWidget* Keel2MergeDocument::sheetWindow() const {
+  const std::vector<platform::ui::WindowController*> controllers = windowControllers();
+  return controllers.empty() ? nullptr : controllers.front()->window();
+}
+
+}  // namespace vantry

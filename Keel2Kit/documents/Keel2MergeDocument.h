@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Keel2Kit/documents/Keel2BaseDocument.h"
+#include "handoff/MergeToolCallbackData.h"
+#include "handoff/MergeToolMetaData.h"
+#include "platform/ui/document/DocumentError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+// A file that cannot be merged; the message names the file.
+class MergeError : public platform::ui::DocumentError {
+ public:
+  enum class Kind { fileNotFound, binary };
+  MergeError(Kind kind, const QString& fileName);
+  Kind kind() const { return m_kind; }
+
+ private:
+  Kind m_kind;
+};
+
+// The git mergetool document of one conflicted file: its file is the merged
+// file, so saving writes the result over it in the work tree. It carries the
+// mergetool sessions waiting for the file and the callers to return to; the
+// outcome they receive becomes `ok` only once the saved result was staged.
+// The merge window feeds it the conflict counts, whether the texts loaded,
+// and the merged result's bytes. Main thread.
+class Keel2MergeDocument : public Keel2BaseDocument {
+  Q_OBJECT
+
+ public:
+  using Result = MergeToolMetaData::Result;
+  // The merged file's bytes; with `acceptsChangedBytes` an encoding that
+  // does not round-trip is written all the same. Throws MergedResultError.
+  using ResultSource = std::function<QByteArray(bool acceptsChangedBytes)>;
+  // What closing decided: whether the document may close.
+  using CloseCompletion = std::function<void(bool shouldClose)>;
+
+  Keel2MergeDocument();
+
+  // Takes the callback a merge link carries, then opens as the base does.
+  void read(const QUrl& url, const QString& type) override;
+  // The repository around the merged file.
+  std::optional<QUrl> resolvedRepositoryURL(const std::optional<QUrl>& url) const override;
+  // Refuses a binary file with MergeError.
+  void openRepository(const std::optional<QUrl>& url, bool create, bool lenient) override;
+  // Selects the two sides of the merge and checks the file still needs
+  // merging.
+  void setUp() override;
+  void attributedStringsProvider(bool ignoreWhitespace, ProviderCompletion done) override {
+    makeAttributedStringsProvider(ignoreWhitespace, std::move(done));
+  }
+
+  Result status() const { return m_status; }
+  const std::vector<MergeToolMetaData>& metadata() const { return m_metadata; }
+  void appendMetadata(MergeToolMetaData metadata) { m_metadata.push_back(std::move(metadata)); }
+  const std::vector<MergeToolCallbackData>& callbacks() const { return m_callbacks; }
+  void appendCallback(MergeToolCallbackData callback) { m_callbacks.push_back(std::move(callback)); }
+
+  // The merged file relative to its repository; empty outside one.
+  QString relativePath() const;
+
+  // Whether the file still needs merging. The first request checks, once
+  // per document: a file that is not conflicted is told to the user, and
+  // the document closes after the alert. `done` may be empty.
+  void verifyIsConflicted(std::function<void(bool)> done = {});
+
+  // --- What the merge window reports -----------------------------------
+  void setResultSource(ResultSource source) { m_resultSource = std::move(source); }
+  // The merge's conflicts and those not touched yet: the document becomes
+  // edited at the first untouched conflict, and stays edited while any
+  // remains, a save included.
+  void setConflictCounts(int conflictCount, int untouchedCount);
+  int conflictCount() const { return m_conflictCount; }
+  int untouchedCount() const { return m_untouchedCount; }
+  // The three texts loaded, or failed to: a failed merge is never resolved
+  // and ends its sessions with failedToOpen.
+  void setTextsLoaded(bool loaded);
+  std::optional<bool> textsLoaded() const { return m_textsLoaded; }
+
+  // --- Saving, closing, resolving ----------------------------------------
+  // Writes the result; a file whose encoding does not give its bytes back
+  // asks first. `done` gets whether the file was written.
+  void saveMerge(std::function<void(bool)> done);
+  // The close request of the merge window: with untouched conflicts asks
+  // whether to resolve (Resolve saves first, Don't Resolve offers to save
+  // unsaved edits); otherwise offers to save unsaved edits, and a file
+  // whose saved result is current is resolved.
+  void requestClose(CloseCompletion done);
+  // Stages the merged file and sets the outcome `ok`, only for loaded
+  // texts, with no unsaved edits and no conflict markers left in the file.
+  // Answers whether it did.
+  bool markResolved();
+
+  static inline const QString kSaveDocumentCommand = QStringLiteral("saveDocument");
+  static inline const QString kRevertDocumentCommand = QStringLiteral("revertDocumentToSaved");
+  static inline const QString kDuplicateDocumentCommand = QStringLiteral("duplicateDocument");
+
+ protected:
+  QByteArray data(const QString& type) const override;
+
+ private:
+  enum class Check { notStarted, running, conflicted, notConflicted };
+
+  void finishCheck(bool conflicted);
+  // markResolved's body, for a result that was just saved (untouched
+  // conflicts keep the document edited).
+  bool resolve();
+  void offerToSave(const QString& messageText, CloseCompletion done, bool resolveAfterSaving);
+  bool fileHoldsConflictMarkers() const;
+  QWidget* sheetWindow() const;
+
+  Result m_status = Result::didNotResolve;
+  std::vector<MergeToolMetaData> m_metadata;
+  std::vector<MergeToolCallbackData> m_callbacks;
+  ResultSource m_resultSource;
+  bool m_acceptsChangedBytes = false;
+  int m_conflictCount = 0;
+  int m_untouchedCount = 0;
+  bool m_haveAddedDocumentChange = false;
+  std::optional<bool> m_textsLoaded;
+  Check m_check = Check::notStarted;
+  std::vector<std::function<void(bool)>> m_checkWaiters;
+};
+
+}  // namespace vantry

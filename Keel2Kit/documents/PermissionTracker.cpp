@@ -1,0 +1,121 @@
+#include "Keel2Kit/documents/PermissionTracker.h"
+
+#include "Utilities/BookmarkManager.h"
+#include "Utilities/PathText.h"
+#include "handoff/UniversalLink.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/FilePanel.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace vantry {
+
+using platform::ui::L;
+
+struct PermissionTracker::Prompt {
+  QString title;
+  std::vector<Completion> waiters;
+};
+
+namespace {
+
+QString resolved(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return canonical.isEmpty() ? folder : canonical;
+}
+
+bool canRead(const QString& path) { return ::access(QFile::encodeName(path).constData(), R_OK | X_OK) == 0; }
+
+}  // namespace
+
+PermissionTracker::PermissionTracker(BookmarkManager& bookmarks, TitleProvider title)
+    : m_bookmarks(bookmarks), m_title(std::move(title)) {}
+
+PermissionTracker::~PermissionTracker() { *m_alive = false; }
+
+bool PermissionTracker::isReadable(const QString& folder) const {
+  // What cannot be read here is the file system's refusal; a folder that is
+  // missing or no repository is the opening's to report.
+  const QString git = folder + QStringLiteral("/.git");
+  if (QFileInfo::exists(folder) && !canRead(folder)) return false;
+  return !QFileInfo(git).isDir() || canRead(git);
+}
+
+void PermissionTracker::requestAccess(const QUrl& request, Completion done) {
+  const std::optional<QUrl> repository = repositoryURLForRequest(request);
+  if (!repository || !repository->isLocalFile()) {
+    done(true);
+    return;
+  }
+  const QString folder = resolved(repository->toLocalFile());
+  if (isReadable(folder)) {
+    done(true);
+    return;
+  }
+  if (m_bookmarks.bookmark(folder) && isReadable(folder)) {
+    done(true);
+    return;
+  }
+  auto& entry = m_prompts[folder];
+  const bool running = bool(entry);
+  if (!running) entry = std::make_shared<Prompt>(Prompt{m_title ? m_title(request) : QString(), {}});
+  entry->waiters.push_back(std::move(done));
+  if (!running) prompt(folder, entry->title);
+}
+
+void PermissionTracker::prompt(const QString& folder, const QString& title) {
+  platform::ui::Alert alert;
+  alert.messageText = title;
+  alert.informativeText =
+      L("grant.permission.info.with.repo.name",
+        "Grant Vantry permission to access '%1' by opening it.\n\nYou only need to do this "
+        "once per repository.")
+          .arg(QFileInfo(folder).fileName());
+  alert.buttons = {L("permission.openRepository", "Open Repository\u2026"), L("common.cancel", "Cancel")};
+  const std::weak_ptr<bool> alive = m_alive;
+  platform::ui::AlertPresenter::current().present(alert, nullptr, [this, alive, folder, title](int button) {
+    if (alive.expired()) return;
+    if (button != 0) {
+      finish(folder, false);
+      return;
+    }
+    platform::ui::FilePanelOptions options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    options.directory = QUrl::fromLocalFile(folder);
+    options.prompt = L("permission.panel.prompt", "Open Repository");
+    options.message = L("button.open.repository.name", "Open '%1'").arg(QFileInfo(folder).fileName());
+    platform::ui::FilePanel::current().chooseForOpening(
+        options, nullptr, [this, alive, folder, title](const QList<QUrl>& chosen) {
+          if (alive.expired()) return;
+          const QUrl choice =
+              chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(resolved(chosen.first().toLocalFile()));
+          // Nothing, or a folder that does not cover the repository: ask again.
+          if (choice.isEmpty() || !hasAncestorPath(choice, QUrl::fromLocalFile(folder))) {
+            prompt(folder, title);
+            return;
+          }
+          m_bookmarks.save(choice.toLocalFile());
+          std::vector<QString> covered;
+          for (const auto& [pending, entry] : m_prompts)
+            if (hasAncestorPath(choice, QUrl::fromLocalFile(pending))) covered.push_back(pending);
+          for (const QString& pending : covered) finish(pending, true);
+        });
+  });
+}
+
+void PermissionTracker::finish(const QString& folder, bool granted) {
+  const auto found = m_prompts.find(folder);
+  if (found == m_prompts.end()) return;
+  const std::shared_ptr<Prompt> entry = found->second;
+  m_prompts.erase(found);
+  for (const Completion& waiter : entry->waiters) waiter(granted);
+}
+
+}  // namespace vantry

@@ -1,0 +1,131 @@
+#include "Keel2Kit/documents/PermissionTracker.h"
+#include "Utilities/BookmarkManager.h"
+#include "handoff/UniversalLink.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/FilePanel.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace vantry;
+
+namespace {
+
+// A repository folder the file system refuses until a bookmark covers it.
+class GuardedTracker : public PermissionTracker {
+ public:
+  using PermissionTracker::PermissionTracker;
+  bool isReadable(const QString& folder) const override { return !refused.contains(folder); }
+  QStringList refused;
+};
+
+// Keeps every alert's answer for the test to give; answers the panel from
+// a queue.
+class HeldDialogs : public platform::ui::AlertPresenter, public platform::ui::FilePanel {
+ public:
+  HeldDialogs() {
+    AlertPresenter::setCurrent(this);
+    FilePanel::setCurrent(this);
+  }
+  ~HeldDialogs() override {
+    AlertPresenter::setCurrent(nullptr);
+    FilePanel::setCurrent(nullptr);
+  }
+  void present(const platform::ui::Alert& alert, QWidget*, Response done) override {
+    alerts.push_back(alert);
+    pending.push_back(std::move(done));
+  }
+  void chooseForOpening(const platform::ui::FilePanelOptions& options, QWidget*,
+                        std::function<void(QList<QUrl>)> done) override {
+    panels.push_back(options);
+    QList<QUrl> answer;
+    if (!choices.empty()) {
+      answer = choices.front();
+      choices.pop_front();
+    }
+    done(answer);
+  }
+  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
+                       std::function<void(std::optional<QUrl>)> done) override {
+    done(std::nullopt);
+  }
+  // Answers the alert shown `index`-th.
+  void answer(std::size_t index, int button) {
+    Response response = std::move(pending.at(index));
+    pending.at(index) = nullptr;
+    response(button);
+  }
+
+  std::vector<platform::ui::Alert> alerts;
+  std::vector<Response> pending;
+  std::vector<platform::ui::FilePanelOptions> panels;
+  std::deque<QList<QUrl>> choices;
+};
+
+class PermissionTrackerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent = QFileInfo(m_folder.path()).canonicalFilePath();
+    for (const char* name : {"repo", "repo/sub", "other", "repob"})
+      QDir(parent).mkpath(QString::fromLatin1(name));
+    repo = parent + QStringLiteral("/repo");
+    other = parent + QStringLiteral("/other");
+    tracker.refused = {repo, other};
+  }
+  QUrl request(const QString& folder) const { return QUrl::fromLocalFile(folder); }
+
+  QTemporaryDir m_folder;
+  QString parent, repo, other;
+  platform::UserDefaults defaults{m_folder.filePath(QStringLiteral("defaults"))};
+  BookmarkManager bookmarks{defaults};
+  GuardedTracker tracker{bookmarks, [](const QUrl&) { return QStringLiteral("Open Repository"); }};
+  HeldDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(PermissionTrackerTest, AReadableRepositoryOrARequestWithoutOneGoesOnWithoutAsking) {
+  std::vector<bool> answers;
+  tracker.requestAccess(request(parent + QStringLiteral("/repob")),
+                        [&](bool granted) { answers.push_back(granted); });
+  tracker.requestAccess(universalLinkComponents(QStringLiteral("merge"), QStringLiteral("/r/f")),
+                        [&](bool granted) { answers.push_back(granted); });
+  EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(dialogs.alerts.empty());
+}
+
+TEST_F(PermissionTrackerTest, RequestsForOneFolderShareOnePromptWhichAParentFolderAnswersForAll) {
+  std::vector<bool> answers;
+  tracker.requestAccess(request(repo), [&](bool granted) { answers.push_back(granted); });
+  tracker.requestAccess(request(repo), [&](bool granted) { answers.push_back(granted); });
+  tracker.requestAccess(request(other), [&](bool granted) { answers.push_back(granted); });
+  ASSERT_EQ(dialogs.alerts.size(), 2u) << "one prompt per folder";
+  EXPECT_EQ(dialogs.alerts.front().buttons.value(0), QStringLiteral("Open Repository\u2026"));
+  EXPECT_TRUE(dialogs.alerts.front().informativeText.contains(QStringLiteral("'repo'")));
+
+  // A subfolder does not cover the repository: the alert comes back.
+  dialogs.choices = {{QUrl::fromLocalFile(repo + QStringLiteral("/sub"))}, {QUrl::fromLocalFile(parent)}};
+  dialogs.answer(0, 0);
+  ASSERT_EQ(dialogs.alerts.size(), 3u);
+  EXPECT_EQ(dialogs.panels.front().directory, QUrl::fromLocalFile(repo));
+  EXPECT_FALSE(dialogs.panels.front().canChooseFiles);
+  dialogs.answer(2, 0);
+  EXPECT_EQ(answers, (std::vector<bool>{true, true, true})) << "the parent covers both pending folders";
+  EXPECT_EQ(tracker.pendingPromptCount(), 0u);
+  EXPECT_TRUE(bookmarks.bookmarkExists(parent));
+}
+
+TEST_F(PermissionTrackerTest, CancellingRefusesAndTheNextRequestAsksAgain) {
+  std::optional<bool> first;
+  tracker.requestAccess(request(repo), [&](bool granted) { first = granted; });
+  dialogs.answer(0, 1);
+  EXPECT_EQ(first, false);
+  EXPECT_EQ(tracker.pendingPromptCount(), 0u);
+  tracker.requestAccess(request(repo), [](bool) {});
+  EXPECT_EQ(dialogs.alerts.size(), 2u);
+}
