@@ -41,10 +41,6 @@ DocumentController::DocumentController(platform::UserDefaults& defaults, QObject
 
 QString DocumentController::typeForContents(const QUrl& url) const {
   if (isRepoSchemeUrl(url)) return kRepoTypeName;
-  // The links travel through the hand-off module, above the kit.
-  if (isMergeLink(url)) return kMergeTypeName;
-  if (isDiffLink(url)) return kDiffTypeName;
-  if (isHistoryLink(url)) return kHistoryTypeName;
   if (url.isLocalFile() && url.path().endsWith(RecentComparisons::kPackageExtension) &&
       QFileInfo(url.toLocalFile()).isDir())
     return kComparisonTypeName;

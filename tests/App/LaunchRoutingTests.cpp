@@ -122,7 +122,8 @@ TEST(DocumentRouting, TypesAndClasses) {
       {"a saved comparison", DocumentController::kComparisonTypeName, true},
       {"unknown type", QStringLiteral("com.example.unknown"), false},
       {"another directory kind", QStringLiteral("inode/mount-point"), false},
-      {"the kit's kinds are not registered yet", Keel2DocumentController::kMergeTypeName, false},
+      {"a merge is the kit's", Keel2DocumentController::kMergeTypeName, true},
+      {"a revision diff is the kit's", Keel2DocumentController::kDiffTypeName, true},
   };
   for (const ClassCase& c : classes) {
     SCOPED_TRACE(c.name);
