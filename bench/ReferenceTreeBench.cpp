@@ -20,8 +20,7 @@ void ReferenceTree(benchmark::State& state) {
   const std::shared_ptr<vantry::Repository> repository = vantry::Repository::make(url, false);
   int64_t items = 0;
   for (auto _ : state) {
-    const vantry::RepositoryControllerState snapshot =
-        vantry::RepositoryControllerState::build(repository, nullptr);
+    const vantry::RepositoryControllerState snapshot = vantry::RepositoryControllerState::build(repository);
     const vantry::ReferenceManagerState references = vantry::ReferenceManager::computeState(
         repository, vantry::ReferenceManagerInputState(snapshot), vantry::ReferenceManagerState(), false);
     const std::shared_ptr<vantry::SourceListItem> root =

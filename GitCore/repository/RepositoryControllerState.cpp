@@ -7,8 +7,6 @@
 #include "GitCore/git/ReferenceCommit.h"
 #include "GitCore/git/Reflog.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/repository/RepositoryStatus.h"
-#include "Utilities/Concurrency.h"
 
 #include <cstring>
 
@@ -51,8 +49,7 @@ ReferenceTargets referenceTargets(const Repository& repository) {
 
 }  // namespace
 
-RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr<Repository>& repository,
-                                                           const std::shared_ptr<RepositoryStatus>& status) {
+RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr<Repository>& repository) {
   RepositoryControllerState state;
   const Repository& repo = *repository;
 
@@ -89,8 +86,6 @@ RepositoryControllerState RepositoryControllerState::build(const std::shared_ptr
 
   if (const std::optional<Index> index = repo.withLock([&] { return repo.openIndex(); }))
     state.indexChecksum = repo.withLock([&] { return index->unlockedChecksum(); });
-
-  if (status) state.filesystemUpdateCount = doOnMainNow([&] { return status->filesystemUpdateCount(); });
 
   const std::shared_ptr<Config> config = repo.withLock([&] { return repo.config(); });
   state.defaultBranchName = config ? config->defaultBranchName() : QStringLiteral("master");

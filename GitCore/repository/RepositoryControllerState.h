@@ -19,7 +19,6 @@
 namespace vantry {
 
 class Repository;
-class RepositoryStatus;
 
 // The snapshot of one repository that every tracker derives its state from
 // (RepositoryController::State). Immutable once built; compared field by
@@ -30,9 +29,9 @@ class RepositoryControllerState {
   RepositoryControllerState() = default;
 
   // Reads the repository one locked read at a time; never fails. Runs off
-  // the main thread; reads the status's counter on the main thread.
-  static RepositoryControllerState build(const std::shared_ptr<Repository>& repository,
-                                         const std::shared_ptr<RepositoryStatus>& status);
+  // the main thread; the caller sets the file-system counter it started
+  // from.
+  static RepositoryControllerState build(const std::shared_ptr<Repository>& repository);
 
   RepositoryState repositoryState = RepositoryState::normal;
   bool isHEADDetached = false;

@@ -5,6 +5,7 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "Utilities/Concurrency.h"
 #include "Utilities/PathText.h"
 
 #include <QDir>
@@ -132,13 +133,18 @@ void RepositoryStatus::runUpdate() {
   std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
   if (!repository) return;
   std::shared_ptr<RepositoryStatus> self = shared_from_this();
-  runDetached(
-      platform::CancellationToken(), [self = std::move(self), repository = std::move(repository)]() mutable {
-        RepositoryControllerState state = RepositoryControllerState::build(repository, self);
-        platform::DispatchQueue::main().async([self = std::move(self), state = std::move(state)]() mutable {
-          self->m_state.assign(std::move(state));
-        });
-      });
+  // Read before the work starts, so that a change while it runs counts as
+  // unseen. The worker never waits for the main thread: a pool thread
+  // blocked on it could starve what the main thread waits for.
+  const std::uint64_t seen = doOnMainNow([&] { return filesystemUpdateCount(); });
+  runDetached(platform::CancellationToken(), [self = std::move(self), repository = std::move(repository),
+                                              seen]() mutable {
+    RepositoryControllerState state = RepositoryControllerState::build(repository);
+    state.filesystemUpdateCount = seen;
+    platform::DispatchQueue::main().async([self = std::move(self), state = std::move(state)]() mutable {
+      self->m_state.assign(std::move(state));
+    });
+  });
 }
 
 void RepositoryStatus::raiseCounters(bool dotGit, bool workingTree) {

@@ -28,8 +28,7 @@ TEST(RebaseTracker, ProgressFilesAreReadInOrder) {
       repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
   repo.git({QStringLiteral("branch"), QStringLiteral("dev")});
   const auto repository = Repository::make(repo.url(), false);
-  RebaseTrackerInputState input{RepositoryControllerState::build(repository, nullptr),
-                                ReferenceManagerState()};
+  RebaseTrackerInputState input{RepositoryControllerState::build(repository), ReferenceManagerState()};
   input.repositoryState.repositoryState = RepositoryState::rebaseMerge;
   input.referenceState.commitToLocalBranches.insert(*OID::fromRawValue(first),
                                                     {Branch(repository, QStringLiteral("dev"), false)});

@@ -55,7 +55,7 @@ TEST(ReferenceListing, OnePassAgreesWithLookingEachReferenceUp) {
 
   const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
   ASSERT_TRUE(repository);
-  const RepositoryControllerState snapshot = RepositoryControllerState::build(repository, nullptr);
+  const RepositoryControllerState snapshot = RepositoryControllerState::build(repository);
   const ReferenceManagerState state = ReferenceManager::computeState(
       repository, ReferenceManagerInputState(snapshot), ReferenceManagerState(), false);
 

@@ -100,7 +100,7 @@ TEST(RepositoryController, SnapshotOfUnbornDetachedAndRemoteHeads) {
   GitRepo repo;
   {
     const auto repository = Repository::make(repo.url(), false);
-    const RepositoryControllerState unborn = RepositoryControllerState::build(repository, nullptr);
+    const RepositoryControllerState unborn = RepositoryControllerState::build(repository);
     EXPECT_TRUE(unborn.isHEADUnborn);
     EXPECT_FALSE(unborn.headReference);
     EXPECT_FALSE(unborn.currentBranch);
@@ -115,7 +115,7 @@ TEST(RepositoryController, SnapshotOfUnbornDetachedAndRemoteHeads) {
             QStringLiteral("refs/remotes/origin/main")});
   repo.git({QStringLiteral("config"), QStringLiteral("init.defaultBranch"), QStringLiteral("trunk")});
   const auto repository = Repository::make(repo.url(), false);
-  const RepositoryControllerState onMain = RepositoryControllerState::build(repository, nullptr);
+  const RepositoryControllerState onMain = RepositoryControllerState::build(repository);
   ASSERT_TRUE(onMain.currentBranch);
   EXPECT_EQ(onMain.currentBranch->name(), QStringLiteral("main"));
   EXPECT_EQ(names(onMain.remoteBranches), QStringList{QStringLiteral("origin/main")});
@@ -123,14 +123,14 @@ TEST(RepositoryController, SnapshotOfUnbornDetachedAndRemoteHeads) {
   EXPECT_EQ(onMain.defaultBranchName, QStringLiteral("trunk"));
   EXPECT_TRUE(onMain.firstHeadReflogEntry);
   EXPECT_EQ(onMain.dotGitURL, onMain.commonDirURL);
-  EXPECT_EQ(onMain, RepositoryControllerState::build(repository, nullptr));
+  EXPECT_EQ(onMain, RepositoryControllerState::build(repository));
 
   RepositoryControllerState counted = onMain;
   counted.filesystemUpdateCount = 1;
   EXPECT_FALSE(counted == onMain);
 
   repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
-  const RepositoryControllerState detached = RepositoryControllerState::build(repository, nullptr);
+  const RepositoryControllerState detached = RepositoryControllerState::build(repository);
   EXPECT_TRUE(detached.isHEADDetached);
   EXPECT_TRUE(detached.headReference);
   EXPECT_FALSE(detached.currentBranch);
