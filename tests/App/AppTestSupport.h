@@ -2,10 +2,14 @@
 
 #include "app/documents/DocumentController.h"
 #include "app/documents/FileComparison.h"
+#include "handoff/HandoffConnection.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/Document.h"
 
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -40,5 +44,19 @@ struct ControllerFixture {
   platform::UserDefaults defaults;
   std::unique_ptr<DocumentController> controller;
 };
+
+// Whether an application listens on the hand-off socket within `timeoutMs`.
+// A socket file can outlive its listener: only a connection proves one.
+inline bool applicationIsListening(int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    QLocalSocket probe;
+    probe.connectToServer(HandoffConnection::socketPath());
+    if (probe.waitForConnected(100)) return true;
+    QTest::qWait(20);
+  }
+  return false;
+}
 
 }  // namespace vantry::app::test

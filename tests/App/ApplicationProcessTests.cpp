@@ -2,6 +2,7 @@
 #include "handoff/HandoffError.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
+#include "tests/App/AppTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,19 +37,6 @@ bool finishes(QProcess& process) {
     QTest::qWait(10);
   }
   return true;
-}
-
-// A socket file can outlive its listener: only a connection proves one.
-bool listening() {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < kTimeoutMs) {
-    QLocalSocket probe;
-    probe.connectToServer(HandoffConnection::socketPath());
-    if (probe.waitForConnected(100)) return true;
-    QTest::qWait(20);
-  }
-  return false;
 }
 
 // The application, started offscreen, ended with the test.
@@ -104,7 +92,7 @@ TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {
     file.write("one\ntwo\n");
   }
   RunningApplication application;
-  ASSERT_TRUE(listening());
+  ASSERT_TRUE(app::test::applicationIsListening(kTimeoutMs));
 
   QProcess tool;
   tool.setProcessEnvironment(applicationEnvironment());
@@ -126,7 +114,7 @@ TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {
 
 TEST(ApplicationEndToEnd, WhatCannotBeOpenedIsReportedToTheTool) {
   RunningApplication application;
-  ASSERT_TRUE(listening());
+  ASSERT_TRUE(app::test::applicationIsListening(kTimeoutMs));
   HandoffRequest request{{}, universalLinkComponents(QStringLiteral("unknown"), QStringLiteral("/r/a.txt"))};
   request.awaitsOutcome = true;
   QString error;

@@ -1,5 +1,6 @@
 #include "app/comparison/ComparisonStateDump.h"
 #include "handoff/HandoffConnection.h"
+#include "tests/App/AppTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,18 +29,6 @@ QProcessEnvironment environment(const QString& stateFile) {
   environment.insert(QStringLiteral("VANTRY_HOME"), QStringLiteral(VANTRY_APP_PATH));
   environment.insert(QString::fromLatin1(app::kComparisonStateEnvironment), stateFile);
   return environment;
-}
-
-bool listening() {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < kTimeoutMs) {
-    QLocalSocket probe;
-    probe.connectToServer(HandoffConnection::socketPath());
-    if (probe.waitForConnected(100)) return true;
-    QTest::qWait(20);
-  }
-  return false;
 }
 
 // The comparison windows once one has compared its sides, or none.
@@ -90,7 +79,7 @@ TEST_P(EndToEndCompare, TwoFilesOpenOneComparisonWindowWithTheSegments) {
   application.setProcessEnvironment(environment(stateFile));
   application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   application.start(QStringLiteral(VANTRY_APP_PATH), throughTheTool ? QStringList() : files);
-  ASSERT_TRUE(listening());
+  ASSERT_TRUE(app::test::applicationIsListening(kTimeoutMs));
 
   if (throughTheTool) {
     QProcess tool;
