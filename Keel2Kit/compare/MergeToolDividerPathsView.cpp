@@ -1,12 +1,14 @@
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 
 #include "Keel2Kit/compare/DividerLinkGeometry.h"
+#include "Keel2Kit/compare/DividerSnapping.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSplitter>
 
 namespace vantry {
 
@@ -129,7 +131,15 @@ void MergeToolDividerPathsView::mousePressEvent(QMouseEvent* event) {
 
 void MergeToolDividerPathsView::mouseMoveEvent(QMouseEvent* event) {
   if ((event->position() - m_pressPoint).manhattanLength() > kClickSlop) m_pressIsClick = false;
-  if (m_dragEnabled) QSplitterHandle::mouseMoveEvent(event);
+  if (m_dragEnabled && (event->buttons() & Qt::LeftButton)) dragTo(event->globalPosition());
+}
+
+void MergeToolDividerPathsView::dragTo(QPointF globalPosition) {
+  QSplitter* split = splitter();
+  const int handle = split->indexOf(this) - 1;
+  const int proposed = int(split->mapFromGlobal(globalPosition).x() - m_pressPoint.x());
+  moveSplitter(
+      dividerSnapping::snappedHandlePosition(handle, proposed, split->count(), split->width(), kStripWidth));
 }
 
 void MergeToolDividerPathsView::mouseReleaseEvent(QMouseEvent* event) {

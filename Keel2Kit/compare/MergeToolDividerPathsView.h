@@ -77,6 +77,8 @@ class MergeToolDividerPathsView : public QSplitterHandle {
 
  private:
   double toLocalY(const MergeToolTextViewController& pane, double documentY) const;
+  // Moves the strip with the mouse, snapping it onto equal pane widths.
+  void dragTo(QPointF globalPosition);
 
   QPointer<MergeToolTextViewController> m_lhs;
   QPointer<MergeToolTextViewController> m_rhs;

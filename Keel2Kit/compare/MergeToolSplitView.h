@@ -11,8 +11,13 @@ class MergeToolSplitView : public QSplitter {
  public:
   explicit MergeToolSplitView(QWidget* parent = nullptr);
 
+  // Between two panes, pulls a strip that is near the centre onto it.
+  void centreTwoPaneHandle(bool force);
+
  protected:
   QSplitterHandle* createHandle() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace vantry

@@ -546,3 +546,25 @@ TEST_F(CompareView, SwitchingDarknessAfterALoadRecoloursTheText) {
   view->setAppearance(false);
   EXPECT_LT(foreground()->lightness(), 128);
 }
+
+// A strip dragged near the middle lands where both panes are equally wide.
+TEST_F(CompareView, ADraggedStripSnapsToEqualPanes) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolSplitView* split = view->mergeSplitViewController()->splitView();
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  const int equal = (split->width() - MergeToolDividerPathsView::kStripWidth + 1) / 2;
+  ASSERT_EQ(split->widget(0)->width(), equal) << "two panes open equally wide";
+  // `x` in the split view's coordinates; the strip is held 5 pixels in.
+  const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+    const QPointF local(x - strip->x(), strip->height() / 2.0);
+    QMouseEvent event(type, local, strip->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(strip, &event);
+  };
+  send(QEvent::MouseButtonPress, equal + 5, Qt::LeftButton);
+  send(QEvent::MouseMove, equal + 5 - 100, Qt::LeftButton);
+  EXPECT_EQ(split->widget(0)->width(), equal - 100) << "far from the middle it follows the mouse";
+  send(QEvent::MouseMove, equal + 5 + 12, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, equal + 5 + 12, Qt::NoButton);
+  EXPECT_EQ(split->widget(0)->width(), equal);
+}
