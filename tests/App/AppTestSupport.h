@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/comparison/ShelfEntry.h"
 #include "app/documents/DocumentController.h"
 #include "app/documents/FileComparison.h"
 #include "handoff/HandoffConnection.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/Document.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +47,18 @@ struct ControllerFixture {
   platform::UserDefaults defaults;
   std::unique_ptr<DocumentController> controller;
 };
+
+// A folder whose files the application does not take for temporary ones
+// (it does those under /tmp): the build folder, else /dev/shm; empty when
+// neither will do.
+inline QString nonTemporaryFolder() {
+  for (const QString& candidate : {QDir::currentPath(), QStringLiteral("/dev/shm")}) {
+    if (!isTemporaryItem(QUrl::fromLocalFile(candidate + QStringLiteral("/probe"))) &&
+        QFileInfo(candidate).isWritable())
+      return candidate;
+  }
+  return QString();
+}
 
 // Whether an application listens on the hand-off socket within `timeoutMs`.
 // A socket file can outlive its listener: only a connection proves one.

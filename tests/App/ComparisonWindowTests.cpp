@@ -20,6 +20,7 @@
 #include "app/documents/DocumentController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
+#include "tests/App/AppTestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -45,7 +46,9 @@ namespace {
 // temporary folders (beside the test), so that the comparison is kept.
 class ComparisonWindowTest : public ::testing::Test {
  protected:
-  ComparisonWindowTest() : folder(QDir::currentPath() + QStringLiteral("/comparison-XXXXXX")) {
+  // The compared files must not count as temporary ones, which are never kept.
+  ComparisonWindowTest()
+      : folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/comparison-XXXXXX")) {
     document = std::make_shared<ComparisonDocument>();
     document->makeWindowControllers();
     controller = document->comparisonWindowController();
