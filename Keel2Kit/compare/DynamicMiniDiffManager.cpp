@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
+#include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -149,14 +150,12 @@ void DynamicMiniDiffManager::updateHighlights(bool afterTextChange) {
           ranges = pair.computeMiniDiffs(true);
         }
         if (!ranges || token.isCancelled()) return;
-        QMetaObject::invokeMethod(
-            qApp,
+        platform::DispatchQueue::main().async(
             [self, token, pair, changed = std::move(ranges->first), afterTextChange] {
               if (!self || token.isCancelled()) return;
               self->applyHighlights(pair, changed);
               if (afterTextChange && pair.type() != SegmentType::context) self->reevaluateSide();
-            },
-            Qt::QueuedConnection);
+            });
       },
       QThread::HighPriority);
 }
@@ -219,15 +218,12 @@ void DynamicMiniDiffManager::reevaluateSide() {
           closest = closestSide(triple, current);
         }
         if (token.isCancelled() || closest == current) return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, token, closest, index] {
-              if (!self || token.isCancelled()) return;
-              self->m_sides[index] = closest;
-              self->publish(index);
-              self->updateHighlights(true);
-            },
-            Qt::QueuedConnection);
+        platform::DispatchQueue::main().async([self, token, closest, index] {
+          if (!self || token.isCancelled()) return;
+          self->m_sides[index] = closest;
+          self->publish(index);
+          self->updateHighlights(true);
+        });
       },
       QThread::LowPriority);
 }

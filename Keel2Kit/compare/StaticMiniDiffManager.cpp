@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
+#include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -35,12 +36,9 @@ void StaticMiniDiffManager::update() {
       }
       std::optional<SegmentPair::ChangedRanges> ranges = pair.computeMiniDiffs(false);
       if (!ranges) continue;
-      QMetaObject::invokeMethod(
-          qApp,
-          [self, pair, ranges = std::move(*ranges)] {
-            if (self) self->applyHighlights(pair, ranges);
-          },
-          Qt::QueuedConnection);
+      platform::DispatchQueue::main().async([self, pair, ranges = std::move(*ranges)] {
+        if (self) self->applyHighlights(pair, ranges);
+      });
     }
   });
 }

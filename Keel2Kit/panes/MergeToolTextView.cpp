@@ -7,6 +7,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/DispatchQueue.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -65,7 +66,7 @@ MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   m_wrapLinesListener =
       Preferences::wrapLinesPublisher().subscribe([self = QPointer(this)](const bool& wrap) {
         // The setting may be written on any thread; the view follows on its own.
-        QMetaObject::invokeMethod(qApp, [self, wrap] {
+        platform::DispatchQueue::main().async([self, wrap] {
           if (self) self->applyWrapLines(wrap);
         });
       });

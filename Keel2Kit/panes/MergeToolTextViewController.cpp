@@ -9,6 +9,7 @@
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/WindowController.h"
 #include "platform/ui/text/TextAttributes.h"
@@ -41,16 +42,13 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   connect(textView, &MergeToolTextView::textDidChange, this, &MergeToolTextViewController::textDidChange);
   connect(textView, &platform::ui::TextView::findBarVisibilityChanged, this,
           &MergeToolTextViewController::updateContentInsets);
-  // Results arrive off the main thread; the pane is touched only there and
-  // only while it still exists.
+  // Results arrive off the main thread; the pane is touched only there, only
+  // while the application runs and the pane still exists.
   QPointer<MergeToolTextViewController> self(this);
   m_highlightRequester = std::make_unique<HighlightRequester>([self](const HighlightResult& result) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, tokens = result.tokens] {
-          if (self) self->applyTokens(tokens);
-        },
-        Qt::QueuedConnection);
+    platform::DispatchQueue::main().async([self, tokens = result.tokens] {
+      if (self) self->applyTokens(tokens);
+    });
   });
 }
 

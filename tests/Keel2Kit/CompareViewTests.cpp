@@ -568,3 +568,24 @@ TEST_F(CompareView, ADraggedStripSnapsToEqualPanes) {
   send(QEvent::MouseButtonRelease, equal + 5 + 12, Qt::NoButton);
   EXPECT_EQ(split->widget(0)->width(), equal);
 }
+
+// Narrower panes wrap their lines: the bands are measured again.
+TEST_F(CompareView, BandsFollowPanesThatChangeWidth) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  const auto lastBandTop = [&] {
+    view->grab();
+    strip->updatePathsIfNeeded();
+    return strip->paths().empty() ? -1.0 : strip->paths().back().path.boundingRect().top();
+  };
+  for (MergeToolTextViewController* pane : {view->leftPane(), view->rightPane()})
+    pane->textView()->setWrapsLines(true);
+  const double wide = lastBandTop();
+  ASSERT_GE(wide, 0);
+  view->resize(660, 500);
+  QApplication::processEvents();
+  const double narrow = lastBandTop();
+  ASSERT_GE(narrow, 0);
+  EXPECT_NE(narrow, wide);
+}
