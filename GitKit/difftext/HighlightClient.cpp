@@ -83,8 +83,10 @@ void HighlightClient::requestTokens(const QString& text, const QString& requeste
 
 void HighlightClient::cancelRequests(const QString& requesterId) {
   m_queue.async([this, requesterId] {
+    // A requester that never asked has nothing to cancel: no service is
+    // started only to be told so (panes going away at exit did that).
+    if (m_handlers.erase(requesterId) == 0) return;
     connectIfNeeded();
-    m_handlers.erase(requesterId);
     ChromawellProtocol::remoteObjectProxy(m_connection, printError)->cancelRequest(requesterId);
   });
 }

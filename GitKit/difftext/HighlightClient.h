@@ -39,8 +39,9 @@ class HighlightClient {
   // before the message leaves, so the answer always finds it.
   void requestTokens(const QString& text, const QString& requesterId, const std::optional<QString>& lexerName,
                      const std::optional<QString>& filename, Handler handler);
-  // Asks the service to drop the requester's job. The requester is gone,
-  // so its entry goes too and a late result finds no callback.
+  // Asks the service to drop the requester's job, when it has one. The
+  // requester is gone, so its entry goes too and a late result finds no
+  // callback.
   void cancelRequests(const QString& requesterId);
   // A result as the service sent it; callable from any thread.
   void deliver(const HighlightTokensWrapper& wrapper);

@@ -4,7 +4,7 @@
 #include "platform/Log.h"
 #include "platform/xpc/FrameSocket.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -87,8 +87,13 @@ void ServiceProcess::stopLocked(std::unique_lock<std::mutex>& lock) {
 
 std::optional<QString> ServiceProcess::executablePath(const QString& serviceName) {
   const QString name = serviceName.section(QLatin1Char('.'), -1).toLower();
-  static const QRegularExpression plain(QStringLiteral("^[a-z0-9_-]+$"));
-  if (!plain.match(name).hasMatch()) return std::nullopt;
+  // Checked without a static pattern: a service may be started while the
+  // process ends and its statics are gone.
+  const auto plain = [](QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+  };
+  if (name.isEmpty() || !std::all_of(name.begin(), name.end(), plain)) return std::nullopt;
   return platform::helperExecutablePath(name);
 }
 
