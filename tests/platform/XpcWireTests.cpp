@@ -247,6 +247,11 @@ TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = peakKiB();
   EXPECT_THROW(reader.readPayload(), Wire::Error);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer writes shadow memory for the whole allocation: the
+  // resident size says nothing about the buffer here.
+  GTEST_SKIP() << "resident size is not measured under AddressSanitizer";
+#endif
   EXPECT_LT(peakKiB() - before, 64L * 1024);
 }
 
