@@ -9,6 +9,7 @@
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HistoryMetaData.h"
+#include "handoff/MergeToolMetaData.h"
 #include "handoff/PrivateFolder.h"
 #include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
@@ -47,12 +48,9 @@ Keel2DocumentController::Keel2DocumentController(platform::UserDefaults& default
 }
 
 QString Keel2DocumentController::typeForContents(const QUrl& url) const {
-  if (url.isLocalFile()) {
-    const QString path = url.toLocalFile();
-    if (QFileInfo(path).isDir()) {
-      if (QFileInfo::exists(path + QLatin1Char('/') + kDifftoolMarker)) return kDifftoolTypeName;
-      if (QFileInfo::exists(path + QLatin1Char('/') + kMergetoolMarker)) return kMergeTypeName;
-    }
+  if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir()) {
+    if (DiffToolMetaData::exists(url)) return kDifftoolTypeName;
+    if (MergeToolMetaData::exists(url)) return kMergeTypeName;
   }
   if (isMergeLink(url)) return kMergeTypeName;
   if (isDiffLink(url)) return kDiffTypeName;

@@ -28,9 +28,6 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   static inline const QString kMergeTypeName = QStringLiteral("com.quendar.vantry.merge");
   static inline const QString kHistoryTypeName = QStringLiteral("com.quendar.vantry.history");
 
-  static inline const QString kDifftoolMarker = QStringLiteral(".vantry-difftool");
-  static inline const QString kMergetoolMarker = QStringLiteral(".vantry-mergetool");
-
   // Registers the kit's document classes.
   explicit Keel2DocumentController(platform::UserDefaults& defaults, QObject* parent = nullptr);
 
