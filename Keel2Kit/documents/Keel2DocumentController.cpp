@@ -113,7 +113,7 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
           return;
         }
       }
-      openNewDocument(url, display, done);
+      openUnlessHeld(url, display, done);
       return;
     }
     if (const std::optional<MergeToolMetaData> session = MergeToolMetaData::tryLoad(url)) {
@@ -124,7 +124,7 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
           done(open, true, std::nullopt);
           return;
         }
-        openNewDocument(
+        openUnlessHeld(
             *link, display,
             [done, session](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
               if (auto* merge = qobject_cast<Keel2MergeDocument*>(document)) {
@@ -146,7 +146,7 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
           done(open, true, std::nullopt);
           return;
         }
-        openNewDocument(*link, display, done);
+        openUnlessHeld(*link, display, done);
         return;
       }
     }
@@ -160,10 +160,10 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
     done(open, true, std::nullopt);
     return;
   }
-  openNewDocument(target, display, done);
+  openUnlessHeld(target, display, done);
 }
 
-void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, const OpenCompletion& done) {
+void Keel2DocumentController::openUnlessHeld(const QUrl& url, bool display, const OpenCompletion& done) {
   // The kit's documents have the repository or file a request names as
   // their file, so that file alone does not make them the open document
   // of another request.
@@ -175,39 +175,7 @@ void Keel2DocumentController::openNewDocument(const QUrl& url, bool display, con
       return;
     }
   }
-  std::shared_ptr<Document> document;
-  try {
-    const QString type = typeForContents(url);
-    const DocumentFactory factory = documentClassForType(type);
-    if (!factory) {
-      throw DocumentError(
-          platform::ui::L("document.error.open", "The document %1 could not be opened.")
-              .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
-          platform::ui::L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
-    }
-    document = factory();
-    document->setFileUrl(url);
-    document->setFileType(type);
-    document->read(url, type);
-  } catch (const DocumentError& error) {
-    done(nullptr, false, error);
-    return;
-  }
-  addDocument(document);
-  if (std::ranges::find(documents(), document) == documents().end()) {
-    // Its error has been shown as it was refused.
-    done(nullptr, false,
-         DocumentError::cancelled(
-             platform::ui::L("document.error.open", "The document %1 could not be opened.")
-                 .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D))));
-    return;
-  }
-  if (display) {
-    document->makeWindowControllers();
-    document->showWindows();
-  }
-  noteNewRecentDocument(document.get());
-  done(document.get(), false, std::nullopt);
+  openNewDocument(url, display, done);
 }
 
 void Keel2DocumentController::validateOpenPanelURL(const QUrl& url) const {

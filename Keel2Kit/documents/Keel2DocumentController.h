@@ -83,7 +83,7 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   void route(const QUrl& url, bool display, const OpenCompletion& done);
   // A new document for `url`, unless one whose file is `url` and that was
   // opened with no other request is open.
-  void openNewDocument(const QUrl& url, bool display, const OpenCompletion& done);
+  void openUnlessHeld(const QUrl& url, bool display, const OpenCompletion& done);
 
   std::unique_ptr<PermissionTracker> m_permissionTracker;
 };

@@ -74,13 +74,18 @@ void DocumentController::openDocument(const QUrl& url, bool display, const OpenC
     done(open, true, std::nullopt);
     return;
   }
+  openNewDocument(url, display, done);
+}
+
+void DocumentController::openNewDocument(const QUrl& url, bool display, const OpenCompletion& done) {
+  const QString couldNotOpen = L("document.error.open", "The document %1 could not be opened.")
+                                   .arg(QChar(0x201C) + url.fileName() + QChar(0x201D));
   std::shared_ptr<Document> document;
   try {
     const QString type = typeForContents(url);
     const DocumentFactory factory = documentClassForType(type);
     if (!factory) {
-      throw DocumentError(L("document.error.open", "The document %1 could not be opened.")
-                              .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
+      throw DocumentError(couldNotOpen,
                           L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
     }
     document = factory();
@@ -92,6 +97,10 @@ void DocumentController::openDocument(const QUrl& url, bool display, const OpenC
     return;
   }
   addDocument(document);
+  if (std::ranges::find(m_documents, document) == m_documents.end()) {
+    done(nullptr, false, DocumentError::cancelled(couldNotOpen));
+    return;
+  }
   if (display) {
     document->makeWindowControllers();
     document->showWindows();

@@ -78,6 +78,12 @@ class DocumentController : public QObject {
   // After the user's clearing has emptied the list.
   void recentDocumentsCleared();
 
+ protected:
+  // Makes, reads, adds and (with `display`) shows a new document for `url`;
+  // a document that addDocument refused fails the open as a cancellation
+  // (its error has been shown already).
+  void openNewDocument(const QUrl& url, bool display, const OpenCompletion& done);
+
  private:
   UserDefaults& m_defaults;
   std::map<QString, DocumentFactory> m_factories;
