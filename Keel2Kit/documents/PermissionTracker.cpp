@@ -1,5 +1,9 @@
 #include "Keel2Kit/documents/PermissionTracker.h"
 
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RepositoryCache.h"
+#include "GitCore/git/RepositoryDiscovery.h"
 #include "Utilities/BookmarkManager.h"
 #include "Utilities/PathText.h"
 #include "handoff/UniversalLink.h"
@@ -7,6 +11,7 @@
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/dialogs/FilePanel.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -46,26 +51,66 @@ bool PermissionTracker::isReadable(const QString& folder) const {
   return !QFileInfo(git).isDir() || canRead(git);
 }
 
+std::optional<QString> PermissionTracker::mainRepositoryFolder(const QString& folder) const {
+  std::optional<QUrl> commonDir;
+  try {
+    const std::shared_ptr<Repository> repository =
+        RepositoryCache::repository(QUrl::fromLocalFile(folder), false);
+    if (repository) commonDir = repository->commonDirURL();
+  } catch (const LibGitError&) {
+    return std::nullopt;
+  }
+  if (!commonDir) return std::nullopt;
+  const std::optional<QUrl> owner = enclosingRepositoryURL(*commonDir);
+  if (!owner) return std::nullopt;
+  const QString main = resolved(QDir::cleanPath(owner->toLocalFile()));
+  if (main == folder) return std::nullopt;
+  return main;
+}
+
 void PermissionTracker::requestAccess(const QUrl& request, Completion done) {
   const std::optional<QUrl> repository = repositoryURLForRequest(request);
   if (!repository || !repository->isLocalFile()) {
     done(true);
     return;
   }
-  const QString folder = resolved(repository->toLocalFile());
-  if (isReadable(folder)) {
+  requestFolderAccess(resolved(repository->toLocalFile()), request, {}, std::move(done));
+}
+
+void PermissionTracker::requestFolderAccess(const QString& folder, const QUrl& request, QStringList seen,
+                                            Completion done) {
+  if (seen.contains(folder)) {
     done(true);
     return;
   }
-  if (m_bookmarks.bookmark(folder) && isReadable(folder)) {
-    done(true);
+  seen.push_back(folder);
+  if (isReadable(folder) || (m_bookmarks.bookmark(folder) && isReadable(folder))) {
+    continueWithMainRepository(folder, request, std::move(seen), std::move(done));
     return;
   }
   auto& entry = m_prompts[folder];
   const bool running = bool(entry);
   if (!running) entry = std::make_shared<Prompt>(Prompt{m_title ? m_title(request) : QString(), {}});
-  entry->waiters.push_back(std::move(done));
+  // A refusal ends the request; a grant goes on to the main working tree.
+  const std::weak_ptr<bool> alive = m_alive;
+  entry->waiters.push_back([this, alive, folder, request, seen, done = std::move(done)](bool granted) {
+    if (!granted || alive.expired()) {
+      done(granted);
+      return;
+    }
+    continueWithMainRepository(folder, request, seen, done);
+  });
   if (!running) prompt(folder, entry->title);
+}
+
+void PermissionTracker::continueWithMainRepository(const QString& folder, const QUrl& request,
+                                                   QStringList seen, Completion done) {
+  const std::optional<QString> main = mainRepositoryFolder(folder);
+  if (!main) {
+    done(true);
+    return;
+  }
+  requestFolderAccess(*main, request, std::move(seen), std::move(done));
 }
 
 void PermissionTracker::prompt(const QString& folder, const QString& title) {

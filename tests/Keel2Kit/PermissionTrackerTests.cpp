@@ -6,6 +6,7 @@
 #include "platform/ui/dialogs/FilePanel.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,5 +128,52 @@ TEST_F(PermissionTrackerTest, CancellingRefusesAndTheNextRequestAsksAgain) {
   EXPECT_EQ(first, false);
   EXPECT_EQ(tracker.pendingPromptCount(), 0u);
   tracker.requestAccess(request(repo), [](bool) {});
+  EXPECT_EQ(dialogs.alerts.size(), 2u);
+}
+
+namespace {
+
+void runGit(const QString& folder, const QStringList& arguments) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=T"),
+                                               QStringLiteral("-c"), QStringLiteral("user.email=t@e")} +
+                                       arguments);
+  ASSERT_TRUE(git.waitForFinished(30000));
+  ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+}
+
+}  // namespace
+
+TEST_F(PermissionTrackerTest, ALinkedWorkingTreeAlsoNeedsItsMainWorkingTree) {
+  const QString main = parent + QStringLiteral("/main");
+  const QString linked = parent + QStringLiteral("/linked");
+  QDir(parent).mkpath(QStringLiteral("main"));
+  runGit(main, {QStringLiteral("init"), QStringLiteral("-q")});
+  runGit(main, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                QStringLiteral("-m"), QStringLiteral("c")});
+  runGit(main, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), linked});
+  EXPECT_EQ(tracker.mainRepositoryFolder(linked), main);
+  EXPECT_EQ(tracker.mainRepositoryFolder(main), std::nullopt);
+  EXPECT_EQ(tracker.mainRepositoryFolder(repo), std::nullopt) << "no repository at all";
+
+  // The linked tree reads, its main tree does not: the prompt names the main tree.
+  tracker.refused = {main};
+  std::optional<bool> answer;
+  tracker.requestAccess(request(linked), [&](bool granted) { answer = granted; });
+  ASSERT_EQ(dialogs.alerts.size(), 1u);
+  EXPECT_TRUE(dialogs.alerts.front().informativeText.contains(QStringLiteral("'main'")));
+  dialogs.choices = {{QUrl::fromLocalFile(main)}};
+  dialogs.answer(0, 0);
+  EXPECT_EQ(answer, true);
+
+  // Refusing the linked tree itself ends the request without asking about the main tree.
+  tracker.refused = {main, linked};
+  answer.reset();
+  tracker.requestAccess(request(linked), [&](bool granted) { answer = granted; });
+  ASSERT_EQ(dialogs.alerts.size(), 2u);
+  EXPECT_TRUE(dialogs.alerts.back().informativeText.contains(QStringLiteral("'linked'")));
+  dialogs.answer(1, 1);
+  EXPECT_EQ(answer, false);
   EXPECT_EQ(dialogs.alerts.size(), 2u);
 }
