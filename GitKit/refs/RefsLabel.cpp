@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantry {
 
@@ -93,7 +94,8 @@ QString RefsLabel::capsuleText() const { return m_names.join(QStringLiteral(", "
 
 QSize RefsLabel::sizeHint() const {
   const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(capsuleText()) + 2 * kHorizontalPadding,
+  // A pixel either side for the outline and rounding of the advance.
+  return {metrics.horizontalAdvance(capsuleText()) + 2 * kHorizontalPadding + 2,
           metrics.height() + 2 * kVerticalPadding};
 }
 
@@ -118,9 +120,9 @@ void RefsLabel::paintEvent(QPaintEvent* /*event*/) {
   painter.setBrush(fill);
   painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
   painter.setPen(palette().color(foregroundRole()));
-  const QRectF textRect = capsule.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
-  painter.drawText(textRect, Qt::AlignCenter,
-                   metrics.elidedText(capsuleText(), Qt::ElideRight, int(textRect.width())));
+  const QRectF textRect = QRectF(rect()).adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
+  painter.drawText(QRectF(textRect.left(), capsule.top(), textRect.width(), capsule.height()), Qt::AlignCenter,
+                   metrics.elidedText(capsuleText(), Qt::ElideRight, int(std::ceil(textRect.width()))));
 }
 
 }  // namespace vantry
