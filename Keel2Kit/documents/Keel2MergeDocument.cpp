@@ -9,12 +9,14 @@
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
+#include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/document/WindowController.h"
 
 #include <QFile>
+#include <QPointer>
 
 namespace vantry {
 
@@ -97,6 +99,18 @@ void Keel2MergeDocument::setUp() {
   platform::DispatchQueue::main().async([weak] {
     if (const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock()))
       self->verifyIsConflicted();
+  });
+}
+
+void Keel2MergeDocument::makeWindowControllers() {
+  if (!windowControllers().empty()) return;
+  auto controller = std::make_unique<GitMergeToolWindowController>();
+  const QPointer<GitMergeToolWindowController> window(controller.get());
+  controller->window()->setWindowTitle(displayName());
+  addWindowController(std::move(controller));
+  // A file that no longer needs merging gets its alert, not a failed load.
+  verifyIsConflicted([window](bool conflicted) {
+    if (window && conflicted) window->loadTexts();
   });
 }
 

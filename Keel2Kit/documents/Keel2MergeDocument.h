@@ -53,6 +53,11 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // Selects the two sides of the merge and checks the file still needs
   // merging.
   void setUp() override;
+  // The merge window; it loads its texts once the file is known to need
+  // merging.
+  void makeWindowControllers() override;
+  // The window's close button: requestClose decides.
+  void canClose(std::function<void(bool)> done) override { requestClose(std::move(done)); }
   void attributedStringsProvider(bool ignoreWhitespace, ProviderCompletion done) override {
     makeAttributedStringsProvider(ignoreWhitespace, std::move(done));
   }

@@ -57,8 +57,10 @@ class Document : public QObject, public CommandTable, public std::enable_shared_
 
   // Asks the user about unsaved changes (save, don't save, cancel) and
   // answers through `done`: true when the document may close. A document
-  // without changes answers at once.
-  void canClose(std::function<void(bool)> done);
+  // without changes answers at once. A document class with its own rules
+  // for closing (what closing means to others) decides here; the close
+  // button of its last window comes through this.
+  virtual void canClose(std::function<void(bool)> done);
   // Closes every window and leaves the document controller that holds it.
   void close();
 

@@ -1,0 +1,153 @@
+#include "GitKit/refs/RefsLabel.h"
+#include "Keel2Kit/compare/Keel2HeaderViewController.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/documents/Keel2DocumentController.h"
+#include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "Keel2Kit/window/GitMergeToolWindowController.h"
+#include "handoff/MergeToolMetaData.h"
+#include "platform/UserDefaults.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/TestSupport.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace vantry;
+using test::pumpMainUntil;
+using Result = MergeToolMetaData::Result;
+using Side = GitMergeToolWindowController::Side;
+using RefsKind = GitMergeToolWindowController::RefsKind;
+
+namespace {
+
+// Two content conflicts in f.txt from merging "other" (tagged v1) into
+// main, opened as git's mergetool session with its window.
+class GitMergeToolWindow : public test::GitRepositoryFixture {
+ protected:
+  void SetUp() override {
+    GitRepositoryFixture::SetUp();
+    write(QStringLiteral("f.txt"), "top\nbase 1\nm1\nm2\nm3\nm4\nbase 2\nend\n");
+    commitAll();
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+    write(QStringLiteral("f.txt"), "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n");
+    commitAll();
+    git({QStringLiteral("tag"), QStringLiteral("v1")});
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    write(QStringLiteral("f.txt"), "top\nours 1\nm1\nm2\nm3\nm4\nours 2\nend\n");
+    commitAll();
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
+    controller.openDocument(QUrl::fromLocalFile(session->path()), true,
+                            [&](platform::ui::Document* opened, bool, auto) {
+                              document = qobject_cast<Keel2MergeDocument*>(opened);
+                            });
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->windowControllers().size(), 1u);
+    window = dynamic_cast<GitMergeToolWindowController*>(document->windowControllers().front());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(pumpMainUntil([&] { return document->textsLoaded().has_value(); }));
+  }
+  QByteArray status() const {
+    QFile file(session->statusPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  test::ScriptedAlerts alerts;
+  QTemporaryDir m_defaultsFolder;
+  platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
+  Keel2DocumentController controller{defaults};
+  std::optional<MergeToolMetaData> session;
+  Keel2MergeDocument* document = nullptr;
+  GitMergeToolWindowController* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflicts) {
+  ASSERT_EQ(document->textsLoaded(), std::optional(true));
+  EXPECT_EQ(window->mergedFileRelativePath(), QStringLiteral("f.txt"));
+  EXPECT_FALSE(window->isCRLF());
+  EXPECT_EQ(window->refsLabel(Side::ours, RefsKind::localBranch)->names(), QStringList{QStringLiteral("main")});
+  EXPECT_EQ(window->refsLabel(Side::theirs, RefsKind::localBranch)->names(),
+            QStringList{QStringLiteral("other")});
+  EXPECT_EQ(window->refsLabel(Side::theirs, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});
+  EXPECT_TRUE(window->refsLabel(Side::ours, RefsKind::tag)->names().isEmpty());
+  EXPECT_TRUE(window->refsLabel(Side::ours, RefsKind::tag)->isHidden());
+
+  EXPECT_EQ(window->conflictCount(), 2);
+  EXPECT_EQ(window->untouchedCount(), 2);
+  EXPECT_EQ(window->untouchedCountLabel()->text(), QStringLiteral("2"));
+  EXPECT_FALSE(window->untouchedCountLabel()->isHidden());
+  EXPECT_EQ(window->conflictSymbolName(), QStringLiteral("triangle.fill"));
+  EXPECT_EQ(window->keel2ViewController()->headerViewController()->middleStack()->toolTip(),
+            QStringLiteral("You have updated 0 of 2 conflicts"));
+  EXPECT_EQ(document->untouchedCount(), 2);
+  EXPECT_TRUE(document->isEdited()) << "untouched conflicts are unsaved work";
+
+  window->keel2ViewController()->chooseAllFromRight();
+  EXPECT_EQ(window->untouchedCount(), 0);
+  EXPECT_TRUE(window->untouchedCountLabel()->isHidden());
+  EXPECT_EQ(window->conflictSymbolName(), QStringLiteral("checkmark"));
+  EXPECT_EQ(window->keel2ViewController()->headerViewController()->middleStack()->toolTip(),
+            QStringLiteral("You have updated 2 of 2 conflicts"));
+  EXPECT_EQ(document->untouchedCount(), 0);
+
+  // The close button: nothing untouched, unsaved, Save resolves.
+  alerts.answers = {0};
+  window->performClose();
+  ASSERT_TRUE(pumpMainUntil([&] { return !status().isEmpty(); }));
+  EXPECT_EQ(status(), QByteArray::number(int(Result::ok)));
+  EXPECT_EQ(contents(QStringLiteral("f.txt")), "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n");
+}
+
+TEST_F(GitMergeToolWindow, AnEditAfterTheSaveIsUnsavedAgain) {
+  window->keel2ViewController()->chooseAllFromLeft();
+  bool saved = false;
+  document->saveMerge([&](bool done) { saved = done; });
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(document->isEdited());
+  window->keel2ViewController()->chooseAllFromRight();
+  EXPECT_TRUE(document->isEdited()) << "closing must not resolve the file with the older choice";
+}
+
+TEST_F(GitMergeToolWindow, AMergeWhoseTextsCannotBeBuiltShowsTheErrorAndIsNeverResolved) {
+  // The conflict left the index behind the window's back: a reload builds
+  // no merge.
+  git({QStringLiteral("add"), QStringLiteral("f.txt")});
+  alerts.shown.clear();
+  bool reloaded = false;
+  window->loadTexts([&] { reloaded = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return reloaded; }));
+  EXPECT_EQ(document->textsLoaded(), std::optional(false));
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("f.txt could not be merged."));
+  EXPECT_EQ(window->conflictCount(), 0);
+  EXPECT_FALSE(document->markResolved());
+
+  window->performClose();
+  ASSERT_TRUE(pumpMainUntil([&] { return !status().isEmpty(); }));
+  EXPECT_EQ(status(), QByteArray::number(int(Result::failedToOpen)));
+}
+
+TEST(ConflictSymbolStyle, FollowsTheUntouchedCount) {
+  struct Case {
+    const char* name;
+    int untouched;
+    const char* symbol;
+    bool bold;
+    bool conflictColour;
+  };
+  const std::vector<Case> cases = {
+      {"untouched conflicts", 3, "triangle.fill", false, true},
+      {"all touched", 0, "checkmark", true, false},
+      {"more touched than counted", -1, "checkmark", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConflictSymbolStyle style = conflictSymbolStyle(c.untouched);
+    EXPECT_EQ(style.symbol, QLatin1String(c.symbol));
+    EXPECT_EQ(style.bold, c.bold);
+    EXPECT_EQ(style.conflictColour, c.conflictColour);
+  }
+}
