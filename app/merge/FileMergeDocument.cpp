@@ -78,6 +78,15 @@ QFuture<std::optional<MergeToolAttributedStrings>> FileMergeDocument::attributed
   return makeMergeToolAttributedStrings(input.left, input.right, input.right, input.format.encoding);
 }
 
+std::array<std::optional<QString>, 2> FileMergeDocument::filenames() const {
+  const auto nameOf = [](const std::optional<ShelfEntry>& entry) -> std::optional<QString> {
+    const std::optional<QUrl> url = entry ? entry->url() : std::nullopt;
+    if (!url) return std::nullopt;
+    return url->fileName();
+  };
+  return {nameOf(m_aEntry), nameOf(m_bEntry)};
+}
+
 void FileMergeDocument::saveDocument() {
   if (!fileUrl().isEmpty()) {
     save();

@@ -2,6 +2,7 @@
 
 #include "Keel2Core/merge/MergeToolAttributedStrings.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "app/comparison/ShelfEntry.h"
 #include "app/merge/FileMergeInput.h"
 #include "platform/ui/document/Document.h"
@@ -21,7 +22,9 @@ class FileMergeWindowController;
 // window's middle pane, which is what a save writes, in B's encoding and
 // line endings. A merge document opened from a file has nothing to read
 // and is refused. Main thread only.
-class FileMergeDocument : public platform::ui::Document, public Keel2ViewControllerDelegate {
+class FileMergeDocument : public platform::ui::Document,
+                          public Keel2ViewControllerDelegate,
+                          public ABFilenameProvider {
   Q_OBJECT
 
  public:
@@ -44,6 +47,9 @@ class FileMergeDocument : public platform::ui::Document, public Keel2ViewControl
   void read(const QUrl& url, const QString& type) override;
 
   bool isMerge() const override { return true; }
+  // The file names of the two sides, for the panes' lexers; the merged
+  // text is coloured as B's.
+  std::array<std::optional<QString>, 2> filenames() const override;
 
   // Both sides read as they are now. Throws FileMergeError when an entry is
   // unset or a side gives no text.

@@ -157,13 +157,13 @@ void FileMergeWindowController::makeHeadings() {
     heading.pathControl->setObjectName(side == ComparisonSide::a ? QStringLiteral("aPathControl")
                                                                  : QStringLiteral("bPathControl"));
     // The path gives way before the badges and labels do.
-    heading.pathControl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    heading.pathControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     heading.textImage = makeTextImage();
     heading.temporaryImage = makeTemporaryImage();
     heading.textLabel = makeSecondaryLabel(L("Text Clipping", "Text Clipping"));
     heading.temporaryLabel = makeSecondaryLabel(L("Temporary Item", "Temporary Item"));
     int position = 0;
-    row->insertWidget(position++, heading.pathControl, 1);
+    row->insertWidget(position++, heading.pathControl);
     for (QWidget* widget :
          {static_cast<QWidget*>(heading.textImage), static_cast<QWidget*>(heading.temporaryImage),
           static_cast<QWidget*>(heading.textLabel), static_cast<QWidget*>(heading.temporaryLabel)})
