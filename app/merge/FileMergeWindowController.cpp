@@ -48,11 +48,16 @@ QLabel* makeSecondaryLabel(const QString& text) {
 
 QLabel* makeTextImage() {
   auto* image = new QLabel;
-  const QColor tint = platform::ui::SystemColors::color(platform::ui::SystemColor::secondaryLabel);
-  const QIcon symbol = platform::ui::Icons::icon(QStringLiteral("text.justify.left"));
-  image->setPixmap(platform::ui::Icons::tinted(symbol.pixmap(QSize(14, 14)), tint));
   image->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   return image;
+}
+
+// The clipping symbol in the secondary label colour of the appearance.
+QPixmap textSymbol(bool dark) {
+  const QIcon symbol = platform::ui::Icons::icon(QStringLiteral("text.justify.left"));
+  return platform::ui::Icons::tinted(
+      symbol.pixmap(QSize(14, 14)),
+      platform::ui::SystemColors::color(platform::ui::SystemColor::secondaryLabel, dark));
 }
 
 QLabel* makeTemporaryImage() {
@@ -79,6 +84,8 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   m_toolbarController->setWindowController(this);
   makeToolbar();
   makeHeadings();
+  setTextSymbols(appearance.isDark());
+  connect(&appearance, &platform::ui::Appearance::changed, this, &FileMergeWindowController::setTextSymbols);
   keel2->headerViewController()->swapStack()->setVisible(false);
   keel2->headerViewController()->swapButton()->setVisible(false);
 
@@ -169,6 +176,11 @@ void FileMergeWindowController::makeHeadings() {
           static_cast<QWidget*>(heading.textLabel), static_cast<QWidget*>(heading.temporaryLabel)})
       row->insertWidget(position++, widget);
   }
+}
+
+void FileMergeWindowController::setTextSymbols(bool dark) {
+  const QPixmap symbol = textSymbol(dark);
+  for (Heading& heading : m_headings) heading.textImage->setPixmap(symbol);
 }
 
 void FileMergeWindowController::updateHeader() {

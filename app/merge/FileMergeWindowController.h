@@ -87,6 +87,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   static std::size_t index(ComparisonSide side) { return side == ComparisonSide::a ? 0 : 1; }
   void makeToolbar();
   void makeHeadings();
+  void setTextSymbols(bool dark);
   void showSide(Heading& heading, const ShelfEntry& entry);
   void finishLoad(const std::optional<MergeToolAttributedStrings>& texts, const MergedResultFormat& format);
   void refuse(const FileMergeError& error);

@@ -134,6 +134,8 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
   };
   const std::vector<Case> cases = {
       {"UTF-8 without a final line end", "one\ntwo\nthree", "one\n2\nthree", "one\ntwo\nthree"},
+      {"UTF-8 with a mark", "one\ntwo\nthree\n", "\xEF\xBB\xBFone\n2\nthree\n",
+       "\xEF\xBB\xBFone\ntwo\nthree\n"},
       {"Shift_JIS with CR LF",
        s("いろはにほへと ちりぬるを\r\n我が世誰ぞ 常ならむ\r\nうゐのおくやま けふこえて\r\n").toUtf8(),
        "\x82\xA2\x82\xEB\x82\xCD\x82\xC9\x82\xD9\x82\xD6\x82\xC6\x20\x82\xBF\x82\xE8\x82\xCA\x82\xE9\x82\xF0"

@@ -265,6 +265,7 @@ TEST_F(FileMergeTest, ANewerLoadSupersedesTheOneInProgress) {
   QSignalSpy finished(controller, &FileMergeWindowController::loadDidFinish);
   document->setEntries(ShelfEntry::clipping(s("a\nb\n")), file(s("b.txt"), "a\nc\n"));
   ASSERT_TRUE(controller->isLoading());
+  EXPECT_TRUE(controller->keel2ViewController()->hud()->state().isLoading());
   controller->reload();
   ASSERT_TRUE(finished.wait(20000));
   QApplication::processEvents();
