@@ -48,6 +48,8 @@ QLabel* makeSecondaryLabel(const QString& text) {
 
 QLabel* makeTextImage() {
   auto* image = new QLabel;
+  // The symbol is drawn to its edges; the label after it needs air.
+  image->setContentsMargins(0, 0, 3, 0);
   image->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   return image;
 }
@@ -105,7 +107,8 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
 }
 
 FileMergeWindowController::~FileMergeWindowController() {
-  // The toolbar controller's items belong to the window, which goes first.
+  // The toolbar controller, a child, outlives this body: it must not reach
+  // a window controller that is half gone.
   m_toolbarController->setWindowController(nullptr);
 }
 

@@ -161,6 +161,10 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
     ASSERT_NE(merge, nullptr);
     FileMergeWindowController* controller = merge->mergeWindowController();
     EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->window()->pos(), comparison->comparisonWindowController()->window()->pos() +
+                                               QPoint(FileMergeWindowController::kCascadeOffset,
+                                                      FileMergeWindowController::kCascadeOffset))
+        << "cascaded from the comparison";
     EXPECT_EQ(controller->window()->windowTitle(),
               s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt"));
     Keel2ViewController* keel2 = controller->keel2ViewController();
