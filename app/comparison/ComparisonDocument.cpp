@@ -4,6 +4,9 @@
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/RecentComparisons.h"
 #include "app/comparison/Shelf.h"
+#include "app/documents/DocumentController.h"
+#include "app/merge/FileMergeDocument.h"
+#include "app/merge/FileMergeWindowController.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/document/DocumentController.h"
 
@@ -17,6 +20,11 @@
 namespace vantry::app {
 
 ComparisonDocument::ComparisonDocument(QObject* parent) : platform::ui::Document(parent) {
+  add(
+      kNewMergeCommand, [this](const platform::ui::Command&) { newMerge(); },
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        state.enabled = canStartMerge();
+      });
   m_throttle.setSingleShot(true);
   m_throttle.setInterval(kShelfReactionInterval);
   connect(&m_throttle, &QTimer::timeout, this, [this] {
@@ -178,6 +186,35 @@ void ComparisonDocument::swapSides() {
   held->setBEntry(held->aEntry());
   held->setAEntry(b);
   m_updatingEnabled = true;
+}
+
+bool ComparisonDocument::canStartMerge() const {
+  const Shelf* held = shelf();
+  return held && held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
+}
+
+FileMergeDocument* ComparisonDocument::newMerge() {
+  if (!canStartMerge()) return nullptr;
+  platform::ui::DocumentController& documents = platform::ui::DocumentController::shared();
+  const platform::ui::DocumentController::DocumentFactory factory =
+      documents.documentClassForType(DocumentController::kMergeTextTypeName);
+  std::shared_ptr<platform::ui::Document> made = factory ? factory() : nullptr;
+  auto* merge = dynamic_cast<FileMergeDocument*>(made.get());
+  if (!merge) return nullptr;
+  merge->setFileType(DocumentController::kMergeTextTypeName);
+  documents.addDocument(made);
+  merge->makeWindowControllers();
+  const Shelf* held = shelf();
+  merge->setEntries(*held->aEntry(), *held->bEntry());
+  FileMergeWindowController* controller = merge->mergeWindowController();
+  if (!controller || controller->refusal()) {
+    merge->close();
+    return nullptr;
+  }
+  controller->window()->setWindowTitle(platform::ui::L("window.title.merge-prefix", "Merged") +
+                                       QLatin1Char(' ') + held->comparisonTitle());
+  merge->showWindows();
+  return merge;
 }
 
 void ComparisonDocument::addFileEntries(const QList<QUrl>& files) {

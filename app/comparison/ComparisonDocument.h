@@ -13,6 +13,7 @@
 namespace vantry::app {
 
 class ComparisonWindowController;
+class FileMergeDocument;
 class Shelf;
 
 // The document of one comparison window: two shelf entries, side A and side
@@ -51,6 +52,15 @@ class ComparisonDocument : public platform::ui::Document,
   void setUpdatingEnabled(bool enabled) { m_updatingEnabled = enabled; }
 
   void swapSides();
+
+  static inline const QString kNewMergeCommand = QStringLiteral("newMerge");
+  // Whether the two sides can be merged: both set, and not one entry.
+  bool canStartMerge() const;
+  // Opens the merge of side A and side B as a new untitled document in its
+  // own window, titled after the comparison. A merge whose sides give no
+  // text is refused (the user is told why) and opens nothing. Answers the
+  // merge document, or null.
+  FileMergeDocument* newMerge();
   // The shelf reaction: the window, then the package.
   void shelfDidChange();
 

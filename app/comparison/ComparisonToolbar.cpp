@@ -3,6 +3,7 @@
 #include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/window/DrawnToolbarImages.h"
 #include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/ShelfTransfer.h"
@@ -40,7 +41,9 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
            {std::nullopt, toolbarImages::navDownToolbarImage(), toolbarImages::navDownToolbarImage(),
             L("Go to next change (⌥↓)", "Go to next change (⌥↓)"),
             L("Go to next change (⌥↓)", "Go to next change (⌥↓)")}},
-          this)) {
+          this)),
+      m_merge(new QAction(Icons::icon(QStringLiteral("rectangle.split.3x1.fill")),
+                          L("Start new merge", "Start new merge"), this)) {
   setObjectName(QStringLiteral("FileDiffToolbar"));
   setMovable(false);
   setFloatable(false);
@@ -88,6 +91,12 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
   connect(m_navigation, &TrackingSegmentedControl::activated, this,
           [this](int segment) { m_controller.navUpOrDown(segment); });
 
+  m_merge->setToolTip(L("Start new merge from comparison", "Start new merge from comparison"));
+  addAction(m_merge);
+  connect(m_merge, &QAction::triggered, this, [this] {
+    if (ComparisonDocument* document = m_controller.comparisonDocument()) document->newMerge();
+  });
+
   if (QWidget* window = m_controller.window()) {
     connect(window, &QWidget::windowTitleChanged, m_title, &QLabel::setText);
     m_title->setText(window->windowTitle());
@@ -111,6 +120,8 @@ void ComparisonToolbar::validate() {
                                      : L("Ignore whitespace", "Ignore whitespace"));
   // Stepping needs two sides that differ; the run says whether they do.
   m_navigation->setEnabled(m_controller.canNavigate() && m_controller.changeCount() > 0);
+  const ComparisonDocument* document = m_controller.comparisonDocument();
+  m_merge->setEnabled(document && document->canStartMerge());
   m_changeSummary->refresh();
 }
 

@@ -17,8 +17,9 @@ class ComparisonWindowController;
 
 // The comparison window's toolbar, left to right: the sidebar toggle, the
 // add menu (open files, paste), the window's title, the ignore-whitespace
-// switch, the change summary and the change navigation. Its items follow
-// the controller's validation. Main thread only.
+// switch, the change summary, the change navigation and the button that
+// starts a merge of the two sides. Its items follow the controller's
+// validation. Main thread only.
 class ComparisonToolbar : public QToolBar {
   Q_OBJECT
 
@@ -35,6 +36,7 @@ class ComparisonToolbar : public QToolBar {
   QAction* ignoreWhitespaceAction() const { return m_ignoreWhitespace; }
   ChangeSummaryToolbarItem* changeSummary() const { return m_changeSummary; }
   TrackingSegmentedControl* navigationControl() const { return m_navigation; }
+  QAction* mergeAction() const { return m_merge; }
 
   // Reads the controller's state into the items.
   void validate();
@@ -51,6 +53,7 @@ class ComparisonToolbar : public QToolBar {
   QAction* m_ignoreWhitespace;
   ChangeSummaryToolbarItem* m_changeSummary;
   TrackingSegmentedControl* m_navigation;
+  QAction* m_merge;
 };
 
 }  // namespace vantry::app

@@ -5,6 +5,7 @@
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/RecentComparisons.h"
 #include "app/documents/FileComparison.h"
+#include "app/merge/FileMergeDocument.h"
 #include "handoff/UniversalLink.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
@@ -37,6 +38,9 @@ DocumentController::DocumentController(platform::UserDefaults& defaults, QObject
   const DocumentFactory comparison = [] { return std::make_shared<ComparisonDocument>(); };
   registerType(kCompareTextTypeName, comparison);
   registerType(kComparisonTypeName, comparison);
+  // Made untitled by a comparison's merge action only: no file's contents
+  // are of this type, and the document refuses to read one.
+  registerType(kMergeTextTypeName, [] { return std::make_shared<FileMergeDocument>(); });
 }
 
 QString DocumentController::typeForContents(const QUrl& url) const {

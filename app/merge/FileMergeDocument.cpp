@@ -1,0 +1,118 @@
+#include "app/merge/FileMergeDocument.h"
+
+#include "Keel2Core/merge/MergeEntryPoints.h"
+#include "app/merge/FileMergeWindowController.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/FilePanel.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+
+namespace vantry::app {
+
+using platform::ui::L;
+
+namespace {
+
+// The file the merge stands for: B's, or A's when B is a clipping.
+std::optional<QUrl> referenceUrl(const std::optional<ShelfEntry>& a, const std::optional<ShelfEntry>& b) {
+  if (b && b->url()) return b->url();
+  if (a && a->url()) return a->url();
+  return std::nullopt;
+}
+
+}  // namespace
+
+FileMergeDocument::FileMergeDocument(QObject* parent) : platform::ui::Document(parent) {
+  add(kSaveDocumentCommand, [this](const platform::ui::Command&) { saveDocument(); });
+}
+
+FileMergeDocument::~FileMergeDocument() = default;
+
+void FileMergeDocument::setEntries(ShelfEntry aEntry, ShelfEntry bEntry) {
+  m_aEntry = std::move(aEntry);
+  m_bEntry = std::move(bEntry);
+  if (const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry)) {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(reference->fileName(), QMimeDatabase::MatchExtension);
+    if (type.isValid() && !type.isDefault()) setFileType(type.name());
+  }
+  // Its contents came from elsewhere: not saved anywhere yet.
+  updateChangeCount(ChangeType::done);
+  if (FileMergeWindowController* controller = mergeWindowController()) controller->updateHeader();
+}
+
+FileMergeWindowController* FileMergeDocument::mergeWindowController() const {
+  for (platform::ui::WindowController* controller : windowControllers())
+    if (auto* merge = qobject_cast<FileMergeWindowController*>(controller)) return merge;
+  return nullptr;
+}
+
+void FileMergeDocument::makeWindowControllers() {
+  if (mergeWindowController()) return;
+  auto controller = std::make_unique<FileMergeWindowController>(this);
+  FileMergeWindowController* made = controller.get();
+  addWindowController(std::move(controller));
+  made->updateHeader();
+}
+
+void FileMergeDocument::read(const QUrl& url, const QString&) {
+  throw platform::ui::DocumentError(
+      L("document.error.open", "The document %1 could not be opened.")
+          .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
+      L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
+}
+
+FileMergeInput FileMergeDocument::mergeInput() const {
+  if (!m_aEntry || !m_bEntry)
+    throw FileMergeError(L("merge.two-file.refused", "The merge cannot start."),
+                         L("merge.two-file.no-sides", "It needs two sides."));
+  return FileMergeInput::read(*m_aEntry, *m_bEntry);
+}
+
+QFuture<std::optional<MergeToolAttributedStrings>> FileMergeDocument::attributedStringsProvider(
+    const FileMergeInput& input) {
+  // No common ancestor: B is both the right side and the merged text's
+  // first version.
+  return makeMergeToolAttributedStrings(input.left, input.right, input.right, input.format.encoding);
+}
+
+std::array<std::optional<QString>, 2> FileMergeDocument::filenames() const {
+  const auto nameOf = [](const std::optional<ShelfEntry>& entry) -> std::optional<QString> {
+    const std::optional<QUrl> url = entry ? entry->url() : std::nullopt;
+    if (!url) return std::nullopt;
+    return url->fileName();
+  };
+  return {nameOf(m_aEntry), nameOf(m_bEntry)};
+}
+
+void FileMergeDocument::saveDocument() {
+  if (!fileUrl().isEmpty()) {
+    save();
+    return;
+  }
+  platform::ui::FilePanelOptions options;
+  const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry);
+  options.nameFieldValue = reference ? reference->fileName() : L("merge.two-file.save-name", "Merged.txt");
+  if (reference) options.directory = QUrl::fromLocalFile(QFileInfo(reference->toLocalFile()).absolutePath());
+  FileMergeWindowController* controller = mergeWindowController();
+  QPointer<FileMergeDocument> self(this);
+  platform::ui::FilePanel::current().chooseForSaving(options, controller ? controller->window() : nullptr,
+                                                     [self](const std::optional<QUrl>& chosen) {
+                                                       if (self && chosen)
+                                                         self->saveAs(*chosen, self->fileType());
+                                                     });
+}
+
+QByteArray FileMergeDocument::data(const QString&) const {
+  const FileMergeWindowController* controller = mergeWindowController();
+  if (!controller) {
+    throw MergedResultError(MergedResultError::Kind::noMergedResult, QString());
+  }
+  // The merge is written as a file of its own: that B's encoding would not
+  // give B's bytes back changes no file the user has.
+  return controller->resultData(true);
+}
+
+}  // namespace vantry::app

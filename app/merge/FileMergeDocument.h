@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Keel2Core/merge/MergeToolAttributedStrings.h"
+#include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/panes/ABFilenameProvider.h"
+#include "app/comparison/ShelfEntry.h"
+#include "app/merge/FileMergeInput.h"
+#include "platform/ui/document/Document.h"
+
+#include <QFuture>
+
+#include <optional>
+
+namespace vantry::app {
+
+class FileMergeWindowController;
+
+// The untitled document of a merge of two items of a comparison: side A on
+// the left, side B on the right and as the first version of the merged
+// text in the middle. It keeps no text of its own: the texts are read from
+// the entries whenever the window loads, and the merged result lives in the
+// window's middle pane, which is what a save writes, in B's encoding and
+// line endings. A merge document opened from a file has nothing to read
+// and is refused. Main thread only.
+class FileMergeDocument : public platform::ui::Document,
+                          public Keel2ViewControllerDelegate,
+                          public ABFilenameProvider {
+  Q_OBJECT
+
+ public:
+  static inline const QString kSaveDocumentCommand = QStringLiteral("saveDocument");
+
+  explicit FileMergeDocument(QObject* parent = nullptr);
+  ~FileMergeDocument() override;
+
+  const std::optional<ShelfEntry>& aEntry() const { return m_aEntry; }
+  const std::optional<ShelfEntry>& bEntry() const { return m_bEntry; }
+  // Set once, right after the window was made: the file type follows the
+  // extension of B's file (A's when B is a clipping), the document counts
+  // as unsaved, and the window shows the sides and loads the merge.
+  void setEntries(ShelfEntry aEntry, ShelfEntry bEntry);
+
+  FileMergeWindowController* mergeWindowController() const;
+  void makeWindowControllers() override;
+
+  // Throws DocumentError: the type reads nothing, so no file opens as it.
+  void read(const QUrl& url, const QString& type) override;
+
+  bool isMerge() const override { return true; }
+  // The file names of the two sides, for the panes' lexers; the merged
+  // text is coloured as B's.
+  std::array<std::optional<QString>, 2> filenames() const override;
+
+  // Both sides read as they are now. Throws FileMergeError when an entry is
+  // unset or a side gives no text.
+  FileMergeInput mergeInput() const;
+  // The merge engine's three texts for `input`: A on the left, B on the
+  // right and in the middle; nothing when the engine could not merge.
+  static QFuture<std::optional<MergeToolAttributedStrings>> attributedStringsProvider(
+      const FileMergeInput& input);
+
+  // The save command: an untitled merge asks for a place first (the save
+  // panel, proposing B's name), a saved one writes its file again.
+  void saveDocument();
+
+ protected:
+  // The merged result of the window. Throws DocumentError when no merge is
+  // loaded, rather than answer no bytes that a save would write as a file.
+  QByteArray data(const QString& type) const override;
+
+ private:
+  std::optional<ShelfEntry> m_aEntry;
+  std::optional<ShelfEntry> m_bEntry;
+};
+
+}  // namespace vantry::app

@@ -1,0 +1,49 @@
+#include "app/merge/FileMergeInput.h"
+
+#include "Utilities/TextEncoding.h"
+#include "platform/ui/Localized.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vantry::app {
+
+namespace {
+
+using platform::ui::L;
+
+// One side's text and the encoding it was decoded from, from one read of
+// the file, so that text and encoding always belong together.
+DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName) {
+  if (const std::optional<QString> clipping = entry.text()) return {*clipping, Encoding::utf8()};
+  const QString path = entry.url()->toLocalFile();
+  const auto refused = [&](const QString& why) {
+    return FileMergeError(L("merge.two-file.refused", "The merge cannot start."),
+                          L("merge.two-file.side-failure", "%1, \u201C%2\u201D: %3")
+                              .arg(sideName, entry.url()->fileName(), why));
+  };
+  if (QFileInfo(path).isDir()) throw refused(L("comparison.side.folder", "It is a folder, not a file."));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw refused(L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw refused(L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString()));
+  std::optional<DecodedText> decoded = decodedText(bytes);
+  if (!decoded)
+    throw refused(L("comparison.side.undecodable", "Its bytes cannot be read as text in any encoding."));
+  return std::move(*decoded);
+}
+
+}  // namespace
+
+FileMergeInput FileMergeInput::read(const ShelfEntry& aEntry, const ShelfEntry& bEntry) {
+  FileMergeInput input;
+  input.left = decodedSide(aEntry, L("merge.two-file.side-a", "Side A")).text;
+  DecodedText right = decodedSide(bEntry, L("merge.two-file.side-b", "Side B"));
+  input.right = std::move(right.text);
+  input.format = MergedResultFormat::of(input.right, right.encoding);
+  return input;
+}
+
+}  // namespace vantry::app

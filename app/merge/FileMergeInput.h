@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Keel2Kit/documents/MergedResultEncoder.h"
+#include "app/comparison/ShelfEntry.h"
+#include "platform/ui/document/DocumentError.h"
+
+#include <QString>
+
+namespace vantry::app {
+
+// A two-file merge that cannot start: the message says so, the reason names
+// the side and why it gave no text.
+class FileMergeError : public platform::ui::DocumentError {
+ public:
+  using DocumentError::DocumentError;
+};
+
+// What a two-file merge starts from: side A's text (left), side B's text
+// (right, and the first version of the merged text), and how the merged
+// file is written: in side B's encoding and line endings, or UTF-8 when B
+// is a clipping. Side A never decides how the result is written.
+struct FileMergeInput {
+  QString left;
+  QString right;
+  MergedResultFormat format;
+
+  // Reads both sides now: a clipping's text, or the file read whole and
+  // decoded in its detected encoding. Throws FileMergeError for a side that
+  // cannot be read or decoded, rather than merge it as an empty text whose
+  // save would write over a file. Main thread.
+  static FileMergeInput read(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
+};
+
+}  // namespace vantry::app

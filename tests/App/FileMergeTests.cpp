@@ -1,0 +1,290 @@
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/compare/HUDState.h"
+#include "Keel2Kit/compare/Keel2HUDView.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/window/MergeToolToolbarController.h"
+#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "app/comparison/ComparisonPathControl.h"
+#include "app/documents/DocumentController.h"
+#include "app/merge/FileMergeDocument.h"
+#include "app/merge/FileMergeInput.h"
+#include "app/merge/FileMergeWindowController.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using namespace vantry::app;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// Files in a folder that does not count as temporary, and one that does.
+class FileMergeTest : public ::testing::Test {
+ protected:
+  FileMergeTest() : folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/file-merge-XXXXXX")) {}
+
+  ShelfEntry file(const QString& name, const QByteArray& bytes, const QTemporaryDir& in) const {
+    const QString path = QDir(in.path()).filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return ShelfEntry::file(QUrl::fromLocalFile(path));
+  }
+  ShelfEntry file(const QString& name, const QByteArray& bytes) const { return file(name, bytes, folder); }
+  ShelfEntry missing(const QString& name) const {
+    return ShelfEntry::file(QUrl::fromLocalFile(QDir(folder.path()).filePath(name)));
+  }
+
+  // A document with its window, its sides set and its merge loaded.
+  std::shared_ptr<FileMergeDocument> merge(const ShelfEntry& a, const ShelfEntry& b) {
+    auto document = std::make_shared<FileMergeDocument>();
+    document->makeWindowControllers();
+    FileMergeWindowController* controller = document->mergeWindowController();
+    QSignalSpy finished(controller, &FileMergeWindowController::loadDidFinish);
+    document->setEntries(a, b);
+    if (controller->isLoading()) {
+      EXPECT_TRUE(finished.wait(20000));
+    }
+    QApplication::processEvents();
+    return document;
+  }
+
+  QTemporaryDir folder;
+  QTemporaryDir temporaryFolder;  // under the temporary folder
+  vantry::test::ScriptedAlerts alerts;
+};
+
+}  // namespace
+
+TEST_F(FileMergeTest, TheInputIsBothSidesWrittenBackAsSideBWasRead) {
+  struct Case {
+    const char* name;
+    ShelfEntry a;
+    ShelfEntry b;
+    QString left;
+    QString right;
+    QString encoding;  // the description of the output encoding
+    QByteArray mark;
+    bool isCRLF;
+    bool endsWithNewline;
+  };
+  const QByteArray latin1 =
+      "caf\xE9 cr\xE8me br\xFBl\xE9"
+      "e, na\xEFve fa\xE7"
+      "ade\r\nsecond line\r\n";
+  const std::vector<Case> cases = {
+      {"a clipping and a UTF-8 file", ShelfEntry::clipping(s("one\n")), file(s("b.txt"), "one\ntwo"),
+       s("one\n"), s("one\ntwo"), s("UTF-8"), QByteArray(), false, false},
+      {"a file and a clipping: UTF-8 whatever A is", file(s("a.txt"), latin1),
+       ShelfEntry::clipping(s("x\r\ny\r\n")),
+       s("caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, na\u00EFve fa\u00E7ade\r\nsecond line\r\n"), s("x\r\ny\r\n"),
+       s("UTF-8"), QByteArray(), true, true},
+      {"B in Latin-1 with CR LF", ShelfEntry::clipping(s("x\n")), file(s("l.txt"), latin1), s("x\n"),
+       s("caf\u00E9 cr\u00E8me br\u00FBl\u00E9e, na\u00EFve fa\u00E7ade\r\nsecond line\r\n"),
+       s("Detected(ISO-8859-1)"), QByteArray(), true, true},
+      {"B in UTF-8 with its mark", ShelfEntry::clipping(s("x\n")), file(s("m.txt"), "\xEF\xBB\xBFmarked\n"),
+       s("x\n"), s("marked\n"), s("UTF-8"), "\xEF\xBB\xBF", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileMergeInput input = FileMergeInput::read(c.a, c.b);
+    EXPECT_EQ(input.left, c.left);
+    EXPECT_EQ(input.right, c.right);
+    EXPECT_EQ(input.format.encoding.description(), c.encoding);
+    EXPECT_EQ(input.format.encoding.byteOrderMark().value_or(QByteArray()), c.mark);
+    EXPECT_EQ(input.format.isCRLF, c.isCRLF);
+    EXPECT_EQ(input.format.endsWithNewline, c.endsWithNewline);
+  }
+}
+
+TEST_F(FileMergeTest, ASideWithoutTextRefusesTheMergeNamingTheSideAndTheFile) {
+  QDir(folder.path()).mkdir(s("folder"));
+  struct Case {
+    const char* name;
+    ShelfEntry a;
+    ShelfEntry b;
+    QString side;
+    QString fileName;
+  };
+  const std::vector<Case> cases = {
+      {"B is gone", ShelfEntry::clipping(s("x\n")), missing(s("gone.txt")), s("Side B"), s("gone.txt")},
+      {"A is a folder", missing(s("folder")), ShelfEntry::clipping(s("x\n")), s("Side A"), s("folder")},
+      {"B cannot be decoded", ShelfEntry::clipping(s("x\n")),
+       file(s("odd.txt"), QByteArray("\xFF\xFE\x41", 3)), s("Side B"), s("odd.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      FileMergeInput::read(c.a, c.b);
+      ADD_FAILURE() << "merged";
+    } catch (const FileMergeError& error) {
+      EXPECT_TRUE(error.reason().contains(c.side)) << error.reason().toStdString();
+      EXPECT_TRUE(error.reason().contains(c.fileName)) << error.reason().toStdString();
+    }
+  }
+}
+
+TEST_F(FileMergeTest, TheFileTypeFollowsBsExtensionOrAsWhenBIsAClipping) {
+  struct Case {
+    const char* name;
+    ShelfEntry a;
+    ShelfEntry b;
+    QString type;
+  };
+  const QString untouched = DocumentController::kMergeTextTypeName;
+  const std::vector<Case> cases = {
+      {"B a file", file(s("a.c"), "a\n"), file(s("b.html"), "b\n"), s("text/html")},
+      {"B a clipping", file(s("a.c"), "a\n"), ShelfEntry::clipping(s("b\n")), s("text/x-csrc")},
+      {"both clippings", ShelfEntry::clipping(s("a\n")), ShelfEntry::clipping(s("b\n")), untouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileMergeDocument document;
+    document.setFileType(untouched);
+    EXPECT_FALSE(document.isEdited());
+    document.setEntries(c.a, c.b);
+    EXPECT_EQ(document.fileType(), c.type);
+    EXPECT_TRUE(document.isEdited()) << "nothing of it is saved yet";
+  }
+}
+
+TEST_F(FileMergeTest, TheTypeIsMadeUntitledOnlyAndNeverOpensAFile) {
+  platform::UserDefaults defaults(folder.filePath(s("defaults.ini")));
+  DocumentController controller(defaults);
+  const DocumentController::DocumentFactory factory =
+      controller.documentClassForType(DocumentController::kMergeTextTypeName);
+  ASSERT_TRUE(factory);
+  std::shared_ptr<platform::ui::Document> made = factory();
+  ASSERT_NE(dynamic_cast<FileMergeDocument*>(made.get()), nullptr);
+  const ShelfEntry saved = file(s("merged.txt"), "merged\n");
+  EXPECT_THROW(made->read(*saved.url(), DocumentController::kMergeTextTypeName), platform::ui::DocumentError);
+  for (const QString& name : {s("merged.txt"), s("empty"), s("a.vantry")}) {
+    SCOPED_TRACE(name.toStdString());
+    const ShelfEntry entry = file(name, name == s("empty") ? QByteArray() : QByteArray("x\n"));
+    EXPECT_NE(controller.typeForContents(*entry.url()), DocumentController::kMergeTextTypeName);
+  }
+}
+
+TEST_F(FileMergeTest, SavingWithoutALoadedMergeFailsAndWritesNothing) {
+  const QString target = folder.filePath(s("merged.txt"));
+  {
+    FileMergeDocument document;
+    EXPECT_FALSE(document.saveAs(QUrl::fromLocalFile(target), s("text/plain"))) << "no window";
+  }
+  EXPECT_EQ(alerts.shown.size(), 1u) << "the failed save is told";
+  alerts.shown.clear();
+  // A refused merge loads nothing to save either.
+  std::shared_ptr<FileMergeDocument> document = merge(ShelfEntry::clipping(s("a\n")), missing(s("gone.txt")));
+  ASSERT_EQ(alerts.shown.size(), 1u) << "the refusal is told";
+  EXPECT_TRUE(alerts.shown[0].informativeText.contains(s("gone.txt")));
+  EXPECT_EQ(document->mergeWindowController()->keel2ViewController()->middlePane(), nullptr);
+  EXPECT_FALSE(document->saveAs(QUrl::fromLocalFile(target), s("text/plain")));
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_TRUE(document->isEdited());
+}
+
+TEST_F(FileMergeTest, TheHeadingsSayWhereEachSideComesFrom) {
+  struct Case {
+    const char* name;
+    ShelfEntry entry;
+    bool hasPath;
+    bool isClipping;
+    bool isTemporary;
+  };
+  const std::vector<Case> cases = {
+      {"a clipping", ShelfEntry::clipping(s("x\n")), false, true, false},
+      {"a file", file(s("kept.txt"), "kept\n"), true, false, false},
+      {"a temporary file", file(s("temp.txt"), "temp\n", temporaryFolder), false, false, true},
+  };
+  const ShelfEntry other = file(s("other.txt"), "other\n");
+  for (const Case& c : cases) {
+    for (ComparisonSide side : {ComparisonSide::a, ComparisonSide::b}) {
+      SCOPED_TRACE(std::string(c.name) + (side == ComparisonSide::a ? " on A" : " on B"));
+      std::shared_ptr<FileMergeDocument> document =
+          side == ComparisonSide::a ? merge(c.entry, other) : merge(other, c.entry);
+      const FileMergeWindowController::Heading& heading = document->mergeWindowController()->heading(side);
+      EXPECT_EQ(heading.pathControl->url(), c.hasPath ? *c.entry.url() : QUrl());
+      EXPECT_EQ(heading.textImage->isVisibleTo(heading.pathControl->parentWidget()), c.isClipping);
+      EXPECT_EQ(heading.textLabel->isVisibleTo(heading.pathControl->parentWidget()), c.isClipping);
+      EXPECT_EQ(heading.temporaryImage->isVisibleTo(heading.pathControl->parentWidget()), c.isTemporary);
+      EXPECT_EQ(heading.temporaryLabel->isVisibleTo(heading.pathControl->parentWidget()), c.isTemporary);
+      EXPECT_EQ(!heading.temporaryImage->pixmap().isNull(), c.isTemporary);
+    }
+  }
+}
+
+TEST_F(FileMergeTest, NavigationIsOfferedOnlyWhenTheTextsDiffer) {
+  struct Case {
+    const char* name;
+    QString a;
+    QString b;
+    bool navigates;
+  };
+  const std::vector<Case> cases = {
+      {"different texts", s("one\ntwo\nthree\n"), s("one\n2\nthree\n"), true},
+      {"the same text in two entries", s("same\n"), s("same\n"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<FileMergeDocument> document =
+        merge(ShelfEntry::clipping(c.a), file(s("b.txt"), c.b.toUtf8()));
+    FileMergeWindowController* controller = document->mergeWindowController();
+    ASSERT_NE(controller->keel2ViewController()->middlePane(), nullptr) << "three panes";
+    EXPECT_EQ(controller->toolbarController()->navControl()->isEnabled(), c.navigates);
+    EXPECT_FALSE(controller->keel2ViewController()->hud()->state().isLoading());
+  }
+}
+
+TEST_F(FileMergeTest, OneEntryOnBothSidesLoadsNothing) {
+  const ShelfEntry entry = file(s("same.txt"), "same\n");
+  auto document = std::make_shared<FileMergeDocument>();
+  document->makeWindowControllers();
+  document->setEntries(entry, entry);
+  FileMergeWindowController* controller = document->mergeWindowController();
+  EXPECT_FALSE(controller->isLoading());
+  EXPECT_FALSE(controller->keel2ViewController()->hud()->state().isLoading());
+  EXPECT_EQ(controller->keel2ViewController()->middlePane(), nullptr);
+}
+
+TEST_F(FileMergeTest, ANewerLoadSupersedesTheOneInProgress) {
+  auto document = std::make_shared<FileMergeDocument>();
+  document->makeWindowControllers();
+  FileMergeWindowController* controller = document->mergeWindowController();
+  QSignalSpy finished(controller, &FileMergeWindowController::loadDidFinish);
+  document->setEntries(ShelfEntry::clipping(s("a\nb\n")), file(s("b.txt"), "a\nc\n"));
+  ASSERT_TRUE(controller->isLoading());
+  EXPECT_TRUE(controller->keel2ViewController()->hud()->state().isLoading());
+  controller->reload();
+  ASSERT_TRUE(finished.wait(20000));
+  QApplication::processEvents();
+  EXPECT_EQ(finished.size(), 1) << "the first load's result is dropped";
+  EXPECT_FALSE(controller->isLoading());
+  EXPECT_FALSE(controller->keel2ViewController()->hud()->state().isLoading());
+  ASSERT_NE(controller->keel2ViewController()->middlePane(), nullptr);
+}
+
+TEST_F(FileMergeTest, TheChangeSummaryCountsTheMergesOwnChanges) {
+  std::shared_ptr<FileMergeDocument> document = merge(
+      ShelfEntry::clipping(s("one\ntwo\nthree\nfour\nfive\n")), file(s("b.txt"), "one\n2\nthree\nfour\n5\n"));
+  FileMergeWindowController* controller = document->mergeWindowController();
+  EXPECT_EQ(controller->changeCount(), 2);
+  Keel2ViewController* keel2 = controller->keel2ViewController();
+  keel2->nextChange();
+  QApplication::processEvents();
+  EXPECT_EQ(controller->changeSummary()->text(), s("Change 1 of 2"));
+  keel2->nextChange();
+  QApplication::processEvents();
+  EXPECT_EQ(controller->changeSummary()->text(), s("Change 2 of 2"));
+}
