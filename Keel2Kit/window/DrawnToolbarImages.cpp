@@ -51,13 +51,16 @@ bool drawArrowAndMark(QPainter& painter, const QString& symbol, const QRectF& re
 bool drawSideArrow(QPainter& painter, const QString& symbol, bool right, bool withMenuIndicator,
                    const QRectF& rect) {
   const qreal side = symbolSide(systemFontSize() + 2, SymbolScale::large);
-  const qreal x = right ? rect.right() - side + 2 : rect.left() - 2;
+  // Centred, leaning towards the other segment; the menu's chevron takes
+  // the outer edge.
+  const qreal lean = withMenuIndicator ? 3 : 1;
+  const qreal x = rect.left() + (rect.width() - side) * 0.5 + (right ? lean : -lean);
   // One pixel above the centre, as the arrow's optical centre sits low.
   const qreal y = rect.top() + (rect.height() - side) * 0.5 - 1;
   if (!drawSymbol(painter, symbol, QRectF(x, y, side, side), colour(SystemColor::label))) return false;
   if (!withMenuIndicator) return true;
   const qreal chevron = side / 2.5;
-  const qreal chevronX = right ? rect.left() - 1 : rect.right() - chevron + 1;
+  const qreal chevronX = right ? rect.left() + 1 : rect.right() - chevron - 1;
   // The chevron's bottom is level with the arrow's.
   return drawSymbol(painter, QStringLiteral("chevron.down"),
                     QRectF(chevronX, y + side - chevron, chevron, chevron), colour(SystemColor::label));

@@ -17,8 +17,8 @@
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
 #include "Keel2Kit/window/MergeWindowScript.h"
-#include "UtilityKit/KitColors.h"
 #include "Utilities/TextEncoding.h"
+#include "UtilityKit/KitColors.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
@@ -128,11 +128,10 @@ GitMergeToolWindowController::GitMergeToolWindowController()
   // The swap button has nothing to do in a merge; the view shows it again
   // whenever it changes between its layouts.
   view->headerViewController()->swapStack()->hide();
-  connect(view->oneTwoWayTabViewController(), &OneTwoWayTabViewController::selectedTabChanged, this,
-          [this] {
-            if (Keel2ViewController* compare = keel2ViewController())
-              compare->headerViewController()->swapStack()->hide();
-          });
+  connect(view->oneTwoWayTabViewController(), &OneTwoWayTabViewController::selectedTabChanged, this, [this] {
+    if (Keel2ViewController* compare = keel2ViewController())
+      compare->headerViewController()->swapStack()->hide();
+  });
   updateUntouchedCountDisplay();
 }
 
@@ -156,7 +155,8 @@ Keel2MergeDocument* GitMergeToolWindowController::mergeDocument() const {
 
 std::shared_ptr<Repository> GitMergeToolWindowController::repository() const {
   const Keel2MergeDocument* merge = mergeDocument();
-  const std::shared_ptr<RepositoryController> controller = merge ? merge->repositoryControllerIfMade() : nullptr;
+  const std::shared_ptr<RepositoryController> controller =
+      merge ? merge->repositoryControllerIfMade() : nullptr;
   return controller ? controller->repository() : nullptr;
 }
 
@@ -242,9 +242,10 @@ void GitMergeToolWindowController::updateUntouchedCountDisplay() {
   m_untouchedCountLabel->setHidden(untouched < 1);
   const ConflictSymbolStyle style = conflictSymbolStyle(untouched);
   m_conflictSymbolName = style.symbol;
-  const QColor colour =
-      style.conflictColour ? KitColors::conflict() : m_conflictSymbolView->palette().color(QPalette::WindowText);
-  m_conflictSymbolView->setPixmap(conflictSymbol(style, colour, window() ? window()->devicePixelRatioF() : 1.0));
+  const QColor colour = style.conflictColour ? KitColors::conflict()
+                                             : m_conflictSymbolView->palette().color(QPalette::WindowText);
+  m_conflictSymbolView->setPixmap(
+      conflictSymbol(style, colour, window() ? window()->devicePixelRatioF() : 1.0));
   if (m_middleStack) {
     m_middleStack->setToolTip(
         L("touched.conflict.count", "You have updated %1 of %2 conflicts").arg(touched).arg(m_conflictCount));
@@ -258,7 +259,8 @@ QString GitMergeToolWindowController::mergedFileRelativePath() const {
   if (!merge || merge->fileUrl().isEmpty()) return {};
   const std::optional<QUrl> repositoryURL = merge->repositoryURL();
   if (!repositoryURL || !repositoryURL->isLocalFile()) return {};
-  return pathBelow(canonicalPath(merge->fileUrl().toLocalFile()), canonicalPath(repositoryURL->toLocalFile()));
+  return pathBelow(canonicalPath(merge->fileUrl().toLocalFile()),
+                   canonicalPath(repositoryURL->toLocalFile()));
 }
 
 bool GitMergeToolWindowController::isCRLF() const {
@@ -333,8 +335,8 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
 void GitMergeToolWindowController::showSides(const Repository& repository) {
   const RepositoryState state = repository.state();
   for (const Side side : {Side::ours, Side::theirs}) {
-    const std::optional<Commit> sideCommit =
-        commit(side == Side::ours ? ConflictHeadReference::ours : ConflictHeadReference::theirs, repository, state);
+    const std::optional<Commit> sideCommit = commit(
+        side == Side::ours ? ConflictHeadReference::ours : ConflictHeadReference::theirs, repository, state);
     if (!sideCommit) continue;
     for (RefsLabel* label : m_refsLabels[std::size_t(side)]) label->setOid(sideCommit->oid());
   }
@@ -358,8 +360,8 @@ void GitMergeToolWindowController::followMiddlePane() {
 
 void GitMergeToolWindowController::presentLoadError() {
   const Keel2MergeDocument* merge = mergeDocument();
-  const QString name = merge && !merge->fileUrl().isEmpty() ? merge->fileUrl().fileName()
-                                                           : QStringLiteral("<filename>");
+  const QString name =
+      merge && !merge->fileUrl().isEmpty() ? merge->fileUrl().fileName() : QStringLiteral("<filename>");
   platform::ui::Alert alert;
   alert.style = platform::ui::Alert::Style::critical;
   alert.messageText = L("merge.load.failed", "%1 could not be merged.").arg(name);

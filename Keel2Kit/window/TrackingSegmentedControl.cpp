@@ -26,7 +26,7 @@ void TrackingSegmentedControl::setForceOption(bool force) {
 }
 
 void TrackingSegmentedControl::show(int segment, const QIcon& icon, const QString& toolTip) {
-  setIcon(segment, icon);
+  setIcon(segment, icon, IconRendering::asDrawn);
   setToolTip(segment, toolTip);
 }
 

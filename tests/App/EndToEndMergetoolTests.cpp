@@ -95,39 +95,47 @@ class EndToEndMergetool : public ::testing::Test {
     const QString repository = m_root.filePath(c.folder.isEmpty() ? QString::fromLatin1(c.name) : c.folder);
     EXPECT_TRUE(QDir().mkpath(repository));
     const QString file = QDir(repository).filePath(c.file);
-    git(repository, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    git(repository,
+        {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     git(repository, {QStringLiteral("config"), QStringLiteral("core.autocrlf"), QStringLiteral("false")});
     git(repository, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
                      QStringLiteral("-m"), QStringLiteral("start")});
     if (c.base) {
       write(file, *c.base);
       git(repository, {QStringLiteral("add"), c.file});
-      git(repository, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("base")});
+      git(repository,
+          {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("base")});
     }
-    git(repository, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+    git(repository,
+        {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
     write(file, c.theirs);
     git(repository, {QStringLiteral("add"), c.file});
-    git(repository, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("theirs")});
+    git(repository,
+        {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("theirs")});
     git(repository, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
     write(file, c.ours);
     git(repository, {QStringLiteral("add"), c.file});
-    git(repository, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("ours")});
+    git(repository,
+        {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("ours")});
     git(repository, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
-    const QString command = QStringLiteral(
-        "'%1' _mergetool --base=\"$BASE\" --local=\"$LOCAL\" --remote=\"$REMOTE\" --merged=\"$MERGED\"; "
-        "code=$?; echo $code > '%2'; exit $code")
-                                .arg(QStringLiteral(VANTRY_TOOL_PATH), codeFile());
+    const QString command =
+        QStringLiteral(
+            "'%1' _mergetool --base=\"$BASE\" --local=\"$LOCAL\" --remote=\"$REMOTE\" --merged=\"$MERGED\"; "
+            "code=$?; echo $code > '%2'; exit $code")
+            .arg(QStringLiteral(VANTRY_TOOL_PATH), codeFile());
     git(repository, {QStringLiteral("config"), QStringLiteral("mergetool.vantry.cmd"), command});
-    git(repository, {QStringLiteral("config"), QStringLiteral("mergetool.vantry.trustExitCode"), QStringLiteral("true")});
-    git(repository, {QStringLiteral("config"), QStringLiteral("mergetool.keepBackup"), QStringLiteral("false")});
+    git(repository,
+        {QStringLiteral("config"), QStringLiteral("mergetool.vantry.trustExitCode"), QStringLiteral("true")});
+    git(repository,
+        {QStringLiteral("config"), QStringLiteral("mergetool.keepBackup"), QStringLiteral("false")});
     return repository;
   }
 
   QString codeFile() const { return m_runtime.filePath(QStringLiteral("tool-exit")); }
 
   bool isConflicted(const QString& repository) const {
-    return !git(repository, {QStringLiteral("diff"), QStringLiteral("--name-only"),
-                             QStringLiteral("--diff-filter=U")})
+    return !git(repository,
+                {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")})
                 .isEmpty();
   }
 
@@ -156,7 +164,8 @@ std::vector<MergetoolCase> cases() {
   {
     MergetoolCase c;
     c.name = "ResolvedAndSaved";
-    c.base = kBase, c.ours = kOurs, c.theirs = kTheirs, c.actions = kResolve, c.toolExit = 0, c.merged = kTheirs;
+    c.base = kBase, c.ours = kOurs, c.theirs = kTheirs, c.actions = kResolve, c.toolExit = 0,
+    c.merged = kTheirs;
     all.push_back(c);
   }
   {
@@ -191,7 +200,8 @@ std::vector<MergetoolCase> cases() {
     c.name = "RepositoryPathWithSpaceAndAccents";
     c.folder = QStringLiteral("d\u00e9p\u00f4t avec espace/r\u00e9sum\u00e9");
     c.file = QStringLiteral("fi\u00e7hier \u00e9t\u00e9.txt");
-    c.base = kBase, c.ours = kOurs, c.theirs = kTheirs, c.actions = kResolve, c.toolExit = 0, c.merged = kTheirs;
+    c.base = kBase, c.ours = kOurs, c.theirs = kTheirs, c.actions = kResolve, c.toolExit = 0,
+    c.merged = kTheirs;
     all.push_back(c);
   }
   {

@@ -9,8 +9,10 @@ using Kind = RefsLabel::Kind;
 
 TEST(RefsLabel, NamesTheReferencesOfItsKindThatLeadToTheCommit) {
   test::GitRepo repo;
-  const QString first = repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("one\n"), QStringLiteral("one"));
-  const QString second = repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("two\n"), QStringLiteral("two"));
+  const QString first =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("one\n"), QStringLiteral("one"));
+  const QString second =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("two\n"), QStringLiteral("two"));
   repo.git({QStringLiteral("branch"), QStringLiteral("zeta")});
   repo.git({QStringLiteral("branch"), QStringLiteral("alpha"), first});
   repo.git({QStringLiteral("tag"), QStringLiteral("light")});
@@ -21,7 +23,8 @@ TEST(RefsLabel, NamesTheReferencesOfItsKindThatLeadToTheCommit) {
             QStringLiteral("refs/remotes/origin/main")});
   const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
   ASSERT_NE(repository, nullptr);
-  const QString head = repo.git({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")});
+  const QString head =
+      repo.git({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")});
 
   struct Case {
     const char* name;
@@ -48,7 +51,8 @@ TEST(RefsLabel, NamesTheReferencesOfItsKindThatLeadToTheCommit) {
 
 TEST(RefsLabel, OutsideARepositoryWindowItShowsNothing) {
   test::GitRepo repo;
-  const QString commit = repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("one\n"), QStringLiteral("one"));
+  const QString commit =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("one\n"), QStringLiteral("one"));
   TagLabel label;
   label.setOid(OID::fromRawValue(commit));
   EXPECT_TRUE(label.names().isEmpty());

@@ -68,7 +68,8 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
   ASSERT_EQ(document->textsLoaded(), std::optional(true));
   EXPECT_EQ(window->mergedFileRelativePath(), QStringLiteral("f.txt"));
   EXPECT_FALSE(window->isCRLF());
-  EXPECT_EQ(window->refsLabel(Side::ours, RefsKind::localBranch)->names(), QStringList{QStringLiteral("main")});
+  EXPECT_EQ(window->refsLabel(Side::ours, RefsKind::localBranch)->names(),
+            QStringList{QStringLiteral("main")});
   EXPECT_EQ(window->refsLabel(Side::theirs, RefsKind::localBranch)->names(),
             QStringList{QStringLiteral("other")});
   EXPECT_EQ(window->refsLabel(Side::theirs, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});

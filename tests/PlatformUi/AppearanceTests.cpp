@@ -71,15 +71,16 @@ TEST_F(AppearanceTest, SystemColoursFollowTheAppearance) {
 }
 
 TEST(IconsTest, SymbolsComeFromTheThemeOrFromOurOwnPictures) {
-  for (const char* symbol : {"arrow.up", "arrow.down", "folder.fill", "chevron.right", "doc.fill",
-                             "arrow.triangle.capsulepath", "arrow.down.doc", "arrow.up.doc", "plus"}) {
+  for (const char* symbol : {"folder.fill", "chevron.right", "doc.fill", "arrow.triangle.capsulepath",
+                             "arrow.down.doc", "arrow.up.doc", "plus"}) {
     SCOPED_TRACE(symbol);
     EXPECT_FALSE(Icons::isOwn(QString::fromLatin1(symbol)));
     EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).isNull())
         << Icons::themeName(QString::fromLatin1(symbol)).toStdString();
   }
-  for (const char* symbol : {"a.square.fill", "b.square.fill", "triangle.fill", "rectangle.split.3x1.fill",
-                             "chevron.compact.right"}) {
+  for (const char* symbol :
+       {"a.square.fill", "b.square.fill", "triangle.fill", "rectangle.split.3x1.fill",
+        "chevron.compact.right", "arrow.up", "arrow.right", "rectangle.stack.fill", "fossil.shell.fill"}) {
     SCOPED_TRACE(symbol);
     EXPECT_TRUE(Icons::isOwn(QString::fromLatin1(symbol)));
     EXPECT_FALSE(Icons::icon(QString::fromLatin1(symbol)).pixmap(16).isNull());

@@ -13,7 +13,8 @@ namespace platform::ui {
 // The named symbols of the interface ("arrow.up", "folder.fill"): an icon of
 // the desktop's icon theme (breeze when the desktop names none), or a picture
 // of our own where the theme has none. Symbols are drawn as masks, tinted
-// with the colour of the place they appear in.
+// with the colour of the place they appear in; an icon painted as it is
+// takes the text colour of the application's palette at that moment.
 class Icons {
  public:
   // A null icon for a name that is neither mapped nor our own.

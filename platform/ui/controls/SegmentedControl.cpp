@@ -34,8 +34,9 @@ void SegmentedControl::setLabel(int segment, const QString& label) {
   update();
 }
 
-void SegmentedControl::setIcon(int segment, const QIcon& icon) {
+void SegmentedControl::setIcon(int segment, const QIcon& icon, IconRendering rendering) {
   m_segments.at(size_t(segment)).icon = icon;
+  m_segments.at(size_t(segment)).rendering = rendering;
   updateGeometry();
   update();
 }
@@ -143,6 +144,14 @@ void SegmentedControl::paintSegment(QPainter& painter, int index) const {
   }
   QColor ink = SystemColors::color(lit ? SystemColor::selectedText : SystemColor::label);
   if (!segment.enabled) ink = SystemColors::color(SystemColor::tertiaryLabel);
+  if (!segment.icon.isNull() && segment.rendering == IconRendering::asDrawn) {
+    painter.save();
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    if (!segment.enabled) painter.setOpacity(0.35);
+    segment.icon.paint(&painter, bounds);
+    painter.restore();
+    return;
+  }
   int contentWidth = 0;
   if (!segment.icon.isNull()) contentWidth += kIconSize;
   if (!segment.label.isEmpty())

@@ -27,8 +27,11 @@ class SegmentedControl : public QWidget {
 
   void setLabel(int segment, const QString& label);
   QString label(int segment) const { return m_segments.at(size_t(segment)).label; }
-  // Icons are drawn as masks in the segment's text colour.
-  void setIcon(int segment, const QIcon& icon);
+  // How a segment's icon is painted: as a mask in the segment's text
+  // colour, or as the icon draws itself into the whole segment (pictures
+  // with colours and a layout of their own; the label is not drawn).
+  enum class IconRendering { tinted, asDrawn };
+  void setIcon(int segment, const QIcon& icon, IconRendering rendering = IconRendering::tinted);
   QIcon segmentIcon(int segment) const { return m_segments.at(size_t(segment)).icon; }
   void setToolTip(int segment, const QString& toolTip);
   QString segmentToolTip(int segment) const { return m_segments.at(size_t(segment)).toolTip; }
@@ -61,6 +64,7 @@ class SegmentedControl : public QWidget {
   struct Segment {
     QString label;
     QIcon icon;
+    IconRendering rendering = IconRendering::tinted;
     QString toolTip;
     int width = 0;
     bool enabled = true;
