@@ -29,7 +29,8 @@ constexpr std::uint32_t kSeed = 2024;
 constexpr int kTimeoutMs = 120000;
 
 const vantry::bench::MergeVersions& versions() {
-  static const vantry::bench::MergeVersions three = vantry::bench::conflictingVersions(kLines, kConflicts, kSeed);
+  static const vantry::bench::MergeVersions three =
+      vantry::bench::conflictingVersions(kLines, kConflicts, kSeed);
   return three;
 }
 
@@ -89,11 +90,12 @@ class MergetoolSession {
     QProcess tool;
     tool.setProcessEnvironment(m_environment);
     tool.setWorkingDirectory(m_repository.path());
-    tool.start(binary("vantry"), {QStringLiteral("_mergetool"),
-                                  QStringLiteral("--base=") + m_scratch.filePath(QStringLiteral("BASE.txt")),
-                                  QStringLiteral("--local=") + m_scratch.filePath(QStringLiteral("LOCAL.txt")),
-                                  QStringLiteral("--remote=") + m_scratch.filePath(QStringLiteral("REMOTE.txt")),
-                                  QStringLiteral("--merged=big.txt")});
+    tool.start(binary("vantry"),
+               {QStringLiteral("_mergetool"),
+                QStringLiteral("--base=") + m_scratch.filePath(QStringLiteral("BASE.txt")),
+                QStringLiteral("--local=") + m_scratch.filePath(QStringLiteral("LOCAL.txt")),
+                QStringLiteral("--remote=") + m_scratch.filePath(QStringLiteral("REMOTE.txt")),
+                QStringLiteral("--merged=big.txt")});
     if (!tool.waitForFinished(kTimeoutMs)) return -1;
     return tool.exitCode();
   }

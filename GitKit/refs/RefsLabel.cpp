@@ -23,7 +23,8 @@ constexpr int kVerticalPadding = 2;
 
 std::shared_ptr<Repository> repositoryOfWindow(const QWidget* widget) {
   const platform::ui::WindowController* controller = platform::ui::WindowController::of(widget->window());
-  const auto* document = controller ? qobject_cast<const RepositoryDocument*>(controller->document()) : nullptr;
+  const auto* document =
+      controller ? qobject_cast<const RepositoryDocument*>(controller->document()) : nullptr;
   const std::shared_ptr<RepositoryController> repositoryController =
       document ? document->repositoryControllerIfMade() : nullptr;
   return repositoryController ? repositoryController->repository() : nullptr;
@@ -121,7 +122,8 @@ void RefsLabel::paintEvent(QPaintEvent* /*event*/) {
   painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
   painter.setPen(palette().color(foregroundRole()));
   const QRectF textRect = QRectF(rect()).adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
-  painter.drawText(QRectF(textRect.left(), capsule.top(), textRect.width(), capsule.height()), Qt::AlignCenter,
+  painter.drawText(QRectF(textRect.left(), capsule.top(), textRect.width(), capsule.height()),
+                   Qt::AlignCenter,
                    metrics.elidedText(capsuleText(), Qt::ElideRight, int(std::ceil(textRect.width()))));
 }
 

@@ -45,6 +45,8 @@ std::optional<QString> ChangeSummary::text(std::optional<std::int64_t> conflictT
         .arg(*selectedConflict)
         .arg(conflictTotal.value_or(conflictCount));
   if (selectedChange) return L("change.n.of.total", "Change %1 of %2").arg(*selectedChange).arg(changeCount);
+  // English counts one change in the singular.
+  if (changeCount == 1) return L("changes.count.one", "1 change");
   return L("changes.count", "%1 changes").arg(changeCount);
 }
 

@@ -199,8 +199,8 @@ TrackingSegmentedControl* MergeToolToolbarController::makeNavControl() {
   connect(control, &platform::ui::SegmentedControl::activated, this, [this](int segment) {
     navUpOrDown(segment, platform::ui::isOptionHeld(platform::ui::currentModifiers()));
   });
-  // The two-file merge shows the change pictures for good; what a click
-  // does still follows the Option key.
+  // The two-file merge has changes and no conflicts: its control shows and
+  // steps through changes for good.
   if (m_windowController && !m_windowController->isGitMergeTool()) control->setForceOption(true);
   return control;
 }
@@ -226,6 +226,7 @@ void MergeToolToolbarController::navUpOrDown(int segment, bool option) {
   if (segment < 0 || segment > 1 || !m_windowController) return;
   Keel2ViewController* view = m_windowController->keel2ViewController();
   if (!view) return;
+  option = option || (m_nav && m_nav->forceOption());
   if (segment == 0) {
     option ? view->previousChange(true) : view->previousConflict();
   } else {

@@ -65,7 +65,8 @@ class MergeToolToolbarController : public QObject {
   // control was made without a window.
   QMenu* chooseMenu(int segment) const;
 
-  // A click on a segment, with or without Option held.
+  // A click on a segment, with or without Option held; the two-file
+  // merge's "nav" control steps changes as if Option were held.
   void chooseSide(int segment, bool option);
   void navUpOrDown(int segment, bool option);
   // The "choose" control's enabled state from the merged result's selection.

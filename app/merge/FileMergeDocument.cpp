@@ -25,7 +25,7 @@ std::optional<QUrl> referenceUrl(const std::optional<ShelfEntry>& a, const std::
 }  // namespace
 
 FileMergeDocument::FileMergeDocument(QObject* parent) : platform::ui::Document(parent) {
-  add(kSaveDocumentCommand, [this](const platform::ui::Command&) { saveDocument(); });
+  add(kSaveDocumentCommand, [this](const platform::ui::Command&) { saveDocument([](bool) {}); });
 }
 
 FileMergeDocument::~FileMergeDocument() = default;
@@ -87,9 +87,9 @@ std::array<std::optional<QString>, 2> FileMergeDocument::filenames() const {
   return {nameOf(m_aEntry), nameOf(m_bEntry)};
 }
 
-void FileMergeDocument::saveDocument() {
+void FileMergeDocument::saveDocument(std::function<void(bool)> done) {
   if (!fileUrl().isEmpty()) {
-    save();
+    done(save());
     return;
   }
   platform::ui::FilePanelOptions options;
@@ -98,11 +98,10 @@ void FileMergeDocument::saveDocument() {
   if (reference) options.directory = QUrl::fromLocalFile(QFileInfo(reference->toLocalFile()).absolutePath());
   FileMergeWindowController* controller = mergeWindowController();
   QPointer<FileMergeDocument> self(this);
-  platform::ui::FilePanel::current().chooseForSaving(options, controller ? controller->window() : nullptr,
-                                                     [self](const std::optional<QUrl>& chosen) {
-                                                       if (self && chosen)
-                                                         self->saveAs(*chosen, self->fileType());
-                                                     });
+  platform::ui::FilePanel::current().chooseForSaving(
+      options, controller ? controller->window() : nullptr, [self, done](const std::optional<QUrl>& chosen) {
+        done(self && chosen && self->saveAs(*chosen, self->fileType()));
+      });
 }
 
 QByteArray FileMergeDocument::data(const QString&) const {

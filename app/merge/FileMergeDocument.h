@@ -59,9 +59,9 @@ class FileMergeDocument : public platform::ui::Document,
   static QFuture<std::optional<MergeToolAttributedStrings>> attributedStringsProvider(
       const FileMergeInput& input);
 
-  // The save command: an untitled merge asks for a place first (the save
-  // panel, proposing B's name), a saved one writes its file again.
-  void saveDocument();
+  // Save: an untitled merge asks for a place first (the save panel,
+  // proposing B's name), a saved one writes its file again.
+  void saveDocument(std::function<void(bool)> done) override;
 
  protected:
   // The merged result of the window. Throws DocumentError when no merge is

@@ -223,3 +223,17 @@ TEST_F(FileMergeFromComparison, TheMergeButtonNeedsTwoDifferentSides) {
   comparison->shelfDidChange();
   EXPECT_FALSE(button->isEnabled()) << "one entry on both sides";
 }
+
+TEST_F(FileMergeFromComparison, SavingAtCloseAsksWhereAnUntitledMergeGoes) {
+  compare(file(s("a.txt"), "one\ntwo\n"), file(s("b.txt"), "one\n2\n"));
+  FileMergeDocument* merge = startMerge();
+  ASSERT_NE(merge, nullptr);
+  ASSERT_TRUE(merge->isEdited());
+  SavePanel panel(QUrl::fromLocalFile(QDir(folder.path()).filePath(s("closed.txt"))));
+  alerts.answers = {0};  // Save
+  std::optional<bool> mayClose;
+  merge->canClose([&](bool closes) { mayClose = closes; });
+  EXPECT_EQ(mayClose, true);
+  EXPECT_EQ(bytes(s("closed.txt")), QByteArray("one\n2\n"));
+  EXPECT_FALSE(merge->isEdited());
+}

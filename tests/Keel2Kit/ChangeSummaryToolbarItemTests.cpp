@@ -37,6 +37,7 @@ TEST(ChangeSummary, TextSaysWhereTheSelectionIsAmongTheChanges) {
       {"no changes", segments({context}), 0, std::nullopt, std::nullopt},
       {"nothing selected", twoChanges, std::nullopt, std::nullopt, QStringLiteral("2 changes")},
       {"context selected", twoChanges, 2, std::nullopt, QStringLiteral("2 changes")},
+      {"one change", segments({context, insertion}), 0, std::nullopt, QStringLiteral("1 change")},
       {"the second change", twoChanges, 3, std::nullopt, QStringLiteral("Change 2 of 2")},
       {"a conflict wins over its change number", withConflicts, 3, std::nullopt,
        QStringLiteral("Conflict 2 of 2")},

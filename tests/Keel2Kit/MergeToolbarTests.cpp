@@ -156,6 +156,15 @@ TEST_F(MergeToolbar, TheSegmentMenusSendTheChooseCommands) {
   EXPECT_TRUE(toolbar.navControl()->forceOption());
 }
 
+TEST_F(MergeToolbar, TheTwoFileMergeStepsThroughChangesAsItsControlShows) {
+  static_cast<void>(toolbar.item(MergeToolToolbarController::kNav));
+  select(1);
+  toolbar.navUpOrDown(1, false);
+  EXPECT_EQ(middle()->selectedEntryIndex(), 3) << "next change, not next conflict";
+  toolbar.navUpOrDown(0, false);
+  EXPECT_EQ(middle()->selectedEntryIndex(), 1);
+}
+
 TEST(MergeToolWindowTest, PublishesTheOptionKeyAtEveryModifierChange) {
   MergeToolWindow window;
   auto* view = new Keel2ViewController;

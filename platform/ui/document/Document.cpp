@@ -143,7 +143,7 @@ void Document::canClose(std::function<void(bool)> done) {
   AlertPresenter::current().present(alert, window, [this, self = weak_from_this().lock(), done](int button) {
     switch (button) {
       case saveButton:
-        done(save());
+        saveDocument(done);
         break;
       case discardButton:
         done(true);

@@ -52,6 +52,10 @@ class Document : public QObject, public CommandTable, public std::enable_shared_
   // Each returns false after presenting the error, leaving the document and
   // the file on disk as they were.
   bool save();
+  // What the Save command and the close alert's Save do, ending with
+  // whether the document was written: the default writes to its file; a
+  // document that can be untitled first asks where.
+  virtual void saveDocument(std::function<void(bool saved)> done) { done(save()); }
   bool saveAs(const QUrl& url, const QString& type);
   bool revert();
 
