@@ -4,6 +4,7 @@
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "Utilities/FSEventsWatcher.h"
 #include "Utilities/PathText.h"
 #include "handoff/HandoffError.h"
@@ -332,6 +333,15 @@ std::optional<QString> Keel2DifftoolDocument::subtitle() const {
   if (!left || left->isEmpty()) return std::nullopt;
   if (!right || right->isEmpty()) return left;
   return *left + QStringLiteral(" \u27F7 ") + *right;
+}
+
+void Keel2DifftoolDocument::makeWindowControllers() {
+  auto controller = std::make_unique<DiffToolWindowController>(QStringLiteral("DiffTool"));
+  DiffToolWindowController* window = controller.get();
+  addRepositoryWindowController(std::move(controller));
+  window->setSubtitle(subtitle());
+  connect(this, &Keel2DifftoolDocument::subtitleChanged, window,
+          [this, window] { window->setSubtitle(subtitle()); });
 }
 
 }  // namespace vantry

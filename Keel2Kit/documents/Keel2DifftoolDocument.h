@@ -35,6 +35,9 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
 
   bool observesSelectedCommitDiff() const override { return false; }
   void setUp() override;
+  // The difftool window, its frame kept under "DiffTool", titled with the
+  // subtitle, which it follows.
+  void makeWindowControllers() override;
 
   const std::optional<DiffToolMetaData>& metadata() const { return m_metadata; }
   // Stores `metadata` and adds the pairs it has that the previous one had
