@@ -425,3 +425,62 @@ TEST(FileMenuItem, TitlesShowTheFolderGreyAndTheFileNameInTheLabelColour) {
     EXPECT_EQ(item.icon().availableSizes().value(0, FileMenuItem::kIconSize), FileMenuItem::kIconSize);
   }
 }
+
+namespace {
+
+// 101 files added by one commit.
+class ManyFilesWindow : public DiffToolWindowFixture {
+ protected:
+  void SetUp() override {
+    DiffToolWindowFixture::SetUp();
+    write(QStringLiteral("README"), "r\n");
+    first = commitAll();
+    for (int i = 0; i < 101; ++i) {
+      const QString name = QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+      write(name, name.toUtf8() + '\n');
+      names << name;
+    }
+    second = commitAll();
+  }
+
+  QString first, second;
+  QStringList names;
+};
+
+}  // namespace
+
+TEST_F(ManyFilesWindow, ThePopupListsTheSelectedFileAloneWhenThereAreTooManyToList) {
+  struct Case {
+    const char* name;
+    int files;
+    QStringList selected;
+    int listed;
+    bool single;
+  };
+  const std::vector<Case> cases = {
+      {"100 files", 100, {}, 100, false},
+      {"101 files, one selected", 101, {QStringLiteral("f050.txt")}, 1, true},
+      {"101 files, a selection that matches none", 101, {QStringLiteral("gone.txt")}, 101, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList paths = c.files == 101 ? QStringList() : names.mid(0, c.files);
+    auto* document = open<Keel2DiffDocument>(*diffLink(root, first, second, paths));
+    ASSERT_NE(document, nullptr);
+    DiffToolWindowController* window = showWindow(document);
+    ASSERT_NE(window, nullptr);
+    DiffToolViewController* view = window->diffToolViewController();
+    SelectedRelativePaths selection;
+    selection[DiffContext::commit] = c.selected;
+    document->setSelectedRelativePaths(selection);
+    pumpMainFor(std::chrono::milliseconds(50));
+    view->updateFilePopup();
+    EXPECT_TRUE(pumpMainUntil([&] { return view->filePopup()->count() == c.listed; }));
+    EXPECT_EQ(view->filePopup()->isSingleMode(), c.single);
+    if (c.single) {
+      EXPECT_EQ(view->filePopup()->selectedItem()->relativePath(), c.selected.front());
+    }
+    document->close();
+    m_opened.clear();
+  }
+}
