@@ -19,6 +19,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/TrackingSegmentedControl.h"
 #include "handoff/DiffToolMetaData.h"
+#include "handoff/DiffToolSessionHold.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
@@ -369,6 +370,8 @@ TEST_F(DifftoolSessionWindow, EachKindOfPairLoadsItsPresentation) {
   metadata.writeToSessionFolder();
   auto* document = open<Keel2DifftoolDocument>(QUrl::fromLocalFile(metadata.sessionFolderPath()));
   ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(DiffToolSessionHold::isHeld(metadata.sessionFolderPath()))
+      << "later tool runs add to the session while it is shown";
   DiffToolWindowController* window = showWindow(document);
   ASSERT_NE(window, nullptr);
   DiffToolViewController* view = window->diffToolViewController();
