@@ -88,7 +88,7 @@ void DiffToolWindowController::buildToolbar() {
     if (identifier == kFlexibleSpace) {
       addFlexibleSpace();
     } else if (identifier == kRepo) {
-      bar->addWidget(makeRepoItem());
+      m_repoItem = bar->addWidget(makeRepoItem());
     } else if (identifier == IgnoreWhitespaceToolbarItem::kIdentifier) {
       m_ignoreWhitespace = new IgnoreWhitespaceToolbarItem(bar);
       QAction* place = bar->addWidget(m_ignoreWhitespace);
@@ -176,6 +176,10 @@ void DiffToolWindowController::toggleIgnoreWhitespace() {
 }
 
 void DiffToolWindowController::validateToolbarItems() {
+  // Shown only where something opens the repository.
+  if (m_repoItem)
+    m_repoItem->setVisible(platform::ui::CommandRouter::shared().target(
+                               kOpenRepositoryDocument, toolbar()->widgetForAction(m_repoItem)) != nullptr);
   if (m_ignoreWhitespace) m_ignoreWhitespace->validate();
   if (m_changeSummary) m_changeSummary->refresh();
 }

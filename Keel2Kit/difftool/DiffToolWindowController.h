@@ -55,12 +55,14 @@ class DiffToolWindowController : public RepositoryWindowController {
   TrackingSegmentedControl* navToolbarItem();
   ChangeSummaryToolbarItem* changeSummaryItem() const { return m_changeSummary; }
   IgnoreWhitespaceToolbarItem* ignoreWhitespaceItem() const { return m_ignoreWhitespace; }
+  QAction* repoItem() const { return m_repoItem; }
 
   // Segment 0 steps to the previous change, 1 to the next; Option keeps
   // the step inside the file.
   void navUpOrDown(int segment, bool option = false);
   void toggleIgnoreWhitespace();
-  // Revalidates the toolbar items.
+  // Revalidates the toolbar items; the repository button shows only while
+  // a link of the command chain answers it.
   void validateToolbarItems();
 
   // The window title: the document's name, then the comparison's
@@ -79,6 +81,7 @@ class DiffToolWindowController : public RepositoryWindowController {
 
   QString m_frameKey;
   QPointer<TrackingSegmentedControl> m_nav;
+  QAction* m_repoItem = nullptr;
   ChangeSummaryToolbarItem* m_changeSummary = nullptr;
   IgnoreWhitespaceToolbarItem* m_ignoreWhitespace = nullptr;
   std::optional<QString> m_subtitle;

@@ -49,7 +49,7 @@ class FileRowDelegate : public QStyledItemDelegate {
 FilePopupButton::FilePopupButton(QWidget* parent) : QComboBox(parent) {
   setObjectName(QStringLiteral("FilePopupButton"));
   setAccessibleName(QStringLiteral("FilePopupButton"));
-  setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setIconSize(FileMenuItem::kIconSize);
   setItemDelegate(new FileRowDelegate(this, this));
