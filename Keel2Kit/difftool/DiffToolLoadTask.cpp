@@ -51,7 +51,7 @@ void DiffToolLoadTask::loadText() {
   // The option as it is now, not as it was when the reload started.
   const bool ignoreWhitespace = m_controller->ignoreWhitespace();
   // The task stays alive until the document answers.
-  m_controller->documentAttributedStringsProvider(
+  m_controller->attributedStringsProvider(
       ignoreWhitespace,
       [self = shared_from_this()](std::shared_ptr<const Keel2AttributedStringsProvider> texts) {
         self->present(texts);

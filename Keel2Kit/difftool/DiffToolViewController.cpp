@@ -115,7 +115,7 @@ DiffToolViewController::~DiffToolViewController() {
   if (m_task) m_task->cancel();
 }
 
-Keel2ViewController* DiffToolViewController::keel2ViewController() const { return m_keel2.data(); }
+Keel2ViewController* DiffToolViewController::keel2ViewController() const { return m_keel2; }
 
 bool DiffToolViewController::isShowingPlaceholder() const {
   return m_placeholder && !m_placeholder->isHidden();
@@ -151,11 +151,6 @@ void DiffToolViewController::withFileList(const std::shared_ptr<Keel2BaseDocumen
 // ---- View set-up ----------------------------------------------------------------
 
 void DiffToolViewController::installKeel2ViewController() {
-  if (m_filePopup->parentWidget() != this) {
-    m_filePopup->hide();
-    m_filePopup->setParent(this);
-  }
-  delete m_keel2.data();
   auto* keel2 = new Keel2ViewController(this);
   static_cast<QGridLayout*>(layout())->addWidget(keel2, 0, 0);
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
@@ -254,25 +249,14 @@ void DiffToolViewController::setIgnoreWhitespace(bool ignore) {
   Q_EMIT ignoreWhitespaceChanged(ignore);
 }
 
-void DiffToolViewController::documentAttributedStringsProvider(bool ignoreWhitespace,
-                                                               Keel2BaseDocument::ProviderCompletion done) {
+void DiffToolViewController::attributedStringsProvider(bool ignoreWhitespace,
+                                                       Keel2BaseDocument::ProviderCompletion done) {
   const std::shared_ptr<Keel2BaseDocument> found = document();
   if (!found) {
     done(nullptr);
     return;
   }
   found->attributedStringsProvider(ignoreWhitespace, std::move(done));
-}
-
-void DiffToolViewController::attributedStringsProvider(bool ignoreWhitespace,
-                                                       Keel2BaseDocument::ProviderCompletion done) {
-  const QPointer<DiffToolViewController> self(this);
-  documentAttributedStringsProvider(
-      ignoreWhitespace,
-      [self, done = std::move(done)](std::shared_ptr<const Keel2AttributedStringsProvider> texts) {
-        if (self) texts ? self->showDiff() : self->showPlaceholder();
-        done(std::move(texts));
-      });
 }
 
 // ---- The selected file ----------------------------------------------------------

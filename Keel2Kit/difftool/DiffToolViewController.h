@@ -72,15 +72,10 @@ class DiffToolViewController : public QWidget, public Keel2ViewControllerDelegat
   // document's list when the value lacks a path or a change type.
   void resolveRelativePathAndDeltaType(SelectionCompletion done);
 
-  // The document's texts of the selected file; shows the placeholder when
-  // there are none and the compare view otherwise.
+  // The document's texts of the selected file; none when there is no
+  // document or nothing to compare.
   void attributedStringsProvider(bool ignoreWhitespace, Keel2BaseDocument::ProviderCompletion done);
-  // The document's texts without touching the view.
-  void documentAttributedStringsProvider(bool ignoreWhitespace, Keel2BaseDocument::ProviderCompletion done);
 
-  // Replaces the compare view with a new one, the popup going back until
-  // the next appearance (the constructor makes the first).
-  void installKeel2ViewController();
   void showPlaceholder();
   void showDiff();
 
@@ -132,6 +127,7 @@ class DiffToolViewController : public QWidget, public Keel2ViewControllerDelegat
 
  private:
   void beep();
+  void installKeel2ViewController();
   // The document's list: the stored one, else one worked out now (not
   // stored).
   void withFileList(const std::shared_ptr<Keel2BaseDocument>& document,
@@ -145,7 +141,7 @@ class DiffToolViewController : public QWidget, public Keel2ViewControllerDelegat
   FilePopupButton* m_filePopup;
   bool m_ignoreWhitespace = false;
   QPointer<PlaceholderView> m_placeholder;
-  QPointer<Keel2ViewController> m_keel2;
+  Keel2ViewController* m_keel2 = nullptr;
   std::optional<platform::Subscription> m_documentPathspecSink;
   std::optional<platform::Subscription> m_relativePathsSink;
   std::shared_ptr<DiffToolLoadTask> m_task;

@@ -5,6 +5,7 @@
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
+#include "Keel2Kit/difftool/ChangesetComparison.h"
 #include "Keel2Kit/difftool/DiffToolLoadTask.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/difftool/DiffToolWindow.h"
@@ -487,5 +488,44 @@ TEST_F(ManyFilesWindow, ThePopupListsTheSelectedFileAloneWhenThereAreTooManyToLi
     }
     document->close();
     m_opened.clear();
+  }
+}
+
+TEST_F(RevisionDiffWindow, TwoChangesetsOpenAsARevisionDiffWithTheChosenFile) {
+  if (&platform::ui::DocumentController::shared() != &controller)
+    GTEST_SKIP() << "another document controller is the shared one in this process";
+  const std::shared_ptr<Repository> repository = document->repositoryController()->repository();
+  const Changeset a = Changeset::forCommit(*repository->commit(first));
+  const Changeset b = Changeset::forCommit(*repository->commit(second));
+  const std::optional<QUrl> url = QUrl::fromLocalFile(root);
+  struct Case {
+    const char* name;
+    std::optional<QUrl> repository;
+    std::optional<Changeset> left, right;
+    std::size_t documents;  // open afterwards
+  };
+  const std::vector<Case> cases = {
+      {"no repository", std::nullopt, a, b, 1},
+      {"the working copy with itself", url, std::nullopt, std::nullopt, 1},
+      {"a commit with itself", url, a, a, 1},
+      {"the open comparison", url, a, b, 1},
+      {"a commit with the working copy", url, a, std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openChangesetComparison(c.repository, c.left, c.right, QStringLiteral("c.txt"), {});
+    pumpMainFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(controller.documents().size(), c.documents);
+    auto* opened = qobject_cast<Keel2DiffDocument*>(controller.documents().back().get());
+    ASSERT_NE(opened, nullptr);
+    if (c.documents == 2) {
+      m_opened.push_back(opened);
+      EXPECT_EQ(opened->revspecA(), first);
+      EXPECT_EQ(opened->revspecB(), std::nullopt);
+    }
+    if (c.repository && c.left != c.right) {
+      EXPECT_EQ(opened->selectedRelativePaths().value(DiffContext::commit),
+                QStringList{QStringLiteral("c.txt")});
+    }
   }
 }
