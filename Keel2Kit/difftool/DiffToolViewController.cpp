@@ -349,9 +349,13 @@ void DiffToolViewController::changesetSelectionDidChange() {
 void DiffToolViewController::reload() {
   if (m_task) m_task->cancel();
   const Selection selection = m_relativePathAndDeltaType.value_or(kNoSelection);
-  if (!selection.first || !selection.second) return;
-  if (!isInWindow()) return;
-  if (m_keel2) m_keel2->hud()->state().setLoading(true);
+  // A cancelled load leaves the indicator to the next one: with none to
+  // come, it goes off here.
+  if (!selection.first || !selection.second || !isInWindow()) {
+    m_keel2->hud()->state().setLoading(false);
+    return;
+  }
+  m_keel2->hud()->state().setLoading(true);
   m_task = DiffToolLoadTask::start(*this, *selection.first);
 }
 

@@ -302,6 +302,10 @@ TEST_F(RevisionDiffWindow, OnlyAChangedPathOrTypeReloads) {
     EXPECT_EQ(view->task() != before, c.reloads);
     pumpMainFor(std::chrono::milliseconds(20));
   }
+  view->setRelativePathAndDeltaType(Selection{QStringLiteral("c.txt"), DeltaType::modified});
+  EXPECT_TRUE(view->keel2ViewController()->hud()->state().isLoading());
+  view->setRelativePathAndDeltaType(none);
+  EXPECT_FALSE(view->keel2ViewController()->hud()->state().isLoading()) << "a load cancelled for none";
 }
 
 TEST_F(RevisionDiffWindow, IgnoringWhitespaceTogglesAndReloadsEachTime) {
