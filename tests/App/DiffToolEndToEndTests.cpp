@@ -10,10 +10,16 @@
 #include "tests/App/AppTestSupport.h"
 #include "tests/common/TestSupport.h"
 
+#include "app/comparison/ComparisonStateDump.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,9 +67,11 @@ class DiffToolEndToEnd : public ::testing::Test {
 
   // Runs a program in the repository with the tool first on the PATH,
   // keeping the event loop (and so the application) running meanwhile.
-  int run(const QString& program, const QStringList& arguments) {
+  int run(const QString& program, const QStringList& arguments,
+          const QProcessEnvironment& extra = QProcessEnvironment()) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
     environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(VANTRY_TOOL_PATH)).absolutePath() +
                                                    QLatin1Char(':') +
                                                    environment.value(QStringLiteral("PATH")));
@@ -181,4 +189,66 @@ TEST_F(DiffToolEndToEnd, VantryDiffShowsTwoRevisions) {
   view->goToNextFile();
   ASSERT_TRUE(shows(QStringLiteral("b.cpp"), 3));
   EXPECT_EQ(rightText(*view), QStringLiteral("int b() {\n  return 3;\n}\n"));
+}
+
+// The application in a process of its own, offscreen, describing its
+// difftool windows in a state file after each load.
+TEST_F(DiffToolEndToEnd, TheApplicationStartedOffscreenShowsTheSession) {
+  QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
+  QFile::setPermissions(runtime.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString stateFile = runtime.filePath(QStringLiteral("state.json"));
+  QProcessEnvironment own;
+  own.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  own.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  own.insert(QString::fromLatin1(app::kComparisonStateEnvironment), stateFile);
+  QProcess application;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(own);
+  application.setProcessEnvironment(environment);
+  application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  application.start(QStringLiteral(VANTRY_APP_PATH), {});
+  ASSERT_TRUE(application.waitForStarted());
+
+  EXPECT_EQ(run(QStringLiteral("git"),
+                {QStringLiteral("difftool"), QStringLiteral("-y"), QStringLiteral("--tool=vantry"),
+                 QStringLiteral("HEAD~1"), QStringLiteral("HEAD")},
+                own),
+            0);
+  QJsonObject window;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30000) {
+    QFile file(stateFile);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QJsonArray windows =
+          QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("difftoolWindows")).toArray();
+      if (windows.size() == 1 &&
+          windows.first().toObject().value(QStringLiteral("files")).toArray().size() == 3 &&
+          windows.first().toObject().value(QStringLiteral("loaded")).toString() == QStringLiteral("a.cpp")) {
+        window = windows.first().toObject();
+        break;
+      }
+    }
+    QTest::qWait(50);
+  }
+  application.terminate();
+  if (!application.waitForFinished(5000)) application.kill();
+  QFile last(stateFile);
+  last.open(QIODevice::ReadOnly);
+  ASSERT_FALSE(window.isEmpty()) << "no difftool window showed the three pairs: "
+                                 << last.readAll().toStdString();
+  EXPECT_TRUE(window.value(QStringLiteral("visible")).toBool());
+  EXPECT_EQ(window.value(QStringLiteral("title")).toString(),
+            QStringLiteral("my r\u00E9po \u00FCber \u2014 HEAD~1 \u27F7 HEAD"));
+  EXPECT_EQ(window.value(QStringLiteral("files")).toArray(),
+            (QJsonArray{QStringLiteral("a.cpp"), QStringLiteral("b.cpp"), QStringLiteral("c.cpp")}));
+  EXPECT_FALSE(window.value(QStringLiteral("placeholder")).toBool());
+  const QJsonArray expected{QStringLiteral("context"), QStringLiteral("modification"),
+                            QStringLiteral("context")};
+  EXPECT_EQ(window.value(QStringLiteral("left")).toObject().value(QStringLiteral("segments")).toArray(),
+            expected);
+  EXPECT_EQ(window.value(QStringLiteral("right")).toObject().value(QStringLiteral("segments")).toArray(),
+            expected);
 }
