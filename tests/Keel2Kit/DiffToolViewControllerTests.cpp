@@ -27,6 +27,8 @@
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -532,4 +534,20 @@ TEST_F(RevisionDiffWindow, TwoChangesetsOpenAsARevisionDiffWithTheChosenFile) {
                 QStringList{QStringLiteral("c.txt")});
     }
   }
+}
+
+TEST_F(RevisionDiffWindow, TheWindowPublishesTheOptionKey) {
+  DiffToolWindow* own = window->diffToolWindow();
+  std::vector<bool> published;
+  const platform::Subscription sink =
+      own->optionKeyPublisher().subscribe([&](bool held) { published.push_back(held); });
+  QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == own
+                        ? QApplication::focusWidget()
+                        : own;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  EXPECT_TRUE(own->isOptionKeyPressed());
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(target, &release);
+  EXPECT_EQ(published, (std::vector<bool>{false, true, false}));
 }
