@@ -282,11 +282,7 @@ void DiffToolViewController::resolveRelativePathAndDeltaType(SelectionCompletion
     done(*m_relativePathAndDeltaType);
     return;
   }
-  std::optional<QString> wanted;
-  if (const ChangesetContext* context = changesetContext()) {
-    const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
-    if (!paths.isEmpty()) wanted = paths.front();
-  }
+  const std::optional<QString> wanted = commitSelection();
   const std::shared_ptr<Keel2BaseDocument> found = document();
   if (!found) {
     setRelativePathAndDeltaType(std::nullopt);
@@ -364,25 +360,25 @@ void DiffToolViewController::updateFilePopup() {
   const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
   if (!repository) return;
   const QString workTree = repository->url().toLocalFile();
-  const bool inWindow = isInWindow();
-  std::optional<QString> firstSelected;
-  if (const ChangesetContext* context = changesetContext()) {
-    const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
-    if (!paths.isEmpty()) firstSelected = paths.front();
-  }
-  const auto fill = [self = QPointer<DiffToolViewController>(this), firstSelected, workTree,
-                     inWindow](const std::vector<DeltaLite>& deltas) {
+  const auto fill = [self = QPointer<DiffToolViewController>(this),
+                     workTree](const std::vector<DeltaLite>& deltas) {
     if (!self) return;
+    // The selection as it is once the list has come, not as it was when it
+    // was asked for: a file chosen meanwhile stays chosen.
+    const std::optional<QString> firstSelected = self->commitSelection();
     FilePopupButton* popup = self->m_filePopup;
     PopupEntries entries = popupEntries(deltas, firstSelected, workTree);
     popup->setItems(std::move(entries.items));
     if (firstSelected) {
       popup->selectRelativePath(*firstSelected);
-    } else if (inWindow && popup->count() > 0) {
-      // A window that had no selection takes the first file.
+    } else if (self->isInWindow() && popup->count() > 0) {
+      // A window that had no selection takes the first file, unless one is
+      // chosen before that turn comes.
       const QSignalBlocker quiet(popup);
       popup->setCurrentIndex(0);
-      self->popupDidChangeSelection();
+      platform::DispatchQueue::main().async([self] {
+        if (self && !self->commitSelection()) self->applyFilePopupSelection();
+      });
     }
     popup->setSingleMode(entries.single);
   };
@@ -393,6 +389,14 @@ void DiffToolViewController::updateFilePopup() {
     return;
   }
   repositoryDocument->loadSelectedDeltas(fill);
+}
+
+std::optional<QString> DiffToolViewController::commitSelection() const {
+  const ChangesetContext* context = changesetContext();
+  const QStringList paths =
+      context ? context->selectedRelativePaths().value(DiffContext::commit) : QStringList();
+  if (paths.isEmpty()) return std::nullopt;
+  return paths.front();
 }
 
 void DiffToolViewController::popupDidChangeSelection() {

@@ -127,6 +127,8 @@ class DiffToolViewController : public QWidget, public Keel2ViewControllerDelegat
 
  private:
   void beep();
+  // The first path selected under the commit context.
+  std::optional<QString> commitSelection() const;
   void installKeel2ViewController();
   // The document's list: the stored one, else one worked out now (not
   // stored).
