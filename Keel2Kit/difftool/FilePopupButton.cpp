@@ -87,33 +87,40 @@ void FilePopupButton::showPopup() {
   QComboBox::showPopup();
 }
 
+std::vector<FileMenuItem::Run> FilePopupButton::visibleRuns(const FileMenuItem& item,
+                                                            const QFontMetrics& metrics, int width) {
+  const std::vector<FileMenuItem::Run> runs = item.titleRuns();
+  const QString full = item.title();
+  const QString shown = metrics.elidedText(full, Qt::ElideLeft, width);
+  if (shown == full) return runs;
+  // What the cut leaves of each run; the ellipsis takes the colour of the
+  // first run it leaves something of.
+  const qsizetype dropped = full.size() - (shown.size() - 1);
+  std::vector<FileMenuItem::Run> visible;
+  qsizetype offset = 0;
+  for (const FileMenuItem::Run& run : runs) {
+    const qsizetype end = offset + run.text.size();
+    if (dropped < end)
+      visible.push_back({run.text.mid(std::max<qsizetype>(dropped - offset, 0)), run.colour});
+    offset = end;
+  }
+  if (visible.empty() && !runs.empty()) visible.push_back({QString(), runs.back().colour});
+  if (!visible.empty()) visible.front().text.prepend(QChar(0x2026));
+  return visible;
+}
+
 void FilePopupButton::drawTitle(QPainter& painter, const QRect& rect, const FileMenuItem& item,
                                 bool highlighted) {
   const QFontMetrics metrics = painter.fontMetrics();
-  const QString full = item.title();
-  const QString shown = metrics.elidedText(full, Qt::ElideLeft, rect.width());
-  // What the cut leaves of each run: the ellipsis takes the colour of the
-  // run it stands in.
-  const qsizetype dropped = shown == full ? 0 : full.size() - (shown.size() - 1);
-  qsizetype offset = 0;
   int x = rect.left();
-  bool ellipsisDrawn = shown == full;
-  for (const FileMenuItem::Run& run : item.titleRuns()) {
-    const qsizetype end = offset + run.text.size();
-    QString part = dropped >= end ? QString() : run.text.mid(std::max<qsizetype>(dropped - offset, 0));
-    offset = end;
-    if (part.isEmpty()) continue;
-    if (!ellipsisDrawn) {
-      part.prepend(QChar(0x2026));
-      ellipsisDrawn = true;
-    }
+  for (const FileMenuItem::Run& run : visibleRuns(item, metrics, rect.width())) {
     QColor colour = highlighted ? QPalette().color(QPalette::HighlightedText)
                                 : platform::ui::SystemColors::color(run.colour);
     if (highlighted && run.colour != platform::ui::SystemColor::label) colour.setAlphaF(0.75);
     painter.setPen(colour);
     painter.drawText(QRect(x, rect.top(), rect.right() - x + 1, rect.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, part);
-    x += metrics.horizontalAdvance(part);
+                     Qt::AlignLeft | Qt::AlignVCenter, run.text);
+    x += metrics.horizontalAdvance(run.text);
   }
 }
 

@@ -34,6 +34,10 @@ class FilePopupButton : public QComboBox {
 
   void showPopup() override;
 
+  // The parts of the item's title that fit in `width` pixels: cut at the
+  // head, behind an ellipsis, so that the file name stays.
+  static std::vector<FileMenuItem::Run> visibleRuns(const FileMenuItem& item, const QFontMetrics& metrics,
+                                                    int width);
   // The item's title in `rect`, in its two colours (or the highlighted text
   // colour), cut at the head to fit.
   static void drawTitle(QPainter& painter, const QRect& rect, const FileMenuItem& item, bool highlighted);

@@ -551,3 +551,33 @@ TEST_F(RevisionDiffWindow, TheWindowPublishesTheOptionKey) {
   QApplication::sendEvent(target, &release);
   EXPECT_EQ(published, (std::vector<bool>{false, true, false}));
 }
+
+TEST(FilePopupButton, ATitleTooLongLosesItsHeadAndKeepsTheFileName) {
+  const FileMenuItem item(QStringLiteral("/w/docs/guide/intro.md"), QStringLiteral("docs/guide/intro.md"),
+                          DeltaType::modified);
+  const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 10));
+  const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text) + 1; };
+  const QString ellipsis(QChar(0x2026));
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<FileMenuItem::Run> runs;
+  };
+  const std::vector<Case> cases = {
+      {"wide enough",
+       width(QStringLiteral("docs/guide/intro.md")),
+       {{QStringLiteral("docs/guide/"), SystemColor::secondaryLabel},
+        {QStringLiteral("intro.md"), SystemColor::label}}},
+      {"the folder cut",
+       width(ellipsis + QStringLiteral("guide/intro.md")),
+       {{ellipsis + QStringLiteral("guide/"), SystemColor::secondaryLabel},
+        {QStringLiteral("intro.md"), SystemColor::label}}},
+      {"only the file name",
+       width(ellipsis + QStringLiteral("intro.md")),
+       {{ellipsis + QStringLiteral("intro.md"), SystemColor::label}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FilePopupButton::visibleRuns(item, metrics, c.width), c.runs);
+  }
+}
