@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "handoff/UniversalLink.h"
 
 namespace vantry {
@@ -79,6 +80,15 @@ std::optional<QString> Keel2DiffDocument::subtitle() const {
   const std::optional<QString> right = label(*m_revspecB, secondChangeset());
   if (!left || !right) return std::nullopt;
   return *left + QStringLiteral(" \u27F7 ") + *right;
+}
+
+void Keel2DiffDocument::makeWindowControllers() {
+  auto controller = std::make_unique<DiffToolWindowController>(QStringLiteral("DiffDoc"));
+  DiffToolWindowController* window = controller.get();
+  addRepositoryWindowController(std::move(controller));
+  window->setSubtitle(subtitle());
+  connect(this, &Keel2DiffDocument::subtitleChanged, window,
+          [this, window] { window->setSubtitle(subtitle()); });
 }
 
 }  // namespace vantry

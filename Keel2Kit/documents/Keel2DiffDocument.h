@@ -25,6 +25,9 @@ class Keel2DiffDocument : public Keel2BaseDocument {
   // or the working copy after a first revision; a second revision that
   // names no commit joins the path filter, as do the link's paths.
   void setUp() override;
+  // The difftool window, its frame kept under "DiffDoc", titled with the
+  // subtitle, which it follows.
+  void makeWindowControllers() override;
 
   void attributedStringsProvider(bool ignoreWhitespace, ProviderCompletion done) override {
     makeAttributedStringsProvider(ignoreWhitespace, std::move(done));

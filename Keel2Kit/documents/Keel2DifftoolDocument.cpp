@@ -4,8 +4,10 @@
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "Utilities/FSEventsWatcher.h"
 #include "Utilities/PathText.h"
+#include "handoff/DiffToolSessionHold.h"
 #include "handoff/HandoffError.h"
 #include "platform/ui/Localized.h"
 
@@ -74,6 +76,7 @@ void Keel2DifftoolDocument::read(const QUrl& url, const QString& type) {
                                       error.description());
   }
   m_sessionFolder = QFileInfo(url.toLocalFile()).canonicalFilePath();
+  m_hold = std::make_unique<DiffToolSessionHold>(m_sessionFolder);
   Keel2BaseDocument::read(QUrl::fromLocalFile(m_metadata->repo()), type);
   setDiffContext(DiffContext::commit);
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
@@ -307,6 +310,7 @@ void Keel2DifftoolDocument::swapSides() {
 void Keel2DifftoolDocument::removeSessionFolder() {
   // Only the folder the document was opened from is removed, and only when
   // the session's own name for it agrees: the metadata is outside input.
+  m_hold.reset();
   if (m_metadata && !m_sessionFolder.isEmpty() &&
       QFileInfo(m_metadata->sessionFolderPath()).canonicalFilePath() == m_sessionFolder) {
     QDir(m_sessionFolder).removeRecursively();
@@ -332,6 +336,15 @@ std::optional<QString> Keel2DifftoolDocument::subtitle() const {
   if (!left || left->isEmpty()) return std::nullopt;
   if (!right || right->isEmpty()) return left;
   return *left + QStringLiteral(" \u27F7 ") + *right;
+}
+
+void Keel2DifftoolDocument::makeWindowControllers() {
+  auto controller = std::make_unique<DiffToolWindowController>(QStringLiteral("DiffTool"));
+  DiffToolWindowController* window = controller.get();
+  addRepositoryWindowController(std::move(controller));
+  window->setSubtitle(subtitle());
+  connect(this, &Keel2DifftoolDocument::subtitleChanged, window,
+          [this, window] { window->setSubtitle(subtitle()); });
 }
 
 }  // namespace vantry

@@ -13,6 +13,7 @@
 
 namespace vantry {
 
+class DiffToolSessionHold;
 class FSEventsWatcher;
 
 // One git difftool session: every file pair the tool hands over joins the
@@ -35,6 +36,9 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
 
   bool observesSelectedCommitDiff() const override { return false; }
   void setUp() override;
+  // The difftool window, its frame kept under "DiffTool", titled with the
+  // subtitle, which it follows.
+  void makeWindowControllers() override;
 
   const std::optional<DiffToolMetaData>& metadata() const { return m_metadata; }
   // Stores `metadata` and adds the pairs it has that the previous one had
@@ -60,7 +64,8 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   // The files of a session made of one pair of folders, scanned afresh.
   std::vector<DeltaLite> loadDirectoryDiff() const;
 
-  // Removes the session folder, forgets the pairs and stops watching.
+  // Lets the session go, removes its folder, forgets the pairs and stops
+  // watching.
   void removeSessionFolder();
 
   // "A ⟷ B", or "A" alone without a second label; none without a first.
@@ -86,6 +91,9 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   QString m_sessionFolder;  // the folder the document was opened from, canonical
   std::optional<DiffToolMetaData> m_metadata;
   std::unique_ptr<FSEventsWatcher> m_watcher;
+  // While it is held, later tool runs of the session add their pairs to it
+  // instead of starting a new one.
+  std::unique_ptr<DiffToolSessionHold> m_hold;
   std::optional<QString> m_revspecA;
   std::optional<QString> m_revspecB;
   QHash<QString, LocalAndRemote> m_localAndRemoteForPath;

@@ -2,13 +2,20 @@
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/difftool/DiffToolLoadTask.h"
+#include "Keel2Kit/difftool/DiffToolSplitViewController.h"
+#include "Keel2Kit/difftool/DiffToolViewController.h"
+#include "Keel2Kit/difftool/DiffToolWindow.h"
+#include "Keel2Kit/difftool/FilePopupButton.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/Shelf.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,7 +40,67 @@ QJsonObject side(const std::optional<ShelfEntry>& entry, MergeToolTextViewContro
   return object;
 }
 
+QJsonArray difftoolWindows() {
+  QJsonArray windows;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* window = qobject_cast<DiffToolWindow*>(widget);
+    DiffToolViewController* view = window ? window->splitViewController()->diffToolViewController() : nullptr;
+    if (!view) continue;
+    QJsonArray files;
+    for (const FileMenuItem& item : view->filePopup()->items()) files.append(item.relativePath());
+    const std::optional<DiffToolViewController::Selection> selection = view->relativePathAndDeltaType();
+    const DiffToolLoadTask* task = view->task();
+    Keel2ViewController* keel2 = view->keel2ViewController();
+    windows.append(QJsonObject{
+        {QStringLiteral("title"), window->windowTitle()},
+        {QStringLiteral("visible"), window->isVisible()},
+        {QStringLiteral("files"), files},
+        {QStringLiteral("shown"), selection && selection->first ? *selection->first : QString()},
+        {QStringLiteral("loaded"), task && task->isFinished() ? task->relativePath() : QString()},
+        {QStringLiteral("placeholder"), view->isShowingPlaceholder()},
+        {QStringLiteral("left"), side(std::nullopt, keel2->leftPane())},
+        {QStringLiteral("right"), side(std::nullopt, keel2->rightPane())},
+    });
+  }
+  return windows;
+}
+
+// Difftool windows are not made here, so nothing of this folder writes the
+// state after their loads: while the state file is asked for, each difftool
+// window writes it after every load and every change of its file list, from
+// its first showing on.
+class DiffToolStateWriter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = event->type() == QEvent::Show ? qobject_cast<DiffToolWindow*>(watched) : nullptr;
+    DiffToolViewController* view = window ? window->splitViewController()->diffToolViewController() : nullptr;
+    if (view && !view->property(kWatchedProperty).toBool()) {
+      view->setProperty(kWatchedProperty, true);
+      connect(view, &DiffToolViewController::loadDidFinish, view, [] { writeComparisonStateDump(); });
+      // Pairs that join the session change the list without a load.
+      connect(view->filePopup()->model(), &QAbstractItemModel::rowsInserted, view,
+              [] { writeComparisonStateDump(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr const char* kWatchedProperty = "vantryWritesComparisonState";
+};
+
+void installDiffToolStateWriter() {
+  if (qEnvironmentVariableIsEmpty(kComparisonStateEnvironment)) return;
+  QCoreApplication* application = QCoreApplication::instance();
+  application->installEventFilter(new DiffToolStateWriter(application));
+}
+
 }  // namespace
+
+// Runs as the application object is made.
+Q_COREAPP_STARTUP_FUNCTION(installDiffToolStateWriter)
 
 QByteArray comparisonStateJson() {
   QJsonArray windows;
@@ -53,7 +120,9 @@ QByteArray comparisonStateJson() {
         {QStringLiteral("right"), side(controller->shelf()->bEntry(), keel2->rightPane())},
     });
   }
-  return QJsonDocument(QJsonObject{{QStringLiteral("windows"), windows}}).toJson(QJsonDocument::Compact);
+  return QJsonDocument(QJsonObject{{QStringLiteral("windows"), windows},
+                                   {QStringLiteral("difftoolWindows"), difftoolWindows()}})
+      .toJson(QJsonDocument::Compact);
 }
 
 void writeComparisonStateDump() {

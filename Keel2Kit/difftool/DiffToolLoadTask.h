@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace vantry {
+
+class DiffToolViewController;
+class Keel2AttributedStringsProvider;
+
+// The load of one file pair into a difftool view: a file the repository
+// takes for binary gets the binary presentation; otherwise the document's
+// comparison fills the panes, one pane for a file added or deleted, and no
+// comparison shows "No Differences". The compare view's loading indicator
+// is turned off when the load ends. A cancelled load leaves the view and
+// the indicator to the load that replaced it. Runs on the main thread, on
+// a later turn of the main queue than its start.
+class DiffToolLoadTask : public std::enable_shared_from_this<DiffToolLoadTask> {
+ public:
+  // Starts the load of `relativePath`; the view is not held.
+  static std::shared_ptr<DiffToolLoadTask> start(DiffToolViewController& controller, QString relativePath);
+
+  const QString& relativePath() const { return m_relativePath; }
+  void cancel() { m_cancelled = true; }
+  bool isCancelled() const { return m_cancelled; }
+  bool isFinished() const { return m_finished; }
+
+ private:
+  DiffToolLoadTask(DiffToolViewController& controller, QString relativePath);
+
+  void run();
+  void loadBinary();
+  void loadText();
+  void present(const std::shared_ptr<const Keel2AttributedStringsProvider>& texts);
+  void finish();
+
+  QPointer<DiffToolViewController> m_controller;
+  QString m_relativePath;
+  bool m_cancelled = false;
+  bool m_finished = false;
+};
+
+}  // namespace vantry

@@ -1,0 +1,208 @@
+#include "Keel2Kit/difftool/DiffToolWindowController.h"
+
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/difftool/DiffToolSplitViewController.h"
+#include "Keel2Kit/difftool/DiffToolViewController.h"
+#include "Keel2Kit/difftool/DiffToolWindow.h"
+#include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
+#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/window/DrawnToolbarImages.h"
+#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/appearance/Icons.h"
+#include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/document/Document.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace vantry {
+
+using platform::ui::L;
+
+DiffToolWindowController::DiffToolWindowController(QString frameKey, QObject* parent)
+    : RepositoryWindowController(std::make_unique<DiffToolWindow>(), parent),
+      m_frameKey(std::move(frameKey)) {
+  DiffToolWindow* own = diffToolWindow();
+  own->resize(kContentSize + QSize(0, own->toolbar()->sizeHint().height()));
+  if (const std::optional<QByteArray> frame = platform::UserDefaults::standard().dataValue(m_frameKey))
+    own->restoreGeometry(*frame);
+  buildToolbar();
+  add(
+      IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand,
+      [this](const platform::ui::Command&) { toggleIgnoreWhitespace(); },
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        const DiffToolViewController* controller = diffToolViewController();
+        state.checkState = controller && controller->ignoreWhitespace() ? Qt::Checked : Qt::Unchecked;
+      });
+  if (DiffToolViewController* controller = diffToolViewController()) {
+    connect(controller, &DiffToolViewController::ignoreWhitespaceChanged, this,
+            &DiffToolWindowController::validateToolbarItems);
+    connect(controller, &DiffToolViewController::loadDidFinish, this,
+            &DiffToolWindowController::validateToolbarItems);
+  }
+}
+
+DiffToolWindowController::~DiffToolWindowController() = default;
+
+DiffToolWindow* DiffToolWindowController::diffToolWindow() const {
+  return qobject_cast<DiffToolWindow*>(window());
+}
+
+DiffToolSplitViewController* DiffToolWindowController::splitViewController() const {
+  DiffToolWindow* own = diffToolWindow();
+  return own ? own->splitViewController() : nullptr;
+}
+
+DiffToolViewController* DiffToolWindowController::diffToolViewController() const {
+  DiffToolSplitViewController* split = splitViewController();
+  return split ? split->diffToolViewController() : nullptr;
+}
+
+Keel2ViewController* DiffToolWindowController::keel2ViewController() const {
+  DiffToolViewController* controller = diffToolViewController();
+  return controller ? controller->keel2ViewController() : nullptr;
+}
+
+QToolBar* DiffToolWindowController::toolbar() const {
+  DiffToolWindow* own = diffToolWindow();
+  return own ? own->toolbar() : nullptr;
+}
+
+QStringList DiffToolWindowController::toolbarItemIdentifiers() const {
+  return {kRepo,
+          kFlexibleSpace,
+          IgnoreWhitespaceToolbarItem::kIdentifier,
+          kFlexibleSpace,
+          ChangeSummaryToolbarItem::kIdentifier,
+          kNav};
+}
+
+void DiffToolWindowController::buildToolbar() {
+  QToolBar* bar = toolbar();
+  for (const QString& identifier : toolbarItemIdentifiers()) {
+    if (identifier == kFlexibleSpace) {
+      addFlexibleSpace();
+    } else if (identifier == kRepo) {
+      m_repoItem = bar->addWidget(makeRepoItem());
+    } else if (identifier == IgnoreWhitespaceToolbarItem::kIdentifier) {
+      m_ignoreWhitespace = new IgnoreWhitespaceToolbarItem(bar);
+      QAction* place = bar->addWidget(m_ignoreWhitespace);
+      connect(m_ignoreWhitespace, &IgnoreWhitespaceToolbarItem::shownChanged, place, &QAction::setVisible);
+    } else if (identifier == ChangeSummaryToolbarItem::kIdentifier) {
+      m_changeSummary = new ChangeSummaryToolbarItem(bar);
+      QAction* place = bar->addWidget(m_changeSummary);
+      connect(m_changeSummary, &ChangeSummaryToolbarItem::shownChanged, place, &QAction::setVisible);
+      m_changeSummary->setKeel2ViewController(keel2ViewController());
+      place->setVisible(m_changeSummary->isShown());
+    } else if (identifier == kNav) {
+      bar->addWidget(navToolbarItem());
+    }
+  }
+}
+
+void DiffToolWindowController::addFlexibleSpace() {
+  auto* space = new QWidget(toolbar());
+  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  toolbar()->addWidget(space);
+}
+
+QWidget* DiffToolWindowController::makeRepoItem() {
+  auto* button = new QToolButton(toolbar());
+  button->setObjectName(kRepo);
+  button->setIcon(platform::ui::Icons::icon(QStringLiteral("rectangle.stack.fill")));
+  button->setToolTip(L("Show repository", "Show repository"));
+  button->setAccessibleName(L("Repository", "Repository"));
+  button->setAutoRaise(true);
+  // No target: the command goes along the chain to whoever opens the
+  // session's repository.
+  connect(button, &QToolButton::clicked, button, [button] {
+    platform::ui::CommandRouter::shared().send(
+        {kOpenRepositoryDocument, {}, platform::ui::currentModifiers()}, button);
+  });
+  return button;
+}
+
+TrackingSegmentedControl* DiffToolWindowController::navToolbarItem() {
+  if (m_nav) return m_nav;
+  using toolbarImages::drawArrowWithFileSymbol;
+  using toolbarImages::drawCenteredArrow;
+  using toolbarImages::makeDrawnToolbarImage;
+  std::vector<TrackingSegmentedControl::ImageSet> sets(2);
+  const QString symbols[2] = {QStringLiteral("arrow.up"), QStringLiteral("arrow.down")};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const QString symbol = symbols[i];
+    sets[i].outside = makeDrawnToolbarImage(
+        [symbol](QPainter& p, const QRectF& r) { return drawCenteredArrow(p, symbol, r); });
+    sets[i].option = makeDrawnToolbarImage(
+        [symbol](QPainter& p, const QRectF& r) { return drawArrowWithFileSymbol(p, symbol, r); });
+  }
+  sets[0].tooltip = L("Go to previous change (\u2191)", "Go to previous change (\u2191)");
+  sets[0].optionTooltip =
+      L("Go to previous change in file (Alt+\u2191)", "Go to previous change in file (Alt+\u2191)");
+  sets[1].tooltip = L("Go to next change (\u2193)", "Go to next change (\u2193)");
+  sets[1].optionTooltip =
+      L("Go to next change in file (Alt+\u2193)", "Go to next change in file (Alt+\u2193)");
+  auto* control = new TrackingSegmentedControl(std::move(sets), toolbar());
+  control->setObjectName(kNav);
+  for (int segment = 0; segment < control->segmentCount(); ++segment)
+    control->setSegmentWidth(segment, kNavSegmentWidth);
+  connect(control, &platform::ui::SegmentedControl::activated, this, [this](int segment) {
+    navUpOrDown(segment, platform::ui::isOptionHeld(platform::ui::currentModifiers()));
+  });
+  m_nav = control;
+  return control;
+}
+
+void DiffToolWindowController::navUpOrDown(int segment, bool option) {
+  Keel2ViewController* keel2 = keel2ViewController();
+  if (!keel2) return;
+  if (segment == 0) {
+    keel2->previousChange(option);
+  } else if (segment == 1) {
+    keel2->nextChange(option);
+  }
+}
+
+void DiffToolWindowController::toggleIgnoreWhitespace() {
+  DiffToolViewController* controller = diffToolViewController();
+  if (!controller) return;
+  controller->setIgnoreWhitespace(!controller->ignoreWhitespace());
+  controller->reload();
+}
+
+void DiffToolWindowController::validateToolbarItems() {
+  // Shown only where something opens the repository.
+  if (m_repoItem)
+    m_repoItem->setVisible(platform::ui::CommandRouter::shared().target(
+                               kOpenRepositoryDocument, toolbar()->widgetForAction(m_repoItem)) != nullptr);
+  if (m_ignoreWhitespace) m_ignoreWhitespace->validate();
+  if (m_changeSummary) m_changeSummary->refresh();
+}
+
+void DiffToolWindowController::setSubtitle(std::optional<QString> subtitle) {
+  m_subtitle = std::move(subtitle);
+  updateTitle();
+}
+
+void DiffToolWindowController::updateTitle() {
+  DiffToolWindow* own = diffToolWindow();
+  if (!own) return;
+  const QString name = document() ? document()->displayName() : QString();
+  own->setWindowTitle(m_subtitle ? name + QStringLiteral(" \u2014 ") + *m_subtitle : name);
+}
+
+bool DiffToolWindowController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window()) {
+    if (event->type() == QEvent::Show) validateToolbarItems();
+    if (event->type() == QEvent::Hide)
+      platform::UserDefaults::standard().setValue(m_frameKey, diffToolWindow()->saveGeometry());
+  }
+  return RepositoryWindowController::eventFilter(watched, event);
+}
+
+}  // namespace vantry

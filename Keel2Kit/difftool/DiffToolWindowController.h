@@ -1,0 +1,90 @@
+#pragma once
+
+#include "GitKit/document/RepositoryWindowController.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QAction;
+class QToolBar;
+
+namespace vantry {
+
+class ChangeSummaryToolbarItem;
+class DiffToolSplitViewController;
+class DiffToolViewController;
+class DiffToolWindow;
+class IgnoreWhitespaceToolbarItem;
+class Keel2ViewController;
+class TrackingSegmentedControl;
+
+// The controller of a difftool or revision-diff window. It builds the
+// toolbar (the repository button, the ignore-whitespace switch in the
+// middle, the change summary and the change navigation) and answers the
+// window's commands: previous or next change, which run on into the
+// previous or next file at the ends, and ignoring whitespace. The window
+// remembers its frame under the key it is made with. Main thread only.
+class DiffToolWindowController : public RepositoryWindowController {
+  Q_OBJECT
+
+ public:
+  static inline const QString kRepo = QStringLiteral("repo");
+  static inline const QString kFlexibleSpace = QStringLiteral("flexibleSpace");
+  static inline const QString kNav = QStringLiteral("nav");
+  static inline const QString kOpenRepositoryDocument = QStringLiteral("openRepositoryDocument");
+  static constexpr int kNavSegmentWidth = 34;  // px
+  static constexpr QSize kContentSize{1100, 660};
+
+  // `frameKey`: the user default the window's frame is kept under.
+  explicit DiffToolWindowController(QString frameKey, QObject* parent = nullptr);
+  ~DiffToolWindowController() override;
+
+  DiffToolWindow* diffToolWindow() const;
+  DiffToolSplitViewController* splitViewController() const;
+  DiffToolViewController* diffToolViewController() const;
+  Keel2ViewController* keel2ViewController() const;
+
+  // The toolbar's items, left to right.
+  QStringList toolbarItemIdentifiers() const;
+  QToolBar* toolbar() const;
+  // Made on the first request, the same control after.
+  TrackingSegmentedControl* navToolbarItem();
+  ChangeSummaryToolbarItem* changeSummaryItem() const { return m_changeSummary; }
+  IgnoreWhitespaceToolbarItem* ignoreWhitespaceItem() const { return m_ignoreWhitespace; }
+  QAction* repoItem() const { return m_repoItem; }
+
+  // Segment 0 steps to the previous change, 1 to the next; Option keeps
+  // the step inside the file.
+  void navUpOrDown(int segment, bool option = false);
+  void toggleIgnoreWhitespace();
+  // Revalidates the toolbar items; the repository button shows only while
+  // a link of the command chain answers it.
+  void validateToolbarItems();
+
+  // The window title: the document's name, then the comparison's
+  // revisions when there are any.
+  void setSubtitle(std::optional<QString> subtitle);
+  const std::optional<QString>& subtitle() const { return m_subtitle; }
+  void updateTitle();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildToolbar();
+  void addFlexibleSpace();
+  QWidget* makeRepoItem();
+
+  QString m_frameKey;
+  QPointer<TrackingSegmentedControl> m_nav;
+  QAction* m_repoItem = nullptr;
+  ChangeSummaryToolbarItem* m_changeSummary = nullptr;
+  IgnoreWhitespaceToolbarItem* m_ignoreWhitespace = nullptr;
+  std::optional<QString> m_subtitle;
+};
+
+}  // namespace vantry
