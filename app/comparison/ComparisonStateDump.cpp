@@ -65,10 +65,8 @@ QJsonArray difftoolWindows() {
   return windows;
 }
 
-// Difftool windows are not made here, so nothing of this folder writes the
-// state after their loads: while the state file is asked for, each difftool
-// window writes it after every load and every change of its file list, from
-// its first showing on.
+// Difftool windows are made by the kit, which knows nothing of this file:
+// the windows are found as they are first shown.
 class DiffToolStateWriter : public QObject {
  public:
   using QObject::QObject;
@@ -91,16 +89,13 @@ class DiffToolStateWriter : public QObject {
   static constexpr const char* kWatchedProperty = "vantryWritesComparisonState";
 };
 
-void installDiffToolStateWriter() {
+}  // namespace
+
+void watchDiffToolWindowsForStateDump() {
   if (qEnvironmentVariableIsEmpty(kComparisonStateEnvironment)) return;
   QCoreApplication* application = QCoreApplication::instance();
   application->installEventFilter(new DiffToolStateWriter(application));
 }
-
-}  // namespace
-
-// Runs as the application object is made.
-Q_COREAPP_STARTUP_FUNCTION(installDiffToolStateWriter)
 
 QByteArray comparisonStateJson() {
   QJsonArray windows;

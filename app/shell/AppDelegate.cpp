@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Preferences.h"
 #include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonStateDump.h"
 #include "app/comparison/Shelf.h"
 #include "app/comparison/ShelfTransfer.h"
 #include "app/documents/DocumentController.h"
@@ -96,6 +97,7 @@ bool AppDelegate::haveFinishedLaunching() const { return m_documents.haveFinishe
 void AppDelegate::launch(const QList<QUrl>& urls) {
   // The software-update, usage-analytics and crash-report steps of the
   // launch come with the modules that provide them.
+  watchDiffToolWindowsForStateDump();
   openUrls(urls);
   Preferences::registerDefaults();
   // After the opens above have begun: a document open by then keeps the
