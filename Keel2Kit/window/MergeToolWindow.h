@@ -10,13 +10,15 @@ namespace vantry {
 class Keel2ViewController;
 
 // The window of both merge windows: its central widget is the compare view,
-// and it publishes whether the Option key is held at every modifier key
-// change inside the window (also when the state did not change). Main
-// thread only.
+// it publishes whether the Option key is held at every modifier key change
+// inside the window (also when the state did not change), and its Save key
+// sends the document's save command. Main thread only.
 class MergeToolWindow : public QMainWindow, public OptionKeyObserver {
   Q_OBJECT
 
  public:
+  static inline const QString kSaveDocumentCommand = QStringLiteral("saveDocument");
+
   explicit MergeToolWindow(QWidget* parent = nullptr);
   ~MergeToolWindow() override;
 

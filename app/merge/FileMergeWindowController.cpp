@@ -18,14 +18,12 @@
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
-#include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -90,12 +88,6 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   connect(&appearance, &platform::ui::Appearance::changed, this, &FileMergeWindowController::setTextSymbols);
   keel2->headerViewController()->swapStack()->setVisible(false);
   keel2->headerViewController()->swapButton()->setVisible(false);
-
-  // There is no menu bar to carry the save command's key.
-  auto* save = new QShortcut(QKeySequence::Save, window);
-  connect(save, &QShortcut::activated, window, [window] {
-    platform::ui::CommandRouter::shared().send({FileMergeDocument::kSaveDocumentCommand, {}, {}}, window);
-  });
 
   // Merge windows open where comparison windows do.
   window->resize(kContentSize);
