@@ -52,18 +52,14 @@ bool FrameSocket::writeFrame(const QByteArray& frame) {
 
 bool FrameSocket::writeFrame(const Wire::Frame& frame) {
   std::vector<iovec> parts;
-  parts.reserve(2 * frame.pieces.size() + 1);
-  const auto add = [&parts](const char* data, std::size_t length) {
-    if (length > 0) parts.push_back({const_cast<char*>(data), length});
-  };
-  std::size_t at = 0;
-  for (const Wire::Frame::Piece& piece : frame.pieces) {
-    add(frame.bytes.constData() + at, piece.offset - at);
-    add(piece.bytes.data(), piece.bytes.size());
-    at = piece.offset;
-  }
-  add(frame.bytes.constData() + at, static_cast<std::size_t>(frame.bytes.size()) - at);
+  return Wire::writeFrame(frame, [&](const std::vector<std::string_view>& bytes) {
+    parts.clear();
+    for (const std::string_view part : bytes) parts.push_back({const_cast<char*>(part.data()), part.size()});
+    return writeParts(parts);
+  });
+}
 
+bool FrameSocket::writeParts(std::vector<iovec>& parts) {
   std::size_t next = 0;
   while (next < parts.size()) {
     msghdr message{};

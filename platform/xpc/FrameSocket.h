@@ -5,6 +5,9 @@
 #include <QByteArray>
 
 #include <optional>
+#include <vector>
+
+struct iovec;
 
 namespace xpc {
 
@@ -22,7 +25,7 @@ class FrameSocket {
 
   // Writes the whole frame; false when the peer is gone or the socket is shut.
   bool writeFrame(const QByteArray& frame);
-  // The same for a frame in pieces.
+  // The same for a prepared frame, encoded as it is written.
   bool writeFrame(const Wire::Frame& frame);
 
   // Blocks for the next frame's payload; none at the end of the stream
@@ -45,6 +48,8 @@ class FrameSocket {
   static bool makePair(int pair[2]);
 
  private:
+  // Writes all of `parts`, which it uses up.
+  bool writeParts(std::vector<iovec>& parts);
   // Reads exactly `length` bytes into `out`; false at the end of the stream.
   bool readExactly(char* out, std::size_t length);
 

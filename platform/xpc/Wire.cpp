@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -17,9 +18,18 @@ using namespace wire;
 
 namespace {
 
-// Received containers this large are sent from where they are rather than
-// copied into the frame.
+// Strings and received containers this large are written from where they
+// are rather than copied into a part.
 constexpr std::size_t kPassedOnLength = 64 * 1024;
+// The buffer a frame is written through: large enough that a part costs
+// few system calls, small enough to stay in cache between being filled and
+// being sent. It must hold anything below kPassedOnLength.
+constexpr std::size_t kPartLength = 256 * 1024;
+// Views are handed on before they pile up, so the bytes keep flowing.
+constexpr std::size_t kMaxParts = 64;
+
+// The writer's sink said stop.
+struct Stopped {};
 
 }  // namespace
 
@@ -34,7 +44,7 @@ std::string_view Wire::verbatim(const Object& object, int depth) {
 }
 
 // Payload size of `object` (without the frame header), or an error.
-std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* passedOn) {
+std::uint64_t Wire::encodedSize(const Object& object, int depth) {
   if (depth > kMaxDepth) throw Error("object nested too deeply to send");
   switch (object.type()) {
     case Type::null:
@@ -48,25 +58,19 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* 
     case Type::data:
       return 5 + std::uint64_t(object.m_bytes.size());
     case Type::array: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
-        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
-        return bytes.size();
-      }
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const Object& element : std::get<Array>(object.m_node->get())) {
-        size += encodedSize(element, depth + 1, passedOn);
+        size += encodedSize(element, depth + 1);
         if (size > kMaxFrameLength) throw Error("object too large to send");
       }
       return size;
     }
     case Type::dictionary: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
-        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
-        return bytes.size();
-      }
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const auto& [key, value] : std::get<Dictionary>(object.m_node->get())) {
-        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1, passedOn);
+        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1);
         if (size > kMaxFrameLength) throw Error("object too large to send");
       }
       return size;
@@ -75,21 +79,33 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* 
   return 1;
 }
 
+// Writes into one buffer that holds the whole frame, or through a bounded
+// buffer handed to a sink in parts as it fills.
 class Wire::Writer {
  public:
-  explicit Writer(char* out, std::vector<Frame::Piece>* pieces = nullptr)
-      : m_begin(out), m_out(out), m_pieces(pieces) {}
+  explicit Writer(char* out) : m_part(out), m_out(out) {}
+  Writer(char* buffer, std::size_t capacity, const PartSink& sink)
+      : m_buffer(buffer), m_end(buffer + capacity), m_part(buffer), m_out(buffer), m_sink(&sink) {}
 
-  void byte(std::uint8_t value) { *m_out++ = static_cast<char>(value); }
+  void byte(std::uint8_t value) {
+    room(1);
+    *m_out++ = static_cast<char>(value);
+  }
   void u32(std::uint32_t value) {
+    room(4);
     writeU32(m_out, value);
     m_out += 4;
   }
   void u64(std::uint64_t value) {
+    room(8);
     writeU64(m_out, value);
     m_out += 8;
   }
+  // Large bytes through a sink are handed on as a view; they outlive the
+  // writing.
   void raw(std::string_view bytes) {
+    if (m_sink && bytes.size() >= kPassedOnLength) return view(bytes);
+    room(bytes.size());
     std::memcpy(m_out, bytes.data(), bytes.size());
     m_out += bytes.size();
   }
@@ -97,20 +113,35 @@ class Wire::Writer {
     u32(static_cast<std::uint32_t>(value.size()));
     raw(std::string_view(value.constData(), static_cast<std::size_t>(value.size())));
   }
-  // The bytes of a received container, left out as a piece of their own
-  // when large and the frame is made in pieces.
-  void verbatim(std::string_view bytes) {
-    if (m_pieces && bytes.size() >= kPassedOnLength) {
-      m_pieces->push_back({static_cast<std::size_t>(m_out - m_begin), bytes});
-    } else {
-      raw(bytes);
-    }
+
+  // Hands everything written so far to the sink.
+  void flush() {
+    endPart();
+    if (!m_parts.empty() && !(*m_sink)(m_parts)) throw Stopped();
+    m_parts.clear();
+    m_part = m_out = m_buffer;
   }
 
  private:
-  char* const m_begin;
+  void room(std::size_t count) {
+    if (m_sink && std::size_t(m_end - m_out) < count) flush();
+  }
+  void endPart() {
+    if (m_out != m_part) m_parts.emplace_back(m_part, std::size_t(m_out - m_part));
+    m_part = m_out;
+  }
+  void view(std::string_view bytes) {
+    endPart();
+    m_parts.push_back(bytes);
+    if (m_parts.size() >= kMaxParts) flush();
+  }
+
+  char* const m_buffer = nullptr;
+  char* const m_end = nullptr;
+  char* m_part;  // where the bytes not yet among the parts begin
   char* m_out;
-  std::vector<Frame::Piece>* const m_pieces;
+  const PartSink* const m_sink = nullptr;
+  std::vector<std::string_view> m_parts;
 };
 
 void Wire::write(Writer& writer, const Object& object, int depth) {
@@ -144,7 +175,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       break;
     case Type::array: {
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
-        return writer.verbatim(bytes);
+        return writer.raw(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
       writer.u32(static_cast<std::uint32_t>(array.size()));
@@ -153,7 +184,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
     }
     case Type::dictionary: {
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
-        return writer.verbatim(bytes);
+        return writer.raw(bytes);
       const Dictionary& dictionary = std::get<Dictionary>(object.m_node->get());
       writer.byte(kDictionary);
       writer.u32(static_cast<std::uint32_t>(dictionary.size()));
@@ -537,17 +568,25 @@ QByteArray Wire::encodeFrame(const Object& object) {
   return frame;
 }
 
-Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
-  std::uint64_t passedOn = 0;
-  const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
+Wire::Frame Wire::prepareFrame(const Object& object) {
+  const std::uint64_t payload = 1 + encodedSize(object, 0);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  Frame frame{object, QByteArray(), {}};
-  resizeFrameBuffer(frame.bytes, static_cast<qsizetype>(kHeaderLength + payload - passedOn));
-  Writer writer(frame.bytes.data(), &frame.pieces);
-  writer.u32(static_cast<std::uint32_t>(payload));
-  writer.byte(kVersion);
-  write(writer, object, 0);
-  return frame;
+  return Frame{object, static_cast<std::uint32_t>(payload)};
+}
+
+bool Wire::writeFrame(const Frame& frame, const PartSink& out) {
+  const std::size_t capacity = std::min<std::size_t>(kPartLength, kHeaderLength + frame.payloadLength);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  Writer writer(buffer.get(), capacity, out);
+  try {
+    writer.u32(frame.payloadLength);
+    writer.byte(kVersion);
+    write(writer, frame.object, 0);
+    writer.flush();
+  } catch (const Stopped&) {
+    return false;
+  }
+  return true;
 }
 
 Object Wire::decodePayload(const QByteArray& payload) {
