@@ -260,8 +260,8 @@ void Connection::startReaderLocked() {
 void Connection::readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation) {
   QString reason;
   try {
-    while (std::optional<QByteArray> payload = socket->readPayload()) {
-      Object message = Wire::decodePayload(*payload);
+    while (std::optional<Object> received = socket->readObject()) {
+      Object message = std::move(*received);
       m_queue->async([weak = weak_from_this(), generation, message = std::move(message)] {
         if (auto self = weak.lock()) self->deliver(generation, message);
       });

@@ -34,6 +34,9 @@ class FrameSocket {
   // bytes really arrive, not for the length a header claims: the buffer is
   // sized at once but left untouched until written.
   std::optional<QByteArray> readPayload();
+  // The same, decoded; throws Wire::Error also for a payload that does not
+  // decode. A large payload is decoded as its bytes arrive.
+  std::optional<Object> readObject();
 
   // Ends both directions: a blocked reader returns, the peer sees the end.
   void shutdown();
@@ -48,6 +51,12 @@ class FrameSocket {
   static bool makePair(int pair[2]);
 
  private:
+  // The payload length of the next frame's header; none at the end of the
+  // stream.
+  std::optional<std::size_t> readLength();
+  // A buffer for a payload of `length`, the spare one when it fits.
+  QByteArray payloadBuffer(std::size_t length);
+  void keepSpare(const QByteArray& payload);
   // Writes all of `parts`, which it uses up.
   bool writeParts(std::vector<iovec>& parts);
   // Reads exactly `length` bytes into `out`; false at the end of the stream.

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,7 +62,10 @@ class Wire {
   // Throws as `encodeFrame`.
   static Frame prepareFrame(const Object& object);
 
-  // Receives the frame's bytes in order, a few parts at a time; false
+  // Receives the frame's bytes in order, a few parts at a time, and last
+  // no parts at all: the end. The bytes of one call stay as they are until
+  // the next call returns, so they may be sent while the encoding goes on;
+  // by the return of the last call, everything must have been used. False
   // stops the writing.
   using PartSink = std::function<bool(const std::vector<std::string_view>& parts)>;
   // Encodes a prepared frame in bounded parts handed to `out` as they fill,
@@ -73,6 +78,16 @@ class Wire {
   // The object of one payload (the frame without its header).
   static Object decodePayload(const QByteArray& payload);
 
+  // How much of a payload being received is in its buffer: the count of
+  // bytes written, stored after they are, or kEnded when the stream ended
+  // before the rest came.
+  using Arrival = std::atomic<std::size_t>;
+  static constexpr std::size_t kEnded = std::numeric_limits<std::size_t>::max();
+  // The same as `decodePayload` for a payload whose buffer is still being
+  // written, on another thread, as `arrival` tells: its bytes are checked
+  // as they come. Throws `Error` when the stream ends first.
+  static Object decodeArriving(const QByteArray& payload, const Arrival& arrival);
+
   // The payload length of a header; throws `Error` above kMaxFrameLength.
   static std::uint32_t payloadLength(const char header[kHeaderLength]);
 
@@ -84,6 +99,7 @@ class Wire {
 
   static std::string_view verbatim(const Object& object, int depth);
   static std::uint64_t encodedSize(const Object& object, int depth);
+  static Object decode(const QByteArray& payload, const Arrival* arrival);
   static void write(Writer& writer, const Object& object, int depth);
   // Where the object at `data` of a checked payload ends.
   static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -277,6 +278,51 @@ TEST(XpcWire, AStoppedFrameWritesNothingMore) {
     return false;
   }));
   EXPECT_EQ(calls, 1);
+}
+
+// A large payload is checked and decoded while its bytes arrive, slowly
+// and in pieces: it is the object sent, and a malformed or cut-off one is
+// an error as it would be once whole.
+TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
+  Object list = Object::createArray();
+  for (int i = 0; i < 120000; ++i) list.arrayAppend(Object::createString(QByteArray(90, char('a' + i % 26))));
+  const QByteArray frame = Wire::encodeFrame(list);
+  QByteArray withNul = frame;
+  withNul[frame.size() - 3] = '\0';
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"whole", frame, true},
+      {"a NUL near its end", withNul, false},
+      {"cut off", frame.left(frame.size() - 1000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pair[2];
+    ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+    xpc::FrameSocket writer(pair[0]);
+    xpc::FrameSocket reader(pair[1]);
+    auto written = std::async(std::launch::async, [&] {
+      constexpr qsizetype kPiece = 1 << 20;
+      for (qsizetype at = 0; at < c.bytes.size(); at += kPiece) {
+        if (!writer.writeFrame(c.bytes.mid(at, kPiece))) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      writer.shutdown();
+      return true;
+    });
+    if (c.valid) {
+      const std::optional<Object> object = reader.readObject();
+      ASSERT_TRUE(object);
+      EXPECT_TRUE(object->equals(list));
+    } else {
+      EXPECT_THROW(reader.readObject(), Wire::Error);
+    }
+    EXPECT_TRUE(written.get());
+  }
 }
 
 // A header that claims the largest frame takes memory only for the bytes
