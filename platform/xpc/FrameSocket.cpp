@@ -24,7 +24,7 @@ namespace {
 
 // Payloads this large are read into the previous one's buffer when they
 // can; up to the largest, which the socket keeps while it waits.
-constexpr std::size_t kSpareLength = 256u * 1024u;
+constexpr std::size_t kSpareLength = 4u * 1024u * 1024u;
 constexpr std::size_t kMaxSpareLength = 128u * 1024u * 1024u;
 // Frames this large are sent while they are encoded, and decoded while
 // they arrive; below, the thread that does it costs more than it saves.
