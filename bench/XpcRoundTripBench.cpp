@@ -46,7 +46,7 @@ static void XpcRoundTrip(benchmark::State& state) {
   const std::int64_t frameBytes = xpc::Wire::encodeFrame(message).size();
   auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.vantry.XpcRoundTripPeer"));
   connection->resume();
-  for (auto _ : state) {
+  const auto roundTrip = [&] {
     std::promise<bool> done;
     connection->sendWithReply(
         QStringLiteral("echo:"), message,
@@ -57,7 +57,12 @@ static void XpcRoundTrip(benchmark::State& state) {
           state.SkipWithError(error.description.toStdString().c_str());
           done.set_value(false);
         });
-    if (!done.get_future().get()) break;
+    return done.get_future().get();
+  };
+  // Starting the peer process is not part of a round trip.
+  if (!roundTrip()) return;
+  for (auto _ : state) {
+    if (!roundTrip()) break;
   }
   state.SetBytesProcessed(state.iterations() * frameBytes);
   state.counters["frame_bytes"] = static_cast<double>(frameBytes);

@@ -161,7 +161,7 @@ void Connection::sendReply(std::uint64_t requestId, const Object& result) {
   message.dictionarySetValue(kResult, result);
   Wire::Frame frame;
   try {
-    frame = Wire::encodeFramePassingOn(message);
+    frame = Wire::prepareFrame(message);
   } catch (const Wire::Error& error) {
     log().error("reply not sent: %{public}@", {platform::LogArgument(QString::fromUtf8(error.what()))});
     return;
@@ -185,7 +185,7 @@ void Connection::failOnQueue(ErrorHandler onError, ConnectionError error) {
 void Connection::transmit(const Object& message, std::optional<std::uint64_t> requestId, Pending pending) {
   Wire::Frame frame;
   try {
-    frame = Wire::encodeFramePassingOn(message);
+    frame = Wire::prepareFrame(message);
   } catch (const Wire::Error& error) {
     failOnQueue(std::move(pending.onError),
                 {ConnectionError::Kind::unencodable, QString::fromUtf8(error.what())});
@@ -260,8 +260,8 @@ void Connection::startReaderLocked() {
 void Connection::readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation) {
   QString reason;
   try {
-    while (std::optional<QByteArray> payload = socket->readPayload()) {
-      Object message = Wire::decodePayload(*payload);
+    while (std::optional<Object> received = socket->readObject()) {
+      Object message = std::move(*received);
       m_queue->async([weak = weak_from_this(), generation, message = std::move(message)] {
         if (auto self = weak.lock()) self->deliver(generation, message);
       });

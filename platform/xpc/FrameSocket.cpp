@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace xpc {
@@ -21,6 +26,10 @@ namespace {
 // can; up to the largest, which the socket keeps while it waits.
 constexpr std::size_t kSpareLength = 4u * 1024u * 1024u;
 constexpr std::size_t kMaxSpareLength = 128u * 1024u * 1024u;
+// Frames this large are sent while they are encoded, and decoded while
+// they arrive; below, the thread that does it costs more than it saves.
+constexpr std::size_t kSentWhileEncoded = 8u * 1024u * 1024u;
+constexpr std::size_t kDecodedWhileArriving = 8u * 1024u * 1024u;
 
 }  // namespace
 
@@ -51,19 +60,63 @@ bool FrameSocket::writeFrame(const QByteArray& frame) {
 }
 
 bool FrameSocket::writeFrame(const Wire::Frame& frame) {
-  std::vector<iovec> parts;
-  parts.reserve(2 * frame.pieces.size() + 1);
-  const auto add = [&parts](const char* data, std::size_t length) {
-    if (length > 0) parts.push_back({const_cast<char*>(data), length});
+  const auto vectors = [](const std::vector<std::string_view>& bytes) {
+    std::vector<iovec> parts;
+    parts.reserve(bytes.size());
+    for (const std::string_view part : bytes) parts.push_back({const_cast<char*>(part.data()), part.size()});
+    return parts;
   };
-  std::size_t at = 0;
-  for (const Wire::Frame::Piece& piece : frame.pieces) {
-    add(frame.bytes.constData() + at, piece.offset - at);
-    add(piece.bytes.data(), piece.bytes.size());
-    at = piece.offset;
+  if (frame.payloadLength < kSentWhileEncoded) {
+    return Wire::writeFrame(frame, [&](const std::vector<std::string_view>& bytes) {
+      std::vector<iovec> parts = vectors(bytes);
+      return writeParts(parts);
+    });
   }
-  add(frame.bytes.constData() + at, static_cast<std::size_t>(frame.bytes.size()) - at);
+  // A large frame is sent on a thread of its own, one part while the next
+  // is encoded, or the two would take turns.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<std::vector<iovec>> next;
+  bool sending = false;
+  bool ended = false;
+  bool failed = false;
+  std::thread sender([&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return next || ended; });
+      if (!next) return;
+      std::vector<iovec> parts = std::move(*next);
+      next.reset();
+      sending = true;
+      lock.unlock();
+      const bool written = writeParts(parts);
+      lock.lock();
+      sending = false;
+      failed = !written;
+      changed.notify_all();
+      if (failed) return;
+    }
+  });
+  const bool written = Wire::writeFrame(frame, [&](const std::vector<std::string_view>& bytes) {
+    std::unique_lock lock(mutex);
+    // The previous call's bytes are used up before this one returns.
+    changed.wait(lock, [&] { return failed || (!next && !sending); });
+    if (failed) return false;
+    if (bytes.empty()) return true;
+    next = vectors(bytes);
+    changed.notify_all();
+    return true;
+  });
+  {
+    std::lock_guard lock(mutex);
+    ended = true;
+  }
+  changed.notify_all();
+  sender.join();
+  return written;
+}
 
+bool FrameSocket::writeParts(std::vector<iovec>& parts) {
   std::size_t next = 0;
   while (next < parts.size()) {
     msghdr message{};
@@ -97,7 +150,7 @@ bool FrameSocket::readExactly(char* out, std::size_t length) {
   return true;
 }
 
-std::optional<QByteArray> FrameSocket::readPayload() {
+std::optional<std::size_t> FrameSocket::readLength() {
   char header[Wire::kHeaderLength];
   const ssize_t first = [&] {
     for (;;) {
@@ -109,7 +162,10 @@ std::optional<QByteArray> FrameSocket::readPayload() {
   if (first <= 0) return std::nullopt;
   if (!readExactly(header + 1, Wire::kHeaderLength - 1))
     throw Wire::Error("stream ended inside a frame header");
-  const std::size_t length = Wire::payloadLength(header);
+  return Wire::payloadLength(header);
+}
+
+QByteArray FrameSocket::payloadBuffer(std::size_t length) {
   // Sized once: a buffer grown in steps is moved as it grows, which breaks
   // up its huge pages. The buffer is left uninitialised, and memory comes
   // only with the pages that arriving bytes are written to, so a header
@@ -121,9 +177,58 @@ std::optional<QByteArray> FrameSocket::readPayload() {
   if (m_spare.isDetached() && capacity >= length && capacity <= 2 * length) payload = std::move(m_spare);
   m_spare = QByteArray();
   resizeFrameBuffer(payload, static_cast<qsizetype>(length));
-  if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
-  if (length >= kSpareLength && length <= kMaxSpareLength) m_spare = payload;
   return payload;
+}
+
+void FrameSocket::keepSpare(const QByteArray& payload) {
+  const auto length = static_cast<std::size_t>(payload.size());
+  if (length >= kSpareLength && length <= kMaxSpareLength) m_spare = payload;
+}
+
+std::optional<QByteArray> FrameSocket::readPayload() {
+  const std::optional<std::size_t> length = readLength();
+  if (!length) return std::nullopt;
+  QByteArray payload = payloadBuffer(*length);
+  if (!readExactly(payload.data(), *length)) throw Wire::Error("stream ended inside a frame");
+  keepSpare(payload);
+  return payload;
+}
+
+std::optional<Object> FrameSocket::readObject() {
+  const std::optional<std::size_t> length = readLength();
+  if (!length) return std::nullopt;
+  QByteArray payload = payloadBuffer(*length);
+  if (*length < kDecodedWhileArriving) {
+    if (!readExactly(payload.data(), *length)) throw Wire::Error("stream ended inside a frame");
+    return Wire::decodePayload(payload);
+  }
+  // Checking a large payload only once all of it is here would add the
+  // time of a pass over it to every transfer.
+  char* const out = payload.data();
+  Wire::Arrival arrival{0};
+  auto decoded = std::async(std::launch::async, [&payload, &arrival] {
+    return Wire::decodeArriving(std::as_const(payload), arrival);
+  });
+  bool complete = true;
+  for (std::size_t have = 0; have < *length;) {
+    const ssize_t got = ::recv(m_descriptor, out + have, *length - have, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      complete = false;
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+    arrival.store(have, std::memory_order_release);
+    arrival.notify_one();
+  }
+  if (!complete) {
+    arrival.store(Wire::kEnded, std::memory_order_release);
+    arrival.notify_one();
+  }
+  // The decoding's own error, a malformed payload, comes first.
+  Object object = decoded.get();
+  keepSpare(payload);
+  return object;
 }
 
 void FrameSocket::shutdown() { ::shutdown(m_descriptor, SHUT_RDWR); }

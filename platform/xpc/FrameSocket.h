@@ -5,6 +5,9 @@
 #include <QByteArray>
 
 #include <optional>
+#include <vector>
+
+struct iovec;
 
 namespace xpc {
 
@@ -22,7 +25,7 @@ class FrameSocket {
 
   // Writes the whole frame; false when the peer is gone or the socket is shut.
   bool writeFrame(const QByteArray& frame);
-  // The same for a frame in pieces.
+  // The same for a prepared frame, encoded as it is written.
   bool writeFrame(const Wire::Frame& frame);
 
   // Blocks for the next frame's payload; none at the end of the stream
@@ -31,6 +34,9 @@ class FrameSocket {
   // bytes really arrive, not for the length a header claims: the buffer is
   // sized at once but left untouched until written.
   std::optional<QByteArray> readPayload();
+  // The same, decoded; throws Wire::Error also for a payload that does not
+  // decode. A large payload is decoded as its bytes arrive.
+  std::optional<Object> readObject();
 
   // Ends both directions: a blocked reader returns, the peer sees the end.
   void shutdown();
@@ -45,6 +51,14 @@ class FrameSocket {
   static bool makePair(int pair[2]);
 
  private:
+  // The payload length of the next frame's header; none at the end of the
+  // stream.
+  std::optional<std::size_t> readLength();
+  // A buffer for a payload of `length`, the spare one when it fits.
+  QByteArray payloadBuffer(std::size_t length);
+  void keepSpare(const QByteArray& payload);
+  // Writes all of `parts`, which it uses up.
+  bool writeParts(std::vector<iovec>& parts);
   // Reads exactly `length` bytes into `out`; false at the end of the stream.
   bool readExactly(char* out, std::size_t length);
 

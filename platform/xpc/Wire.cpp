@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -17,9 +18,18 @@ using namespace wire;
 
 namespace {
 
-// Received containers this large are sent from where they are rather than
-// copied into the frame.
+// Strings and received containers this large are written from where they
+// are rather than copied into a part.
 constexpr std::size_t kPassedOnLength = 64 * 1024;
+// The buffer a frame is written through: large enough that a part costs
+// few system calls, small enough to stay in cache between being filled and
+// being sent. It must hold anything below kPassedOnLength.
+constexpr std::size_t kPartLength = 2 * 1024 * 1024;
+// Views are handed on before they pile up, so the bytes keep flowing.
+constexpr std::size_t kMaxParts = 64;
+
+// The writer's sink said stop.
+struct Stopped {};
 
 }  // namespace
 
@@ -34,7 +44,7 @@ std::string_view Wire::verbatim(const Object& object, int depth) {
 }
 
 // Payload size of `object` (without the frame header), or an error.
-std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* passedOn) {
+std::uint64_t Wire::encodedSize(const Object& object, int depth) {
   if (depth > kMaxDepth) throw Error("object nested too deeply to send");
   switch (object.type()) {
     case Type::null:
@@ -48,25 +58,19 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* 
     case Type::data:
       return 5 + std::uint64_t(object.m_bytes.size());
     case Type::array: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
-        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
-        return bytes.size();
-      }
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const Object& element : std::get<Array>(object.m_node->get())) {
-        size += encodedSize(element, depth + 1, passedOn);
+        size += encodedSize(element, depth + 1);
         if (size > kMaxFrameLength) throw Error("object too large to send");
       }
       return size;
     }
     case Type::dictionary: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) {
-        if (passedOn && bytes.size() >= kPassedOnLength) *passedOn += bytes.size();
-        return bytes.size();
-      }
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const auto& [key, value] : std::get<Dictionary>(object.m_node->get())) {
-        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1, passedOn);
+        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1);
         if (size > kMaxFrameLength) throw Error("object too large to send");
       }
       return size;
@@ -75,21 +79,48 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth, std::uint64_t* 
   return 1;
 }
 
+// Writes into one buffer that holds the whole frame, or through a bounded
+// buffer handed to a sink in parts as it fills.
 class Wire::Writer {
  public:
-  explicit Writer(char* out, std::vector<Frame::Piece>* pieces = nullptr)
-      : m_begin(out), m_out(out), m_pieces(pieces) {}
+  explicit Writer(char* out) : m_part(out), m_out(out) {}
+  // Fills two buffers of `capacity` in turn, so that the sink may still be
+  // using one while the other fills.
+  Writer(std::size_t capacity, const PartSink& sink) : m_capacity(capacity), m_sink(&sink) {
+    m_part = m_out = buffer(0);
+    m_end = m_out + capacity;
+  }
+  ~Writer() {
+    // Large buffers are kept for the thread's next frame: fresh ones would
+    // take their pages again each time.
+    if (m_capacity == kPartLength) {
+      for (int i = 0; i < 2; ++i) {
+        if (m_buffers[i]) t_kept[i] = std::move(m_buffers[i]);
+      }
+    }
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
-  void byte(std::uint8_t value) { *m_out++ = static_cast<char>(value); }
+  void byte(std::uint8_t value) {
+    room(1);
+    *m_out++ = static_cast<char>(value);
+  }
   void u32(std::uint32_t value) {
+    room(4);
     writeU32(m_out, value);
     m_out += 4;
   }
   void u64(std::uint64_t value) {
+    room(8);
     writeU64(m_out, value);
     m_out += 8;
   }
+  // Large bytes through a sink are handed on as a view; they outlive the
+  // writing.
   void raw(std::string_view bytes) {
+    if (m_sink && bytes.size() >= kPassedOnLength) return view(bytes);
+    room(bytes.size());
     std::memcpy(m_out, bytes.data(), bytes.size());
     m_out += bytes.size();
   }
@@ -97,21 +128,59 @@ class Wire::Writer {
     u32(static_cast<std::uint32_t>(value.size()));
     raw(std::string_view(value.constData(), static_cast<std::size_t>(value.size())));
   }
-  // The bytes of a received container, left out as a piece of their own
-  // when large and the frame is made in pieces.
-  void verbatim(std::string_view bytes) {
-    if (m_pieces && bytes.size() >= kPassedOnLength) {
-      m_pieces->push_back({static_cast<std::size_t>(m_out - m_begin), bytes});
-    } else {
-      raw(bytes);
-    }
+
+  // Hands everything written so far to the sink, and goes on in the other
+  // buffer.
+  void flush() {
+    endPart();
+    if (m_parts.empty()) return;
+    if (!(*m_sink)(m_parts)) throw Stopped();
+    m_parts.clear();
+    m_current ^= 1;
+    m_part = m_out = buffer(m_current);
+    m_end = m_out + m_capacity;
+  }
+  // Tells the sink that nothing more comes.
+  void finish() {
+    flush();
+    if (!(*m_sink)(m_parts)) throw Stopped();
   }
 
  private:
-  char* const m_begin;
+  void room(std::size_t count) {
+    if (m_sink && std::size_t(m_end - m_out) < count) flush();
+  }
+  char* buffer(int index) {
+    if (!m_buffers[index]) {
+      m_buffers[index] = m_capacity == kPartLength && t_kept[index]
+                             ? std::move(t_kept[index])
+                             : std::make_unique_for_overwrite<char[]>(m_capacity);
+    }
+    return m_buffers[index].get();
+  }
+  void endPart() {
+    if (m_out != m_part) m_parts.emplace_back(m_part, std::size_t(m_out - m_part));
+    m_part = m_out;
+  }
+  void view(std::string_view bytes) {
+    endPart();
+    m_parts.push_back(bytes);
+    if (m_parts.size() >= kMaxParts) flush();
+  }
+
+  static thread_local std::unique_ptr<char[]> t_kept[2];
+
+  const std::size_t m_capacity = 0;
+  std::unique_ptr<char[]> m_buffers[2];
+  int m_current = 0;
+  char* m_end = nullptr;
+  char* m_part;  // where the bytes not yet among the parts begin
   char* m_out;
-  std::vector<Frame::Piece>* const m_pieces;
+  const PartSink* const m_sink = nullptr;
+  std::vector<std::string_view> m_parts;
 };
+
+thread_local std::unique_ptr<char[]> Wire::Writer::t_kept[2];
 
 void Wire::write(Writer& writer, const Object& object, int depth) {
   switch (object.type()) {
@@ -144,7 +213,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       break;
     case Type::array: {
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
-        return writer.verbatim(bytes);
+        return writer.raw(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
       writer.u32(static_cast<std::uint32_t>(array.size()));
@@ -153,7 +222,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
     }
     case Type::dictionary: {
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
-        return writer.verbatim(bytes);
+        return writer.raw(bytes);
       const Dictionary& dictionary = std::get<Dictionary>(object.m_node->get());
       writer.byte(kDictionary);
       writer.u32(static_cast<std::uint32_t>(dictionary.size()));
@@ -173,7 +242,9 @@ namespace {
 // which lets its containers be kept in wire form until read.
 class Checker {
  public:
-  Checker(const std::uint8_t* data, const std::uint8_t* end) : m_start(data), m_data(data), m_end(end) {}
+  // `arrival`, when given, tells how much of the bytes is there yet.
+  Checker(const std::uint8_t* data, const std::uint8_t* end, const Wire::Arrival* arrival)
+      : m_start(data), m_data(data), m_end(end), m_available(arrival ? data : end), m_arrival(arrival) {}
 
   std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_data); }
   bool canonical() const { return m_canonical; }
@@ -221,7 +292,7 @@ class Checker {
       case kArray: {
         const std::uint32_t count = u32();
         // Every element takes at least one byte.
-        need(count);
+        bound(count);
         int height = 0;
         for (std::uint32_t i = 0; i < count; ++i) height = std::max(height, 1 + object(depth + 1));
         return height;
@@ -229,7 +300,7 @@ class Checker {
       case kDictionary: {
         const std::uint32_t count = u32();
         // Every entry takes at least a key length and a tag.
-        need(std::uint64_t(count) * 5);
+        bound(std::uint64_t(count) * 5);
         const std::size_t first = m_keys.size();
         bool ascending = true;
         int height = 0;
@@ -254,8 +325,22 @@ class Checker {
     }
   }
 
-  void need(std::uint64_t count) const {
+  void bound(std::uint64_t count) const {
     if (count > remaining()) throw Wire::Error("truncated payload");
+  }
+  // The next `count` bytes, there to be read.
+  void need(std::uint64_t count) {
+    bound(count);
+    if (count > std::uint64_t(m_available - m_data)) await(m_data + count);
+  }
+  void await(const std::uint8_t* until) {
+    for (;;) {
+      const std::size_t arrived = m_arrival->load(std::memory_order_acquire);
+      if (arrived == Wire::kEnded) throw Wire::Error("stream ended inside a frame");
+      m_available = m_start + arrived;
+      if (m_available >= until) return;
+      m_arrival->wait(arrived, std::memory_order_acquire);
+    }
   }
   void skip(std::uint64_t count) {
     need(count);
@@ -279,6 +364,8 @@ class Checker {
   const std::uint8_t* const m_start;
   const std::uint8_t* m_data;
   const std::uint8_t* m_end;
+  const std::uint8_t* m_available;
+  const Wire::Arrival* const m_arrival;
   bool m_canonical = true;
   std::unordered_map<std::size_t, std::size_t> m_largeExtents;
   // The keys of the dictionaries open on the way down.
@@ -537,23 +624,36 @@ QByteArray Wire::encodeFrame(const Object& object) {
   return frame;
 }
 
-Wire::Frame Wire::encodeFramePassingOn(const Object& object) {
-  std::uint64_t passedOn = 0;
-  const std::uint64_t payload = 1 + encodedSize(object, 0, &passedOn);
+Wire::Frame Wire::prepareFrame(const Object& object) {
+  const std::uint64_t payload = 1 + encodedSize(object, 0);
   if (payload > kMaxFrameLength) throw Error("object too large to send");
-  Frame frame{object, QByteArray(), {}};
-  resizeFrameBuffer(frame.bytes, static_cast<qsizetype>(kHeaderLength + payload - passedOn));
-  Writer writer(frame.bytes.data(), &frame.pieces);
-  writer.u32(static_cast<std::uint32_t>(payload));
-  writer.byte(kVersion);
-  write(writer, object, 0);
-  return frame;
+  return Frame{object, static_cast<std::uint32_t>(payload)};
 }
 
-Object Wire::decodePayload(const QByteArray& payload) {
+bool Wire::writeFrame(const Frame& frame, const PartSink& out) {
+  const std::size_t length = kHeaderLength + std::size_t(frame.payloadLength);
+  Writer writer(length < kPassedOnLength ? length : kPartLength, out);
+  try {
+    writer.u32(frame.payloadLength);
+    writer.byte(kVersion);
+    write(writer, frame.object, 0);
+    writer.finish();
+  } catch (const Stopped&) {
+    return false;
+  }
+  return true;
+}
+
+Object Wire::decodePayload(const QByteArray& payload) { return decode(payload, nullptr); }
+
+Object Wire::decodeArriving(const QByteArray& payload, const Arrival& arrival) {
+  return decode(payload, &arrival);
+}
+
+Object Wire::decode(const QByteArray& payload, const Arrival* arrival) {
   if (payload.size() > qsizetype(kMaxFrameLength)) throw Error("frame too long");
   const auto* const data = reinterpret_cast<const std::uint8_t*>(payload.constData());
-  Checker checker(data, data + payload.size());
+  Checker checker(data, data + payload.size(), arrival);
   if (checker.byte() != kVersion) throw Error("unknown wire version");
   const int height = checker.object(0);
   if (checker.remaining() != 0) throw Error("trailing bytes after the object");

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -51,23 +54,39 @@ class Wire {
   // than kMaxFrameLength.
   static QByteArray encodeFrame(const Object& object);
 
-  // A frame whose large unread received containers are not copied into it
-  // but sent from the bytes they came in: `bytes` with each piece's bytes
-  // inserted at its offset. Holds the object, and so those bytes.
+  // A frame checked and measured, to be encoded as it is written.
   struct Frame {
-    struct Piece {
-      std::size_t offset;
-      std::string_view bytes;
-    };
-    Object source;
-    QByteArray bytes;
-    std::vector<Piece> pieces;
+    Object object;
+    std::uint32_t payloadLength = 0;
   };
   // Throws as `encodeFrame`.
-  static Frame encodeFramePassingOn(const Object& object);
+  static Frame prepareFrame(const Object& object);
+
+  // Receives the frame's bytes in order, a few parts at a time, and last
+  // no parts at all: the end. The bytes of one call stay as they are until
+  // the next call returns, so they may be sent while the encoding goes on;
+  // by the return of the last call, everything must have been used. False
+  // stops the writing.
+  using PartSink = std::function<bool(const std::vector<std::string_view>& parts)>;
+  // Encodes a prepared frame in bounded parts handed to `out` as they fill,
+  // so that the bytes can leave while the rest is encoded, with no buffer
+  // for the whole frame. Large strings and large unread received
+  // containers are handed as views of where they are, not copied. The
+  // bytes are those of `encodeFrame`. False when `out` stopped it.
+  static bool writeFrame(const Frame& frame, const PartSink& out);
 
   // The object of one payload (the frame without its header).
   static Object decodePayload(const QByteArray& payload);
+
+  // How much of a payload being received is in its buffer: the count of
+  // bytes written, stored after they are, or kEnded when the stream ended
+  // before the rest came.
+  using Arrival = std::atomic<std::size_t>;
+  static constexpr std::size_t kEnded = std::numeric_limits<std::size_t>::max();
+  // The same as `decodePayload` for a payload whose buffer is still being
+  // written, on another thread, as `arrival` tells: its bytes are checked
+  // as they come. Throws `Error` when the stream ends first.
+  static Object decodeArriving(const QByteArray& payload, const Arrival& arrival);
 
   // The payload length of a header; throws `Error` above kMaxFrameLength.
   static std::uint32_t payloadLength(const char header[kHeaderLength]);
@@ -79,9 +98,8 @@ class Wire {
   class Writer;
 
   static std::string_view verbatim(const Object& object, int depth);
-  // Adds to `passedOn` (when given) the bytes of the received containers a
-  // frame in pieces sends from where they are.
-  static std::uint64_t encodedSize(const Object& object, int depth, std::uint64_t* passedOn = nullptr);
+  static std::uint64_t encodedSize(const Object& object, int depth);
+  static Object decode(const QByteArray& payload, const Arrival* arrival);
   static void write(Writer& writer, const Object& object, int depth);
   // Where the object at `data` of a checked payload ends.
   static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);

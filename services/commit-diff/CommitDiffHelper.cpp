@@ -44,7 +44,7 @@ void CommitDiffHelper::run(const std::weak_ptr<CommitDiffHelper>& weakSelf, cons
   const auto& [deltas, lineCount, status] = answer->first;
   if (!reply(weakSelf, request, deltas, lineCount, status, token)) return;
   if (token.isCancelled() || !answer->cutFrom) return;
-  const std::optional<std::vector<Delta>> whole =
+  const std::shared_ptr<const std::vector<Delta>> whole =
       CommitDiffResolver::shared().whole(request.repositoryPath, request.sha, request.requesterID,
                                          request.isStash, request.numberOfContextLines, answer->cutFrom);
   if (!whole || token.isCancelled()) return;

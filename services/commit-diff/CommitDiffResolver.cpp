@@ -123,7 +123,7 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
   if (key.isStash) {
     std::vector<Delta> deltas = diff->deltas();
     if (token.isCancelled()) return std::nullopt;
-    store(key, deltas, kStashLineCount);
+    store(key, std::make_shared<const std::vector<Delta>>(deltas), kStashLineCount);
     return Answer{Result{std::move(deltas), 0, DiffResolverStatus::full}, nullptr};
   }
 
@@ -137,40 +137,47 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
   if (!loaded || token.isCancelled()) return std::nullopt;
   const auto& [deltas, lineCount, status] = *loaded;
   if (status == DiffResolverStatus::full) {
-    store(key, deltas, lineCount);
+    store(key, std::make_shared<const std::vector<Delta>>(deltas), lineCount);
     return Answer{std::move(*loaded), nullptr};
   }
   return Answer{std::move(*loaded), diff};
 }
 
-std::optional<std::vector<Delta>> CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha,
-                                                            const QUuid& requesterID, bool isStash,
-                                                            std::int64_t numberOfContextLines,
-                                                            const std::shared_ptr<Diff>& cutFrom) {
+std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(const QString& repositoryPath,
+                                                                    const QString& sha,
+                                                                    const QUuid& requesterID, bool isStash,
+                                                                    std::int64_t numberOfContextLines,
+                                                                    const std::shared_ptr<Diff>& cutFrom) {
   const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
-  return tracked(key, [&](const platform::CancellationToken& token) -> std::optional<std::vector<Delta>> {
-    std::optional<Diff::LoadResult> loaded;
-    try {
-      loaded = cutFrom->fullerDeltas(cutFrom->repository());
-    } catch (const std::exception& error) {
-      logFailure(key, RequestRepository::describe(error));
-      return std::nullopt;
-    }
-    if (!loaded || token.isCancelled()) return std::nullopt;
-    auto& [deltas, lineCount, status] = *loaded;
-    store(key, deltas, lineCount);
-    return std::move(deltas);
-  });
+  std::optional<std::shared_ptr<const std::vector<Delta>>> loadedWhole = tracked(
+      key,
+      [&](const platform::CancellationToken& token) -> std::optional<std::shared_ptr<const std::vector<Delta>>> {
+        std::optional<Diff::LoadResult> loaded;
+        try {
+          loaded = cutFrom->fullerDeltas(cutFrom->repository());
+        } catch (const std::exception& error) {
+          logFailure(key, RequestRepository::describe(error));
+          return std::nullopt;
+        }
+        if (!loaded || token.isCancelled()) return std::nullopt;
+        auto& [deltas, lineCount, status] = *loaded;
+        auto shared = std::make_shared<const std::vector<Delta>>(std::move(deltas));
+        store(key, shared, lineCount);
+        return shared;
+      });
+  return loadedWhole ? *std::move(loadedWhole) : nullptr;
 }
 
 std::optional<CommitDiffResolver::Answer> CommitDiffResolver::cached(const Key& key) {
   std::optional<Value> value = m_cache.value(key);
   if (!value) return std::nullopt;
-  return Answer{Result{std::move(value->diff), value->lineCount, DiffResolverStatus::full}, nullptr};
+  return Answer{Result{*value->diff, value->lineCount, DiffResolverStatus::full}, nullptr};
 }
 
-void CommitDiffResolver::store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount) {
-  m_cache.insert(key, Value{deltas, lineCount}, cacheCost(deltas));
+void CommitDiffResolver::store(const Key& key, std::shared_ptr<const std::vector<Delta>> deltas,
+                               std::int64_t lineCount) {
+  const std::int64_t cost = cacheCost(*deltas);
+  m_cache.insert(key, Value{std::move(deltas), lineCount}, cost);
 }
 
 }  // namespace vantry

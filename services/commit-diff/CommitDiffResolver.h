@@ -71,18 +71,19 @@ class CommitDiffResolver {
                                bool isStash, std::int64_t maxVisibleLineCount,
                                std::int64_t numberOfContextLines);
   // The whole diff of the same request, loaded from `cutFrom`; none as for
-  // `deltas`.
-  std::optional<std::vector<Delta>> whole(const QString& repositoryPath, const QString& sha,
-                                          const QUuid& requesterID, bool isStash,
-                                          std::int64_t numberOfContextLines,
-                                          const std::shared_ptr<Diff>& cutFrom);
+  // `deltas`. The list is the one the cache keeps, shared rather than
+  // copied while the answer waits.
+  std::shared_ptr<const std::vector<Delta>> whole(const QString& repositoryPath, const QString& sha,
+                                                  const QUuid& requesterID, bool isStash,
+                                                  std::int64_t numberOfContextLines,
+                                                  const std::shared_ptr<Diff>& cutFrom);
 
   // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }
 
  private:
   struct Value {
-    std::vector<Delta> diff;
+    std::shared_ptr<const std::vector<Delta>> diff;
     std::int64_t lineCount = 0;
   };
   struct Task {
@@ -99,7 +100,7 @@ class CommitDiffResolver {
   std::optional<Answer> first(const Key& key, std::int64_t maxVisibleLineCount,
                               const platform::CancellationToken& token);
   std::optional<Answer> cached(const Key& key);
-  void store(const Key& key, const std::vector<Delta>& deltas, std::int64_t lineCount);
+  void store(const Key& key, std::shared_ptr<const std::vector<Delta>> deltas, std::int64_t lineCount);
 
   CostLimitedCache<Key, Value> m_cache;
   std::mutex m_mutex;

@@ -5,14 +5,18 @@
 
 #include <QByteArrayList>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using xpc::Object;
 using xpc::Wire;
@@ -198,30 +202,127 @@ TEST(XpcWire, ReceivedContainersAreReadOnManyThreadsAtOnce) {
   }
 }
 
-// A large received container passed on is sent from the bytes it came in,
-// beside the frame written around it; the peer reads the same frame.
-TEST(XpcWire, PassedOnContainersAreSentFromWhereTheyAre) {
+// A frame written as it is encoded has the bytes of the frame encoded
+// whole, in parts bounded however large the object; large received
+// containers passed on are handed over from the bytes they came in.
+TEST(XpcWire, FramesWrittenAsEncodedHaveTheWholeFramesBytes) {
   Object big = Object::createArray();
   for (int i = 0; i < 3000; ++i) big.arrayAppend(Object::createString(QByteArray(40, char('a' + i % 26))));
+  const QByteArray bigPayload = payloadOf(big);
   Object small = Object::createArray();
   small.arrayAppend(Object::createInt64(1));
-  Object message = Object::createDictionary();
-  message.dictionarySetValue(QByteArrayLiteral("a"), Wire::decodePayload(payloadOf(big)));
-  message.dictionarySetValue(QByteArrayLiteral("b"), Wire::decodePayload(payloadOf(small)));
-  message.dictionarySetValue(QByteArrayLiteral("c"), Wire::decodePayload(payloadOf(big)));
+  Object passedOn = Object::createDictionary();
+  passedOn.dictionarySetValue(QByteArrayLiteral("a"), Wire::decodePayload(bigPayload));
+  passedOn.dictionarySetValue(QByteArrayLiteral("b"), Wire::decodePayload(payloadOf(small)));
+  passedOn.dictionarySetValue(QByteArrayLiteral("c"), Wire::decodePayload(bigPayload));
+  Object strings = Object::createArray();
+  for (int size : {0, 10, 70 * 1024, 255 * 1024, 300 * 1024, 5})
+    strings.arrayAppend(Object::createData(QByteArray(size, 'd')));
+  Object many = Object::createArray();
+  for (int i = 0; i < 100000; ++i) many.arrayAppend(Object::createUInt64(std::uint64_t(i) << 40));
 
-  const Wire::Frame frame = Wire::encodeFramePassingOn(message);
-  EXPECT_EQ(frame.pieces.size(), 2u);
+  struct Case {
+    const char* name;
+    Object object;
+    int viewsOfReceived;
+  };
+  const std::vector<Case> cases = {
+      {"a scalar", Object::createBool(true), 0},
+      {"passed-on containers", passedOn, 2},
+      {"strings about the size of a part", strings, 0},
+      {"many small values", many, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray whole = Wire::encodeFrame(c.object);
+    QByteArray written;
+    std::size_t largestPart = 0;
+    int viewsOfReceived = 0;
+    ASSERT_TRUE(Wire::writeFrame(Wire::prepareFrame(c.object), [&](const std::vector<std::string_view>& parts) {
+      std::size_t part = 0;
+      for (const std::string_view bytes : parts) {
+        written.append(bytes.data(), qsizetype(bytes.size()));
+        part += bytes.size();
+        if (bytes.data() == bigPayload.constData() + 1 && bytes.size() == std::size_t(bigPayload.size()) - 1)
+          ++viewsOfReceived;
+      }
+      largestPart = std::max(largestPart, part);
+      return true;
+    }));
+    EXPECT_EQ(written, whole);
+    EXPECT_EQ(viewsOfReceived, c.viewsOfReceived);
+    if (c.viewsOfReceived == 0) {
+      EXPECT_LE(largestPart, std::size_t(1) << 20);
+    }
+  }
+
+  // Through a socket, larger than its buffer, so the writes are partial.
   int pair[2];
   ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
   xpc::FrameSocket writer(pair[0]);
   xpc::FrameSocket reader(pair[1]);
-  // Larger than a socket buffer, so the writes are partial.
-  auto written = std::async(std::launch::async, [&] { return writer.writeFrame(frame); });
+  auto sent = std::async(std::launch::async, [&] { return writer.writeFrame(Wire::prepareFrame(passedOn)); });
   const std::optional<QByteArray> payload = reader.readPayload();
-  ASSERT_TRUE(written.get());
+  ASSERT_TRUE(sent.get());
   ASSERT_TRUE(payload);
-  EXPECT_EQ(*payload, payloadOf(message));
+  EXPECT_EQ(*payload, payloadOf(passedOn));
+}
+
+// A sink that stops the writing hears of nothing after.
+TEST(XpcWire, AStoppedFrameWritesNothingMore) {
+  Object many = Object::createArray();
+  for (int i = 0; i < 100000; ++i) many.arrayAppend(Object::createInt64(i));
+  int calls = 0;
+  EXPECT_FALSE(Wire::writeFrame(Wire::prepareFrame(many), [&](const std::vector<std::string_view>&) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+}
+
+// A large payload is checked and decoded while its bytes arrive, slowly
+// and in pieces: it is the object sent, and a malformed or cut-off one is
+// an error as it would be once whole.
+TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
+  Object list = Object::createArray();
+  for (int i = 0; i < 120000; ++i) list.arrayAppend(Object::createString(QByteArray(90, char('a' + i % 26))));
+  const QByteArray frame = Wire::encodeFrame(list);
+  QByteArray withNul = frame;
+  withNul[frame.size() - 3] = '\0';
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"whole", frame, true},
+      {"a NUL near its end", withNul, false},
+      {"cut off", frame.left(frame.size() - 1000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pair[2];
+    ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+    xpc::FrameSocket writer(pair[0]);
+    xpc::FrameSocket reader(pair[1]);
+    auto written = std::async(std::launch::async, [&] {
+      constexpr qsizetype kPiece = 1 << 20;
+      for (qsizetype at = 0; at < c.bytes.size(); at += kPiece) {
+        if (!writer.writeFrame(c.bytes.mid(at, kPiece))) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      writer.shutdown();
+      return true;
+    });
+    if (c.valid) {
+      const std::optional<Object> object = reader.readObject();
+      ASSERT_TRUE(object);
+      EXPECT_TRUE(object->equals(list));
+    } else {
+      EXPECT_THROW(reader.readObject(), Wire::Error);
+    }
+    EXPECT_TRUE(written.get());
+  }
 }
 
 // A header that claims the largest frame takes memory only for the bytes
