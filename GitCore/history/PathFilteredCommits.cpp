@@ -3,6 +3,7 @@
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/git/StoredObject.h"
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
 #include "GitCore/repository/CommitFilter.h"
@@ -39,34 +40,20 @@ std::optional<Commit> PathFilteredCommits::next() {
 }
 
 bool PathFilteredCommits::keepsEveryPath(const OID& oid) {
-  const std::shared_ptr<Repository>& repository = m_treeCache->repository();
-  const std::shared_ptr<const CommitGraphFile>& graph = repository->commitGraph();
-  if (!graph || !m_database) return false;
-  const std::optional<std::uint32_t> position =
-      graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.get()->id), CommitGraphFile::kHashSize));
-  if (!position) return false;
-  std::optional<std::uint32_t> firstParent;
-  graph->forEachParent(*position, [&](std::uint32_t parent) {
-    if (!firstParent) firstParent = parent;
-  });
-  // A root commit adds whatever paths it holds.
-  if (!firstParent) return false;
+  if (!m_database) return false;
   // The filter keeps every commit while it has no path.
   const QStringList paths = m_filter->paths();
   if (paths.isEmpty()) return false;
-  const QByteArrayView treeBytes = graph->rootTree(*position);
-  const QByteArrayView parentTreeBytes = graph->rootTree(*firstParent);
-  if (treeBytes == parentTreeBytes) return true;
+  git_oid tree;
+  git_oid parentTree;
+  if (!rootTrees(oid, tree, parentTree)) return false;
+  if (git_oid_equal(&tree, &parentTree)) return true;
   if (paths != m_paths) {
     m_paths = paths;
     m_pathComponents.clear();
     for (const QString& path : paths) m_pathComponents.append(path.toUtf8().split('/'));
     m_lastParentTree.reset();
   }
-  git_oid tree;
-  git_oid parentTree;
-  std::memcpy(tree.id, treeBytes.data(), CommitGraphFile::kHashSize);
-  std::memcpy(parentTree.id, parentTreeBytes.data(), CommitGraphFile::kHashSize);
   const bool treeKnown = m_lastParentTree && git_oid_equal(&*m_lastParentTree, &tree);
   std::vector<std::optional<git_oid>> entries =
       treeKnown ? std::move(m_lastParentEntries) : std::vector<std::optional<git_oid>>();
@@ -94,6 +81,75 @@ bool PathFilteredCommits::keepsEveryPath(const OID& oid) {
   return same;
 }
 
+bool PathFilteredCommits::rootTrees(const OID& oid, git_oid& tree, git_oid& parentTree) {
+  const std::shared_ptr<Repository>& repository = m_treeCache->repository();
+  if (const std::shared_ptr<const CommitGraphFile>& graph = repository->commitGraph()) {
+    const std::optional<std::uint32_t> position =
+        graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.get()->id), CommitGraphFile::kHashSize));
+    if (position) {
+      std::optional<std::uint32_t> firstParent;
+      graph->forEachParent(*position, [&](std::uint32_t parent) {
+        if (!firstParent) firstParent = parent;
+      });
+      // A root commit adds whatever paths it holds.
+      if (!firstParent) return false;
+      std::memcpy(tree.id, graph->rootTree(*position).data(), CommitGraphFile::kHashSize);
+      std::memcpy(parentTree.id, graph->rootTree(*firstParent).data(), CommitGraphFile::kHashSize);
+      return true;
+    }
+  }
+  // Without the graph the same two ids are in the commits' stored bytes.
+  // Along a line of history the parent read last is the next commit.
+  std::optional<git_oid> firstParent;
+  if (m_lastParentCommit && git_oid_equal(&m_lastParentCommit->commit, oid.get())) {
+    tree = m_lastParentCommit->tree;
+    firstParent = m_lastParentCommit->firstParent;
+  } else if (!commitFields(*oid.get(), tree, firstParent)) {
+    return false;
+  }
+  m_lastParentCommit.reset();
+  if (!firstParent) return false;
+  ParsedCommit parent{*firstParent, {}, std::nullopt};
+  if (!commitFields(parent.commit, parent.tree, parent.firstParent)) return false;
+  parentTree = parent.tree;
+  m_lastParentCommit = parent;
+  return true;
+}
+
+bool PathFilteredCommits::commitFields(const git_oid& commit, git_oid& tree,
+                                       std::optional<git_oid>& firstParent) const {
+  const std::shared_ptr<Repository>& repository = m_treeCache->repository();
+  return repository->withLock([&] {
+    // Read through the database's cache: the walk has just read every
+    // commit, and they are small.
+    LibGitHandle<git_odb_object> object;
+    {
+      const int status = git_odb_read(out(object), m_database.get(), &commit);
+      if (!LibGitError::succeeded(status) || git_odb_object_type(object.get()) != GIT_OBJECT_COMMIT)
+        return false;
+    }
+    // The header starts "tree <hex>\n" and the parents follow it, each as
+    // "parent <hex>\n".
+    constexpr QByteArrayView kTree("tree ");
+    constexpr QByteArrayView kParent("parent ");
+    const QByteArrayView bytes(static_cast<const char*>(git_odb_object_data(object.get())),
+                               qsizetype(git_odb_object_size(object.get())));
+    constexpr qsizetype kHex = GIT_OID_HEXSZ;
+    if (!bytes.startsWith(kTree) || bytes.size() < kTree.size() + kHex + 1 ||
+        bytes[kTree.size() + kHex] != '\n')
+      return false;
+    if (git_oid_fromstrn(&tree, bytes.data() + kTree.size(), kHex) != 0) return false;
+    firstParent.reset();
+    const QByteArrayView rest = bytes.sliced(kTree.size() + kHex + 1);
+    if (!rest.startsWith(kParent)) return true;
+    if (rest.size() < kParent.size() + kHex + 1 || rest[kParent.size() + kHex] != '\n') return false;
+    git_oid parent;
+    if (git_oid_fromstrn(&parent, rest.data() + kParent.size(), kHex) != 0) return false;
+    firstParent = parent;
+    return true;
+  });
+}
+
 bool PathFilteredCommits::entryAt(const git_oid& tree, const QList<QByteArray>& components,
                                   std::optional<git_oid>& entry) const {
   const std::shared_ptr<Repository>& repository = m_treeCache->repository();
@@ -103,13 +159,11 @@ bool PathFilteredCommits::entryAt(const git_oid& tree, const QList<QByteArray>& 
     if (name.isEmpty()) return false;
     const bool last = level + 1 == components.size();
     const bool found = repository->withLock([&] {
-      LibGitHandle<git_odb_object> object;
-      const int status = git_odb_read(out(object), m_database.get(), &current);
-      if (!LibGitError::succeeded(status) || git_odb_object_type(object.get()) != GIT_OBJECT_TREE)
-        return false;
+      const std::optional<StoredObject> object = StoredObject::read(m_database.get(), current);
+      if (!object || object->type() != GIT_OBJECT_TREE) return false;
       // Entries are "<octal mode> <name>\0<20-byte id>", one after another.
-      const char* data = static_cast<const char*>(git_odb_object_data(object.get()));
-      const char* end = data + git_odb_object_size(object.get());
+      const char* data = object->data();
+      const char* end = data + object->size();
       entry.reset();
       while (data < end) {
         std::uint32_t mode = 0;

@@ -91,7 +91,7 @@ TEST(PathFilterWithGraph, KeepsWhatTheCommitsThemselvesGive) {
 
 // The stored trees are read down nested folders as the filter reads them:
 // changes beside the path at every level, the path's own changes, and a file
-// standing where its folder was.
+// standing where its folder was; with the graph and without it.
 TEST(PathFilterWithGraph, PassesOverOnlyWhatTheFilterRefusesInNestedFolders) {
   test::GitRepo repo;
   repo.commitFile(S("src/deep/f.txt"), S("1\n"), S("add f"));
@@ -108,5 +108,8 @@ TEST(PathFilterWithGraph, PassesOverOnlyWhatTheFilterRefusesInNestedFolders) {
 
   const QStringList expected{S("f again"), S("file for folder"), S("change f"), S("add f")};
   EXPECT_EQ(kept(repo, S("src/deep/f.txt")), expected);
+  EXPECT_EQ(kept(repo, S("src/deep/f.txt"), true), expected);
+  // Without the graph the trees come from the stored commits.
+  ASSERT_TRUE(QFile::remove(repo.filePath(S(".git/objects/info/commit-graph"))));
   EXPECT_EQ(kept(repo, S("src/deep/f.txt"), true), expected);
 }
