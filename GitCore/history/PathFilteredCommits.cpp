@@ -8,6 +8,7 @@
 #include "GitCore/history/CommitSequence.h"
 #include "GitCore/repository/CommitFilter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantry {
@@ -58,26 +59,16 @@ bool PathFilteredCommits::keepsEveryPath(const OID& oid) {
   std::vector<std::optional<git_oid>> entries =
       treeKnown ? std::move(m_lastParentEntries) : std::vector<std::optional<git_oid>>();
   m_lastParentTree.reset();
-  std::vector<std::optional<git_oid>> parentEntries(std::size_t(m_pathComponents.size()));
-  bool same = true;
-  for (qsizetype k = 0; k < m_pathComponents.size(); ++k) {
-    std::optional<git_oid> entry;
-    if (treeKnown)
-      entry = entries[std::size_t(k)];
-    else if (!entryAt(tree, m_pathComponents[k], entry))
-      return false;
-    std::optional<git_oid>& parentEntry = parentEntries[std::size_t(k)];
-    if (!entryAt(parentTree, m_pathComponents[k], parentEntry)) return false;
-    if (bool(entry) != bool(parentEntry) || (entry && git_oid_equal(&*entry, &*parentEntry) == 0)) {
-      // The rest are not read: the commit is loaded and checked in full.
-      same = false;
-      break;
-    }
-  }
-  if (same) {
-    m_lastParentTree = parentTree;
-    m_lastParentEntries = std::move(parentEntries);
-  }
+  std::vector<std::optional<git_oid>> parentEntries;
+  if (!treeKnown && !entriesAt(tree, entries)) return false;
+  if (!entriesAt(parentTree, parentEntries)) return false;
+  // Otherwise the commit is loaded and checked in full.
+  const bool same = std::equal(entries.begin(), entries.end(), parentEntries.begin(), parentEntries.end(),
+                               [](const std::optional<git_oid>& a, const std::optional<git_oid>& b) {
+                                 return a ? b && git_oid_equal(&*a, &*b) : !b;
+                               });
+  m_lastParentTree = parentTree;
+  m_lastParentEntries = std::move(parentEntries);
   return same;
 }
 
@@ -150,46 +141,81 @@ bool PathFilteredCommits::commitFields(const git_oid& commit, git_oid& tree,
   });
 }
 
-bool PathFilteredCommits::entryAt(const git_oid& tree, const QList<QByteArray>& components,
-                                  std::optional<git_oid>& entry) const {
+// All paths at once, a folder level at a time: each tree on the way is read
+// and scanned once for every path that passes through it.
+bool PathFilteredCommits::entriesAt(const git_oid& root, std::vector<std::optional<git_oid>>& entries) const {
   const std::shared_ptr<Repository>& repository = m_treeCache->repository();
-  git_oid current = tree;
-  for (qsizetype level = 0; level < components.size(); ++level) {
-    const QByteArray& name = components[level];
-    if (name.isEmpty()) return false;
-    const bool last = level + 1 == components.size();
-    const bool found = repository->withLock([&] {
-      const std::optional<StoredObject> object = StoredObject::read(m_database.get(), current);
-      if (!object || object->type() != GIT_OBJECT_TREE) return false;
-      // Entries are "<octal mode> <name>\0<20-byte id>", one after another.
-      const char* data = object->data();
-      const char* end = data + object->size();
-      entry.reset();
-      while (data < end) {
-        std::uint32_t mode = 0;
-        while (data < end && *data >= '0' && *data <= '7') mode = mode << 3 | std::uint32_t(*data++ - '0');
-        if (data >= end || *data++ != ' ') return false;
-        const char* nameEnd = static_cast<const char*>(std::memchr(data, '\0', std::size_t(end - data)));
-        if (!nameEnd || end - nameEnd < 1 + GIT_OID_RAWSZ) return false;
-        const bool matches = QByteArrayView(data, nameEnd - data) == name;
-        const char* id = nameEnd + 1;
-        data = id + GIT_OID_RAWSZ;
-        if (!matches) continue;
-        // A file where a folder should be ends the path.
-        if (!last && mode != kFolderMode) return true;
-        git_oid oid;
-        std::memcpy(oid.id, id, GIT_OID_RAWSZ);
-        entry = oid;
-        return true;
+  const std::size_t count = std::size_t(m_pathComponents.size());
+  entries.assign(count, std::nullopt);
+  // The tree each path has reached; a path leaves once it ends or is absent.
+  std::vector<git_oid> reached(count, root);
+  std::vector<bool> open(count, true);
+  for (qsizetype level = 0;; ++level) {
+    bool anyOpen = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!open[k]) continue;
+      if (level >= m_pathComponents[qsizetype(k)].size() || m_pathComponents[qsizetype(k)][level].isEmpty())
+        return false;
+      anyOpen = true;
+    }
+    if (!anyOpen) return true;
+    // The paths of this level that wait for one tree, read once.
+    std::vector<bool> grouped(count, false);
+    for (std::size_t first = 0; first < count; ++first) {
+      if (!open[first] || grouped[first]) continue;
+      const git_oid tree = reached[first];
+      std::vector<std::size_t> group;
+      for (std::size_t k = first; k < count; ++k) {
+        if (open[k] && !grouped[k] && git_oid_equal(&reached[k], &tree)) {
+          group.push_back(k);
+          grouped[k] = true;
+        }
       }
-      return true;
-    });
-    if (!found) return false;
-    if (!entry || last) return true;
-    current = *entry;
-    entry.reset();
+      std::vector<bool> matched(group.size(), false);
+      const bool read = repository->withLock([&] {
+        const std::optional<StoredObject> object = StoredObject::read(m_database.get(), tree);
+        if (!object || object->type() != GIT_OBJECT_TREE) return false;
+        // Entries are "<octal mode> <name>\0<20-byte id>", one after another.
+        const char* data = object->data();
+        const char* end = data + object->size();
+        std::size_t found = 0;
+        while (data < end && found < group.size()) {
+          std::uint32_t mode = 0;
+          while (data < end && *data >= '0' && *data <= '7') mode = mode << 3 | std::uint32_t(*data++ - '0');
+          if (data >= end || *data++ != ' ') return false;
+          const char* nameEnd = static_cast<const char*>(std::memchr(data, '\0', std::size_t(end - data)));
+          if (!nameEnd || end - nameEnd < 1 + GIT_OID_RAWSZ) return false;
+          const QByteArrayView name(data, nameEnd - data);
+          const char* id = nameEnd + 1;
+          data = id + GIT_OID_RAWSZ;
+          for (std::size_t g = 0; g < group.size(); ++g) {
+            const std::size_t k = group[g];
+            const QList<QByteArray>& components = m_pathComponents[qsizetype(k)];
+            if (matched[g] || components[level] != name) continue;
+            matched[g] = true;
+            ++found;
+            git_oid oid;
+            std::memcpy(oid.id, id, GIT_OID_RAWSZ);
+            if (level + 1 == components.size()) {
+              entries[k] = oid;
+              open[k] = false;
+            } else if (mode != kFolderMode) {
+              // A file where a folder should be ends the path.
+              open[k] = false;
+            } else {
+              reached[k] = oid;
+            }
+          }
+        }
+        return true;
+      });
+      if (!read) return false;
+      // The paths this tree lacks are absent.
+      for (std::size_t g = 0; g < group.size(); ++g) {
+        if (!matched[g]) open[group[g]] = false;
+      }
+    }
   }
-  return true;
 }
 
 }  // namespace vantry

@@ -44,10 +44,10 @@ class PathFilteredCommits final : public CommitIterator {
   // The tree and first parent (none for a root commit) named in a commit's
   // stored bytes; false when it cannot be read.
   bool commitFields(const git_oid& commit, git_oid& tree, std::optional<git_oid>& firstParent) const;
-  // The entry id at the path made of `components` below `tree`, read from
-  // the stored tree objects: none when there is none; false when a tree
-  // cannot be read.
-  bool entryAt(const git_oid& tree, const QList<QByteArray>& components, std::optional<git_oid>& entry) const;
+  // The entry ids at the filter's paths below `tree`, in their order, read
+  // from the stored tree objects: none for a path that is absent; false
+  // when a tree cannot be read or a path has an empty component.
+  bool entriesAt(const git_oid& tree, std::vector<std::optional<git_oid>>& entries) const;
 
   std::shared_ptr<CommitSequence> m_sequence;
   std::shared_ptr<CommitFilter> m_filter;
