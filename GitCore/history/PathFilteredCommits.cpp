@@ -54,6 +54,7 @@ bool PathFilteredCommits::keepsEveryPath(const OID& oid) {
     m_pathComponents.clear();
     for (const QString& path : paths) m_pathComponents.append(path.toUtf8().split('/'));
     m_lastParentTree.reset();
+    m_folderEntries.clear();
   }
   const bool treeKnown = m_lastParentTree && git_oid_equal(&*m_lastParentTree, &tree);
   std::vector<std::optional<git_oid>> entries =
@@ -143,14 +144,31 @@ bool PathFilteredCommits::commitFields(const git_oid& commit, git_oid& tree,
 
 // All paths at once, a folder level at a time: each tree on the way is read
 // and scanned once for every path that passes through it.
-bool PathFilteredCommits::entriesAt(const git_oid& root, std::vector<std::optional<git_oid>>& entries) const {
+bool PathFilteredCommits::entriesAt(const git_oid& root, std::vector<std::optional<git_oid>>& entries) {
   const std::shared_ptr<Repository>& repository = m_treeCache->repository();
   const std::size_t count = std::size_t(m_pathComponents.size());
   entries.assign(count, std::nullopt);
   // The tree each path has reached; a path leaves once it ends or is absent.
   std::vector<git_oid> reached(count, root);
   std::vector<bool> open(count, true);
+  // The first folder of each path read below it in this call.
+  std::vector<std::optional<git_oid>> firstFolder(count);
   for (qsizetype level = 0;; ++level) {
+    if (level == 1) {
+      // Most commits change a file beside the first folder, not in it.
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!open[k]) continue;
+        const auto known = std::find_if(
+            m_folderEntries.begin(), m_folderEntries.end(),
+            [&](const FolderEntry& e) { return e.path == k && git_oid_equal(&e.folder, &reached[k]); });
+        if (known != m_folderEntries.end()) {
+          entries[k] = known->entry;
+          open[k] = false;
+        } else {
+          firstFolder[k] = reached[k];
+        }
+      }
+    }
     bool anyOpen = false;
     for (std::size_t k = 0; k < count; ++k) {
       if (!open[k]) continue;
@@ -158,7 +176,16 @@ bool PathFilteredCommits::entriesAt(const git_oid& root, std::vector<std::option
         return false;
       anyOpen = true;
     }
-    if (!anyOpen) return true;
+    if (!anyOpen) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (firstFolder[k]) m_folderEntries.push_back(FolderEntry{*firstFolder[k], k, entries[k]});
+      }
+      // Enough for the commit's tree and its parent's.
+      const std::size_t kept = 2 * count;
+      if (m_folderEntries.size() > kept)
+        m_folderEntries.erase(m_folderEntries.begin(), m_folderEntries.end() - std::ptrdiff_t(kept));
+      return true;
+    }
     // The paths of this level that wait for one tree, read once.
     std::vector<bool> grouped(count, false);
     for (std::size_t first = 0; first < count; ++first) {

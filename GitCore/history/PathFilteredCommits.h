@@ -47,7 +47,7 @@ class PathFilteredCommits final : public CommitIterator {
   // The entry ids at the filter's paths below `tree`, in their order, read
   // from the stored tree objects: none for a path that is absent; false
   // when a tree cannot be read or a path has an empty component.
-  bool entriesAt(const git_oid& tree, std::vector<std::optional<git_oid>>& entries) const;
+  bool entriesAt(const git_oid& tree, std::vector<std::optional<git_oid>>& entries);
 
   std::shared_ptr<CommitSequence> m_sequence;
   std::shared_ptr<CommitFilter> m_filter;
@@ -60,6 +60,14 @@ class PathFilteredCommits final : public CommitIterator {
   // history it is the next commit's own tree.
   std::optional<git_oid> m_lastParentTree;
   std::vector<std::optional<git_oid>> m_lastParentEntries;
+  // The entries that the last checks found below the first folder of a
+  // path (by its index), by that folder's id.
+  struct FolderEntry {
+    git_oid folder;
+    std::size_t path;
+    std::optional<git_oid> entry;
+  };
+  std::vector<FolderEntry> m_folderEntries;
   // Without the commit-graph: the first parent read last, with its own tree
   // and first parent.
   struct ParsedCommit {
