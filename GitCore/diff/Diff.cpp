@@ -300,14 +300,14 @@ std::vector<Delta> Diff::deltas() {
 }
 
 // A tree-to-tree diff shares its patches with workers that make the same
-// diff again (ParallelPatches). Any other diff is one libgit2 cannot make
-// again on another handle: libgit2 makes its patches one after another on
-// this thread (a diff is not safe for concurrent patch generation), a batch
-// at a time; the
-// parallel pool turns one batch into delta records while the next is made.
-// The conversions touch only their own patch, and every patch is freed here,
-// where it was allocated (a free from another thread would contend for this
-// thread's heap). This thread holds the repository lock until all are done.
+// diff again (ParallelPatches). Any other diff cannot be made again on
+// another handle: libgit2 makes its patches one after another on this
+// thread (a diff is not safe for concurrent patch generation), a batch at a
+// time; the parallel pool turns one batch into delta records while the next
+// is made. The conversions touch only their own patch, and every patch is
+// freed here, where it was allocated (a free from another thread would
+// contend for this thread's heap). This thread holds the repository lock
+// until all are done.
 std::vector<Delta> Diff::loadAllDeltas() {
   if (m_treeDiffRecipe && m_repository) {
     return presentDeltas(ParallelPatches::load(handle(), *m_treeDiffRecipe,

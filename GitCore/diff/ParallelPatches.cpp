@@ -151,7 +151,16 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, const Tr
   std::vector<std::optional<Delta>> loaded(count);
   std::vector<DeltaRecord> records;
   records.reserve(count);
-  for (size_t i = 0; i < count; ++i) records.emplace_back(*git_diff_get_delta(diff, i));
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff, i);
+    // No delta is none a worker can make; this thread tries it as ever.
+    static const git_diff_delta kUnreadable = [] {
+      git_diff_delta unreadable{};
+      unreadable.status = GIT_DELTA_UNREADABLE;
+      return unreadable;
+    }();
+    records.emplace_back(delta != nullptr ? *delta : kUnreadable);
+  }
   SharedWork work(std::move(records), loaded);
   const size_t workers =
       std::min(size_t(ParallelPool::instance().maxThreadCount()), count / kDeltasPerWorker);
