@@ -38,14 +38,22 @@ QString envFolder(const char* name) {
 
 // A fast-import stream of `commits` commits on main; every 10th commit is a
 // merge of a two-commit side branch, so that walks meet merges throughout.
-QByteArray fastImportStream(int commits) {
+// Each commit rewrites one of 50 one-line files. One of them, file7.txt, is
+// also moved into a new folder `renames` times, spread along main, each time
+// in a commit of its own that leaves its content as it was (git and the
+// filter see an exact rename), so that following it follows the renames.
+QByteArray fastImportStream(int commits, int renames = 0) {
   QByteArray stream;
   stream.reserve(commits * 200);
   std::mt19937 random(7);
   int mark = 0;
   int mainTip = 0;
   qint64 time = 1600000000;
-  auto commit = [&](const char* ref, int parent, int mergeParent) {
+  constexpr int kFiles = 50;
+  constexpr int kFollowed = 7;
+  QByteArray followedPath = "file" + QByteArray::number(kFollowed) + ".txt";
+  int renamed = 0;
+  auto commit = [&](const char* ref, int parent, int mergeParent, bool moves) {
     ++mark;
     time += 60;
     stream += "commit " + QByteArray(ref) + "\nmark :" + QByteArray::number(mark) +
@@ -54,19 +62,34 @@ QByteArray fastImportStream(int commits) {
     stream += "data " + QByteArray::number(message.size()) + "\n" + message;
     if (parent) stream += "from :" + QByteArray::number(parent) + "\n";
     if (mergeParent) stream += "merge :" + QByteArray::number(mergeParent) + "\n";
+    if (moves) {
+      ++renamed;
+      const QByteArray to =
+          "moved" + QByteArray::number(renamed) + "/file" + QByteArray::number(kFollowed) + ".txt";
+      stream += "R " + followedPath + " " + to + "\n";
+      followedPath = to;
+    }
+    const int file = mark % kFiles;
+    const QByteArray path = file == kFollowed ? followedPath : "file" + QByteArray::number(file) + ".txt";
     const QByteArray content = QByteArray::number(random()) + "\n";
-    stream += "M 100644 inline file" + QByteArray::number(mark % 50) + ".txt\ndata " +
-              QByteArray::number(content.size()) + "\n" + content + "\n";
+    stream +=
+        "M 100644 inline " + path + "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
     return mark;
   };
+  const int renameEvery = renames > 0 ? commits / (renames + 1) : 0;
+  int nextRename = renameEvery;
   for (int i = 0; i < commits;) {
     if (i % 10 == 9 && mainTip) {
-      const int side1 = commit("refs/heads/side", mainTip, 0);
-      const int side2 = commit("refs/heads/side", side1, 0);
-      mainTip = commit("refs/heads/main", mainTip, side2);
+      const int side1 = commit("refs/heads/side", mainTip, 0, false);
+      const int side2 = commit("refs/heads/side", side1, 0, false);
+      mainTip = commit("refs/heads/main", mainTip, side2, false);
       i += 3;
     } else {
-      mainTip = commit("refs/heads/main", mainTip, 0);
+      // Never in a commit that also rewrites the file: that would be no
+      // rename to git.
+      const bool moves = renamed < renames && i >= nextRename && (mark + 1) % kFiles != kFollowed;
+      if (moves) nextRename += renameEvery;
+      mainTip = commit("refs/heads/main", mainTip, 0, moves);
       ++i;
     }
   }
@@ -86,6 +109,9 @@ void runGit(const QString& folder, const QStringList& args, const QByteArray& in
              .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
   }
 }
+
+// How many times the generated history moves its followed file.
+constexpr int kRenames = 10;
 
 const char* const kWords[] = {
     "int",  "value", "return",          "if",   "else", "for", "const", "auto", "index", "count", "buffer",
@@ -107,7 +133,7 @@ QString cacheFolder() {
 QString repository(int commits) {
   const QString given = envFolder("VANTRY_BENCH_REPO");
   if (!given.isEmpty()) return given;
-  const QString folder = cacheFolder() + QStringLiteral("/repo-%1").arg(commits);
+  const QString folder = cacheFolder() + QStringLiteral("/repo-%1-renames-%2").arg(commits).arg(kRenames);
   const QStringList writeGraph{QStringLiteral("commit-graph"), QStringLiteral("write"),
                                QStringLiteral("--reachable")};
   if (QFile::exists(folder + QStringLiteral("/.complete"))) {
@@ -120,7 +146,8 @@ QString repository(int commits) {
   QDir().mkpath(folder);
   runGit(folder,
          {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, fastImportStream(commits));
+  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")},
+         fastImportStream(commits, kRenames));
   runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
   // The graph that git's gc, fetch and maintenance write by default.
   runGit(folder, writeGraph);

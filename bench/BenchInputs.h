@@ -28,8 +28,9 @@ namespace vantry::bench {
 QString cacheFolder();
 
 // A repository: VANTRY_BENCH_REPO, else a generated one of `commits` commits
-// in which every 10th commit merges a side branch, with the commit-graph
-// git writes by default.
+// in which every 10th commit merges a side branch and one file is moved
+// into a new folder ten times along the way, with the commit-graph git
+// writes by default.
 QString repository(int commits = 50000);
 
 // Opens a bench repository. Without `withGraph` its object database is

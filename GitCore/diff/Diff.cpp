@@ -1,6 +1,7 @@
 #include "GitCore/diff/Diff.h"
 
 #include "GitCore/diff/ComparableDelta.h"
+#include "GitCore/diff/ParallelPatches.h"
 #include "GitCore/diff/SubDiff.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
@@ -9,6 +10,8 @@
 #include "GitCore/git/Tree.h"
 #include "Utilities/ParallelMap.h"
 #include "platform/CancellationToken.h"
+
+#include <QFile>
 
 #include <git2/sys/hashsig.h>
 
@@ -125,7 +128,9 @@ std::shared_ptr<Diff> Diff::treeToTree(git_diff_options options,
                                              treeHandle(newTree), &options);
     LibGitError::check(status);
   }
-  return make(std::move(diff), repository, renames);
+  std::shared_ptr<Diff> made = make(std::move(diff), repository, renames);
+  if (made) made->m_treeDiffRecipe = TreeDiffRecipe::make(options, treeHandle(oldTree), treeHandle(newTree));
+  return made;
 }
 
 std::shared_ptr<Diff> Diff::treeToIndex(git_diff_options options,
@@ -294,13 +299,20 @@ std::vector<Delta> Diff::deltas() {
   });
 }
 
-// libgit2 makes the patches one after another on this thread (a diff is
-// not safe for concurrent patch generation), a batch at a time; the
-// parallel pool turns one batch into delta records while the next is made.
-// The conversions touch only their own patch, and every patch is freed here,
-// where it was allocated (a free from another thread would contend for this
-// thread's heap). This thread holds the repository lock until all are done.
+// A tree-to-tree diff shares its patches with workers that make the same
+// diff again (ParallelPatches). Any other diff cannot be made again on
+// another handle: libgit2 makes its patches one after another on this
+// thread (a diff is not safe for concurrent patch generation), a batch at a
+// time; the parallel pool turns one batch into delta records while the next
+// is made. The conversions touch only their own patch, and every patch is
+// freed here, where it was allocated (a free from another thread would
+// contend for this thread's heap). This thread holds the repository lock
+// until all are done.
 std::vector<Delta> Diff::loadAllDeltas() {
+  if (m_treeDiffRecipe && m_repository) {
+    return presentDeltas(ParallelPatches::load(handle(), *m_treeDiffRecipe,
+                                               QFile::encodeName(m_repository->url().toLocalFile())));
+  }
   const size_t count = numberOfDeltas();
   std::vector<std::optional<Delta>> loaded(count);
   PatchBatch converting;

@@ -3,6 +3,7 @@
 #include "GitCore/diff/Delta.h"
 #include "GitCore/diff/DeltaLite.h"
 #include "GitCore/diff/DiffResolverStatus.h"
+#include "GitCore/diff/TreeDiffRecipe.h"
 #include "GitCore/git/GitStrArray.h"
 #include "GitCore/git/LibGitObject.h"
 
@@ -229,6 +230,9 @@ class Diff {
   std::optional<std::vector<DeltaLite>> m_liteDeltas;
   // The unsorted lite deltas in display order, with their indexes.
   std::optional<std::vector<std::pair<size_t, DeltaLite>>> m_displayOrder;
+  // How a tree-to-tree diff was made, so that workers can make it again and
+  // share its patches; none for other diffs.
+  std::optional<TreeDiffRecipe> m_treeDiffRecipe;
   bool m_haveLoadedDeltas = false;
   bool m_haveLoadedLiteDeltas = false;
   bool m_haveLookedForRenamesAndCopies = false;

@@ -1,4 +1,5 @@
 #include "GitCore/diff/CommitWrapperDiff.h"
+#include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/DiffContext.h"
 #include "GitCore/diff/SubDiff.h"
@@ -12,6 +13,9 @@
 #include "platform/CancellationToken.h"
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -329,5 +333,80 @@ TEST(Diff, ManyDeltasLoadWhole) {
     EXPECT_EQ(deltas[size_t(i)].newFile->path, S("f%1.txt").arg(i));
     ASSERT_EQ(deltas[size_t(i)].patch.hunks.size(), 1u);
     EXPECT_EQ(deltas[size_t(i)].patch.hunks[0].lines.back().content, S("new %1").arg(i));
+  }
+}
+
+TEST(Diff, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
+  // Every kind of delta a commit can hold, and enough of them that workers
+  // share the patches: changes, additions, deletions, renames exact and
+  // similar, binary content and a path whose attributes say binary, a mode
+  // change, a link, a file that becomes a link, and a submodule entry.
+  DiffFixture f;
+  f.repo.writeFile(S(".gitattributes"), S("*.dat -diff\n"));
+  for (int i = 0; i < 160; ++i)
+    f.repo.writeFile(S("d%1/f%2.txt").arg(i % 7).arg(i), numberedLines(30 + i % 9));
+  for (int i = 0; i < 20; ++i) f.repo.writeFile(S("gone/g%1.txt").arg(i), numberedLines(5, "gone"));
+  for (int i = 0; i < 6; ++i) f.repo.writeFile(S("old/r%1.txt").arg(i), numberedLines(40 + i, "moved"));
+  f.repo.writeBytes(S("blob.bin"), QByteArray("a\0b\n", 4));
+  f.repo.writeFile(S("table.dat"), S("one\n"));
+  f.repo.writeFile(S("tool.sh"), S("echo\n"));
+  f.repo.writeFile(S("becomes-link"), S("plain\n"));
+  f.repo.commitAll(S("one"));
+  const QString first = f.repo.head();
+  for (int i = 0; i < 160; ++i) {
+    if (i % 5 != 4)
+      f.repo.writeFile(S("d%1/f%2.txt").arg(i % 7).arg(i), numberedLines(30 + i % 9) + S("tail %1\n").arg(i));
+  }
+  for (int i = 0; i < 20; ++i) f.repo.git({S("rm"), S("-q"), S("gone/g%1.txt").arg(i)});
+  for (int i = 0; i < 30; ++i) f.repo.writeFile(S("new/n%1.txt").arg(i), numberedLines(3 + i, "new"));
+  QDir().mkpath(f.repo.filePath(S("moved")));
+  for (int i = 0; i < 6; ++i) f.repo.git({S("mv"), S("old/r%1.txt").arg(i), S("moved/r%1.txt").arg(i)});
+  f.repo.writeFile(S("moved/r0.txt"), numberedLines(40, "moved") + S("edited\n"));
+  f.repo.writeBytes(S("blob.bin"), QByteArray("a\0c\n", 4));
+  f.repo.writeFile(S("table.dat"), S("two\n"));
+  f.repo.git({S("update-index"), S("--chmod=+x"), S("tool.sh")});
+  f.repo.git({S("rm"), S("-q"), S("becomes-link")});
+  QFile::link(S("d0/f0.txt"), f.repo.filePath(S("becomes-link")));
+  QFile::link(S("d1/f1.txt"), f.repo.filePath(S("link")));
+  // An empty folder is a submodule not checked out: adding all keeps it.
+  QDir().mkpath(f.repo.filePath(S("sub")));
+  f.repo.git({S("update-index"), S("--add"), S("--cacheinfo"), S("160000,%1,sub").arg(first)});
+  f.repo.commitAll(S("two"));
+  f.open();
+
+  struct Case {
+    const char* name;
+    bool findRenames;
+    QStringList pathspecs;
+  };
+  const std::vector<Case> cases{
+      {"plain", false, {}},
+      {"renames found", true, {}},
+      {"limited to paths",
+       true,
+       {S("d3"), S("d4"), S("d5"), S("gone"), S("new"), S("moved"), S("old"), S("link"), S("sub")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto diff = f.diff(S("HEAD"), c.findRenames, c.pathspecs);
+    ASSERT_TRUE(diff);
+    const std::vector<Delta> whole = diff->deltas();
+    // The same diff again, every patch made in turn on this thread.
+    const auto again = f.diff(S("HEAD"), c.findRenames, c.pathspecs);
+    const std::vector<DeltaLite> lites = again->unsortedLiteDeltas();
+    std::vector<Delta> oneByOne;
+    f.repository->withLock([&] {
+      for (size_t i = 0; i < again->numberOfDeltas(); ++i)
+        oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
+    });
+    oneByOne = sortedByDirectoryAndFilename(std::move(oneByOne));
+    ASSERT_GT(whole.size(), 100u);
+    ASSERT_EQ(whole.size(), oneByOne.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE(whole[i].displayPath().toStdString());
+      EXPECT_EQ(whole[i], oneByOne[i]);
+      EXPECT_EQ(whole[i].similarity, oneByOne[i].similarity);
+      EXPECT_EQ(whole[i].patch.hunks, oneByOne[i].patch.hunks);
+    }
   }
 }

@@ -7,6 +7,7 @@
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST(PathFilterWithGraph, KeepsWhatTheCommitsThemselvesGive) {
 
 // The stored trees are read down nested folders as the filter reads them:
 // changes beside the path at every level, the path's own changes, and a file
-// standing where its folder was.
+// standing where its folder was; with the graph and without it.
 TEST(PathFilterWithGraph, PassesOverOnlyWhatTheFilterRefusesInNestedFolders) {
   test::GitRepo repo;
   repo.commitFile(S("src/deep/f.txt"), S("1\n"), S("add f"));
@@ -109,4 +110,48 @@ TEST(PathFilterWithGraph, PassesOverOnlyWhatTheFilterRefusesInNestedFolders) {
   const QStringList expected{S("f again"), S("file for folder"), S("change f"), S("add f")};
   EXPECT_EQ(kept(repo, S("src/deep/f.txt")), expected);
   EXPECT_EQ(kept(repo, S("src/deep/f.txt"), true), expected);
+  // Without the graph the trees come from the stored commits.
+  ASSERT_TRUE(QFile::remove(repo.filePath(S(".git/objects/info/commit-graph"))));
+  EXPECT_EQ(kept(repo, S("src/deep/f.txt"), true), expected);
+}
+
+// git's own list for the same file, on a history where it is moved between
+// folders (as it is and with an edit), changed on a side branch merged
+// back, and beside changes to other files; with the graph and without it.
+TEST(PathFilterWithGraph, KeepsWhatGitFollows) {
+  test::GitRepo repo;
+  QString text;
+  for (int line = 0; line < 20; ++line) text += S("line %1\n").arg(line);
+  repo.commitFile(S("a.txt"), text, S("add a"));
+  repo.commitFile(S("other.txt"), S("o\n"), S("add other"));
+  repo.commitFile(S("a.txt"), text + S("more\n"), S("change a"));
+  QDir().mkpath(repo.filePath(S("one")));
+  repo.git({S("mv"), S("a.txt"), S("one/a.txt")});
+  repo.commitAll(S("move to one"));
+  repo.git({S("checkout"), S("-q"), S("-b"), S("side")});
+  repo.commitFile(S("one/a.txt"), S("side\n") + text + S("more\n"), S("side change"));
+  repo.git({S("checkout"), S("-q"), S("main")});
+  repo.commitFile(S("other.txt"), S("o2\n"), S("change other"));
+  repo.git({S("merge"), S("-q"), S("--no-ff"), S("-m"), S("merge side"), S("side")});
+  QDir().mkpath(repo.filePath(S("two/deep")));
+  repo.git({S("mv"), S("one/a.txt"), S("two/deep/b.txt")});
+  repo.writeFile(S("two/deep/b.txt"), S("side\n") + text + S("more\nedited\n"));
+  repo.commitAll(S("move with an edit"));
+  repo.commitFile(S("other.txt"), S("o3\n"), S("change other again"));
+  repo.commitFile(S("two/deep/b.txt"), text, S("change b"));
+  const QString path = S("two/deep/b.txt");
+  const auto sorted = [](QStringList list) {
+    list.sort();
+    return list;
+  };
+  const QStringList git =
+      sorted(repo.git({S("log"), S("--follow"), S("--format=%s"), S("--"), path}).split(QLatin1Char('\n')));
+  // The merge takes the side's file unchanged: neither git nor the filter keeps it.
+  ASSERT_EQ(git.size(), 6);
+  repo.git({S("commit-graph"), S("write"), S("--reachable")});
+  EXPECT_EQ(sorted(kept(repo, path)), git);
+  EXPECT_EQ(sorted(kept(repo, path, true)), git);
+  ASSERT_TRUE(QFile::remove(repo.filePath(S(".git/objects/info/commit-graph"))));
+  EXPECT_EQ(sorted(kept(repo, path)), git);
+  EXPECT_EQ(sorted(kept(repo, path, true)), git);
 }

@@ -1,0 +1,176 @@
+#include "GitCore/diff/ParallelPatches.h"
+
+#include "GitCore/diff/TreeDiffRecipe.h"
+#include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
+#include "Utilities/ParallelMap.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace vantry {
+
+namespace {
+
+// A delta's fields as libgit2 first made them: making a patch fills in
+// sizes and binary flags, so the diff's own deltas are read before any
+// patch is made.
+struct FileRecord {
+  git_oid id;
+  std::string path;
+  git_object_size_t size;
+  std::uint32_t flags;
+  std::uint16_t mode;
+
+  explicit FileRecord(const git_diff_file& file)
+      : id(file.id), path(file.path ? file.path : ""), size(file.size), flags(file.flags), mode(file.mode) {}
+
+  bool matches(const git_diff_file& file) const {
+    return git_oid_equal(&id, &file.id) && path == (file.path ? file.path : "") && size == file.size &&
+           flags == file.flags && mode == file.mode;
+  }
+};
+
+struct DeltaRecord {
+  git_delta_t status;
+  std::uint32_t flags;
+  std::uint16_t similarity;
+  std::uint16_t nfiles;
+  FileRecord oldFile;
+  FileRecord newFile;
+
+  explicit DeltaRecord(const git_diff_delta& delta)
+      : status(delta.status),
+        flags(delta.flags),
+        similarity(delta.similarity),
+        nfiles(delta.nfiles),
+        oldFile(delta.old_file),
+        newFile(delta.new_file) {}
+
+  // What finds the same delta in another diff of the same trees.
+  std::string key() const { return std::to_string(int(status)) + '\0' + oldFile.path + '\0' + newFile.path; }
+
+  bool matches(const git_diff_delta& delta) const {
+    return status == delta.status && flags == delta.flags && similarity == delta.similarity &&
+           nfiles == delta.nfiles && oldFile.matches(delta.old_file) && newFile.matches(delta.new_file);
+  }
+};
+
+// Renames and copies are found by the caller's diff alone: a worker's diff
+// has the two sides as a deletion and an addition.
+bool workerCanMake(const DeltaRecord& record) {
+  return record.status == GIT_DELTA_MODIFIED || record.status == GIT_DELTA_ADDED ||
+         record.status == GIT_DELTA_DELETED;
+}
+
+// Delta `index` of `diff` with its patch; none when libgit2 makes no patch
+// or the delta cannot be read (logged). The patch is freed on this thread,
+// which allocated it.
+std::optional<Delta> deltaWithPatch(git_diff* diff, size_t index) {
+  LibGitHandle<git_patch> patch;
+  {
+    const int status = git_patch_from_diff(out(patch), diff, index);
+    if (!LibGitError::succeeded(status)) return std::nullopt;
+  }
+  if (!patch) return std::nullopt;
+  return tryLibGit([&] { return Delta::fromPatch(patch.get(), false); });
+}
+
+// The work the calling thread and the workers share: the next delta to
+// make, and the ones a worker left to the calling thread.
+class SharedWork {
+ public:
+  SharedWork(std::vector<DeltaRecord> records, std::vector<std::optional<Delta>>& loaded)
+      : m_records(std::move(records)), m_loaded(loaded) {}
+
+  size_t count() const { return m_records.size(); }
+  const DeltaRecord& record(size_t index) const { return m_records[index]; }
+  bool isDone() const { return m_next.load(std::memory_order_relaxed) >= count(); }
+  // The next delta nobody took; count() when none is left.
+  size_t take() { return std::min(m_next.fetch_add(1, std::memory_order_relaxed), count()); }
+  void store(size_t index, std::optional<Delta> delta) { m_loaded[index] = std::move(delta); }
+  void leave(size_t index) {
+    std::lock_guard lock(m_mutex);
+    m_left.push_back(index);
+  }
+  std::vector<size_t> left() {
+    std::lock_guard lock(m_mutex);
+    return m_left;
+  }
+
+ private:
+  const std::vector<DeltaRecord> m_records;
+  std::vector<std::optional<Delta>>& m_loaded;
+  std::atomic<size_t> m_next{0};
+  std::mutex m_mutex;
+  std::vector<size_t> m_left;
+};
+
+// One worker: a repository handle and a diff of its own, then deltas until
+// none is left. A worker that cannot open the repository or make the diff
+// takes none.
+void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray& repositoryPath) {
+  if (work.isDone()) return;
+  LibGitHandle<git_repository> repository;
+  {
+    const int status = git_repository_open(out(repository), repositoryPath.constData());
+    if (!LibGitError::succeeded(status) || !repository) return;
+  }
+  const LibGitHandle<git_diff> diff = recipe.makeOn(repository.get());
+  if (!diff) return;
+  std::unordered_map<std::string, size_t> indexes;
+  const size_t count = git_diff_num_deltas(diff.get());
+  for (size_t i = 0; i < count; ++i) {
+    if (const git_diff_delta* delta = git_diff_get_delta(diff.get(), i))
+      indexes.emplace(DeltaRecord(*delta).key(), i);
+  }
+  for (size_t index = work.take(); index < work.count(); index = work.take()) {
+    const DeltaRecord& record = work.record(index);
+    const auto found = workerCanMake(record) ? indexes.find(record.key()) : indexes.end();
+    const git_diff_delta* delta =
+        found == indexes.end() ? nullptr : git_diff_get_delta(diff.get(), found->second);
+    std::optional<Delta> made;
+    if (delta != nullptr && record.matches(*delta)) made = deltaWithPatch(diff.get(), found->second);
+    if (made) {
+      work.store(index, std::move(made));
+    } else {
+      work.leave(index);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, const TreeDiffRecipe& recipe,
+                                                        const QByteArray& repositoryPath) {
+  const size_t count = git_diff_num_deltas(diff);
+  std::vector<std::optional<Delta>> loaded(count);
+  std::vector<DeltaRecord> records;
+  records.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(diff, i);
+    // No delta is none a worker can make; this thread tries it as ever.
+    static const git_diff_delta kUnreadable = [] {
+      git_diff_delta unreadable{};
+      unreadable.status = GIT_DELTA_UNREADABLE;
+      return unreadable;
+    }();
+    records.emplace_back(delta != nullptr ? *delta : kUnreadable);
+  }
+  SharedWork work(std::move(records), loaded);
+  const size_t workers =
+      std::min(size_t(ParallelPool::instance().maxThreadCount()), count / kDeltasPerWorker);
+  std::vector<int> slots(workers);
+  QFuture<void> running = startParallelMap(slots, [&](int&) { runWorker(work, recipe, repositoryPath); });
+  for (size_t index = work.take(); index < count; index = work.take())
+    work.store(index, deltaWithPatch(diff, index));
+  running.waitForFinished();
+  for (size_t index : work.left()) work.store(index, deltaWithPatch(diff, index));
+  return loaded;
+}
+
+}  // namespace vantry

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "GitCore/diff/Delta.h"
+
+#include <QByteArray>
+
+#include <git2.h>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class TreeDiffRecipe;
+
+// The patches of a tree-to-tree diff, made on several threads at once. The
+// calling thread makes them from the diff itself; each worker makes them
+// from the same diff made again on a repository handle of its own, since a
+// diff and a repository handle serve one thread at a time. A worker's delta
+// is used only when it matches the diff's own as it was before any patch
+// was made; every other delta, and every one a worker fails on, is made by
+// the calling thread. So the result is the one making every patch on the
+// calling thread gives.
+class ParallelPatches {
+ public:
+  // Below this many deltas a diff's patches are all made on the calling
+  // thread: opening a worker's repository costs more than it saves.
+  static constexpr size_t kDeltasPerWorker = 48;
+
+  // Delta `i` of `diff` with its patch at index i, lines not counted; none
+  // where libgit2 makes no patch or the delta cannot be read (logged).
+  // `repositoryPath` is the folder the diff's repository was opened at. The
+  // caller holds the repository lock; the workers never take it.
+  static std::vector<std::optional<Delta>> load(git_diff* diff, const TreeDiffRecipe& recipe,
+                                                const QByteArray& repositoryPath);
+};
+
+}  // namespace vantry
