@@ -1,6 +1,7 @@
 #include "Keel2Core/merge/MergeResultBuilder.h"
 
 #include "Keel2Core/compare/GraphemeText.h"
+#include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
@@ -10,8 +11,11 @@
 #include "Keel2Core/merge/ConflictPieces.h"
 #include "Keel2Core/merge/RegionMerge.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -87,6 +91,27 @@ bool linesUp(const AttributedStringTriple& triple) {
   return left && middle && right && left->size() == middle->size() && middle->size() == right->size();
 }
 
+// The pieces of a region as the row shows them: the region merge's triple
+// or its aligned build; none when the region does not merge or its panes do
+// not line up.
+std::optional<AttributedStringTriple> mergedPieces(const BuilderRegionMerge& regionMerge,
+                                                   const TextSlice& left, const TextSlice& middle,
+                                                   const TextSlice& right,
+                                                   const ConflictMarkers& conflictMarkers) {
+  const std::optional<AttributedStringTriple> merged = regionMerge(left, middle, right);
+  if (!merged || !linesUp(*merged)) return std::nullopt;
+  return preferAlignedBuild(*merged, left, middle, right, conflictMarkers);
+}
+
+// A region merged ahead on the pool from its row's own texts, with the
+// reports it made; taken when the row is reached with nothing carried into
+// it, and otherwise merged again from the texts it then has.
+struct AheadMerge {
+  std::optional<AttributedStringTriple> pieces;
+  std::vector<Keel2CoreTelemetry::Deferral::Kept> reports;
+  std::exception_ptr failure;
+};
+
 SharedAttributedString frozen(const std::vector<AttributedString>& pieces) {
   AttributedString joined = joinPieces(pieces);
   numberSegmentRuns(joined);
@@ -101,8 +126,20 @@ class ResultBuilder {
       : m_data(data),
         m_regionMerge(regionMerge),
         m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {}
+  ResultBuilder(const ResultBuilder&) = delete;
+  ResultBuilder& operator=(const ResultBuilder&) = delete;
+  // The merges ahead read the region merge and the data held by reference;
+  // those not started yet (after a failure) do not start.
+  ~ResultBuilder() {
+    for (std::optional<QFuture<AheadMerge>>& ahead : m_ahead) {
+      if (!ahead) continue;
+      ahead->cancel();
+      ahead->waitForFinished();
+    }
+  }
 
   MergeToolAttributedStrings build(std::vector<Row> rows) {
+    mergeAhead(rows);
     for (size_t k = 0; k < rows.size(); ++k) {
       Row& row = rows[k];
       if (row.left.kind() == Kind::outOfPlaceConflict || row.right.kind() == Kind::outOfPlaceConflict)
@@ -110,7 +147,7 @@ class ResultBuilder {
       if (row.left.isConflict()) {
         addConflict(row, k + 1 < rows.size() ? &rows[k + 1] : nullptr);
       } else {
-        addRegion(row);
+        addRegion(row, k);
       }
     }
     addTrailingRows();
@@ -131,7 +168,45 @@ class ResultBuilder {
     m_state.progress[Side::right].advance(right);
   }
 
-  void addRegion(const Row& row) {
+  // The texts a region row merges when nothing is carried into it.
+  static bool mergesOwnTexts(const Row& row) {
+    return !row.left.isConflict() && row.middle.kind() != Kind::middleConflict &&
+           row.right.kind() != Kind::middleConflict;
+  }
+
+  // Regions are merged independently of each other, so those that merge the
+  // texts of their own row start on the pool at once; the rows are still
+  // built one after the other, each boundary move seeing the pieces before.
+  void mergeAhead(const std::vector<Row>& rows) {
+    if (std::count_if(rows.begin(), rows.end(), mergesOwnTexts) < 2) return;
+    m_ahead.resize(rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+      if (!mergesOwnTexts(rows[k])) continue;
+      m_ahead[k] = QtConcurrent::run(
+          [this, left = rows[k].left.text(), middle = rows[k].middle.text(), right = rows[k].right.text()] {
+            AheadMerge ahead;
+            Keel2CoreTelemetry::Deferral deferral;
+            try {
+              ahead.pieces = mergedPieces(m_regionMerge, left, middle, right, m_data.conflictMarkers);
+            } catch (...) {
+              ahead.failure = std::current_exception();
+            }
+            ahead.reports = deferral.taken();
+            return ahead;
+          });
+    }
+  }
+
+  std::optional<AttributedStringTriple> takeAhead(size_t k) {
+    // A future whose result was taken no longer counts as finished.
+    AheadMerge ahead = m_ahead[k]->takeResult();
+    m_ahead[k].reset();
+    if (ahead.failure) std::rethrow_exception(ahead.failure);
+    Keel2CoreTelemetry::Deferral::replay(ahead.reports);
+    return std::move(ahead.pieces);
+  }
+
+  void addRegion(const Row& row, size_t k) {
     // A middle conflict gives no text to merge; the row still shows the
     // sides' texts rather than losing them.
     const bool middleHasText = row.middle.kind() != Kind::middleConflict;
@@ -142,12 +217,15 @@ class ResultBuilder {
     const TextSlice middle = middleHasText ? row.middle.text() : TextSlice();
     const TextSlice right = rightProgress.carriedText.value_or(rightHasText ? row.right.text() : TextSlice());
 
-    std::optional<AttributedStringTriple> merged;
-    if (middleHasText && rightHasText) merged = m_regionMerge(left, middle, right);
-    if (merged && linesUp(*merged)) {
-      const AttributedStringTriple chosen =
-          preferAlignedBuild(*merged, left, middle, right, m_data.conflictMarkers);
-      append(*chosen.left, *chosen.middle, *chosen.right);
+    const bool carried = leftProgress.carriedText || rightProgress.carriedText;
+    std::optional<AttributedStringTriple> chosen;
+    if (!carried && k < m_ahead.size() && m_ahead[k]) {
+      chosen = takeAhead(k);
+    } else if (middleHasText && rightHasText) {
+      chosen = mergedPieces(m_regionMerge, left, middle, right, m_data.conflictMarkers);
+    }
+    if (chosen) {
+      append(*chosen->left, *chosen->middle, *chosen->right);
     } else if (left.isEmpty() && middle.isEmpty() && right.isEmpty()) {
       return;  // nothing to show and nothing read
     } else {
@@ -199,6 +277,8 @@ class ResultBuilder {
   const MergeToolData& m_data;
   const BuilderRegionMerge& m_regionMerge;
   MergeBuildState m_state;
+  // By row; none for a row merged on the spot.
+  std::vector<std::optional<QFuture<AheadMerge>>> m_ahead;
   std::int64_t m_conflictCount = 0;
   bool m_outOfPlace = false;
 };
