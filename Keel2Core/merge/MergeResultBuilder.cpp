@@ -11,6 +11,7 @@
 #include "Keel2Core/merge/ConflictPieces.h"
 #include "Keel2Core/merge/RegionMerge.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -112,8 +113,7 @@ struct AheadMerge {
   std::exception_ptr failure;
 };
 
-SharedAttributedString frozen(const std::vector<AttributedString>& pieces) {
-  AttributedString joined = joinPieces(pieces);
+SharedAttributedString frozen(AttributedString joined) {
   numberSegmentRuns(joined);
   return std::make_shared<const AttributedString>(std::move(joined));
 }
@@ -125,7 +125,17 @@ class ResultBuilder {
       // from: a side without a final line feed has one there.
       : m_data(data),
         m_regionMerge(regionMerge),
-        m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {}
+        m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {
+    // Each pane is about as long as its text, with a placeholder line here
+    // and there: room reserved but not written costs no memory, while a text
+    // grown in steps keeps the spare room of the last one.
+    const MergePaneArray<const QString*> texts{
+        {&data.leftContents, &data.middleContents, &data.rightContents}};
+    for (const MergePane pane : kMergePanes) {
+      const qsizetype length = texts[pane]->size();
+      m_joined[pane].reserve(length + length / 8 + 64);
+    }
+  }
   ResultBuilder(const ResultBuilder&) = delete;
   ResultBuilder& operator=(const ResultBuilder&) = delete;
   // The merges ahead read the region merge and the data held by reference;
@@ -141,6 +151,7 @@ class ResultBuilder {
   MergeToolAttributedStrings build(std::vector<Row> rows) {
     mergeAhead(rows);
     for (size_t k = 0; k < rows.size(); ++k) {
+      startAhead(k);
       Row& row = rows[k];
       if (row.left.kind() == Kind::outOfPlaceConflict || row.right.kind() == Kind::outOfPlaceConflict)
         m_outOfPlace = true;
@@ -152,14 +163,27 @@ class ResultBuilder {
     }
     addTrailingRows();
     // The rows' texts are not needed for joining the pieces.
+    m_rows = nullptr;
     rows = {};
+    flushPieces();
     return result();
   }
 
  private:
+  // A boundary move edits only the last row's pieces; the rows before it go
+  // into the panes' texts at once, so that a large merge does not hold every
+  // piece and the joined panes together.
   void append(AttributedString left, AttributedString middle, AttributedString right) {
+    flushPieces();
     MergePaneArray<AttributedString> row{{std::move(left), std::move(middle), std::move(right)}};
     for (const MergePane pane : kMergePanes) m_state.pieces[pane].push_back(std::move(row[pane]));
+  }
+
+  void flushPieces() {
+    for (const MergePane pane : kMergePanes) {
+      for (const AttributedString& piece : m_state.pieces[pane]) m_joined[pane].append(piece);
+      m_state.pieces[pane].clear();
+    }
   }
 
   // Moves each side's read position on over its text in `left` and `right`.
@@ -175,24 +199,37 @@ class ResultBuilder {
   }
 
   // Regions are merged independently of each other, so those that merge the
-  // texts of their own row start on the pool at once; the rows are still
-  // built one after the other, each boundary move seeing the pieces before.
+  // texts of their own row run ahead on the pool, a window of rows at a
+  // time; the rows are still built one after the other, each boundary move
+  // seeing the pieces before it. Results taken in order free what they hold
+  // as they go, so the window keeps a large merge from holding them all.
   void mergeAhead(const std::vector<Row>& rows) {
     if (std::count_if(rows.begin(), rows.end(), mergesOwnTexts) < 2) return;
+    m_rows = &rows;
     m_ahead.resize(rows.size());
-    for (size_t k = 0; k < rows.size(); ++k) {
-      if (!mergesOwnTexts(rows[k])) continue;
-      m_ahead[k] = QtConcurrent::run(
-          [this, left = rows[k].left.text(), middle = rows[k].middle.text(), right = rows[k].right.text()] {
-            AheadMerge ahead;
+    m_aheadWindow = size_t(std::max(QThreadPool::globalInstance()->maxThreadCount(), 1)) * 8;
+    startAhead(0);
+  }
+
+  // Starts the merges ahead of the rows before `row` + the window.
+  void startAhead(size_t row) {
+    if (!m_rows) return;
+    const std::vector<Row>& rows = *m_rows;
+    const size_t end = std::min(rows.size(), row + m_aheadWindow);
+    for (; m_nextAhead < end; ++m_nextAhead) {
+      const Row& ahead = rows[m_nextAhead];
+      if (!mergesOwnTexts(ahead)) continue;
+      m_ahead[m_nextAhead] = QtConcurrent::run(
+          [this, left = ahead.left.text(), middle = ahead.middle.text(), right = ahead.right.text()] {
+            AheadMerge merged;
             Keel2CoreTelemetry::Deferral deferral;
             try {
-              ahead.pieces = mergedPieces(m_regionMerge, left, middle, right, m_data.conflictMarkers);
+              merged.pieces = mergedPieces(m_regionMerge, left, middle, right, m_data.conflictMarkers);
             } catch (...) {
-              ahead.failure = std::current_exception();
+              merged.failure = std::current_exception();
             }
-            ahead.reports = deferral.taken();
-            return ahead;
+            merged.reports = deferral.taken();
+            return merged;
           });
     }
   }
@@ -261,11 +298,16 @@ class ResultBuilder {
     }
   }
 
-  MergeToolAttributedStrings result() const {
+  // The panes share nothing: the outer ones are numbered on the pool.
+  MergeToolAttributedStrings result() {
     MergeToolAttributedStrings result;
-    result.left = frozen(m_state.pieces[MergePane::left]);
-    result.middle = frozen(m_state.pieces[MergePane::middle]);
-    result.right = frozen(m_state.pieces[MergePane::right]);
+    QFuture<SharedAttributedString> left =
+        QtConcurrent::run([this] { return frozen(std::move(m_joined[MergePane::left])); });
+    QFuture<SharedAttributedString> right =
+        QtConcurrent::run([this] { return frozen(std::move(m_joined[MergePane::right])); });
+    result.middle = frozen(std::move(m_joined[MergePane::middle]));
+    result.left = left.result();
+    result.right = right.result();
     result.conflicts = m_conflictCount;
     result.middleContent = true;
     result.preexistingConflictMarkers = m_data.hasPrexistingConflictMarkers;
@@ -277,8 +319,14 @@ class ResultBuilder {
   const MergeToolData& m_data;
   const BuilderRegionMerge& m_regionMerge;
   MergeBuildState m_state;
-  // By row; none for a row merged on the spot.
+  // The rows before the last one, joined.
+  MergePaneArray<AttributedString> m_joined;
+  // By row; none for a row merged on the spot. The rows are the build's
+  // while it runs.
   std::vector<std::optional<QFuture<AheadMerge>>> m_ahead;
+  const std::vector<Row>* m_rows = nullptr;
+  size_t m_nextAhead = 0;
+  size_t m_aheadWindow = 0;
   std::int64_t m_conflictCount = 0;
   bool m_outOfPlace = false;
 };

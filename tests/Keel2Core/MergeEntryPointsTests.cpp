@@ -291,3 +291,25 @@ TEST_F(MergeEntryPoints, RegionsBuiltOnTheMainThreadReportInTextOrder) {
   }
   EXPECT_EQ(regionLefts, (QStringList{s("a\nx\n"), s("b\ny\n"), s("c\nz\n")}));
 }
+
+// Far more regions than are merged ahead at once: every region's text is
+// still shown once, in order, on each side.
+TEST_F(MergeEntryPoints, ManyRegionsKeepTheirOrder) {
+  Keel2CoreTelemetry::shared().setProxy(nullptr);
+  constexpr int kBlocks = 600;
+  QString left, middle, right;
+  for (int block = 0; block < kBlocks; ++block) {
+    const QString n = QString::number(block);
+    left += s("common ") + n + s("\nleft ") + n + s("\nL") + n + s("\n");
+    middle += s("common ") + n + s("\nright ") + n + s("\n<<<<<<<\nL") + n + s("\n=======\nR") + n +
+              s("\n>>>>>>>\n");
+    right += s("common ") + n + s("\nright ") + n + s("\nR") + n + s("\n");
+  }
+  const std::optional<MergeToolData> data = buildMergeToolData(
+      left, middle, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
+  ASSERT_TRUE(data);
+  const MergeToolAttributedStrings result = buildMergeToolAttributedStrings(*data);
+  EXPECT_EQ(result.conflictCount(), kBlocks);
+  EXPECT_EQ(realText(result.leftAttributedString()), left);
+  EXPECT_EQ(realText(result.rightAttributedString()), right);
+}
