@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -123,10 +124,14 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   // large comparison then holds neither a second copy of a side nor its
   // text through the diff.
   if (leftAsItIs && rightAsItIs) {
+    // The texts are made on the pool while the line diff runs here.
+    QFuture<std::pair<QString, QString>> texts = QtConcurrent::run([&left, &right] {
+      return std::pair{QString::fromLatin1(left), QString::fromLatin1(right)};
+    });
     auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
+    auto [leftText, rightText] = texts.takeResult();
     if (!delta) return std::monostate{};
-    return DiffToolData{QString::fromLatin1(left), QString::fromLatin1(right), std::nullopt,
-                        std::move(*delta)};
+    return DiffToolData{std::move(leftText), std::move(rightText), std::nullopt, std::move(*delta)};
   }
   std::optional<DecodedText> leftSide = readSide(left, attributes);
   if (!leftSide) return UndecodableSide{};
