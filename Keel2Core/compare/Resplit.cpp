@@ -2,17 +2,14 @@
 
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/LineAlignment.h"
-#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Utilities/AttributeSequence.h"
 
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 
 namespace vantry {
 
@@ -42,35 +39,6 @@ std::vector<ResplitBlock> makeResplitBlocks(const std::vector<SegmentAndRange>& 
 
 std::vector<ResplitBlock> modificationBlocks(const AttributedString& text) {
   return makeResplitBlocks(segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{}), text);
-}
-
-// Runs `work` on each side. The sides share nothing, so for large texts the
-// right one is worked on the pool meanwhile; a merge's small regions stay on
-// this thread, where the hand-over would cost more than it saves.
-template <class Work>
-void onBothSides(AttributedString& left, AttributedString& right, Work work) {
-  constexpr qsizetype kParallelSideLength = 64 * 1024;
-  if (left.length() + right.length() < kParallelSideLength) {
-    work(left, Side::left);
-    work(right, Side::right);
-    return;
-  }
-  std::exception_ptr rightFailure;
-  QFuture<void> rightSide = QtConcurrent::run([&] {
-    try {
-      work(right, Side::right);
-    } catch (...) {
-      rightFailure = std::current_exception();
-    }
-  });
-  try {
-    work(left, Side::left);
-  } catch (...) {
-    rightSide.waitForFinished();
-    throw;
-  }
-  rightSide.waitForFinished();
-  if (rightFailure) std::rethrow_exception(rightFailure);
 }
 
 std::int64_t lineBreakCountAt(const AttributedString& text, TextRange range) {
@@ -283,27 +251,19 @@ void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
     left.replaceCharacters(leftMark->second, l);
     right.replaceCharacters(rightMark->second, r);
   }
-  onBothSides(left, right, [](AttributedString& text, Side) { renumberSegments(text); });
+  renumberSegments(left);
+  renumberSegments(right);
 }
 
 void resplit(AttributedString& left, AttributedString& right) {
-  SideArray<std::vector<ResplitBlock>> blocks;
-  onBothSides(left, right,
-              [&blocks](AttributedString& text, Side side) { blocks[side] = modificationBlocks(text); });
-  const std::vector<Replacement> replacements = computeReplacements(blocks[Side::left], blocks[Side::right]);
-  blocks = {};
-  // Each side takes its replacements from the end, so that the ranges
-  // computed beforehand stay valid.
-  onBothSides(left, right, [&replacements](AttributedString& text, Side side) {
-    for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
-      if (side == Side::left) {
-        text.replaceCharacters(replacement->lhsRange, replacement->lhsReplacement);
-      } else {
-        text.replaceCharacters(replacement->rhsRange, replacement->rhsReplacement);
-      }
-    }
-    renumberSegments(text);
-  });
+  const std::vector<Replacement> replacements =
+      computeReplacements(modificationBlocks(left), modificationBlocks(right));
+  for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
+    left.replaceCharacters(replacement->lhsRange, replacement->lhsReplacement);
+    right.replaceCharacters(replacement->rhsRange, replacement->rhsReplacement);
+  }
+  renumberSegments(left);
+  renumberSegments(right);
   rejoinRestitchCandidates(left, right);
 }
 

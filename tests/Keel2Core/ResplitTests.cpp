@@ -163,8 +163,7 @@ std::vector<std::pair<QString, QString>> typedTexts(const std::vector<Attributed
   return result;
 }
 
-// Texts large enough to be worked side by side on the pool come out as
-// their blocks do one at a time.
+// A large text of many blocks comes out as its blocks do one at a time.
 TEST(Resplit, LargeTextsComeOutAsTheirBlocks) {
   constexpr int kBlocks = 800;
   AttributedString bigLeft;
