@@ -3,6 +3,8 @@
 #include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
 
+#include "GitCore/diff/Diff.h"
+#include "GitCore/diff/PatchGenerator.h"
 #include "GitCore/git/Repository.h"
 
 #include <QDir>
@@ -163,6 +165,31 @@ static void TwoWayCompareOnePeak(benchmark::State& state) {
   state.counters["comparisonPeakKiB"] = double(growth);
 }
 BENCHMARK(TwoWayCompareOnePeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The line diff alone, libgit2's buffer diff of the two files as the
+// comparison asks for it: the part of TwoWayCompare that is not ours.
+static void TwoWayCompareLineDiff(benchmark::State& state) {
+  const auto& [leftPath, rightPath] = inputFiles();
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray left = bytes(leftPath);
+  const QByteArray right = bytes(rightPath);
+  std::size_t hunks = 0;
+  for (auto _ : state) {
+    const auto deltas = vantry::Diff::withTextDiffOptions(
+        QStringLiteral("source.txt"), true, false, [&](git_diff_options* options) {
+          return vantry::PatchGenerator::patchForBuffers(left, right, QStringLiteral("source.txt"),
+                                                         QStringLiteral("source.txt"), *options,
+                                                         vantry::Encoding::utf8());
+        });
+    hunks = deltas.empty() ? 0 : deltas.front().patch.hunks.size();
+    benchmark::DoNotOptimize(hunks);
+  }
+  state.counters["hunks"] = double(hunks);
+}
+BENCHMARK(TwoWayCompareLineDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void TwoWayCompareGitWordDiff(benchmark::State& state) {
   runReference(state, {"git", "diff", "--no-index", "--patience", "--word-diff=porcelain", "--no-color"});
