@@ -1,5 +1,6 @@
 #include "GitCore/diff/PatchGenerator.h"
 
+#include "GitCore/diff/BufferPatchCollector.h"
 #include "GitCore/diff/Payload.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitScope.h"
@@ -38,11 +39,12 @@ size_t lengthOf(const std::optional<QByteArray>& data) { return data ? size_t(da
 
 void diffBuffers(const std::optional<QByteArray>& oldData, const std::optional<QByteArray>& newData,
                  const std::optional<QString>& oldPath, const std::optional<QString>& newPath,
-                 const git_diff_options& options, std::shared_ptr<Payload>& payload) {
+                 const git_diff_options& options, BufferPatchCollector& collector) {
   const CPath oldName(oldPath), newName(newPath);
-  LibGitError::check(git_diff_buffers(bytesOf(oldData), lengthOf(oldData), oldName.get(), bytesOf(newData),
-                                      lengthOf(newData), newName.get(), &options, Payload::fileCallback,
-                                      nullptr, Payload::hunkCallback, Payload::lineCallback, &payload));
+  LibGitError::check(git_diff_buffers(
+      bytesOf(oldData), lengthOf(oldData), oldName.get(), bytesOf(newData), lengthOf(newData), newName.get(),
+      &options, BufferPatchCollector::fileCallback, nullptr, BufferPatchCollector::hunkCallback,
+      BufferPatchCollector::lineCallback, &collector));
 }
 
 void diffBlobToBuffer(const git_blob* oldBlob, const std::optional<QByteArray>& newData,
@@ -72,9 +74,9 @@ std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArra
                                                    const git_diff_options& options,
                                                    const Encoding& encoding) {
   const LibGitScope library;
-  auto payload = makePayload(encoding);
-  diffBuffers(oldData, newData, oldPath, newPath, options, payload);
-  return payload->finishedDeltas();
+  BufferPatchCollector collector(encoding);
+  diffBuffers(oldData, newData, oldPath, newPath, options, collector);
+  return collector.takeDeltas();
 }
 
 std::vector<Delta> PatchGenerator::patchForBlobAndBuffer(const std::optional<Blob>& oldBlob,
