@@ -55,11 +55,7 @@ std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByt
                                                                       const QByteArray& middle,
                                                                       const QByteArray& right,
                                                                       const QString& path) {
-  // Each line diff holds a table of every line of both its texts, several
-  // times their size; past this size the second diff waits for the first,
-  // so that a large merge holds one table at a time.
-  constexpr qsizetype kParallelDiffBytes = 16 * 1024 * 1024;
-  if (left.size() + middle.size() + right.size() > kParallelDiffBytes) {
+  if (left.size() + middle.size() + right.size() > kLargeMergeInputBytes) {
     std::optional<Delta> leftDelta = mergeLineDelta(left, middle, path);
     return {std::move(leftDelta), mergeLineDelta(right, middle, path)};
   }

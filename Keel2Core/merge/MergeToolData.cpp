@@ -108,6 +108,12 @@ std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& 
   // line to the merged text.
   QString endedMiddle = middle;
   if (!endedMiddle.endsWith(QLatin1Char('\n'))) endedMiddle.append(QLatin1Char('\n'));
+  if (leftData.size() + middleData.size() + rightData.size() > kLargeMergeInputBytes) {
+    auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path);
+    if (!middleFromLeft) return std::nullopt;
+    return assembleMergeToolData(left, endedMiddle, right, std::move(middleFromLeft),
+                                 std::move(middleFromRight), conflictMarkers, outputEncoding);
+  }
   // The texts and their marker scan do not depend on the line diffs, so this
   // thread makes them while the diffs run on the pool.
   using Deltas = std::pair<std::optional<Delta>, std::optional<Delta>>;
