@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -110,14 +109,6 @@ QByteArray readFile(const QString& path, const Repository& repository) {
   return bytes;
 }
 
-// Writes seven-bit `bytes` into `text`, a text of as many characters.
-void widenAscii(const QByteArray& bytes, QString& text) {
-  const char* from = bytes.constData();
-  char16_t* to = reinterpret_cast<char16_t*>(text.data());
-  for (qsizetype index = 0; index < bytes.size(); ++index)
-    to[index] = char16_t(static_cast<unsigned char>(from[index]));
-}
-
 // Plain ASCII that no encoding is named for and that holds no CR reads as
 // its own bytes as text, and those bytes are already that text's UTF-8.
 bool readsAsItIs(const QByteArray& bytes, const SideAttributes& attributes) {
@@ -135,20 +126,10 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   // large comparison then holds neither a second copy of a side nor its
   // text through the diff.
   if (leftAsItIs && rightAsItIs) {
-    // The texts are written on the pool while the line diff runs here. They
-    // are allocated here: memory a pool thread allocates stays with that
-    // thread's heap once freed, and a large comparison would leave its texts
-    // behind on one pool thread after another.
-    QString leftText(left.size(), Qt::Uninitialized);
-    QString rightText(right.size(), Qt::Uninitialized);
-    QFuture<void> widened = QtConcurrent::run([&] {
-      widenAscii(left, leftText);
-      widenAscii(right, rightText);
-    });
     auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
-    widened.waitForFinished();
     if (!delta) return std::monostate{};
-    return DiffToolData{std::move(leftText), std::move(rightText), std::nullopt, std::move(*delta)};
+    return DiffToolData{QString::fromLatin1(left), QString::fromLatin1(right), std::nullopt,
+                        std::move(*delta)};
   }
   std::optional<DecodedText> leftSide = readSide(left, attributes);
   if (!leftSide) return UndecodableSide{};
