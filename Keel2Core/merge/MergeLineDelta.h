@@ -16,13 +16,6 @@ namespace vantry {
 // the diff fails.
 std::optional<Delta> mergeLineDelta(const QByteArray& side, const QByteArray& middle, const QString& path);
 
-// Past this many bytes of the three texts together a merge's line diffs run
-// one after the other on the calling thread: each holds a table of every
-// line of its two texts, several times their size, and memory that a pool
-// thread frees stays with that thread's heap, where the panes built next
-// cannot use it.
-constexpr qsizetype kLargeMergeInputBytes = 16 * 1024 * 1024;
-
 // The two deltas of a merge, from left to middle and from right to middle,
 // computed at the same time for all but large inputs.
 std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByteArray& left,

@@ -17,8 +17,6 @@
 
 #include <git2.h>
 
-#include <exception>
-
 namespace vantry {
 
 namespace {
@@ -108,38 +106,10 @@ std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& 
   // line to the merged text.
   QString endedMiddle = middle;
   if (!endedMiddle.endsWith(QLatin1Char('\n'))) endedMiddle.append(QLatin1Char('\n'));
-  if (leftData.size() + middleData.size() + rightData.size() > kLargeMergeInputBytes) {
-    auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path);
-    if (!middleFromLeft) return std::nullopt;
-    return assembleMergeToolData(left, endedMiddle, right, std::move(middleFromLeft),
-                                 std::move(middleFromRight), conflictMarkers, outputEncoding);
-  }
-  // The texts and their marker scan do not depend on the line diffs, so this
-  // thread makes them while the diffs run on the pool.
-  using Deltas = std::pair<std::optional<Delta>, std::optional<Delta>>;
-  std::exception_ptr diffFailure;
-  QFuture<Deltas> deltas = QtConcurrent::run([&]() -> Deltas {
-    try {
-      return mergeLineDeltas(leftData, middleData, rightData, path);
-    } catch (...) {
-      diffFailure = std::current_exception();
-      return {};
-    }
-  });
-  std::optional<MergeToolData> data;
-  try {
-    data = assembleMergeToolData(left, endedMiddle, right, std::nullopt, std::nullopt, conflictMarkers,
-                                 outputEncoding);
-  } catch (...) {
-    deltas.waitForFinished();
-    throw;
-  }
-  auto [middleFromLeft, middleFromRight] = deltas.takeResult();
-  if (diffFailure) std::rethrow_exception(diffFailure);
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path);
   if (!middleFromLeft) return std::nullopt;
-  data->middleFromLeft = std::move(middleFromLeft);
-  data->middleFromRight = std::move(middleFromRight);
-  return data;
+  return assembleMergeToolData(left, endedMiddle, right, std::move(middleFromLeft),
+                               std::move(middleFromRight), conflictMarkers, outputEncoding);
 }
 
 struct TextBytes {
