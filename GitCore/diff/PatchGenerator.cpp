@@ -1,6 +1,5 @@
 #include "GitCore/diff/PatchGenerator.h"
 
-#include "GitCore/diff/BufferPatchCollector.h"
 #include "GitCore/diff/Payload.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitScope.h"
@@ -39,12 +38,11 @@ size_t lengthOf(const std::optional<QByteArray>& data) { return data ? size_t(da
 
 void diffBuffers(const std::optional<QByteArray>& oldData, const std::optional<QByteArray>& newData,
                  const std::optional<QString>& oldPath, const std::optional<QString>& newPath,
-                 const git_diff_options& options, BufferPatchCollector& collector) {
+                 const git_diff_options& options, std::shared_ptr<Payload>& payload) {
   const CPath oldName(oldPath), newName(newPath);
-  LibGitError::check(git_diff_buffers(
-      bytesOf(oldData), lengthOf(oldData), oldName.get(), bytesOf(newData), lengthOf(newData), newName.get(),
-      &options, BufferPatchCollector::fileCallback, nullptr, BufferPatchCollector::hunkCallback,
-      BufferPatchCollector::lineCallback, &collector));
+  LibGitError::check(git_diff_buffers(bytesOf(oldData), lengthOf(oldData), oldName.get(), bytesOf(newData),
+                                      lengthOf(newData), newName.get(), &options, Payload::fileCallback,
+                                      nullptr, Payload::hunkCallback, Payload::lineCallback, &payload));
 }
 
 void diffBlobToBuffer(const git_blob* oldBlob, const std::optional<QByteArray>& newData,
@@ -74,9 +72,9 @@ std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArra
                                                    const git_diff_options& options,
                                                    const Encoding& encoding) {
   const LibGitScope library;
-  BufferPatchCollector collector(encoding);
-  diffBuffers(oldData, newData, oldPath, newPath, options, collector);
-  return collector.takeDeltas();
+  auto payload = makePayload(encoding);
+  diffBuffers(oldData, newData, oldPath, newPath, options, payload);
+  return payload->finishedDeltas();
 }
 
 std::vector<Delta> PatchGenerator::patchForBlobAndBuffer(const std::optional<Blob>& oldBlob,

@@ -22,6 +22,7 @@ const QString& placeholderText() {
 
 std::pair<std::vector<TextRange>, qsizetype> lineRanges(const QString& text) {
   std::vector<TextRange> ranges;
+  ranges.reserve(size_t(text.count(u'\n')) + 2);
   qsizetype start = 0;
   for (qsizetype found = text.indexOf(u'\n'); found >= 0; found = text.indexOf(u'\n', start)) {
     ranges.push_back({start, found + 1 - start});

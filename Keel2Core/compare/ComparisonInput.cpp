@@ -99,13 +99,10 @@ QByteArray readFile(const QString& path, const Repository& repository) {
       QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
   QFile file(absolute);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  // Read at the size the file has rather than in doubling steps, whose spare
-  // room would be held through the line diff; whatever the size left out (a
-  // file that grew, or one that tells no size) follows.
-  QByteArray bytes(qsizetype(std::max<qint64>(file.size(), 0)), Qt::Uninitialized);
-  const qint64 read = bytes.isEmpty() ? 0 : file.read(bytes.data(), bytes.size());
-  bytes.truncate(qsizetype(std::max<qint64>(read, 0)));
-  bytes += file.readAll();
+  // Reading grows the buffer in doubling steps; the bytes are held through
+  // the line diff, so the spare room goes back.
+  QByteArray bytes = file.readAll();
+  bytes.squeeze();
   return bytes;
 }
 

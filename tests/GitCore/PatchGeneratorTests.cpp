@@ -263,9 +263,9 @@ TEST(PatchGenerator, AbsentBufferIsAnEmptyContent) {
                   .empty());
 }
 
-// The buffer path builds its deltas in place; they are the deltas the
-// blob-to-buffer path collects through the payload for the same contents.
-TEST(PatchGenerator, BufferDeltasMatchThePayloadsOnes) {
+// Two buffers give the deltas a blob of the first content and the second
+// buffer give.
+TEST(PatchGenerator, BufferDeltasMatchBlobToBufferOnes) {
   test::GitRepo repo;
   struct Case {
     const char* name;
@@ -288,7 +288,7 @@ TEST(PatchGenerator, BufferDeltasMatchThePayloadsOnes) {
     repo.commitAll(S("old"));
     auto repository = Repository::make(repo.url(), false);
     const auto blob = repository->blob(*OID::parseHex(repo.git({S("rev-parse"), S("HEAD:old.txt")})));
-    const auto [viaBuffers, viaPayload] =
+    const auto [viaBuffers, viaBlob] =
         Diff::withTextDiffOptions(S("old.txt"), true, false, [&](const git_diff_options* options) {
           return std::pair{PatchGenerator::patchForBuffers(c.oldText, c.newText, S("old.txt"), S("old.txt"),
                                                            *options, Encoding::utf8()),
@@ -296,9 +296,9 @@ TEST(PatchGenerator, BufferDeltasMatchThePayloadsOnes) {
                                                                  *options, Encoding::utf8())};
         });
     ASSERT_EQ(viaBuffers.size(), 1u);
-    ASSERT_EQ(viaPayload.size(), 1u);
-    EXPECT_EQ(viaBuffers[0], viaPayload[0]);
-    EXPECT_EQ(viaBuffers[0].patch.hashString, viaPayload[0].patch.hashString);
-    EXPECT_EQ(viaBuffers[0].isTruncated(), viaPayload[0].isTruncated());
+    ASSERT_EQ(viaBlob.size(), 1u);
+    EXPECT_EQ(viaBuffers[0], viaBlob[0]);
+    EXPECT_EQ(viaBuffers[0].patch.hashString, viaBlob[0].patch.hashString);
+    EXPECT_EQ(viaBuffers[0].isTruncated(), viaBlob[0].isTruncated());
   }
 }
