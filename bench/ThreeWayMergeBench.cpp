@@ -6,12 +6,16 @@
 #include "Keel2Core/merge/MergeToolData.h"
 #include "Keel2Core/merge/RegionMerge.h"
 
+#include <QProcess>
+
 #include <benchmark/benchmark.h>
 
 // The three aligned merge panes of a 50,000-line file with 200 conflicts
 // (the merge input and the merge result builder), next to "git merge-file
 // -p" on the same three versions in the same run. The panes report their
-// peak resident memory growth in KiB ("peakKiB").
+// peak resident memory growth in KiB ("peakKiB"). The million-line merge
+// reports the same growth, this process's peak ("processPeakKiB", run it on
+// its own for a meaningful figure), and git's peak ("gitPeakKiB").
 
 namespace {
 
@@ -76,5 +80,72 @@ void ThreeWayMergeGitMergeFile(benchmark::State& state) {
 }
 // Wall time: the work happens in the child process.
 BENCHMARK(ThreeWayMergeGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kMillionLines = 1000000;
+constexpr int kMillionConflicts = 4000;
+
+struct MillionInputs {
+  vantry::bench::MergeVersions versions =
+      vantry::bench::conflictingVersions(kMillionLines, kMillionConflicts, 152);
+  QString left = QString::fromUtf8(versions.ours);
+  QString middle = QString::fromUtf8(
+      vantry::FileMerge::mergedData(versions.base, versions.ours, versions.theirs).value_or(QByteArray()));
+  QString right = QString::fromUtf8(versions.theirs);
+};
+
+const MillionInputs& millionInputs() {
+  static const MillionInputs three;
+  return three;
+}
+
+// git's peak resident set in KiB for "git merge-file -p" of the three
+// files, through /usr/bin/time; -1 when it did not run.
+long gitMergeFilePeakKiB(const QString& ours, const QString& base, const QString& theirs) {
+  QProcess timed;
+  timed.setStandardOutputFile(QProcess::nullDevice());
+  timed.start(QStringLiteral("/usr/bin/time"),
+              {QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("git"),
+               QStringLiteral("merge-file"), QStringLiteral("-p"), ours, base, theirs});
+  if (!timed.waitForFinished(-1) || timed.exitStatus() != QProcess::NormalExit) return -1;
+  const QList<QByteArray> lines = timed.readAllStandardError().trimmed().split('\n');
+  bool ok = false;
+  const long peak = lines.isEmpty() ? -1 : lines.back().toLong(&ok);
+  return ok ? peak : -1;
+}
+
+void ThreeWayMergeMillionLines(benchmark::State& state) {
+  const MillionInputs& in = millionInputs();
+  if (in.middle.count(QStringLiteral("\n<<<<<<< ")) != kMillionConflicts) {
+    state.SkipWithError("the versions do not merge with the expected conflicts");
+    return;
+  }
+  vantry::bench::resetPeakMemory();
+  const long before = vantry::bench::peakMemoryKiB();
+  for (auto _ : state) {
+    const std::optional<vantry::MergeToolData> data =
+        vantry::buildMergeToolData(in.left, in.middle, in.right, vantry::ConflictMarkers::defaultMarkers(),
+                                   std::nullopt, vantry::Encoding::utf8());
+    if (!data) {
+      state.SkipWithError("no merge input");
+      return;
+    }
+    const vantry::MergeToolAttributedStrings panes = vantry::buildMergeToolAttributedStrings(*data);
+    benchmark::DoNotOptimize(panes.middle->length());
+  }
+  state.counters["peakKiB"] = double(vantry::bench::peakMemoryKiB() - before);
+  state.counters["processPeakKiB"] = double(vantry::bench::peakMemoryKiB());
+  const auto file = [&](const char* version, const QByteArray& contents) {
+    return vantry::bench::fileWithContents(QStringLiteral("three-way-%1-1m.txt").arg(QLatin1String(version)),
+                                           contents);
+  };
+  state.counters["gitPeakKiB"] = double(gitMergeFilePeakKiB(
+      file("ours", in.versions.ours), file("base", in.versions.base), file("theirs", in.versions.theirs)));
+}
+BENCHMARK(ThreeWayMergeMillionLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void ThreeWayMergeMillionLinesGitMergeFile(benchmark::State& state) {
+  vantry::bench::runGitMergeFile(state, millionInputs().versions, QStringLiteral("1m"));
+}
+BENCHMARK(ThreeWayMergeMillionLinesGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

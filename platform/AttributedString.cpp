@@ -227,6 +227,10 @@ void AttributedString::append(const AttributedString& text) {
   replaceCharacters(TextRange{m_length, 0}, text);
 }
 
+void AttributedString::reserve(qsizetype length) {
+  if (m_textGapSize == 0) m_text.reserve(length);
+}
+
 void AttributedString::insert(const AttributedString& text, qsizetype index) {
   replaceCharacters(TextRange{index, 0}, text);
 }

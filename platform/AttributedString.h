@@ -81,6 +81,10 @@ class AttributedString {
   // Replaces the characters of `range` with `text` and its attributes.
   void replaceCharacters(TextRange range, const AttributedString& text);
   void append(const AttributedString& text);
+  // Makes room for a text of `length` characters, so that appending up to
+  // that length grows the text without reallocating it (and without the
+  // spare room growth leaves). Nothing when the text has a gap inside.
+  void reserve(qsizetype length);
   void insert(const AttributedString& text, qsizetype index);
   void deleteCharacters(TextRange range);
 

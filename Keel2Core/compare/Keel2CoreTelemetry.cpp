@@ -4,6 +4,32 @@
 
 namespace vantry {
 
+namespace {
+
+thread_local Keel2CoreTelemetry::Deferral* tOpenDeferral = nullptr;
+
+StoredAttributedStrings snapshot(const Keel2AttributedStringsProvider& provider) {
+  StoredAttributedStrings stored;
+  stored.left = provider.leftAttributedString();
+  stored.middle = provider.middleAttributedString();
+  stored.right = provider.rightAttributedString();
+  stored.conflicts = provider.conflictCount();
+  stored.middleContent = provider.hasMiddleContent();
+  stored.preexistingConflictMarkers = provider.hasPreexistingConflictMarkers();
+  stored.encoding = provider.outputEncoding();
+  return stored;
+}
+
+}  // namespace
+
+Keel2CoreTelemetry::Deferral::Deferral() { tOpenDeferral = this; }
+
+Keel2CoreTelemetry::Deferral::~Deferral() { tOpenDeferral = nullptr; }
+
+void Keel2CoreTelemetry::Deferral::replay(const std::vector<Kept>& kept) {
+  for (const Kept& report : kept) shared().report(report.provider, report.startTime);
+}
+
 Keel2CoreTelemetry& Keel2CoreTelemetry::shared() {
   static Keel2CoreTelemetry telemetry;
   return telemetry;
@@ -24,6 +50,10 @@ void Keel2CoreTelemetry::report(const Keel2AttributedStringsProvider& provider,
   // The copy keeps the proxy alive even when another thread replaces it.
   const auto receiver = proxy();
   if (!receiver) return;
+  if (tOpenDeferral) {
+    tOpenDeferral->m_kept.push_back({snapshot(provider), startTime});
+    return;
+  }
   doOnMainNow([&] { receiver->attributedStringsProviderDidLoad(provider, startTime); });
 }
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vantry {
 
@@ -27,9 +29,36 @@ class Keel2CoreTelemetry {
   std::shared_ptr<Keel2CoreTelemetryProxy> proxy() const;
 
   // Hands `provider` to the proxy on the main thread and waits for it;
-  // nothing when no proxy is set.
+  // nothing when no proxy is set. On a thread with a Deferral open the
+  // report is kept in it instead.
   void report(const Keel2AttributedStringsProvider& provider,
               std::chrono::system_clock::time_point startTime);
+
+  // Keeps the reports made on the opening thread while it is open, in
+  // order, so that work done ahead on a pool thread reports only once its
+  // result is taken, from the thread that takes it (which may be the main
+  // thread, where waiting for the main thread would never end). Open one
+  // per task; they do not nest.
+  class Deferral {
+   public:
+    Deferral();
+    ~Deferral();
+    Deferral(const Deferral&) = delete;
+    Deferral& operator=(const Deferral&) = delete;
+
+    struct Kept {
+      StoredAttributedStrings provider;
+      std::chrono::system_clock::time_point startTime;
+    };
+    // The reports kept so far; the deferral keeps no more of them.
+    std::vector<Kept> taken() { return std::exchange(m_kept, {}); }
+    // Reports each kept one, in order, on the calling thread.
+    static void replay(const std::vector<Kept>& kept);
+
+   private:
+    friend class Keel2CoreTelemetry;
+    std::vector<Kept> m_kept;
+  };
 
  private:
   Keel2CoreTelemetry() = default;

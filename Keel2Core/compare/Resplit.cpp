@@ -225,13 +225,18 @@ std::optional<std::pair<std::int64_t, TextRange>> restitchPartner(const Attribut
   return std::nullopt;
 }
 
-void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
+namespace {
+
+// The re-joins and realignments of rejoinRestitchCandidates without its
+// renumbering; answers whether a text may have changed.
+bool rejoinWithoutRenumbering(AttributedString& left, AttributedString& right) {
   std::vector<std::pair<std::shared_ptr<const Keel2Segment>, TextRange>> candidates;
   for (const auto& [value, range] : valuesAndRanges(left, keel2RestitchCandidateKey())) {
     TextRange run;
     auto segment = keel2SegmentAt(left, range.location, &run, {0, left.length()});
     candidates.emplace_back(std::move(segment), run);
   }
+  bool changed = !candidates.empty();
   for (auto entry = candidates.rbegin(); entry != candidates.rend(); ++entry) {
     rejoinCandidate(left, right, entry->first, entry->second);
   }
@@ -250,7 +255,15 @@ void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
     if (l.isEmpty() && r.isEmpty()) continue;
     left.replaceCharacters(leftMark->second, l);
     right.replaceCharacters(rightMark->second, r);
+    changed = true;
   }
+  return changed;
+}
+
+}  // namespace
+
+void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
+  rejoinWithoutRenumbering(left, right);
   renumberSegments(left);
   renumberSegments(right);
 }
@@ -264,7 +277,11 @@ void resplit(AttributedString& left, AttributedString& right) {
   }
   renumberSegments(left);
   renumberSegments(right);
-  rejoinRestitchCandidates(left, right);
+  // Renumbering numbered texts again would make the same segments.
+  if (rejoinWithoutRenumbering(left, right)) {
+    renumberSegments(left);
+    renumberSegments(right);
+  }
 }
 
 }  // namespace vantry

@@ -55,6 +55,16 @@ std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByt
                                                                       const QByteArray& middle,
                                                                       const QByteArray& right,
                                                                       const QString& path) {
+  // Past this many bytes of the three texts together the diffs run one
+  // after the other on the calling thread: each holds a table of every line
+  // of its two texts, several times their size, and memory that a pool
+  // thread frees stays with that thread's heap, where the panes built next
+  // cannot use it.
+  constexpr qsizetype kLargeMergeInputBytes = 16 * 1024 * 1024;
+  if (left.size() + middle.size() + right.size() > kLargeMergeInputBytes) {
+    std::optional<Delta> leftDelta = mergeLineDelta(left, middle, path);
+    return {std::move(leftDelta), mergeLineDelta(right, middle, path)};
+  }
   QFuture<std::optional<Delta>> rightDelta =
       QtConcurrent::run([right, middle, path] { return mergeLineDelta(right, middle, path); });
   std::optional<Delta> leftDelta = mergeLineDelta(left, middle, path);

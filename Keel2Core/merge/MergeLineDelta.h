@@ -16,8 +16,8 @@ namespace vantry {
 // the diff fails.
 std::optional<Delta> mergeLineDelta(const QByteArray& side, const QByteArray& middle, const QString& path);
 
-// The two deltas of a merge, computed at the same time: from left to middle
-// and from right to middle.
+// The two deltas of a merge, from left to middle and from right to middle,
+// computed at the same time for all but large inputs.
 std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByteArray& left,
                                                                       const QByteArray& middle,
                                                                       const QByteArray& right,

@@ -1,6 +1,7 @@
 #include "Keel2Core/merge/MergeResultBuilder.h"
 
 #include "Keel2Core/compare/GraphemeText.h"
+#include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
@@ -10,8 +11,12 @@
 #include "Keel2Core/merge/ConflictPieces.h"
 #include "Keel2Core/merge/RegionMerge.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -87,8 +92,28 @@ bool linesUp(const AttributedStringTriple& triple) {
   return left && middle && right && left->size() == middle->size() && middle->size() == right->size();
 }
 
-SharedAttributedString frozen(const std::vector<AttributedString>& pieces) {
-  AttributedString joined = joinPieces(pieces);
+// The pieces of a region as the row shows them: the region merge's triple
+// or its aligned build; none when the region does not merge or its panes do
+// not line up.
+std::optional<AttributedStringTriple> mergedPieces(const BuilderRegionMerge& regionMerge,
+                                                   const TextSlice& left, const TextSlice& middle,
+                                                   const TextSlice& right,
+                                                   const ConflictMarkers& conflictMarkers) {
+  const std::optional<AttributedStringTriple> merged = regionMerge(left, middle, right);
+  if (!merged || !linesUp(*merged)) return std::nullopt;
+  return preferAlignedBuild(*merged, left, middle, right, conflictMarkers);
+}
+
+// A region merged ahead on the pool from its row's own texts, with the
+// reports it made; taken when the row is reached with nothing carried into
+// it, and otherwise merged again from the texts it then has.
+struct AheadMerge {
+  std::optional<AttributedStringTriple> pieces;
+  std::vector<Keel2CoreTelemetry::Deferral::Kept> reports;
+  std::exception_ptr failure;
+};
+
+SharedAttributedString frozen(AttributedString joined) {
   numberSegmentRuns(joined);
   return std::make_shared<const AttributedString>(std::move(joined));
 }
@@ -100,29 +125,65 @@ class ResultBuilder {
       // from: a side without a final line feed has one there.
       : m_data(data),
         m_regionMerge(regionMerge),
-        m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {}
+        m_state(sideTextAsCut(data.leftContents), sideTextAsCut(data.rightContents)) {
+    // Each pane is about as long as its text, with a placeholder line here
+    // and there: room reserved but not written costs no memory, while a text
+    // grown in steps keeps the spare room of the last one.
+    const MergePaneArray<const QString*> texts{
+        {&data.leftContents, &data.middleContents, &data.rightContents}};
+    for (const MergePane pane : kMergePanes) {
+      const qsizetype length = texts[pane]->size();
+      m_joined[pane].reserve(length + length / 8 + 64);
+    }
+  }
+  ResultBuilder(const ResultBuilder&) = delete;
+  ResultBuilder& operator=(const ResultBuilder&) = delete;
+  // The merges ahead read the region merge and the data held by reference;
+  // those not started yet (after a failure) do not start.
+  ~ResultBuilder() {
+    for (std::optional<QFuture<AheadMerge>>& ahead : m_ahead) {
+      if (!ahead) continue;
+      ahead->cancel();
+      ahead->waitForFinished();
+    }
+  }
 
   MergeToolAttributedStrings build(std::vector<Row> rows) {
+    mergeAhead(rows);
     for (size_t k = 0; k < rows.size(); ++k) {
+      startAhead(k);
       Row& row = rows[k];
       if (row.left.kind() == Kind::outOfPlaceConflict || row.right.kind() == Kind::outOfPlaceConflict)
         m_outOfPlace = true;
       if (row.left.isConflict()) {
         addConflict(row, k + 1 < rows.size() ? &rows[k + 1] : nullptr);
       } else {
-        addRegion(row);
+        addRegion(row, k);
       }
     }
     addTrailingRows();
     // The rows' texts are not needed for joining the pieces.
+    m_rows = nullptr;
     rows = {};
+    flushPieces();
     return result();
   }
 
  private:
+  // A boundary move edits only the last row's pieces; the rows before it go
+  // into the panes' texts at once, so that a large merge does not hold every
+  // piece and the joined panes together.
   void append(AttributedString left, AttributedString middle, AttributedString right) {
+    flushPieces();
     MergePaneArray<AttributedString> row{{std::move(left), std::move(middle), std::move(right)}};
     for (const MergePane pane : kMergePanes) m_state.pieces[pane].push_back(std::move(row[pane]));
+  }
+
+  void flushPieces() {
+    for (const MergePane pane : kMergePanes) {
+      for (const AttributedString& piece : m_state.pieces[pane]) m_joined[pane].append(piece);
+      m_state.pieces[pane].clear();
+    }
   }
 
   // Moves each side's read position on over its text in `left` and `right`.
@@ -131,7 +192,58 @@ class ResultBuilder {
     m_state.progress[Side::right].advance(right);
   }
 
-  void addRegion(const Row& row) {
+  // The texts a region row merges when nothing is carried into it.
+  static bool mergesOwnTexts(const Row& row) {
+    return !row.left.isConflict() && row.middle.kind() != Kind::middleConflict &&
+           row.right.kind() != Kind::middleConflict;
+  }
+
+  // Regions are merged independently of each other, so those that merge the
+  // texts of their own row run ahead on the pool, a window of rows at a
+  // time; the rows are still built one after the other, each boundary move
+  // seeing the pieces before it. Results taken in order free what they hold
+  // as they go, so the window keeps a large merge from holding them all.
+  void mergeAhead(const std::vector<Row>& rows) {
+    if (std::count_if(rows.begin(), rows.end(), mergesOwnTexts) < 2) return;
+    m_rows = &rows;
+    m_ahead.resize(rows.size());
+    m_aheadWindow = size_t(std::max(QThreadPool::globalInstance()->maxThreadCount(), 1)) * 8;
+    startAhead(0);
+  }
+
+  // Starts the merges ahead of the rows before `row` + the window.
+  void startAhead(size_t row) {
+    if (!m_rows) return;
+    const std::vector<Row>& rows = *m_rows;
+    const size_t end = std::min(rows.size(), row + m_aheadWindow);
+    for (; m_nextAhead < end; ++m_nextAhead) {
+      const Row& ahead = rows[m_nextAhead];
+      if (!mergesOwnTexts(ahead)) continue;
+      m_ahead[m_nextAhead] = QtConcurrent::run(
+          [this, left = ahead.left.text(), middle = ahead.middle.text(), right = ahead.right.text()] {
+            AheadMerge merged;
+            Keel2CoreTelemetry::Deferral deferral;
+            try {
+              merged.pieces = mergedPieces(m_regionMerge, left, middle, right, m_data.conflictMarkers);
+            } catch (...) {
+              merged.failure = std::current_exception();
+            }
+            merged.reports = deferral.taken();
+            return merged;
+          });
+    }
+  }
+
+  std::optional<AttributedStringTriple> takeAhead(size_t k) {
+    // A future whose result was taken no longer counts as finished.
+    AheadMerge ahead = m_ahead[k]->takeResult();
+    m_ahead[k].reset();
+    if (ahead.failure) std::rethrow_exception(ahead.failure);
+    Keel2CoreTelemetry::Deferral::replay(ahead.reports);
+    return std::move(ahead.pieces);
+  }
+
+  void addRegion(const Row& row, size_t k) {
     // A middle conflict gives no text to merge; the row still shows the
     // sides' texts rather than losing them.
     const bool middleHasText = row.middle.kind() != Kind::middleConflict;
@@ -142,12 +254,15 @@ class ResultBuilder {
     const TextSlice middle = middleHasText ? row.middle.text() : TextSlice();
     const TextSlice right = rightProgress.carriedText.value_or(rightHasText ? row.right.text() : TextSlice());
 
-    std::optional<AttributedStringTriple> merged;
-    if (middleHasText && rightHasText) merged = m_regionMerge(left, middle, right);
-    if (merged && linesUp(*merged)) {
-      const AttributedStringTriple chosen =
-          preferAlignedBuild(*merged, left, middle, right, m_data.conflictMarkers);
-      append(*chosen.left, *chosen.middle, *chosen.right);
+    const bool carried = leftProgress.carriedText || rightProgress.carriedText;
+    std::optional<AttributedStringTriple> chosen;
+    if (!carried && k < m_ahead.size() && m_ahead[k]) {
+      chosen = takeAhead(k);
+    } else if (middleHasText && rightHasText) {
+      chosen = mergedPieces(m_regionMerge, left, middle, right, m_data.conflictMarkers);
+    }
+    if (chosen) {
+      append(*chosen->left, *chosen->middle, *chosen->right);
     } else if (left.isEmpty() && middle.isEmpty() && right.isEmpty()) {
       return;  // nothing to show and nothing read
     } else {
@@ -183,11 +298,16 @@ class ResultBuilder {
     }
   }
 
-  MergeToolAttributedStrings result() const {
+  // The panes share nothing: the outer ones are numbered on the pool.
+  MergeToolAttributedStrings result() {
     MergeToolAttributedStrings result;
-    result.left = frozen(m_state.pieces[MergePane::left]);
-    result.middle = frozen(m_state.pieces[MergePane::middle]);
-    result.right = frozen(m_state.pieces[MergePane::right]);
+    QFuture<SharedAttributedString> left =
+        QtConcurrent::run([this] { return frozen(std::move(m_joined[MergePane::left])); });
+    QFuture<SharedAttributedString> right =
+        QtConcurrent::run([this] { return frozen(std::move(m_joined[MergePane::right])); });
+    result.middle = frozen(std::move(m_joined[MergePane::middle]));
+    result.left = left.result();
+    result.right = right.result();
     result.conflicts = m_conflictCount;
     result.middleContent = true;
     result.preexistingConflictMarkers = m_data.hasPrexistingConflictMarkers;
@@ -199,6 +319,14 @@ class ResultBuilder {
   const MergeToolData& m_data;
   const BuilderRegionMerge& m_regionMerge;
   MergeBuildState m_state;
+  // The rows before the last one, joined.
+  MergePaneArray<AttributedString> m_joined;
+  // By row; none for a row merged on the spot. The rows are the build's
+  // while it runs.
+  std::vector<std::optional<QFuture<AheadMerge>>> m_ahead;
+  const std::vector<Row>* m_rows = nullptr;
+  size_t m_nextAhead = 0;
+  size_t m_aheadWindow = 0;
   std::int64_t m_conflictCount = 0;
   bool m_outOfPlace = false;
 };

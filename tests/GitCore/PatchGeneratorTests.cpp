@@ -262,3 +262,43 @@ TEST(PatchGenerator, AbsentBufferIsAnEmptyContent) {
   EXPECT_TRUE(PatchGenerator::patchForBuffers(std::nullopt, B(""), S("f"), S("f"), options, Encoding::utf8())
                   .empty());
 }
+
+// Two buffers give the deltas a blob of the first content and the second
+// buffer give.
+TEST(PatchGenerator, BufferDeltasMatchBlobToBufferOnes) {
+  test::GitRepo repo;
+  struct Case {
+    const char* name;
+    QByteArray oldText;
+    QByteArray newText;
+  };
+  QByteArray many;
+  for (int i = 0; i < 40; ++i) many += "line " + QByteArray::number(i) + '\n';
+  QByteArray manyChanged = many;
+  manyChanged.replace("line 3\n", "LINE 3\n").replace("line 20\n", "").replace("line 37\n", "line 37\nnew\n");
+  const std::vector<Case> cases = {
+      {"one changed line", "a\nb\nc\n", "a\nB\nc\n"},
+      {"a last line without a line feed on one side", "a\nb", "a\nb\n"},
+      {"hunks far apart", many, manyChanged},
+      {"everything replaced", "x\ny\n", "p\nq\nr\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.writeFile(S("old.txt"), QString::fromUtf8(c.oldText));
+    repo.commitAll(S("old"));
+    auto repository = Repository::make(repo.url(), false);
+    const auto blob = repository->blob(*OID::parseHex(repo.git({S("rev-parse"), S("HEAD:old.txt")})));
+    const auto [viaBuffers, viaBlob] =
+        Diff::withTextDiffOptions(S("old.txt"), true, false, [&](const git_diff_options* options) {
+          return std::pair{PatchGenerator::patchForBuffers(c.oldText, c.newText, S("old.txt"), S("old.txt"),
+                                                           *options, Encoding::utf8()),
+                           PatchGenerator::patchForBlobAndBuffer(blob, c.newText, S("old.txt"), S("old.txt"),
+                                                                 *options, Encoding::utf8())};
+        });
+    ASSERT_EQ(viaBuffers.size(), 1u);
+    ASSERT_EQ(viaBlob.size(), 1u);
+    EXPECT_EQ(viaBuffers[0], viaBlob[0]);
+    EXPECT_EQ(viaBuffers[0].patch.hashString, viaBlob[0].patch.hashString);
+    EXPECT_EQ(viaBuffers[0].isTruncated(), viaBlob[0].isTruncated());
+  }
+}

@@ -2,6 +2,8 @@
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/merge/MergeEntryPoints.h"
+#include "Keel2Core/merge/MergeResultBuilder.h"
+#include "Keel2Core/merge/MergeToolData.h"
 #include "platform/DispatchQueue.h"
 #include "tests/common/TestSupport.h"
 
@@ -267,4 +269,47 @@ TEST_F(MergeEntryPoints, PathEntryMergesAConflictOfTheIndex) {
   EXPECT_EQ(realText(result->middleAttributedString()), s("one\nthree\n"));
   EXPECT_EQ(realText(result->rightAttributedString()), s("one\n2\nthree\n"));
   expectReportedLast(*result, before);
+}
+
+// Regions are merged ahead on the pool; their reports still reach the proxy
+// in text order, on the main thread, when the merge itself is built there.
+TEST_F(MergeEntryPoints, RegionsBuiltOnTheMainThreadReportInTextOrder) {
+  const QString left = s("a\nx\nL1\nb\ny\nL2\nc\nz\n");
+  const QString middle =
+      s("a\nX\n<<<<<<<\nL1\n=======\nR1\n>>>>>>>\nb\nY\n<<<<<<<\nL2\n=======\nR2\n>>>>>>>\nc\nZ\n");
+  const QString right = s("a\nX\nR1\nb\nY\nR2\nc\nZ\n");
+  const std::optional<MergeToolData> data = buildMergeToolData(
+      left, middle, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
+  ASSERT_TRUE(data);
+  const MergeToolAttributedStrings result = buildMergeToolAttributedStrings(*data);
+  EXPECT_EQ(result.conflictCount(), 2);
+  QStringList regionLefts;
+  for (const Report& report : m_proxy->reports()) {
+    EXPECT_TRUE(report.onMain);
+    EXPECT_FALSE(report.isMerge);
+    regionLefts.append(realText(report.left));
+  }
+  EXPECT_EQ(regionLefts, (QStringList{s("a\nx\n"), s("b\ny\n"), s("c\nz\n")}));
+}
+
+// Far more regions than are merged ahead at once: every region's text is
+// still shown once, in order, on each side.
+TEST_F(MergeEntryPoints, ManyRegionsKeepTheirOrder) {
+  Keel2CoreTelemetry::shared().setProxy(nullptr);
+  constexpr int kBlocks = 600;
+  QString left, middle, right;
+  for (int block = 0; block < kBlocks; ++block) {
+    const QString n = QString::number(block);
+    left += s("common ") + n + s("\nleft ") + n + s("\nL") + n + s("\n");
+    middle += s("common ") + n + s("\nright ") + n + s("\n<<<<<<<\nL") + n + s("\n=======\nR") + n +
+              s("\n>>>>>>>\n");
+    right += s("common ") + n + s("\nright ") + n + s("\nR") + n + s("\n");
+  }
+  const std::optional<MergeToolData> data = buildMergeToolData(
+      left, middle, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
+  ASSERT_TRUE(data);
+  const MergeToolAttributedStrings result = buildMergeToolAttributedStrings(*data);
+  EXPECT_EQ(result.conflictCount(), kBlocks);
+  EXPECT_EQ(realText(result.leftAttributedString()), left);
+  EXPECT_EQ(realText(result.rightAttributedString()), right);
 }

@@ -146,5 +146,52 @@ TEST(Resplit, HugeReplacedBlockStaysOneModification) {
   EXPECT_TRUE(marks->first.empty() && marks->second.empty());
 }
 
+// Segment types and texts in order, neighbours of one type taken together.
+std::vector<std::pair<QString, QString>> typedTexts(const std::vector<AttributedString>& texts) {
+  std::vector<std::pair<QString, QString>> result;
+  for (const AttributedString& text : texts) {
+    for (const auto& [segment, range] : segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{})) {
+      const QString type = segmentTypeName(segment->type());
+      const QString piece = text.substring(range).value_or(QString());
+      if (!result.empty() && result.back().first == type) {
+        result.back().second += piece;
+      } else {
+        result.emplace_back(type, piece);
+      }
+    }
+  }
+  return result;
+}
+
+// A large text of many blocks comes out as its blocks do one at a time.
+TEST(Resplit, LargeTextsComeOutAsTheirBlocks) {
+  constexpr int kBlocks = 800;
+  AttributedString bigLeft;
+  AttributedString bigRight;
+  std::vector<AttributedString> lefts;
+  std::vector<AttributedString> rights;
+  for (int block = 0; block < kBlocks; ++block) {
+    const QString n = QString::number(block);
+    const auto side = [&](const QString& modified) {
+      return runs({{SegmentType::context, QStringLiteral("a ") + n + QStringLiteral("\n")},
+                   {SegmentType::modification, modified},
+                   {SegmentType::context, QStringLiteral("z ") + n + QStringLiteral("\n")}});
+    };
+    AttributedString left =
+        side(QStringLiteral("int value = ") + n + QStringLiteral(";\nkeep ") + n + QStringLiteral("\n"));
+    AttributedString right = side(QStringLiteral("int value = ") + n + QStringLiteral(" + 1;\nnew ") + n +
+                                  QStringLiteral("\nkeep ") + n + QStringLiteral("\n"));
+    bigLeft.append(left);
+    bigRight.append(right);
+    resplit(left, right);
+    lefts.push_back(std::move(left));
+    rights.push_back(std::move(right));
+  }
+  ASSERT_GE(bigLeft.length() + bigRight.length(), 64 * 1024);
+  resplit(bigLeft, bigRight);
+  EXPECT_EQ(typedTexts({bigLeft}), typedTexts(lefts));
+  EXPECT_EQ(typedTexts({bigRight}), typedTexts(rights));
+}
+
 }  // namespace
 }  // namespace vantry
