@@ -96,8 +96,11 @@ void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
     const auto found = m_handlers.find(wrapper.requesterId());
     if (found == m_handlers.end()) return;
     Entry entry = found->second;
+    // A reply that arrives while the process ends has no pool left to run on.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) return;
     // Decoding and the callback leave the client's queue free.
-    QThreadPool::globalInstance()->start([entry = std::move(entry), wrapper] {
+    pool->start([entry = std::move(entry), wrapper] {
       std::optional<HighlightResultWithID> result;
       try {
         result = wrapper.unwrap();

@@ -212,8 +212,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       writer.bytes(object.m_bytes);
       break;
     case Type::array: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
-        return writer.raw(bytes);
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.raw(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
       writer.u32(static_cast<std::uint32_t>(array.size()));
@@ -221,8 +220,7 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       break;
     }
     case Type::dictionary: {
-      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty())
-        return writer.raw(bytes);
+      if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.raw(bytes);
       const Dictionary& dictionary = std::get<Dictionary>(object.m_node->get());
       writer.byte(kDictionary);
       writer.u32(static_cast<std::uint32_t>(dictionary.size()));

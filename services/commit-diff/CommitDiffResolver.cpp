@@ -149,22 +149,23 @@ std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(const QStrin
                                                                     std::int64_t numberOfContextLines,
                                                                     const std::shared_ptr<Diff>& cutFrom) {
   const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
-  std::optional<std::shared_ptr<const std::vector<Delta>>> loadedWhole = tracked(
-      key,
-      [&](const platform::CancellationToken& token) -> std::optional<std::shared_ptr<const std::vector<Delta>>> {
-        std::optional<Diff::LoadResult> loaded;
-        try {
-          loaded = cutFrom->fullerDeltas(cutFrom->repository());
-        } catch (const std::exception& error) {
-          logFailure(key, RequestRepository::describe(error));
-          return std::nullopt;
-        }
-        if (!loaded || token.isCancelled()) return std::nullopt;
-        auto& [deltas, lineCount, status] = *loaded;
-        auto shared = std::make_shared<const std::vector<Delta>>(std::move(deltas));
-        store(key, shared, lineCount);
-        return shared;
-      });
+  std::optional<std::shared_ptr<const std::vector<Delta>>> loadedWhole =
+      tracked(key,
+              [&](const platform::CancellationToken& token)
+                  -> std::optional<std::shared_ptr<const std::vector<Delta>>> {
+                std::optional<Diff::LoadResult> loaded;
+                try {
+                  loaded = cutFrom->fullerDeltas(cutFrom->repository());
+                } catch (const std::exception& error) {
+                  logFailure(key, RequestRepository::describe(error));
+                  return std::nullopt;
+                }
+                if (!loaded || token.isCancelled()) return std::nullopt;
+                auto& [deltas, lineCount, status] = *loaded;
+                auto shared = std::make_shared<const std::vector<Delta>>(std::move(deltas));
+                store(key, shared, lineCount);
+                return shared;
+              });
   return loadedWhole ? *std::move(loadedWhole) : nullptr;
 }
 

@@ -238,17 +238,19 @@ TEST(XpcWire, FramesWrittenAsEncodedHaveTheWholeFramesBytes) {
     QByteArray written;
     std::size_t largestPart = 0;
     int viewsOfReceived = 0;
-    ASSERT_TRUE(Wire::writeFrame(Wire::prepareFrame(c.object), [&](const std::vector<std::string_view>& parts) {
-      std::size_t part = 0;
-      for (const std::string_view bytes : parts) {
-        written.append(bytes.data(), qsizetype(bytes.size()));
-        part += bytes.size();
-        if (bytes.data() == bigPayload.constData() + 1 && bytes.size() == std::size_t(bigPayload.size()) - 1)
-          ++viewsOfReceived;
-      }
-      largestPart = std::max(largestPart, part);
-      return true;
-    }));
+    ASSERT_TRUE(
+        Wire::writeFrame(Wire::prepareFrame(c.object), [&](const std::vector<std::string_view>& parts) {
+          std::size_t part = 0;
+          for (const std::string_view bytes : parts) {
+            written.append(bytes.data(), qsizetype(bytes.size()));
+            part += bytes.size();
+            if (bytes.data() == bigPayload.constData() + 1 &&
+                bytes.size() == std::size_t(bigPayload.size()) - 1)
+              ++viewsOfReceived;
+          }
+          largestPart = std::max(largestPart, part);
+          return true;
+        }));
     EXPECT_EQ(written, whole);
     EXPECT_EQ(viewsOfReceived, c.viewsOfReceived);
     if (c.viewsOfReceived == 0) {
