@@ -47,9 +47,9 @@ ComparableDelta::Key ComparableDelta::Key::make(const QString& path) {
   Key key;
   key.folded = path.toCaseFolded();
   const PathBounds bounds = pathBounds(key.folded);
-  const QStringView folded(key.folded);
-  key.runs.reserve(runCount(folded.first(bounds.directoryEnd)) +
-                   runCount(folded.sliced(bounds.nameBegin, bounds.nameEnd - bounds.nameBegin)));
+  const QStringView text(key.folded);
+  key.runs.reserve(runCount(text.first(bounds.directoryEnd)) +
+                   runCount(text.sliced(bounds.nameBegin, bounds.nameEnd - bounds.nameBegin)));
   key.appendRuns(0, bounds.directoryEnd);
   key.directoryRunCount = key.runs.size();
   key.appendRuns(bounds.nameBegin, bounds.nameEnd);
