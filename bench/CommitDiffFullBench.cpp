@@ -21,10 +21,10 @@ void CommitDiffFull(benchmark::State& state) {
   size_t deltas = 0;
   for (auto _ : state) {
     const auto diff = commitDiff(commit->wrap(false), false, {}, true);
-    const auto all = diff->deltas();
-    deltas = all.size();
+    const auto all = diff->sharedDeltas();
+    deltas = all->size();
     lines = 0;
-    for (const auto& delta : all) {
+    for (const auto& delta : *all) {
       for (const auto& hunk : delta.patch.hunks) lines += std::int64_t(hunk.lines.size());
     }
     benchmark::DoNotOptimize(lines);

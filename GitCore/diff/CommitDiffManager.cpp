@@ -284,8 +284,8 @@ void CommitDiffManager::completeTruncatedDelta(const Delta& delta, const OID& co
           if (commit) {
             if (const std::shared_ptr<Diff> diff =
                     commitDiff(commit->wrap(isStash(context)), false, paths, true)) {
-              std::vector<Delta> deltas = diff->deltas();
-              if (!deltas.empty()) completed = std::move(deltas.front());
+              const std::shared_ptr<const std::vector<Delta>> deltas = diff->sharedDeltas();
+              if (!deltas->empty()) completed = deltas->front();
             }
           }
         } catch (const std::exception&) {

@@ -4,58 +4,94 @@
 
 namespace vantry {
 
-std::pair<QString, QString> ComparableDelta::splitPath(const QString& path) {
+namespace {
+
+// Where the folder part ends and the last component lies in a path.
+struct PathBounds {
+  qsizetype directoryEnd = 0;
+  qsizetype nameBegin = 0;
+  qsizetype nameEnd = 0;
+};
+
+PathBounds pathBounds(QStringView path) {
   qsizetype end = path.size();
   while (end > 0 && path.at(end - 1) == QLatin1Char('/')) --end;
+  if (end == 0) return {};
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
-  if (end == 0) return {QString(), QString()};
-  if (slash < 0) return {QString(), path.left(end)};
+  if (slash < 0) return {0, 0, end};
   qsizetype directoryEnd = slash;
   while (directoryEnd > 0 && path.at(directoryEnd - 1) == QLatin1Char('/')) --directoryEnd;
-  return {path.left(directoryEnd), path.mid(slash + 1, end - slash - 1)};
+  return {directoryEnd, slash + 1, end};
 }
 
-ComparableDelta::NameKey ComparableDelta::NameKey::make(const QString& name) {
-  NameKey key;
-  const QString folded = name.toCaseFolded();
-  qsizetype i = 0;
-  while (i < folded.size()) {
-    const bool isNumber = folded.at(i).isDigit();
-    qsizetype end = i;
-    while (end < folded.size() && folded.at(end).isDigit() == isNumber) ++end;
-    QString text = folded.mid(i, end - i);
-    if (isNumber) {
-      qsizetype zeros = 0;
-      while (zeros + 1 < text.size() && text.at(zeros) == QLatin1Char('0')) ++zeros;
-      text.remove(0, zeros);
-    }
-    key.runs.push_back(Run{isNumber, std::move(text)});
-    i = end;
+size_t runCount(QStringView text) {
+  size_t count = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i == 0 || text.at(i).isDigit() != text.at(i - 1).isDigit()) ++count;
   }
+  return count;
+}
+
+}  // namespace
+
+std::pair<QString, QString> ComparableDelta::splitPath(const QString& path) {
+  const PathBounds bounds = pathBounds(path);
+  if (bounds.nameEnd == 0) return {QString(), QString()};
+  return {bounds.directoryEnd == 0 && bounds.nameBegin == 0 ? QString() : path.left(bounds.directoryEnd),
+          path.mid(bounds.nameBegin, bounds.nameEnd - bounds.nameBegin)};
+}
+
+// Folding the whole path once splits the same as folding its parts: every
+// character folds on its own and "/" stays "/".
+ComparableDelta::Key ComparableDelta::Key::make(const QString& path) {
+  Key key;
+  key.folded = path.toCaseFolded();
+  const PathBounds bounds = pathBounds(key.folded);
+  const QStringView text(key.folded);
+  key.runs.reserve(runCount(text.first(bounds.directoryEnd)) +
+                   runCount(text.sliced(bounds.nameBegin, bounds.nameEnd - bounds.nameBegin)));
+  key.appendRuns(0, bounds.directoryEnd);
+  key.directoryRunCount = key.runs.size();
+  key.appendRuns(bounds.nameBegin, bounds.nameEnd);
   return key;
 }
 
-int ComparableDelta::NameKey::compare(const NameKey& other) const {
-  const size_t count = std::min(runs.size(), other.runs.size());
-  for (size_t i = 0; i < count; ++i) {
-    const Run& a = runs[i];
-    const Run& b = other.runs[i];
-    if (a.isNumber && b.isNumber) {
-      // Same digit values compare by their count of significant digits
-      // first, so that 9 comes before 10.
-      if (a.text.size() != b.text.size()) return a.text.size() < b.text.size() ? -1 : 1;
-      if (const int order = QString::compare(a.text, b.text); order != 0) return order;
-      continue;
+void ComparableDelta::Key::appendRuns(qsizetype begin, qsizetype end) {
+  qsizetype i = begin;
+  while (i < end) {
+    const bool isNumber = folded.at(i).isDigit();
+    qsizetype runEnd = i;
+    while (runEnd < end && folded.at(runEnd).isDigit() == isNumber) ++runEnd;
+    qsizetype textBegin = i;
+    if (isNumber) {
+      while (textBegin + 1 < runEnd && folded.at(textBegin) == QLatin1Char('0')) ++textBegin;
     }
-    if (const int order = QString::compare(a.text, b.text); order != 0) return order;
+    runs.push_back(Run{isNumber, textBegin, runEnd - textBegin});
+    i = runEnd;
   }
-  if (runs.size() == other.runs.size()) return 0;
-  return runs.size() < other.runs.size() ? -1 : 1;
 }
 
-ComparableDelta::Key ComparableDelta::Key::make(const QString& path) {
-  const auto [directory, filename] = splitPath(path);
-  return Key{NameKey::make(directory), NameKey::make(filename)};
+int ComparableDelta::Key::compareRuns(size_t begin, size_t end, const Key& other, size_t otherBegin,
+                                      size_t otherEnd) const {
+  const size_t count = std::min(end - begin, otherEnd - otherBegin);
+  for (size_t i = 0; i < count; ++i) {
+    const Run& a = runs[begin + i];
+    const Run& b = other.runs[otherBegin + i];
+    const QStringView aText = QStringView(folded).sliced(a.begin, a.length);
+    const QStringView bText = QStringView(other.folded).sliced(b.begin, b.length);
+    // Same digit values compare by their count of significant digits
+    // first, so that 9 comes before 10.
+    if (a.isNumber && b.isNumber && a.length != b.length) return a.length < b.length ? -1 : 1;
+    if (const int order = aText.compare(bText); order != 0) return order;
+  }
+  if (end - begin == otherEnd - otherBegin) return 0;
+  return end - begin < otherEnd - otherBegin ? -1 : 1;
+}
+
+bool ComparableDelta::Key::operator<(const Key& other) const {
+  const int byDirectory = compareRuns(0, directoryRunCount, other, 0, other.directoryRunCount);
+  if (byDirectory != 0) return byDirectory < 0;
+  return compareRuns(directoryRunCount, runs.size(), other, other.directoryRunCount, other.runs.size()) < 0;
 }
 
 std::optional<ComparableDelta::Key> ComparableDelta::makeKey(const LiteDelta& delta) {

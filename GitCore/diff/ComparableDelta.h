@@ -24,29 +24,29 @@ class ComparableDelta {
   // ignored ("tools/build/" gives "tools" and "build").
   static std::pair<QString, QString> splitPath(const QString& path);
 
-  // A name prepared for comparison: case-folded runs of digits and of
-  // everything else.
-  struct NameKey {
+  // The sort keys of one delta or path: its case-folded text once, and
+  // the runs of digits and of everything else in its folder part and then
+  // its last component, as places in that text. Made once for each path, so
+  // that comparing two keys allocates nothing.
+  struct Key {
     struct Run {
       bool isNumber = false;
-      QString text;  // case-folded; a number without its leading zeros
+      // In `folded`; a number without its leading zeros.
+      qsizetype begin = 0;
+      qsizetype length = 0;
     };
+    QString folded;
     std::vector<Run> runs;
-    static NameKey make(const QString& name);
-    // Negative, 0 or positive.
-    int compare(const NameKey& other) const;
-  };
+    size_t directoryRunCount = 0;
 
-  // The sort keys of one delta or path.
-  struct Key {
-    NameKey directory;
-    NameKey filename;
     static Key make(const QString& path);
-    bool operator<(const Key& other) const {
-      const int byDirectory = directory.compare(other.directory);
-      if (byDirectory != 0) return byDirectory < 0;
-      return filename.compare(other.filename) < 0;
-    }
+    bool operator<(const Key& other) const;
+
+   private:
+    // Negative, 0 or positive: runs [begin, end) of this key against the
+    // same span of `other`'s.
+    int compareRuns(size_t begin, size_t end, const Key& other, size_t otherBegin, size_t otherEnd) const;
+    void appendRuns(qsizetype begin, qsizetype end);
   };
   // None for a delta without either file.
   static std::optional<Key> makeKey(const LiteDelta& delta);

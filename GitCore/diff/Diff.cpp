@@ -289,15 +289,17 @@ std::unordered_set<const git_diff_file*> Diff::pairedNewFiles() const {
   return paired;
 }
 
-std::vector<Delta> Diff::deltas() {
+std::shared_ptr<const std::vector<Delta>> Diff::sharedDeltas() {
   return withLocks([this] {
-    if (m_deltas) return *m_deltas;
+    if (m_deltas) return m_deltas;
     if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
     m_haveLoadedDeltas = true;
-    m_deltas = sortedByDirectoryAndFilename(loadAllDeltas());
-    return *m_deltas;
+    m_deltas = std::make_shared<const std::vector<Delta>>(sortedByDirectoryAndFilename(loadAllDeltas()));
+    return m_deltas;
   });
 }
+
+std::vector<Delta> Diff::deltas() { return *sharedDeltas(); }
 
 // A tree-to-tree diff shares its patches with workers that make the same
 // diff again (ParallelPatches). Any other diff cannot be made again on
@@ -427,7 +429,7 @@ std::optional<Diff::LoadResult> Diff::truncatedDeltas(std::int64_t maxVisibleLin
 // --- Sub-diffs ----------------------------------------------------------------
 
 SubDiff Diff::subDiff(const QStringList& affectedPaths) {
-  if (affectedPaths.isEmpty()) return SubDiff(QStringList(), deltas());
+  if (affectedPaths.isEmpty()) return SubDiff(QStringList(), *sharedDeltas());
   return withLocks([&] {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     std::set<QString> affected(affectedPaths.begin(), affectedPaths.end());

@@ -118,7 +118,10 @@ class Diff {
   }
 
   // Every delta with its patch, in display order; a delta whose patch
-  // cannot be loaded is left out.
+  // cannot be loaded is left out. Loaded once; the list is never changed
+  // afterwards, so readers share it instead of copying it.
+  std::shared_ptr<const std::vector<Delta>> sharedDeltas();
+  // A copy of the same, for callers that keep or change it.
   std::vector<Delta> deltas();
   // Every delta without its patch, in libgit2's order.
   std::vector<DeltaLite> unsortedLiteDeltas();
@@ -225,7 +228,7 @@ class Diff {
   LibGitObject<git_diff> m_libgitObject;
   const std::optional<FindRenamesAndCopiesOptions> m_findRenamesAndCopiesOptions;
   std::recursive_mutex m_mutex;
-  std::optional<std::vector<Delta>> m_deltas;
+  std::shared_ptr<const std::vector<Delta>> m_deltas;
   std::optional<std::vector<DeltaLite>> m_unsortedLiteDeltas;
   std::optional<std::vector<DeltaLite>> m_liteDeltas;
   // The unsorted lite deltas in display order, with their indexes.

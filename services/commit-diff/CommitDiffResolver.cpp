@@ -121,10 +121,10 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
   if (!diff || token.isCancelled()) return std::nullopt;
 
   if (key.isStash) {
-    std::vector<Delta> deltas = diff->deltas();
+    std::shared_ptr<const std::vector<Delta>> deltas = diff->sharedDeltas();
     if (token.isCancelled()) return std::nullopt;
-    store(key, std::make_shared<const std::vector<Delta>>(deltas), kStashLineCount);
-    return Answer{Result{std::move(deltas), 0, DiffResolverStatus::full}, nullptr};
+    store(key, deltas, kStashLineCount);
+    return Answer{Result{*deltas, 0, DiffResolverStatus::full}, nullptr};
   }
 
   std::optional<Diff::LoadResult> loaded;

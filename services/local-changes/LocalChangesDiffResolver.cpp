@@ -51,12 +51,12 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
       [this, repositoryPath, numberOfContextLines, repository, task, completion = std::move(completion)] {
         const platform::CancellationToken::Scope cancellation(task.token);
         const Preferences::ContextLinesScope contextLines(numberOfContextLines);
-        std::optional<std::vector<Delta>> deltas;
+        std::shared_ptr<const std::vector<Delta>> deltas;
         try {
           if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
-            deltas = diff->deltas();
+            deltas = diff->sharedDeltas();
           } else if (!task.token.isCancelled()) {
-            deltas.emplace();
+            deltas = std::make_shared<const std::vector<Delta>>();
           }
         } catch (const std::exception& error) {
           logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,

@@ -281,6 +281,17 @@ TEST(DiffRecords, DisplayOrder) {
         lite(file("m"), std::nullopt, DeltaType::deleted)},
        {"m", "a/new"}},
       {"no files left out", {lite(std::nullopt, std::nullopt), lite(file("x"), file("x"))}, {"x"}},
+      {"leading zeros ignored, equal names keep their order",
+       {lite(file("v/file010"), file("v/file010")), lite(file("v/file9"), file("v/file9")),
+        lite(file("v/FILE10"), file("v/FILE10"))},
+       {"v/file9", "v/file010", "v/FILE10"}},
+      {"a prefix first, then by the first differing run",
+       {lite(file("ab"), file("ab")), lite(file("a1"), file("a1")), lite(file("a"), file("a"))},
+       {"a", "a1", "ab"}},
+      {"folders folded and numbered too",
+       {lite(file("Dir10/x"), file("Dir10/x")), lite(file("dir9/y"), file("dir9/y")),
+        lite(file("dir9/X"), file("dir9/X"))},
+       {"dir9/X", "dir9/y", "Dir10/x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -391,6 +391,9 @@ TEST(Diff, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
     const auto diff = f.diff(S("HEAD"), c.findRenames, c.pathspecs);
     ASSERT_TRUE(diff);
     const std::vector<Delta> whole = diff->deltas();
+    // Loaded once: later readers share that very list.
+    EXPECT_EQ(diff->sharedDeltas(), diff->sharedDeltas());
+    EXPECT_EQ(*diff->sharedDeltas(), whole);
     // The same diff again, every patch made in turn on this thread.
     const auto again = f.diff(S("HEAD"), c.findRenames, c.pathspecs);
     const std::vector<DeltaLite> lites = again->unsortedLiteDeltas();

@@ -42,7 +42,7 @@ struct Summary {
 std::vector<Summary> summarise(const std::shared_ptr<Diff>& diff) {
   std::vector<Summary> result;
   if (!diff) return result;
-  for (const Delta& delta : diff->deltas()) {
+  for (const Delta& delta : *diff->sharedDeltas()) {
     result.push_back({delta.type, delta.oldFile ? delta.oldFile->path : QString(),
                       delta.newFile ? delta.newFile->path : QString(), delta.patch.hashString});
   }
