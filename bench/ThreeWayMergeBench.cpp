@@ -23,16 +23,21 @@ constexpr int kLines = 50000;
 constexpr int kConflicts = 200;
 
 struct Inputs {
-  vantry::bench::MergeVersions versions = vantry::bench::conflictingVersions(kLines, kConflicts, 151);
-  // The pre-merged middle as the mergetool gets it: libgit2's file merge.
-  QString left = QString::fromUtf8(versions.ours);
-  QString middle = QString::fromUtf8(
-      vantry::FileMerge::mergedData(versions.base, versions.ours, versions.theirs).value_or(QByteArray()));
-  QString right = QString::fromUtf8(versions.theirs);
+  Inputs(int lines, int conflicts, std::uint32_t seed)
+      : versions(vantry::bench::conflictingVersions(lines, conflicts, seed)),
+        left(QString::fromUtf8(versions.ours)),
+        // The pre-merged middle as the mergetool gets it: libgit2's file merge.
+        middle(QString::fromUtf8(vantry::FileMerge::mergedData(versions.base, versions.ours, versions.theirs)
+                                     .value_or(QByteArray()))),
+        right(QString::fromUtf8(versions.theirs)) {}
+  vantry::bench::MergeVersions versions;
+  QString left;
+  QString middle;
+  QString right;
 };
 
 const Inputs& inputs() {
-  static const Inputs three;
+  static const Inputs three(kLines, kConflicts, 151);
   return three;
 }
 
@@ -84,17 +89,8 @@ BENCHMARK(ThreeWayMergeGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime
 constexpr int kMillionLines = 1000000;
 constexpr int kMillionConflicts = 4000;
 
-struct MillionInputs {
-  vantry::bench::MergeVersions versions =
-      vantry::bench::conflictingVersions(kMillionLines, kMillionConflicts, 152);
-  QString left = QString::fromUtf8(versions.ours);
-  QString middle = QString::fromUtf8(
-      vantry::FileMerge::mergedData(versions.base, versions.ours, versions.theirs).value_or(QByteArray()));
-  QString right = QString::fromUtf8(versions.theirs);
-};
-
-const MillionInputs& millionInputs() {
-  static const MillionInputs three;
+const Inputs& millionInputs() {
+  static const Inputs three(kMillionLines, kMillionConflicts, 152);
   return three;
 }
 
@@ -114,7 +110,7 @@ long gitMergeFilePeakKiB(const QString& ours, const QString& base, const QString
 }
 
 void ThreeWayMergeMillionLines(benchmark::State& state) {
-  const MillionInputs& in = millionInputs();
+  const Inputs& in = millionInputs();
   if (in.middle.count(QStringLiteral("\n<<<<<<< ")) != kMillionConflicts) {
     state.SkipWithError("the versions do not merge with the expected conflicts");
     return;
