@@ -13,7 +13,6 @@
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
-#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
 #include "Keel2Kit/window/MergeWindowScript.h"
@@ -169,16 +168,7 @@ void GitMergeToolWindowController::buildToolbar() {
   toolbar->setFloatable(false);
   toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-  m_toolbarController->populate(*toolbar);
-  // The change summary sits before the conflict steps.
-  auto* summary = new ChangeSummaryToolbarItem(toolbar);
-  summary->setKeel2ViewController(keel2ViewController());
-  QAction* before = nullptr;
-  for (QAction* action : toolbar->actions()) {
-    if (toolbar->widgetForAction(action) == m_toolbarController->navControl()) before = action;
-  }
-  QAction* summaryAction = before ? toolbar->insertWidget(before, summary) : toolbar->addWidget(summary);
-  connect(summary, &ChangeSummaryToolbarItem::shownChanged, summaryAction, &QAction::setVisible);
+  m_toolbarController->populate(*toolbar, keel2ViewController());
   mergeToolWindow()->addToolBar(Qt::TopToolBarArea, toolbar);
   m_toolbarController->updateToolbarItems();
 }

@@ -1,5 +1,7 @@
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 
+#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
@@ -108,16 +110,28 @@ QWidget* MergeToolToolbarController::item(const QString& identifier) {
   return nullptr;
 }
 
-void MergeToolToolbarController::populate(QToolBar& toolbar) {
+ChangeSummaryToolbarItem* MergeToolToolbarController::populate(QToolBar& toolbar, Keel2ViewController* view) {
+  const auto addSpace = [&toolbar](bool flexible) {
+    auto* spacer = new QWidget(&toolbar);
+    if (flexible) spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar.addWidget(spacer);
+  };
+  addSpace(true);
+  ChangeSummaryToolbarItem* summary = nullptr;
   for (const QString& identifier : defaultItemIdentifiers()) {
     if (identifier == kFlexibleSpace || identifier == kSpace) {
-      auto* spacer = new QWidget(&toolbar);
-      if (identifier == kFlexibleSpace) spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-      toolbar.addWidget(spacer);
+      addSpace(identifier == kFlexibleSpace);
+    } else if (identifier == kChangeSummary) {
+      summary = new ChangeSummaryToolbarItem(&toolbar);
+      QAction* place = toolbar.addWidget(summary);
+      connect(summary, &ChangeSummaryToolbarItem::shownChanged, place, &QAction::setVisible);
+      summary->setKeel2ViewController(view);
+      place->setVisible(summary->isShown());
     } else if (QWidget* widget = item(identifier)) {
       toolbar.addWidget(widget);
     }
   }
+  return summary;
 }
 
 QWidget* MergeToolToolbarController::makeButton(const QString& symbol, const QString& command,

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace vantry {
 
+class ChangeSummaryToolbarItem;
+class Keel2ViewController;
 class MergeToolWindowController;
 class TrackingSegmentedControl;
 
@@ -52,12 +54,15 @@ class MergeToolToolbarController : public QObject {
   QStringList allowedItemIdentifiers() const;
   // The item for an identifier: made on first request and the same widget
   // after; none for the spacers, for an unknown identifier, and for the
-  // change summary, which the window places itself. A toolbar that takes
-  // an item becomes its parent; the controller deletes only the items no
-  // one took.
+  // change summary, which populate() makes for its toolbar. A toolbar that
+  // takes an item becomes its parent; the controller deletes only the items
+  // no one took.
   QWidget* item(const QString& identifier);
-  // The default items in a toolbar, spacers included.
-  void populate(QToolBar& toolbar);
+  // The default items in a toolbar, spacers included, after a flexible
+  // space that centres "choose", the toolbar's centred item; the change
+  // summary of `view` takes its place among them, shown only while it has
+  // something to say. Answers that summary.
+  ChangeSummaryToolbarItem* populate(QToolBar& toolbar, Keel2ViewController* view);
 
   TrackingSegmentedControl* chooseControl() const { return m_choose; }
   TrackingSegmentedControl* navControl() const { return m_nav; }

@@ -121,27 +121,7 @@ void FileMergeWindowController::makeToolbar() {
   toolbar->toggleViewAction()->setVisible(false);
   toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
   toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  const auto addSpace = [toolbar] {
-    auto* spacer = new QWidget(toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-  };
-  // The "choose" control stands in the middle, the counter and the steps
-  // at the trailing end.
-  addSpace();
-  for (const QString& identifier : m_toolbarController->defaultItemIdentifiers()) {
-    if (identifier == MergeToolToolbarController::kFlexibleSpace) {
-      addSpace();
-    } else if (identifier == MergeToolToolbarController::kChangeSummary) {
-      m_changeSummary = new ChangeSummaryToolbarItem(toolbar);
-      QAction* summary = toolbar->addWidget(m_changeSummary);
-      connect(m_changeSummary, &ChangeSummaryToolbarItem::shownChanged, summary, &QAction::setVisible);
-      m_changeSummary->setKeel2ViewController(keel2ViewController());
-      summary->setVisible(m_changeSummary->isShown());
-    } else if (QWidget* item = m_toolbarController->item(identifier)) {
-      toolbar->addWidget(item);
-    }
-  }
+  m_changeSummary = m_toolbarController->populate(*toolbar, keel2ViewController());
   mergeToolWindow()->addToolBar(toolbar);
   if (TrackingSegmentedControl* nav = m_toolbarController->navControl()) nav->setEnabled(false);
   m_toolbarController->updateToolbarItems();

@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -328,34 +329,14 @@ TEST_F(ComparisonWindowTest, PastesAndDropsFillTheSidesTheyName) {
   EXPECT_FALSE(addShelfEntries(QMimeData(), std::nullopt, *document));
 }
 
-namespace {
-
-// Answers every open panel with the given files.
-class ScriptedPanel : public platform::ui::FilePanel {
- public:
-  explicit ScriptedPanel(QList<QUrl> chosen) : m_chosen(std::move(chosen)) {}
-  void chooseForOpening(const platform::ui::FilePanelOptions&, QWidget*,
-                        std::function<void(QList<QUrl>)> done) override {
-    done(m_chosen);
-  }
-  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
-                       std::function<void(std::optional<QUrl>)> done) override {
-    done(std::nullopt);
-  }
-
- private:
-  QList<QUrl> m_chosen;
-};
-
-}  // namespace
-
 TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
   const QUrl x = file(QStringLiteral("x.txt"), "x\n");
   const QUrl y = file(QStringLiteral("y.txt"), "y\n");
-  ScriptedPanel panel({x, y});
-  platform::ui::FilePanel::setCurrent(&panel);
-  placeholder(ComparisonSide::b)->openButton()->click();
-  platform::ui::FilePanel::setCurrent(nullptr);
+  {
+    vantry::test::ScriptedFilePanel panel;
+    panel.choices = {{x, y}};
+    placeholder(ComparisonSide::b)->openButton()->click();
+  }
   EXPECT_EQ(document->shelf()->bEntry(), ShelfEntry::file(x));
   EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(y));
 }

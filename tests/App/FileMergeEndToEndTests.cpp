@@ -33,26 +33,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-// Answers every save panel with one file.
-class SavePanel : public platform::ui::FilePanel {
- public:
-  explicit SavePanel(QUrl chosen) : m_chosen(std::move(chosen)) { setCurrent(this); }
-  ~SavePanel() override { setCurrent(nullptr); }
-  void chooseForOpening(const platform::ui::FilePanelOptions&, QWidget*,
-                        std::function<void(QList<QUrl>)> done) override {
-    done({});
-  }
-  void chooseForSaving(const platform::ui::FilePanelOptions& options, QWidget*,
-                       std::function<void(std::optional<QUrl>)> done) override {
-    proposed = options.nameFieldValue;
-    done(m_chosen);
-  }
-  QString proposed;
-
- private:
-  QUrl m_chosen;
-};
-
 // A comparison window of two files beside the test, from which merges start.
 class FileMergeFromComparison : public ::testing::Test {
  protected:
@@ -182,10 +162,12 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
     middle->undoStack()->undo();
     EXPECT_EQ(middle->textStorage()->attributedString().string(), chosen);
 
-    SavePanel panel(QUrl::fromLocalFile(QDir(folder.path()).filePath(s("merged") + suffix + s(".txt"))));
+    vantry::test::ScriptedFilePanel panel;
+    panel.saveChoice = QUrl::fromLocalFile(QDir(folder.path()).filePath(s("merged") + suffix + s(".txt")));
     platform::ui::CommandRouter::shared().send({FileMergeDocument::kSaveDocumentCommand, {}, {}},
                                                controller->window());
-    EXPECT_EQ(panel.proposed, s("b") + suffix + s(".txt"));
+    ASSERT_EQ(panel.savesShown.size(), 1u);
+    EXPECT_EQ(panel.savesShown.front().nameFieldValue, s("b") + suffix + s(".txt"));
     EXPECT_EQ(bytes(s("merged") + suffix + s(".txt")), c.saved);
     EXPECT_FALSE(merge->isEdited());
     EXPECT_TRUE(alerts.shown.empty()) << alerts.shown.front().informativeText.toStdString();
@@ -229,7 +211,8 @@ TEST_F(FileMergeFromComparison, SavingAtCloseAsksWhereAnUntitledMergeGoes) {
   FileMergeDocument* merge = startMerge();
   ASSERT_NE(merge, nullptr);
   ASSERT_TRUE(merge->isEdited());
-  SavePanel panel(QUrl::fromLocalFile(QDir(folder.path()).filePath(s("closed.txt"))));
+  vantry::test::ScriptedFilePanel panel;
+  panel.saveChoice = QUrl::fromLocalFile(QDir(folder.path()).filePath(s("closed.txt")));
   alerts.answers = {0};  // Save
   std::optional<bool> mayClose;
   merge->canClose([&](bool closes) { mayClose = closes; });

@@ -1,5 +1,5 @@
 #include "app/comparison/sidebar/ShelfSidebarController.h"
-#include "platform/ui/dialogs/Workspace.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@ using namespace vantry::app;
 using Action = ShelfSidebarController::Action;
 using vantry::test::pumpMainFor;
 using vantry::test::pumpMainUntil;
+using vantry::test::RecordingWorkspace;
 
 namespace {
 
@@ -60,17 +61,6 @@ std::unique_ptr<QMimeData> urlsData(const QList<QUrl>& urls) {
   data->setUrls(urls);
   return data;
 }
-
-class RecordingWorkspace : public platform::ui::Workspace {
- public:
-  RecordingWorkspace() { setCurrent(this); }
-  ~RecordingWorkspace() override { setCurrent(nullptr); }
-  bool open(const QUrl& url) override {
-    opened.append(url);
-    return true;
-  }
-  QList<QUrl> opened;
-};
 
 constexpr auto kNone = std::nullopt;
 

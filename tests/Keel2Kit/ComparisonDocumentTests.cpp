@@ -359,33 +359,6 @@ TEST_F(DifftoolSession, APairOfFoldersListsTheFilesOfBoth) {
   for (const DeltaLite& delta : deltas) EXPECT_EQ(delta.oldFile->path, delta.newFile->path);
 }
 
-namespace {
-
-// Answers the Open panel from a queue of choices (none: cancelled).
-class ScriptedOpenPanel : public platform::ui::FilePanel {
- public:
-  ScriptedOpenPanel() { setCurrent(this); }
-  ~ScriptedOpenPanel() override { setCurrent(nullptr); }
-  void chooseForOpening(const platform::ui::FilePanelOptions& options, QWidget*,
-                        std::function<void(QList<QUrl>)> done) override {
-    shown.push_back(options);
-    QList<QUrl> answer;
-    if (!choices.empty()) {
-      answer = choices.front();
-      choices.pop_front();
-    }
-    done(answer);
-  }
-  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
-                       std::function<void(std::optional<QUrl>)> done) override {
-    done(std::nullopt);
-  }
-  std::deque<QList<QUrl>> choices;
-  std::vector<platform::ui::FilePanelOptions> shown;
-};
-
-}  // namespace
-
 TEST_F(ComparisonDocuments, TheOpenPanelOpensTheWorkTreeOfTheChosenItemAndRefusesOthers) {
   QStringList opened;
   QObject::connect(&controller, &platform::ui::DocumentController::documentAdded,
@@ -394,7 +367,7 @@ TEST_F(ComparisonDocuments, TheOpenPanelOpensTheWorkTreeOfTheChosenItemAndRefuse
                           [] { return std::make_shared<RepositoryDocument>(); });
   QTemporaryDir outside;
   test::ScriptedAlerts alerts;
-  ScriptedOpenPanel panel;
+  test::ScriptedFilePanel panel;
   panel.choices = {{QUrl::fromLocalFile(outside.path())},
                    {QUrl::fromLocalFile(path(QStringLiteral("a.txt")))}};
   controller.openRepositoryWithPanel();

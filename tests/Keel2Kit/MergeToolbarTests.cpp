@@ -73,7 +73,7 @@ TEST_F(MergeToolbar, OffersItsItemsOnceEachAndTheGitButtonsOnlyForGit) {
   EXPECT_EQ(toolbar.item(C::kNav), toolbar.item(C::kNav));
   EXPECT_EQ(toolbar.item(QStringLiteral("unknown")), nullptr);
   QToolBar bar;
-  toolbar.populate(bar);
+  EXPECT_NE(toolbar.populate(bar, view.get()), nullptr) << "the change summary";
   EXPECT_EQ(choose->parent(), &bar);
   // A git window's nav control shows the conflict pictures until Option.
   EXPECT_FALSE(toolbar.navControl()->forceOption());

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/dialogs/FilePanel.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QProcess>
@@ -25,35 +26,14 @@ class GuardedTracker : public PermissionTracker {
   QStringList refused;
 };
 
-// Keeps every alert's answer for the test to give; answers the panel from
-// a queue.
-class HeldDialogs : public platform::ui::AlertPresenter, public platform::ui::FilePanel {
+// Keeps every alert's answer for the test to give.
+class HeldAlerts : public platform::ui::AlertPresenter {
  public:
-  HeldDialogs() {
-    AlertPresenter::setCurrent(this);
-    FilePanel::setCurrent(this);
-  }
-  ~HeldDialogs() override {
-    AlertPresenter::setCurrent(nullptr);
-    FilePanel::setCurrent(nullptr);
-  }
+  HeldAlerts() { setCurrent(this); }
+  ~HeldAlerts() override { setCurrent(nullptr); }
   void present(const platform::ui::Alert& alert, QWidget*, Response done) override {
     alerts.push_back(alert);
     pending.push_back(std::move(done));
-  }
-  void chooseForOpening(const platform::ui::FilePanelOptions& options, QWidget*,
-                        std::function<void(QList<QUrl>)> done) override {
-    panels.push_back(options);
-    QList<QUrl> answer;
-    if (!choices.empty()) {
-      answer = choices.front();
-      choices.pop_front();
-    }
-    done(answer);
-  }
-  void chooseForSaving(const platform::ui::FilePanelOptions&, QWidget*,
-                       std::function<void(std::optional<QUrl>)> done) override {
-    done(std::nullopt);
   }
   // Answers the alert shown `index`-th.
   void answer(std::size_t index, int button) {
@@ -64,8 +44,7 @@ class HeldDialogs : public platform::ui::AlertPresenter, public platform::ui::Fi
 
   std::vector<platform::ui::Alert> alerts;
   std::vector<Response> pending;
-  std::vector<platform::ui::FilePanelOptions> panels;
-  std::deque<QList<QUrl>> choices;
+  test::ScriptedFilePanel panel;
 };
 
 class PermissionTrackerTest : public ::testing::Test {
@@ -85,7 +64,7 @@ class PermissionTrackerTest : public ::testing::Test {
   platform::UserDefaults defaults{m_folder.filePath(QStringLiteral("defaults"))};
   BookmarkManager bookmarks{defaults};
   GuardedTracker tracker{bookmarks, [](const QUrl&) { return QStringLiteral("Open Repository"); }};
-  HeldDialogs dialogs;
+  HeldAlerts dialogs;
 };
 
 }  // namespace
@@ -110,11 +89,12 @@ TEST_F(PermissionTrackerTest, RequestsForOneFolderShareOnePromptWhichAParentFold
   EXPECT_TRUE(dialogs.alerts.front().informativeText.contains(QStringLiteral("'repo'")));
 
   // A subfolder does not cover the repository: the alert comes back.
-  dialogs.choices = {{QUrl::fromLocalFile(repo + QStringLiteral("/sub"))}, {QUrl::fromLocalFile(parent)}};
+  dialogs.panel.choices = {{QUrl::fromLocalFile(repo + QStringLiteral("/sub"))},
+                           {QUrl::fromLocalFile(parent)}};
   dialogs.answer(0, 0);
   ASSERT_EQ(dialogs.alerts.size(), 3u);
-  EXPECT_EQ(dialogs.panels.front().directory, QUrl::fromLocalFile(repo));
-  EXPECT_FALSE(dialogs.panels.front().canChooseFiles);
+  EXPECT_EQ(dialogs.panel.shown.front().directory, QUrl::fromLocalFile(repo));
+  EXPECT_FALSE(dialogs.panel.shown.front().canChooseFiles);
   dialogs.answer(2, 0);
   EXPECT_EQ(answers, (std::vector<bool>{true, true, true})) << "the parent covers both pending folders";
   EXPECT_EQ(tracker.pendingPromptCount(), 0u);
@@ -163,7 +143,7 @@ TEST_F(PermissionTrackerTest, ALinkedWorkingTreeAlsoNeedsItsMainWorkingTree) {
   tracker.requestAccess(request(linked), [&](bool granted) { answer = granted; });
   ASSERT_EQ(dialogs.alerts.size(), 1u);
   EXPECT_TRUE(dialogs.alerts.front().informativeText.contains(QStringLiteral("'main'")));
-  dialogs.choices = {{QUrl::fromLocalFile(main)}};
+  dialogs.panel.choices = {{QUrl::fromLocalFile(main)}};
   dialogs.answer(0, 0);
   EXPECT_EQ(answer, true);
 

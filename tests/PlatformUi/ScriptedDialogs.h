@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/FilePanel.h"
 #include "platform/ui/dialogs/Workspace.h"
 
 #include <QList>
 #include <QUrl>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace vantry::test {
@@ -45,6 +47,36 @@ class RecordingWorkspace : public platform::ui::Workspace {
   }
 
   QList<QUrl> opened;
+};
+
+// Answers open panels from a queue of choices (an empty queue: cancelled)
+// and save panels with `saveChoice` (none: cancelled), keeping the options
+// each was shown. Installed for its lifetime.
+class ScriptedFilePanel : public platform::ui::FilePanel {
+ public:
+  ScriptedFilePanel() { setCurrent(this); }
+  ~ScriptedFilePanel() override { setCurrent(nullptr); }
+
+  void chooseForOpening(const platform::ui::FilePanelOptions& options, QWidget*,
+                        std::function<void(QList<QUrl>)> done) override {
+    shown.push_back(options);
+    QList<QUrl> answer;
+    if (!choices.empty()) {
+      answer = choices.front();
+      choices.pop_front();
+    }
+    done(answer);
+  }
+  void chooseForSaving(const platform::ui::FilePanelOptions& options, QWidget*,
+                       std::function<void(std::optional<QUrl>)> done) override {
+    savesShown.push_back(options);
+    done(saveChoice);
+  }
+
+  std::deque<QList<QUrl>> choices;
+  std::vector<platform::ui::FilePanelOptions> shown;
+  std::optional<QUrl> saveChoice;
+  std::vector<platform::ui::FilePanelOptions> savesShown;
 };
 
 }  // namespace vantry::test
