@@ -480,4 +480,24 @@ const std::pair<QString, QString>& twoWayCompareFiles() {
   return files;
 }
 
+const std::pair<QString, QString>& engineStartupCompareFiles() {
+  static const std::pair<QString, QString> files = [] {
+    const QByteArray left = generatedText(10000, 106);
+    const QByteArray right = editedText(left, 50, 107);
+    return std::pair{fileWithContents(QStringLiteral("startup-left-10k.txt"), left),
+                     fileWithContents(QStringLiteral("startup-right-10k.txt"), right)};
+  }();
+  return files;
+}
+
+const MergeFiles& engineStartupMergeFiles() {
+  static const MergeFiles files = [] {
+    const MergeVersions versions = conflictingVersions(10000, 40, 108);
+    return MergeFiles{fileWithContents(QStringLiteral("startup-ours-10k.txt"), versions.ours),
+                      fileWithContents(QStringLiteral("startup-base-10k.txt"), versions.base),
+                      fileWithContents(QStringLiteral("startup-theirs-10k.txt"), versions.theirs)};
+  }();
+  return files;
+}
+
 }  // namespace vantry::bench

@@ -112,4 +112,18 @@ void runGitMergeFile(benchmark::State& state, const MergeVersions& versions, con
 // elsewhere; written once, the left path then the right.
 const std::pair<QString, QString>& twoWayCompareFiles();
 
+// The pair the engines' start-up benchmarks compare: 10,000 generated lines,
+// and the same with one line in 50 edited; written once, the left path then
+// the right.
+const std::pair<QString, QString>& engineStartupCompareFiles();
+
+// The three versions the engines' start-up benchmarks merge: 10,000 lines
+// with 40 conflicts, written once.
+struct MergeFiles {
+  QString ours;
+  QString base;
+  QString theirs;
+};
+const MergeFiles& engineStartupMergeFiles();
+
 }  // namespace vantry::bench

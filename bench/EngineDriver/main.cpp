@@ -1,0 +1,134 @@
+#include "GitCore/git/FileMerge.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RepositoryDiscovery.h"
+#include "Keel2Core/compare/AttributedStringPair.h"
+#include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Core/merge/MergeEntryPoints.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <cstdio>
+#include <exception>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+// One engine run as a whole process, for timing the engines' start-up and
+// exit together with their work:
+//   vantry-engine-driver compare LEFT RIGHT
+//   vantry-engine-driver merge OURS BASE THEIRS
+// The repository is the one around the current directory, as the difftool
+// session names it; a compared file's path inside it selects its attributes.
+// Prints one summary line; exits 0 on a result, 1 when there was none, 2 on
+// a usage or input error.
+
+namespace {
+
+int usage() {
+  std::fputs("usage: vantry-engine-driver compare LEFT RIGHT | merge OURS BASE THEIRS\n", stderr);
+  return 2;
+}
+
+std::shared_ptr<vantry::Repository> currentRepository() {
+  const std::optional<QUrl> root = vantry::enclosingRepositoryURL(QUrl::fromLocalFile(QDir::currentPath()));
+  if (!root) return nullptr;
+  return vantry::Repository::make(*root, false);
+}
+
+// The path the attributes are looked up for: the file's place in the
+// repository, or its name when it lies outside.
+QString relativePathOf(const QString& file, const vantry::Repository& repository) {
+  const QString inside = vantry::pathRelativeTo(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()),
+                                                repository.url());
+  return QDir::isAbsolutePath(inside) ? QFileInfo(file).fileName() : inside;
+}
+
+std::optional<QByteArray> contents(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+// The difftool document's comparison, then the word marks of every changed
+// segment on the pool, as the panes compute them.
+int compare(const QString& left, const QString& right, const std::shared_ptr<vantry::Repository>& repository) {
+  const vantry::DiffToolResult compared =
+      vantry::makeDiffToolAttributedStrings(left, right, relativePathOf(right, *repository), repository).result();
+  const auto* texts = std::get_if<vantry::DiffToolAttributedStrings>(&compared);
+  if (!texts) {
+    std::printf("compare: %s\n", std::holds_alternative<std::monostate>(compared) ? "no difference" : "binary");
+    return 1;
+  }
+  const vantry::AttributedStringPair pair{std::make_shared<platform::AttributedString>(*texts->left),
+                                          std::make_shared<platform::AttributedString>(*texts->right), false};
+  const std::vector<vantry::SegmentPair> segments = pair.segmentPairs();
+  std::vector<const vantry::SegmentPair*> changed;
+  for (const vantry::SegmentPair& segment : segments) {
+    if (segment.type() != vantry::SegmentType::context) changed.push_back(&segment);
+  }
+  const QList<std::size_t> counts = QtConcurrent::blockingMapped<QList<std::size_t>>(
+      changed, [](const vantry::SegmentPair* segment) -> std::size_t {
+        const auto ranges = segment->computeMiniDiffs(false);
+        return ranges ? ranges->first.size() + ranges->second.size() : 0;
+      });
+  const std::size_t marks = std::accumulate(counts.begin(), counts.end(), std::size_t(0));
+  std::printf("compare: %zu segments, %zu changed, %zu word marks\n", segments.size(), changed.size(), marks);
+  return 0;
+}
+
+// git's file merge makes the middle the merge panes start from, as the
+// mergetool's input does; the panes take their markers and encoding from
+// the repository.
+int merge(const QString& oursPath, const QString& basePath, const QString& theirsPath,
+          const std::shared_ptr<vantry::Repository>& repository) {
+  const std::optional<QByteArray> ours = contents(oursPath);
+  const std::optional<QByteArray> base = contents(basePath);
+  const std::optional<QByteArray> theirs = contents(theirsPath);
+  if (!ours || !base || !theirs) {
+    std::fputs("merge: a file cannot be read\n", stderr);
+    return 2;
+  }
+  const std::optional<QByteArray> middle = vantry::FileMerge::mergedData(*base, *ours, *theirs);
+  if (!middle) {
+    std::puts("merge: no merged text");
+    return 1;
+  }
+  const std::optional<vantry::MergeToolAttributedStrings> panes =
+      vantry::makeMergeToolAttributedStrings(QString::fromUtf8(*ours), QString::fromUtf8(*middle),
+                                             QString::fromUtf8(*theirs), repository,
+                                             relativePathOf(oursPath, *repository))
+          .result();
+  if (!panes) {
+    std::puts("merge: no merge input");
+    return 1;
+  }
+  std::printf("merge: %lld conflicts, %lld characters merged\n", static_cast<long long>(panes->conflictCount()),
+              static_cast<long long>(panes->middle->length()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  const bool compares = arguments.size() == 3 && arguments[0] == QLatin1String("compare");
+  const bool merges = arguments.size() == 4 && arguments[0] == QLatin1String("merge");
+  if (!compares && !merges) return usage();
+  try {
+    const std::shared_ptr<vantry::Repository> repository = currentRepository();
+    if (!repository) {
+      std::fputs("no repository around the current directory\n", stderr);
+      return 2;
+    }
+    return compares ? compare(arguments[1], arguments[2], repository)
+                    : merge(arguments[1], arguments[2], arguments[3], repository);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
+}
