@@ -9,11 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <exception>
-#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -53,8 +52,37 @@ std::optional<QByteArray> contents(const QString& path) {
   return file.readAll();
 }
 
-// The difftool document's comparison, then the word marks of every changed
-// segment on the pool, as the panes compute them.
+struct WordMarks {
+  std::size_t segments = 0;
+  std::size_t refined = 0;
+  std::size_t marks = 0;
+};
+
+// The word marks of the two side panes as the panes' own pass makes them:
+// one task on the shared pool walks the segment pairs in order and refines
+// the changed ones.
+WordMarks wordMarks(const platform::AttributedString& left, const platform::AttributedString& right) {
+  const vantry::AttributedStringPair texts{std::make_shared<platform::AttributedString>(left),
+                                           std::make_shared<platform::AttributedString>(right), false};
+  return QtConcurrent::run([&texts] {
+           WordMarks counted;
+           for (const vantry::SegmentPair& pair : texts.segmentPairs()) {
+             ++counted.segments;
+             const vantry::SegmentType type = pair.type();
+             if (type != vantry::SegmentType::conflict && type != vantry::SegmentType::modification &&
+                 type != vantry::SegmentType::unmatched) {
+               continue;
+             }
+             ++counted.refined;
+             if (const auto ranges = pair.computeMiniDiffs(false))
+               counted.marks += ranges->first.size() + ranges->second.size();
+           }
+           return counted;
+         })
+      .result();
+}
+
+// The difftool document's comparison, then the panes' word marks.
 int compare(const QString& left, const QString& right, const std::shared_ptr<vantry::Repository>& repository) {
   const vantry::DiffToolResult compared =
       vantry::makeDiffToolAttributedStrings(left, right, relativePathOf(right, *repository), repository).result();
@@ -63,20 +91,8 @@ int compare(const QString& left, const QString& right, const std::shared_ptr<van
     std::printf("compare: %s\n", std::holds_alternative<std::monostate>(compared) ? "no difference" : "binary");
     return 1;
   }
-  const vantry::AttributedStringPair pair{std::make_shared<platform::AttributedString>(*texts->left),
-                                          std::make_shared<platform::AttributedString>(*texts->right), false};
-  const std::vector<vantry::SegmentPair> segments = pair.segmentPairs();
-  std::vector<const vantry::SegmentPair*> changed;
-  for (const vantry::SegmentPair& segment : segments) {
-    if (segment.type() != vantry::SegmentType::context) changed.push_back(&segment);
-  }
-  const QList<std::size_t> counts = QtConcurrent::blockingMapped<QList<std::size_t>>(
-      changed, [](const vantry::SegmentPair* segment) -> std::size_t {
-        const auto ranges = segment->computeMiniDiffs(false);
-        return ranges ? ranges->first.size() + ranges->second.size() : 0;
-      });
-  const std::size_t marks = std::accumulate(counts.begin(), counts.end(), std::size_t(0));
-  std::printf("compare: %zu segments, %zu changed, %zu word marks\n", segments.size(), changed.size(), marks);
+  const WordMarks marks = wordMarks(*texts->left, *texts->right);
+  std::printf("compare: %zu segments, %zu refined, %zu word marks\n", marks.segments, marks.refined, marks.marks);
   return 0;
 }
 
@@ -106,8 +122,10 @@ int merge(const QString& oursPath, const QString& basePath, const QString& their
     std::puts("merge: no merge input");
     return 1;
   }
-  std::printf("merge: %lld conflicts, %lld characters merged\n", static_cast<long long>(panes->conflictCount()),
-              static_cast<long long>(panes->middle->length()));
+  const WordMarks marks = wordMarks(*panes->left, *panes->right);
+  std::printf("merge: %lld conflicts, %lld characters merged, %zu word marks\n",
+              static_cast<long long>(panes->conflictCount()), static_cast<long long>(panes->middle->length()),
+              marks.marks);
   return 0;
 }
 
