@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -143,8 +144,13 @@ int main(int argc, char** argv) {
       std::fputs("no repository around the current directory\n", stderr);
       return 2;
     }
-    return compares ? compare(arguments[1], arguments[2], repository)
-                    : merge(arguments[1], arguments[2], arguments[3], repository);
+    const int code = compares ? compare(arguments[1], arguments[2], repository)
+                              : merge(arguments[1], arguments[2], arguments[3], repository);
+    // Nothing is left to write: the system takes the memory, the pool's
+    // threads and the repository back at once, where an orderly exit would
+    // wake and join every pool thread and free each text first.
+    std::fflush(stdout);
+    std::_Exit(code);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 2;
