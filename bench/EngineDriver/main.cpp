@@ -97,9 +97,10 @@ int compare(const QString& left, const QString& right, const std::shared_ptr<van
   return 0;
 }
 
-// git's file merge makes the middle the merge panes start from, as the
-// mergetool's input does; the panes take their markers and encoding from
-// the repository.
+// git's file merge of the three files (default markers) makes the middle
+// the merge panes start from, as the mergetool's input does; the panes take
+// their markers and encoding from the repository, so a repository that
+// sizes its markers otherwise is not what this run stands for.
 int merge(const QString& oursPath, const QString& basePath, const QString& theirsPath,
           const std::shared_ptr<vantry::Repository>& repository) {
   const std::optional<QByteArray> ours = contents(oursPath);
