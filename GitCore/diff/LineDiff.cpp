@@ -304,7 +304,8 @@ void LineDiff::patience(std::int64_t oldStart, std::int64_t oldCount, std::int64
     if (next < anchors.size()) {
       next1 = anchors[next].oldLine;
       next2 = anchors[next].newLine;
-      while (next1 > line1 && next2 > line2 && oldClasses[size_t(next1 - 1)] == newClasses[size_t(next2 - 1)]) {
+      while (next1 > line1 && next2 > line2 &&
+             oldClasses[size_t(next1 - 1)] == newClasses[size_t(next2 - 1)]) {
         --next1;
         --next2;
       }

@@ -47,9 +47,7 @@ class LineDiff {
   void mark(Side side, std::int64_t line, bool value = true) {
     m_changed[size_t(side)][size_t(line + 1)] = value ? 1 : 0;
   }
-  std::uint32_t classOf(Side side, std::int64_t line) const {
-    return m_lines.classes(side)[size_t(line)];
-  }
+  std::uint32_t classOf(Side side, std::int64_t line) const { return m_lines.classes(side)[size_t(line)]; }
 
   const LineClasses& m_lines;
   const Options m_options;

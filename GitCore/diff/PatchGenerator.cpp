@@ -160,8 +160,8 @@ void emitHunks(const LineClasses& lines, const std::vector<LineDiff::Change>& ch
     const LineDiff::Change& tail = changes[last];
     const std::int64_t s1 = std::max<std::int64_t>(head.oldStart - context, 0);
     const std::int64_t s2 = std::max<std::int64_t>(head.newStart - context, 0);
-    const std::int64_t after = std::min({context, oldCount - (tail.oldStart + tail.oldCount),
-                                         newCount - (tail.newStart + tail.newCount)});
+    const std::int64_t after = std::min(
+        {context, oldCount - (tail.oldStart + tail.oldCount), newCount - (tail.newStart + tail.newCount)});
     const std::int64_t e1 = tail.oldStart + tail.oldCount + after;
     const std::int64_t e2 = tail.newStart + tail.newCount + after;
     git_diff_hunk hunk{};
@@ -257,9 +257,9 @@ std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArra
   if (const auto own = ownLineDiffOptions(options);
       own && lengthOf(oldData) <= kLargestTextBytes && lengthOf(newData) <= kLargestTextBytes) {
     const CPath oldName(oldPath), newName(newPath);
-    if (auto deltas = ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)},
-                                         {bytesOf(newData), lengthOf(newData)}, oldName, newName, options,
-                                         *own, encoding))
+    if (auto deltas =
+            ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)}, {bytesOf(newData), lengthOf(newData)},
+                               oldName, newName, options, *own, encoding))
       return std::move(*deltas);
   }
   return libGitPatchForBuffers(oldData, newData, oldPath, newPath, options, encoding);

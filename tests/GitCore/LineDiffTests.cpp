@@ -70,7 +70,8 @@ void expectSameDeltas(const std::vector<Delta>& ours, const std::vector<Delta>& 
                 std::vector<std::int64_t>({y.oldStart, y.oldLines, y.newStart, y.newLines}))
           << "hunk " << h;
       ASSERT_EQ(x.lines.size(), y.lines.size()) << "hunk " << h;
-      for (size_t l = 0; l < x.lines.size(); ++l) ASSERT_EQ(x.lines[l], y.lines[l]) << "hunk " << h << " line " << l;
+      for (size_t l = 0; l < x.lines.size(); ++l)
+        ASSERT_EQ(x.lines[l], y.lines[l]) << "hunk " << h << " line " << l;
     }
   }
 }
@@ -81,7 +82,8 @@ void expectLikeLibGit(const QByteArray& oldText, const QByteArray& newText,
   for (const OptionSet& set : kOptionSets) {
     SCOPED_TRACE(set.name);
     const git_diff_options options = optionsOf(set);
-    const auto ours = PatchGenerator::patchForBuffers(oldText, newText, oldPath, newPath, options, Encoding::utf8());
+    const auto ours =
+        PatchGenerator::patchForBuffers(oldText, newText, oldPath, newPath, options, Encoding::utf8());
     const auto theirs =
         PatchGenerator::libGitPatchForBuffers(oldText, newText, oldPath, newPath, options, Encoding::utf8());
     expectSameDeltas(ours, theirs);
@@ -250,10 +252,10 @@ TEST(LineDiff, PathsAndAbsentSidesMatchLibGit) {
     for (const OptionSet& set : kOptionSets) {
       SCOPED_TRACE(set.name);
       const git_diff_options options = optionsOf(set);
-      expectSameDeltas(
-          PatchGenerator::patchForBuffers(c.oldText, c.newText, c.oldPath, c.newPath, options, Encoding::utf8()),
-          PatchGenerator::libGitPatchForBuffers(c.oldText, c.newText, c.oldPath, c.newPath, options,
-                                                Encoding::utf8()));
+      expectSameDeltas(PatchGenerator::patchForBuffers(c.oldText, c.newText, c.oldPath, c.newPath, options,
+                                                       Encoding::utf8()),
+                       PatchGenerator::libGitPatchForBuffers(c.oldText, c.newText, c.oldPath, c.newPath,
+                                                             options, Encoding::utf8()));
     }
   }
 }
@@ -268,7 +270,8 @@ TEST(LineDiff, RandomPairsMatchLibGit) {
     const int alphabet = alphabets[size_t(round) % alphabets.size()];
     const int count = std::uniform_int_distribution<int>(0, round % 10 == 0 ? 400 : 60)(random);
     QByteArray oldText = randomLines(random, count, alphabet);
-    QByteArray newText = round % 7 == 3 ? randomLines(random, count, alphabet) : edited(random, oldText, alphabet);
+    QByteArray newText =
+        round % 7 == 3 ? randomLines(random, count, alphabet) : edited(random, oldText, alphabet);
     if (round % 5 == 1 && !oldText.isEmpty()) oldText.chop(1);
     if (round % 6 == 2 && !newText.isEmpty()) newText.chop(1);
     SCOPED_TRACE(std::string("round ") + std::to_string(round) + "\nold:\n" + oldText.toStdString() +
