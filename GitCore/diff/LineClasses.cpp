@@ -54,9 +54,8 @@ LineClasses::LineClasses(std::string_view oldText, std::string_view newText) : m
   std::array<std::vector<std::uint64_t>, kSideCount> hashes;
   const std::size_t oldIndex = index(Side::old), newIndex = index(Side::updated);
   if (oldText.size() + newText.size() > kThreadedSplitBytes) {
-    std::thread other([&] { split(newText, m_starts[newIndex], hashes[newIndex]); });
+    const std::jthread other([&] { split(newText, m_starts[newIndex], hashes[newIndex]); });
     split(oldText, m_starts[oldIndex], hashes[oldIndex]);
-    other.join();
   } else {
     split(oldText, m_starts[oldIndex], hashes[oldIndex]);
     split(newText, m_starts[newIndex], hashes[newIndex]);

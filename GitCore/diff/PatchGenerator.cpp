@@ -7,6 +7,8 @@
 #include "GitCore/git/LibGitScope.h"
 #include "GitCore/git/Repository.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -216,32 +218,45 @@ git_diff_delta bufferDelta(const char* oldPath, const char* newPath, std::string
   return delta;
 }
 
-// The own line diff of two buffers in libgit2's form; none when a blob id
-// cannot be computed, so that libgit2 reports the failure.
-std::optional<std::vector<Delta>> ownPatchForBuffers(std::string_view oldText, std::string_view newText,
-                                                     const CPath& oldName, const CPath& newName,
-                                                     const git_diff_options& options,
-                                                     LineDiff::Options lineDiffOptions,
-                                                     const Encoding& encoding) {
+// The id git gives the text as a blob.
+git_oid blobId(std::string_view text) {
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  const QByteArray header = "blob " + QByteArray::number(qulonglong(text.size())) + '\0';
+  hash.addData(header);
+  hash.addData(QByteArrayView(text.data(), qsizetype(text.size())));
+  git_oid id{};
+  const QByteArrayView digest = hash.resultView();
+  std::copy(digest.begin(), digest.end(), id.id);
+  return id;
+}
+
+// The own line diff of two buffers in libgit2's form.
+std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view newText,
+                                      const CPath& oldName, const CPath& newName,
+                                      const git_diff_options& options, LineDiff::Options lineDiffOptions,
+                                      const Encoding& encoding) {
   auto payload = makePayload(encoding);
   if (oldText == newText) return payload->finishedDeltas();
+  // The blob ids cost about as much as the diff itself: for large texts
+  // each is hashed on a thread of its own beside it.
   std::array<git_oid, 2> ids{};
-  std::array<int, 2> statuses{};
-  const auto hashBoth = [&] {
-    statuses[0] = git_odb_hash(&ids[0], oldText.data(), oldText.size(), GIT_OBJECT_BLOB);
-    statuses[1] = git_odb_hash(&ids[1], newText.data(), newText.size(), GIT_OBJECT_BLOB);
-  };
-  std::optional<std::thread> hasher;
-  if (oldText.size() + newText.size() > kThreadedIdBytes)
-    hasher.emplace(hashBoth);
-  else
-    hashBoth();
-  const LineClasses lines(oldText, newText);
-  const std::vector<LineDiff::Change> changes = LineDiff::changes(lines, lineDiffOptions);
-  if (hasher) hasher->join();
-  if (statuses[0] != 0 || statuses[1] != 0) return std::nullopt;
+  const std::array<std::string_view, 2> texts{oldText, newText};
+  std::optional<LineClasses> lines;
+  std::vector<LineDiff::Change> changes;
+  {
+    std::array<std::jthread, 2> hashers;
+    const bool threaded = oldText.size() + newText.size() > kThreadedIdBytes;
+    for (size_t side = 0; side < texts.size(); ++side) {
+      if (threaded)
+        hashers[side] = std::jthread([&ids, &texts, side] { ids[side] = blobId(texts[side]); });
+      else
+        ids[side] = blobId(texts[side]);
+    }
+    lines.emplace(oldText, newText);
+    changes = LineDiff::changes(*lines, lineDiffOptions);
+  }
   payload->handleFile(bufferDelta(oldName.get(), newName.get(), oldText, newText, ids));
-  emitHunks(lines, changes, options.context_lines, options.interhunk_lines, *payload);
+  emitHunks(*lines, changes, options.context_lines, options.interhunk_lines, *payload);
   return payload->finishedDeltas();
 }
 
@@ -257,10 +272,8 @@ std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArra
   if (const auto own = ownLineDiffOptions(options);
       own && lengthOf(oldData) <= kLargestTextBytes && lengthOf(newData) <= kLargestTextBytes) {
     const CPath oldName(oldPath), newName(newPath);
-    if (auto deltas =
-            ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)}, {bytesOf(newData), lengthOf(newData)},
-                               oldName, newName, options, *own, encoding))
-      return std::move(*deltas);
+    return ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)}, {bytesOf(newData), lengthOf(newData)},
+                              oldName, newName, options, *own, encoding);
   }
   return libGitPatchForBuffers(oldData, newData, oldPath, newPath, options, encoding);
 }
