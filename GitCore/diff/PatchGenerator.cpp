@@ -94,14 +94,18 @@ constexpr size_t kThreadedIdBytes = 256 * 1024;
 
 constexpr std::string_view kNoNewlineMarker = "\n\\ No newline at end of file\n";
 
-// Hands the lines of one hunk to the payload with libgit2's numbering: a
-// line counts its LF characters, and the marker after a last line without
-// LF counts two.
+// Collects the lines of one hunk with libgit2's numbering: a line counts its
+// LF characters, and the marker after a last line without LF counts two.
 class HunkLines {
  public:
-  HunkLines(Payload& payload, const char* oldBase, const char* newBase, std::int64_t oldLine,
-            std::int64_t newLine)
-      : m_payload(payload), m_oldBase(oldBase), m_newBase(newBase), m_oldLine(oldLine), m_newLine(newLine) {}
+  HunkLines(std::vector<Line>& lines, const Encoding& encoding, const char* oldBase, const char* newBase,
+            std::int64_t oldLine, std::int64_t newLine)
+      : m_lines(lines),
+        m_encoding(encoding),
+        m_oldBase(oldBase),
+        m_newBase(newBase),
+        m_oldLine(oldLine),
+        m_newLine(newLine) {}
 
   void add(char origin, std::string_view record) {
     git_diff_line line{};
@@ -113,7 +117,7 @@ class HunkLines {
                           : origin == GIT_DIFF_LINE_DELETION ? record.data() - m_oldBase
                                                              : -1;
     number(line);
-    m_payload.handleLine(line);
+    m_lines.push_back(Line::fromLibGit(line, m_encoding));
     if (record.empty() || record.back() == '\n') return;
     git_diff_line marker{};
     marker.origin = origin == GIT_DIFF_LINE_ADDITION   ? GIT_DIFF_LINE_DEL_EOFNL
@@ -124,7 +128,7 @@ class HunkLines {
     marker.num_lines = 2;
     marker.content_offset = -1;
     number(marker);
-    m_payload.handleLine(marker);
+    m_lines.push_back(Line::fromLibGit(marker, m_encoding));
   }
 
  private:
@@ -137,7 +141,8 @@ class HunkLines {
     if (onNew) m_newLine += line.num_lines;
   }
 
-  Payload& m_payload;
+  std::vector<Line>& m_lines;
+  const Encoding& m_encoding;
   const char* m_oldBase;
   const char* m_newBase;
   std::int64_t m_oldLine;
@@ -146,8 +151,9 @@ class HunkLines {
 
 // Changes that lie within twice the context plus the inter-hunk distance of
 // each other share a hunk; each hunk has up to `context` lines around it.
-void emitHunks(const LineClasses& lines, const std::vector<LineDiff::Change>& changes, std::int64_t context,
-               std::int64_t interhunk, Payload& payload) {
+std::vector<Hunk> hunksOf(const LineClasses& lines, const std::vector<LineDiff::Change>& changes,
+                          std::int64_t context, std::int64_t interhunk, const Encoding& encoding) {
+  std::vector<Hunk> hunks;
   using Side = LineClasses::Side;
   const std::int64_t oldCount = lines.lineCount(Side::old), newCount = lines.lineCount(Side::updated);
   const std::int64_t maxCommon = 2 * context + interhunk;
@@ -166,14 +172,13 @@ void emitHunks(const LineClasses& lines, const std::vector<LineDiff::Change>& ch
         {context, oldCount - (tail.oldStart + tail.oldCount), newCount - (tail.newStart + tail.newCount)});
     const std::int64_t e1 = tail.oldStart + tail.oldCount + after;
     const std::int64_t e2 = tail.newStart + tail.newCount + after;
-    git_diff_hunk hunk{};
-    hunk.old_lines = int(e1 - s1);
-    hunk.new_lines = int(e2 - s2);
-    hunk.old_start = int(hunk.old_lines ? s1 + 1 : s1);
-    hunk.new_start = int(hunk.new_lines ? s2 + 1 : s2);
-    payload.handleHunk(hunk);
+    Hunk& hunk = hunks.emplace_back();
+    hunk.oldLines = e1 - s1;
+    hunk.newLines = e2 - s2;
+    hunk.oldStart = hunk.oldLines ? s1 + 1 : s1;
+    hunk.newStart = hunk.newLines ? s2 + 1 : s2;
 
-    HunkLines out(payload, oldBase, newBase, hunk.old_start, hunk.new_start);
+    HunkLines out(hunk.lines, encoding, oldBase, newBase, hunk.oldStart, hunk.newStart);
     for (std::int64_t line = s2; line < head.newStart; ++line)
       out.add(GIT_DIFF_LINE_CONTEXT, lines.line(Side::updated, line));
     for (size_t index = first; index <= last; ++index) {
@@ -193,6 +198,7 @@ void emitHunks(const LineClasses& lines, const std::vector<LineDiff::Change>& ch
       out.add(GIT_DIFF_LINE_CONTEXT, lines.line(Side::updated, line));
     first = last + 1;
   }
+  return hunks;
 }
 
 // The file record libgit2 gives two buffers: paths defaulting to each other
@@ -235,8 +241,7 @@ std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view
                                       const CPath& oldName, const CPath& newName,
                                       const git_diff_options& options, LineDiff::Options lineDiffOptions,
                                       const Encoding& encoding) {
-  auto payload = makePayload(encoding);
-  if (oldText == newText) return payload->finishedDeltas();
+  if (oldText == newText) return {};
   // The blob ids cost about as much as the diff itself: for large texts
   // each is hashed on a thread of its own beside it.
   std::array<git_oid, 2> ids{};
@@ -255,9 +260,13 @@ std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view
     lines.emplace(oldText, newText);
     changes = LineDiff::changes(*lines, lineDiffOptions);
   }
-  payload->handleFile(bufferDelta(oldName.get(), newName.get(), oldText, newText, ids));
-  emitHunks(*lines, changes, options.context_lines, options.interhunk_lines, *payload);
-  return payload->finishedDeltas();
+  std::vector<Hunk> hunks =
+      hunksOf(*lines, changes, options.context_lines, options.interhunk_lines, encoding);
+  QString digest = Hunk::hashText(hunks);
+  std::vector<Delta> result;
+  result.emplace_back(DeltaLite::fromLibGit(bufferDelta(oldName.get(), newName.get(), oldText, newText, ids)),
+                      std::move(hunks), std::move(digest), false);
+  return result;
 }
 
 }  // namespace
