@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace vantry {
@@ -72,12 +73,18 @@ void split(std::string_view text, std::vector<std::uint32_t>& starts, std::vecto
 LineClasses::LineClasses(std::string_view oldText, std::string_view newText) : m_texts{oldText, newText} {
   std::array<std::vector<std::uint64_t>, kSideCount> hashes;
   const std::size_t oldIndex = index(Side::old), newIndex = index(Side::updated);
-  if (oldText.size() + newText.size() > kThreadedSplitBytes) {
-    const std::jthread other([&] { split(newText, m_starts[newIndex], hashes[newIndex]); });
+  const auto splitNew = [&] { split(newText, m_starts[newIndex], hashes[newIndex]); };
+  {
+    std::jthread other;
+    if (oldText.size() + newText.size() > kThreadedSplitBytes) {
+      // Without a thread to spare the work is done here.
+      try {
+        other = std::jthread(splitNew);
+      } catch (const std::system_error&) {
+      }
+    }
     split(oldText, m_starts[oldIndex], hashes[oldIndex]);
-  } else {
-    split(oldText, m_starts[oldIndex], hashes[oldIndex]);
-    split(newText, m_starts[newIndex], hashes[newIndex]);
+    if (!other.joinable()) splitNew();
   }
   classify(hashes);
 }

@@ -11,7 +11,8 @@ namespace vantry {
 // The lines of two texts and, for each line, the number of its equivalence
 // class: two lines share a class exactly when their bytes are equal, line
 // terminator included. A line ends after its LF, or at the end of the text;
-// class numbers are dense from 0 but carry no order.
+// class numbers are dense from 0 but carry no order. Each text is under
+// 4 GiB.
 class LineClasses {
  public:
   enum class Side { old, updated };

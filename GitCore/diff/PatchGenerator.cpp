@@ -13,6 +13,7 @@
 #include <array>
 #include <limits>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace vantry {
@@ -252,10 +253,13 @@ std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view
     std::array<std::jthread, 2> hashers;
     const bool threaded = oldText.size() + newText.size() > kThreadedIdBytes;
     for (size_t side = 0; side < texts.size(); ++side) {
-      if (threaded)
-        hashers[side] = std::jthread([&ids, &texts, side] { ids[side] = blobId(texts[side]); });
-      else
-        ids[side] = blobId(texts[side]);
+      const auto hash = [&ids, &texts, side] { ids[side] = blobId(texts[side]); };
+      // Without a thread to spare the id is worked out here.
+      try {
+        if (threaded) hashers[side] = std::jthread(hash);
+      } catch (const std::system_error&) {
+      }
+      if (!hashers[side].joinable()) hash();
     }
     lines.emplace(oldText, newText);
     changes = LineDiff::changes(*lines, lineDiffOptions);
