@@ -99,14 +99,8 @@ constexpr std::string_view kNoNewlineMarker = "\n\\ No newline at end of file\n"
 // LF characters, and the marker after a last line without LF counts two.
 class HunkLines {
  public:
-  HunkLines(std::vector<Line>& lines, const Encoding& encoding, const char* oldBase, const char* newBase,
-            std::int64_t oldLine, std::int64_t newLine)
-      : m_lines(lines),
-        m_encoding(encoding),
-        m_oldBase(oldBase),
-        m_newBase(newBase),
-        m_oldLine(oldLine),
-        m_newLine(newLine) {}
+  HunkLines(std::vector<Line>& lines, const Encoding& encoding, std::int64_t oldLine, std::int64_t newLine)
+      : m_lines(lines), m_encoding(encoding), m_oldLine(oldLine), m_newLine(newLine) {}
 
   void add(char origin, std::string_view record) {
     git_diff_line line{};
@@ -114,9 +108,6 @@ class HunkLines {
     line.content = record.data();
     line.content_len = record.size();
     line.num_lines = !record.empty() && record.back() == '\n' ? 1 : 0;
-    line.content_offset = origin == GIT_DIFF_LINE_ADDITION   ? record.data() - m_newBase
-                          : origin == GIT_DIFF_LINE_DELETION ? record.data() - m_oldBase
-                                                             : -1;
     number(line);
     m_lines.push_back(Line::fromLibGit(line, m_encoding));
     if (record.empty() || record.back() == '\n') return;
@@ -127,7 +118,6 @@ class HunkLines {
     marker.content = kNoNewlineMarker.data();
     marker.content_len = kNoNewlineMarker.size();
     marker.num_lines = 2;
-    marker.content_offset = -1;
     number(marker);
     m_lines.push_back(Line::fromLibGit(marker, m_encoding));
   }
@@ -144,8 +134,6 @@ class HunkLines {
 
   std::vector<Line>& m_lines;
   const Encoding& m_encoding;
-  const char* m_oldBase;
-  const char* m_newBase;
   std::int64_t m_oldLine;
   std::int64_t m_newLine;
 };
@@ -158,8 +146,6 @@ std::vector<Hunk> hunksOf(const LineClasses& lines, const std::vector<LineDiff::
   using Side = LineClasses::Side;
   const std::int64_t oldCount = lines.lineCount(Side::old), newCount = lines.lineCount(Side::updated);
   const std::int64_t maxCommon = 2 * context + interhunk;
-  const char* oldBase = lines.lineCount(Side::old) > 0 ? lines.line(Side::old, 0).data() : nullptr;
-  const char* newBase = lines.lineCount(Side::updated) > 0 ? lines.line(Side::updated, 0).data() : nullptr;
   for (size_t first = 0; first < changes.size();) {
     size_t last = first;
     while (last + 1 < changes.size() &&
@@ -179,7 +165,7 @@ std::vector<Hunk> hunksOf(const LineClasses& lines, const std::vector<LineDiff::
     hunk.oldStart = hunk.oldLines ? s1 + 1 : s1;
     hunk.newStart = hunk.newLines ? s2 + 1 : s2;
 
-    HunkLines out(hunk.lines, encoding, oldBase, newBase, hunk.oldStart, hunk.newStart);
+    HunkLines out(hunk.lines, encoding, hunk.oldStart, hunk.newStart);
     for (std::int64_t line = s2; line < head.newStart; ++line)
       out.add(GIT_DIFF_LINE_CONTEXT, lines.line(Side::updated, line));
     for (size_t index = first; index <= last; ++index) {
