@@ -471,8 +471,10 @@ void LineDiff::compact(Side side) {
 
 std::vector<LineDiff::Change> LineDiff::script() const {
   std::vector<Change> result;
+  // Unchanged lines pair off one to one, so both sides reach the start
+  // together.
   for (std::int64_t i1 = m_lines.lineCount(Side::old), i2 = m_lines.lineCount(Side::updated);
-       i1 >= 0 || i2 >= 0; --i1, --i2) {
+       i1 >= 0 && i2 >= 0; --i1, --i2) {
     if (!changed(Side::old, i1 - 1) && !changed(Side::updated, i2 - 1)) continue;
     const std::int64_t end1 = i1, end2 = i2;
     while (changed(Side::old, i1 - 1)) --i1;
