@@ -5,6 +5,7 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/PatchGenerator.h"
+#include "GitCore/git/LibGitScope.h"
 #include "GitCore/git/Repository.h"
 
 #include <QDir>
@@ -166,9 +167,12 @@ static void TwoWayCompareOnePeak(benchmark::State& state) {
 }
 BENCHMARK(TwoWayCompareOnePeak)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The line diff alone, libgit2's buffer diff of the two files as the
-// comparison asks for it: the part of TwoWayCompare that is not ours.
-static void TwoWayCompareLineDiff(benchmark::State& state) {
+// The line diff alone, the buffer diff of the two files as the comparison
+// asks for it; `viaLibGit` runs libgit2's instead of the one the engine uses.
+static void lineDiff(benchmark::State& state, bool viaLibGit) {
+  // The engines keep libgit2 set up; without this each call would set it up
+  // and tear it down again.
+  const vantry::LibGitScope library;
   const auto& [leftPath, rightPath] = inputFiles();
   const auto bytes = [](const QString& path) {
     QFile file(path);
@@ -180,16 +184,22 @@ static void TwoWayCompareLineDiff(benchmark::State& state) {
   for (auto _ : state) {
     const auto deltas = vantry::Diff::withTextDiffOptions(
         QStringLiteral("source.txt"), true, false, [&](git_diff_options* options) {
-          return vantry::PatchGenerator::patchForBuffers(left, right, QStringLiteral("source.txt"),
-                                                         QStringLiteral("source.txt"), *options,
-                                                         vantry::Encoding::utf8());
+          const auto diff = viaLibGit ? vantry::PatchGenerator::libGitPatchForBuffers
+                                      : vantry::PatchGenerator::patchForBuffers;
+          return diff(left, right, QStringLiteral("source.txt"), QStringLiteral("source.txt"), *options,
+                      vantry::Encoding::utf8());
         });
     hunks = deltas.empty() ? 0 : deltas.front().patch.hunks.size();
     benchmark::DoNotOptimize(hunks);
   }
   state.counters["hunks"] = double(hunks);
 }
+
+static void TwoWayCompareLineDiff(benchmark::State& state) { lineDiff(state, false); }
 BENCHMARK(TwoWayCompareLineDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void TwoWayCompareLineDiffLibGit2(benchmark::State& state) { lineDiff(state, true); }
+BENCHMARK(TwoWayCompareLineDiffLibGit2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void TwoWayCompareGitWordDiff(benchmark::State& state) {
   runReference(state, {"git", "diff", "--no-index", "--patience", "--word-diff=porcelain", "--no-color"});

@@ -16,7 +16,9 @@ namespace vantry {
 
 // Line-level diffs of two contents for the compare and merge engines: one
 // libgit2 call each, with the caller's options (Diff's text-diff option
-// builders) handed on unchanged. The result holds one delta per pair of
+// builders) handed on unchanged; two buffers under the engines' text-diff
+// options go to the own line diff instead, whose result is libgit2's to the
+// field. The result holds one delta per pair of
 // contents that differ, none when they do not; every line is decoded in
 // `encoding` and every delta is complete (isTruncated false).
 //
@@ -30,6 +32,13 @@ class PatchGenerator {
                                             const std::optional<QString>& oldPath,
                                             const std::optional<QString>& newPath,
                                             const git_diff_options& options, const Encoding& encoding);
+  // The same through libgit2 whatever the options: the reference the own
+  // line diff is held to.
+  static std::vector<Delta> libGitPatchForBuffers(const std::optional<QByteArray>& oldData,
+                                                  const std::optional<QByteArray>& newData,
+                                                  const std::optional<QString>& oldPath,
+                                                  const std::optional<QString>& newPath,
+                                                  const git_diff_options& options, const Encoding& encoding);
   // A blob against content in memory, under the blob's repository lock;
   // without a blob nothing is diffed and the result is empty.
   static std::vector<Delta> patchForBlobAndBuffer(const std::optional<Blob>& oldBlob,
