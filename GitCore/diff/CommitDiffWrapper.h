@@ -22,7 +22,6 @@ namespace vantry {
 // Equal when sha and stash flag are; nothing else is compared.
 class CommitDiffWrapper {
  public:
-  // Throws the coder's EncodingError when the deltas cannot be encoded.
   CommitDiffWrapper(QString sha, QUuid requesterID, bool isStash, QString context,
                     const std::vector<Delta>& diff, std::int64_t populatedLineCount,
                     DiffResolverStatus status);

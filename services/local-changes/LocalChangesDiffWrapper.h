@@ -18,8 +18,6 @@ namespace vantry {
 // and "xpcObject" (the array).
 class LocalChangesDiffWrapper {
  public:
-  // Throws the coder's EncodingError when the deltas cannot be encoded; no
-  // wrapper is made then.
   LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status, const std::vector<Delta>& diff);
 
   const QString& repositoryPath() const { return m_repositoryPath; }
