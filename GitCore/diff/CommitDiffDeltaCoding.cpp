@@ -10,6 +10,7 @@
 #include <git2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace vantry {
@@ -260,7 +261,15 @@ xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
   xpc::WireWriter writer;
   // Runs written here are in wire form; only a list beyond the wire's
   // count would not join.
-  if (!writer.writeJoinedArrays(runs)) return encodeRun(deltas.data(), deltas.size());
+  const bool joined = writer.writeJoinedArrays(runs, [](const std::vector<xpc::WireWriter::Copy>& copies) {
+    // Shared out on the pool: the fresh pages of the list fault in on
+    // several threads at once.
+    std::vector<xpc::WireWriter::Copy> each = copies;
+    parallelMap(each, [](const xpc::WireWriter::Copy& copy) {
+      std::memcpy(copy.to, copy.from.data(), copy.from.size());
+    });
+  });
+  if (!joined) return encodeRun(deltas.data(), deltas.size());
   return writer.finish();
 }
 

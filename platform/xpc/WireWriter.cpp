@@ -161,6 +161,13 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
 }
 
 bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
+  return writeJoinedArrays(arrays, [](const std::vector<Copy>& copies) {
+    for (const Copy& copy : copies) std::memcpy(copy.to, copy.from.data(), copy.from.size());
+  });
+}
+
+bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays,
+                                   const std::function<void(const std::vector<Copy>& copies)>& copy) {
   std::vector<std::string_view> elements;
   elements.reserve(arrays.size());
   std::uint64_t count = 0;
@@ -178,7 +185,10 @@ bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
   // Grown in steps, a large list would be copied at each.
   reserve(m_size + total);
   const std::size_t begin = beginArray();
-  for (const std::string_view bytes : elements) std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+  std::vector<Copy> copies;
+  copies.reserve(elements.size());
+  for (const std::string_view bytes : elements) copies.push_back({grow(bytes.size()), bytes});
+  copy(copies);
   endArray(begin, static_cast<std::uint32_t>(count));
   noteDepth(std::max(height, 1));
   return true;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,16 @@ class WireWriter {
   // writers of their own (on several threads, say); each must still be in
   // wire form. False, with nothing written, when one is not.
   bool writeJoinedArrays(const std::vector<Object>& arrays);
+  // A copy of bytes to where they go in the writer.
+  struct Copy {
+    char* to;
+    std::string_view from;
+  };
+  // The same, the elements' bytes copied by `copy`, which may share the
+  // copies out among threads; a large list fills fresh pages, which one
+  // thread takes longer to fault in than to copy into.
+  bool writeJoinedArrays(const std::vector<Object>& arrays,
+                         const std::function<void(const std::vector<Copy>& copies)>& copy);
 
   // The object written, which must be exactly one; a container stays in
   // wire form until read.

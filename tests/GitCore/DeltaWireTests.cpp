@@ -170,6 +170,34 @@ TEST(DeltaWire, OtherShapesAreReadByTheValueCoder) {
   EXPECT_FALSE(CommitDiffDeltaCoding::decode(XPCEncoder::encode(deltas).copy()));
 }
 
+// Bytes changed anywhere in a frame: what still arrives is either read by
+// the direct coding to what the value coder reads, or left to the value
+// coder; nothing is read beyond the bytes.
+TEST(DeltaWire, DirectCodingOfChangedBytes) {
+  const std::vector<Delta> deltas = deltaLists()[1].second;
+  const QByteArray payload = frame(deltas).mid(xpc::Wire::kHeaderLength);
+  int readDirectly = 0;
+  for (qsizetype at = 0; at < payload.size(); ++at) {
+    for (const char value : {char(0), char(0xff)}) {
+      QByteArray changed = payload;
+      if (changed[at] == value) continue;
+      changed[at] = value;
+      std::optional<xpc::Object> arrived;
+      try {
+        arrived = xpc::Wire::decodePayload(changed);
+      } catch (const xpc::Wire::Error&) {
+        continue;
+      }
+      const std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(*arrived);
+      if (!read) continue;
+      ++readDirectly;
+      SCOPED_TRACE(at);
+      EXPECT_EQ(frame(*read), frame(XPCDecoder::decode<std::vector<Delta>>(*arrived)));
+    }
+  }
+  EXPECT_GT(readDirectly, 0);
+}
+
 TEST(DeltaWire, CommitDiffWrapperRoundTrip) {
   const QUuid requester = QUuid::createUuid();
   const CommitDiffWrapper wrapper(S("abc"), requester, true, S("stash"), {delta("a"), delta("b", true)}, 12,
