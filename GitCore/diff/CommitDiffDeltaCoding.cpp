@@ -153,7 +153,26 @@ bool readOID(xpc::WireReader& reader, OID& oid) {
   return true;
 }
 
-bool readFile(xpc::WireReader& reader, std::optional<File>& file) {
+// The text of the bytes last read for one field, for the next read of the
+// same bytes: a delta's two sides mostly have one path, and placeholders
+// one digest. The values are equal either way; shared, they cost no
+// allocation each.
+struct RecentText {
+  bool known = false;
+  std::string_view bytes;  // in the payload, which outlives the reading
+  QString value;
+
+  const QString& of(std::string_view utf8) {
+    if (!known || utf8 != bytes) {
+      known = true;
+      bytes = utf8;
+      value = text(utf8);
+    }
+    return value;
+  }
+};
+
+bool readFile(xpc::WireReader& reader, std::optional<File>& file, RecentText& paths) {
   if (reader.readNull()) return true;
   File read;
   std::int64_t flags = 0;
@@ -164,7 +183,7 @@ bool readFile(xpc::WireReader& reader, std::optional<File>& file) {
       !reader.readKey("size"sv) || !reader.readInt64(read.size))
     return false;
   read.flags = FileFlag(flags);
-  read.path = text(path);
+  read.path = paths.of(path);
   file = std::move(read);
   return true;
 }
@@ -200,7 +219,7 @@ bool readHunk(xpc::WireReader& reader, Hunk& hunk) {
 }
 
 // Reads the delta at the reader, which is left at what follows it.
-std::optional<Delta> readDelta(xpc::WireReader& reader) {
+std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, RecentText& digests) {
   DeltaLite lite;
   std::int64_t flags = 0;
   bool isTruncated = false;
@@ -209,10 +228,11 @@ std::optional<Delta> readDelta(xpc::WireReader& reader) {
   std::uint32_t hunkCount = 0;
   if (!reader.readDictionary(8) || !reader.readKey("flags"sv) || !reader.readInt64(flags) ||
       !reader.readKey("isTruncated"sv) || !reader.readBool(isTruncated) || !reader.readKey("lineCount"sv) ||
-      !reader.readInt64(lineCount) || !reader.readKey("newFile"sv) || !readFile(reader, lite.newFile) ||
-      !reader.readKey("oldFile"sv) || !readFile(reader, lite.oldFile) || !reader.readKey("patch"sv) ||
-      !reader.readDictionary(2) || !reader.readKey("hashString"sv) || !reader.readString(hashString) ||
-      !reader.readKey("hunks"sv) || !reader.readArray(hunkCount))
+      !reader.readInt64(lineCount) || !reader.readKey("newFile"sv) ||
+      !readFile(reader, lite.newFile, paths) || !reader.readKey("oldFile"sv) ||
+      !readFile(reader, lite.oldFile, paths) || !reader.readKey("patch"sv) || !reader.readDictionary(2) ||
+      !reader.readKey("hashString"sv) || !reader.readString(hashString) || !reader.readKey("hunks"sv) ||
+      !reader.readArray(hunkCount))
     return std::nullopt;
   std::vector<Hunk> hunks;
   hunks.reserve(std::min(hunkCount, kMaxReserved));
@@ -227,7 +247,7 @@ std::optional<Delta> readDelta(xpc::WireReader& reader) {
   if (!deltaType) return std::nullopt;
   lite.flags = FileFlag(flags);
   lite.type = *deltaType;
-  std::optional<Delta> delta(std::in_place, lite, std::move(hunks), text(hashString), isTruncated);
+  std::optional<Delta> delta(std::in_place, lite, std::move(hunks), digests.of(hashString), isTruncated);
   delta->setLineCount(lineCount);
   return delta;
 }
@@ -235,10 +255,12 @@ std::optional<Delta> readDelta(xpc::WireReader& reader) {
 // The `count` deltas from `first` on, all or none.
 std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size_t count) {
   xpc::WireReader reader(first);
+  RecentText paths;
+  RecentText digests;
   std::vector<Delta> deltas;
   deltas.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<Delta> delta = readDelta(reader);
+    std::optional<Delta> delta = readDelta(reader, paths, digests);
     if (!delta) return std::nullopt;
     deltas.push_back(std::move(*delta));
   }
