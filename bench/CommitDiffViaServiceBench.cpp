@@ -1,9 +1,16 @@
 #include "GitCore/diff/CommitDiffHandler.h"
 #include "GitCore/diff/CommitDiffHelperProtocol.h"
+#include "GitCore/diff/CommitDiffWrapper.h"
+#include "GitCore/diff/CommitWrapperDiff.h"
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/CommitWrapper.h"
+#include "GitCore/git/Repository.h"
 #include "bench/BenchInputs.h"
 #include "platform/Bookmark.h"
 #include "platform/xpc/Connection.h"
+#include "platform/xpc/Wire.h"
 
+#include <QUrl>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -100,5 +107,49 @@ void CommitDiffViaService(benchmark::State& state) {
   state.counters["decoded_ms"] = 1000 * decoded / iterations;
 }
 BENCHMARK(CommitDiffViaService)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The whole answer of the commit above, as the service loads it.
+std::vector<vantry::Delta> wholeAnswer() {
+  const auto input = vantry::bench::largeCommit();
+  const auto repository = vantry::Repository::make(QUrl::fromLocalFile(input.repository), false);
+  const auto commit = repository->commit(input.commit);
+  const auto diff = commitDiff(commit->wrap(false), false, {}, true);
+  return std::get<0>(*diff->fullerDeltas(repository));
+}
+
+vantry::CommitDiffWrapper wrapped(const std::vector<vantry::Delta>& deltas) {
+  return vantry::CommitDiffWrapper(QStringLiteral("sha"), QUuid::createUuid(), false,
+                                   QStringLiteral("commit"), deltas, 0, vantry::DiffResolverStatus::full);
+}
+
+// The steps of the whole answer on its way, one at a time in this process:
+// the service encodes it, the application checks the frame it receives
+// and then decodes the deltas.
+void CommitDiffEncodeWhole(benchmark::State& state) {
+  const std::vector<vantry::Delta> deltas = wholeAnswer();
+  for (auto _ : state) benchmark::DoNotOptimize(wrapped(deltas));
+  state.counters["frame_bytes"] = double(xpc::Wire::encodeFrame(wrapped(deltas).encode()).size());
+}
+BENCHMARK(CommitDiffEncodeWhole)->Unit(benchmark::kMillisecond);
+
+void CommitDiffCheckWhole(benchmark::State& state) {
+  const QByteArray frame = xpc::Wire::encodeFrame(wrapped(wholeAnswer()).encode());
+  const QByteArray payload = frame.mid(xpc::Wire::kHeaderLength);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vantry::CommitDiffWrapper::decode(xpc::Wire::decodePayload(payload)));
+}
+BENCHMARK(CommitDiffCheckWhole)->Unit(benchmark::kMillisecond);
+
+void CommitDiffDecodeWhole(benchmark::State& state) {
+  const QByteArray frame = xpc::Wire::encodeFrame(wrapped(wholeAnswer()).encode());
+  const auto received =
+      vantry::CommitDiffWrapper::decode(xpc::Wire::decodePayload(frame.mid(xpc::Wire::kHeaderLength)));
+  for (auto _ : state) benchmark::DoNotOptimize(received->deltas());
+}
+BENCHMARK(CommitDiffDecodeWhole)->Unit(benchmark::kMillisecond);
 
 }  // namespace

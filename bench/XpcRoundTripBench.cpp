@@ -70,13 +70,17 @@ static void XpcRoundTrip(benchmark::State& state) {
 BENCHMARK(XpcRoundTrip)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor under XpcRoundTrip: the same frame bytes copied to a child
-// process over a plain socketpair and back, with no encoding.
-static void XpcRoundTripPlainSocketpair(benchmark::State& state) {
+// process over a plain socketpair and back, with no encoding; with
+// `largeBuffers`, over a pair with the buffers a service connection asks for.
+static void plainSocketpairRoundTrip(benchmark::State& state, bool largeBuffers) {
   const QByteArray frame = xpc::Wire::encodeFrame(dictionaryOfArrays(state.range(0)));
   int pair[2];
   if (!xpc::FrameSocket::makePair(pair)) {
     state.SkipWithError("socketpair failed");
     return;
+  }
+  if (largeBuffers) {
+    for (const int end : pair) xpc::FrameSocket::enlargeBuffers(end);
   }
   const pid_t child = ::fork();
   if (child == 0) {
@@ -122,7 +126,17 @@ static void XpcRoundTripPlainSocketpair(benchmark::State& state) {
   ::waitpid(child, nullptr, 0);
   state.SetBytesProcessed(state.iterations() * frame.size());
 }
+static void XpcRoundTripPlainSocketpair(benchmark::State& state) { plainSocketpairRoundTrip(state, false); }
 BENCHMARK(XpcRoundTripPlainSocketpair)
+    ->Arg(1 << 20)
+    ->Arg(100 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+static void XpcRoundTripPlainSocketpairLargeBuffers(benchmark::State& state) {
+  plainSocketpairRoundTrip(state, true);
+}
+BENCHMARK(XpcRoundTripPlainSocketpairLargeBuffers)
     ->Arg(1 << 20)
     ->Arg(100 << 20)
     ->Unit(benchmark::kMillisecond)

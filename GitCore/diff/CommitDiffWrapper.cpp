@@ -1,7 +1,7 @@
 #include "GitCore/diff/CommitDiffWrapper.h"
 
+#include "GitCore/diff/CommitDiffDeltaCoding.h"
 #include "Utilities/XPCDecoder.h"
-#include "Utilities/XPCEncoder.h"
 
 namespace vantry {
 
@@ -14,9 +14,11 @@ CommitDiffWrapper::CommitDiffWrapper(QString sha, QUuid requesterID, bool isStas
       m_diffContext(std::move(context)),
       m_populatedLineCount(populatedLineCount),
       m_status(status),
-      m_xpcObject(XPCEncoder::encode(diff)) {}
+      m_xpcObject(CommitDiffDeltaCoding::encode(diff)) {}
 
 std::vector<Delta> CommitDiffWrapper::deltas() const {
+  if (std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(m_xpcObject))
+    return *std::move(read);
   return XPCDecoder::decode<std::vector<Delta>>(m_xpcObject);
 }
 

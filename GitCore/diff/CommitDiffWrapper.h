@@ -14,15 +14,15 @@
 namespace vantry {
 
 // The deltas of one commit (or stash) on their way from the commit-diff
-// service to the application. The deltas travel as one XPC array made by
-// the XPC value coder; the wrapper itself is encoded as one XPC dictionary
+// service to the application. The deltas travel as one XPC array in the
+// XPC value coder's form (written and read by CommitDiffDeltaCoding); the
+// wrapper itself is encoded as one XPC dictionary
 // under the keys "sha", "requesterID", "isStash", "diffContext",
 // "populatedLineCount", "status" and "xpcObject".
 //
 // Equal when sha and stash flag are; nothing else is compared.
 class CommitDiffWrapper {
  public:
-  // Throws the coder's EncodingError when the deltas cannot be encoded.
   CommitDiffWrapper(QString sha, QUuid requesterID, bool isStash, QString context,
                     const std::vector<Delta>& diff, std::int64_t populatedLineCount,
                     DiffResolverStatus status);

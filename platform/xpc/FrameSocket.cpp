@@ -31,6 +31,11 @@ constexpr std::size_t kMaxSpareLength = 128u * 1024u * 1024u;
 constexpr std::size_t kSentWhileEncoded = 8u * 1024u * 1024u;
 constexpr std::size_t kDecodedWhileArriving = 8u * 1024u * 1024u;
 
+// What a message socket asks to hold in flight: a frame of a megabyte then
+// goes out in one call instead of a few hundred kilobytes at a time, each
+// waiting for the peer to read. The system caps it at its own maximum.
+constexpr std::size_t kSocketBuffer = 4u * 1024u * 1024u;
+
 }  // namespace
 
 FrameSocket::FrameSocket(int descriptor) : m_descriptor(descriptor) {}
@@ -41,6 +46,12 @@ FrameSocket::~FrameSocket() {
 
 bool FrameSocket::makePair(int pair[2]) {
   return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0;
+}
+
+void FrameSocket::enlargeBuffers(int descriptor) {
+  const int size = int(kSocketBuffer);
+  ::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
 }
 
 bool FrameSocket::writeFrame(const QByteArray& frame) {

@@ -49,6 +49,10 @@ class FrameSocket {
 
   // socketpair(AF_UNIX, SOCK_STREAM) with close-on-exec; false on failure.
   static bool makePair(int pair[2]);
+  // Asks for large send and receive buffers on one end of a pair that
+  // carries messages; the system's limits may grant less, which only
+  // costs speed.
+  static void enlargeBuffers(int descriptor);
 
  private:
   // The payload length of the next frame's header; none at the end of the

@@ -187,6 +187,7 @@ std::optional<ServiceProcess::Channel> ServiceProcess::openChannel(QString* erro
                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
       return std::nullopt;
     }
+    for (const int end : pair) FrameSocket::enlargeBuffers(end);
     const pid_t pid = m_pid;
     const std::uint64_t expected = m_acknowledged + 1;
     const bool sent = m_bootstrap->sendDescriptor(pair[1]);

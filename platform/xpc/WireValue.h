@@ -55,6 +55,7 @@ class WireValue {
   Object object() const;
 
  private:
+  friend class WireReader;
   WireValue(const std::shared_ptr<const ReceivedPayload>* payload, const std::uint8_t* data)
       : m_payload(payload), m_data(data) {}
   // The 4-byte length at `data`.

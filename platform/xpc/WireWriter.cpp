@@ -23,19 +23,19 @@ constexpr std::size_t kInsertionSortLength = 16;
 
 WireWriter::WireWriter() { byte(Wire::kVersion); }
 
-char* WireWriter::grow(std::size_t count) {
-  const std::size_t needed = m_size + count;
-  if (needed > static_cast<std::size_t>(m_bytes.size())) {
-    std::size_t capacity = std::max<std::size_t>(kInitialCapacity, static_cast<std::size_t>(m_bytes.size()));
-    while (capacity < needed) capacity *= 2;
-    resizeFrameBuffer(m_bytes, static_cast<qsizetype>(capacity));
-  }
-  char* out = m_bytes.data() + m_size;
-  m_size = needed;
-  return out;
+void WireWriter::enlarge(std::size_t needed) {
+  std::size_t capacity = std::max(kInitialCapacity, m_capacity);
+  while (capacity < needed) capacity *= 2;
+  resizeFrameBuffer(m_bytes, static_cast<qsizetype>(capacity));
+  m_data = m_bytes.data();
+  m_capacity = capacity;
 }
 
-void WireWriter::u32At(std::size_t offset, std::uint32_t value) { writeU32(m_bytes.data() + offset, value); }
+void WireWriter::reserve(std::size_t bytes) {
+  if (bytes > m_capacity) enlarge(bytes);
+}
+
+void WireWriter::u32At(std::size_t offset, std::uint32_t value) { writeU32(m_data + offset, value); }
 
 void WireWriter::u64(std::uint64_t value) { writeU64(grow(8), value); }
 
@@ -67,7 +67,25 @@ std::size_t WireWriter::beginArray() { return beginContainer(kArray); }
 
 std::size_t WireWriter::beginDictionary() { return beginContainer(kDictionary); }
 
+void WireWriter::writeString(std::string_view utf8) {
+  byte(kString);
+  writeText(utf8);
+}
+
 void WireWriter::writeKey(const QString& key) { writeText(key); }
+
+void WireWriter::writeKey(std::string_view utf8) {
+  char* const out = grow(4 + utf8.size());
+  writeU32(out, static_cast<std::uint32_t>(utf8.size()));
+  std::memcpy(out + 4, utf8.data(), utf8.size());
+}
+
+void WireWriter::writeText(std::string_view utf8) {
+  const std::size_t length = std::min(utf8.find('\0'), utf8.size());
+  char* const out = grow(4 + length);
+  writeU32(out, static_cast<std::uint32_t>(length));
+  std::memcpy(out + 4, utf8.data(), length);
+}
 
 void WireWriter::writeText(const QString& text) {
   const std::size_t start = m_size;
@@ -106,7 +124,7 @@ std::size_t WireWriter::beginContainer(std::uint8_t tag) {
 void WireWriter::endArray(std::size_t begin, std::uint32_t count) { u32At(begin + 1, count); }
 
 void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>& entries) {
-  const char* const bytes = m_bytes.constData();
+  const char* const bytes = m_data;
   const auto keyAt = [bytes](std::size_t offset) {
     return std::string_view(bytes + offset + 4, readU32(bytes + offset));
   };
@@ -137,12 +155,19 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
     m_scratch.insert(m_scratch.end(), bytes + spans[i].from, bytes + spans[i].to);
     ++count;
   }
-  std::memcpy(m_bytes.data() + entries.front(), m_scratch.data(), m_scratch.size());
+  std::memcpy(m_data + entries.front(), m_scratch.data(), m_scratch.size());
   m_size = entries.front() + m_scratch.size();
   u32At(begin + 1, count);
 }
 
 bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
+  return writeJoinedArrays(arrays, [](const std::vector<Copy>& copies) {
+    for (const Copy& copy : copies) std::memcpy(copy.to, copy.from.data(), copy.from.size());
+  });
+}
+
+bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays,
+                                   const std::function<void(const std::vector<Copy>& copies)>& copy) {
   std::vector<std::string_view> elements;
   elements.reserve(arrays.size());
   std::uint64_t count = 0;
@@ -155,8 +180,15 @@ bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
     elements.push_back(bytes.substr(5));
   }
   if (count > UINT32_MAX) return false;
+  std::size_t total = 5;
+  for (const std::string_view bytes : elements) total += bytes.size();
+  // Grown in steps, a large list would be copied at each.
+  reserve(m_size + total);
   const std::size_t begin = beginArray();
-  for (const std::string_view bytes : elements) std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+  std::vector<Copy> copies;
+  copies.reserve(elements.size());
+  for (const std::string_view bytes : elements) copies.push_back({grow(bytes.size()), bytes});
+  copy(copies);
   endArray(begin, static_cast<std::uint32_t>(count));
   noteDepth(std::max(height, 1));
   return true;
@@ -170,6 +202,8 @@ Object WireWriter::finish() {
   const auto payload = std::make_shared<const ReceivedPayload>(
       std::move(m_bytes), std::unordered_map<std::size_t, std::size_t>());
   m_bytes = QByteArray();
+  m_data = nullptr;
+  m_capacity = 0;
   m_size = 0;
   const int height = m_height;
   m_height = 0;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ class WireWriter {
   WireWriter();
 
   std::size_t size() const { return m_size; }
+  // Makes room for `bytes` in all, for a writer that knows about how much
+  // it will write.
+  void reserve(std::size_t bytes);
   // Forgets everything written from `size` on.
   void truncate(std::size_t size) { m_size = size; }
 
@@ -32,6 +36,8 @@ class WireWriter {
   void writeDouble(double value);
   // Up to the first NUL, as `Object::createString`.
   void writeString(const QString& text);
+  // The same for text already in UTF-8.
+  void writeString(std::string_view utf8);
 
   // Begins a container and answers where it begins, for its end.
   std::size_t beginArray();
@@ -39,10 +45,15 @@ class WireWriter {
   // A dictionary key, up to the first NUL; its value follows.
   // The same for a key's text, as its UTF-8 bytes.
   void writeKey(const QString& key);
+  // A key of UTF-8 bytes without NUL.
+  void writeKey(std::string_view utf8);
   void endArray(std::size_t begin, std::uint32_t count);
   // `entries` are where the dictionary's keys were written, in order; the
   // dictionary ends at the end of what has been written.
   void endDictionary(std::size_t begin, const std::vector<std::size_t>& entries);
+  // The same for `count` entries whose keys were written in ascending
+  // order, each once, as a writer of fixed records does.
+  void endDictionary(std::size_t begin, std::uint32_t count) { u32At(begin + 1, count); }
 
   // The nesting of the deepest value written, which the object keeps for
   // the depth check of encoding it again.
@@ -54,19 +65,37 @@ class WireWriter {
   // writers of their own (on several threads, say); each must still be in
   // wire form. False, with nothing written, when one is not.
   bool writeJoinedArrays(const std::vector<Object>& arrays);
+  // A copy of bytes to where they go in the writer.
+  struct Copy {
+    char* to;
+    std::string_view from;
+  };
+  // The same, the elements' bytes copied by `copy`, which may share the
+  // copies out among threads; a large list fills fresh pages, which one
+  // thread takes longer to fault in than to copy into.
+  bool writeJoinedArrays(const std::vector<Object>& arrays,
+                         const std::function<void(const std::vector<Copy>& copies)>& copy);
 
   // The object written, which must be exactly one; a container stays in
   // wire form until read.
   Object finish();
 
  private:
-  char* grow(std::size_t count);
+  // Room for `count` more bytes, answered where they go.
+  char* grow(std::size_t count) {
+    if (m_size + count > m_capacity) enlarge(m_size + count);
+    char* const out = m_data + m_size;
+    m_size += count;
+    return out;
+  }
+  void enlarge(std::size_t needed);
   void byte(std::uint8_t value) { *grow(1) = static_cast<char>(value); }
   void u32At(std::size_t offset, std::uint32_t value);
   void u64(std::uint64_t value);
   std::size_t beginContainer(std::uint8_t tag);
   // The 4-byte length and the UTF-8 bytes of `text` up to a NUL.
   void writeText(const QString& text);
+  void writeText(std::string_view utf8);
 
   // One entry of a dictionary being ended.
   struct Span {
@@ -75,7 +104,9 @@ class WireWriter {
     std::size_t to;
   };
 
-  QByteArray m_bytes;  // capacity; the first m_size bytes are written
+  QByteArray m_bytes;      // capacity; the first m_size bytes are written
+  char* m_data = nullptr;  // of m_bytes, which is never shared while written
+  std::size_t m_capacity = 0;
   std::size_t m_size = 0;
   int m_height = 0;
   std::vector<Span> m_spans;

@@ -1,7 +1,7 @@
 #include "services/local-changes/LocalChangesDiffWrapper.h"
 
+#include "GitCore/diff/CommitDiffDeltaCoding.h"
 #include "Utilities/XPCDecoder.h"
-#include "Utilities/XPCEncoder.h"
 
 namespace vantry {
 
@@ -13,9 +13,13 @@ const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
 
 LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status,
                                                  const std::vector<Delta>& diff)
-    : m_repositoryPath(std::move(repositoryPath)), m_status(status), m_xpcObject(XPCEncoder::encode(diff)) {}
+    : m_repositoryPath(std::move(repositoryPath)),
+      m_status(status),
+      m_xpcObject(CommitDiffDeltaCoding::encode(diff)) {}
 
 std::vector<Delta> LocalChangesDiffWrapper::deltas() const {
+  if (std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(m_xpcObject))
+    return *std::move(read);
   return XPCDecoder::decode<std::vector<Delta>>(m_xpcObject);
 }
 

@@ -12,14 +12,13 @@
 namespace vantry {
 
 // The diff of a working copy on its way from the working-copy diff service
-// to the application. The deltas travel as one XPC array made by the XPC
-// value coder; the wrapper is encoded as one XPC dictionary under the keys
+// to the application. The deltas travel as one XPC array in the XPC value
+// coder's form (written and read by CommitDiffDeltaCoding); the wrapper is
+// encoded as one XPC dictionary under the keys
 // "repositoryPath" (string), "status" (string: "visibleLines" or "full")
 // and "xpcObject" (the array).
 class LocalChangesDiffWrapper {
  public:
-  // Throws the coder's EncodingError when the deltas cannot be encoded; no
-  // wrapper is made then.
   LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status, const std::vector<Delta>& diff);
 
   const QString& repositoryPath() const { return m_repositoryPath; }

@@ -1,3 +1,4 @@
+#include "GitCore/diff/CommitDiffDeltaCoding.h"
 #include "GitCore/diff/CommitDiffResult.h"
 #include "GitCore/diff/CommitDiffWrapper.h"
 #include "GitCore/diff/FileStatusWrapper.h"
@@ -5,6 +6,7 @@
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
+#include "platform/xpc/Wire.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +28,175 @@ Delta delta(const char* path, bool truncated = false) {
                {Hunk{1, 1, 1, 1, {Line{S("x"), 1, 1, LineOrigin::context, 1}}}}, S("digest"), truncated);
 }
 
+// The object as it arrives from another process: in wire form.
+xpc::Object received(const xpc::Object& object) {
+  return xpc::Wire::decodePayload(xpc::Wire::encodeFrame(object).mid(xpc::Wire::kHeaderLength));
+}
+
+QByteArray frame(const std::vector<Delta>& deltas) {
+  return xpc::Wire::encodeFrame(XPCEncoder::encode(deltas));
+}
+
+// Lists of the shapes a diff answer has, and some it rarely has.
+std::vector<std::pair<const char*, std::vector<Delta>>> deltaLists() {
+  File unicode = file("dossier/été 🙂.txt");
+  unicode.size = 1234567890123;
+  unicode.flags = FileFlag(GIT_DIFF_FLAG_VALID_ID | GIT_DIFF_FLAG_EXISTS);
+  unicode.oid = *OID::parseHex(S("0123456789abcdef0123456789abcdef01234567"));
+  Delta renamed(
+      DeltaLite(file("old"), unicode, DeltaType::renamed),
+      {Hunk{3,
+            2,
+            3,
+            3,
+            {Line{S("same"), 3, 3, LineOrigin::context, 1}, Line{S("gone"), 4, -1, LineOrigin::deletion, 1},
+             Line{S("née"), -1, 4, LineOrigin::addition, 1}, Line{S("a\0b"), -1, 5, LineOrigin::addition, 2},
+             Line{QString(QChar(0)) + S("after NUL"), -1, 6, LineOrigin::addition, 1},
+             Line{S("\\ No newline"), -1, -1, LineOrigin::addEOFNewLine, 0},
+             Line{S(""), 5, -1, LineOrigin::deleteEOFNewLine, 0},
+             Line{S("x"), 6, 7, LineOrigin::noEOFNewlineContext, 0}}},
+       Hunk{10, 0, 11, 0, {}}},
+      S("digest"), false);
+  renamed.similarity = 87.5;
+  renamed.flags = FileFlag::binary();
+  renamed.setLineCount(8);
+  const Delta added(DeltaLite(std::nullopt, file("new"), DeltaType::added), {}, S(""), false);
+  const Delta deleted(DeltaLite(file("gone"), std::nullopt, DeltaType::deleted), {}, S("d"), true);
+  const Delta sideless(DeltaLite(std::nullopt, std::nullopt, DeltaType::unreadable), {}, S("-1"), true);
+
+  std::vector<Delta> many;
+  for (int i = 0; i < 1500; ++i) {
+    Delta d = delta(QByteArray("folder/file-" + QByteArray::number(i)).constData(), i % 3 == 0);
+    d.setLineCount(i);
+    many.push_back(i % 7 == 0 ? renamed : std::move(d));
+  }
+  return {
+      {"empty", {}},
+      {"one of each kind", {delta("a"), renamed, added, deleted, sideless}},
+      {"long, written in runs", many},
+  };
+}
+
 }  // namespace
+
+// The direct coding writes the value coder's bytes and reads back what the
+// value coder reads, for every field.
+TEST(DeltaWire, DirectCodingMatchesTheValueCoder) {
+  for (const auto& [name, deltas] : deltaLists()) {
+    SCOPED_TRACE(name);
+    const xpc::Object written = CommitDiffDeltaCoding::encode(deltas);
+    EXPECT_EQ(xpc::Wire::encodeFrame(written), frame(deltas));
+
+    const std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(received(written));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), deltas.size());
+    EXPECT_EQ(frame(*read), frame(deltas));
+    EXPECT_EQ(frame(XPCDecoder::decode<std::vector<Delta>>(received(written))), frame(deltas));
+  }
+}
+
+// Any other shape is left to the value coder, which reads what it can and
+// reports the rest as before.
+TEST(DeltaWire, OtherShapesAreReadByTheValueCoder) {
+  const std::vector<Delta> deltas = {delta("a"), delta("b", true)};
+  struct Case {
+    const char* name;
+    std::function<void(xpc::Object& first)> change;
+    bool readable;
+  };
+  const auto patchOf = [](xpc::Object& first) { return *first.dictionaryValue(QByteArrayLiteral("patch")); };
+  const auto firstLine = [&](xpc::Object& first) {
+    return *patchOf(first)
+                .dictionaryValue(QByteArrayLiteral("hunks"))
+                ->arrayValue(0)
+                ->dictionaryValue(QByteArrayLiteral("lines"))
+                ->arrayValue(0);
+  };
+  const std::vector<Case> cases = {
+      {"a key more", [](xpc::Object& first) { first.dictionarySetBool(QByteArrayLiteral("zzz"), true); },
+       true},
+      {"no old side", [](xpc::Object& first) { first.dictionaryRemove(QByteArrayLiteral("oldFile")); }, true},
+      {"a type out of range",
+       [](xpc::Object& first) {
+         first.dictionarySetValue(QByteArrayLiteral("type"), xpc::Object::createInt64(99));
+       },
+       false},
+      {"similarity as an integer",
+       [](xpc::Object& first) {
+         first.dictionarySetValue(QByteArrayLiteral("similarity"), xpc::Object::createInt64(1));
+       },
+       false},
+      {"an object id that is not one",
+       [](xpc::Object& first) {
+         first.dictionaryValue(QByteArrayLiteral("newFile"))
+             ->dictionarySetValue(QByteArrayLiteral("oid"), xpc::Object::createString(S("xyz")));
+       },
+       false},
+      {"an unknown line origin",
+       [&](xpc::Object& first) {
+         firstLine(first).dictionarySetValue(QByteArrayLiteral("lineOrigin"),
+                                             xpc::Object::createString(S("?")));
+       },
+       false},
+      {"a line that is not a record",
+       [&](xpc::Object& first) {
+         patchOf(first)
+             .dictionaryValue(QByteArrayLiteral("hunks"))
+             ->arrayValue(0)
+             ->dictionarySetValue(QByteArrayLiteral("lines"), xpc::Object::createNull());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xpc::Object list = XPCEncoder::encode(deltas).copy();
+    xpc::Object first = *list.arrayValue(0);
+    c.change(first);
+    const xpc::Object arrived = received(list);
+    EXPECT_FALSE(CommitDiffDeltaCoding::decode(arrived));
+    xpc::Object wrapped =
+        CommitDiffWrapper(S("abc"), QUuid::createUuid(), false, S("commit"), {}, 0, DiffResolverStatus::full)
+            .encode();
+    wrapped.dictionarySetValue(QByteArrayLiteral("xpcObject"), arrived);
+    const std::optional<CommitDiffWrapper> wrapper = CommitDiffWrapper::decode(received(wrapped));
+    ASSERT_TRUE(wrapper);
+    if (c.readable) {
+      EXPECT_EQ(frame(wrapper->deltas()), frame(XPCDecoder::decode<std::vector<Delta>>(arrived)));
+    } else {
+      EXPECT_THROW(wrapper->deltas(), DecodingError);
+    }
+  }
+  // An object built here, not received, is not in wire form.
+  EXPECT_FALSE(CommitDiffDeltaCoding::decode(XPCEncoder::encode(deltas).copy()));
+}
+
+// Bytes changed anywhere in a frame: what still arrives is either read by
+// the direct coding to what the value coder reads, or left to the value
+// coder; nothing is read beyond the bytes.
+TEST(DeltaWire, DirectCodingOfChangedBytes) {
+  const std::vector<Delta> deltas = deltaLists()[1].second;
+  const QByteArray payload = frame(deltas).mid(xpc::Wire::kHeaderLength);
+  int readDirectly = 0;
+  for (qsizetype at = 0; at < payload.size(); ++at) {
+    for (const char value : {char(0), char(0xff)}) {
+      QByteArray changed = payload;
+      if (changed[at] == value) continue;
+      changed[at] = value;
+      std::optional<xpc::Object> arrived;
+      try {
+        arrived = xpc::Wire::decodePayload(changed);
+      } catch (const xpc::Wire::Error&) {
+        continue;
+      }
+      const std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(*arrived);
+      if (!read) continue;
+      ++readDirectly;
+      SCOPED_TRACE(at);
+      EXPECT_EQ(frame(*read), frame(XPCDecoder::decode<std::vector<Delta>>(*arrived)));
+    }
+  }
+  EXPECT_GT(readDirectly, 0);
+}
 
 TEST(DeltaWire, CommitDiffWrapperRoundTrip) {
   const QUuid requester = QUuid::createUuid();

@@ -1,0 +1,330 @@
+#include "GitCore/diff/CommitDiffDeltaCoding.h"
+
+#include "Utilities/ParallelMap.h"
+#include "platform/xpc/WireReader.h"
+#include "platform/xpc/WireValue.h"
+#include "platform/xpc/WireWriter.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <git2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace vantry {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Deltas coded together on one thread of the parallel pool.
+constexpr std::size_t kRunLength = 256;
+
+// About what a delta without lines takes, two paths included.
+constexpr std::size_t kDeltaBytes = 640;
+
+// Counts come from another process: room is made for at most this many
+// elements ahead, the rest as they are read.
+constexpr std::uint32_t kMaxReserved = 65536;
+
+// Nesting of the containers, the list being 1, as the value coder notes it.
+constexpr int kFileDepth = 3;
+constexpr int kHunkListDepth = 4;
+constexpr int kHunkDepth = 5;
+constexpr int kLineListDepth = 6;
+constexpr int kLineDepth = 7;
+
+// Every record is written with its keys in ascending order, as the value
+// coder sorts them.
+
+void writeFile(xpc::WireWriter& writer, const std::optional<File>& file) {
+  if (!file) return writer.writeNull();
+  const std::size_t begin = writer.beginDictionary();
+  writer.writeKey("flags"sv);
+  writer.writeInt64(file->flags.rawValue());
+  writer.writeKey("mode"sv);
+  writer.writeInt64(file->mode);
+  writer.writeKey("oid"sv);
+  char oid[GIT_OID_HEXSZ + 1];
+  git_oid_tostr(oid, sizeof oid, file->oid.get());
+  writer.writeString(std::string_view(oid, GIT_OID_HEXSZ));
+  writer.writeKey("path"sv);
+  writer.writeString(file->path);
+  writer.writeKey("size"sv);
+  writer.writeInt64(file->size);
+  writer.endDictionary(begin, 5);
+  writer.noteDepth(kFileDepth);
+}
+
+void writeLine(xpc::WireWriter& writer, const Line& line) {
+  const std::size_t begin = writer.beginDictionary();
+  writer.writeKey("content"sv);
+  writer.writeString(line.content);
+  writer.writeKey("lineCount"sv);
+  writer.writeInt64(line.lineCount);
+  writer.writeKey("lineOrigin"sv);
+  const char origin = originCharacter(line.lineOrigin);
+  writer.writeString(std::string_view(&origin, 1));
+  writer.writeKey("newLineNumber"sv);
+  writer.writeInt64(line.newLineNumber);
+  writer.writeKey("oldLineNumber"sv);
+  writer.writeInt64(line.oldLineNumber);
+  writer.endDictionary(begin, 5);
+}
+
+void writeHunk(xpc::WireWriter& writer, const Hunk& hunk) {
+  const std::size_t begin = writer.beginDictionary();
+  writer.writeKey("lines"sv);
+  const std::size_t lines = writer.beginArray();
+  for (const Line& line : hunk.lines) writeLine(writer, line);
+  writer.endArray(lines, static_cast<std::uint32_t>(hunk.lines.size()));
+  writer.noteDepth(hunk.lines.empty() ? kLineListDepth : kLineDepth);
+  writer.writeKey("newLines"sv);
+  writer.writeInt64(hunk.newLines);
+  writer.writeKey("newStart"sv);
+  writer.writeInt64(hunk.newStart);
+  writer.writeKey("oldLines"sv);
+  writer.writeInt64(hunk.oldLines);
+  writer.writeKey("oldStart"sv);
+  writer.writeInt64(hunk.oldStart);
+  writer.endDictionary(begin, 5);
+}
+
+void writeDelta(xpc::WireWriter& writer, const Delta& delta) {
+  const std::size_t begin = writer.beginDictionary();
+  writer.writeKey("flags"sv);
+  writer.writeInt64(delta.flags.rawValue());
+  writer.writeKey("isTruncated"sv);
+  writer.writeBool(delta.isTruncated());
+  writer.writeKey("lineCount"sv);
+  writer.writeInt64(delta.lineCount());
+  writer.writeKey("newFile"sv);
+  writeFile(writer, delta.newFile);
+  writer.writeKey("oldFile"sv);
+  writeFile(writer, delta.oldFile);
+  writer.writeKey("patch"sv);
+  const std::size_t patch = writer.beginDictionary();
+  writer.writeKey("hashString"sv);
+  writer.writeString(delta.patch.hashString);
+  writer.writeKey("hunks"sv);
+  const std::size_t hunks = writer.beginArray();
+  for (const Hunk& hunk : delta.patch.hunks) writeHunk(writer, hunk);
+  writer.endArray(hunks, static_cast<std::uint32_t>(delta.patch.hunks.size()));
+  writer.noteDepth(delta.patch.hunks.empty() ? kHunkListDepth : kHunkDepth);
+  writer.endDictionary(patch, 2);
+  writer.writeKey("similarity"sv);
+  writer.writeDouble(delta.similarity);
+  writer.writeKey("type"sv);
+  writer.writeInt64(rawValue(delta.type));
+  writer.endDictionary(begin, 8);
+}
+
+xpc::Object encodeRun(const Delta* first, std::size_t count) {
+  xpc::WireWriter writer;
+  writer.reserve(count * kDeltaBytes);
+  const std::size_t begin = writer.beginArray();
+  for (std::size_t i = 0; i < count; ++i) writeDelta(writer, first[i]);
+  writer.endArray(begin, static_cast<std::uint32_t>(count));
+  writer.noteDepth(1);
+  return writer.finish();
+}
+
+QString text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+bool isHexadecimal(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The readers answer false for anything but the shape the writers above
+// write, and for a value the value coder would refuse.
+
+bool readOID(xpc::WireReader& reader, OID& oid) {
+  std::string_view hex;
+  if (!reader.readString(hex) || hex.size() != GIT_OID_HEXSZ ||
+      !std::all_of(hex.begin(), hex.end(), isHexadecimal))
+    return false;
+  git_oid raw;
+  if (git_oid_fromstrn(&raw, hex.data(), hex.size()) != 0) return false;
+  oid = OID(raw);
+  return true;
+}
+
+// The text of the bytes last read for one field, for the next read of the
+// same bytes: a delta's two sides mostly have one path, and placeholders
+// one digest. The values are equal either way; shared, they cost no
+// allocation each.
+struct RecentText {
+  bool known = false;
+  std::string_view bytes;  // in the payload, which outlives the reading
+  QString value;
+
+  const QString& of(std::string_view utf8) {
+    if (!known || utf8 != bytes) {
+      known = true;
+      bytes = utf8;
+      value = text(utf8);
+    }
+    return value;
+  }
+};
+
+bool readFile(xpc::WireReader& reader, std::optional<File>& file, RecentText& paths) {
+  if (reader.readNull()) return true;
+  File read;
+  std::int64_t flags = 0;
+  std::string_view path;
+  if (!reader.readDictionary(5) || !reader.readKey("flags"sv) || !reader.readInt64(flags) ||
+      !reader.readKey("mode"sv) || !reader.readInt64(read.mode) || !reader.readKey("oid"sv) ||
+      !readOID(reader, read.oid) || !reader.readKey("path"sv) || !reader.readString(path) ||
+      !reader.readKey("size"sv) || !reader.readInt64(read.size))
+    return false;
+  read.flags = FileFlag(flags);
+  read.path = paths.of(path);
+  file = std::move(read);
+  return true;
+}
+
+bool readLine(xpc::WireReader& reader, Line& line) {
+  std::string_view content;
+  std::string_view origin;
+  if (!reader.readDictionary(5) || !reader.readKey("content"sv) || !reader.readString(content) ||
+      !reader.readKey("lineCount"sv) || !reader.readInt64(line.lineCount) ||
+      !reader.readKey("lineOrigin"sv) || !reader.readString(origin) || !reader.readKey("newLineNumber"sv) ||
+      !reader.readInt64(line.newLineNumber) || !reader.readKey("oldLineNumber"sv) ||
+      !reader.readInt64(line.oldLineNumber))
+    return false;
+  // A single byte below 0x80 is the one UTF-8 text of one ASCII character.
+  if (origin.size() != 1 || static_cast<unsigned char>(origin[0]) >= 0x80) return false;
+  const std::optional<LineOrigin> lineOrigin = lineOriginFromCharacter(origin[0]);
+  if (!lineOrigin) return false;
+  line.lineOrigin = *lineOrigin;
+  line.content = text(content);
+  return true;
+}
+
+bool readHunk(xpc::WireReader& reader, Hunk& hunk) {
+  std::uint32_t lines = 0;
+  if (!reader.readDictionary(5) || !reader.readKey("lines"sv) || !reader.readArray(lines)) return false;
+  hunk.lines.reserve(std::min(lines, kMaxReserved));
+  for (std::uint32_t i = 0; i < lines; ++i) {
+    if (!readLine(reader, hunk.lines.emplace_back())) return false;
+  }
+  return reader.readKey("newLines"sv) && reader.readInt64(hunk.newLines) && reader.readKey("newStart"sv) &&
+         reader.readInt64(hunk.newStart) && reader.readKey("oldLines"sv) && reader.readInt64(hunk.oldLines) &&
+         reader.readKey("oldStart"sv) && reader.readInt64(hunk.oldStart);
+}
+
+// Reads the delta at the reader, which is left at what follows it.
+std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, RecentText& digests) {
+  DeltaLite lite;
+  std::int64_t flags = 0;
+  bool isTruncated = false;
+  std::int64_t lineCount = 0;
+  std::string_view hashString;
+  std::uint32_t hunkCount = 0;
+  if (!reader.readDictionary(8) || !reader.readKey("flags"sv) || !reader.readInt64(flags) ||
+      !reader.readKey("isTruncated"sv) || !reader.readBool(isTruncated) || !reader.readKey("lineCount"sv) ||
+      !reader.readInt64(lineCount) || !reader.readKey("newFile"sv) ||
+      !readFile(reader, lite.newFile, paths) || !reader.readKey("oldFile"sv) ||
+      !readFile(reader, lite.oldFile, paths) || !reader.readKey("patch"sv) || !reader.readDictionary(2) ||
+      !reader.readKey("hashString"sv) || !reader.readString(hashString) || !reader.readKey("hunks"sv) ||
+      !reader.readArray(hunkCount))
+    return std::nullopt;
+  std::vector<Hunk> hunks;
+  hunks.reserve(std::min(hunkCount, kMaxReserved));
+  for (std::uint32_t i = 0; i < hunkCount; ++i) {
+    if (!readHunk(reader, hunks.emplace_back())) return std::nullopt;
+  }
+  std::int64_t type = 0;
+  if (!reader.readKey("similarity"sv) || !reader.readDouble(lite.similarity) || !reader.readKey("type"sv) ||
+      !reader.readInt64(type))
+    return std::nullopt;
+  const std::optional<DeltaType> deltaType = deltaTypeFromRawValue(type);
+  if (!deltaType) return std::nullopt;
+  lite.flags = FileFlag(flags);
+  lite.type = *deltaType;
+  std::optional<Delta> delta(std::in_place, lite, std::move(hunks), digests.of(hashString), isTruncated);
+  delta->setLineCount(lineCount);
+  return delta;
+}
+
+// The `count` deltas from `first` on, all or none.
+std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size_t count) {
+  xpc::WireReader reader(first);
+  RecentText paths;
+  RecentText digests;
+  std::vector<Delta> deltas;
+  deltas.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<Delta> delta = readDelta(reader, paths, digests);
+    if (!delta) return std::nullopt;
+    deltas.push_back(std::move(*delta));
+  }
+  return deltas;
+}
+
+}  // namespace
+
+xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
+  if (deltas.size() < 2 * kRunLength) return encodeRun(deltas.data(), deltas.size());
+  std::vector<std::size_t> starts;
+  for (std::size_t begin = 0; begin < deltas.size(); begin += kRunLength) starts.push_back(begin);
+  std::vector<xpc::Object> runs(starts.size());
+  std::vector<std::size_t> indexes(starts.size());
+  for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+  parallelMap(indexes, [&](std::size_t index) {
+    const std::size_t begin = starts[index];
+    runs[index] = encodeRun(deltas.data() + begin, std::min(kRunLength, deltas.size() - begin));
+  });
+  xpc::WireWriter writer;
+  // Runs written here are in wire form; only a list beyond the wire's
+  // count would not join.
+  const bool joined = writer.writeJoinedArrays(runs, [](const std::vector<xpc::WireWriter::Copy>& copies) {
+    // Shared out on the pool: the fresh pages of the list fault in on
+    // several threads at once.
+    std::vector<xpc::WireWriter::Copy> each = copies;
+    parallelMap(each, [](const xpc::WireWriter::Copy& copy) {
+      std::memcpy(copy.to, copy.from.data(), copy.from.size());
+    });
+  });
+  if (!joined) return encodeRun(deltas.data(), deltas.size());
+  return writer.finish();
+}
+
+std::optional<std::vector<Delta>> CommitDiffDeltaCoding::decode(const xpc::Object& object) {
+  const std::optional<xpc::WireValue> list = xpc::WireValue::of(object);
+  if (!list || list->type() != xpc::Type::array) return std::nullopt;
+  const std::uint32_t count = list->count();
+  if (count == 0) return std::vector<Delta>();
+  if (count < 2 * kRunLength) return readRun(list->firstElement(), count);
+
+  // A run is read on the pool as soon as its first delta is found, while
+  // this thread steps over the run to the next one.
+  const std::size_t runCount = (count + kRunLength - 1) / kRunLength;
+  std::vector<std::optional<std::vector<Delta>>> runs(runCount);
+  std::vector<QFuture<void>> reading;
+  reading.reserve(runCount);
+  xpc::WireValue first = list->firstElement();
+  for (std::size_t run = 0; run < runCount; ++run) {
+    const std::size_t begin = run * kRunLength;
+    const std::size_t length = std::min<std::size_t>(kRunLength, count - begin);
+    reading.push_back(QtConcurrent::run(&ParallelPool::instance(),
+                                        [&runs, run, first, length] { runs[run] = readRun(first, length); }));
+    if (run + 1 == runCount) break;
+    for (std::size_t i = 0; i < length; ++i) first = first.following();
+  }
+  for (QFuture<void>& future : reading) future.waitForFinished();
+  std::vector<Delta> deltas;
+  deltas.reserve(count);
+  for (std::optional<std::vector<Delta>>& run : runs) {
+    if (!run) return std::nullopt;
+    std::move(run->begin(), run->end(), std::back_inserter(deltas));
+  }
+  return deltas;
+}
+
+}  // namespace vantry
