@@ -14,6 +14,12 @@ namespace {
 constexpr qsizetype kMinimumTextGap = 64;
 constexpr size_t kMinimumRunCapacity = 8;
 
+// A stored value (null when absent) compared as AttributeValue::isEqual
+// compares, without taking a share of it.
+bool equalValues(const AttributeValue* stored, const AttributeValue& value) {
+  return stored ? stored->isEqual(value) : value.isNull();
+}
+
 }  // namespace
 
 AttributedString::AttributedString(const QString& text, const Attributes& attributes)
@@ -113,12 +119,9 @@ AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
   if (!longestEffectiveRange) return value;
 
   qsizetype first = found;
-  while (first > 0 && runStart(first) > limitStart && run(first - 1).attributes.value(key).isEqual(value))
+  while (first > 0 && runStart(first) > limitStart && equalValues(run(first - 1).attributes.find(key), value))
     --first;
-  qsizetype last = found;
-  const qsizetype count = runCount();
-  while (last + 1 < count && runEnd(last) < limitEnd && run(last + 1).attributes.value(key).isEqual(value))
-    ++last;
+  const qsizetype last = lastEqualRun(key, found, limitEnd);
 
   const qsizetype start = std::max(runStart(first), limitStart);
   const qsizetype stop = std::min(runEnd(last), limitEnd);
@@ -278,6 +281,17 @@ void AttributedString::checkRange(TextRange range) const {
       range.length > m_length - range.location) {
     throw std::out_of_range("range outside the attributed string");
   }
+}
+
+qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const {
+  const AttributeValue* value = run(index).attributes.find(key);
+  const AttributeValue none;
+  const AttributeValue& wanted = value ? *value : none;
+  qsizetype last = index;
+  const qsizetype count = runCount();
+  while (last + 1 < count && runEnd(last) < limitEnd && equalValues(run(last + 1).attributes.find(key), wanted))
+    ++last;
+  return last;
 }
 
 qsizetype AttributedString::findRun(qsizetype index) const {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <concepts>
 #include <optional>
 #include <vector>
@@ -102,9 +103,18 @@ class AttributedString {
     bool stop = false;
     TextRange run;
     if (!reverse) {
-      for (qsizetype index = range.location; index < range.end() && !stop; index = run.end()) {
-        const AttributeValue value = attribute(key, index, &run, range);
-        visit(value, run, stop);
+      // Forward, the stretches are read run after run, without a search.
+      if (range.isEmpty()) return;
+      const AttributeValue none;
+      const qsizetype end = range.end();
+      qsizetype index = findRun(range.location);
+      for (qsizetype start = range.location; start < end && !stop;) {
+        const qsizetype last = lastEqualRun(key, index, end);
+        const qsizetype stretchEnd = std::min(runEnd(last), end);
+        const AttributeValue* value = this->run(index).attributes.find(key);
+        visit(value ? *value : none, TextRange{start, stretchEnd - start}, stop);
+        start = stretchEnd;
+        index = last + 1;
       }
     } else {
       for (qsizetype index = range.end(); index > range.location && !stop; index = run.location) {
@@ -142,6 +152,9 @@ class AttributedString {
   qsizetype runEnd(qsizetype index) const { return index + 1 < runCount() ? runStart(index + 1) : m_length; }
   // The run holding `index` (0 <= index < length).
   qsizetype findRun(qsizetype index) const;
+  // The last run from run `index` on whose value of `key` equals run
+  // `index`'s, among the runs that start before `limitEnd`.
+  qsizetype lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const;
   void moveRunGap(qsizetype index);
   void insertRun(qsizetype start, Attributes attributes);  // at the gap
   // Ensures a run starts at `position` and returns that run's index (the run

@@ -180,24 +180,26 @@ std::vector<Replacement> computeReplacements(const std::vector<ResplitBlock>& le
 }
 
 void renumberSegments(AttributedString& text) {
-  std::int64_t number = -1;
-  std::optional<TextRange> previous;
-  SegmentType previousType = SegmentType::context;
-  for (qsizetype position = 0; position < text.length();) {
-    TextRange found;
-    const auto segment = keel2SegmentAt(text, position, &found, {0, text.length()});
-    if (!segment) return;
-    TextRange run = found;
-    if (previous && previousType == segment->type()) {
-      run = {previous->location, found.end() - previous->location};
-    } else {
-      ++number;
-    }
-    text.addAttribute(keel2SegmentKey(), Keel2Segment::make(number, segment->type()), run);
-    previous = run;
-    previousType = segment->type();
-    position = std::max(run.end(), position + 1);
-  }
+  // The new segments are new objects, so no run joins one that is already
+  // renumbered: the runs can be read first, in one walk, and then written.
+  // A run without a segment ends the renumbering.
+  std::vector<std::pair<SegmentType, TextRange>> runs;
+  text.enumerateAttribute(keel2SegmentKey(), {0, text.length()},
+                          [&runs](const AttributeValue& value, TextRange range, bool& stop) {
+                            const auto segment = value.as<Keel2Segment>();
+                            if (!segment) {
+                              stop = true;
+                              return;
+                            }
+                            if (!runs.empty() && runs.back().first == segment->type()) {
+                              runs.back().second.length += range.length;
+                            } else {
+                              runs.emplace_back(segment->type(), range);
+                            }
+                          });
+  std::int64_t number = 0;
+  for (const auto& [type, range] : runs)
+    text.addAttribute(keel2SegmentKey(), Keel2Segment::make(number++, type), range);
 }
 
 std::optional<std::pair<std::int64_t, TextRange>> restitchPartner(const AttributedString& text,

@@ -366,6 +366,23 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
     if (!modelText.isEmpty()) {
       const qsizetype from = pick(modelText.size() - 1);
       ASSERT_EQ(string.substring(TextRange{from, modelText.size() - from}), modelText.mid(from));
+      // The forward walk's stretches tile the range, each of values equal
+      // to its characters' and unequal to the next stretch's.
+      const TextRange walked{from, pick(modelText.size() - from)};
+      qsizetype next = walked.location;
+      AttributeValue previous;
+      string.enumerateAttribute(keys[key], walked, [&](const AttributeValue& found, TextRange stretch, bool&) {
+        ASSERT_EQ(stretch.location, next);
+        ASSERT_GT(stretch.length, 0);
+        if (stretch.location > walked.location) {
+          ASSERT_FALSE(previous.isEqual(found)) << stretch.location;
+        }
+        for (qsizetype index = stretch.location; index < stretch.end(); ++index)
+          ASSERT_TRUE(model[key][size_t(index)].isEqual(found)) << index;
+        previous = found;
+        next = stretch.end();
+      });
+      ASSERT_EQ(next, walked.end());
     }
   }
 }
