@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace vantry {
 
@@ -46,13 +47,34 @@ std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rig
   }
 }
 
+// Whether no byte of `bytes` is one that `isOdd` picks. Blocks of bytes are
+// checked whole, without a branch a byte, so that the compiler checks many
+// bytes at once: large files are mostly read to their end.
+template <class Odd>
+bool holdsNone(const QByteArray& bytes, Odd isOdd) {
+  constexpr qsizetype kBlock = 64;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype size = bytes.size();
+  qsizetype index = 0;
+  for (; index + kBlock <= size; index += kBlock) {
+    bool odd = false;
+    for (qsizetype k = 0; k < kBlock; ++k) odd |= isOdd(data[index + k]);
+    if (odd) return false;
+  }
+  for (; index < size; ++index)
+    if (isOdd(data[index])) return false;
+  return true;
+}
+
 // Seven-bit bytes without ESC: an ESC may start an ISO-2022 escape, whose
 // text the charset's decoder must read.
 bool isPlainAscii(const QByteArray& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x80 && byte != 0x1B;
-  });
+  return holdsNone(bytes, [](unsigned char byte) { return byte >= 0x80 || byte == 0x1B; });
+}
+
+// The same without CR, in one pass.
+bool isPlainAsciiWithoutCarriageReturn(const QByteArray& bytes) {
+  return holdsNone(bytes, [](unsigned char byte) { return byte >= 0x80 || byte == 0x1B || byte == '\r'; });
 }
 
 // git's rule: a NUL byte among the first 8,000 makes the content binary,
@@ -99,8 +121,20 @@ QByteArray readFile(const QString& path, const Repository& repository) {
       QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
   QFile file(absolute);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  // Reading grows the buffer in doubling steps; the bytes are held through
-  // the line diff, so the spare room goes back.
+  // The bytes are held through the line diff: a file whose size is known is
+  // read into a buffer of just that size, without growing or shrinking one.
+  const qint64 size = file.size();
+  if (size > 0 && size < std::numeric_limits<qsizetype>::max()) {
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), size);
+    if (read < 0) return {};
+    bytes.truncate(qsizetype(read));
+    // A file that grew while it was read gives the rest as it is now.
+    if (!file.atEnd()) bytes += file.readAll();
+    return bytes;
+  }
+  // Without a size (a pipe, a special file) reading grows the buffer in
+  // doubling steps, and the spare room goes back.
   QByteArray bytes = file.readAll();
   bytes.squeeze();
   return bytes;
@@ -110,7 +144,7 @@ QByteArray readFile(const QString& path, const Repository& repository) {
 // its own bytes as text, and those bytes are already that text's UTF-8.
 bool readsAsItIs(const QByteArray& bytes, const SideAttributes& attributes) {
   return !bytes.isEmpty() && !attributes.encoding && (attributes.saysText || !looksBinary(bytes)) &&
-         !bytes.contains('\r') && isPlainAscii(bytes);
+         isPlainAsciiWithoutCarriageReturn(bytes);
 }
 
 // Both sides decoded and prepared, then their delta; undecodable sides and
