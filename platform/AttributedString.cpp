@@ -226,6 +226,87 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   joinRuns(first);
 }
 
+void AttributedString::replaceCharacters(
+    const std::vector<std::pair<TextRange, const AttributedString*>>& replacements) {
+  qsizetype newLength = m_length;
+  qsizetype previousEnd = 0;
+  // Whether every stretch between the ranges moves towards the end, if at
+  // all: the text can then grow where it is, last stretch first.
+  bool growsInPlace = m_textGapSize == 0;
+  for (const auto& [range, text] : replacements) {
+    checkRange(range);
+    if (range.location < previousEnd) throw std::out_of_range("replaced ranges out of order");
+    previousEnd = range.end();
+    newLength += text->m_length - range.length;
+    growsInPlace = growsInPlace && newLength >= m_length;
+  }
+
+  // The runs: those of the kept stretches, cut to them, and those of the
+  // texts, joined only where a replacement meets what is around it, as the
+  // replacements one by one join them.
+  std::vector<Run> runs;
+  runs.reserve(size_t(runCount()));
+  const auto push = [&runs](qsizetype start, const Attributes& attributes, bool atEdge) {
+    if (atEdge && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
+    runs.push_back(Run{start, attributes});
+  };
+  qsizetype shift = 0;  // where the kept text now starts, less where it started
+  const auto keep = [&](qsizetype from, qsizetype to) {
+    if (from >= to) return;
+    bool atEdge = true;
+    for (qsizetype index = findRun(from); index < runCount() && runStart(index) < to; ++index) {
+      push(std::max(runStart(index), from) + shift, run(index).attributes, atEdge);
+      atEdge = false;
+    }
+  };
+  qsizetype kept = 0;
+  for (const auto& [range, text] : replacements) {
+    keep(kept, range.location);
+    const qsizetype location = range.location + shift;
+    for (qsizetype index = 0; index < text->runCount(); ++index)
+      push(location + text->runStart(index), text->run(index).attributes, index == 0);
+    shift += text->m_length - range.length;
+    kept = range.end();
+  }
+  keep(kept, m_length);
+
+  // The text.
+  if (growsInPlace) {
+    const qsizetype oldLength = m_length;
+    m_text.resize(newLength);
+    QChar* units = m_text.data();
+    qsizetype sourceEnd = oldLength;
+    qsizetype destinationEnd = newLength;
+    for (auto entry = replacements.rbegin(); entry != replacements.rend(); ++entry) {
+      const auto& [range, text] = *entry;
+      const qsizetype after = sourceEnd - range.end();
+      std::memmove(static_cast<void*>(units + destinationEnd - after), units + range.end(),
+                   size_t(after) * sizeof(QChar));
+      destinationEnd -= after + text->m_length;
+      text->copyText(0, text->m_length, units + destinationEnd);
+      sourceEnd = range.location;
+    }
+  } else {
+    QString grown(newLength, Qt::Uninitialized);
+    QChar* units = grown.data();
+    qsizetype from = 0;
+    for (const auto& [range, text] : replacements) {
+      copyText(from, range.location - from, units);
+      units += range.location - from;
+      text->copyText(0, text->m_length, units);
+      units += text->m_length;
+      from = range.end();
+    }
+    copyText(from, m_length - from, units);
+    m_text = std::move(grown);
+    m_textGapBegin = 0;
+    m_textGapSize = 0;
+  }
+  m_length = newLength;
+  m_runs = std::move(runs);
+  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
+}
+
 void AttributedString::append(const AttributedString& text) {
   replaceCharacters(TextRange{m_length, 0}, text);
 }
@@ -236,6 +317,13 @@ void AttributedString::reserve(qsizetype length) {
 
 void AttributedString::insert(const AttributedString& text, qsizetype index) {
   replaceCharacters(TextRange{index, 0}, text);
+}
+
+void AttributedString::squeeze() {
+  if (m_textGapSize == 0) return;
+  moveTextGap(m_length);
+  m_text.truncate(m_length);
+  m_textGapSize = 0;
 }
 
 void AttributedString::deleteCharacters(TextRange range) { replaceCharacters(range, AttributedString()); }

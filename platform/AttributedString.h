@@ -81,12 +81,21 @@ class AttributedString {
   void replaceCharacters(TextRange range, const QString& text);
   // Replaces the characters of `range` with `text` and its attributes.
   void replaceCharacters(TextRange range, const AttributedString& text);
+  // Replaces several ranges at once, each (a range of the text as it is, not
+  // as the earlier replacements leave it) with its text and attributes, as
+  // replacing them one by one from the last would, in one pass over the
+  // text. The ranges must be in text order and must not overlap (they may
+  // touch); no text may be this string.
+  void replaceCharacters(const std::vector<std::pair<TextRange, const AttributedString*>>& replacements);
   void append(const AttributedString& text);
   // Makes room for a text of `length` characters, so that appending up to
   // that length grows the text without reallocating it (and without the
   // spare room growth leaves). Nothing when the text has a gap inside.
   void reserve(qsizetype length);
   void insert(const AttributedString& text, qsizetype index);
+  // Closes the gap an edit in the middle left, so that string() and copies
+  // share the text instead of putting it together.
+  void squeeze();
   void deleteCharacters(TextRange range);
 
   AttributedString attributedSubstring(TextRange range) const;

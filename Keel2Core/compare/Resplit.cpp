@@ -273,10 +273,18 @@ void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
 void resplit(AttributedString& left, AttributedString& right) {
   const std::vector<Replacement> replacements =
       computeReplacements(modificationBlocks(left), modificationBlocks(right));
-  for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
-    left.replaceCharacters(replacement->lhsRange, replacement->lhsReplacement);
-    right.replaceCharacters(replacement->rhsRange, replacement->rhsReplacement);
+  // The blocks follow each other along both texts, so each text takes its
+  // replacements in one pass.
+  std::vector<std::pair<TextRange, const AttributedString*>> leftReplacements;
+  std::vector<std::pair<TextRange, const AttributedString*>> rightReplacements;
+  leftReplacements.reserve(replacements.size());
+  rightReplacements.reserve(replacements.size());
+  for (const Replacement& replacement : replacements) {
+    leftReplacements.emplace_back(replacement.lhsRange, &replacement.lhsReplacement);
+    rightReplacements.emplace_back(replacement.rhsRange, &replacement.rhsReplacement);
   }
+  left.replaceCharacters(leftReplacements);
+  right.replaceCharacters(rightReplacements);
   renumberSegments(left);
   renumberSegments(right);
   // Renumbering numbered texts again would make the same segments.

@@ -85,11 +85,16 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool
   // context line it aligns at the end, and it would then show as text.
   reconcileTrailingSegment(left, right);
   if (resplitting) resplit(left, right);
+  // The panes take copies of the finished texts; without a gap those share
+  // the text instead of putting it together.
+  const auto finished = [&data](AttributedString text) {
+    AttributedString restored = restoreLineEndings(std::move(text), data.newlineTokens);
+    restored.squeeze();
+    return std::make_shared<const AttributedString>(std::move(restored));
+  };
   DiffToolAttributedStrings result;
-  result.left =
-      std::make_shared<const AttributedString>(restoreLineEndings(std::move(left), data.newlineTokens));
-  result.right =
-      std::make_shared<const AttributedString>(restoreLineEndings(std::move(right), data.newlineTokens));
+  result.left = finished(std::move(left));
+  result.right = finished(std::move(right));
   return result;
 }
 

@@ -344,6 +344,8 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
         break;
     }
     if (step % 50 != 0 && step < 2990) continue;
+    // Closing the gaps now and then changes nothing the model sees.
+    if (step % 300 == 0) string.squeeze();
     ASSERT_EQ(string.length(), modelText.size());
     ASSERT_EQ(string.string(), modelText);
     const AttributedString copy = string;
@@ -385,6 +387,64 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
       ASSERT_EQ(next, walked.end());
     }
   }
+}
+
+// Several ranges replaced at once give the text, the runs and the very
+// same values that replacing them one by one from the last gives: growing
+// and shrinking texts, touching ranges, deletions and insertions, with the
+// gaps an earlier edit leaves.
+TEST(AttributedString, ReplacingManyRangesAtOnceMatchesReplacingThemOneByOne) {
+  std::mt19937 random(20261227);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2)};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  const auto piece = [&](qsizetype length) {
+    AttributedString result;
+    for (qsizetype done = 0; done < length;) {
+      const qsizetype part = std::min<qsizetype>(length - done, 1 + pick(4));
+      const AttributeValue& value = palette[random() % 3];
+      result.append(AttributedString(QString(part, QChar(char16_t(u'a' + random() % 26))),
+                                     random() % 4 == 0 ? Attributes{} : Attributes{{kMark, value}}));
+      done += part;
+    }
+    return result;
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString base = piece(pick(60));
+    // An edit in the middle leaves gaps in the text and the runs.
+    if (round % 2 == 0 && base.length() > 2) base.insert(piece(3), base.length() / 2);
+    std::vector<AttributedString> texts;
+    std::vector<TextRange> ranges;
+    for (qsizetype at = pick(3); at <= base.length(); at += pick(6)) {
+      const qsizetype length = pick(std::min<qsizetype>(base.length() - at, round % 3 == 0 ? 6 : 2));
+      ranges.push_back({at, length});
+      texts.push_back(piece(pick(round % 3 == 0 ? 1 : 7)));
+      at += length;
+      if (random() % 3 == 0) continue;
+      ++at;
+    }
+    std::vector<std::pair<TextRange, const AttributedString*>> replacements;
+    for (size_t index = 0; index < ranges.size(); ++index) replacements.emplace_back(ranges[index], &texts[index]);
+
+    AttributedString oneByOne = base;
+    for (size_t index = ranges.size(); index-- > 0;) oneByOne.replaceCharacters(ranges[index], texts[index]);
+    AttributedString atOnce = base;
+    atOnce.replaceCharacters(replacements);
+
+    ASSERT_EQ(atOnce.string(), oneByOne.string());
+    for (qsizetype index = 0; index < atOnce.length(); ++index) {
+      TextRange expected;
+      TextRange found;
+      oneByOne.attributes(index, &expected);
+      ASSERT_TRUE(atOnce.attributes(index, &found).isSameAs(oneByOne.attributes(index))) << index;
+      ASSERT_EQ(found, expected) << index;
+    }
+  }
+  AttributedString string(QStringLiteral("abcdef"));
+  const AttributedString x(QStringLiteral("x"));
+  EXPECT_THROW(string.replaceCharacters({{TextRange{3, 1}, &x}, {TextRange{1, 1}, &x}}), std::out_of_range);
+  EXPECT_THROW(string.replaceCharacters({{TextRange{5, 2}, &x}}), std::out_of_range);
+  EXPECT_EQ(string.string(), QStringLiteral("abcdef"));
 }
 
 TEST(AttributedString, LargeTextBuiltRunByRunStaysConsistent) {
