@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QUuid>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -47,34 +51,35 @@ std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rig
   }
 }
 
-// Whether no byte of `bytes` is one that `isOdd` picks. Blocks of bytes are
-// checked whole, without a branch a byte, so that the compiler checks many
-// bytes at once: large files are mostly read to their end.
-template <class Odd>
-bool holdsNone(const QByteArray& bytes, Odd isOdd) {
-  constexpr qsizetype kBlock = 64;
+// Seven-bit bytes without ESC (an ESC may start an ISO-2022 escape, whose
+// text the charset's decoder must read) and, when `excludingCarriageReturn`, without
+// CR. Large files are mostly read to their end, so blocks of bytes are
+// checked whole, many bytes at once.
+bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
   const qsizetype size = bytes.size();
+  // Without CR the second byte looked for is ESC once more.
+  const unsigned char carriageReturn = excludingCarriageReturn ? '\r' : 0x1B;
   qsizetype index = 0;
-  for (; index + kBlock <= size; index += kBlock) {
-    bool odd = false;
-    for (qsizetype k = 0; k < kBlock; ++k) odd |= isOdd(data[index + k]);
-    if (odd) return false;
+#if defined(__SSE2__)
+  const __m128i escapes = _mm_set1_epi8(0x1B);
+  const __m128i returns = _mm_set1_epi8(char(carriageReturn));
+  for (constexpr qsizetype kBlock = 64; index + kBlock <= size; index += kBlock) {
+    __m128i odd = _mm_setzero_si128();
+    for (qsizetype part = 0; part < kBlock; part += 16) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index + part));
+      // The top bit of a byte marks it above seven bits, and each match sets all its bits.
+      odd = _mm_or_si128(odd, _mm_or_si128(units, _mm_or_si128(_mm_cmpeq_epi8(units, escapes),
+                                                                 _mm_cmpeq_epi8(units, returns))));
+    }
+    if (_mm_movemask_epi8(odd) != 0) return false;
   }
-  for (; index < size; ++index)
-    if (isOdd(data[index])) return false;
+#endif
+  for (; index < size; ++index) {
+    const unsigned char byte = data[index];
+    if (byte >= 0x80 || byte == 0x1B || byte == carriageReturn) return false;
+  }
   return true;
-}
-
-// Seven-bit bytes without ESC: an ESC may start an ISO-2022 escape, whose
-// text the charset's decoder must read.
-bool isPlainAscii(const QByteArray& bytes) {
-  return holdsNone(bytes, [](unsigned char byte) { return byte >= 0x80 || byte == 0x1B; });
-}
-
-// The same without CR, in one pass.
-bool isPlainAsciiWithoutCarriageReturn(const QByteArray& bytes) {
-  return holdsNone(bytes, [](unsigned char byte) { return byte >= 0x80 || byte == 0x1B || byte == '\r'; });
 }
 
 // git's rule: a NUL byte among the first 8,000 makes the content binary,
@@ -144,7 +149,7 @@ QByteArray readFile(const QString& path, const Repository& repository) {
 // its own bytes as text, and those bytes are already that text's UTF-8.
 bool readsAsItIs(const QByteArray& bytes, const SideAttributes& attributes) {
   return !bytes.isEmpty() && !attributes.encoding && (attributes.saysText || !looksBinary(bytes)) &&
-         isPlainAsciiWithoutCarriageReturn(bytes);
+         isPlainAscii(bytes, true);
 }
 
 // Both sides decoded and prepared, then their delta; undecodable sides and
@@ -190,7 +195,7 @@ std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttribute
   if (!attributes.saysText && looksBinary(bytes)) return std::nullopt;
   // Plain ASCII bytes read alike in every ASCII-based encoding; reading them
   // in the other side's UTF-16 or UTF-32 would garble them.
-  if (isPlainAscii(bytes))
+  if (isPlainAscii(bytes, false))
     return DecodedText{QString::fromLatin1(bytes), Encoding::utf8().withByteOrderMark({})};
   // Detection and decoding in one pass; none for a mark its bytes do not follow.
   return decodedText(bytes);
