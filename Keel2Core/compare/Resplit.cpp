@@ -1,5 +1,6 @@
 #include "Keel2Core/compare/Resplit.h"
 
+#include "Keel2Core/compare/BothSides.h"
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/LineAlignment.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
@@ -264,15 +265,27 @@ bool rejoinWithoutRenumbering(AttributedString& left, AttributedString& right) {
 
 }  // namespace
 
+namespace {
+
+// Renumbers both texts, each on its own thread when they are large.
+void renumberBoth(AttributedString& left, AttributedString& right) {
+  const SideArray<AttributedString*> texts{{&left, &right}};
+  forBothSides(left.length() + right.length(), [&texts](Side side) { renumberSegments(*texts[side]); });
+}
+
+}  // namespace
+
 void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
   rejoinWithoutRenumbering(left, right);
-  renumberSegments(left);
-  renumberSegments(right);
+  renumberBoth(left, right);
 }
 
 void resplit(AttributedString& left, AttributedString& right) {
-  const std::vector<Replacement> replacements =
-      computeReplacements(modificationBlocks(left), modificationBlocks(right));
+  const SideArray<const AttributedString*> texts{{&left, &right}};
+  SideArray<std::vector<ResplitBlock>> blocks;
+  forBothSides(left.length() + right.length(),
+               [&](Side side) { blocks[side] = modificationBlocks(*texts[side]); });
+  const std::vector<Replacement> replacements = computeReplacements(blocks[Side::left], blocks[Side::right]);
   // The blocks follow each other along both texts, so each text takes its
   // replacements in one pass.
   std::vector<std::pair<TextRange, const AttributedString*>> leftReplacements;
@@ -285,13 +298,9 @@ void resplit(AttributedString& left, AttributedString& right) {
   }
   left.replaceCharacters(leftReplacements);
   right.replaceCharacters(rightReplacements);
-  renumberSegments(left);
-  renumberSegments(right);
+  renumberBoth(left, right);
   // Renumbering numbered texts again would make the same segments.
-  if (rejoinWithoutRenumbering(left, right)) {
-    renumberSegments(left);
-    renumberSegments(right);
-  }
+  if (rejoinWithoutRenumbering(left, right)) renumberBoth(left, right);
 }
 
 }  // namespace vantry
