@@ -30,6 +30,21 @@ AttributedString::AttributedString(const QString& text, const Attributes& attrib
   }
 }
 
+AttributedString::AttributedString(const QString& text,
+                                   const std::vector<std::pair<qsizetype, Attributes>>& runs)
+    : m_text(text), m_length(text.size()) {
+  if (m_length == 0) return;
+  if (runs.empty() || runs.front().first != 0) throw std::out_of_range("runs must start at the text's start");
+  m_runs.reserve(runs.size());
+  for (const auto& [start, attributes] : runs) {
+    if (start >= m_length || (!m_runs.empty() && start <= m_runs.back().start))
+      throw std::out_of_range("run starts must rise within the text");
+    if (!m_runs.empty() && m_runs.back().attributes.isSameAs(attributes)) continue;
+    m_runs.push_back(Run{start, attributes});
+  }
+  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
+}
+
 AttributedString::AttributedString(const AttributedString& other)
     : m_text(other.string()), m_length(other.m_length) {
   const qsizetype count = other.runCount();

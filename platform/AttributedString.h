@@ -36,6 +36,12 @@ class AttributedString {
  public:
   AttributedString() = default;
   explicit AttributedString(const QString& text, const Attributes& attributes = {});
+  // `text` with the runs `runs`: each its start and attributes, reaching to
+  // the next one's start, in rising order of start from 0, as setting each
+  // one's attributes in turn would leave them (neighbours holding the very
+  // same values are one run). Throws std::out_of_range, for a non-empty
+  // text, when the starts do not rise from 0 within the text.
+  AttributedString(const QString& text, const std::vector<std::pair<qsizetype, Attributes>>& runs);
   AttributedString(const AttributedString& other);
   AttributedString& operator=(const AttributedString& other);
   AttributedString(AttributedString&& other) noexcept;

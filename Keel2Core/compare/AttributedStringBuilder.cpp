@@ -238,7 +238,7 @@ void AttributedStringBuilder::assignSegmentIndexes() {
   };
   // Where every piece goes in the finished text, and each block's run there.
   std::vector<qsizetype> destinations;
-  std::vector<std::pair<TextRange, platform::Attributes>> runs;
+  std::vector<std::pair<qsizetype, platform::Attributes>> runs;  // starts
   runs.reserve(m_blocks.size());
   std::int64_t counter = 0;
   qsizetype length = 0;
@@ -255,7 +255,7 @@ void AttributedStringBuilder::assignSegmentIndexes() {
     }
     platform::Attributes attributes{{keel2SegmentKey(), Keel2Segment::make(counter++, block.record->type)}};
     if (block.hasEmptyMark) attributes.set(emptySegmentKey(), emptyReason);
-    runs.push_back({{start, length - start}, std::move(attributes)});
+    if (length > start) runs.emplace_back(start, std::move(attributes));
   }
   // The finished text is the working text with placeholder line feeds
   // between its pieces, so it grows where it is, last piece first, instead
@@ -276,10 +276,7 @@ void AttributedStringBuilder::assignSegmentIndexes() {
     }
   }
   m_contents.resize(length);
-  m_result = AttributedString(m_contents);
-  for (const auto& [range, attributes] : runs) {
-    if (!range.isEmpty()) m_result.setAttributes(attributes, range);
-  }
+  m_result = AttributedString(m_contents, runs);
   m_blocks.clear();
   m_records.clear();
   m_contents.clear();

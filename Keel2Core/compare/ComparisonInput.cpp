@@ -5,6 +5,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/BothSides.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Utilities/TextEncoding.h"
 
@@ -164,7 +165,11 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   if (leftAsItIs && rightAsItIs) {
     auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
     if (!delta) return std::monostate{};
-    return DiffToolData{QString::fromLatin1(left), QString::fromLatin1(right), std::nullopt,
+    const SideArray<const QByteArray*> bytes{{&left, &right}};
+    SideArray<QString> texts;
+    forBothSides(left.size() + right.size(),
+                 [&](Side side) { texts[side] = QString::fromLatin1(*bytes[side]); });
+    return DiffToolData{std::move(texts[Side::left]), std::move(texts[Side::right]), std::nullopt,
                         std::move(*delta)};
   }
   std::optional<DecodedText> leftSide = readSide(left, attributes);

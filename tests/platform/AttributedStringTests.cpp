@@ -389,6 +389,31 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
   }
 }
 
+// A text made with its runs is the text whose runs' attributes are set in
+// turn; runs must rise from the start within the text.
+TEST(AttributedString, MadeWithItsRunsAsIfEachWasSet) {
+  const Attributes first{{kMark, tag(1)}};
+  const Attributes second{{kMark, tag(2)}, {kColour, text("red")}};
+  const QString letters = QStringLiteral("abcdefgh");
+  AttributedString expected(letters);
+  expected.setAttributes(first, TextRange{0, 2});
+  expected.setAttributes(first, TextRange{2, 1});
+  expected.setAttributes(second, TextRange{3, 4});
+  expected.setAttributes({}, TextRange{7, 1});
+  const AttributedString made(letters, {{0, first}, {2, first}, {3, second}, {7, {}}});
+  EXPECT_EQ(made.string(), letters);
+  for (qsizetype index = 0; index < letters.size(); ++index) {
+    TextRange expectedRun;
+    TextRange madeRun;
+    ASSERT_TRUE(made.attributes(index, &madeRun).isSameAs(expected.attributes(index, &expectedRun)));
+    EXPECT_EQ(madeRun, expectedRun) << index;
+  }
+  EXPECT_TRUE(AttributedString(QString(), std::vector<std::pair<qsizetype, Attributes>>{}).isEmpty());
+  const std::vector<std::vector<std::pair<qsizetype, Attributes>>> wrong{
+      {}, {{1, first}}, {{0, first}, {0, second}}, {{0, first}, {8, second}}, {{0, first}, {4, second}, {3, first}}};
+  for (const auto& runs : wrong) EXPECT_THROW(AttributedString(letters, runs), std::out_of_range);
+}
+
 // Several ranges replaced at once give the text, the runs and the very
 // same values that replacing them one by one from the last gives: growing
 // and shrinking texts, touching ranges, deletions and insertions, with the
