@@ -165,10 +165,19 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   if (leftAsItIs && rightAsItIs) {
     auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
     if (!delta) return std::monostate{};
+    // The built texts get a placeholder line feed for each run of lines the
+    // other side alone has, and the realignment some more, in all about one
+    // for each line of the delta's hunks at most: room for them is made now,
+    // so that the texts grow where they are instead of being moved.
+    qsizetype deltaLines = 0;
+    for (const Hunk& hunk : delta->patch.hunks) deltaLines += qsizetype(hunk.lines.size());
+    const qsizetype room = 2 * deltaLines + 2;
     const SideArray<const QByteArray*> bytes{{&left, &right}};
     SideArray<QString> texts;
-    forBothSides(left.size() + right.size(),
-                 [&](Side side) { texts[side] = QString::fromLatin1(*bytes[side]); });
+    forBothSides(left.size() + right.size(), [&](Side side) {
+      texts[side].reserve(bytes[side]->size() + room);
+      texts[side].append(QLatin1StringView(*bytes[side]));
+    });
     return DiffToolData{std::move(texts[Side::left]), std::move(texts[Side::right]), std::nullopt,
                         std::move(*delta)};
   }

@@ -105,7 +105,9 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool
   QFuture<AttributedString> rightSide;
   if (parallel) rightSide = QtConcurrent::run(buildRight);
   AttributedString left = AttributedStringBuilder(std::move(segments.leftText), {segments.left}).result();
-  AttributedString right = parallel ? rightSide.result() : buildRight();
+  // Taken, not copied: a copy would share the text with the one the future
+  // keeps, and the first edit would then copy it.
+  AttributedString right = parallel ? rightSide.takeResult() : buildRight();
   // The anchor goes before the realignment: resplitting may join it to a
   // context line it aligns at the end, and it would then show as text.
   reconcileTrailingSegment(left, right);
