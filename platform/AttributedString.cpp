@@ -162,6 +162,53 @@ void AttributedString::addAttribute(AttributeKey key, const AttributeValue& valu
   });
 }
 
+void AttributedString::addAttribute(AttributeKey key,
+                                    const std::vector<std::pair<TextRange, AttributeValue>>& values) {
+  qsizetype previousEnd = 0;
+  for (const auto& [range, value] : values) {
+    checkRange(range);
+    if (range.location < previousEnd) throw std::out_of_range("ranges out of order");
+    previousEnd = range.end();
+  }
+  // The runs cut at the ranges' ends; a changed piece joins the run before
+  // it when they hold the very same values, and so does the piece after a
+  // range, as adding the values one by one joins them.
+  std::vector<Run> runs;
+  runs.reserve(size_t(runCount()) + values.size());
+  bool afterChange = false;
+  const auto push = [&runs](qsizetype start, Attributes attributes, bool mayJoin) {
+    if (mayJoin && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
+    runs.push_back(Run{start, std::move(attributes)});
+  };
+  auto value = values.begin();
+  const qsizetype count = runCount();
+  for (qsizetype index = 0; index < count; ++index) {
+    const qsizetype end = runEnd(index);
+    const Attributes& attributes = run(index).attributes;
+    for (qsizetype start = runStart(index); start < end;) {
+      while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
+      if (value == values.end() || value->first.location >= end) {
+        push(start, attributes, afterChange);
+        afterChange = false;
+        break;
+      }
+      if (value->first.location > start) {
+        push(start, attributes, afterChange);
+        afterChange = false;
+        start = value->first.location;
+        continue;
+      }
+      Attributes changed = attributes;
+      changed.set(key, value->second);
+      push(start, std::move(changed), true);
+      afterChange = true;
+      start = std::min(end, value->first.end());
+    }
+  }
+  m_runs = std::move(runs);
+  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
+}
+
 void AttributedString::setAttributes(const Attributes& attributes, TextRange range) {
   changeAttributes(range, [&](const Attributes&) { return attributes; });
 }

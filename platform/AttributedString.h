@@ -77,6 +77,10 @@ class AttributedString {
   // Puts `value` under `key` on every character of `range`, keeping the other
   // keys; a null value removes the key.
   void addAttribute(AttributeKey key, const AttributeValue& value, TextRange range);
+  // Puts each value under `key` on its range, as adding them in turn would,
+  // in one pass over the runs. The ranges must be in text order and must not
+  // overlap (they may touch).
+  void addAttribute(AttributeKey key, const std::vector<std::pair<TextRange, AttributeValue>>& values);
   // Replaces all attributes of `range` with `attributes`.
   void setAttributes(const Attributes& attributes, TextRange range);
   void removeAttribute(AttributeKey key, TextRange range);

@@ -198,9 +198,11 @@ void renumberSegments(AttributedString& text) {
                               runs.emplace_back(segment->type(), range);
                             }
                           });
+  std::vector<std::pair<TextRange, AttributeValue>> numbered;
+  numbered.reserve(runs.size());
   std::int64_t number = 0;
-  for (const auto& [type, range] : runs)
-    text.addAttribute(keel2SegmentKey(), Keel2Segment::make(number++, type), range);
+  for (const auto& [type, range] : runs) numbered.emplace_back(range, Keel2Segment::make(number++, type));
+  text.addAttribute(keel2SegmentKey(), numbered);
 }
 
 std::optional<std::pair<std::int64_t, TextRange>> restitchPartner(const AttributedString& text,

@@ -414,6 +414,46 @@ TEST(AttributedString, MadeWithItsRunsAsIfEachWasSet) {
   for (const auto& runs : wrong) EXPECT_THROW(AttributedString(letters, runs), std::out_of_range);
 }
 
+// Values added to several ranges at once leave the runs and the very same
+// values that adding them one by one leaves.
+TEST(AttributedString, AddingToManyRangesAtOnceMatchesAddingToThemOneByOne) {
+  std::mt19937 random(20261228);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2), {}};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString base;
+    for (qsizetype parts = pick(12); parts > 0; --parts) {
+      Attributes attributes;
+      if (random() % 3 != 0) attributes.set(kMark, palette[random() % 4]);
+      if (random() % 2 == 0) attributes.set(kColour, palette[random() % 3]);
+      base.append(AttributedString(QString(1 + pick(5), u'a'), attributes));
+    }
+    if (round % 2 == 0 && base.length() > 2) base.deleteCharacters(TextRange{base.length() / 2, 1});
+    std::vector<std::pair<TextRange, AttributeValue>> values;
+    for (qsizetype at = pick(3); at <= base.length(); at += pick(4)) {
+      const qsizetype length = pick(std::min<qsizetype>(base.length() - at, 7));
+      values.emplace_back(TextRange{at, length}, palette[random() % 4]);
+      at += length;
+    }
+    AttributedString oneByOne = base;
+    for (const auto& [range, value] : values) oneByOne.addAttribute(kMark, value, range);
+    AttributedString atOnce = base;
+    atOnce.addAttribute(kMark, values);
+    ASSERT_EQ(atOnce.string(), oneByOne.string());
+    for (qsizetype index = 0; index < atOnce.length(); ++index) {
+      TextRange expected;
+      TextRange found;
+      oneByOne.attributes(index, &expected);
+      ASSERT_TRUE(atOnce.attributes(index, &found).isSameAs(oneByOne.attributes(index))) << index;
+      ASSERT_EQ(found, expected) << index;
+    }
+  }
+  AttributedString string(QStringLiteral("abcdef"));
+  EXPECT_THROW(string.addAttribute(kMark, {{TextRange{3, 1}, tag(1)}, {TextRange{1, 1}, tag(1)}}),
+               std::out_of_range);
+}
+
 // Several ranges replaced at once give the text, the runs and the very
 // same values that replacing them one by one from the last gives: growing
 // and shrinking texts, touching ranges, deletions and insertions, with the
