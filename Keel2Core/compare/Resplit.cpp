@@ -79,30 +79,32 @@ bool restitchTextsMatch(const QString& left, const QString& right) {
   return linesMatch(left, right, kRestitchThreshold);
 }
 
-void rejoinCandidate(AttributedString& left, AttributedString& right,
+// Re-joins one candidate with its partner when they match; answers whether
+// it edited the texts.
+bool rejoinCandidate(AttributedString& left, AttributedString& right,
                      const std::shared_ptr<const Keel2Segment>& s, TextRange sLeft) {
-  if (!s || sLeft.length < 1) return;
-  if (!hasAttribute(left, keel2RestitchCandidateKey(), sLeft.location)) return;
+  if (!s || sLeft.length < 1) return false;
+  if (!hasAttribute(left, keel2RestitchCandidateKey(), sLeft.location)) return false;
   const auto sRight = rangeOfSegmentIndex(right, s->index());
-  if (!sRight) return;
+  if (!sRight) return false;
   std::optional<TextRange> pLeft;
   std::optional<TextRange> pRight;
   if (s->type() == SegmentType::insertion) {
     const auto partner =
         restitchPartner(left, SegmentType::removal, s->index(), lineBreakCountAt(right, *sRight));
-    if (!partner) return;
+    if (!partner) return false;
     pLeft = partner->second;
     pRight = rangeOfSegmentIndex(right, partner->first);
-    if (!pRight || right.isEmpty()) return;
-    if (!keel2SegmentAt(right, std::clamp<qsizetype>(pRight->location, 0, right.length() - 1))) return;
+    if (!pRight || right.isEmpty()) return false;
+    if (!keel2SegmentAt(right, std::clamp<qsizetype>(pRight->location, 0, right.length() - 1))) return false;
   } else {
     const auto partner =
         restitchPartner(right, SegmentType::insertion, s->index(), lineBreakCountAt(left, sLeft));
-    if (!partner) return;
+    if (!partner) return false;
     pRight = partner->second;
     pLeft = rangeOfSegmentIndex(left, partner->first);
-    if (!pLeft || left.isEmpty()) return;
-    if (!keel2SegmentAt(left, std::clamp<qsizetype>(pLeft->location, 0, left.length() - 1))) return;
+    if (!pLeft || left.isEmpty()) return false;
+    if (!keel2SegmentAt(left, std::clamp<qsizetype>(pLeft->location, 0, left.length() - 1))) return false;
   }
   TextRange l = clampedRange(unionOf(sLeft, *pLeft), left.length());
   TextRange r = clampedRange(unionOf(*sRight, *pRight), right.length());
@@ -110,16 +112,17 @@ void rejoinCandidate(AttributedString& left, AttributedString& right,
   const QString rightText = right.substring(r).value_or(QString());
   const bool shortTexts = graphemeCount(trimmingWhitespace(leftText)) < kShortRestitchText &&
                           graphemeCount(trimmingWhitespace(rightText)) < kShortRestitchText;
-  if (!shortTexts && !restitchTextsMatch(leftText, rightText)) return;
+  if (!shortTexts && !restitchTextsMatch(leftText, rightText)) return false;
 
   l = rejoinSide(left, l, s->index());
   r = rejoinSide(right, r, s->index());
   const auto newLeft = left.substring(l);
   const auto newRight = right.substring(r);
-  if (!newLeft && !newRight) return;
-  if (newLeft && newRight && splitIntoLines(*newLeft).size() == splitIntoLines(*newRight).size()) return;
+  if (!newLeft && !newRight) return true;
+  if (newLeft && newRight && splitIntoLines(*newLeft).size() == splitIntoLines(*newRight).size()) return true;
   if (!l.isEmpty()) left.addAttribute(keel2ResplitKey(), newUuidText(), l);
   if (!r.isEmpty()) right.addAttribute(keel2ResplitKey(), newUuidText(), r);
+  return true;
 }
 
 }  // namespace
@@ -241,9 +244,9 @@ bool rejoinWithoutRenumbering(AttributedString& left, AttributedString& right) {
     auto segment = keel2SegmentAt(left, range.location, &run, {0, left.length()});
     candidates.emplace_back(std::move(segment), run);
   }
-  bool changed = !candidates.empty();
+  bool changed = false;
   for (auto entry = candidates.rbegin(); entry != candidates.rend(); ++entry) {
-    rejoinCandidate(left, right, entry->first, entry->second);
+    if (rejoinCandidate(left, right, entry->first, entry->second)) changed = true;
   }
 
   const auto leftMarks = valuesAndRanges(left, keel2ResplitKey());
