@@ -34,12 +34,9 @@ std::vector<std::pair<AttributeValue, TextRange>> valuesAndRanges(const Attribut
   const TextRange whole{0, attributedString.length()};
   const std::optional<TextRange> searched = range ? whole.intersection(*range) : std::optional(whole);
   if (!searched) return result;
-  for (qsizetype index = searched->location; index < searched->end();) {
-    TextRange run;
-    AttributeValue value = attributedString.attribute(key, index, &run, *searched);
-    if (value) result.emplace_back(std::move(value), run);
-    index = run.end();
-  }
+  attributedString.enumerateAttribute(key, *searched, [&result](const AttributeValue& value, TextRange run, bool&) {
+    if (value) result.emplace_back(value, run);
+  });
   return result;
 }
 

@@ -14,6 +14,12 @@ namespace {
 constexpr qsizetype kMinimumTextGap = 64;
 constexpr size_t kMinimumRunCapacity = 8;
 
+// A stored value (null when absent) compared as AttributeValue::isEqual
+// compares, without taking a share of it.
+bool equalValues(const AttributeValue* stored, const AttributeValue& value) {
+  return stored ? stored->isEqual(value) : value.isNull();
+}
+
 }  // namespace
 
 AttributedString::AttributedString(const QString& text, const Attributes& attributes)
@@ -22,6 +28,21 @@ AttributedString::AttributedString(const QString& text, const Attributes& attrib
     m_runs.push_back(Run{0, attributes});
     m_gapBegin = m_gapEnd = 1;
   }
+}
+
+AttributedString::AttributedString(const QString& text,
+                                   const std::vector<std::pair<qsizetype, Attributes>>& runs)
+    : m_text(text), m_length(text.size()) {
+  if (m_length == 0) return;
+  if (runs.empty() || runs.front().first != 0) throw std::out_of_range("runs must start at the text's start");
+  m_runs.reserve(runs.size());
+  for (const auto& [start, attributes] : runs) {
+    if (start >= m_length || (!m_runs.empty() && start <= m_runs.back().start))
+      throw std::out_of_range("run starts must rise within the text");
+    if (!m_runs.empty() && m_runs.back().attributes.isSameAs(attributes)) continue;
+    m_runs.push_back(Run{start, attributes});
+  }
+  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
 
 AttributedString::AttributedString(const AttributedString& other)
@@ -113,12 +134,9 @@ AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
   if (!longestEffectiveRange) return value;
 
   qsizetype first = found;
-  while (first > 0 && runStart(first) > limitStart && run(first - 1).attributes.value(key).isEqual(value))
+  while (first > 0 && runStart(first) > limitStart && equalValues(run(first - 1).attributes.find(key), value))
     --first;
-  qsizetype last = found;
-  const qsizetype count = runCount();
-  while (last + 1 < count && runEnd(last) < limitEnd && run(last + 1).attributes.value(key).isEqual(value))
-    ++last;
+  const qsizetype last = lastEqualRun(key, found, limitEnd);
 
   const qsizetype start = std::max(runStart(first), limitStart);
   const qsizetype stop = std::min(runEnd(last), limitEnd);
@@ -142,6 +160,53 @@ void AttributedString::addAttribute(AttributeKey key, const AttributeValue& valu
     changed.set(key, value);
     return changed;
   });
+}
+
+void AttributedString::addAttribute(AttributeKey key,
+                                    const std::vector<std::pair<TextRange, AttributeValue>>& values) {
+  qsizetype previousEnd = 0;
+  for (const auto& [range, value] : values) {
+    checkRange(range);
+    if (range.location < previousEnd) throw std::out_of_range("ranges out of order");
+    previousEnd = range.end();
+  }
+  // The runs cut at the ranges' ends; a changed piece joins the run before
+  // it when they hold the very same values, and so does the piece after a
+  // range, as adding the values one by one joins them.
+  std::vector<Run> runs;
+  runs.reserve(size_t(runCount()) + values.size());
+  bool afterChange = false;
+  const auto push = [&runs](qsizetype start, Attributes attributes, bool mayJoin) {
+    if (mayJoin && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
+    runs.push_back(Run{start, std::move(attributes)});
+  };
+  auto value = values.begin();
+  const qsizetype count = runCount();
+  for (qsizetype index = 0; index < count; ++index) {
+    const qsizetype end = runEnd(index);
+    const Attributes& attributes = run(index).attributes;
+    for (qsizetype start = runStart(index); start < end;) {
+      while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
+      if (value == values.end() || value->first.location >= end) {
+        push(start, attributes, afterChange);
+        afterChange = false;
+        break;
+      }
+      if (value->first.location > start) {
+        push(start, attributes, afterChange);
+        afterChange = false;
+        start = value->first.location;
+        continue;
+      }
+      Attributes changed = attributes;
+      changed.set(key, value->second);
+      push(start, std::move(changed), true);
+      afterChange = true;
+      start = std::min(end, value->first.end());
+    }
+  }
+  m_runs = std::move(runs);
+  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
 
 void AttributedString::setAttributes(const Attributes& attributes, TextRange range) {
@@ -223,6 +288,87 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   joinRuns(first);
 }
 
+void AttributedString::replaceCharacters(
+    const std::vector<std::pair<TextRange, const AttributedString*>>& replacements) {
+  qsizetype newLength = m_length;
+  qsizetype previousEnd = 0;
+  // Whether every stretch between the ranges moves towards the end, if at
+  // all: the text can then grow where it is, last stretch first.
+  bool growsInPlace = m_textGapSize == 0;
+  for (const auto& [range, text] : replacements) {
+    checkRange(range);
+    if (range.location < previousEnd) throw std::out_of_range("replaced ranges out of order");
+    previousEnd = range.end();
+    newLength += text->m_length - range.length;
+    growsInPlace = growsInPlace && newLength >= m_length;
+  }
+
+  // The runs: those of the kept stretches, cut to them, and those of the
+  // texts, joined only where a replacement meets what is around it, as the
+  // replacements one by one join them.
+  std::vector<Run> runs;
+  runs.reserve(size_t(runCount()));
+  const auto push = [&runs](qsizetype start, const Attributes& attributes, bool atEdge) {
+    if (atEdge && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
+    runs.push_back(Run{start, attributes});
+  };
+  qsizetype shift = 0;  // where the kept text now starts, less where it started
+  const auto keep = [&](qsizetype from, qsizetype to) {
+    if (from >= to) return;
+    bool atEdge = true;
+    for (qsizetype index = findRun(from); index < runCount() && runStart(index) < to; ++index) {
+      push(std::max(runStart(index), from) + shift, run(index).attributes, atEdge);
+      atEdge = false;
+    }
+  };
+  qsizetype kept = 0;
+  for (const auto& [range, text] : replacements) {
+    keep(kept, range.location);
+    const qsizetype location = range.location + shift;
+    for (qsizetype index = 0; index < text->runCount(); ++index)
+      push(location + text->runStart(index), text->run(index).attributes, index == 0);
+    shift += text->m_length - range.length;
+    kept = range.end();
+  }
+  keep(kept, m_length);
+
+  // The text.
+  if (growsInPlace) {
+    const qsizetype oldLength = m_length;
+    m_text.resize(newLength);
+    QChar* units = m_text.data();
+    qsizetype sourceEnd = oldLength;
+    qsizetype destinationEnd = newLength;
+    for (auto entry = replacements.rbegin(); entry != replacements.rend(); ++entry) {
+      const auto& [range, text] = *entry;
+      const qsizetype after = sourceEnd - range.end();
+      std::memmove(static_cast<void*>(units + destinationEnd - after), units + range.end(),
+                   size_t(after) * sizeof(QChar));
+      destinationEnd -= after + text->m_length;
+      text->copyText(0, text->m_length, units + destinationEnd);
+      sourceEnd = range.location;
+    }
+  } else {
+    QString grown(newLength, Qt::Uninitialized);
+    QChar* units = grown.data();
+    qsizetype from = 0;
+    for (const auto& [range, text] : replacements) {
+      copyText(from, range.location - from, units);
+      units += range.location - from;
+      text->copyText(0, text->m_length, units);
+      units += text->m_length;
+      from = range.end();
+    }
+    copyText(from, m_length - from, units);
+    m_text = std::move(grown);
+    m_textGapBegin = 0;
+    m_textGapSize = 0;
+  }
+  m_length = newLength;
+  m_runs = std::move(runs);
+  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
+}
+
 void AttributedString::append(const AttributedString& text) {
   replaceCharacters(TextRange{m_length, 0}, text);
 }
@@ -233,6 +379,13 @@ void AttributedString::reserve(qsizetype length) {
 
 void AttributedString::insert(const AttributedString& text, qsizetype index) {
   replaceCharacters(TextRange{index, 0}, text);
+}
+
+void AttributedString::squeeze() {
+  if (m_textGapSize == 0) return;
+  moveTextGap(m_length);
+  m_text.truncate(m_length);
+  m_textGapSize = 0;
 }
 
 void AttributedString::deleteCharacters(TextRange range) { replaceCharacters(range, AttributedString()); }
@@ -278,6 +431,17 @@ void AttributedString::checkRange(TextRange range) const {
       range.length > m_length - range.location) {
     throw std::out_of_range("range outside the attributed string");
   }
+}
+
+qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const {
+  const AttributeValue* value = run(index).attributes.find(key);
+  const AttributeValue none;
+  const AttributeValue& wanted = value ? *value : none;
+  qsizetype last = index;
+  const qsizetype count = runCount();
+  while (last + 1 < count && runEnd(last) < limitEnd && equalValues(run(last + 1).attributes.find(key), wanted))
+    ++last;
+  return last;
 }
 
 qsizetype AttributedString::findRun(qsizetype index) const {

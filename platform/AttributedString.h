@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <concepts>
 #include <optional>
 #include <vector>
@@ -35,6 +36,12 @@ class AttributedString {
  public:
   AttributedString() = default;
   explicit AttributedString(const QString& text, const Attributes& attributes = {});
+  // `text` with the runs `runs`: each its start and attributes, reaching to
+  // the next one's start, in rising order of start from 0, as setting each
+  // one's attributes in turn would leave them (neighbours holding the very
+  // same values are one run). Throws std::out_of_range, for a non-empty
+  // text, when the starts do not rise from 0 within the text.
+  AttributedString(const QString& text, const std::vector<std::pair<qsizetype, Attributes>>& runs);
   AttributedString(const AttributedString& other);
   AttributedString& operator=(const AttributedString& other);
   AttributedString(AttributedString&& other) noexcept;
@@ -70,6 +77,10 @@ class AttributedString {
   // Puts `value` under `key` on every character of `range`, keeping the other
   // keys; a null value removes the key.
   void addAttribute(AttributeKey key, const AttributeValue& value, TextRange range);
+  // Puts each value under `key` on its range, as adding them in turn would,
+  // in one pass over the runs. The ranges must be in text order and must not
+  // overlap (they may touch).
+  void addAttribute(AttributeKey key, const std::vector<std::pair<TextRange, AttributeValue>>& values);
   // Replaces all attributes of `range` with `attributes`.
   void setAttributes(const Attributes& attributes, TextRange range);
   void removeAttribute(AttributeKey key, TextRange range);
@@ -80,12 +91,21 @@ class AttributedString {
   void replaceCharacters(TextRange range, const QString& text);
   // Replaces the characters of `range` with `text` and its attributes.
   void replaceCharacters(TextRange range, const AttributedString& text);
+  // Replaces several ranges at once, each (a range of the text as it is, not
+  // as the earlier replacements leave it) with its text and attributes, as
+  // replacing them one by one from the last would, in one pass over the
+  // text. The ranges must be in text order and must not overlap (they may
+  // touch); no text may be this string.
+  void replaceCharacters(const std::vector<std::pair<TextRange, const AttributedString*>>& replacements);
   void append(const AttributedString& text);
   // Makes room for a text of `length` characters, so that appending up to
   // that length grows the text without reallocating it (and without the
   // spare room growth leaves). Nothing when the text has a gap inside.
   void reserve(qsizetype length);
   void insert(const AttributedString& text, qsizetype index);
+  // Closes the gap an edit in the middle left, so that string() and copies
+  // share the text instead of putting it together.
+  void squeeze();
   void deleteCharacters(TextRange range);
 
   AttributedString attributedSubstring(TextRange range) const;
@@ -102,9 +122,18 @@ class AttributedString {
     bool stop = false;
     TextRange run;
     if (!reverse) {
-      for (qsizetype index = range.location; index < range.end() && !stop; index = run.end()) {
-        const AttributeValue value = attribute(key, index, &run, range);
-        visit(value, run, stop);
+      // Forward, the stretches are read run after run, without a search.
+      if (range.isEmpty()) return;
+      const AttributeValue none;
+      const qsizetype end = range.end();
+      qsizetype index = findRun(range.location);
+      for (qsizetype start = range.location; start < end && !stop;) {
+        const qsizetype last = lastEqualRun(key, index, end);
+        const qsizetype stretchEnd = std::min(runEnd(last), end);
+        const AttributeValue* value = this->run(index).attributes.find(key);
+        visit(value ? *value : none, TextRange{start, stretchEnd - start}, stop);
+        start = stretchEnd;
+        index = last + 1;
       }
     } else {
       for (qsizetype index = range.end(); index > range.location && !stop; index = run.location) {
@@ -142,6 +171,9 @@ class AttributedString {
   qsizetype runEnd(qsizetype index) const { return index + 1 < runCount() ? runStart(index + 1) : m_length; }
   // The run holding `index` (0 <= index < length).
   qsizetype findRun(qsizetype index) const;
+  // The last run from run `index` on whose value of `key` equals run
+  // `index`'s, among the runs that start before `limitEnd`.
+  qsizetype lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const;
   void moveRunGap(qsizetype index);
   void insertRun(qsizetype start, Attributes attributes);  // at the gap
   // Ensures a run starts at `position` and returns that run's index (the run

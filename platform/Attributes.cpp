@@ -31,10 +31,15 @@ Attributes::Attributes(std::initializer_list<std::pair<AttributeKey, AttributeVa
 }
 
 AttributeValue Attributes::value(AttributeKey key) const {
-  if (!m_entries) return {};
+  const AttributeValue* found = find(key);
+  return found ? *found : AttributeValue();
+}
+
+const AttributeValue* Attributes::find(AttributeKey key) const {
+  if (!m_entries) return nullptr;
   const auto found = findKey(*m_entries, key);
-  if (found == m_entries->end() || found->key != key) return {};
-  return found->value;
+  if (found == m_entries->end() || found->key != key) return nullptr;
+  return &found->value;
 }
 
 void Attributes::set(AttributeKey key, AttributeValue value) {

@@ -30,6 +30,9 @@ class Attributes {
 
   // The value under `key`; a null value when there is none.
   AttributeValue value(AttributeKey key) const;
+  // The stored value under `key`, valid while these attributes live; null
+  // when there is none. Reading through it shares no ownership.
+  const AttributeValue* find(AttributeKey key) const;
   bool contains(AttributeKey key) const { return !value(key).isNull(); }
 
   // Stores `value` under `key`; a null value removes the key.

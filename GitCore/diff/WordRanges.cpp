@@ -11,16 +11,25 @@ namespace vantry {
 
 namespace {
 
+bool isAlphanumericScalar(char32_t scalar) {
+  if (QChar::isLetterOrNumber(scalar)) return true;
+  const QChar::Category category = QChar::category(scalar);
+  return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+         category == QChar::Mark_Enclosing;
+}
+
 bool isAlphanumericCharacter(QStringView character) {
+  // Most characters are one code unit, read without converting the slice.
+  if (character.size() == 1 && !character.front().isSurrogate())
+    return isAlphanumericScalar(character.front().unicode());
   for (const char32_t scalar : character.toUcs4()) {
-    if (QChar::isLetterOrNumber(scalar)) return true;
-    const QChar::Category category = QChar::category(scalar);
-    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-        category == QChar::Mark_Enclosing) {
-      return true;
-    }
+    if (isAlphanumericScalar(scalar)) return true;
   }
   return false;
+}
+
+bool isAscii(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 struct Token {
@@ -57,9 +66,10 @@ QStringView sliceOf(QStringView text, const GraphemeIndex& characters, std::pair
 std::vector<Token> tokenize(QStringView text, const GraphemeIndex& characters, qsizetype characterCount) {
   std::vector<Token> tokens;
   for (const auto& span : tokenSpans(text, characters, characterCount)) {
-    tokens.push_back(
-        Token{sliceOf(text, characters, span).toString().normalized(QString::NormalizationForm_C),
-              span.second - span.first});
+    const QStringView slice = sliceOf(text, characters, span);
+    // ASCII is its own composed form.
+    QString key = isAscii(slice) ? slice.toString() : slice.toString().normalized(QString::NormalizationForm_C);
+    tokens.push_back(Token{std::move(key), span.second - span.first});
   }
   return tokens;
 }

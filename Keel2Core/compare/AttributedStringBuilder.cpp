@@ -1,9 +1,11 @@
 #include "Keel2Core/compare/AttributedStringBuilder.h"
 
 #include "Keel2Core/compare/Keel2Segment.h"
+#include "Keel2Core/compare/LineFeeds.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantry {
 
@@ -41,11 +43,11 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   const bool endsWithLoneLineFeed =
       m_contents.endsWith(u'\n') && !(m_contents.size() >= 2 && m_contents[m_contents.size() - 2] == u'\r');
   if (!endsWithLoneLineFeed) m_contents.append(u'\n');
-  const auto [lines, length] = lineRanges(m_contents);
-  Q_UNUSED(length);
-  m_recordOfLine.assign(lines.size(), -1);
-  for (const auto& segments : segmentLists) addSimpleSegments(segments, lines);
-  insertEmptySegmentPlaceholders(lines);
+  // The lines as lineRanges cuts them: one per LF and the empty one at the end.
+  const size_t lineCount = size_t(countLineFeeds(m_contents)) + 1;
+  m_recordOfLine.assign(lineCount, -1);
+  for (const auto& segments : segmentLists) addSimpleSegments(segments, lineCount);
+  insertEmptySegmentPlaceholders(lineCount);
   consolidateSimpleSegments();
   mergeRemovalInsertionPairs();
   markUnsegmentedTextAsContext();
@@ -53,9 +55,8 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   assignSegmentIndexes();
 }
 
-void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>& segments,
-                                                const std::vector<TextRange>& lines) {
-  const qsizetype n = qsizetype(lines.size());
+void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>& segments, size_t lineCount) {
+  const qsizetype n = qsizetype(lineCount);
   const auto clamp = [n](qsizetype index) { return std::clamp<qsizetype>(index, 0, n - 1); };
   std::vector<const SimpleSegment*> empties;
   for (const SimpleSegment& segment : segments) {
@@ -68,14 +69,14 @@ void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>
     const qsizetype end = clamp(segment.lineNumberRange.location + segment.lineNumberRange.length - 1);
     const int record = int(m_records.size());
     m_records.push_back({segment.type, false});
-    for (qsizetype line = first; line < end; ++line) m_recordOfLine[size_t(line)] = record;
+    std::fill(m_recordOfLine.begin() + first, m_recordOfLine.begin() + std::max(first, end), record);
   }
   for (const SimpleSegment* segment : empties) {
     m_anchors.emplace_back(size_t(clamp(segment->lineNumberRange.location - 1)), segment->type);
   }
 }
 
-void AttributedStringBuilder::insertEmptySegmentPlaceholders(const std::vector<TextRange>& lines) {
+void AttributedStringBuilder::insertEmptySegmentPlaceholders(size_t lineCount) {
   std::stable_sort(m_anchors.begin(), m_anchors.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   auto anchor = m_anchors.cbegin();
@@ -87,19 +88,26 @@ void AttributedStringBuilder::insertEmptySegmentPlaceholders(const std::vector<T
       m_pieces.push_back({{0, 0}, record, true});
     }
   };
-  for (size_t line = 0; line + 1 < lines.size(); ++line) {
+  // Pieces of text are first runs of lines (first line, line count), made
+  // UTF-16 ranges by one walk through the text once all are known.
+  for (size_t line = 0; line + 1 < lineCount; ++line) {
     addPlaceholders(line);
     const int record = m_recordOfLine[line];
-    if (!m_pieces.empty() && !m_pieces.back().hasEmptyMark && m_pieces.back().record == record &&
-        m_pieces.back().range.end() == lines[line].location) {
-      m_pieces.back().range.length += lines[line].length;
+    if (!m_pieces.empty() && !m_pieces.back().hasEmptyMark && m_pieces.back().record == record) {
+      ++m_pieces.back().range.length;
     } else {
-      m_pieces.push_back({lines[line], record, false});
+      m_pieces.push_back({{qsizetype(line), 1}, record, false});
     }
+  }
+  LineStartCursor lineStarts(m_contents);
+  for (Piece& piece : m_pieces) {
+    if (piece.hasEmptyMark) continue;
+    const qsizetype start = lineStarts.start(piece.range.location);
+    piece.range = {start, lineStarts.start(piece.range.end()) - start};
   }
   // Placeholders at the end of the text go before a line feed of their own.
   if (anchor != m_anchors.cend()) {
-    addPlaceholders(lines.size() - 1);
+    addPlaceholders(lineCount - 1);
     m_pieces.push_back({{m_contents.size(), 1}, -1, false});
     m_contents.append(u'\n');
   }
@@ -228,47 +236,47 @@ void AttributedStringBuilder::assignSegmentIndexes() {
   const auto isPlaceholder = [this](const Piece& piece) {
     return piece.record >= 0 && m_records[size_t(piece.record)].isEmpty && piece.range.isEmpty();
   };
-  // Without placeholders the pieces usually cover the working text in order,
-  // and the text is then the working text itself rather than a copy of it.
-  qsizetype covered = 0;
-  for (const Block& block : m_blocks) {
-    for (const Piece& piece : block.pieces) {
-      if (covered < 0 || isPlaceholder(piece) || piece.range.location != covered) {
-        covered = -1;
-        break;
-      }
-      covered = piece.range.end();
-    }
-  }
-  const bool coversInOrder = covered == m_contents.size();
-  QString text;
-  if (!coversInOrder) text.reserve(m_contents.size() + qsizetype(m_blocks.size()));
-  std::vector<std::pair<TextRange, platform::Attributes>> runs;
+  // Where every piece goes in the finished text, and each block's run there.
+  std::vector<qsizetype> destinations;
+  std::vector<std::pair<qsizetype, platform::Attributes>> runs;  // starts
   runs.reserve(m_blocks.size());
   std::int64_t counter = 0;
   qsizetype length = 0;
   for (const Block& block : m_blocks) {
     const qsizetype start = length;
     for (const Piece& piece : block.pieces) {
-      if (coversInOrder) {
-        length += piece.range.length;
+      destinations.push_back(length);
+      if (isPlaceholder(piece)) {
+        length += placeholderText().size();
         continue;
       }
-      if (isPlaceholder(piece)) {
-        text += placeholderText();
-      } else {
-        text += QStringView(m_contents).mid(piece.range.location, piece.range.length);
-      }
-      length = text.size();
+      Q_ASSERT(length >= piece.range.location);
+      length += piece.range.length;
     }
     platform::Attributes attributes{{keel2SegmentKey(), Keel2Segment::make(counter++, block.record->type)}};
     if (block.hasEmptyMark) attributes.set(emptySegmentKey(), emptyReason);
-    runs.push_back({{start, length - start}, std::move(attributes)});
+    if (length > start) runs.emplace_back(start, std::move(attributes));
   }
-  m_result = AttributedString(coversInOrder ? m_contents : text);
-  for (const auto& [range, attributes] : runs) {
-    if (!range.isEmpty()) m_result.setAttributes(attributes, range);
+  // The finished text is the working text with placeholder line feeds
+  // between its pieces, so it grows where it is, last piece first, instead
+  // of being copied: only placeholders are ever left out of blocks, so the
+  // real pieces keep their order and each moves towards the end, if at all.
+  if (length > m_contents.size()) m_contents.resize(length);
+  QChar* units = m_contents.data();
+  size_t index = destinations.size();
+  for (auto block = m_blocks.crbegin(); block != m_blocks.crend(); ++block) {
+    for (auto piece = block->pieces.crbegin(); piece != block->pieces.crend(); ++piece) {
+      const qsizetype destination = destinations[--index];
+      if (isPlaceholder(*piece)) {
+        units[destination] = placeholderText().front();
+      } else if (destination != piece->range.location) {
+        std::memmove(static_cast<void*>(units + destination), units + piece->range.location,
+                     size_t(piece->range.length) * sizeof(QChar));
+      }
+    }
   }
+  m_contents.resize(length);
+  m_result = AttributedString(m_contents, runs);
   m_blocks.clear();
   m_records.clear();
   m_contents.clear();

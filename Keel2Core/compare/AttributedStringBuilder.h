@@ -53,9 +53,9 @@ class AttributedStringBuilder {
     bool hasEmptyMark = false;
   };
 
-  void addSimpleSegments(const std::vector<SimpleSegment>& segments,
-                         const std::vector<platform::TextRange>& lines);
-  void insertEmptySegmentPlaceholders(const std::vector<platform::TextRange>& lines);
+  // `lineCount` counts the lines as lineRanges() cuts them.
+  void addSimpleSegments(const std::vector<SimpleSegment>& segments, size_t lineCount);
+  void insertEmptySegmentPlaceholders(size_t lineCount);
   void consolidateSimpleSegments();
   void mergeRemovalInsertionPairs();
   void markUnsegmentedTextAsContext();

@@ -1,5 +1,6 @@
 #include "Keel2Core/compare/AttributedStringPair.h"
 
+#include "Keel2Core/compare/BothSides.h"
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 
@@ -33,23 +34,24 @@ std::vector<SegmentPair> AttributedStringPair::segmentPairs() const {
   std::vector<SegmentPair> pairs;
   if (!a || !b) return pairs;
   const SideArray<const AttributedString*> texts{{a.get(), b.get()}};
-  SideArray<std::vector<SegmentAndRange>> runs;
-  for (const Side side : kSides)
-    runs[side] = segmentsAndRanges(*texts[side]).value_or(std::vector<SegmentAndRange>{});
   const auto textOf = [this](const AttributedString& text, TextRange range) {
     if (!highlightsNewlines) return text.substring(range).value_or(QString());
     return plainTextRestoringNewlines(text.attributedSubstring(range));
   };
+  // Each side's runs are read on their own: the texts only are read.
+  SideArray<std::vector<SegmentRun>> runs;
+  forBothSides(a->length() + b->length(), [&](Side side) {
+    const AttributedString& text = *texts[side];
+    auto segments = segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{});
+    runs[side].reserve(segments.size());
+    for (auto& [segment, range] : segments)
+      runs[side].push_back({std::move(segment), range, textOf(text, range), isEmptySegmentAt(text, range.location)});
+  });
   const size_t count = std::min(runs[Side::left].size(), runs[Side::right].size());
   pairs.reserve(count);
   for (size_t index = 0; index < count; ++index) {
-    SideArray<SegmentRun> pair;
-    for (const Side side : kSides) {
-      const auto& [segment, range] = runs[side][index];
-      pair[side] = {segment, range, textOf(*texts[side], range),
-                    isEmptySegmentAt(*texts[side], range.location)};
-    }
-    pairs.emplace_back(std::move(pair), highlightsNewlines);
+    pairs.emplace_back(SideArray<SegmentRun>{{std::move(runs[Side::left][index]), std::move(runs[Side::right][index])}},
+                       highlightsNewlines);
   }
   return pairs;
 }

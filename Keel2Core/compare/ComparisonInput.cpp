@@ -5,6 +5,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/BothSides.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Utilities/TextEncoding.h"
 
@@ -12,8 +13,13 @@
 #include <QFile>
 #include <QUuid>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace vantry {
 
@@ -46,13 +52,35 @@ std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rig
   }
 }
 
-// Seven-bit bytes without ESC: an ESC may start an ISO-2022 escape, whose
-// text the charset's decoder must read.
-bool isPlainAscii(const QByteArray& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x80 && byte != 0x1B;
-  });
+// Seven-bit bytes without ESC (an ESC may start an ISO-2022 escape, whose
+// text the charset's decoder must read) and, when `excludingCarriageReturn`, without
+// CR. Large files are mostly read to their end, so blocks of bytes are
+// checked whole, many bytes at once.
+bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const qsizetype size = bytes.size();
+  // Without CR the second byte looked for is ESC once more.
+  const unsigned char carriageReturn = excludingCarriageReturn ? '\r' : 0x1B;
+  qsizetype index = 0;
+#if defined(__SSE2__)
+  const __m128i escapes = _mm_set1_epi8(0x1B);
+  const __m128i returns = _mm_set1_epi8(char(carriageReturn));
+  for (constexpr qsizetype kBlock = 64; index + kBlock <= size; index += kBlock) {
+    __m128i odd = _mm_setzero_si128();
+    for (qsizetype part = 0; part < kBlock; part += 16) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index + part));
+      // The top bit of a byte marks it above seven bits, and each match sets all its bits.
+      odd = _mm_or_si128(odd, _mm_or_si128(units, _mm_or_si128(_mm_cmpeq_epi8(units, escapes),
+                                                                 _mm_cmpeq_epi8(units, returns))));
+    }
+    if (_mm_movemask_epi8(odd) != 0) return false;
+  }
+#endif
+  for (; index < size; ++index) {
+    const unsigned char byte = data[index];
+    if (byte >= 0x80 || byte == 0x1B || byte == carriageReturn) return false;
+  }
+  return true;
 }
 
 // git's rule: a NUL byte among the first 8,000 makes the content binary,
@@ -99,8 +127,20 @@ QByteArray readFile(const QString& path, const Repository& repository) {
       QDir::isAbsolutePath(path) ? path : QDir(repository.url().toLocalFile()).filePath(path);
   QFile file(absolute);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  // Reading grows the buffer in doubling steps; the bytes are held through
-  // the line diff, so the spare room goes back.
+  // The bytes are held through the line diff: a file whose size is known is
+  // read into a buffer of just that size, without growing or shrinking one.
+  const qint64 size = file.size();
+  if (size > 0 && size < std::numeric_limits<qsizetype>::max()) {
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), size);
+    if (read < 0) return {};
+    bytes.truncate(qsizetype(read));
+    // A file that grew while it was read gives the rest as it is now.
+    if (!file.atEnd()) bytes += file.readAll();
+    return bytes;
+  }
+  // Without a size (a pipe, a special file) reading grows the buffer in
+  // doubling steps, and the spare room goes back.
   QByteArray bytes = file.readAll();
   bytes.squeeze();
   return bytes;
@@ -110,7 +150,7 @@ QByteArray readFile(const QString& path, const Repository& repository) {
 // its own bytes as text, and those bytes are already that text's UTF-8.
 bool readsAsItIs(const QByteArray& bytes, const SideAttributes& attributes) {
   return !bytes.isEmpty() && !attributes.encoding && (attributes.saysText || !looksBinary(bytes)) &&
-         !bytes.contains('\r') && isPlainAscii(bytes);
+         isPlainAscii(bytes, true);
 }
 
 // Both sides decoded and prepared, then their delta; undecodable sides and
@@ -125,7 +165,20 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   if (leftAsItIs && rightAsItIs) {
     auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
     if (!delta) return std::monostate{};
-    return DiffToolData{QString::fromLatin1(left), QString::fromLatin1(right), std::nullopt,
+    // The built texts get a placeholder line feed for each run of lines the
+    // other side alone has, and the realignment some more, in all about one
+    // for each line of the delta's hunks at most: room for them is made now,
+    // so that the texts grow where they are instead of being moved.
+    qsizetype deltaLines = 0;
+    for (const Hunk& hunk : delta->patch.hunks) deltaLines += qsizetype(hunk.lines.size());
+    const qsizetype room = 2 * deltaLines + 2;
+    const SideArray<const QByteArray*> bytes{{&left, &right}};
+    SideArray<QString> texts;
+    forBothSides(left.size() + right.size(), [&](Side side) {
+      texts[side].reserve(bytes[side]->size() + room);
+      texts[side].append(QLatin1StringView(*bytes[side]));
+    });
+    return DiffToolData{std::move(texts[Side::left]), std::move(texts[Side::right]), std::nullopt,
                         std::move(*delta)};
   }
   std::optional<DecodedText> leftSide = readSide(left, attributes);
@@ -156,7 +209,7 @@ std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttribute
   if (!attributes.saysText && looksBinary(bytes)) return std::nullopt;
   // Plain ASCII bytes read alike in every ASCII-based encoding; reading them
   // in the other side's UTF-16 or UTF-32 would garble them.
-  if (isPlainAscii(bytes))
+  if (isPlainAscii(bytes, false))
     return DecodedText{QString::fromLatin1(bytes), Encoding::utf8().withByteOrderMark({})};
   // Detection and decoding in one pass; none for a mark its bytes do not follow.
   return decodedText(bytes);

@@ -1,5 +1,6 @@
 #include "Keel2Core/compare/Resplit.h"
 
+#include "Keel2Core/compare/BothSides.h"
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/LineAlignment.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
@@ -78,30 +79,32 @@ bool restitchTextsMatch(const QString& left, const QString& right) {
   return linesMatch(left, right, kRestitchThreshold);
 }
 
-void rejoinCandidate(AttributedString& left, AttributedString& right,
+// Re-joins one candidate with its partner when they match; answers whether
+// it edited the texts.
+bool rejoinCandidate(AttributedString& left, AttributedString& right,
                      const std::shared_ptr<const Keel2Segment>& s, TextRange sLeft) {
-  if (!s || sLeft.length < 1) return;
-  if (!hasAttribute(left, keel2RestitchCandidateKey(), sLeft.location)) return;
+  if (!s || sLeft.length < 1) return false;
+  if (!hasAttribute(left, keel2RestitchCandidateKey(), sLeft.location)) return false;
   const auto sRight = rangeOfSegmentIndex(right, s->index());
-  if (!sRight) return;
+  if (!sRight) return false;
   std::optional<TextRange> pLeft;
   std::optional<TextRange> pRight;
   if (s->type() == SegmentType::insertion) {
     const auto partner =
         restitchPartner(left, SegmentType::removal, s->index(), lineBreakCountAt(right, *sRight));
-    if (!partner) return;
+    if (!partner) return false;
     pLeft = partner->second;
     pRight = rangeOfSegmentIndex(right, partner->first);
-    if (!pRight || right.isEmpty()) return;
-    if (!keel2SegmentAt(right, std::clamp<qsizetype>(pRight->location, 0, right.length() - 1))) return;
+    if (!pRight || right.isEmpty()) return false;
+    if (!keel2SegmentAt(right, std::clamp<qsizetype>(pRight->location, 0, right.length() - 1))) return false;
   } else {
     const auto partner =
         restitchPartner(right, SegmentType::insertion, s->index(), lineBreakCountAt(left, sLeft));
-    if (!partner) return;
+    if (!partner) return false;
     pRight = partner->second;
     pLeft = rangeOfSegmentIndex(left, partner->first);
-    if (!pLeft || left.isEmpty()) return;
-    if (!keel2SegmentAt(left, std::clamp<qsizetype>(pLeft->location, 0, left.length() - 1))) return;
+    if (!pLeft || left.isEmpty()) return false;
+    if (!keel2SegmentAt(left, std::clamp<qsizetype>(pLeft->location, 0, left.length() - 1))) return false;
   }
   TextRange l = clampedRange(unionOf(sLeft, *pLeft), left.length());
   TextRange r = clampedRange(unionOf(*sRight, *pRight), right.length());
@@ -109,16 +112,17 @@ void rejoinCandidate(AttributedString& left, AttributedString& right,
   const QString rightText = right.substring(r).value_or(QString());
   const bool shortTexts = graphemeCount(trimmingWhitespace(leftText)) < kShortRestitchText &&
                           graphemeCount(trimmingWhitespace(rightText)) < kShortRestitchText;
-  if (!shortTexts && !restitchTextsMatch(leftText, rightText)) return;
+  if (!shortTexts && !restitchTextsMatch(leftText, rightText)) return false;
 
   l = rejoinSide(left, l, s->index());
   r = rejoinSide(right, r, s->index());
   const auto newLeft = left.substring(l);
   const auto newRight = right.substring(r);
-  if (!newLeft && !newRight) return;
-  if (newLeft && newRight && splitIntoLines(*newLeft).size() == splitIntoLines(*newRight).size()) return;
+  if (!newLeft && !newRight) return true;
+  if (newLeft && newRight && splitIntoLines(*newLeft).size() == splitIntoLines(*newRight).size()) return true;
   if (!l.isEmpty()) left.addAttribute(keel2ResplitKey(), newUuidText(), l);
   if (!r.isEmpty()) right.addAttribute(keel2ResplitKey(), newUuidText(), r);
+  return true;
 }
 
 }  // namespace
@@ -180,24 +184,28 @@ std::vector<Replacement> computeReplacements(const std::vector<ResplitBlock>& le
 }
 
 void renumberSegments(AttributedString& text) {
-  std::int64_t number = -1;
-  std::optional<TextRange> previous;
-  SegmentType previousType = SegmentType::context;
-  for (qsizetype position = 0; position < text.length();) {
-    TextRange found;
-    const auto segment = keel2SegmentAt(text, position, &found, {0, text.length()});
-    if (!segment) return;
-    TextRange run = found;
-    if (previous && previousType == segment->type()) {
-      run = {previous->location, found.end() - previous->location};
-    } else {
-      ++number;
-    }
-    text.addAttribute(keel2SegmentKey(), Keel2Segment::make(number, segment->type()), run);
-    previous = run;
-    previousType = segment->type();
-    position = std::max(run.end(), position + 1);
-  }
+  // The new segments are new objects, so no run joins one that is already
+  // renumbered: the runs can be read first, in one walk, and then written.
+  // A run without a segment ends the renumbering.
+  std::vector<std::pair<SegmentType, TextRange>> runs;
+  text.enumerateAttribute(keel2SegmentKey(), {0, text.length()},
+                          [&runs](const AttributeValue& value, TextRange range, bool& stop) {
+                            const auto segment = value.as<Keel2Segment>();
+                            if (!segment) {
+                              stop = true;
+                              return;
+                            }
+                            if (!runs.empty() && runs.back().first == segment->type()) {
+                              runs.back().second.length += range.length;
+                            } else {
+                              runs.emplace_back(segment->type(), range);
+                            }
+                          });
+  std::vector<std::pair<TextRange, AttributeValue>> numbered;
+  numbered.reserve(runs.size());
+  std::int64_t number = 0;
+  for (const auto& [type, range] : runs) numbered.emplace_back(range, Keel2Segment::make(number++, type));
+  text.addAttribute(keel2SegmentKey(), numbered);
 }
 
 std::optional<std::pair<std::int64_t, TextRange>> restitchPartner(const AttributedString& text,
@@ -236,9 +244,9 @@ bool rejoinWithoutRenumbering(AttributedString& left, AttributedString& right) {
     auto segment = keel2SegmentAt(left, range.location, &run, {0, left.length()});
     candidates.emplace_back(std::move(segment), run);
   }
-  bool changed = !candidates.empty();
+  bool changed = false;
   for (auto entry = candidates.rbegin(); entry != candidates.rend(); ++entry) {
-    rejoinCandidate(left, right, entry->first, entry->second);
+    if (rejoinCandidate(left, right, entry->first, entry->second)) changed = true;
   }
 
   const auto leftMarks = valuesAndRanges(left, keel2ResplitKey());
@@ -262,26 +270,42 @@ bool rejoinWithoutRenumbering(AttributedString& left, AttributedString& right) {
 
 }  // namespace
 
+namespace {
+
+// Renumbers both texts, each on its own thread when they are large.
+void renumberBoth(AttributedString& left, AttributedString& right) {
+  const SideArray<AttributedString*> texts{{&left, &right}};
+  forBothSides(left.length() + right.length(), [&texts](Side side) { renumberSegments(*texts[side]); });
+}
+
+}  // namespace
+
 void rejoinRestitchCandidates(AttributedString& left, AttributedString& right) {
   rejoinWithoutRenumbering(left, right);
-  renumberSegments(left);
-  renumberSegments(right);
+  renumberBoth(left, right);
 }
 
 void resplit(AttributedString& left, AttributedString& right) {
-  const std::vector<Replacement> replacements =
-      computeReplacements(modificationBlocks(left), modificationBlocks(right));
-  for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
-    left.replaceCharacters(replacement->lhsRange, replacement->lhsReplacement);
-    right.replaceCharacters(replacement->rhsRange, replacement->rhsReplacement);
+  const SideArray<const AttributedString*> texts{{&left, &right}};
+  SideArray<std::vector<ResplitBlock>> blocks;
+  forBothSides(left.length() + right.length(),
+               [&](Side side) { blocks[side] = modificationBlocks(*texts[side]); });
+  const std::vector<Replacement> replacements = computeReplacements(blocks[Side::left], blocks[Side::right]);
+  // The blocks follow each other along both texts, so each text takes its
+  // replacements in one pass.
+  std::vector<std::pair<TextRange, const AttributedString*>> leftReplacements;
+  std::vector<std::pair<TextRange, const AttributedString*>> rightReplacements;
+  leftReplacements.reserve(replacements.size());
+  rightReplacements.reserve(replacements.size());
+  for (const Replacement& replacement : replacements) {
+    leftReplacements.emplace_back(replacement.lhsRange, &replacement.lhsReplacement);
+    rightReplacements.emplace_back(replacement.rhsRange, &replacement.rhsReplacement);
   }
-  renumberSegments(left);
-  renumberSegments(right);
+  left.replaceCharacters(leftReplacements);
+  right.replaceCharacters(rightReplacements);
+  renumberBoth(left, right);
   // Renumbering numbered texts again would make the same segments.
-  if (rejoinWithoutRenumbering(left, right)) {
-    renumberSegments(left);
-    renumberSegments(right);
-  }
+  if (rejoinWithoutRenumbering(left, right)) renumberBoth(left, right);
 }
 
 }  // namespace vantry

@@ -20,22 +20,47 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
+// The number of segment runs of a text (as segmentsAndRanges() gives them)
+// and the last one; none when a run holds a value that is not a segment.
+struct SegmentRunCount {
+  size_t count = 0;
+  std::shared_ptr<const Keel2Segment> lastSegment;
+  TextRange lastRange;
+};
+
+std::optional<SegmentRunCount> countSegmentRuns(const AttributedString& text) {
+  SegmentRunCount result;
+  bool valid = true;
+  text.enumerateAttribute(keel2SegmentKey(), {0, text.length()},
+                          [&](const AttributeValue& value, TextRange range, bool& stop) {
+                            if (value.isNull()) return;
+                            auto segment = value.as<Keel2Segment>();
+                            if (!segment) {
+                              valid = false;
+                              stop = true;
+                              return;
+                            }
+                            result.lastSegment = std::move(segment);
+                            result.lastRange = range;
+                            ++result.count;
+                          });
+  if (!valid) return std::nullopt;
+  return result;
+}
+
 // Drops the one-character anchor a side gets for placeholders at its very
 // end, so that both sides end with the same segment.
 void reconcileTrailingSegment(AttributedString& left, AttributedString& right) {
-  auto leftSegments = segmentsAndRanges(left);
-  auto rightSegments = segmentsAndRanges(right);
-  if (!leftSegments || !rightSegments) return;
-  const auto dropsAnchor = [](std::vector<SegmentAndRange>& own, const std::vector<SegmentAndRange>& other,
-                              AttributedString& text) {
-    if (own.empty() || own.size() != other.size() + 1) return false;
-    const auto& [segment, range] = own.back();
-    if (segment->type() != SegmentType::context || range.length != 1) return false;
-    text.deleteCharacters(range);
-    own.pop_back();
+  const auto leftRuns = countSegmentRuns(left);
+  const auto rightRuns = countSegmentRuns(right);
+  if (!leftRuns || !rightRuns) return;
+  const auto dropsAnchor = [](const SegmentRunCount& own, const SegmentRunCount& other, AttributedString& text) {
+    if (own.count == 0 || own.count != other.count + 1) return false;
+    if (own.lastSegment->type() != SegmentType::context || own.lastRange.length != 1) return false;
+    text.deleteCharacters(own.lastRange);
     return true;
   };
-  if (!dropsAnchor(*leftSegments, *rightSegments, left)) dropsAnchor(*rightSegments, *leftSegments, right);
+  if (!dropsAnchor(*leftRuns, *rightRuns, left)) dropsAnchor(*rightRuns, *leftRuns, right);
 }
 
 template <class Result>
@@ -80,16 +105,23 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool
   QFuture<AttributedString> rightSide;
   if (parallel) rightSide = QtConcurrent::run(buildRight);
   AttributedString left = AttributedStringBuilder(std::move(segments.leftText), {segments.left}).result();
-  AttributedString right = parallel ? rightSide.result() : buildRight();
+  // Taken, not copied: a copy would share the text with the one the future
+  // keeps, and the first edit would then copy it.
+  AttributedString right = parallel ? rightSide.takeResult() : buildRight();
   // The anchor goes before the realignment: resplitting may join it to a
   // context line it aligns at the end, and it would then show as text.
   reconcileTrailingSegment(left, right);
   if (resplitting) resplit(left, right);
+  // The panes take copies of the finished texts; without a gap those share
+  // the text instead of putting it together.
+  const auto finished = [&data](AttributedString text) {
+    AttributedString restored = restoreLineEndings(std::move(text), data.newlineTokens);
+    restored.squeeze();
+    return std::make_shared<const AttributedString>(std::move(restored));
+  };
   DiffToolAttributedStrings result;
-  result.left =
-      std::make_shared<const AttributedString>(restoreLineEndings(std::move(left), data.newlineTokens));
-  result.right =
-      std::make_shared<const AttributedString>(restoreLineEndings(std::move(right), data.newlineTokens));
+  result.left = finished(std::move(left));
+  result.right = finished(std::move(right));
   return result;
 }
 

@@ -139,6 +139,9 @@ TEST_F(ComparisonFiles, PlainAsciiSidesCompareAsDecodedOnes) {
       {"one side not ASCII", "caf\n", "caf\xc3\xa9\n"},
       {"one side with CR LF", "one\r\ntwo\r\n", "one\ntwo\nthree\n"},
       {"one side empty", "", "a\nb\n"},
+      // Long sides are checked in blocks of bytes, short ones byte by byte.
+      {"CR LF in a long side", "x\none\r\ntwo\r\n" + QByteArray(200, 'x') + '\n', "x\none\n"},
+      {"not ASCII in a long side", "x\ncaf\xc3\xa9\n" + QByteArray(200, 'x') + '\n', "x\ncaf\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

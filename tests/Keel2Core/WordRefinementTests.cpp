@@ -135,6 +135,36 @@ TEST(SegmentPairs, PairsByPositionAndRestoresNewlines) {
   EXPECT_TRUE(unevenPairs[1].isTextBEmpty());
 }
 
+// Large texts have their sides read at once; each pair still holds both
+// sides' runs of its number, in order.
+TEST(SegmentPairs, LargeTextsPairEveryRunInOrder) {
+  QString left;
+  QString right;
+  for (int line = 0; line < 6000; ++line) {
+    left += QStringLiteral("line %1\n").arg(line);
+    right += QStringLiteral("line %1%2\n").arg(line).arg(line % 7 == 0 ? QStringLiteral(" changed") : QString());
+  }
+  const auto result = compareTexts(left, right, false, false, true);
+  ASSERT_TRUE(result);
+  ASSERT_GE(result->left->length() + result->right->length(), 64 * 1024);
+  const AttributedStringPair texts{std::make_shared<AttributedString>(*result->left),
+                                   std::make_shared<AttributedString>(*result->right), false};
+  const auto pairs = texts.segmentPairs();
+  ASSERT_EQ(pairs.size(), segmentsAndRanges(*texts.b)->size());
+  QString joinedA;
+  QString joinedB;
+  for (size_t index = 0; index < pairs.size(); ++index) {
+    ASSERT_EQ(pairs[index].segmentA()->index(), std::int64_t(index));
+    ASSERT_EQ(pairs[index].segmentB()->index(), std::int64_t(index));
+    EXPECT_EQ(texts.a->substring(pairs[index].rangeA()), pairs[index].textA());
+    EXPECT_EQ(texts.b->substring(pairs[index].rangeB()), pairs[index].textB());
+    joinedA += pairs[index].textA();
+    joinedB += pairs[index].textB();
+  }
+  EXPECT_EQ(joinedA, texts.a->string());
+  EXPECT_EQ(joinedB, texts.b->string());
+}
+
 TEST(SegmentTriples, LookUps) {
   AttributedStringTriple triple{std::make_shared<AttributedString>(test::numberedText(3)),
                                 std::make_shared<AttributedString>(

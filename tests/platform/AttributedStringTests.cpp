@@ -344,6 +344,8 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
         break;
     }
     if (step % 50 != 0 && step < 2990) continue;
+    // Closing the gaps now and then changes nothing the model sees.
+    if (step % 300 == 0) string.squeeze();
     ASSERT_EQ(string.length(), modelText.size());
     ASSERT_EQ(string.string(), modelText);
     const AttributedString copy = string;
@@ -366,8 +368,148 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
     if (!modelText.isEmpty()) {
       const qsizetype from = pick(modelText.size() - 1);
       ASSERT_EQ(string.substring(TextRange{from, modelText.size() - from}), modelText.mid(from));
+      // The forward walk's stretches tile the range, each of values equal
+      // to its characters' and unequal to the next stretch's.
+      const TextRange walked{from, pick(modelText.size() - from)};
+      qsizetype next = walked.location;
+      AttributeValue previous;
+      string.enumerateAttribute(keys[key], walked, [&](const AttributeValue& found, TextRange stretch, bool&) {
+        ASSERT_EQ(stretch.location, next);
+        ASSERT_GT(stretch.length, 0);
+        if (stretch.location > walked.location) {
+          ASSERT_FALSE(previous.isEqual(found)) << stretch.location;
+        }
+        for (qsizetype index = stretch.location; index < stretch.end(); ++index)
+          ASSERT_TRUE(model[key][size_t(index)].isEqual(found)) << index;
+        previous = found;
+        next = stretch.end();
+      });
+      ASSERT_EQ(next, walked.end());
     }
   }
+}
+
+// A text made with its runs is the text whose runs' attributes are set in
+// turn; runs must rise from the start within the text.
+TEST(AttributedString, MadeWithItsRunsAsIfEachWasSet) {
+  const Attributes first{{kMark, tag(1)}};
+  const Attributes second{{kMark, tag(2)}, {kColour, text("red")}};
+  const QString letters = QStringLiteral("abcdefgh");
+  AttributedString expected(letters);
+  expected.setAttributes(first, TextRange{0, 2});
+  expected.setAttributes(first, TextRange{2, 1});
+  expected.setAttributes(second, TextRange{3, 4});
+  expected.setAttributes({}, TextRange{7, 1});
+  const AttributedString made(letters, {{0, first}, {2, first}, {3, second}, {7, {}}});
+  EXPECT_EQ(made.string(), letters);
+  for (qsizetype index = 0; index < letters.size(); ++index) {
+    TextRange expectedRun;
+    TextRange madeRun;
+    ASSERT_TRUE(made.attributes(index, &madeRun).isSameAs(expected.attributes(index, &expectedRun)));
+    EXPECT_EQ(madeRun, expectedRun) << index;
+  }
+  EXPECT_TRUE(AttributedString(QString(), std::vector<std::pair<qsizetype, Attributes>>{}).isEmpty());
+  const std::vector<std::vector<std::pair<qsizetype, Attributes>>> wrong{
+      {}, {{1, first}}, {{0, first}, {0, second}}, {{0, first}, {8, second}}, {{0, first}, {4, second}, {3, first}}};
+  for (const auto& runs : wrong) EXPECT_THROW(AttributedString(letters, runs), std::out_of_range);
+}
+
+// Values added to several ranges at once leave the runs and the very same
+// values that adding them one by one leaves.
+TEST(AttributedString, AddingToManyRangesAtOnceMatchesAddingToThemOneByOne) {
+  std::mt19937 random(20261228);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2), {}};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString base;
+    for (qsizetype parts = pick(12); parts > 0; --parts) {
+      Attributes attributes;
+      if (random() % 3 != 0) attributes.set(kMark, palette[random() % 4]);
+      if (random() % 2 == 0) attributes.set(kColour, palette[random() % 3]);
+      base.append(AttributedString(QString(1 + pick(5), u'a'), attributes));
+    }
+    if (round % 2 == 0 && base.length() > 2) base.deleteCharacters(TextRange{base.length() / 2, 1});
+    std::vector<std::pair<TextRange, AttributeValue>> values;
+    for (qsizetype at = pick(3); at <= base.length(); at += pick(4)) {
+      const qsizetype length = pick(std::min<qsizetype>(base.length() - at, 7));
+      values.emplace_back(TextRange{at, length}, palette[random() % 4]);
+      at += length;
+    }
+    AttributedString oneByOne = base;
+    for (const auto& [range, value] : values) oneByOne.addAttribute(kMark, value, range);
+    AttributedString atOnce = base;
+    atOnce.addAttribute(kMark, values);
+    ASSERT_EQ(atOnce.string(), oneByOne.string());
+    for (qsizetype index = 0; index < atOnce.length(); ++index) {
+      TextRange expected;
+      TextRange found;
+      oneByOne.attributes(index, &expected);
+      ASSERT_TRUE(atOnce.attributes(index, &found).isSameAs(oneByOne.attributes(index))) << index;
+      ASSERT_EQ(found, expected) << index;
+    }
+  }
+  AttributedString string(QStringLiteral("abcdef"));
+  EXPECT_THROW(string.addAttribute(kMark, {{TextRange{3, 1}, tag(1)}, {TextRange{1, 1}, tag(1)}}),
+               std::out_of_range);
+}
+
+// Several ranges replaced at once give the text, the runs and the very
+// same values that replacing them one by one from the last gives: growing
+// and shrinking texts, touching ranges, deletions and insertions, with the
+// gaps an earlier edit leaves.
+TEST(AttributedString, ReplacingManyRangesAtOnceMatchesReplacingThemOneByOne) {
+  std::mt19937 random(20261227);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2)};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  const auto piece = [&](qsizetype length) {
+    AttributedString result;
+    for (qsizetype done = 0; done < length;) {
+      const qsizetype part = std::min<qsizetype>(length - done, 1 + pick(4));
+      const AttributeValue& value = palette[random() % 3];
+      result.append(AttributedString(QString(part, QChar(char16_t(u'a' + random() % 26))),
+                                     random() % 4 == 0 ? Attributes{} : Attributes{{kMark, value}}));
+      done += part;
+    }
+    return result;
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString base = piece(pick(60));
+    // An edit in the middle leaves gaps in the text and the runs.
+    if (round % 2 == 0 && base.length() > 2) base.insert(piece(3), base.length() / 2);
+    std::vector<AttributedString> texts;
+    std::vector<TextRange> ranges;
+    for (qsizetype at = pick(3); at <= base.length(); at += pick(6)) {
+      const qsizetype length = pick(std::min<qsizetype>(base.length() - at, round % 3 == 0 ? 6 : 2));
+      ranges.push_back({at, length});
+      texts.push_back(piece(pick(round % 3 == 0 ? 1 : 7)));
+      at += length;
+      if (random() % 3 == 0) continue;
+      ++at;
+    }
+    std::vector<std::pair<TextRange, const AttributedString*>> replacements;
+    for (size_t index = 0; index < ranges.size(); ++index) replacements.emplace_back(ranges[index], &texts[index]);
+
+    AttributedString oneByOne = base;
+    for (size_t index = ranges.size(); index-- > 0;) oneByOne.replaceCharacters(ranges[index], texts[index]);
+    AttributedString atOnce = base;
+    atOnce.replaceCharacters(replacements);
+
+    ASSERT_EQ(atOnce.string(), oneByOne.string());
+    for (qsizetype index = 0; index < atOnce.length(); ++index) {
+      TextRange expected;
+      TextRange found;
+      oneByOne.attributes(index, &expected);
+      ASSERT_TRUE(atOnce.attributes(index, &found).isSameAs(oneByOne.attributes(index))) << index;
+      ASSERT_EQ(found, expected) << index;
+    }
+  }
+  AttributedString string(QStringLiteral("abcdef"));
+  const AttributedString x(QStringLiteral("x"));
+  EXPECT_THROW(string.replaceCharacters({{TextRange{3, 1}, &x}, {TextRange{1, 1}, &x}}), std::out_of_range);
+  EXPECT_THROW(string.replaceCharacters({{TextRange{5, 2}, &x}}), std::out_of_range);
+  EXPECT_EQ(string.string(), QStringLiteral("abcdef"));
 }
 
 TEST(AttributedString, LargeTextBuiltRunByRunStaysConsistent) {
