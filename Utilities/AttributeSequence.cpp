@@ -34,9 +34,10 @@ std::vector<std::pair<AttributeValue, TextRange>> valuesAndRanges(const Attribut
   const TextRange whole{0, attributedString.length()};
   const std::optional<TextRange> searched = range ? whole.intersection(*range) : std::optional(whole);
   if (!searched) return result;
-  attributedString.enumerateAttribute(key, *searched, [&result](const AttributeValue& value, TextRange run, bool&) {
-    if (value) result.emplace_back(value, run);
-  });
+  attributedString.enumerateAttribute(key, *searched,
+                                      [&result](const AttributeValue& value, TextRange run, bool&) {
+                                        if (value) result.emplace_back(value, run);
+                                      });
   return result;
 }
 

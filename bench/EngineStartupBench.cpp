@@ -36,7 +36,9 @@ QString startupRepository() {
   return folder;
 }
 
-QString driverPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/vantry-engine-driver"); }
+QString driverPath() {
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/vantry-engine-driver");
+}
 
 // Runs `command` in the start-up repository with its output discarded;
 // answers its exit code, or -1 when it did not run to its end.
@@ -102,8 +104,8 @@ BENCHMARK(EngineStartupCompare)->Unit(benchmark::kMillisecond)->UseRealTime();
 void EngineStartupCompareGit(benchmark::State& state) {
   const auto& [left, right] = vantry::bench::engineStartupCompareFiles();
   runWhole(state,
-           {"git", "diff", "--no-index", "--patience", "--word-diff=porcelain", "--no-color", left.toStdString(),
-            right.toStdString()},
+           {"git", "diff", "--no-index", "--patience", "--word-diff=porcelain", "--no-color",
+            left.toStdString(), right.toStdString()},
            1);
 }
 BENCHMARK(EngineStartupCompareGit)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -439,7 +439,8 @@ qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsiz
   const AttributeValue& wanted = value ? *value : none;
   qsizetype last = index;
   const qsizetype count = runCount();
-  while (last + 1 < count && runEnd(last) < limitEnd && equalValues(run(last + 1).attributes.find(key), wanted))
+  while (last + 1 < count && runEnd(last) < limitEnd &&
+         equalValues(run(last + 1).attributes.find(key), wanted))
     ++last;
   return last;
 }

@@ -68,7 +68,8 @@ std::vector<Token> tokenize(QStringView text, const GraphemeIndex& characters, q
   for (const auto& span : tokenSpans(text, characters, characterCount)) {
     const QStringView slice = sliceOf(text, characters, span);
     // ASCII is its own composed form.
-    QString key = isAscii(slice) ? slice.toString() : slice.toString().normalized(QString::NormalizationForm_C);
+    QString key =
+        isAscii(slice) ? slice.toString() : slice.toString().normalized(QString::NormalizationForm_C);
     tokens.push_back(Token{std::move(key), span.second - span.first});
   }
   return tokens;

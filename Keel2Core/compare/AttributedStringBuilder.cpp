@@ -55,7 +55,8 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   assignSegmentIndexes();
 }
 
-void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>& segments, size_t lineCount) {
+void AttributedStringBuilder::addSimpleSegments(const std::vector<SimpleSegment>& segments,
+                                                size_t lineCount) {
   const qsizetype n = qsizetype(lineCount);
   const auto clamp = [n](qsizetype index) { return std::clamp<qsizetype>(index, 0, n - 1); };
   std::vector<const SimpleSegment*> empties;

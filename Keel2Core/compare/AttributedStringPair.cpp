@@ -45,13 +45,15 @@ std::vector<SegmentPair> AttributedStringPair::segmentPairs() const {
     auto segments = segmentsAndRanges(text).value_or(std::vector<SegmentAndRange>{});
     runs[side].reserve(segments.size());
     for (auto& [segment, range] : segments)
-      runs[side].push_back({std::move(segment), range, textOf(text, range), isEmptySegmentAt(text, range.location)});
+      runs[side].push_back(
+          {std::move(segment), range, textOf(text, range), isEmptySegmentAt(text, range.location)});
   });
   const size_t count = std::min(runs[Side::left].size(), runs[Side::right].size());
   pairs.reserve(count);
   for (size_t index = 0; index < count; ++index) {
-    pairs.emplace_back(SideArray<SegmentRun>{{std::move(runs[Side::left][index]), std::move(runs[Side::right][index])}},
-                       highlightsNewlines);
+    pairs.emplace_back(
+        SideArray<SegmentRun>{{std::move(runs[Side::left][index]), std::move(runs[Side::right][index])}},
+        highlightsNewlines);
   }
   return pairs;
 }

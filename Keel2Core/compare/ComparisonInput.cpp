@@ -71,7 +71,7 @@ bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + index + part));
       // The top bit of a byte marks it above seven bits, and each match sets all its bits.
       odd = _mm_or_si128(odd, _mm_or_si128(units, _mm_or_si128(_mm_cmpeq_epi8(units, escapes),
-                                                                 _mm_cmpeq_epi8(units, returns))));
+                                                               _mm_cmpeq_epi8(units, returns))));
     }
     if (_mm_movemask_epi8(odd) != 0) return false;
   }

@@ -54,7 +54,8 @@ void reconcileTrailingSegment(AttributedString& left, AttributedString& right) {
   const auto leftRuns = countSegmentRuns(left);
   const auto rightRuns = countSegmentRuns(right);
   if (!leftRuns || !rightRuns) return;
-  const auto dropsAnchor = [](const SegmentRunCount& own, const SegmentRunCount& other, AttributedString& text) {
+  const auto dropsAnchor = [](const SegmentRunCount& own, const SegmentRunCount& other,
+                              AttributedString& text) {
     if (own.count == 0 || own.count != other.count + 1) return false;
     if (own.lastSegment->type() != SegmentType::context || own.lastRange.length != 1) return false;
     text.deleteCharacters(own.lastRange);

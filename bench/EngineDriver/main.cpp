@@ -42,8 +42,8 @@ std::shared_ptr<vantry::Repository> currentRepository() {
 // The path the attributes are looked up for: the file's place in the
 // repository, or its name when it lies outside.
 QString relativePathOf(const QString& file, const vantry::Repository& repository) {
-  const QString inside = vantry::pathRelativeTo(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()),
-                                                repository.url());
+  const QString inside =
+      vantry::pathRelativeTo(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()), repository.url());
   return QDir::isAbsolutePath(inside) ? QFileInfo(file).fileName() : inside;
 }
 
@@ -84,16 +84,20 @@ WordMarks wordMarks(const platform::AttributedString& left, const platform::Attr
 }
 
 // The difftool document's comparison, then the panes' word marks.
-int compare(const QString& left, const QString& right, const std::shared_ptr<vantry::Repository>& repository) {
+int compare(const QString& left, const QString& right,
+            const std::shared_ptr<vantry::Repository>& repository) {
   const vantry::DiffToolResult compared =
-      vantry::makeDiffToolAttributedStrings(left, right, relativePathOf(right, *repository), repository).result();
+      vantry::makeDiffToolAttributedStrings(left, right, relativePathOf(right, *repository), repository)
+          .result();
   const auto* texts = std::get_if<vantry::DiffToolAttributedStrings>(&compared);
   if (!texts) {
-    std::printf("compare: %s\n", std::holds_alternative<std::monostate>(compared) ? "no difference" : "binary");
+    std::printf("compare: %s\n",
+                std::holds_alternative<std::monostate>(compared) ? "no difference" : "binary");
     return 1;
   }
   const WordMarks marks = wordMarks(*texts->left, *texts->right);
-  std::printf("compare: %zu segments, %zu refined, %zu word marks\n", marks.segments, marks.refined, marks.marks);
+  std::printf("compare: %zu segments, %zu refined, %zu word marks\n", marks.segments, marks.refined,
+              marks.marks);
   return 0;
 }
 

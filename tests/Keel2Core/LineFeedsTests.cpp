@@ -27,7 +27,8 @@ TEST(LineFeeds, AgreeWithOneLineFeedAtATime) {
   QString blockEdges;
   for (int length : {62, 63, 64, 65, 127, 128, 0, 1, 200}) blockEdges += QString(length, u'x') + u'\n';
   QString dense;
-  for (int index = 0; index < 300; ++index) dense += index % 3 == 0 ? QStringLiteral("\n") : QStringLiteral("a\r\n");
+  for (int index = 0; index < 300; ++index)
+    dense += index % 3 == 0 ? QStringLiteral("\n") : QStringLiteral("a\r\n");
   const std::vector<Case> cases{
       {"empty", QString()},
       {"no line feed", QString(150, u'y')},

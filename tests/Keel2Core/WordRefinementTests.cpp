@@ -142,7 +142,8 @@ TEST(SegmentPairs, LargeTextsPairEveryRunInOrder) {
   QString right;
   for (int line = 0; line < 6000; ++line) {
     left += QStringLiteral("line %1\n").arg(line);
-    right += QStringLiteral("line %1%2\n").arg(line).arg(line % 7 == 0 ? QStringLiteral(" changed") : QString());
+    right +=
+        QStringLiteral("line %1%2\n").arg(line).arg(line % 7 == 0 ? QStringLiteral(" changed") : QString());
   }
   const auto result = compareTexts(left, right, false, false, true);
   ASSERT_TRUE(result);

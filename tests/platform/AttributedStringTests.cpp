@@ -373,17 +373,18 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
       const TextRange walked{from, pick(modelText.size() - from)};
       qsizetype next = walked.location;
       AttributeValue previous;
-      string.enumerateAttribute(keys[key], walked, [&](const AttributeValue& found, TextRange stretch, bool&) {
-        ASSERT_EQ(stretch.location, next);
-        ASSERT_GT(stretch.length, 0);
-        if (stretch.location > walked.location) {
-          ASSERT_FALSE(previous.isEqual(found)) << stretch.location;
-        }
-        for (qsizetype index = stretch.location; index < stretch.end(); ++index)
-          ASSERT_TRUE(model[key][size_t(index)].isEqual(found)) << index;
-        previous = found;
-        next = stretch.end();
-      });
+      string.enumerateAttribute(keys[key], walked,
+                                [&](const AttributeValue& found, TextRange stretch, bool&) {
+                                  ASSERT_EQ(stretch.location, next);
+                                  ASSERT_GT(stretch.length, 0);
+                                  if (stretch.location > walked.location) {
+                                    ASSERT_FALSE(previous.isEqual(found)) << stretch.location;
+                                  }
+                                  for (qsizetype index = stretch.location; index < stretch.end(); ++index)
+                                    ASSERT_TRUE(model[key][size_t(index)].isEqual(found)) << index;
+                                  previous = found;
+                                  next = stretch.end();
+                                });
       ASSERT_EQ(next, walked.end());
     }
   }
@@ -410,7 +411,11 @@ TEST(AttributedString, MadeWithItsRunsAsIfEachWasSet) {
   }
   EXPECT_TRUE(AttributedString(QString(), std::vector<std::pair<qsizetype, Attributes>>{}).isEmpty());
   const std::vector<std::vector<std::pair<qsizetype, Attributes>>> wrong{
-      {}, {{1, first}}, {{0, first}, {0, second}}, {{0, first}, {8, second}}, {{0, first}, {4, second}, {3, first}}};
+      {},
+      {{1, first}},
+      {{0, first}, {0, second}},
+      {{0, first}, {8, second}},
+      {{0, first}, {4, second}, {3, first}}};
   for (const auto& runs : wrong) EXPECT_THROW(AttributedString(letters, runs), std::out_of_range);
 }
 
@@ -489,7 +494,8 @@ TEST(AttributedString, ReplacingManyRangesAtOnceMatchesReplacingThemOneByOne) {
       ++at;
     }
     std::vector<std::pair<TextRange, const AttributedString*>> replacements;
-    for (size_t index = 0; index < ranges.size(); ++index) replacements.emplace_back(ranges[index], &texts[index]);
+    for (size_t index = 0; index < ranges.size(); ++index)
+      replacements.emplace_back(ranges[index], &texts[index]);
 
     AttributedString oneByOne = base;
     for (size_t index = ranges.size(); index-- > 0;) oneByOne.replaceCharacters(ranges[index], texts[index]);
