@@ -419,6 +419,23 @@ TEST(AttributedString, MadeWithItsRunsAsIfEachWasSet) {
   for (const auto& runs : wrong) EXPECT_THROW(AttributedString(letters, runs), std::out_of_range);
 }
 
+namespace {
+
+// The same text, and at every index the very same values over the same
+// run, as in `expected`.
+void expectSameTextAndRuns(const AttributedString& actual, const AttributedString& expected) {
+  ASSERT_EQ(actual.string(), expected.string());
+  for (qsizetype index = 0; index < actual.length(); ++index) {
+    TextRange expectedRun;
+    TextRange found;
+    expected.attributes(index, &expectedRun);
+    ASSERT_TRUE(actual.attributes(index, &found).isSameAs(expected.attributes(index))) << index;
+    ASSERT_EQ(found, expectedRun) << index;
+  }
+}
+
+}  // namespace
+
 // Values added to several ranges at once leave the runs and the very same
 // values that adding them one by one leaves.
 TEST(AttributedString, AddingToManyRangesAtOnceMatchesAddingToThemOneByOne) {
@@ -445,14 +462,8 @@ TEST(AttributedString, AddingToManyRangesAtOnceMatchesAddingToThemOneByOne) {
     for (const auto& [range, value] : values) oneByOne.addAttribute(kMark, value, range);
     AttributedString atOnce = base;
     atOnce.addAttribute(kMark, values);
-    ASSERT_EQ(atOnce.string(), oneByOne.string());
-    for (qsizetype index = 0; index < atOnce.length(); ++index) {
-      TextRange expected;
-      TextRange found;
-      oneByOne.attributes(index, &expected);
-      ASSERT_TRUE(atOnce.attributes(index, &found).isSameAs(oneByOne.attributes(index))) << index;
-      ASSERT_EQ(found, expected) << index;
-    }
+    expectSameTextAndRuns(atOnce, oneByOne);
+    if (::testing::Test::HasFatalFailure()) return;
   }
   AttributedString string(QStringLiteral("abcdef"));
   EXPECT_THROW(string.addAttribute(kMark, {{TextRange{3, 1}, tag(1)}, {TextRange{1, 1}, tag(1)}}),
@@ -502,14 +513,8 @@ TEST(AttributedString, ReplacingManyRangesAtOnceMatchesReplacingThemOneByOne) {
     AttributedString atOnce = base;
     atOnce.replaceCharacters(replacements);
 
-    ASSERT_EQ(atOnce.string(), oneByOne.string());
-    for (qsizetype index = 0; index < atOnce.length(); ++index) {
-      TextRange expected;
-      TextRange found;
-      oneByOne.attributes(index, &expected);
-      ASSERT_TRUE(atOnce.attributes(index, &found).isSameAs(oneByOne.attributes(index))) << index;
-      ASSERT_EQ(found, expected) << index;
-    }
+    expectSameTextAndRuns(atOnce, oneByOne);
+    if (::testing::Test::HasFatalFailure()) return;
   }
   AttributedString string(QStringLiteral("abcdef"));
   const AttributedString x(QStringLiteral("x"));
