@@ -24,9 +24,9 @@ class Diff;
 // Computes commit and stash diffs for every connection of the process and
 // answers each request in up to two parts: the diff cut to the visible
 // lines, then, when that was cut, the whole diff. Both come from one diff,
-// renames found, computed once: the whole is loaded from the diff the first
-// part was cut from. Complete results are cached; a new request of a
-// requester cancels that requester's running computations.
+// renames found, computed once: the whole goes on from the first part's
+// deltas in the diff they were cut from. Complete results are cached; a new
+// request of a requester cancels that requester's running computations.
 //
 // Requests run on the calling thread and are safe to make from several
 // threads at once.
