@@ -390,17 +390,18 @@ QString Diff::placeholderHashString() {
   return text;
 }
 
-std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount) {
+std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
+                                                 std::vector<Delta> loaded, std::int64_t populated) {
   return withLocks([&]() -> std::optional<LoadResult> {
     if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
     // Sorted once: a cut load and a whole one of the same diff share it.
     if (!m_displayOrder) m_displayOrder = sortedWithIndices(*m_unsortedLiteDeltas);
     const auto& order = *m_displayOrder;
-    std::vector<Delta> result;
+    std::vector<Delta> result = std::move(loaded);
     result.reserve(order.size());
-    std::int64_t populated = 0;
-    for (const auto& [index, lite] : order) {
+    for (size_t position = result.size(); position < order.size(); ++position) {
       if (taskIsCancelled()) return std::nullopt;
+      const auto& [index, lite] = order[position];
       if (lite.type != DeltaType::unmodified && populated < kPopulatedLineBudget) {
         Delta delta = Delta::fromDiff(handle(), index, true);
         populated += delta.lineCount();
@@ -409,6 +410,7 @@ std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> max
         result.emplace_back(lite, std::vector<Hunk>(), placeholderHashString(), true);
       }
       if (maxVisibleLineCount && populated > *maxVisibleLineCount) {
+        m_latestCut = Cut{result.size(), populated};
         return LoadResult(std::move(result), populated, DiffResolverStatus::visibleLines);
       }
     }
@@ -424,6 +426,16 @@ std::optional<Diff::LoadResult> Diff::fullerDeltas(const std::shared_ptr<Reposit
 std::optional<Diff::LoadResult> Diff::truncatedDeltas(std::int64_t maxVisibleLineCount,
                                                       const std::shared_ptr<Repository>&) {
   return loadDeltas(maxVisibleLineCount);
+}
+
+std::optional<Diff::LoadResult> Diff::completedDeltas(LoadResult cut) {
+  auto& [deltas, populated, status] = cut;
+  const bool isLatestCut = withLocks([&] {
+    return status == DiffResolverStatus::visibleLines && m_latestCut && m_latestCut->length == deltas.size() &&
+           m_latestCut->populated == populated;
+  });
+  if (!isLatestCut) return loadDeltas(std::nullopt);
+  return loadDeltas(std::nullopt, std::move(deltas), populated);
 }
 
 // --- Sub-diffs ----------------------------------------------------------------

@@ -138,6 +138,11 @@ class Diff {
   // populated (status visibleLines).
   std::optional<LoadResult> truncatedDeltas(std::int64_t maxVisibleLineCount,
                                             const std::shared_ptr<Repository>& repository);
+  // fullerDeltas for the holder of this diff's latest cut list (status
+  // visibleLines), handed back: its deltas are kept and loading goes on
+  // after them, so that no patch is made twice. Any other list is dropped
+  // and the whole is loaded from the start.
+  std::optional<LoadResult> completedDeltas(LoadResult cut);
 
   // The part of this diff that the changed paths touch.
   SubDiff subDiff(const QStringList& affectedPaths);
@@ -200,7 +205,10 @@ class Diff {
   template <class F>
   auto withLocks(F&& body);
 
-  std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount);
+  // Goes on after `loaded`, the first deltas of the display order with
+  // `populated` lines.
+  std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
+                                       std::vector<Delta> loaded = {}, std::int64_t populated = 0);
   // Patches are made this many at a time.
   static constexpr size_t kPatchBatchSize = 64;
   struct PatchBatchItem {
@@ -233,6 +241,13 @@ class Diff {
   std::optional<std::vector<DeltaLite>> m_liteDeltas;
   // The unsorted lite deltas in display order, with their indexes.
   std::optional<std::vector<std::pair<size_t, DeltaLite>>> m_displayOrder;
+  // The length and populated lines of the latest cut list, which
+  // completedDeltas may go on from.
+  struct Cut {
+    size_t length;
+    std::int64_t populated;
+  };
+  std::optional<Cut> m_latestCut;
   // How a tree-to-tree diff was made, so that workers can make it again and
   // share its patches; none for other diffs.
   std::optional<TreeDiffRecipe> m_treeDiffRecipe;

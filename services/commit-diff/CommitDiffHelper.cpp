@@ -6,6 +6,8 @@
 
 #include <QThreadPool>
 
+#include <utility>
+
 namespace vantry {
 
 void CommitDiffHelper::generateDeltas(const QString& repositoryPath, const QByteArray& bookmarkData,
@@ -44,9 +46,10 @@ void CommitDiffHelper::run(const std::weak_ptr<CommitDiffHelper>& weakSelf, cons
   const auto& [deltas, lineCount, status] = answer->first;
   if (!reply(weakSelf, request, deltas, lineCount, status, token)) return;
   if (token.isCancelled() || !answer->cutFrom) return;
-  const std::shared_ptr<const std::vector<Delta>> whole =
-      CommitDiffResolver::shared().whole(request.repositoryPath, request.sha, request.requesterID,
-                                         request.isStash, request.numberOfContextLines, answer->cutFrom);
+  // The first part is sent: the whole goes on from its deltas.
+  const std::shared_ptr<const std::vector<Delta>> whole = CommitDiffResolver::shared().whole(
+      request.repositoryPath, request.sha, request.requesterID, request.isStash, request.numberOfContextLines,
+      answer->cutFrom, std::move(answer->first));
   if (!whole || token.isCancelled()) return;
   reply(weakSelf, request, *whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
 }

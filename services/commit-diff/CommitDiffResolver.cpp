@@ -10,6 +10,8 @@
 #include "Utilities/Logging.h"
 #include "services/common/RequestRepository.h"
 
+#include <utility>
+
 namespace vantry {
 
 namespace {
@@ -147,7 +149,8 @@ std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(const QStrin
                                                                     const QString& sha,
                                                                     const QUuid& requesterID, bool isStash,
                                                                     std::int64_t numberOfContextLines,
-                                                                    const std::shared_ptr<Diff>& cutFrom) {
+                                                                    const std::shared_ptr<Diff>& cutFrom,
+                                                                    Result first) {
   const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
   std::optional<std::shared_ptr<const std::vector<Delta>>> loadedWhole =
       tracked(key,
@@ -155,7 +158,7 @@ std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(const QStrin
                   -> std::optional<std::shared_ptr<const std::vector<Delta>>> {
                 std::optional<Diff::LoadResult> loaded;
                 try {
-                  loaded = cutFrom->fullerDeltas(cutFrom->repository());
+                  loaded = cutFrom->completedDeltas(std::move(first));
                 } catch (const std::exception& error) {
                   logFailure(key, RequestRepository::describe(error));
                   return std::nullopt;

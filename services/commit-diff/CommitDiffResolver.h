@@ -24,9 +24,9 @@ class Diff;
 // Computes commit and stash diffs for every connection of the process and
 // answers each request in up to two parts: the diff cut to the visible
 // lines, then, when that was cut, the whole diff. Both come from one diff,
-// renames found, computed once: the whole is loaded from the diff the first
-// part was cut from. Complete results are cached; a new request of a
-// requester cancels that requester's running computations.
+// renames found, computed once: the whole goes on from the first part's
+// deltas in the diff they were cut from. Complete results are cached; a new
+// request of a requester cancels that requester's running computations.
 //
 // Requests run on the calling thread and are safe to make from several
 // threads at once.
@@ -70,13 +70,14 @@ class CommitDiffResolver {
   std::optional<Answer> deltas(const QString& repositoryPath, const QString& sha, const QUuid& requesterID,
                                bool isStash, std::int64_t maxVisibleLineCount,
                                std::int64_t numberOfContextLines);
-  // The whole diff of the same request, loaded from `cutFrom`; none as for
-  // `deltas`. The list is the one the cache keeps, shared rather than
-  // copied while the answer waits.
+  // The whole diff of the same request, loaded from `cutFrom` on from
+  // `first`, the answer's first part handed back; none as for `deltas`.
+  // The list is the one the cache keeps, shared rather than copied while
+  // the answer waits.
   std::shared_ptr<const std::vector<Delta>> whole(const QString& repositoryPath, const QString& sha,
                                                   const QUuid& requesterID, bool isStash,
                                                   std::int64_t numberOfContextLines,
-                                                  const std::shared_ptr<Diff>& cutFrom);
+                                                  const std::shared_ptr<Diff>& cutFrom, Result first);
 
   // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }

@@ -214,6 +214,65 @@ TEST(Diff, PopulatedLineBudgetBoundary) {
   }
 }
 
+// The whole list that goes on from a cut one is the one loaded from
+// scratch, whatever the cut held; a list that is not the diff's latest cut
+// is dropped and the whole loaded again.
+TEST(Diff, CompletedDeltasGoOnFromTheCut) {
+  enum class HandBack { latestCut, earlierCut, wholeList };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> files;  // added, with their line counts
+    std::int64_t visibleLines;
+    HandBack handBack;
+    size_t cutLength;  // of the list truncatedDeltas gives
+  };
+  const std::vector<Case> cases = {
+      {"limit reached inside a delta, a rename after it", {{"a.txt", 300}, {"b.txt", 1}}, 100,
+       HandBack::latestCut, 1},
+      {"cut ends on the last delta", {{"a.txt", 1}, {"b.txt", 1}, {"z.txt", 300}}, 100, HandBack::latestCut, 4},
+      {"cut goes past the populated-line budget", {{"a.txt", 2500}, {"b.txt", 5}}, 100, HandBack::latestCut, 1},
+      {"a later cut replaced this one", {{"a.txt", 150}, {"b.txt", 200}, {"c.txt", 1}}, 100,
+       HandBack::earlierCut, 1},
+      {"no cut: the list was whole", {{"a.txt", 1}}, 100, HandBack::wholeList, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiffFixture f;
+    f.repo.commitFile(S("old.txt"), numberedLines(40), S("base"));
+    f.repo.git({S("mv"), S("old.txt"), S("y_new.txt")});
+    for (const auto& [path, lines] : c.files) f.repo.writeFile(S(path), numberedLines(lines));
+    f.repo.commitAll(S("change"));
+    f.open();
+
+    const auto expected = f.diff(S("HEAD"), true)->fullerDeltas(f.repository);
+    ASSERT_TRUE(expected);
+    const auto diff = f.diff(S("HEAD"), true);
+    auto cut = diff->truncatedDeltas(c.visibleLines, f.repository);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(std::get<0>(*cut).size(), c.cutLength);
+    if (c.handBack == HandBack::earlierCut) diff->truncatedDeltas(c.visibleLines + 200, f.repository);
+    if (c.handBack == HandBack::wholeList) {
+      EXPECT_EQ(std::get<2>(*cut), DiffResolverStatus::full);
+    }
+    const auto completed = diff->completedDeltas(std::move(*cut));
+    ASSERT_TRUE(completed);
+
+    const auto& [want, wantPopulated, wantStatus] = *expected;
+    const auto& [got, gotPopulated, gotStatus] = *completed;
+    EXPECT_EQ(gotPopulated, wantPopulated);
+    EXPECT_EQ(gotStatus, DiffResolverStatus::full);
+    EXPECT_EQ(wantStatus, DiffResolverStatus::full);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(types(got), types(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i], want[i]);
+      EXPECT_EQ(got[i].lineCount(), want[i].lineCount());
+      EXPECT_EQ(got[i].patch.hunks.size(), want[i].patch.hunks.size());
+    }
+  }
+}
+
 TEST(Diff, EmptyDiffAndFromBuffer) {
   DiffFixture f;
   f.repo.commitFile(S("a"), S("a\n"), S("one"));
