@@ -431,8 +431,8 @@ std::optional<Diff::LoadResult> Diff::truncatedDeltas(std::int64_t maxVisibleLin
 std::optional<Diff::LoadResult> Diff::completedDeltas(LoadResult cut) {
   auto& [deltas, populated, status] = cut;
   const bool isLatestCut = withLocks([&] {
-    return status == DiffResolverStatus::visibleLines && m_latestCut && m_latestCut->length == deltas.size() &&
-           m_latestCut->populated == populated;
+    return status == DiffResolverStatus::visibleLines && m_latestCut &&
+           m_latestCut->length == deltas.size() && m_latestCut->populated == populated;
   });
   if (!isLatestCut) return loadDeltas(std::nullopt);
   return loadDeltas(std::nullopt, std::move(deltas), populated);

@@ -145,12 +145,9 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
   return Answer{std::move(*loaded), diff};
 }
 
-std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(const QString& repositoryPath,
-                                                                    const QString& sha,
-                                                                    const QUuid& requesterID, bool isStash,
-                                                                    std::int64_t numberOfContextLines,
-                                                                    const std::shared_ptr<Diff>& cutFrom,
-                                                                    Result first) {
+std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(
+    const QString& repositoryPath, const QString& sha, const QUuid& requesterID, bool isStash,
+    std::int64_t numberOfContextLines, const std::shared_ptr<Diff>& cutFrom, Result first) {
   const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
   std::optional<std::shared_ptr<const std::vector<Delta>>> loadedWhole =
       tracked(key,

@@ -227,12 +227,26 @@ TEST(Diff, CompletedDeltasGoOnFromTheCut) {
     size_t cutLength;  // of the list truncatedDeltas gives
   };
   const std::vector<Case> cases = {
-      {"limit reached inside a delta, a rename after it", {{"a.txt", 300}, {"b.txt", 1}}, 100,
-       HandBack::latestCut, 1},
-      {"cut ends on the last delta", {{"a.txt", 1}, {"b.txt", 1}, {"z.txt", 300}}, 100, HandBack::latestCut, 4},
-      {"cut goes past the populated-line budget", {{"a.txt", 2500}, {"b.txt", 5}}, 100, HandBack::latestCut, 1},
-      {"a later cut replaced this one", {{"a.txt", 150}, {"b.txt", 200}, {"c.txt", 1}}, 100,
-       HandBack::earlierCut, 1},
+      {"limit reached inside a delta, a rename after it",
+       {{"a.txt", 300}, {"b.txt", 1}},
+       100,
+       HandBack::latestCut,
+       1},
+      {"cut ends on the last delta",
+       {{"a.txt", 1}, {"b.txt", 1}, {"z.txt", 300}},
+       100,
+       HandBack::latestCut,
+       4},
+      {"cut goes past the populated-line budget",
+       {{"a.txt", 2500}, {"b.txt", 5}},
+       100,
+       HandBack::latestCut,
+       1},
+      {"a later cut replaced this one",
+       {{"a.txt", 150}, {"b.txt", 200}, {"c.txt", 1}},
+       100,
+       HandBack::earlierCut,
+       1},
       {"no cut: the list was whole", {{"a.txt", 1}}, 100, HandBack::wholeList, 2},
   };
   for (const Case& c : cases) {
