@@ -25,15 +25,17 @@ using SegmentPointer = std::shared_ptr<const Keel2Segment>;
 // id of its own, so it never counts as a line feed here.
 constexpr char32_t kLineFeed = U'\n';
 
-bool endsWithLineFeed(const GraphemeText& text) {
-  return !text.isEmpty() && text.id(text.size() - 1) == kLineFeed;
+// Whether the last cluster is a lone LF, read from the last code units: a
+// line feed is a cluster of its own unless a carriage return comes before
+// it, so no clusters need finding in the whole text.
+bool endsWithLineFeed(QStringView text) {
+  return text.endsWith(u'\n') && !text.endsWith(u"\r\n");
 }
 
 // `text` as its characters, with a line feed appended when its last
 // character is not one.
 GraphemeText lineCharacters(const QString& text) {
-  const GraphemeText characters(text);
-  if (endsWithLineFeed(characters)) return characters;
+  if (endsWithLineFeed(text)) return GraphemeText(text);
   return GraphemeText(text + u'\n');
 }
 
@@ -320,7 +322,7 @@ void endRunsWithLineFeeds(AttributedString& middle) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     const std::optional<QString> text = middle.substring(run->second);
     if (!text) continue;
-    if (endsWithLineFeed(GraphemeText(*text))) continue;
+    if (endsWithLineFeed(*text)) continue;
     middle.insert(AttributedString(QStringLiteral("\n")), run->second.end());
     middle.addAttribute(keel2SegmentKey(), run->first, {run->second.location, run->second.length + 1});
   }
@@ -335,7 +337,7 @@ std::shared_ptr<AttributedString> shared(AttributedString text) {
 AttributedStringTriple buildConflictSegments(const QString& middleText, const AttributedString& left,
                                              const AttributedString& right) {
   QString text = middleText;
-  if (!text.isEmpty() && !endsWithLineFeed(GraphemeText(text))) text += u'\n';
+  if (!text.isEmpty() && !endsWithLineFeed(text)) text += u'\n';
   AttributedString leftCopy(left);
   AttributedString rightCopy(right);
   MiddleFitting fitting(text, leftCopy, rightCopy);
