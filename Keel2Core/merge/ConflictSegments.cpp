@@ -28,9 +28,7 @@ constexpr char32_t kLineFeed = U'\n';
 // Whether the last cluster is a lone LF, read from the last code units: a
 // line feed is a cluster of its own unless a carriage return comes before
 // it, so no clusters need finding in the whole text.
-bool endsWithLineFeed(QStringView text) {
-  return text.endsWith(u'\n') && !text.endsWith(u"\r\n");
-}
+bool endsWithLineFeed(QStringView text) { return text.endsWith(u'\n') && !text.endsWith(u"\r\n"); }
 
 // `text` as its characters, with a line feed appended when its last
 // character is not one.
@@ -73,13 +71,17 @@ QString runText(const AttributedString& text, TextRange range) {
   return text.string().mid(range.location, range.length);
 }
 
+// Whether every character of `text` is a single code unit: a CR LF pair is
+// the one cluster of two that simple text holds.
+bool oneUnitCharacters(const QString& text) { return !text.contains(u'\r') && hasOnlySimpleClusters(text); }
+
 // Places the middle text against the paired runs of the two sides.
 class MiddleFitting {
  public:
   MiddleFitting(const QString& middle, AttributedString& left, AttributedString& right)
       : m_middleText(middle),
         m_middle(middle),
-        m_offsets(middle),
+        m_offsets(oneUnitCharacters(middle) ? std::nullopt : std::optional<GraphemeIndex>(middle)),
         m_left(left),
         m_right(right),
         m_leftRuns(runsOf(left)),
@@ -162,14 +164,20 @@ class MiddleFitting {
   }
 
   void setSideSegments(size_t j, const SegmentPointer& segment);
-  qsizetype utf16Offset(qsizetype position) const { return m_offsets.utf16Offset(position); }
+  // Without an index every character is one code unit.
+  qsizetype utf16Offset(qsizetype position) const {
+    return m_offsets ? m_offsets->utf16Offset(position)
+                     : std::clamp<qsizetype>(position, 0, m_middleText.size());
+  }
   TextRange utf16Range(CharacterRange range) const {
     return {utf16Offset(range.start), utf16Offset(range.end) - utf16Offset(range.start)};
   }
 
   const QString& m_middleText;
   GraphemeText m_middle;
-  GraphemeIndex m_offsets;
+  // None when character and code unit counts agree: the index would hold
+  // an offset for every code unit of a text that needs none.
+  std::optional<GraphemeIndex> m_offsets;
   AttributedString& m_left;
   AttributedString& m_right;
   std::vector<SegmentAndRange> m_leftRuns;
