@@ -28,6 +28,8 @@ bool scanForConflictMarkers(const QString& left, const QString& right,
     const QStringView view(text);
     for (qsizetype at = view.indexOf(lf); at >= 0; at = view.indexOf(lf, at + 1)) {
       for (const QString& needle : lineNeedles) {
+        // Most lines differ from every needle in their first character.
+        if (needle.size() > 1 && (at + 1 >= view.size() || view[at + 1] != needle[1])) continue;
         if (view.sliced(at).startsWith(needle) && isGraphemeBoundary(view, at + needle.size())) return true;
       }
     }

@@ -25,15 +25,15 @@ using SegmentPointer = std::shared_ptr<const Keel2Segment>;
 // id of its own, so it never counts as a line feed here.
 constexpr char32_t kLineFeed = U'\n';
 
-bool endsWithLineFeed(const GraphemeText& text) {
-  return !text.isEmpty() && text.id(text.size() - 1) == kLineFeed;
-}
+// Whether the last cluster is a lone LF, read from the last code units: a
+// line feed is a cluster of its own unless a carriage return comes before
+// it, so no clusters need finding in the whole text.
+bool endsWithLineFeed(QStringView text) { return text.endsWith(u'\n') && !text.endsWith(u"\r\n"); }
 
 // `text` as its characters, with a line feed appended when its last
 // character is not one.
 GraphemeText lineCharacters(const QString& text) {
-  const GraphemeText characters(text);
-  if (endsWithLineFeed(characters)) return characters;
+  if (endsWithLineFeed(text)) return GraphemeText(text);
   return GraphemeText(text + u'\n');
 }
 
@@ -71,13 +71,17 @@ QString runText(const AttributedString& text, TextRange range) {
   return text.string().mid(range.location, range.length);
 }
 
+// Whether every character of `text` is a single code unit: a CR LF pair is
+// the one cluster of two that simple text holds.
+bool oneUnitCharacters(const QString& text) { return !text.contains(u'\r') && hasOnlySimpleClusters(text); }
+
 // Places the middle text against the paired runs of the two sides.
 class MiddleFitting {
  public:
   MiddleFitting(const QString& middle, AttributedString& left, AttributedString& right)
       : m_middleText(middle),
         m_middle(middle),
-        m_offsets(middle),
+        m_offsets(oneUnitCharacters(middle) ? std::nullopt : std::optional<GraphemeIndex>(middle)),
         m_left(left),
         m_right(right),
         m_leftRuns(runsOf(left)),
@@ -160,14 +164,20 @@ class MiddleFitting {
   }
 
   void setSideSegments(size_t j, const SegmentPointer& segment);
-  qsizetype utf16Offset(qsizetype position) const { return m_offsets.utf16Offset(position); }
+  // Without an index every character is one code unit.
+  qsizetype utf16Offset(qsizetype position) const {
+    return m_offsets ? m_offsets->utf16Offset(position)
+                     : std::clamp<qsizetype>(position, 0, m_middleText.size());
+  }
   TextRange utf16Range(CharacterRange range) const {
     return {utf16Offset(range.start), utf16Offset(range.end) - utf16Offset(range.start)};
   }
 
   const QString& m_middleText;
   GraphemeText m_middle;
-  GraphemeIndex m_offsets;
+  // None when character and code unit counts agree: the index would hold
+  // an offset for every code unit of a text that needs none.
+  std::optional<GraphemeIndex> m_offsets;
   AttributedString& m_left;
   AttributedString& m_right;
   std::vector<SegmentAndRange> m_leftRuns;
@@ -320,7 +330,7 @@ void endRunsWithLineFeeds(AttributedString& middle) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     const std::optional<QString> text = middle.substring(run->second);
     if (!text) continue;
-    if (endsWithLineFeed(GraphemeText(*text))) continue;
+    if (endsWithLineFeed(*text)) continue;
     middle.insert(AttributedString(QStringLiteral("\n")), run->second.end());
     middle.addAttribute(keel2SegmentKey(), run->first, {run->second.location, run->second.length + 1});
   }
@@ -335,7 +345,7 @@ std::shared_ptr<AttributedString> shared(AttributedString text) {
 AttributedStringTriple buildConflictSegments(const QString& middleText, const AttributedString& left,
                                              const AttributedString& right) {
   QString text = middleText;
-  if (!text.isEmpty() && !endsWithLineFeed(GraphemeText(text))) text += u'\n';
+  if (!text.isEmpty() && !endsWithLineFeed(text)) text += u'\n';
   AttributedString leftCopy(left);
   AttributedString rightCopy(right);
   MiddleFitting fitting(text, leftCopy, rightCopy);

@@ -277,6 +277,15 @@ TEST(ConflictSegments, InputsOutsideTheComparisonContractStayAligned) {
        sideOf({{kModification, "A\n"}, {kConflict, "B\n"}, {kContext, "c\n"}}), "a\nb\nc\nd\n", nullptr},
       // Such runs have no text of their own; together they hold the pair.
       {"runs that split a surrogate pair", splitPair, splitPair, "\xf0\x9f\x98\x80\n", "\xf0\x9f\x98\x80\n"},
+      // A middle ending in a combined character, or in a combined character
+      // and a CR LF pair, gets a line feed of its own; one whose last line
+      // feed follows a combined character needs none.
+      {"combined character at the end", sideOf({{kModification, "\xc3\xa9\n"}}),
+       sideOf({{kModification, "e\xcc\x81\n"}}), "e\xcc\x81", nullptr},
+      {"combined character before a CR LF pair", sideOf({{kModification, "\xc3\xa9\r\n"}}),
+       sideOf({{kModification, "e\xcc\x81\r\n"}}), "e\xcc\x81\r\n", nullptr},
+      {"combined character before a line feed", sideOf({{kModification, "\xc3\xa9\n"}}),
+       sideOf({{kModification, "e\xcc\x81\n"}}), "a\ne\xcc\x81\n", nullptr},
   };
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.name);
