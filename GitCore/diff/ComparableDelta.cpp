@@ -1,6 +1,7 @@
 #include "GitCore/diff/ComparableDelta.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace vantry {
 
@@ -52,6 +53,7 @@ ComparableDelta::Key ComparableDelta::Key::make(const QString& path) {
                    runCount(text.sliced(bounds.nameBegin, bounds.nameEnd - bounds.nameBegin)));
   key.appendRuns(0, bounds.directoryEnd);
   key.directoryRunCount = key.runs.size();
+  key.directoryLength = bounds.directoryEnd;
   key.appendRuns(bounds.nameBegin, bounds.nameEnd);
   return key;
 }
@@ -77,20 +79,30 @@ int ComparableDelta::Key::compareRuns(size_t begin, size_t end, const Key& other
   for (size_t i = 0; i < count; ++i) {
     const Run& a = runs[begin + i];
     const Run& b = other.runs[otherBegin + i];
-    const QStringView aText = QStringView(folded).sliced(a.begin, a.length);
-    const QStringView bText = QStringView(other.folded).sliced(b.begin, b.length);
     // Same digit values compare by their count of significant digits
     // first, so that 9 comes before 10.
     if (a.isNumber && b.isNumber && a.length != b.length) return a.length < b.length ? -1 : 1;
-    if (const int order = aText.compare(bText); order != 0) return order;
+    // By UTF-16 code units, a prefix first.
+    const QChar* aText = folded.constData() + a.begin;
+    const QChar* bText = other.folded.constData() + b.begin;
+    const qsizetype common = std::min(a.length, b.length);
+    for (qsizetype j = 0; j < common; ++j) {
+      if (aText[j] != bText[j]) return aText[j] < bText[j] ? -1 : 1;
+    }
+    if (a.length != b.length) return a.length < b.length ? -1 : 1;
   }
   if (end - begin == otherEnd - otherBegin) return 0;
   return end - begin < otherEnd - otherBegin ? -1 : 1;
 }
 
 bool ComparableDelta::Key::operator<(const Key& other) const {
-  const int byDirectory = compareRuns(0, directoryRunCount, other, 0, other.directoryRunCount);
-  if (byDirectory != 0) return byDirectory < 0;
+  const bool sameDirectory =
+      directoryLength == other.directoryLength &&
+      std::equal(folded.constData(), folded.constData() + directoryLength, other.folded.constData());
+  if (!sameDirectory) {
+    const int byDirectory = compareRuns(0, directoryRunCount, other, 0, other.directoryRunCount);
+    if (byDirectory != 0) return byDirectory < 0;
+  }
   return compareRuns(directoryRunCount, runs.size(), other, other.directoryRunCount, other.runs.size()) < 0;
 }
 
@@ -100,16 +112,27 @@ std::optional<ComparableDelta::Key> ComparableDelta::makeKey(const LiteDelta& de
   return Key::make(*path);
 }
 
+std::vector<size_t> ComparableDelta::order(const std::vector<Key>& keys) {
+  std::vector<size_t> result(keys.size());
+  std::iota(result.begin(), result.end(), size_t(0));
+  std::stable_sort(result.begin(), result.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return result;
+}
+
 std::vector<std::pair<size_t, DeltaLite>> sortedWithIndices(const std::vector<DeltaLite>& deltas) {
-  std::vector<std::pair<ComparableDelta::Key, size_t>> keys;
+  std::vector<ComparableDelta::Key> keys;
+  std::vector<size_t> positions;
   keys.reserve(deltas.size());
+  positions.reserve(deltas.size());
   for (size_t i = 0; i < deltas.size(); ++i) {
-    if (auto key = ComparableDelta::makeKey(deltas[i])) keys.emplace_back(std::move(*key), i);
+    if (auto key = ComparableDelta::makeKey(deltas[i])) {
+      keys.push_back(std::move(*key));
+      positions.push_back(i);
+    }
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<size_t, DeltaLite>> result;
   result.reserve(keys.size());
-  for (const auto& entry : keys) result.emplace_back(entry.second, deltas[entry.second]);
+  for (const size_t k : ComparableDelta::order(keys)) result.emplace_back(positions[k], deltas[positions[k]]);
   return result;
 }
 

@@ -38,6 +38,9 @@ class ComparableDelta {
     QString folded;
     std::vector<Run> runs;
     size_t directoryRunCount = 0;
+    // Length of the folder part in `folded`: equal folder texts give equal runs,
+    // so most pairs of a large list settle their folders with one scan.
+    qsizetype directoryLength = 0;
 
     static Key make(const QString& path);
     bool operator<(const Key& other) const;
@@ -50,6 +53,10 @@ class ComparableDelta {
   };
   // None for a delta without either file.
   static std::optional<Key> makeKey(const LiteDelta& delta);
+
+  // Places in `keys` in display order; equal keys keep their order. The
+  // keys stay where they are, so the sort moves only small numbers.
+  static std::vector<size_t> order(const std::vector<Key>& keys);
 };
 
 namespace detail {
@@ -64,17 +71,19 @@ inline const LiteDelta& liteDeltaOf(const AnyLiteDelta& delta) {
 // handed over by value is moved from, not copied.
 template <class T>
 std::vector<T> sortedByDirectoryAndFilename(std::vector<T> deltas) {
-  std::vector<std::pair<ComparableDelta::Key, size_t>> keys;
+  std::vector<ComparableDelta::Key> keys;
+  std::vector<size_t> positions;
   keys.reserve(deltas.size());
+  positions.reserve(deltas.size());
   for (size_t i = 0; i < deltas.size(); ++i) {
     if (auto key = ComparableDelta::makeKey(detail::liteDeltaOf(deltas[i]))) {
-      keys.emplace_back(std::move(*key), i);
+      keys.push_back(std::move(*key));
+      positions.push_back(i);
     }
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<T> result;
   result.reserve(keys.size());
-  for (const auto& entry : keys) result.push_back(std::move(deltas[entry.second]));
+  for (const size_t k : ComparableDelta::order(keys)) result.push_back(std::move(deltas[positions[k]]));
   return result;
 }
 

@@ -292,6 +292,10 @@ TEST(DiffRecords, DisplayOrder) {
        {lite(file("Dir10/x"), file("Dir10/x")), lite(file("dir9/y"), file("dir9/y")),
         lite(file("dir9/X"), file("dir9/X"))},
        {"dir9/X", "dir9/y", "Dir10/x"}},
+      {"folders that share a beginning",
+       {lite(file("ab/x"), file("ab/x")), lite(file("a/b/w"), file("a/b/w")),
+        lite(file("a.b/z"), file("a.b/z")), lite(file("A/y"), file("A/y"))},
+       {"A/y", "a.b/z", "a/b/w", "ab/x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
