@@ -4,8 +4,6 @@
 
 #include <QHashFunctions>
 
-#include <numeric>
-
 namespace vantry {
 
 size_t FileRepresentation::hashValue(size_t seed) const { return qHash(m_path, seed); }
@@ -14,10 +12,7 @@ std::vector<size_t> FileRepresentation::displayOrder(const std::vector<QString>&
   std::vector<ComparableDelta::Key> keys;
   keys.reserve(paths.size());
   for (const QString& path : paths) keys.push_back(ComparableDelta::Key::make(path));
-  std::vector<size_t> order(paths.size());
-  std::iota(order.begin(), order.end(), size_t(0));
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  return order;
+  return ComparableDelta::order(keys);
 }
 
 }  // namespace vantry
