@@ -258,7 +258,9 @@ TEST(OperationQueue, CancelAllLetsPendingOperationsFinishWithoutRunning) {
   queue.addOperation(running);
   queue.addOperation(waiting);
   queue.addOperation(pending);
-  ASSERT_TRUE(waitUntil([&] { return running->isExecuting(); }));
+  // Its body has begun: executing alone is not enough, as a cancel that comes
+  // before main() is called skips the body.
+  ASSERT_TRUE(waitUntil([&] { return running->runs == 1; }));
 
   queue.cancelAllOperations();
   EXPECT_TRUE(running->isCancelled());
