@@ -29,19 +29,23 @@ class CostLimitedCache {
   }
 
   void insert(const Key& key, Value value, std::int64_t cost) {
+    // Declared before the lock, so freed after it is released: an evicted
+    // value can be large, and other threads look up meanwhile.
+    std::list<Entry> released;
     std::lock_guard lock(m_mutex);
-    removeLocked(key);
+    removeLocked(key, released);
     if (cost > m_totalCostLimit || m_countLimit == 0) return;
     m_entries.push_front(Entry{key, std::move(value), cost});
     m_index.insert(key, m_entries.begin());
     m_totalCost += cost;
     while (m_totalCost > m_totalCostLimit || m_entries.size() > m_countLimit)
-      removeLocked(m_entries.back().key);
+      removeLocked(m_entries.back().key, released);
   }
 
   void removeAllObjects() {
+    std::list<Entry> released;
     std::lock_guard lock(m_mutex);
-    m_entries.clear();
+    released.swap(m_entries);
     m_index.clear();
     m_totalCost = 0;
   }
@@ -53,11 +57,12 @@ class CostLimitedCache {
     std::int64_t cost;
   };
 
-  void removeLocked(const Key& key) {
+  // Moves the key's entry, if any, to the end of `released`.
+  void removeLocked(const Key& key, std::list<Entry>& released) {
     const auto found = m_index.find(key);
     if (found == m_index.end()) return;
     m_totalCost -= (*found)->cost;
-    m_entries.erase(*found);
+    released.splice(released.end(), m_entries, *found);
     m_index.erase(found);
   }
 

@@ -47,11 +47,12 @@ void CommitDiffHelper::run(const std::weak_ptr<CommitDiffHelper>& weakSelf, cons
   if (!reply(weakSelf, request, deltas, lineCount, status, token)) return;
   if (token.isCancelled() || !answer->cutFrom) return;
   // The first part is sent: the whole goes on from its deltas.
-  const std::shared_ptr<const std::vector<Delta>> whole = CommitDiffResolver::shared().whole(
+  CommitDiffResolver::shared().whole(
       request.repositoryPath, request.sha, request.requesterID, request.isStash, request.numberOfContextLines,
-      answer->cutFrom, std::move(answer->first));
-  if (!whole || token.isCancelled()) return;
-  reply(weakSelf, request, *whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
+      answer->cutFrom, std::move(answer->first), [&](const std::vector<Delta>& whole) {
+        if (!token.isCancelled())
+          reply(weakSelf, request, whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
+      });
 }
 
 bool CommitDiffHelper::reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,

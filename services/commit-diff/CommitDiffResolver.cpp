@@ -145,28 +145,28 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
   return Answer{std::move(*loaded), diff};
 }
 
-std::shared_ptr<const std::vector<Delta>> CommitDiffResolver::whole(
-    const QString& repositoryPath, const QString& sha, const QUuid& requesterID, bool isStash,
-    std::int64_t numberOfContextLines, const std::shared_ptr<Diff>& cutFrom, Result first) {
+void CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha, const QUuid& requesterID,
+                               bool isStash, std::int64_t numberOfContextLines,
+                               const std::shared_ptr<Diff>& cutFrom, Result first,
+                               const std::function<void(const std::vector<Delta>&)>& deliver) {
   const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
-  std::optional<std::shared_ptr<const std::vector<Delta>>> loadedWhole =
-      tracked(key,
-              [&](const platform::CancellationToken& token)
-                  -> std::optional<std::shared_ptr<const std::vector<Delta>>> {
-                std::optional<Diff::LoadResult> loaded;
-                try {
-                  loaded = cutFrom->completedDeltas(std::move(first));
-                } catch (const std::exception& error) {
-                  logFailure(key, RequestRepository::describe(error));
-                  return std::nullopt;
-                }
-                if (!loaded || token.isCancelled()) return std::nullopt;
-                auto& [deltas, lineCount, status] = *loaded;
-                auto shared = std::make_shared<const std::vector<Delta>>(std::move(deltas));
-                store(key, shared, lineCount);
-                return shared;
-              });
-  return loadedWhole ? *std::move(loadedWhole) : nullptr;
+  std::optional<Diff::LoadResult> loaded =
+      tracked(key, [&](const platform::CancellationToken& token) -> std::optional<Diff::LoadResult> {
+        std::optional<Diff::LoadResult> completed;
+        try {
+          completed = cutFrom->completedDeltas(std::move(first));
+        } catch (const std::exception& error) {
+          logFailure(key, RequestRepository::describe(error));
+          return std::nullopt;
+        }
+        if (!completed || token.isCancelled()) return std::nullopt;
+        return completed;
+      });
+  if (!loaded) return;
+  auto& [deltas, lineCount, status] = *loaded;
+  auto shared = std::make_shared<const std::vector<Delta>>(std::move(deltas));
+  deliver(*shared);
+  store(key, std::move(shared), lineCount);
 }
 
 std::optional<CommitDiffResolver::Answer> CommitDiffResolver::cached(const Key& key) {

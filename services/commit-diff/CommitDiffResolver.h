@@ -71,13 +71,13 @@ class CommitDiffResolver {
                                bool isStash, std::int64_t maxVisibleLineCount,
                                std::int64_t numberOfContextLines);
   // The whole diff of the same request, loaded from `cutFrom` on from
-  // `first`, the answer's first part handed back; none as for `deltas`.
-  // The list is the one the cache keeps, shared rather than copied while
-  // the answer waits.
-  std::shared_ptr<const std::vector<Delta>> whole(const QString& repositoryPath, const QString& sha,
-                                                  const QUuid& requesterID, bool isStash,
-                                                  std::int64_t numberOfContextLines,
-                                                  const std::shared_ptr<Diff>& cutFrom, Result first);
+  // `first`, the answer's first part handed back, is handed to `deliver`
+  // and then cached; nothing is delivered when the request fails or is
+  // cancelled, as for `deltas`. Caching last keeps the release of what the
+  // cache lets go of out of the answer's time.
+  void whole(const QString& repositoryPath, const QString& sha, const QUuid& requesterID, bool isStash,
+             std::int64_t numberOfContextLines, const std::shared_ptr<Diff>& cutFrom, Result first,
+             const std::function<void(const std::vector<Delta>&)>& deliver);
 
   // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }
