@@ -69,11 +69,27 @@ bool canonicallyEqual(QStringView a, QStringView b) {
 
 qsizetype graphemeCount(QStringView text) {
   // Counting needs no cluster ids; below U+0300 only a CR LF pair joins.
-  if (!hasOnlySimpleClusters(text)) return GraphemeText(text).size();
-  qsizetype count = text.size();
-  for (qsizetype index = 1; index < text.size(); ++index)
-    if (text[index] == u'\n' && text[index - 1] == u'\r') --count;
-  return count;
+  // One pass over fixed blocks finds both facts without a branch per code
+  // unit, so that the compiler can take many units at a time.
+  constexpr qsizetype kBlock = 256;
+  const char16_t* units = text.utf16();
+  const qsizetype size = text.size();
+  if (size == 0) return 0;
+  qsizetype pairs = 0;
+  for (qsizetype from = 0; from < size; from += kBlock) {
+    const qsizetype to = std::min(size, from + kBlock);
+    // A pair counts at its line feed; the block's first one looks back one.
+    const qsizetype first = std::max<qsizetype>(from, 1);
+    unsigned joining = units[from] >= 0x300;
+    qsizetype blockPairs = 0;
+    for (qsizetype index = first; index < to; ++index) {
+      joining |= unsigned(units[index] >= 0x300);
+      blockPairs += qsizetype((units[index] == u'\n') & (units[index - 1] == u'\r'));
+    }
+    if (joining) return GraphemeIndex(text).count();
+    pairs += blockPairs;
+  }
+  return size - pairs;
 }
 
 }  // namespace vantry

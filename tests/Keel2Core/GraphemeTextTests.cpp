@@ -26,3 +26,21 @@ TEST(GraphemeText, CountsAgreeWithTheClusterWalk) {
     EXPECT_EQ(GraphemeIndex(text).count(), c.count);
   }
 }
+
+// Long texts are counted a stretch at a time: a CR LF pair or a combining
+// mark counts the same wherever it falls against those stretches.
+TEST(GraphemeText, LongTextCountsAgreeWithTheClusterWalk) {
+  const struct {
+    const char* name;
+    const char16_t* insert;
+  } inserts[] = {
+      {"CR LF", u"\r\n"}, {"lone CR", u"\r"}, {"combining", u"e\u0301"}, {"non-BMP", u"\U0001F600"}};
+  for (const auto& insert : inserts) {
+    for (const qsizetype at : {0, 1, 254, 255, 256, 257, 511, 512, 597}) {
+      QString text(600, QLatin1Char('x'));
+      text.insert(at, QString::fromUtf16(insert.insert));
+      SCOPED_TRACE(testing::Message() << insert.name << " at " << at);
+      EXPECT_EQ(graphemeCount(text), GraphemeIndex(text).count());
+    }
+  }
+}
