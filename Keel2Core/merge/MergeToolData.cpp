@@ -15,6 +15,8 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <functional>
+
 #include <git2.h>
 
 namespace vantry {
@@ -81,35 +83,45 @@ std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArr
   return bytes;
 }
 
+// What a merge input takes from its repository: read while the line deltas
+// are computed.
+struct MergeSettings {
+  ConflictMarkers conflictMarkers;
+  Encoding outputEncoding;
+};
+
+// The input without its deltas; a marker found in a side is noted but not
+// yet warned of.
 MergeToolData assembleMergeToolData(const QString& left, const QString& middle, const QString& right,
-                                    std::optional<Delta> middleFromLeft, std::optional<Delta> middleFromRight,
-                                    const ConflictMarkers& conflictMarkers, const Encoding& outputEncoding) {
+                                    const MergeSettings& settings) {
   MergeToolData data;
-  data.conflictMarkers = conflictMarkers;
+  data.conflictMarkers = settings.conflictMarkers;
   data.leftContents = replacingCRLF(dropBOM(left));
   data.middleContents = replacingCRLF(dropBOM(middle));
   data.rightContents = replacingCRLF(dropBOM(right));
   data.hasPrexistingConflictMarkers =
-      scanForConflictMarkers(data.leftContents, data.rightContents, conflictMarkers);
-  data.middleFromLeft = std::move(middleFromLeft);
-  data.middleFromRight = std::move(middleFromRight);
-  data.outputEncoding = outputEncoding;
+      holdsConflictMarkers(data.leftContents, data.rightContents, settings.conflictMarkers);
+  data.outputEncoding = settings.outputEncoding;
   return data;
 }
 
 std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& middle, const QString& right,
                                             const QByteArray& leftData, const QByteArray& middleData,
-                                            const QByteArray& rightData,
-                                            const ConflictMarkers& conflictMarkers, const QString& path,
-                                            const Encoding& outputEncoding) {
+                                            const QByteArray& rightData, const QString& path,
+                                            const std::function<MergeSettings()>& settings) {
   // A final CR LF already ends the last line; another LF would add a blank
   // line to the merged text.
   QString endedMiddle = middle;
   if (!endedMiddle.endsWith(QLatin1Char('\n'))) endedMiddle.append(QLatin1Char('\n'));
-  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path);
+  MergeToolData data;
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path, [&] {
+    data = assembleMergeToolData(left, endedMiddle, right, settings());
+  });
   if (!middleFromLeft) return std::nullopt;
-  return assembleMergeToolData(left, endedMiddle, right, std::move(middleFromLeft),
-                               std::move(middleFromRight), conflictMarkers, outputEncoding);
+  if (data.hasPrexistingConflictMarkers) warnOfConflictMarkers();
+  data.middleFromLeft = std::move(middleFromLeft);
+  data.middleFromRight = std::move(middleFromRight);
+  return data;
 }
 
 struct TextBytes {
@@ -153,26 +165,22 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   const std::optional<QString> middle = utf8Text(*merged);
   if (!middle) return std::nullopt;
 
-  QList<std::shared_ptr<const EncodingDetectable>> sources;
-  for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
-    sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);
-  }
-  const Encoding outputEncoding = WorkTreeAttributes::textEncoding(repository, path, sources);
-
-  std::optional<Delta> middleFromLeft = mergeLineDelta(*leftData, *merged, path);
-  if (!middleFromLeft) return std::nullopt;
-  std::optional<Delta> middleFromRight = mergeLineDelta(*rightData, *merged, path);
-  if (!middleFromRight) return std::nullopt;
-
   MergeToolData data;
   data.conflictMarkers = markers;
   data.hasPrexistingConflictMarkers = hasPrexistingConflictMarkers;
   data.leftContents = left;
-  data.middleContents = replacingCRLF(dropBOM(*middle));
   data.rightContents = right;
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(*leftData, *merged, *rightData, path, [&] {
+    QList<std::shared_ptr<const EncodingDetectable>> sources;
+    for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
+      sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);
+    }
+    data.outputEncoding = WorkTreeAttributes::textEncoding(repository, path, sources);
+    data.middleContents = replacingCRLF(dropBOM(*middle));
+  });
+  if (!middleFromLeft || !middleFromRight) return std::nullopt;
   data.middleFromLeft = std::move(middleFromLeft);
   data.middleFromRight = std::move(middleFromRight);
-  data.outputEncoding = outputEncoding;
   return data;
 }
 
@@ -208,8 +216,10 @@ std::optional<MergeToolData> buildMergeToolData(const QString& left, const QStri
                                                 const Encoding& outputEncoding) {
   const std::optional<TextBytes> bytes = textBytes(left, middle, right);
   if (!bytes) return std::nullopt;
-  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, conflictMarkers,
-                        path.value_or(placeholderPath()), outputEncoding);
+  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right,
+                        path.value_or(placeholderPath()), [&] {
+                          return MergeSettings{conflictMarkers, outputEncoding};
+                        });
 }
 
 QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, const QString& middle,
@@ -228,13 +238,12 @@ std::optional<MergeToolData> buildMergeToolData(const QString& left, const QStri
   const std::optional<TextBytes> bytes = textBytes(left, middle, right);
   if (!bytes) return std::nullopt;
   const QString path = relativePath.value_or(placeholderPath());
-  const ConflictMarkers markers =
-      repository ? conflictMarkers(*repository, path) : ConflictMarkers::defaultMarkers();
-  const Encoding outputEncoding = repository && relativePath
-                                      ? WorkTreeAttributes::textEncoding(*repository, *relativePath)
-                                      : Encoding::utf8();
-  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, markers, path,
-                        outputEncoding);
+  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, path, [&] {
+    return MergeSettings{repository ? conflictMarkers(*repository, path) : ConflictMarkers::defaultMarkers(),
+                         repository && relativePath
+                             ? WorkTreeAttributes::textEncoding(*repository, *relativePath)
+                             : Encoding::utf8()};
+  });
 }
 
 QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, const QString& middle,
