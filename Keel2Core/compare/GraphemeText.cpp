@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace vantry {
@@ -69,27 +70,32 @@ bool canonicallyEqual(QStringView a, QStringView b) {
 
 qsizetype graphemeCount(QStringView text) {
   // Counting needs no cluster ids; below U+0300 only a CR LF pair joins.
-  // One pass over fixed blocks finds both facts without a branch per code
-  // unit, so that the compiler can take many units at a time.
-  constexpr qsizetype kBlock = 256;
+  // Fixed stretches are tested without a branch per code unit, in counters
+  // as wide as a code unit, so that the compiler takes many at a time; only
+  // a stretch with a CR is walked for its pairs.
+  constexpr qsizetype kStretch = 256;
   const char16_t* units = text.utf16();
   const qsizetype size = text.size();
-  if (size == 0) return 0;
   qsizetype pairs = 0;
-  for (qsizetype from = 0; from < size; from += kBlock) {
-    const qsizetype to = std::min(size, from + kBlock);
-    // A pair counts at its line feed; the block's first one looks back one.
-    const qsizetype first = std::max<qsizetype>(from, 1);
-    unsigned joining = units[from] >= 0x300;
-    qsizetype blockPairs = 0;
-    for (qsizetype index = first; index < to; ++index) {
-      joining |= unsigned(units[index] >= 0x300);
-      blockPairs += qsizetype((units[index] == u'\n') & (units[index - 1] == u'\r'));
+  for (qsizetype from = 0; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t joining = 0;
+    std::uint16_t carriageReturns = 0;
+    for (qsizetype index = from; index < to; ++index) {
+      joining |= std::uint16_t(units[index] >= 0x300);
+      carriageReturns += std::uint16_t(units[index] == u'\r');
     }
     if (joining) return GraphemeIndex(text).count();
-    pairs += blockPairs;
+    if (carriageReturns == 0) continue;
+    // A pair counts at its CR, whose line feed may open the next stretch.
+    for (qsizetype index = from; index < to; ++index)
+      if (units[index] == u'\r' && index + 1 < size && units[index + 1] == u'\n') ++pairs;
   }
   return size - pairs;
 }
+
+// Every character takes at least one code unit: as many characters as
+// units leaves none with two.
+bool hasOneUnitCharacters(QStringView text) { return graphemeCount(text) == text.size(); }
 
 }  // namespace vantry

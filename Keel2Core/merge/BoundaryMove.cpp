@@ -14,8 +14,7 @@ using Component = DeconstructedConflict::Component;
 using Kind = Component::Kind;
 
 MergeSideProgress::MergeSideProgress(const QString& contents) : m_contents(contents) {
-  if (m_contents.contains(QLatin1Char('\r')) || !hasOnlySimpleClusters(m_contents))
-    m_characters.emplace(m_contents);
+  if (!hasOneUnitCharacters(m_contents)) m_characters.emplace(m_contents);
 }
 
 qsizetype MergeSideProgress::characterCount() const {

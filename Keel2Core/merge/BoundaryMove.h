@@ -36,8 +36,8 @@ class MergeSideProgress {
   qsizetype utf16Offset(qsizetype characters) const;
 
   QString m_contents;
-  // None when every character is one code unit (no CR either): offsets are
-  // then positions, and the index of a large text would be larger than it.
+  // None when every character is one code unit: offsets are then
+  // positions, and the index of a large text would be larger than it.
   std::optional<GraphemeIndex> m_characters;
   qsizetype m_readPosition = 0;
 };
