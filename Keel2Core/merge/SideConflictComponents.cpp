@@ -1,6 +1,7 @@
 #include "Keel2Core/merge/SideConflictComponents.h"
 
 #include "Keel2Core/compare/AttributedStringBuilder.h"
+#include "Keel2Core/compare/LineFeeds.h"
 #include "Keel2Core/compare/RawLineRunIterator.h"
 
 #include <algorithm>
@@ -23,6 +24,38 @@ SegmentType segmentType(RawDeltaLine::LineType type) {
     default:
       return SegmentType::context;
   }
+}
+
+// charRanges over `lineCount` lines whose starts `lineStart` gives by
+// 0-based number.
+template <class LineStart>
+std::vector<TextRange> charRangesOf(const std::vector<TextRange>& lineSpans, qsizetype lineCount,
+                                    LineStart&& lineStart) {
+  std::vector<TextRange> result;
+  if (lineCount == 0) return result;
+  for (const TextRange& span : lineSpans) {
+    const qsizetype first = std::clamp<qsizetype>(span.location - 1, 0, lineCount - 1);
+    const qsizetype last = std::clamp<qsizetype>(span.location + span.length - 1, first, lineCount - 1);
+    const qsizetype start = lineStart(first);
+    result.push_back({start, lineStart(last) - start});
+  }
+  return result;
+}
+
+// charRanges over the lines of `text` as lineRanges cuts them (one per LF,
+// a last one without, the empty one at the end), found by one walk forward
+// instead of a table of every line: the spans ask for lines in rising
+// order, and one asked for out of order walks again from the start.
+std::vector<TextRange> textCharRanges(const std::vector<TextRange>& lineSpans, const QString& text) {
+  const bool endsInLine = !text.isEmpty() && !text.endsWith(QLatin1Char('\n'));
+  const qsizetype lineCount = countLineFeeds(text) + (endsInLine ? 1 : 0) + 1;
+  std::optional<LineStartCursor> cursor;
+  qsizetype lastAsked = -1;
+  return charRangesOf(lineSpans, lineCount, [&](qsizetype line) {
+    if (!cursor || line < lastAsked) cursor.emplace(text);
+    lastAsked = line;
+    return cursor->start(line);
+  });
 }
 
 }  // namespace
@@ -64,16 +97,8 @@ std::vector<SimpleSegment> sideConflictSegments(const std::optional<Delta>& delt
 
 std::vector<TextRange> charRanges(const std::vector<TextRange>& lineSpans,
                                   const std::vector<TextRange>& lineRanges) {
-  std::vector<TextRange> result;
-  const qsizetype n = qsizetype(lineRanges.size());
-  if (n == 0) return result;
-  for (const TextRange& span : lineSpans) {
-    const qsizetype first = std::clamp<qsizetype>(span.location - 1, 0, n - 1);
-    const qsizetype last = std::clamp<qsizetype>(span.location + span.length - 1, first, n - 1);
-    const qsizetype start = lineRanges[size_t(first)].location;
-    result.push_back({start, lineRanges[size_t(last)].location - start});
-  }
-  return result;
+  return charRangesOf(lineSpans, qsizetype(lineRanges.size()),
+                      [&lineRanges](qsizetype line) { return lineRanges[size_t(line)].location; });
 }
 
 std::vector<Component> sideComponents(const QString& text, const std::vector<SimpleSegment>& conflictSegments,
@@ -87,7 +112,7 @@ std::vector<Component> sideComponents(const QString& text, const std::vector<Sim
     if (!spans.empty() && span.location < spans.back().end()) span.location = spans.back().end();
     spans.push_back(span);
   }
-  const std::vector<TextRange> ranges = charRanges(spans, lineRanges(text).first);
+  const std::vector<TextRange> ranges = textCharRanges(spans, text);
   if (ranges.empty()) {
     if (!text.isEmpty()) result.push_back(Component::nonConflict(TextSlice(text)));
     return result;
