@@ -1,6 +1,5 @@
 #include "Keel2Core/merge/SideConflictComponents.h"
 
-#include "Keel2Core/compare/AttributedStringBuilder.h"
 #include "Keel2Core/compare/LineFeeds.h"
 #include "Keel2Core/compare/RawLineRunIterator.h"
 
