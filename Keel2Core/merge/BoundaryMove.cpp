@@ -30,6 +30,14 @@ void MergeSideProgress::advance(qsizetype characters) {
   m_readPosition = std::min(m_readPosition + std::max<qsizetype>(characters, 0), characterCount());
 }
 
+qsizetype MergeSideProgress::charactersIn(const TextSlice& text) const {
+  // Units of the input's own buffer are its characters, whoever shares it.
+  const bool ofContents = text.base.constData() == m_contents.constData() && 0 <= text.start &&
+                          text.start <= text.end && text.end <= std::min(text.base.size(), m_contents.size());
+  if (!m_characters && ofContents) return text.size();
+  return graphemeCount(text.view());
+}
+
 bool MergeSideProgress::remainingStartsWith(QStringView text) const {
   if (text.isEmpty()) return true;
   const qsizetype start = utf16Offset(m_readPosition);
