@@ -44,10 +44,12 @@ std::vector<TextRange> charRangesOf(const std::vector<TextRange>& lineSpans, qsi
 // charRanges over the lines of `text` as lineRanges cuts them (one per LF,
 // a last one without, the empty one at the end), found by one walk forward
 // instead of a table of every line: the spans ask for lines in rising
-// order, and one asked for out of order walks again from the start.
+// order, and one asked for out of order walks again from the start. The
+// lines need no counting: the empty line at the end and every line past
+// it start at the text's end, so clamping to any larger count gives the
+// same starts.
 std::vector<TextRange> textCharRanges(const std::vector<TextRange>& lineSpans, const QString& text) {
-  const bool endsInLine = !text.isEmpty() && !text.endsWith(QLatin1Char('\n'));
-  const qsizetype lineCount = countLineFeeds(text) + (endsInLine ? 1 : 0) + 1;
+  const qsizetype lineCount = text.size() + 2;
   std::optional<LineStartCursor> cursor;
   qsizetype lastAsked = -1;
   return charRangesOf(lineSpans, lineCount, [&](qsizetype line) {
