@@ -152,12 +152,16 @@ std::vector<Component> sideComponents(const QString& text, const std::vector<Sim
       ++b;
     }
     if (cursor < a) {
-      QString gap = all.mid(cursor, a - cursor).toString();
-      if (!gap.endsWith(QLatin1Char('\n'))) {
+      // Text up to a line feed stays a stretch of the side's text; only a
+      // gap that needs a line feed of its own becomes a text of its own.
+      if (all.mid(cursor, a - cursor).endsWith(QLatin1Char('\n'))) {
+        result.push_back(Component::nonConflict(TextSlice(text, cursor, a)));
+      } else {
+        QString gap = all.mid(cursor, a - cursor).toString();
         gap.append(QLatin1Char('\n'));
         if (part.size() >= 2 && part.front() == QLatin1Char('\n') && a < b) ++a;
+        result.push_back(Component::nonConflict(TextSlice(gap)));
       }
-      result.push_back(Component::nonConflict(TextSlice(gap)));
     } else if (cursor > a) {
       // The stretch begins in text already handed out: that text is taken
       // back from the non-conflict component that ends at the cursor, so
