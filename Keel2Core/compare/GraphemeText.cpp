@@ -35,10 +35,26 @@ char32_t clusterId(QStringView cluster) {
 }  // namespace
 
 bool isAscii(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  // Fixed stretches of code units joined without a branch each, so that the
+  // compiler takes many at a time.
+  constexpr qsizetype kStretch = 256;
+  const char16_t* units = text.utf16();
+  const qsizetype size = text.size();
+  for (qsizetype from = 0; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t joined = 0;
+    for (qsizetype index = from; index < to; ++index) joined |= std::uint16_t(units[index]);
+    if (joined >= 0x80) return false;
+  }
+  return true;
 }
 
 GraphemeText::GraphemeText(QStringView text) {
+  // Plain ASCII without a CR is its own ids, widened in one copy.
+  if (isAscii(text) && !text.contains(u'\r')) {
+    m_ids.assign(text.utf16(), text.utf16() + text.size());
+    return;
+  }
   m_ids.reserve(size_t(text.size()));
   if (isAscii(text)) {
     for (qsizetype index = 0; index < text.size(); ++index) {
