@@ -13,8 +13,11 @@
 #include "platform/CancellationToken.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include <git2.h>
@@ -25,13 +28,48 @@ namespace {
 
 QString placeholderPath() { return QString::fromLatin1(kPlaceholderMergePath); }
 
+// The UTF-8 length of `text`, and whether it holds a surrogate code unit:
+// one byte below U+0080, two below U+0800 and for each half of a pair,
+// three otherwise. Fixed stretches are summed in counters as wide as a code
+// unit, so that the compiler takes many units at a time.
+struct Utf8Length {
+  qsizetype bytes = 0;
+  bool hasSurrogates = false;
+};
+
+Utf8Length utf8Length(QStringView text) {
+  constexpr qsizetype kStretch = 256;
+  const char16_t* units = text.utf16();
+  const qsizetype size = text.size();
+  Utf8Length length{size, false};
+  for (qsizetype from = 0; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t extra = 0;
+    std::uint16_t surrogates = 0;
+    for (qsizetype index = from; index < to; ++index) {
+      const char16_t unit = units[index];
+      const std::uint16_t surrogate = std::uint16_t((unit & 0xF800) == 0xD800);
+      extra += std::uint16_t(std::uint16_t(unit >= 0x80) + std::uint16_t(unit >= 0x800) - surrogate);
+      surrogates += surrogate;
+    }
+    length.bytes += extra;
+    length.hasSurrogates = length.hasSurrogates || surrogates != 0;
+  }
+  return length;
+}
+
 // A lone surrogate has no UTF-8 form; converting it would change the text.
-// The conversion reserves room for three bytes a character; the three
-// sides are held through both line diffs, so the spare room goes back.
+// The three sides are held through both line diffs, so the bytes are
+// written into a buffer of their exact size rather than into room for three
+// a character that is given back afterwards.
 std::optional<QByteArray> utf8Bytes(const QString& text) {
-  if (!text.isValidUtf16()) return std::nullopt;
-  QByteArray bytes = text.toUtf8();
-  bytes.squeeze();
+  const Utf8Length length = utf8Length(text);
+  if (length.hasSurrogates && !text.isValidUtf16()) return std::nullopt;
+  QByteArray bytes(length.bytes, Qt::Uninitialized);
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  const char* end = encoder.appendToBuffer(bytes.data(), text);
+  Q_ASSERT(end == bytes.constData() + bytes.size());
+  Q_UNUSED(end);
   return bytes;
 }
 
