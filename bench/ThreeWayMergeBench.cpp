@@ -1,18 +1,22 @@
 #include "bench/BenchInputs.h"
 
 #include "GitCore/git/FileMerge.h"
+#include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Core/merge/ConflictDeconstruction.h"
 #include "Keel2Core/merge/MergeResultBuilder.h"
 #include "Keel2Core/merge/MergeToolData.h"
 #include "Keel2Core/merge/RegionMerge.h"
 
 #include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 
 // The three aligned merge panes of a 50,000-line file with 200 conflicts
 // (the merge input and the merge result builder), next to "git merge-file
-// -p" on the same three versions in the same run. The panes report their
+// -p" on the same three versions in the same run. The engine driver's merge
+// of three 10,000-line versions with 40 conflicts, its middle made once,
+// times the work the process does after git's file merge. The panes report their
 // peak resident memory growth in KiB ("peakKiB"). The million-line merge
 // reports the same growth, this process's peak ("processPeakKiB", run it on
 // its own for a meaningful figure), and git's peak ("gitPeakKiB").
@@ -85,6 +89,61 @@ void ThreeWayMergeGitMergeFile(benchmark::State& state) {
 }
 // Wall time: the work happens in the child process.
 BENCHMARK(ThreeWayMergeGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The driver's 10,000-line versions with 40 conflicts.
+const Inputs& startupInputs() {
+  static const Inputs three(10000, 40, 108);
+  return three;
+}
+
+// The side panes' word marks as the driver counts them: one task on the
+// pool refines the changed segment pairs in order.
+std::size_t wordMarkCount(const vantry::MergeToolAttributedStrings& panes) {
+  const vantry::AttributedStringPair texts{std::make_shared<platform::AttributedString>(*panes.left),
+                                           std::make_shared<platform::AttributedString>(*panes.right), false};
+  return QtConcurrent::run([&texts] {
+           std::size_t marks = 0;
+           for (const vantry::SegmentPair& pair : texts.segmentPairs()) {
+             const vantry::SegmentType type = pair.type();
+             if (type != vantry::SegmentType::conflict && type != vantry::SegmentType::modification &&
+                 type != vantry::SegmentType::unmatched) {
+               continue;
+             }
+             if (const auto ranges = pair.computeMiniDiffs(false))
+               marks += ranges->first.size() + ranges->second.size();
+           }
+           return marks;
+         })
+      .result();
+}
+
+// The merge input, the three panes and the side panes' word marks, each
+// step on the pool as the driver runs it.
+void ThreeWayMergeStartupInput(benchmark::State& state) {
+  const Inputs& in = startupInputs();
+  if (in.middle.count(QStringLiteral("\n<<<<<<< ")) != 40) {
+    state.SkipWithError("the versions do not merge with the expected conflicts");
+    return;
+  }
+  std::size_t marks = 0;
+  for (auto _ : state) {
+    const std::optional<vantry::MergeToolAttributedStrings> panes =
+        QtConcurrent::run([&in]() -> std::optional<vantry::MergeToolAttributedStrings> {
+          const std::optional<vantry::MergeToolData> data = vantry::buildMergeToolData(
+              in.left, in.middle, in.right, vantry::ConflictMarkers::defaultMarkers(), std::nullopt,
+              vantry::Encoding::utf8());
+          if (!data) return std::nullopt;
+          return vantry::buildMergeToolAttributedStrings(*data);
+        }).result();
+    if (!panes) {
+      state.SkipWithError("no merge input");
+      return;
+    }
+    marks = wordMarkCount(*panes);
+  }
+  state.counters["wordMarks"] = double(marks);
+}
+BENCHMARK(ThreeWayMergeStartupInput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kMillionLines = 1000000;
 constexpr int kMillionConflicts = 4000;

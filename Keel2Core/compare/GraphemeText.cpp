@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace vantry {
@@ -34,10 +35,26 @@ char32_t clusterId(QStringView cluster) {
 }  // namespace
 
 bool isAscii(QStringView text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  // Fixed stretches of code units joined without a branch each, so that the
+  // compiler takes many at a time.
+  constexpr qsizetype kStretch = 256;
+  const char16_t* units = text.utf16();
+  const qsizetype size = text.size();
+  for (qsizetype from = 0; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t joined = 0;
+    for (qsizetype index = from; index < to; ++index) joined |= std::uint16_t(units[index]);
+    if (joined >= 0x80) return false;
+  }
+  return true;
 }
 
 GraphemeText::GraphemeText(QStringView text) {
+  // Plain ASCII without a CR is its own ids, widened in one copy.
+  if (isAscii(text) && !text.contains(u'\r')) {
+    m_ids.assign(text.utf16(), text.utf16() + text.size());
+    return;
+  }
   m_ids.reserve(size_t(text.size()));
   if (isAscii(text)) {
     for (qsizetype index = 0; index < text.size(); ++index) {
@@ -69,11 +86,32 @@ bool canonicallyEqual(QStringView a, QStringView b) {
 
 qsizetype graphemeCount(QStringView text) {
   // Counting needs no cluster ids; below U+0300 only a CR LF pair joins.
-  if (!hasOnlySimpleClusters(text)) return GraphemeText(text).size();
-  qsizetype count = text.size();
-  for (qsizetype index = 1; index < text.size(); ++index)
-    if (text[index] == u'\n' && text[index - 1] == u'\r') --count;
-  return count;
+  // Fixed stretches are tested without a branch per code unit, in counters
+  // as wide as a code unit, so that the compiler takes many at a time; only
+  // a stretch with a CR is walked for its pairs.
+  constexpr qsizetype kStretch = 256;
+  const char16_t* units = text.utf16();
+  const qsizetype size = text.size();
+  qsizetype pairs = 0;
+  for (qsizetype from = 0; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t joining = 0;
+    std::uint16_t carriageReturns = 0;
+    for (qsizetype index = from; index < to; ++index) {
+      joining |= std::uint16_t(units[index] >= 0x300);
+      carriageReturns += std::uint16_t(units[index] == u'\r');
+    }
+    if (joining) return GraphemeIndex(text).count();
+    if (carriageReturns == 0) continue;
+    // A pair counts at its CR, whose line feed may open the next stretch.
+    for (qsizetype index = from; index < to; ++index)
+      if (units[index] == u'\r' && index + 1 < size && units[index + 1] == u'\n') ++pairs;
+  }
+  return size - pairs;
 }
+
+// Every character takes at least one code unit: as many characters as
+// units leaves none with two.
+bool hasOneUnitCharacters(QStringView text) { return graphemeCount(text) == text.size(); }
 
 }  // namespace vantry

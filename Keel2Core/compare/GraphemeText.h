@@ -36,4 +36,8 @@ bool isAscii(QStringView text);
 // The number of grapheme clusters of `text`.
 qsizetype graphemeCount(QStringView text);
 
+// Whether every character of `text` is one code unit, so that its
+// character positions are its UTF-16 offsets.
+bool hasOneUnitCharacters(QStringView text);
+
 }  // namespace vantry

@@ -14,8 +14,7 @@ using Component = DeconstructedConflict::Component;
 using Kind = Component::Kind;
 
 MergeSideProgress::MergeSideProgress(const QString& contents) : m_contents(contents) {
-  if (m_contents.contains(QLatin1Char('\r')) || !hasOnlySimpleClusters(m_contents))
-    m_characters.emplace(m_contents);
+  if (!hasOneUnitCharacters(m_contents)) m_characters.emplace(m_contents);
 }
 
 qsizetype MergeSideProgress::characterCount() const {
@@ -29,6 +28,14 @@ qsizetype MergeSideProgress::utf16Offset(qsizetype characters) const {
 
 void MergeSideProgress::advance(qsizetype characters) {
   m_readPosition = std::min(m_readPosition + std::max<qsizetype>(characters, 0), characterCount());
+}
+
+qsizetype MergeSideProgress::charactersIn(const TextSlice& text) const {
+  // Units of the input's own buffer are its characters, whoever shares it.
+  const bool ofContents = text.base.constData() == m_contents.constData() && 0 <= text.start &&
+                          text.start <= text.end && text.end <= std::min(text.base.size(), m_contents.size());
+  if (!m_characters && ofContents) return text.size();
+  return graphemeCount(text.view());
 }
 
 bool MergeSideProgress::remainingStartsWith(QStringView text) const {

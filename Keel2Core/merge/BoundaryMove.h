@@ -27,6 +27,9 @@ class MergeSideProgress {
   // Whether the input text from the read position on starts with the
   // characters of `text` (canonically equal); an empty text always does.
   bool remainingStartsWith(QStringView text) const;
+  // The characters of `text`; a stretch of an input text whose characters
+  // are all one code unit is not read for them.
+  qsizetype charactersIn(const TextSlice& text) const;
 
   // Replaces this side's text in the next region; set only when not empty.
   std::optional<TextSlice> carriedText;
@@ -36,8 +39,8 @@ class MergeSideProgress {
   qsizetype utf16Offset(qsizetype characters) const;
 
   QString m_contents;
-  // None when every character is one code unit (no CR either): offsets are
-  // then positions, and the index of a large text would be larger than it.
+  // None when every character is one code unit: offsets are then
+  // positions, and the index of a large text would be larger than it.
   std::optional<GraphemeIndex> m_characters;
   qsizetype m_readPosition = 0;
 };

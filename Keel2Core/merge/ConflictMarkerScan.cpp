@@ -17,8 +17,7 @@ bool startsWithWhole(const QString& text, const QString& needle) {
 
 }  // namespace
 
-bool scanForConflictMarkers(const QString& left, const QString& right,
-                            const ConflictMarkers& conflictMarkers) {
+bool holdsConflictMarkers(const QString& left, const QString& right, const ConflictMarkers& conflictMarkers) {
   const QChar lf = QLatin1Char('\n');
   const QString lineNeedles[] = {lf + conflictMarkers.start, lf + conflictMarkers.original,
                                  lf + conflictMarkers.divider + lf, lf + conflictMarkers.end};
@@ -35,12 +34,19 @@ bool scanForConflictMarkers(const QString& left, const QString& right,
     }
     return false;
   };
-  const bool found = startsWithWhole(left, conflictMarkers.start) ||
-                     startsWithWhole(right, conflictMarkers.start) || lineTests(left) || lineTests(right);
-  if (found) {
-    std::fputs("WARN: found conflict marker in pre-merged content\n", stdout);
-    std::fflush(stdout);
-  }
+  return startsWithWhole(left, conflictMarkers.start) || startsWithWhole(right, conflictMarkers.start) ||
+         lineTests(left) || lineTests(right);
+}
+
+void warnOfConflictMarkers() {
+  std::fputs("WARN: found conflict marker in pre-merged content\n", stdout);
+  std::fflush(stdout);
+}
+
+bool scanForConflictMarkers(const QString& left, const QString& right,
+                            const ConflictMarkers& conflictMarkers) {
+  const bool found = holdsConflictMarkers(left, right, conflictMarkers);
+  if (found) warnOfConflictMarkers();
   return found;
 }
 

@@ -7,8 +7,15 @@
 namespace vantry {
 
 // True when either side already holds a conflict-marker line; then prints
-// "WARN: found conflict marker in pre-merged content" once to stdout.
+// the warning below once.
 bool scanForConflictMarkers(const QString& left, const QString& right,
                             const ConflictMarkers& conflictMarkers);
+
+// The same test without the warning, for a caller that warns only once the
+// merge input it belongs to exists.
+bool holdsConflictMarkers(const QString& left, const QString& right, const ConflictMarkers& conflictMarkers);
+
+// Prints "WARN: found conflict marker in pre-merged content" to stdout.
+void warnOfConflictMarkers();
 
 }  // namespace vantry

@@ -71,17 +71,13 @@ QString runText(const AttributedString& text, TextRange range) {
   return text.string().mid(range.location, range.length);
 }
 
-// Whether every character of `text` is a single code unit: a CR LF pair is
-// the one cluster of two that simple text holds.
-bool oneUnitCharacters(const QString& text) { return !text.contains(u'\r') && hasOnlySimpleClusters(text); }
-
 // Places the middle text against the paired runs of the two sides.
 class MiddleFitting {
  public:
   MiddleFitting(const QString& middle, AttributedString& left, AttributedString& right)
       : m_middleText(middle),
         m_middle(middle),
-        m_offsets(oneUnitCharacters(middle) ? std::nullopt : std::optional<GraphemeIndex>(middle)),
+        m_offsets(hasOneUnitCharacters(middle) ? std::nullopt : std::optional<GraphemeIndex>(middle)),
         m_left(left),
         m_right(right),
         m_leftRuns(runsOf(left)),

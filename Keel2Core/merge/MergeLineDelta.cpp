@@ -51,10 +51,9 @@ std::optional<Delta> mergeLineDelta(const QByteArray& side, const QByteArray& mi
   }
 }
 
-std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByteArray& left,
-                                                                      const QByteArray& middle,
-                                                                      const QByteArray& right,
-                                                                      const QString& path) {
+std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(
+    const QByteArray& left, const QByteArray& middle, const QByteArray& right, const QString& path,
+    const std::function<void()>& meanwhile) {
   // Past this many bytes of the three texts together the diffs run one
   // after the other on the calling thread: each holds a table of every line
   // of its two texts, several times their size, and memory that a pool
@@ -62,14 +61,18 @@ std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByt
   // cannot use it.
   constexpr qsizetype kLargeMergeInputBytes = 16 * 1024 * 1024;
   if (left.size() + middle.size() + right.size() > kLargeMergeInputBytes) {
+    if (meanwhile) meanwhile();
     std::optional<Delta> leftDelta = mergeLineDelta(left, middle, path);
     return {std::move(leftDelta), mergeLineDelta(right, middle, path)};
   }
+  // The tasks hold their own copies of the texts, so that they may finish
+  // on their own when `meanwhile` throws.
+  QFuture<std::optional<Delta>> leftDelta =
+      QtConcurrent::run([left, middle, path] { return mergeLineDelta(left, middle, path); });
   QFuture<std::optional<Delta>> rightDelta =
       QtConcurrent::run([right, middle, path] { return mergeLineDelta(right, middle, path); });
-  std::optional<Delta> leftDelta = mergeLineDelta(left, middle, path);
-  rightDelta.waitForFinished();
-  return {std::move(leftDelta), rightDelta.result()};
+  if (meanwhile) meanwhile();
+  return {leftDelta.takeResult(), rightDelta.takeResult()};
 }
 
 }  // namespace vantry

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,10 +18,11 @@ namespace vantry {
 std::optional<Delta> mergeLineDelta(const QByteArray& side, const QByteArray& middle, const QString& path);
 
 // The two deltas of a merge, from left to middle and from right to middle,
-// computed at the same time for all but large inputs.
-std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(const QByteArray& left,
-                                                                      const QByteArray& middle,
-                                                                      const QByteArray& right,
-                                                                      const QString& path);
+// computed on the pool at the same time for all but large inputs, while
+// `meanwhile` runs on the calling thread; a large input runs `meanwhile`
+// first and then the two diffs on the calling thread.
+std::pair<std::optional<Delta>, std::optional<Delta>> mergeLineDeltas(
+    const QByteArray& left, const QByteArray& middle, const QByteArray& right, const QString& path,
+    const std::function<void()>& meanwhile = {});
 
 }  // namespace vantry

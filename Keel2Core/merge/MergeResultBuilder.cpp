@@ -1,6 +1,5 @@
 #include "Keel2Core/merge/MergeResultBuilder.h"
 
-#include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
@@ -61,13 +60,6 @@ std::vector<Row> rowsOf(DeconstructedConflict lists) {
                        right ? std::move(*right) : emptySide});
   }
   return rows;
-}
-
-// The characters (grapheme clusters) of its side's text that a component
-// stands for; a middle conflict gives a side no text.
-qsizetype characterCount(const Component& component) {
-  if (component.kind() == Kind::middleConflict) return 0;
-  return graphemeCount(component.text().view());
 }
 
 AttributedString unmatchedPiece(const TextSlice& text) {
@@ -186,6 +178,13 @@ class ResultBuilder {
     }
   }
 
+  // The characters (grapheme clusters) of its side's text that a component
+  // stands for; a middle conflict gives a side no text.
+  qsizetype characterCount(const Component& component, Side side) const {
+    if (component.kind() == Kind::middleConflict) return 0;
+    return m_state.progress[side].charactersIn(component.text());
+  }
+
   // Moves each side's read position on over its text in `left` and `right`.
   void advance(qsizetype left, qsizetype right) {
     m_state.progress[Side::left].advance(left);
@@ -268,7 +267,7 @@ class ResultBuilder {
     } else {
       append(unmatchedPiece(left), unmatchedPiece(middle), unmatchedPiece(right));
     }
-    advance(characterCount(row.left), characterCount(row.right));
+    advance(characterCount(row.left, Side::left), characterCount(row.right, Side::right));
     for (MergeSideProgress& progress : m_state.progress) progress.carriedText.reset();
   }
 
@@ -279,10 +278,10 @@ class ResultBuilder {
     append(makeConflictPiece(row.left, number), makeConflictPiece(row.middle, number),
            makeConflictPiece(row.right, number));
     // An out-of-place component shows the middle's text, not the side's.
-    const auto readCount = [](const Component& component) {
-      return component.kind() == Kind::outOfPlaceConflict ? 0 : characterCount(component);
+    const auto readCount = [this](const Component& component, Side side) {
+      return component.kind() == Kind::outOfPlaceConflict ? 0 : characterCount(component, side);
     };
-    advance(readCount(row.left), readCount(row.right));
+    advance(readCount(row.left, Side::left), readCount(row.right, Side::right));
   }
 
   // A text a side carried past the last conflict is a row of its own.

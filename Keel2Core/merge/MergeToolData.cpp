@@ -13,7 +13,12 @@
 #include "platform/CancellationToken.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 
 #include <git2.h>
 
@@ -23,13 +28,48 @@ namespace {
 
 QString placeholderPath() { return QString::fromLatin1(kPlaceholderMergePath); }
 
+// The UTF-8 length of `text`, and whether it holds a surrogate code unit:
+// one byte below U+0080, two below U+0800 and for each half of a pair,
+// three otherwise. Fixed stretches are summed in counters as wide as a code
+// unit, so that the compiler takes many units at a time.
+struct Utf8Length {
+  qsizetype bytes = 0;
+  bool hasSurrogates = false;
+};
+
+Utf8Length utf8Length(QStringView text) {
+  constexpr qsizetype kStretch = 256;
+  const char16_t* units = text.utf16();
+  const qsizetype size = text.size();
+  Utf8Length length{size, false};
+  for (qsizetype from = 0; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t extra = 0;
+    std::uint16_t surrogates = 0;
+    for (qsizetype index = from; index < to; ++index) {
+      const char16_t unit = units[index];
+      const std::uint16_t surrogate = std::uint16_t((unit & 0xF800) == 0xD800);
+      extra += std::uint16_t(std::uint16_t(unit >= 0x80) + std::uint16_t(unit >= 0x800) - surrogate);
+      surrogates += surrogate;
+    }
+    length.bytes += extra;
+    length.hasSurrogates = length.hasSurrogates || surrogates != 0;
+  }
+  return length;
+}
+
 // A lone surrogate has no UTF-8 form; converting it would change the text.
-// The conversion reserves room for three bytes a character; the three
-// sides are held through both line diffs, so the spare room goes back.
+// The three sides are held through both line diffs, so the bytes are
+// written into a buffer of their exact size rather than into room for three
+// a character that is given back afterwards.
 std::optional<QByteArray> utf8Bytes(const QString& text) {
-  if (!text.isValidUtf16()) return std::nullopt;
-  QByteArray bytes = text.toUtf8();
-  bytes.squeeze();
+  const Utf8Length length = utf8Length(text);
+  if (length.hasSurrogates && !text.isValidUtf16()) return std::nullopt;
+  QByteArray bytes(length.bytes, Qt::Uninitialized);
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  const char* end = encoder.appendToBuffer(bytes.data(), text);
+  Q_ASSERT(end == bytes.constData() + bytes.size());
+  Q_UNUSED(end);
   return bytes;
 }
 
@@ -81,35 +121,45 @@ std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArr
   return bytes;
 }
 
+// What a merge input takes from its repository: read while the line deltas
+// are computed.
+struct MergeSettings {
+  ConflictMarkers conflictMarkers;
+  Encoding outputEncoding;
+};
+
+// The input without its deltas; a marker found in a side is noted but not
+// yet warned of.
 MergeToolData assembleMergeToolData(const QString& left, const QString& middle, const QString& right,
-                                    std::optional<Delta> middleFromLeft, std::optional<Delta> middleFromRight,
-                                    const ConflictMarkers& conflictMarkers, const Encoding& outputEncoding) {
+                                    const MergeSettings& settings) {
   MergeToolData data;
-  data.conflictMarkers = conflictMarkers;
+  data.conflictMarkers = settings.conflictMarkers;
   data.leftContents = replacingCRLF(dropBOM(left));
   data.middleContents = replacingCRLF(dropBOM(middle));
   data.rightContents = replacingCRLF(dropBOM(right));
   data.hasPrexistingConflictMarkers =
-      scanForConflictMarkers(data.leftContents, data.rightContents, conflictMarkers);
-  data.middleFromLeft = std::move(middleFromLeft);
-  data.middleFromRight = std::move(middleFromRight);
-  data.outputEncoding = outputEncoding;
+      holdsConflictMarkers(data.leftContents, data.rightContents, settings.conflictMarkers);
+  data.outputEncoding = settings.outputEncoding;
   return data;
 }
 
 std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& middle, const QString& right,
                                             const QByteArray& leftData, const QByteArray& middleData,
-                                            const QByteArray& rightData,
-                                            const ConflictMarkers& conflictMarkers, const QString& path,
-                                            const Encoding& outputEncoding) {
+                                            const QByteArray& rightData, const QString& path,
+                                            const std::function<MergeSettings()>& settings) {
   // A final CR LF already ends the last line; another LF would add a blank
   // line to the merged text.
   QString endedMiddle = middle;
   if (!endedMiddle.endsWith(QLatin1Char('\n'))) endedMiddle.append(QLatin1Char('\n'));
-  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path);
+  MergeToolData data;
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path, [&] {
+    data = assembleMergeToolData(left, endedMiddle, right, settings());
+  });
   if (!middleFromLeft) return std::nullopt;
-  return assembleMergeToolData(left, endedMiddle, right, std::move(middleFromLeft),
-                               std::move(middleFromRight), conflictMarkers, outputEncoding);
+  if (data.hasPrexistingConflictMarkers) warnOfConflictMarkers();
+  data.middleFromLeft = std::move(middleFromLeft);
+  data.middleFromRight = std::move(middleFromRight);
+  return data;
 }
 
 struct TextBytes {
@@ -153,26 +203,22 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   const std::optional<QString> middle = utf8Text(*merged);
   if (!middle) return std::nullopt;
 
-  QList<std::shared_ptr<const EncodingDetectable>> sources;
-  for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
-    sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);
-  }
-  const Encoding outputEncoding = WorkTreeAttributes::textEncoding(repository, path, sources);
-
-  std::optional<Delta> middleFromLeft = mergeLineDelta(*leftData, *merged, path);
-  if (!middleFromLeft) return std::nullopt;
-  std::optional<Delta> middleFromRight = mergeLineDelta(*rightData, *merged, path);
-  if (!middleFromRight) return std::nullopt;
-
   MergeToolData data;
   data.conflictMarkers = markers;
   data.hasPrexistingConflictMarkers = hasPrexistingConflictMarkers;
   data.leftContents = left;
-  data.middleContents = replacingCRLF(dropBOM(*middle));
   data.rightContents = right;
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(*leftData, *merged, *rightData, path, [&] {
+    QList<std::shared_ptr<const EncodingDetectable>> sources;
+    for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
+      sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);
+    }
+    data.outputEncoding = WorkTreeAttributes::textEncoding(repository, path, sources);
+    data.middleContents = replacingCRLF(dropBOM(*middle));
+  });
+  if (!middleFromLeft || !middleFromRight) return std::nullopt;
   data.middleFromLeft = std::move(middleFromLeft);
   data.middleFromRight = std::move(middleFromRight);
-  data.outputEncoding = outputEncoding;
   return data;
 }
 
@@ -208,8 +254,10 @@ std::optional<MergeToolData> buildMergeToolData(const QString& left, const QStri
                                                 const Encoding& outputEncoding) {
   const std::optional<TextBytes> bytes = textBytes(left, middle, right);
   if (!bytes) return std::nullopt;
-  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, conflictMarkers,
-                        path.value_or(placeholderPath()), outputEncoding);
+  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right,
+                        path.value_or(placeholderPath()), [&] {
+                          return MergeSettings{conflictMarkers, outputEncoding};
+                        });
 }
 
 QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, const QString& middle,
@@ -228,13 +276,12 @@ std::optional<MergeToolData> buildMergeToolData(const QString& left, const QStri
   const std::optional<TextBytes> bytes = textBytes(left, middle, right);
   if (!bytes) return std::nullopt;
   const QString path = relativePath.value_or(placeholderPath());
-  const ConflictMarkers markers =
-      repository ? conflictMarkers(*repository, path) : ConflictMarkers::defaultMarkers();
-  const Encoding outputEncoding = repository && relativePath
-                                      ? WorkTreeAttributes::textEncoding(*repository, *relativePath)
-                                      : Encoding::utf8();
-  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, markers, path,
-                        outputEncoding);
+  return buildFromBytes(left, middle, right, bytes->left, bytes->middle, bytes->right, path, [&] {
+    return MergeSettings{repository ? conflictMarkers(*repository, path) : ConflictMarkers::defaultMarkers(),
+                         repository && relativePath
+                             ? WorkTreeAttributes::textEncoding(*repository, *relativePath)
+                             : Encoding::utf8()};
+  });
 }
 
 QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, const QString& middle,

@@ -1,6 +1,6 @@
 #include "Keel2Core/merge/SideConflictComponents.h"
 
-#include "Keel2Core/compare/AttributedStringBuilder.h"
+#include "Keel2Core/compare/LineFeeds.h"
 #include "Keel2Core/compare/RawLineRunIterator.h"
 
 #include <algorithm>
@@ -23,6 +23,40 @@ SegmentType segmentType(RawDeltaLine::LineType type) {
     default:
       return SegmentType::context;
   }
+}
+
+// charRanges over `lineCount` lines whose starts `lineStart` gives by
+// 0-based number.
+template <class LineStart>
+std::vector<TextRange> charRangesOf(const std::vector<TextRange>& lineSpans, qsizetype lineCount,
+                                    LineStart&& lineStart) {
+  std::vector<TextRange> result;
+  if (lineCount == 0) return result;
+  for (const TextRange& span : lineSpans) {
+    const qsizetype first = std::clamp<qsizetype>(span.location - 1, 0, lineCount - 1);
+    const qsizetype last = std::clamp<qsizetype>(span.location + span.length - 1, first, lineCount - 1);
+    const qsizetype start = lineStart(first);
+    result.push_back({start, lineStart(last) - start});
+  }
+  return result;
+}
+
+// charRanges over the lines of `text` as lineRanges cuts them (one per LF,
+// a last one without, the empty one at the end), found by one walk forward
+// instead of a table of every line: the spans ask for lines in rising
+// order, and one asked for out of order walks again from the start. The
+// lines need no counting: the empty line at the end and every line past
+// it start at the text's end, so clamping to any larger count gives the
+// same starts.
+std::vector<TextRange> textCharRanges(const std::vector<TextRange>& lineSpans, const QString& text) {
+  const qsizetype lineCount = text.size() + 2;
+  std::optional<LineStartCursor> cursor;
+  qsizetype lastAsked = -1;
+  return charRangesOf(lineSpans, lineCount, [&](qsizetype line) {
+    if (!cursor || line < lastAsked) cursor.emplace(text);
+    lastAsked = line;
+    return cursor->start(line);
+  });
 }
 
 }  // namespace
@@ -64,16 +98,8 @@ std::vector<SimpleSegment> sideConflictSegments(const std::optional<Delta>& delt
 
 std::vector<TextRange> charRanges(const std::vector<TextRange>& lineSpans,
                                   const std::vector<TextRange>& lineRanges) {
-  std::vector<TextRange> result;
-  const qsizetype n = qsizetype(lineRanges.size());
-  if (n == 0) return result;
-  for (const TextRange& span : lineSpans) {
-    const qsizetype first = std::clamp<qsizetype>(span.location - 1, 0, n - 1);
-    const qsizetype last = std::clamp<qsizetype>(span.location + span.length - 1, first, n - 1);
-    const qsizetype start = lineRanges[size_t(first)].location;
-    result.push_back({start, lineRanges[size_t(last)].location - start});
-  }
-  return result;
+  return charRangesOf(lineSpans, qsizetype(lineRanges.size()),
+                      [&lineRanges](qsizetype line) { return lineRanges[size_t(line)].location; });
 }
 
 std::vector<Component> sideComponents(const QString& text, const std::vector<SimpleSegment>& conflictSegments,
@@ -87,7 +113,7 @@ std::vector<Component> sideComponents(const QString& text, const std::vector<Sim
     if (!spans.empty() && span.location < spans.back().end()) span.location = spans.back().end();
     spans.push_back(span);
   }
-  const std::vector<TextRange> ranges = charRanges(spans, lineRanges(text).first);
+  const std::vector<TextRange> ranges = textCharRanges(spans, text);
   if (ranges.empty()) {
     if (!text.isEmpty()) result.push_back(Component::nonConflict(TextSlice(text)));
     return result;
@@ -126,12 +152,16 @@ std::vector<Component> sideComponents(const QString& text, const std::vector<Sim
       ++b;
     }
     if (cursor < a) {
-      QString gap = all.mid(cursor, a - cursor).toString();
-      if (!gap.endsWith(QLatin1Char('\n'))) {
+      // Text up to a line feed stays a stretch of the side's text; only a
+      // gap that needs a line feed of its own becomes a text of its own.
+      if (all.mid(cursor, a - cursor).endsWith(QLatin1Char('\n'))) {
+        result.push_back(Component::nonConflict(TextSlice(text, cursor, a)));
+      } else {
+        QString gap = all.mid(cursor, a - cursor).toString();
         gap.append(QLatin1Char('\n'));
         if (part.size() >= 2 && part.front() == QLatin1Char('\n') && a < b) ++a;
+        result.push_back(Component::nonConflict(TextSlice(gap)));
       }
-      result.push_back(Component::nonConflict(TextSlice(gap)));
     } else if (cursor > a) {
       // The stretch begins in text already handed out: that text is taken
       // back from the non-conflict component that ends at the cursor, so

@@ -1,3 +1,4 @@
+#include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/merge/BoundaryMove.h"
@@ -186,4 +187,32 @@ TEST(BoundaryMove, SideProgressCountsCharacters) {
   EXPECT_EQ(side.readPosition(), 4);
   EXPECT_FALSE(side.remainingStartsWith(s("y")));
   EXPECT_TRUE(side.remainingStartsWith(QString()));
+}
+
+// A stretch of the side's own text may be counted from its length; every
+// other text, and every stretch that is not plainly inside it, is counted
+// by its characters.
+TEST(BoundaryMove, SideProgressCountsAStretchAsItsCharacters) {
+  const QString plain = s("ab\ncd\r\n");
+  const QString joined = s("e\u0301\r\n\U0001F600\n");
+  const QString lone = s("a\rb\n");
+  const struct {
+    const char* name;
+    QString contents;
+    TextSlice text;
+  } cases[] = {
+      {"own stretch", lone, TextSlice(lone, 1, 3)},
+      {"own whole text", lone, TextSlice(lone)},
+      {"empty stretch", lone, TextSlice(lone, 2, 2)},
+      {"stretch past the end", lone, TextSlice(lone, 2, 9)},
+      {"reversed stretch", lone, TextSlice(lone, 3, 1)},
+      {"stretch before the start", lone, TextSlice(lone, -1, 2)},
+      {"CR LF text", plain, TextSlice(plain, 2, 7)},
+      {"combining and non-BMP text", joined, TextSlice(joined, 0, 6)},
+      {"another text", lone, TextSlice(s("e\u0301\r\n"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MergeSideProgress(c.contents).charactersIn(c.text), graphemeCount(c.text.view()));
+  }
 }

@@ -124,6 +124,21 @@ TEST(ConflictSideComponents, PlacesEachConflictOnTheSidesOwnText) {
       {"blank lines after a line of text", "a\nb\n\n\n", {{4, 2}}, {"\n\n"}, {"T:a\nb\n", "S:\n\n"}},
       {"more segments than parts", "a\nL\nb\n", {{2, 1}, {3, 1}}, {"L\n"}, {"T:a\n", "S:L\n", "T:b\n"}},
       {"no segments", "a\n", {}, {}, {"T:a\n"}},
+      {"no final line feed", "a\nL", {{2, 1}}, {"L"}, {"T:a\n", "S:L"}},
+      {"span past the end", "a\nb\n", {{5, 3}}, {"c\n"}, {"T:a\nb\n", "S:"}},
+      {"conflict on the first line", "L\na\n", {{1, 1}}, {"L\n"}, {"S:L\n", "T:a\n"}},
+      {"conflict on the last line", "a\nL\n", {{2, 1}}, {"L\n"}, {"T:a\n", "S:L\n"}},
+      {"CR LF lines", "a\r\nL\r\nb\r\n", {{2, 1}}, {"L\r\n"}, {"T:a\r\n", "S:L\r\n", "T:b\r\n"}},
+      {"spans out of order",
+       "a\nL\nb\nM\n",
+       {{4, 1}, {2, 1}},
+       {"M\n", "L\n"},
+       {"T:a\nL\nb\n", "S:M\n", "S:"}},
+      {"combining and non-BMP characters",
+       "\u00e9\nL\u0301\n\U0001F600\n",
+       {{2, 1}},
+       {"L\u0301\n"},
+       {"T:\u00e9\n", "S:L\u0301\n", "T:\U0001F600\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vantry;
 
 // The counting quick path must agree with the full cluster walk.
@@ -24,5 +26,30 @@ TEST(GraphemeText, CountsAgreeWithTheClusterWalk) {
     EXPECT_EQ(graphemeCount(text), c.count);
     EXPECT_EQ(GraphemeText(text).size(), c.count);
     EXPECT_EQ(GraphemeIndex(text).count(), c.count);
+  }
+}
+
+// Long texts are read a stretch at a time: a CR LF pair, a combining mark
+// or a character past ASCII counts the same wherever it falls against those
+// stretches.
+TEST(GraphemeText, LongTextCountsAgreeWithTheClusterWalk) {
+  const struct {
+    const char* name;
+    const char16_t* insert;
+  } inserts[] = {{"CR LF", u"\r\n"},
+                 {"lone CR", u"\r"},
+                 {"combining", u"e\u0301"},
+                 {"non-BMP", u"\U0001F600"},
+                 {"Latin-1", u"\u00e9"}};
+  for (const auto& insert : inserts) {
+    for (const qsizetype at : {0, 1, 254, 255, 256, 257, 511, 512, 597}) {
+      QString text(600, QLatin1Char('x'));
+      text.insert(at, QString::fromUtf16(insert.insert));
+      SCOPED_TRACE(testing::Message() << insert.name << " at " << at);
+      EXPECT_EQ(graphemeCount(text), GraphemeIndex(text).count());
+      EXPECT_EQ(GraphemeText(text).size(), GraphemeIndex(text).count());
+      EXPECT_EQ(isAscii(text),
+                std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }));
+    }
   }
 }

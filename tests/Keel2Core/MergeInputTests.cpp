@@ -167,6 +167,39 @@ TEST(MergeInputTexts, FlagsPreexistingMarkersAndRejectsUnencodableText) {
   EXPECT_EQ(future.result()->outputEncoding, Encoding::detected(s("ISO-8859-1")));
 }
 
+// The sides reach the line diff as their exact UTF-8 bytes: characters of
+// every UTF-8 length come back as the delta's lines, and a lone surrogate
+// anywhere gives no input.
+TEST(MergeInputTexts, SidesReachTheDiffAsTheirUTF8) {
+  const QChar high(0xD83D);
+  const QChar low(0xDE00);
+  const struct {
+    const char* name;
+    QString left;
+    bool merges;
+  } cases[] = {
+      {"ASCII", s("ab\ncd\n"), true},
+      {"two-byte characters", s("\u00e9t\u00e9\n\u07ff\n"), true},
+      {"three-byte characters", s("\u0800\uFFFD\nx\uFEFF\n"), true},
+      {"a surrogate pair", s("a\U0001F600b\n\U0010FFFF\n"), true},
+      {"a lone high surrogate at the end", s("ab\n") + high, false},
+      {"a lone low surrogate at the start", low + s("ab\n"), false},
+      {"a reversed pair", s("a") + low + high + s("\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<MergeToolData> data = buildMergeToolData(
+        c.left, s("x\n"), s("y\n"), ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
+    ASSERT_EQ(data.has_value(), c.merges);
+    if (!data) continue;
+    QStringList removed;
+    for (const Line& line : deltaLines(*data->middleFromLeft)) {
+      if (isDeletion(line.lineOrigin)) removed.append(line.content);
+    }
+    EXPECT_EQ(removed.join(QLatin1Char('\n')) + QLatin1Char('\n'), c.left);
+  }
+}
+
 // A repository whose index holds conflict stages written with the git command.
 class MergeInputRepository : public test::ConflictRepository {};
 
