@@ -135,21 +135,15 @@ QString text(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-bool isHexadecimal(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The readers answer false for anything but the shape the writers above
 // write, and for a value the value coder would refuse.
 
 bool readOID(xpc::WireReader& reader, OID& oid) {
   std::string_view hex;
-  if (!reader.readString(hex) || hex.size() != GIT_OID_HEXSZ ||
-      !std::all_of(hex.begin(), hex.end(), isHexadecimal))
-    return false;
-  git_oid raw;
-  if (git_oid_fromstrn(&raw, hex.data(), hex.size()) != 0) return false;
-  oid = OID(raw);
+  if (!reader.readString(hex)) return false;
+  const std::optional<OID> read = OID::fromHex(hex);
+  if (!read) return false;
+  oid = *read;
   return true;
 }
 

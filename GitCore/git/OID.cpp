@@ -6,20 +6,26 @@ namespace vantry {
 
 namespace {
 
-bool isHexadecimal(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+bool isHexadecimal(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 }  // namespace
 
 std::optional<OID> OID::fromUnsafeRawValue(const QString& text) {
   if (text.size() != GIT_OID_HEXSZ) return std::nullopt;
-  for (QChar c : text) {
+  // A character outside Latin 1 becomes '?', which is no digit.
+  const QByteArray latin1 = text.toLatin1();
+  return fromHex(std::string_view(latin1.constData(), size_t(latin1.size())));
+}
+
+std::optional<OID> OID::fromHex(std::string_view text) {
+  if (text.size() != GIT_OID_HEXSZ) return std::nullopt;
+  for (const char c : text) {
     if (!isHexadecimal(c)) return std::nullopt;
   }
   git_oid oid;
-  if (git_oid_fromstr(&oid, text.toLatin1().constData()) != 0) return std::nullopt;
+  if (git_oid_fromstrn(&oid, text.data(), text.size()) != 0) return std::nullopt;
   return OID(oid);
 }
 

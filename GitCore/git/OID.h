@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace vantry {
 
@@ -24,6 +25,8 @@ class OID {
   static std::optional<OID> fromUnsafeRawValue(const QString& text);
   static std::optional<OID> fromRawValue(const QString& text) { return fromUnsafeRawValue(text); }
   static std::optional<OID> parseHex(const QString& text) { return fromUnsafeRawValue(text); }
+  // The same for the digits as bytes.
+  static std::optional<OID> fromHex(std::string_view text);
 
   // The id of 20 zero bytes.
   static const OID& zero();

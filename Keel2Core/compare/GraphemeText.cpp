@@ -1,12 +1,11 @@
 #include "Keel2Core/compare/GraphemeText.h"
 
-#include "GitCore/diff/GraphemeIndex.h"
-
 #include <QHash>
 
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace vantry {
 
@@ -84,11 +83,14 @@ bool canonicallyEqual(QStringView a, QStringView b) {
          b.toString().normalized(QString::NormalizationForm_D);
 }
 
-qsizetype graphemeCount(QStringView text) {
-  // Counting needs no cluster ids; below U+0300 only a CR LF pair joins.
-  // Fixed stretches are tested without a branch per code unit, in counters
-  // as wide as a code unit, so that the compiler takes many at a time; only
-  // a stretch with a CR is walked for its pairs.
+namespace {
+
+// The count of a text in which only a CR LF pair joins (nothing from U+0300
+// on); none for any other text, which needs the full index. Fixed stretches
+// are tested without a branch per code unit, in counters as wide as a code
+// unit, so that the compiler takes many at a time; only a stretch with a CR
+// is walked for its pairs.
+std::optional<qsizetype> simpleCount(QStringView text) {
   constexpr qsizetype kStretch = 256;
   const char16_t* units = text.utf16();
   const qsizetype size = text.size();
@@ -101,7 +103,7 @@ qsizetype graphemeCount(QStringView text) {
       joining |= std::uint16_t(units[index] >= 0x300);
       carriageReturns += std::uint16_t(units[index] == u'\r');
     }
-    if (joining) return GraphemeIndex(text).count();
+    if (joining) return std::nullopt;
     if (carriageReturns == 0) continue;
     // A pair counts at its CR, whose line feed may open the next stretch.
     for (qsizetype index = from; index < to; ++index)
@@ -110,8 +112,24 @@ qsizetype graphemeCount(QStringView text) {
   return size - pairs;
 }
 
+}  // namespace
+
+qsizetype graphemeCount(QStringView text) {
+  // Counting needs no cluster ids.
+  if (const std::optional<qsizetype> count = simpleCount(text)) return *count;
+  return GraphemeIndex(text).count();
+}
+
 // Every character takes at least one code unit: as many characters as
 // units leaves none with two.
-bool hasOneUnitCharacters(QStringView text) { return graphemeCount(text) == text.size(); }
+std::optional<GraphemeIndex> multiUnitCharacterIndex(QStringView text) {
+  if (const std::optional<qsizetype> count = simpleCount(text)) {
+    if (*count == text.size()) return std::nullopt;
+    return GraphemeIndex(text);
+  }
+  GraphemeIndex index(text);
+  if (index.count() == text.size()) return std::nullopt;
+  return index;
+}
 
 }  // namespace vantry

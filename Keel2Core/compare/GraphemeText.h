@@ -1,8 +1,11 @@
 #pragma once
 
+#include "GitCore/diff/GraphemeIndex.h"
+
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace vantry {
@@ -36,8 +39,8 @@ bool isAscii(QStringView text);
 // The number of grapheme clusters of `text`.
 qsizetype graphemeCount(QStringView text);
 
-// Whether every character of `text` is one code unit, so that its
-// character positions are its UTF-16 offsets.
-bool hasOneUnitCharacters(QStringView text);
+// The character index of `text` when some character of it is more than
+// one code unit; none when its character positions are its UTF-16 offsets.
+std::optional<GraphemeIndex> multiUnitCharacterIndex(QStringView text);
 
 }  // namespace vantry

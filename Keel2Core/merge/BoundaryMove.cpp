@@ -13,9 +13,8 @@ using platform::TextRange;
 using Component = DeconstructedConflict::Component;
 using Kind = Component::Kind;
 
-MergeSideProgress::MergeSideProgress(const QString& contents) : m_contents(contents) {
-  if (!hasOneUnitCharacters(m_contents)) m_characters.emplace(m_contents);
-}
+MergeSideProgress::MergeSideProgress(const QString& contents)
+    : m_contents(contents), m_characters(multiUnitCharacterIndex(m_contents)) {}
 
 qsizetype MergeSideProgress::characterCount() const {
   return m_characters ? m_characters->count() : m_contents.size();

@@ -77,7 +77,7 @@ class MiddleFitting {
   MiddleFitting(const QString& middle, AttributedString& left, AttributedString& right)
       : m_middleText(middle),
         m_middle(middle),
-        m_offsets(hasOneUnitCharacters(middle) ? std::nullopt : std::optional<GraphemeIndex>(middle)),
+        m_offsets(multiUnitCharacterIndex(middle)),
         m_left(left),
         m_right(right),
         m_leftRuns(runsOf(left)),

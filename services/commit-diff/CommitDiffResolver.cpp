@@ -159,7 +159,7 @@ void CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha
           logFailure(key, RequestRepository::describe(error));
           return std::nullopt;
         }
-        if (!completed || token.isCancelled()) return std::nullopt;
+        if (token.isCancelled()) return std::nullopt;
         return completed;
       });
   if (!loaded) return;
