@@ -205,6 +205,51 @@ std::vector<MergetoolCase> cases() {
     all.push_back(c);
   }
   {
+    // A segment of one blank line between two changes is a line.
+    MergetoolCase c;
+    c.name = "ABlankLineSegmentIsKept";
+    c.base = QByteArray("a\n\nb\nc\nd\ne\nf\ng\n");
+    c.ours = QByteArray("A\n\nb\nc\nd\ne\nOURS\ng\n");
+    c.theirs = QByteArray("a\n\nB\nc\nd\ne\nTHEIRS\ng\n");
+    c.actions = QStringLiteral("chooseAllFromLeft,save,close");
+    c.toolExit = 0;
+    c.merged = c.ours;
+    all.push_back(c);
+  }
+  {
+    // The last line, without a line end, right after the last conflict.
+    MergetoolCase c;
+    c.name = "ALastLineWithoutLineEndIsWrittenOnce";
+    c.base = QByteArray("a\nz"), c.ours = QByteArray("A\nz"), c.theirs = QByteArray("X\nz");
+    c.actions = QStringLiteral("chooseAllFromLeft,save,close");
+    c.toolExit = 0;
+    c.merged = c.ours;
+    all.push_back(c);
+  }
+  {
+    // Theirs dropped the final line end; ours keeps its own.
+    MergetoolCase c;
+    c.name = "TheChosenSideKeepsItsFinalLineEnd";
+    c.base = QByteArray("a\nb\nc\n"), c.ours = QByteArray("A\nb\nc\n"), c.theirs = QByteArray("X\nb\nc");
+    c.actions = QStringLiteral("chooseAllFromLeft,save,close");
+    c.toolExit = 0;
+    c.merged = c.ours;
+    all.push_back(c);
+  }
+  {
+    // Saved with the conflict untouched, then Resolve: the file keeps the
+    // conflict as git wrote it, and git keeps the conflict.
+    MergetoolCase c;
+    c.name = "AnUntouchedConflictIsSavedAsGitWroteIt";
+    c.file = QStringLiteral("settings.json");
+    c.base = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 1\n}\n");
+    c.ours = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 2\n}\n");
+    c.theirs = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 3\n}\n");
+    c.actions = QStringLiteral("save,close,answer:0");
+    c.toolExit = 253;
+    all.push_back(c);
+  }
+  {
     // A binary file is refused with an error; the user quits instead of
     // answering it.
     MergetoolCase c;
