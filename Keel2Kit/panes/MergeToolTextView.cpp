@@ -281,30 +281,18 @@ std::optional<MergeToolTextView::SegmentState> MergeToolTextView::replaceSegment
         keel2UntouchedConflictSegmentKey(), chosenSideKey()}) {
     attributes.remove(key);
   }
-  editStorageKeepingUndo([&] {
-    storage.beginEditing();
-    storage.replaceCharacters(*run, platform::AttributedString(runText, attributes));
-    if (const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
-        now && !now->isEmpty()) {
-      // The whole run, the kept LF included, carries the segment's marks.
-      storage.removeAttribute(emptySegmentKey(), *now);
-      storage.removeAttribute(keel2UntouchedConflictSegmentKey(), *now);
-      storage.removeAttribute(chosenSideKey(), *now);
-      if (state.contents.isEmpty()) {
-        storage.addAttribute(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason),
-                             *now);
-      }
-      // An undo that gives a conflict its own text back leaves it unresolved
-      // again: written as git's conflict, not as the empty placeholder.
-      if (state.untouchedConflict) {
-        storage.addAttribute(keel2UntouchedConflictSegmentKey(), platform::AttributeValue::make(true), *now);
-      }
-      if (state.chosenSide) {
-        storage.addAttribute(chosenSideKey(), platform::AttributeValue::make(*state.chosenSide), *now);
-      }
-    }
-    storage.endEditing();
-  });
+  // The run is replaced whole, so its marks are those given here.
+  if (state.contents.isEmpty()) {
+    attributes.set(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason));
+  }
+  // An undo that gives a conflict its own text back leaves it unresolved
+  // again: written as git's conflict, not as the empty placeholder.
+  if (state.untouchedConflict) {
+    attributes.set(keel2UntouchedConflictSegmentKey(), platform::AttributeValue::make(true));
+  }
+  if (state.chosenSide) attributes.set(chosenSideKey(), platform::AttributeValue::make(*state.chosenSide));
+  editStorageKeepingUndo(
+      [&] { storage.replaceCharacters(*run, platform::AttributedString(runText, attributes)); });
   const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
   if (now) setSelectedRange(*now);
   viewport()->update();
