@@ -204,38 +204,23 @@ std::vector<MergetoolCase> cases() {
     c.merged = kTheirs;
     all.push_back(c);
   }
-  {
-    // A segment of one blank line between two changes is a line.
+  // Everything chosen from the left: the file is ours, byte for byte.
+  const auto allFromLeft = [&all](const char* name, QByteArray base, QByteArray ours, QByteArray theirs) {
     MergetoolCase c;
-    c.name = "ABlankLineSegmentIsKept";
-    c.base = QByteArray("a\n\nb\nc\nd\ne\nf\ng\n");
-    c.ours = QByteArray("A\n\nb\nc\nd\ne\nOURS\ng\n");
-    c.theirs = QByteArray("a\n\nB\nc\nd\ne\nTHEIRS\ng\n");
+    c.name = name;
+    c.base = std::move(base), c.ours = std::move(ours), c.theirs = std::move(theirs);
     c.actions = QStringLiteral("chooseAllFromLeft,save,close");
     c.toolExit = 0;
     c.merged = c.ours;
     all.push_back(c);
-  }
-  {
-    // The last line, without a line end, right after the last conflict.
-    MergetoolCase c;
-    c.name = "ALastLineWithoutLineEndIsWrittenOnce";
-    c.base = QByteArray("a\nz"), c.ours = QByteArray("A\nz"), c.theirs = QByteArray("X\nz");
-    c.actions = QStringLiteral("chooseAllFromLeft,save,close");
-    c.toolExit = 0;
-    c.merged = c.ours;
-    all.push_back(c);
-  }
-  {
-    // Theirs dropped the final line end; ours keeps its own.
-    MergetoolCase c;
-    c.name = "TheChosenSideKeepsItsFinalLineEnd";
-    c.base = QByteArray("a\nb\nc\n"), c.ours = QByteArray("A\nb\nc\n"), c.theirs = QByteArray("X\nb\nc");
-    c.actions = QStringLiteral("chooseAllFromLeft,save,close");
-    c.toolExit = 0;
-    c.merged = c.ours;
-    all.push_back(c);
-  }
+  };
+  // A segment of one blank line between two changes is a line.
+  allFromLeft("ABlankLineSegmentIsKept", "a\n\nb\nc\nd\ne\nf\ng\n", "A\n\nb\nc\nd\ne\nOURS\ng\n",
+              "a\n\nB\nc\nd\ne\nTHEIRS\ng\n");
+  // The last line, without a line end, right after the last conflict.
+  allFromLeft("ALastLineWithoutLineEndIsWrittenOnce", "a\nz", "A\nz", "X\nz");
+  // Theirs dropped the final line end; ours keeps its own.
+  allFromLeft("TheChosenSideKeepsItsFinalLineEnd", "a\nb\nc\n", "A\nb\nc\n", "X\nb\nc");
   {
     // Saved with the conflict untouched, then Resolve: the file keeps the
     // conflict as git wrote it, and git keeps the conflict.

@@ -4,7 +4,6 @@
 #include "GitCore/git/LibGitScope.h"
 #include "Keel2Core/merge/MergeResultBuilder.h"
 #include "Keel2Core/merge/MergeToolData.h"
-#include "Keel2Kit/documents/MergeToolWindowController.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +17,6 @@
 using namespace vantry;
 
 namespace {
-
-// A merge window around the test's compare view, writing as the file it
-// merges does: CR LF where its lines end so.
-class SaveWindow : public MergeToolWindowController {
- public:
-  Keel2ViewController* keel2ViewController() const override { return view; }
-  Encoding outputEncoding() const override { return Encoding::utf8(); }
-  void setOutputEncoding(Encoding) override {}
-  bool isCRLF() const override { return crlf; }
-
-  Keel2ViewController* view = nullptr;
-  bool crlf = false;
-};
 
 struct ThreeFiles {
   QByteArray base;
@@ -173,7 +159,7 @@ class MergeSave : public test::MergeViewTest {
   }
 
   MergeToolAttributedStrings texts;
-  SaveWindow window;
+  test::FakeMergeWindow window;
 };
 
 // Every generated merge: choosing all of a side saves that side's bytes;

@@ -140,23 +140,7 @@ TEST(MergedResult, AnEncodingThatDoesNotRoundTripIsWrittenOnlyWhenAccepted) {
   EXPECT_EQ(MergedResultEncoder::data({s("a\n")}, lossy, true), QByteArray("a\n"));
 }
 
-class FakeMergeWindow : public MergeToolWindowController {
- public:
-  Keel2ViewController* keel2ViewController() const override { return view; }
-  Encoding outputEncoding() const override { return encoding; }
-  void setOutputEncoding(Encoding e) override { encoding = std::move(e); }
-  bool isCRLF() const override { return crlf; }
-  // As if no file of the merge ended its last line.
-  void endWithoutNewline() {
-    MergeFileFacts facts;
-    facts.endsWithNewline = MergePaneArray<bool>{{false, false, false}};
-    setMergeFileFacts(facts);
-  }
-
-  Keel2ViewController* view = nullptr;
-  Encoding encoding = Encoding::utf8();
-  bool crlf = false;
-};
+using test::FakeMergeWindow;
 
 class MergeWindowResult : public test::MergeViewTest {};
 
