@@ -550,7 +550,7 @@ void Keel2ViewController::chooseAll(bool fromRight) {
   for (std::int64_t i = 0; i <= last; ++i) {
     // A part shown out of place is the side's text twice: its own place
     // gives it.
-    const QString contents = fileContents(source, i);
+    const QString contents = fileContents(source, rangeOfSegmentIndex(source, i));
     // A segment that already holds the text, with nothing to unmark, stays
     // as it is (the aligned context segments): replacing it would change
     // nothing but cost a redraw of its lines.
@@ -558,7 +558,7 @@ void Keel2ViewController::chooseAll(bool fromRight) {
     const std::optional<platform::TextRange> current = rangeOfSegmentIndex(now, i);
     if (current && !current->isEmpty() && !isUntouchedConflictSegmentAt(now, current->location) &&
         (i != sourceEnd || chosenSideAt(now, current->location) == side) &&
-        segmentContents(now, i) == contents) {
+        segmentContents(now, current) == contents) {
       continue;
     }
     view->replaceSegmentContents(i, contents, side, true);

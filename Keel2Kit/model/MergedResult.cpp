@@ -19,15 +19,17 @@ std::optional<Side> chosenSideAt(const AttributedString& text, qsizetype positio
 }
 
 QString segmentContents(const AttributedString& text, std::int64_t index) {
-  const std::optional<platform::TextRange> range = rangeOfSegmentIndex(text, index);
-  if (!range || range->isEmpty() || isEmptySegmentAt(text, range->location)) return {};
-  return text.substring(*range).value_or(QString());
+  return segmentContents(text, rangeOfSegmentIndex(text, index));
 }
 
-QString fileContents(const AttributedString& text, std::int64_t index) {
-  const std::optional<platform::TextRange> range = rangeOfSegmentIndex(text, index);
-  if (!range || range->isEmpty() || isOutOfPlaceSegmentAt(text, range->location)) return {};
-  return segmentContents(text, index);
+QString segmentContents(const AttributedString& text, std::optional<platform::TextRange> run) {
+  if (!run || run->isEmpty() || isEmptySegmentAt(text, run->location)) return {};
+  return text.substring(*run).value_or(QString());
+}
+
+QString fileContents(const AttributedString& text, std::optional<platform::TextRange> run) {
+  if (run && !run->isEmpty() && isOutOfPlaceSegmentAt(text, run->location)) return {};
+  return segmentContents(text, run);
 }
 
 std::optional<std::int64_t> lastSegmentWithContents(const AttributedString& text) {
@@ -67,7 +69,8 @@ QString conflictBlock(std::int64_t index, const MergePaneArray<const AttributedS
 // A side ends the merged file's last line when that line is the side's own
 // last line: the segment holds the same text there, and nothing follows it.
 bool endsWithSidesLastLine(const AttributedString& side, std::int64_t index, const QString& piece) {
-  return lastSegmentWithContents(side) == index && fileContents(side, index) == piece;
+  return lastSegmentWithContents(side) == index &&
+         fileContents(side, rangeOfSegmentIndex(side, index)) == piece;
 }
 
 bool lastLineEnds(std::int64_t index, const QString& piece, std::optional<Side> chosen, bool lastRow,

@@ -38,10 +38,12 @@ std::optional<Side> chosenSideAt(const platform::AttributedString& text, qsizety
 // nothing for a placeholder or a segment the pane lacks. A run of one line
 // feed that is no placeholder is a blank line.
 QString segmentContents(const platform::AttributedString& text, std::int64_t index);
+// The same for the run of a segment already looked up (none: no such run).
+QString segmentContents(const platform::AttributedString& text, std::optional<platform::TextRange> run);
 // What segment `index` of a side pane gives its own file: its contents,
 // but nothing for a conflict's part shown out of place, whose text the side
 // holds in its own place too.
-QString fileContents(const platform::AttributedString& text, std::int64_t index);
+QString fileContents(const platform::AttributedString& text, std::optional<platform::TextRange> run);
 
 // The index of the last segment of a side pane that gives its file
 // something (fileContents); none when no segment does.

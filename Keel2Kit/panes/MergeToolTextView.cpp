@@ -261,7 +261,7 @@ std::optional<MergeToolTextView::SegmentState> MergeToolTextView::replaceSegment
   const platform::AttributedString& text = storage.attributedString();
   const auto run = rangeOfSegmentIndex(text, segmentIndex);
   if (!run || run->isEmpty()) return std::nullopt;
-  SegmentState old{segmentContents(text, segmentIndex), isUntouchedConflictSegmentAt(text, run->location),
+  SegmentState old{segmentContents(text, run), isUntouchedConflictSegmentAt(text, run->location),
                    chosenSideAt(text, run->location), true};
   // An emptied segment is a placeholder line, which gives a file nothing.
   // A chosen text keeps the line end of a segment that ended its line.
