@@ -62,6 +62,9 @@ void Keel2MergeDocument::read(const QUrl& url, const QString& type) {
   if (std::optional<MergeToolCallbackData> callback = MergeToolCallbackData::fromUrl(url))
     m_callbacks.push_back(std::move(*callback));
   Keel2BaseDocument::read(url, type);
+  // The merged file as git left it: a save over what another program
+  // writes there later asks first.
+  if (!fileUrl().isEmpty()) rememberFileOnDisk(fileUrl());
 }
 
 std::optional<QUrl> Keel2MergeDocument::resolvedRepositoryURL(const std::optional<QUrl>& url) const {
@@ -202,13 +205,13 @@ void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
           const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
           if (!self || button != 0) return done(false);
           self->m_acceptsChangedBytes = true;
-          done(self->save());
+          self->saveDocument(done);
         });
         return;
       }
     }
   }
-  done(save());
+  saveDocument(std::move(done));
 }
 
 void Keel2MergeDocument::requestClose(CloseCompletion done) {

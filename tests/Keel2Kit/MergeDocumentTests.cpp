@@ -6,12 +6,15 @@
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/PrivateFolder.h"
 #include "handoff/UniversalLink.h"
+#include "platform/FileWriter.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace vantry;
 using test::pumpMainUntil;
@@ -172,6 +175,51 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     EXPECT_EQ(status(), QByteArray::number(static_cast<int>(c.outcome)));
     git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--merge")});
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+  }
+}
+
+TEST_F(MergeDocuments, AMergeWhoseFileCannotBeWrittenIsNeitherSavedNorResolved) {
+  const QByteArray conflicted = contents(QStringLiteral("f.txt"));
+  struct Case {
+    const char* name;
+    int untouched;
+    std::vector<int> answers;
+  };
+  const std::vector<Case> cases = {
+      {"untouched: Resolve", 1, {0}},
+      {"all touched: Save", 0, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keel2MergeDocument* document = openSession();
+    ASSERT_NE(document, nullptr);
+    loaded(document, "top\ntheirs\nend\n", 1, c.untouched);
+    if (!document->isEdited()) document->updateChangeCount(platform::ui::Document::ChangeType::done);
+    alerts.answers.assign(c.answers.begin(), c.answers.end());
+    alerts.shown.clear();
+    std::optional<bool> closes;
+    {
+      platform::FileWriter::SystemCalls full;
+      full.write = [](int, const void*, size_t) {
+        errno = ENOSPC;
+        return ssize_t(-1);
+      };
+      const platform::FileWriter::ScopedSystemCalls diskFull(full);
+      document->requestClose([&](bool shouldClose) { closes = shouldClose; });
+    }
+    EXPECT_EQ(closes, false) << "the window stays with the unsaved merge";
+    ASSERT_EQ(alerts.shown.size(), c.answers.size() + 1);
+    EXPECT_EQ(alerts.shown.back().messageText,
+              QStringLiteral("The document \u201Cf.txt\u201D could not be saved."));
+    EXPECT_TRUE(alerts.shown.back().informativeText.contains(QStringLiteral("No space left on device")))
+        << alerts.shown.back().informativeText.toStdString();
+    EXPECT_EQ(contents(QStringLiteral("f.txt")), conflicted) << "the file git left is intact";
+    EXPECT_TRUE(isConflicted());
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(document->status(), Result::didNotResolve);
+    document->close();
+    EXPECT_EQ(status(), "-3") << "the tool never hears of a resolution";
+    session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
   }
 }
 
