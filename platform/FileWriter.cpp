@@ -88,6 +88,9 @@ void FileWriter::write(const QString& path, const QByteArray& bytes) {
   const QByteArray temporaryName = temporaryPathFor(path);
   const QByteArray targetName = QFile::encodeName(path);
   const std::optional<mode_t> mode = replacedMode(targetName);
+  // A file its owner made read-only for us is not swapped for a writable one.
+  if (mode && ::access(targetName.constData(), W_OK) != 0)
+    throw FileWriteError(path, systemReason(errno), errno);
 
   const int fd =
       ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

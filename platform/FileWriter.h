@@ -38,7 +38,8 @@ class FileWriteError : public std::runtime_error {
 // step removes the temporary file, leaves the old file as it was and
 // throws. A link standing at the target is replaced, never followed. A
 // file that is replaced keeps its permission bits (an executable stays
-// executable); a new one gets 0666 less the umask. Any thread.
+// executable), and one the process may not write is not replaced; a new
+// file gets 0666 less the umask. Any thread.
 class FileWriter {
  public:
   // Throws FileWriteError.

@@ -133,6 +133,16 @@ TEST(FileWriter, AFileThatCannotBeCreatedIsAnErrorNamingThePath) {
   }
 }
 
+TEST(FileWriter, AFileThatMayNotBeWrittenIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
+  QTemporaryDir folder;
+  const QString target = folder.filePath(QStringLiteral("read-only.txt"));
+  writePlain(target, "kept", 0444);
+  EXPECT_THROW(FileWriter::write(target, "new"), FileWriteError);
+  EXPECT_EQ(readAll(target), "kept");
+  EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("read-only.txt")});
+}
+
 TEST(FileWriter, ALinkAtTheTargetIsReplacedNeverFollowed) {
   QTemporaryDir folder;
   const QString aimed = folder.filePath(QStringLiteral("aimed.txt"));
@@ -164,7 +174,7 @@ TEST(FileWriter, WrittenBytesReadBackIdenticalAndReplacedFilesKeepTheirMode) {
   QTemporaryDir folder;
   std::mt19937 random(20261227);
   const std::vector<QByteArray> fixed = {"", "x", "\r\n", "no final newline", "a\r\nb\nc\r", "\n\n"};
-  const std::vector<mode_t> modes = {0600, 0644, 0640, 0700, 0755, 0750, 0444};
+  const std::vector<mode_t> modes = {0600, 0644, 0640, 0700, 0755, 0750, 0620};
   const char alphabet[] = "ab \t\r\n\xc3\xa9\0\xff";
   const mode_t umask = ::umask(0);
   ::umask(umask);
