@@ -7,8 +7,8 @@
 #include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "Utilities/FSEventsWatcher.h"
 #include "Utilities/PathText.h"
-#include "handoff/DiffToolSessionHold.h"
 #include "handoff/HandoffError.h"
+#include "handoff/SessionFolderHold.h"
 #include "platform/ui/Localized.h"
 
 #include <QCoreApplication>
@@ -76,7 +76,7 @@ void Keel2DifftoolDocument::read(const QUrl& url, const QString& type) {
                                       error.description());
   }
   m_sessionFolder = QFileInfo(url.toLocalFile()).canonicalFilePath();
-  m_hold = std::make_unique<DiffToolSessionHold>(m_sessionFolder);
+  m_hold = std::make_unique<SessionFolderHold>(m_sessionFolder);
   Keel2BaseDocument::read(QUrl::fromLocalFile(m_metadata->repo()), type);
   setDiffContext(DiffContext::commit);
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();

@@ -5,6 +5,7 @@
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "handoff/MergeToolMetaData.h"
+#include "handoff/SessionFolderHold.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -38,6 +39,7 @@ class GitMergeToolWindow : public test::GitRepositoryFixture {
     commitAll();
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
     session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
+    tool = std::make_unique<SessionFolderHold>(session->path());  // as the waiting tool holds it
     controller.openDocument(QUrl::fromLocalFile(session->path()), true,
                             [&](platform::ui::Document* opened, bool, auto) {
                               document = qobject_cast<Keel2MergeDocument*>(opened);
@@ -58,6 +60,7 @@ class GitMergeToolWindow : public test::GitRepositoryFixture {
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
   std::optional<MergeToolMetaData> session;
+  std::unique_ptr<SessionFolderHold> tool;
   Keel2MergeDocument* document = nullptr;
   GitMergeToolWindowController* window = nullptr;
 };
