@@ -292,8 +292,17 @@ void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion
 
 void Keel2MergeDocument::resolveAndClose(bool justSaved, CloseCompletion done) {
   if (!toolsAreGone()) {
-    justSaved ? resolve() : markResolved();
-    done(true);
+    const bool resolved = justSaved ? resolve() : markResolved();
+    if (resolved || !fileHoldsConflictMarkers()) return done(true);
+    // Said, so that a user who chose Resolve knows why git keeps the conflict.
+    Alert alert;
+    alert.style = Alert::Style::informational;
+    alert.messageText = L("merge.markers-left.message", "%1 still holds conflict markers.")
+                            .arg(QChar(0x201C) + fileUrl().fileName() + QChar(0x201D));
+    alert.informativeText = L("merge.markers-left.informative",
+                              "Each conflict left unresolved was saved as git wrote it, so the file is not "
+                              "marked as resolved: git keeps the conflict.");
+    AlertPresenter::current().present(alert, sheetWindow(), [done](int) { done(true); });
     return;
   }
   Alert alert;

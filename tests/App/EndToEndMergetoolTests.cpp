@@ -230,7 +230,7 @@ std::vector<MergetoolCase> cases() {
     c.base = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 1\n}\n");
     c.ours = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 2\n}\n");
     c.theirs = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 3\n}\n");
-    c.actions = QStringLiteral("save,close,answer:0");
+    c.actions = QStringLiteral("save,close,answer:0,answer:0");
     c.toolExit = 253;
     all.push_back(c);
   }

@@ -121,7 +121,8 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     bool saveFails;
     bool closes;
     Result outcome;
-    bool written;  // the result is on disk
+    bool written;                // the result is on disk
+    bool toldOfMarkers = false;  // an alert says why it is not resolved
   };
   // Close alert: 0 Resolve, 1 Don't Resolve, 2 Cancel. Save offer: 0 Save,
   // 1 Cancel, 2 Don't Save.
@@ -147,7 +148,15 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
       {"untouched: Cancel", 1, true, {2}, false, false, Result::didNotResolve, false},
       {"all touched, unsaved: Save resolves", 0, true, {0}, false, true, Result::ok, true},
       {"all touched, unsaved: Don't Save", 0, true, {2}, false, true, Result::didNotResolve, false},
-      {"nothing edited, markers still in the file", 0, false, {}, false, true, Result::didNotResolve, false},
+      {"nothing edited, markers still in the file",
+       0,
+       false,
+       {},
+       false,
+       true,
+       Result::didNotResolve,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +183,9 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     ASSERT_TRUE(closes);
     EXPECT_EQ(*closes, c.closes);
     EXPECT_EQ(document->status(), c.outcome);
+    EXPECT_EQ(
+        !alerts.shown.empty() && alerts.shown.back().messageText.contains(QStringLiteral("conflict markers")),
+        c.toldOfMarkers);
     EXPECT_EQ(contents(QStringLiteral("f.txt")) == chosen, c.written);
     EXPECT_EQ(isConflicted(), c.outcome != Result::ok) << "git is told resolved exactly with ok";
     if (c.saveFails) {
