@@ -20,8 +20,12 @@ void ThemeManager::setMetaTheme(MetaTheme metaTheme) {
   storeMetaTheme(m_metaTheme, m_defaults);
 }
 
-const Theme* ThemeManager::currentTheme() const {
-  return themeFor(m_metaTheme, m_isDark.value_or(platform::ui::Appearance::shared().isDark()));
+bool ThemeManager::resolvedDarkness(std::optional<bool> dark) const {
+  return dark.value_or(m_isDark.value_or(platform::ui::Appearance::shared().isDark()));
+}
+
+const Theme* ThemeManager::theme(std::optional<bool> dark) const {
+  return themeFor(m_metaTheme, resolvedDarkness(dark));
 }
 
 }  // namespace vantry

@@ -27,14 +27,17 @@ class ThemeManager : public QObject {
   // stores it.
   void setMetaTheme(MetaTheme metaTheme);
 
-  // None: follow the interface's appearance. Set by the text views; the last
-  // one to set it wins for all of them.
+  // None: follow the interface's appearance. A view in an appearance of its
+  // own asks for the theme of that darkness instead of setting this.
   std::optional<bool> isDark() const { return m_isDark; }
   void setIsDark(std::optional<bool> isDark) { m_isDark = isDark; }
+  // The darkness given, else the one set, else the interface's.
+  bool resolvedDarkness(std::optional<bool> dark = std::nullopt) const;
 
   // Worked out at each call from the meta theme and the darkness; none for
   // MetaTheme::none.
-  const Theme* currentTheme() const;
+  const Theme* currentTheme() const { return theme(std::nullopt); }
+  const Theme* theme(std::optional<bool> dark) const;
 
  Q_SIGNALS:
   void metaThemeChanged(vantry::MetaTheme metaTheme);

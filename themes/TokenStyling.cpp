@@ -54,15 +54,14 @@ struct Styling {
 
 // Without a theme colour the text takes the system's, in the darkness the
 // text views asked for, which need not be the application's.
-QColor foregroundOf(const Theme* theme, const ThemeManager& themes) {
+QColor foregroundOf(const Theme* theme, const ThemeManager& themes, std::optional<bool> dark) {
   if (theme && theme->foreground()) return *theme->foreground();
-  const bool dark = themes.isDark().value_or(platform::ui::Appearance::shared().isDark());
-  return platform::ui::SystemColors::color(platform::ui::SystemColor::text, dark);
+  return platform::ui::SystemColors::color(platform::ui::SystemColor::text, themes.resolvedDarkness(dark));
 }
 
-Styling currentStyling(const ThemeManager& themes) {
-  const Theme* theme = themes.currentTheme();
-  return {FontManager::font(), theme, foregroundOf(theme, themes)};
+Styling currentStyling(const ThemeManager& themes, std::optional<bool> dark) {
+  const Theme* theme = themes.theme(dark);
+  return {FontManager::font(), theme, foregroundOf(theme, themes, dark)};
 }
 
 void styleText(platform::ui::TextStorage& storage, TextRange range, const Styling& styling) {
@@ -79,8 +78,8 @@ platform::AttributeKey tokenAttribute() {
 }
 
 void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
-                 qsizetype offset, const ThemeManager& themes) {
-  const Styling styling = currentStyling(themes);
+                 qsizetype offset, const ThemeManager& themes, std::optional<bool> dark) {
+  const Styling styling = currentStyling(themes, dark);
   storage.beginEditing();
   for (const TokenAndRange& run : tokens) {
     const qsizetype location = qsizetype(run.startIndex) + offset;
@@ -94,7 +93,8 @@ void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndR
   storage.endEditing();
 }
 
-bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const ThemeManager& themes) {
+bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const ThemeManager& themes,
+                   std::optional<bool> dark) {
   if (!fits(storage, range.location, range.length) || storage.length() == 0) return false;
   const QFont diffFont = FontManager::font();
   bool fontsChanged = false;
@@ -106,7 +106,7 @@ bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const Th
                                                     stop = true;
                                                   }
                                                 });
-  const Styling styling{diffFont, themes.currentTheme(), foregroundOf(themes.currentTheme(), themes)};
+  const Styling styling = currentStyling(themes, dark);
   const Theme* theme = styling.theme;
   storage.beginEditing();
   styleText(storage, range, styling);
@@ -124,8 +124,8 @@ bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const Th
   return fontsChanged;
 }
 
-bool applyTheme(platform::ui::TextStorage& storage, const ThemeManager& themes) {
-  return restyleTokens(storage, TextRange{0, storage.length()}, themes);
+bool applyTheme(platform::ui::TextStorage& storage, const ThemeManager& themes, std::optional<bool> dark) {
+  return restyleTokens(storage, TextRange{0, storage.length()}, themes, dark);
 }
 
 }  // namespace vantry

@@ -50,11 +50,11 @@ PaneStyle comparePaneStyle(bool dark, const Theme* theme) {
   return style;
 }
 
-PaneSyntaxStyler comparePaneSyntaxStyler(const ThemeManager& themes) {
+PaneSyntaxStyler comparePaneSyntaxStyler(const ThemeManager& themes, std::function<bool()> dark) {
   const ThemeManager* manager = &themes;
-  return {[manager](platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
-                    qsizetype offset) { applyTokens(storage, tokens, offset, *manager); },
-          [manager](platform::ui::TextStorage& storage) { applyTheme(storage, *manager); }};
+  return {[manager, dark](platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
+                          qsizetype offset) { applyTokens(storage, tokens, offset, *manager, dark()); },
+          [manager, dark](platform::ui::TextStorage& storage) { applyTheme(storage, *manager, dark()); }};
 }
 
 }  // namespace vantry

@@ -4,6 +4,8 @@
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "UtilityKit/Colourway.h"
 
+#include <functional>
+
 namespace vantry {
 
 class Theme;
@@ -17,7 +19,8 @@ Colourway colourwayOf(SegmentType type);
 // theme).
 PaneStyle comparePaneStyle(bool dark, const Theme* theme);
 
-// Syntax colours from the themes `themes` chooses; it must outlive the panes.
-PaneSyntaxStyler comparePaneSyntaxStyler(const ThemeManager& themes);
+// Syntax colours from the themes `themes` chooses, in the darkness `dark`
+// answers at each use (the panes' own); `themes` must outlive the panes.
+PaneSyntaxStyler comparePaneSyntaxStyler(const ThemeManager& themes, std::function<bool()> dark);
 
 }  // namespace vantry

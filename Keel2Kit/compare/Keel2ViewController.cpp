@@ -89,7 +89,7 @@ Keel2ViewController::~Keel2ViewController() {
 void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   // The headings follow the panes' edges as the divider or the view moves them.
   pane.textView()->installEventFilter(this);
-  pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared()));
+  pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared(), [this] { return m_dark; }));
   pane.scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
   pane.textView()->viewport()->installEventFilter(this);
   connect(pane.textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -173,9 +173,9 @@ double Keel2ViewController::paneBoundaryX() const {
 }
 
 void Keel2ViewController::setAppearance(bool dark) {
-  ThemeManager& themes = ThemeManager::shared();
-  themes.setIsDark(dark);
-  m_style = comparePaneStyle(dark, themes.currentTheme());
+  // This view's own: another window may be in the other appearance.
+  m_dark = dark;
+  m_style = comparePaneStyle(dark, ThemeManager::shared().theme(dark));
   std::vector<MergeToolTextViewController*> all = panes();
   all.push_back(m_tabs->oneWayTextViewController());
   for (MergeToolTextViewController* pane : all) {

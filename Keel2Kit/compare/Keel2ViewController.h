@@ -171,6 +171,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   OneTwoWayTabViewController* m_tabs;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
   PaneStyle m_style;
+  bool m_dark = false;
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;

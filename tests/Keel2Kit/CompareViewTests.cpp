@@ -545,6 +545,15 @@ TEST_F(CompareView, SwitchingDarknessAfterALoadRecoloursTheText) {
   EXPECT_GT(foreground()->lightness(), 128) << "light text on the dark background";
   view->setAppearance(false);
   EXPECT_LT(foreground()->lightness(), 128);
+
+  // A second window in the other appearance leaves this one's alone: text
+  // styled again later keeps this view's darkness.
+  view->setAppearance(true);
+  Keel2ViewController other;
+  other.setAppearance(false);
+  view->leftPane()->updateAttributes(true, std::nullopt);
+  ASSERT_TRUE(foreground());
+  EXPECT_GT(foreground()->lightness(), 128) << "still light text on this view's dark background";
 }
 
 // A strip dragged near the middle lands where both panes are equally wide.
