@@ -39,7 +39,7 @@ TEST(LongLineLayout, OnlyTheSlicesAskedAboutAreLaidOut) {
   const QString text = longLine(1'000'000) + QLatin1Char('\n');
   for (bool wraps : {true, false}) {
     SCOPED_TRACE(wraps ? "wrapping" : "not wrapping");
-    ParagraphLayout layout(text, {}, nullptr, settings(wraps));
+    ParagraphLayout layout(text, nullptr, nullptr, settings(wraps));
     EXPECT_EQ(layout.laidOutSliceCount(), 0u);
     EXPECT_GT(layout.height(), 0);
 

@@ -36,11 +36,12 @@ bool isRightToLeft(QChar c) {
 
 }  // namespace
 
-ParagraphLayout::ParagraphLayout(const QString& text, QList<QTextLayout::FormatRange> formats,
-                                 const ParagraphStyle* style, const LayoutSettings& settings,
+ParagraphLayout::ParagraphLayout(const QString& text, FormatSource formats, const ParagraphStyle* style,
+                                 const LayoutSettings& settings, qsizetype textStart,
                                  ParagraphLayout* previous, Edit edit)
     : m_text(text),
       m_formats(std::move(formats)),
+      m_textStart(textStart),
       m_settings(settings),
       m_length(text.size()),
       m_wraps(settings.wrapsLines),
@@ -213,17 +214,8 @@ ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
   auto layout = std::make_unique<QTextLayout>(text, m_settings.font);
   layout->setTextOption(m_option);
   layout->setCacheEnabled(true);
-  // The formats are in order: those of the slice follow the last one that
-  // ends before it.
   QList<QTextLayout::FormatRange> sliceFormats;
-  for (auto format = std::partition_point(
-           m_formats.cbegin(), m_formats.cend(),
-           [start](const QTextLayout::FormatRange& f) { return f.start + f.length <= start; });
-       format != m_formats.cend() && format->start < end; ++format) {
-    const qsizetype from = std::max<qsizetype>(format->start, start);
-    const qsizetype to = std::min<qsizetype>(format->start + format->length, end);
-    if (from < to) sliceFormats.append({int(from - start), int(to - from), format->format});
-  }
+  if (m_formats) sliceFormats = m_formats(m_textStart + start, m_textStart + end);
   layout->setFormats(sliceFormats);
   const double padding = m_settings.padding;
   layout->beginLayout();

@@ -11,6 +11,7 @@
 #include <QTextOption>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -89,13 +90,19 @@ class ParagraphLayout {
     double delta;
   };
 
-  // `text`: the paragraph's characters with its line break; `formats` are
-  // paragraph-local and in order. With `previous`, the layout of the
-  // paragraph before `edit` (made with the same settings), the slices the
-  // edit left alone are taken over from it rather than laid out again;
-  // `previous` is left without them.
-  ParagraphLayout(const QString& text, QList<QTextLayout::FormatRange> formats, const ParagraphStyle* style,
-                  const LayoutSettings& settings, ParagraphLayout* previous = nullptr, Edit edit = {});
+  // The formats of the characters [from, to) of the text, in order and
+  // counted from `from`; asked for each slice as it is laid out, so that a
+  // giant line's runs are read where it is seen.
+  using FormatSource = std::function<QList<QTextLayout::FormatRange>(qsizetype from, qsizetype to)>;
+
+  // `text`: the paragraph's characters with its line break, which start at
+  // `textStart` of the text `formats` reads (none: no formats). With
+  // `previous`, the layout of the paragraph before `edit` (made with the
+  // same settings), the slices the edit left alone are taken over from it
+  // rather than laid out again; `previous` is left without them.
+  ParagraphLayout(const QString& text, FormatSource formats, const ParagraphStyle* style,
+                  const LayoutSettings& settings, qsizetype textStart = 0,
+                  ParagraphLayout* previous = nullptr, Edit edit = {});
   ~ParagraphLayout();
   ParagraphLayout(const ParagraphLayout&) = delete;
   ParagraphLayout& operator=(const ParagraphLayout&) = delete;
@@ -104,6 +111,8 @@ class ParagraphLayout {
   double width() const;  // right edge of the widest row
   qsizetype contentLength() const { return m_contentLength; }
   size_t sliceCount() const { return m_slices.size(); }
+  // Where the paragraph starts now, after edits before it.
+  void setTextStart(qsizetype start) { m_textStart = start; }
   // The slices laid out now, at most kLaidOutSliceCapacity.
   size_t laidOutSliceCount() const { return m_laidOutCount; }
 
@@ -191,7 +200,8 @@ class ParagraphLayout {
   double lineX(const QTextLine& line, int position) const;
 
   QString m_text;
-  QList<QTextLayout::FormatRange> m_formats;
+  FormatSource m_formats;
+  qsizetype m_textStart = 0;
   LayoutSettings m_settings;
   QTextOption m_option;
   std::vector<Slice> m_slices;

@@ -248,23 +248,29 @@ void TextView::reestimateAll() {
 }
 
 ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
-  if (ParagraphLayout* layout = m_layouts.find(paragraph)) return *layout;
   const TextRange range = m_paragraphs.range(paragraph);
-  const AttributedString& string = m_storage->attributedString();
-  QList<QTextLayout::FormatRange> formats;
-  for (qsizetype at = range.location; at < range.end();) {
-    TextRange run;
-    const Attributes attributes = string.attributes(at, &run);
-    const qsizetype end = std::min(run.end(), range.end());
-    if (drawsSomething(attributes)) {
-      formats.append({int(at - range.location), int(end - at), formatOf(attributes)});
-    }
-    at = std::max(end, at + 1);
+  // A layout reads its formats as it lays a slice out, where its paragraph
+  // starts now.
+  if (ParagraphLayout* layout = m_layouts.find(paragraph)) {
+    layout->setTextStart(range.location);
+    return *layout;
   }
+  const auto formats = [storage = m_storage](qsizetype from, qsizetype to) {
+    const AttributedString& string = storage->attributedString();
+    QList<QTextLayout::FormatRange> result;
+    for (qsizetype at = from; at < to;) {
+      TextRange run;
+      const Attributes attributes = string.attributes(at, &run);
+      const qsizetype end = std::min(run.end(), to);
+      if (drawsSomething(attributes)) result.append({int(at - from), int(end - at), formatOf(attributes)});
+      at = std::max(end, at + 1);
+    }
+    return result;
+  };
   std::optional<EditedLayout> edited;
   if (m_edited && m_edited->paragraph == paragraph) edited.swap(m_edited);
   auto made = std::make_unique<ParagraphLayout>(
-      m_storage->text(range), std::move(formats), styleOf(paragraph), m_settings,
+      m_storage->text(range), formats, styleOf(paragraph), m_settings, range.location,
       edited ? edited->layout.get() : nullptr, edited ? edited->edit : ParagraphLayout::Edit{});
   if (!m_wrapsLines) m_widestLine = std::max(m_widestLine, made->width() + m_padding);
   // Hold the first paragraph in sight still when one above it changes height.
