@@ -13,14 +13,21 @@
 #include <QThread>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+
+extern char** environ;
 
 namespace vantry::bench {
 
@@ -407,6 +414,36 @@ long residentMemoryKiB() {
   return 0;
 }
 
+long peakOfCommand(const std::vector<std::string>& command) {
+  char report[] = "/tmp/vantry-bench-time-XXXXXX";
+  const int reportFile = mkstemp(report);
+  if (reportFile < 0) return -1;
+  close(reportFile);
+  std::vector<std::string> arguments{"/usr/bin/time", "-f", "%M", "-o", report};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  const bool finished = spawned == 0 && waitpid(child, &status, 0) == child;
+  // A failing command's report starts with a line about its exit status.
+  long peak = -1;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) peak = std::atol(line.c_str());
+  }
+  unlink(report);
+  // time reports the command's own exit status.
+  if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return peak;
+}
+
 QString fileWithContents(const QString& name, const QByteArray& contents) {
   const QString path = filesFolder() + QLatin1Char('/') + name;
   if (QFile::exists(path)) return path;
@@ -488,6 +525,31 @@ const std::pair<QString, QString>& engineStartupCompareFiles() {
                      fileWithContents(QStringLiteral("startup-right-10k.txt"), right)};
   }();
   return files;
+}
+
+std::pair<QString, QString> longLineCompareFiles(qsizetype bytes) {
+  const QString name = QStringLiteral("long-line-%1-%2.txt").arg(bytes);
+  const QString leftPath = filesFolder() + QLatin1Char('/') + name.arg(QStringLiteral("left"));
+  const QString rightPath = filesFolder() + QLatin1Char('/') + name.arg(QStringLiteral("right"));
+  if (QFile::exists(leftPath) && QFile::exists(rightPath)) return {leftPath, rightPath};
+  std::mt19937 random(109);
+  QByteArray left;
+  QByteArray right;
+  left.reserve(bytes + 64);
+  right.reserve(bytes + bytes / 64 + 64);
+  while (left.size() < bytes) {
+    if (!left.isEmpty()) {
+      left += ' ';
+      right += ' ';
+    }
+    const char* word = kWords[random() % std::size(kWords)];
+    left += word;
+    right += random() % 200 == 0 ? "changed" : word;
+  }
+  left += '\n';
+  right += '\n';
+  return {fileWithContents(name.arg(QStringLiteral("left")), left),
+          fileWithContents(name.arg(QStringLiteral("right")), right)};
 }
 
 const MergeFiles& engineStartupMergeFiles() {

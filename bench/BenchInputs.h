@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace benchmark {
 class State;
@@ -95,6 +97,13 @@ long peakMemoryKiB();
 // The resident set of this process now, in KiB.
 long residentMemoryKiB();
 
+// Runs a command under /usr/bin/time with its output discarded; answers its
+// peak resident set in KiB, or -1 when it could not run or failed (exit
+// codes above 1, as git diff exits 1 for a difference). The timing process
+// forks the command from its own small image, so the peak is the command's
+// and not this process's.
+long peakOfCommand(const std::vector<std::string>& command);
+
 // The path of a generated file in filesFolder(): written once from
 // `contents` under `name`, or taken from VANTRY_BENCH_DIR when it holds it.
 QString fileWithContents(const QString& name, const QByteArray& contents);
@@ -116,6 +125,12 @@ const std::pair<QString, QString>& twoWayCompareFiles();
 // and the same with one line in 50 edited; written once, the left path then
 // the right.
 const std::pair<QString, QString>& engineStartupCompareFiles();
+
+// A pair of files that each hold one line of about `bytes` bytes of
+// generated words (minified data or code, a log without breaks), the right
+// one with about one word in 200 changed; written once for each size, the
+// left path then the right. Each ends with one line feed.
+std::pair<QString, QString> longLineCompareFiles(qsizetype bytes);
 
 // The three versions the engines' start-up benchmarks merge: 10,000 lines
 // with 40 conflicts, written once.

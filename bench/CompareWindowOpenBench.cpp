@@ -3,7 +3,9 @@
 // first paint of both panes with their bands and the divider links, and one
 // wheel step over the left pane with both panes following and the divider
 // repainted. Offscreen, in a 1400x900 window. Run next to
-// TwoWayCompareGitWordDiff (vantry-bench) for the comparison.
+// TwoWayCompareGitWordDiff (vantry-bench) for the comparison. The same for
+// two files of one giant line each (LongLineCompareWindowOpen, 5 MB and
+// 50 MB), with the window's peak memory growth.
 #include "bench/BenchInputs.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -39,7 +41,7 @@ struct OpenComparison {
       std::make_shared<vantry::app::ComparisonDocument>();
   vantry::app::ComparisonWindowController* controller = nullptr;
 
-  void open() {
+  void open(const QList<QUrl>& files = inputFiles()) {
     document->makeWindowControllers();
     controller = document->comparisonWindowController();
     controller->window()->resize(1400, 900);
@@ -47,7 +49,7 @@ struct OpenComparison {
     QEventLoop loop;
     QObject::connect(controller, &vantry::app::ComparisonWindowController::comparisonDidFinish, &loop,
                      &QEventLoop::quit);
-    document->addFileEntries(inputFiles());
+    document->addFileEntries(files);
     document->shelfDidChange();
     if (controller->isRunning()) loop.exec();
     controller->keel2ViewController()->repaint();
@@ -76,6 +78,36 @@ void CompareWindowOpen(benchmark::State& state) {
   if (changes == 0) state.SkipWithError("nothing was compared");
 }
 BENCHMARK(CompareWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void LongLineCompareWindowOpen(benchmark::State& state) {
+  const auto [left, right] = vantry::bench::longLineCompareFiles(qsizetype(state.range(0)));
+  const QList<QUrl> files{QUrl::fromLocalFile(left), QUrl::fromLocalFile(right)};
+  long growth = 0;
+  int changes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vantry::bench::resetPeakMemory();
+    const long before = vantry::bench::peakMemoryKiB();
+    state.ResumeTiming();
+    auto comparison = std::make_unique<OpenComparison>();
+    comparison->open(files);
+    changes = comparison->controller->changeCount();
+    state.PauseTiming();
+    growth = std::max(growth, vantry::bench::peakMemoryKiB() - before);
+    comparison.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["changes"] = changes;
+  state.counters["peakKiB"] = double(growth);
+  if (changes == 0) state.SkipWithError("nothing was compared");
+}
+BENCHMARK(LongLineCompareWindowOpen)
+    ->Arg(5'000'000)
+    ->Arg(50'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void CompareWindowOpenWheelStep(benchmark::State& state) {
   OpenComparison comparison;

@@ -16,19 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // A two-way comparison of two 100,000-line source files that differ in about
 // 2% of their lines (scattered edits and a few moved blocks), with the
@@ -40,47 +30,13 @@ namespace {
 
 const std::pair<QString, QString>& inputFiles() { return vantry::bench::twoWayCompareFiles(); }
 
-// Runs a command under /usr/bin/time with its output discarded; answers its
-// peak resident set in KiB, or -1 when it could not run or failed (exit
-// codes above 1). The timing process forks the command from its own small
-// image, so the peak is the command's and not this process's.
-long runCommand(const std::vector<std::string>& command) {
-  char report[] = "/tmp/vantry-bench-time-XXXXXX";
-  const int reportFile = mkstemp(report);
-  if (reportFile < 0) return -1;
-  close(reportFile);
-  std::vector<std::string> arguments{"/usr/bin/time", "-f", "%M", "-o", report};
-  arguments.insert(arguments.end(), command.begin(), command.end());
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  const bool finished = spawned == 0 && waitpid(child, &status, 0) == child;
-  // A failing command's report starts with a line about its exit status.
-  long peak = -1;
-  std::ifstream in(report);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) peak = std::atol(line.c_str());
-  }
-  unlink(report);
-  // time reports the command's own exit status (git exits 1 for a difference).
-  if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-  return peak;
-}
-
 void runReference(benchmark::State& state, std::vector<std::string> command) {
   const auto& [left, right] = inputFiles();
   command.push_back(left.toStdString());
   command.push_back(right.toStdString());
   long peak = 0;
   for (auto _ : state) {
-    const long used = runCommand(command);
+    const long used = vantry::bench::peakOfCommand(command);
     if (used < 0) state.SkipWithError("command failed");
     peak = std::max(peak, used);
   }

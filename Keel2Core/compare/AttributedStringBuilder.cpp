@@ -42,11 +42,19 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   // that is a different character, so the text still gets its own.
   const bool endsWithLoneLineFeed =
       m_contents.endsWith(u'\n') && !(m_contents.size() >= 2 && m_contents[m_contents.size() - 2] == u'\r');
-  if (!endsWithLoneLineFeed) m_contents.append(u'\n');
-  // The lines as lineRanges cuts them: one per LF and the empty one at the end.
-  const size_t lineCount = size_t(countLineFeeds(m_contents)) + 1;
+  // The lines as lineRanges cuts them: one per LF (that line feed included)
+  // and the empty one at the end.
+  const size_t lineCount = size_t(countLineFeeds(m_contents)) + (endsWithLoneLineFeed ? 1 : 2);
   m_recordOfLine.assign(lineCount, -1);
   for (const auto& segments : segmentLists) addSimpleSegments(segments, lineCount);
+  // Room for the line feeds the text gets at its end, made at once: growing
+  // a large text by one character would move it into room for a third more.
+  const bool placeholdersAtEnd =
+      std::any_of(m_anchors.cbegin(), m_anchors.cend(),
+                  [lineCount](const auto& anchor) { return anchor.first == lineCount - 1; });
+  const qsizetype added = (endsWithLoneLineFeed ? 0 : 1) + (placeholdersAtEnd ? 1 : 0);
+  if (added > 0) m_contents.reserve(m_contents.size() + added);
+  if (!endsWithLoneLineFeed) m_contents.append(u'\n');
   insertEmptySegmentPlaceholders(lineCount);
   consolidateSimpleSegments();
   mergeRemovalInsertionPairs();

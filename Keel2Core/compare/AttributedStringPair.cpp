@@ -4,29 +4,44 @@
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 
+#include <algorithm>
+
 namespace vantry {
 
 using platform::AttributedString;
 using platform::TextRange;
 
 QString plainTextRestoringNewlines(const AttributedString& text) {
-  QString result;
   const QString plain = text.string();
-  result.reserve(plain.size());
+  // The marked line feeds and their endings first, so that the result is
+  // made at its length, once.
+  std::vector<std::pair<qsizetype, QString>> endings;
+  qsizetype length = plain.size();
   // Each marked LF gives its own ending, also where neighbouring marks of one
   // kind would form a single run.
   for (qsizetype position = 0; position < plain.size();) {
     TextRange run;
     const auto kind = text.attribute(newlineTypeKey(), position, &run).as<DiffToolData::Newline>();
     if (kind) {
+      const QString ending = rawValue(*kind);
       for (qsizetype index = run.location; index < run.end(); ++index) {
-        result += plain[index] == u'\n' ? rawValue(*kind) : QString(plain[index]);
+        if (plain[index] != u'\n' || ending == QStringLiteral("\n")) continue;
+        endings.emplace_back(index, ending);
+        length += ending.size() - 1;
       }
-    } else {
-      result += QStringView(plain).mid(run.location, run.length);
     }
     position = std::max(run.end(), position + 1);
   }
+  if (endings.empty()) return plain;
+  QString result(length, Qt::Uninitialized);
+  QChar* out = result.data();
+  qsizetype from = 0;
+  for (const auto& [index, ending] : endings) {
+    out = std::copy(plain.constData() + from, plain.constData() + index, out);
+    out = std::copy(ending.constData(), ending.constData() + ending.size(), out);
+    from = index + 1;
+  }
+  std::copy(plain.constData() + from, plain.constData() + plain.size(), out);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
 #include "Keel2Core/compare/BothSides.h"
+#include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Utilities/TextEncoding.h"
 
@@ -201,6 +202,15 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   return DiffToolData{std::move(leftContents), std::move(rightContents), std::nullopt, std::move(*delta)};
 }
 
+// The UTF-8 bytes of a text in a buffer of their length: the conversion
+// reserves three bytes a character, and ASCII is its own UTF-8.
+QByteArray utf8Of(const QString& text) {
+  if (isAscii(text)) return text.toLatin1();
+  QByteArray utf8 = text.toUtf8();
+  utf8.squeeze();
+  return utf8;
+}
+
 }  // namespace
 
 std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttributes& attributes) {
@@ -301,7 +311,7 @@ std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QStr
     left = normalizingLineEndings(leftText);
     right = normalizingLineEndings(rightText);
   }
-  auto delta = lineDelta(left.toUtf8(), right.toUtf8(), QStringLiteral("path"), false, ignoringWhitespace,
+  auto delta = lineDelta(utf8Of(left), utf8Of(right), QStringLiteral("path"), false, ignoringWhitespace,
                          optionsAdjuster);
   if (!delta) return std::nullopt;
   return DiffToolData{std::move(left), std::move(right), std::move(tokens), std::move(*delta)};

@@ -120,6 +120,15 @@ qsizetype graphemeCount(QStringView text) {
   return GraphemeIndex(text).count();
 }
 
+bool exceedsCharacters(QStringView text, qsizetype limit) {
+  if (text.size() <= limit) return false;
+  // The boundaries inside a stretch from the start are the text's own, so
+  // more than `limit` characters in it are more in the text.
+  const QStringView head = text.first(std::min(text.size(), 2 * (limit + 1)));
+  if (graphemeCount(head) > limit) return true;
+  return head.size() < text.size() && graphemeCount(text) > limit;
+}
+
 // Every character takes at least one code unit: as many characters as
 // units leaves none with two.
 std::optional<GraphemeIndex> multiUnitCharacterIndex(QStringView text) {

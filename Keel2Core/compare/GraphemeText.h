@@ -39,6 +39,11 @@ bool isAscii(QStringView text);
 // The number of grapheme clusters of `text`.
 qsizetype graphemeCount(QStringView text);
 
+// Whether `text` holds more than `limit` grapheme clusters; of a long text
+// it reads a stretch of about twice `limit` code units, unless its
+// characters are longer than that.
+bool exceedsCharacters(QStringView text, qsizetype limit);
+
 // The character index of `text` when some character of it is more than
 // one code unit; none when its character positions are its UTF-16 offsets.
 std::optional<GraphemeIndex> multiUnitCharacterIndex(QStringView text);

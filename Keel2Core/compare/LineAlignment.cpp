@@ -61,6 +61,12 @@ struct PreparedLine {
   PreparedLine(QStringView line, double threshold)
       : canonical(threshold == 1.0 ? canonicalForm(line) : QString()),
         trimmed(threshold == 1.0 ? QStringView() : trimmingWhitespace(line)) {}
+  // An ASCII line is its own decomposition, shared rather than copied.
+  PreparedLine(const QString& line, double threshold)
+      : canonical(threshold != 1.0 ? QString()
+                  : isAscii(line)  ? line
+                                   : canonicalForm(line)),
+        trimmed(threshold == 1.0 ? QStringView() : trimmingWhitespace(line)) {}
 };
 
 bool preparedMatch(const PreparedLine& a, const PreparedLine& b, double threshold) {

@@ -301,8 +301,12 @@ void resplit(AttributedString& left, AttributedString& right) {
     leftReplacements.emplace_back(replacement.lhsRange, &replacement.lhsReplacement);
     rightReplacements.emplace_back(replacement.rhsRange, &replacement.rhsReplacement);
   }
-  left.replaceCharacters(leftReplacements);
-  right.replaceCharacters(rightReplacements);
+  // Without a replacement the texts stay as they are, still shared with
+  // the texts they were built from rather than copied.
+  if (!replacements.empty()) {
+    left.replaceCharacters(leftReplacements);
+    right.replaceCharacters(rightReplacements);
+  }
   renumberBoth(left, right);
   // Renumbering numbered texts again would make the same segments.
   if (rejoinWithoutRenumbering(left, right)) renumberBoth(left, right);

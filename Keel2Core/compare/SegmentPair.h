@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/diff/WordRanges.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/Panes.h"
 #include "platform/TextRange.h"
@@ -12,6 +13,13 @@
 #include <vector>
 
 namespace vantry {
+
+// The longest line, in characters, whose changed words are marked: the
+// word comparison's own limit, since its token comparison costs up to the
+// square of a line's tokens (a line of megabytes would take hours). A changed
+// line pair with a longer line is marked as one changed run on each side,
+// its whole compared line, found without indexing its characters.
+inline constexpr qsizetype kMaximumRefinedLineCharacters = kMaxWordRangeCharacters;
 
 // One side's run of a segment number: the side's segment, its run in that
 // side's text (UTF-16), the run's text and whether the run is a placeholder.
@@ -55,6 +63,7 @@ struct SegmentPair {
   // none when the calling task was cancelled. With `marksWholeLines`, lines
   // of one side only are marked whole, and a changed line whose word
   // comparison finds nothing on side A is marked whole (without its end) there.
+  // A line pair beyond kMaximumRefinedLineCharacters is one changed run a side.
   std::optional<ChangedRanges> computeMiniDiffs(bool marksWholeLines) const;
 };
 

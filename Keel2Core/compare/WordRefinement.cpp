@@ -16,11 +16,10 @@ using platform::TextRange;
 
 namespace {
 
-// Character counts of one side and their UTF-16 places in the shown text.
+// The lines of one side and their UTF-16 places in the shown text.
 class SideText {
  public:
-  SideText(const QString& text, bool restoredNewlines, qsizetype runLocation)
-      : m_index(text), m_runLocation(runLocation) {
+  SideText(const QString& text, bool restoredNewlines, qsizetype runLocation) : m_runLocation(runLocation) {
     // A restored CR LF is one LF in the shown text; both are one character,
     // so only the UTF-16 places after it move.
     if (restoredNewlines) {
@@ -29,38 +28,32 @@ class SideText {
         m_pairs.push_back(found);
       }
     }
+    // The lines share the side's text, which outlives them, rather than
+    // copying it.
     for (QStringView line : splitIntoLinesKeepingTerminators(text)) {
-      const qsizetype start = qsizetype(line.data() - text.constData());
-      m_lines.push_back(line.toString());
-      m_lineStarts.push_back(m_index.characterIndex(start));
-      m_lineLengths.push_back(m_index.characterIndex(start + line.size()) - m_lineStarts.back());
+      m_lineStarts.push_back(qsizetype(line.data() - text.constData()));
+      m_lines.push_back(QString::fromRawData(line.data(), line.size()));
     }
   }
 
   const std::vector<QString>& lines() const { return m_lines; }
-  qsizetype lineStart(qsizetype line) const { return m_lineStarts[size_t(line)]; }
-  qsizetype lineLength(qsizetype line) const { return m_lineLengths[size_t(line)]; }
 
-  // The shown UTF-16 range of `length` characters from character `location`
-  // of the side's text.
-  TextRange shownRange(qsizetype location, qsizetype length) const {
-    const qsizetype start = shownOffset(location);
-    return {m_runLocation + start, shownOffset(location + length) - start};
+  // The shown UTF-16 range of the UTF-16 units [from, to) of line `line`.
+  TextRange shownRange(qsizetype line, qsizetype from, qsizetype to) const {
+    const qsizetype start = shownOffset(m_lineStarts[size_t(line)] + from);
+    return {m_runLocation + start, shownOffset(m_lineStarts[size_t(line)] + to) - start};
   }
 
  private:
-  qsizetype shownOffset(qsizetype character) const {
-    const qsizetype offset = m_index.utf16Offset(character);
+  qsizetype shownOffset(qsizetype offset) const {
     const auto before = std::lower_bound(m_pairs.begin(), m_pairs.end(), offset) - m_pairs.begin();
     return offset - qsizetype(before);
   }
 
-  GraphemeIndex m_index;
   qsizetype m_runLocation;
   std::vector<qsizetype> m_pairs;  // UTF-16 places of restored CR LF pairs
   std::vector<QString> m_lines;
-  std::vector<qsizetype> m_lineStarts;   // characters
-  std::vector<qsizetype> m_lineLengths;  // characters, terminator included
+  std::vector<qsizetype> m_lineStarts;  // UTF-16
 };
 
 QStringView withoutTerminator(QStringView line) {
@@ -115,8 +108,7 @@ std::optional<SegmentPair::ChangedRanges> SegmentPair::computeMiniDiffs(bool mar
   const SideText a(textA(), highlightsNewlines, rangeA().location);
   const SideText b(textB(), highlightsNewlines, rangeB().location);
   if (CancellationToken::isCurrentCancelled()) return std::nullopt;
-  // Blocks too large for the quadratic line pairing get no marks, as lines
-  // too long for the word comparison do.
+  // Blocks too large for the quadratic line pairing get no marks.
   if (qint64(a.lines().size()) * qint64(b.lines().size()) > kMaximumAlignedLinePairs) return result;
   const LineDifferences differences = classifyLineDifferences(a.lines(), b.lines());
   if (CancellationToken::isCurrentCancelled()) return std::nullopt;
@@ -128,24 +120,33 @@ std::optional<SegmentPair::ChangedRanges> SegmentPair::computeMiniDiffs(bool mar
     const QString& textOfB = b.lines()[size_t(lineB)];
     const QStringView comparedA = highlightsNewlines ? QStringView(textOfA) : withoutTerminator(textOfA);
     const QStringView comparedB = highlightsNewlines ? QStringView(textOfB) : withoutTerminator(textOfB);
-    auto [wordsA, wordsB] = changedWordRanges(comparedA, comparedB, false);
-    if (marksWholeLines && wordsA.empty()) {
-      wordsA.push_back(
-          {0, a.lineLength(lineA) - (withoutTerminator(textOfA).size() < textOfA.size() ? 1 : 0)});
+    if (exceedsCharacters(comparedA, kMaximumRefinedLineCharacters) ||
+        exceedsCharacters(comparedB, kMaximumRefinedLineCharacters)) {
+      result.first.push_back(a.shownRange(lineA, 0, comparedA.size()));
+      result.second.push_back(b.shownRange(lineB, 0, comparedB.size()));
+      continue;
     }
+    auto [wordsA, wordsB] = changedWordRanges(comparedA, comparedB, false);
+    // Characters never reach across a line's end, so each line counts its own.
+    const GraphemeIndex charactersA(textOfA);
+    const GraphemeIndex charactersB(textOfB);
+    if (marksWholeLines && wordsA.empty())
+      wordsA.push_back(
+          {0, charactersA.count() - (withoutTerminator(textOfA).size() < textOfA.size() ? 1 : 0)});
     for (const CharacterRange& range : wordsA) {
-      result.first.push_back(a.shownRange(a.lineStart(lineA) + range.location, range.length));
+      result.first.push_back(
+          a.shownRange(lineA, charactersA.utf16Offset(range.location), charactersA.utf16Offset(range.end())));
     }
     for (const CharacterRange& range : wordsB) {
-      result.second.push_back(b.shownRange(b.lineStart(lineB) + range.location, range.length));
+      result.second.push_back(
+          b.shownRange(lineB, charactersB.utf16Offset(range.location), charactersB.utf16Offset(range.end())));
     }
   }
   if (marksWholeLines) {
     for (qsizetype line : differences.removed)
-      result.first.push_back(a.shownRange(a.lineStart(line), a.lineLength(line)));
-    for (qsizetype line : differences.inserted) {
-      result.second.push_back(b.shownRange(b.lineStart(line), b.lineLength(line)));
-    }
+      result.first.push_back(a.shownRange(line, 0, a.lines()[size_t(line)].size()));
+    for (qsizetype line : differences.inserted)
+      result.second.push_back(b.shownRange(line, 0, b.lines()[size_t(line)].size()));
   }
   return result;
 }

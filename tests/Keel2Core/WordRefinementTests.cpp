@@ -93,6 +93,100 @@ TEST(WordRefinement, RestoredCrLfCountsAsOneShownCharacter) {
   EXPECT_EQ(result->second, (Ranges{{208, 1}}));
 }
 
+// Words compared on either side of the bound: a pair with a line beyond it,
+// counted in characters, is one changed run a side (its compared line,
+// placed in the shown texts), one at or below it gets its word marks.
+TEST(WordRefinement, LinesBeyondTheBoundAreOneChangedRun) {
+  constexpr qsizetype kBound = kMaximumRefinedLineCharacters;
+  // `count` characters of `unit` ending in a word that differs per side.
+  const auto line = [](qsizetype count, const QString& unit, const char* word) {
+    QString text;
+    for (qsizetype i = 0; i < count - 4; ++i) text += unit;
+    return text + QLatin1Char(' ') + QLatin1String(word);
+  };
+  const QString decomposed = QString::fromUtf8("e\u0301");
+  const QString marked = QString::fromUtf8("e\u0301\u0323");
+  struct Case {
+    const char* name;
+    SegmentPair pair;
+    Ranges a;
+    Ranges b;
+  };
+  const QString atBound = line(kBound, QStringLiteral("x"), "old");
+  const QString beyond = line(kBound + 1, QStringLiteral("x"), "old");
+  const std::vector<Case> cases{
+      {"at the bound the words are compared",
+       pair(atBound + u'\n', line(kBound, QStringLiteral("x"), "new") + u'\n'),
+       {{kBound - 3, 3}},
+       {{kBound - 3, 3}}},
+      {"one character beyond on side A",
+       pair(beyond + u'\n', line(kBound, QStringLiteral("x"), "new") + u'\n'),
+       {{0, kBound + 1}},
+       {{0, kBound}}},
+      {"beyond on side B only, after an unchanged line and at the runs' places",
+       pair(QStringLiteral("same\nshort\n"), QStringLiteral("same\n") + beyond + u'\n', false, 10, 20),
+       {{15, 5}},
+       {{25, kBound + 1}}},
+      {"two code units a character: at the bound in characters",
+       pair(line(kBound, decomposed, "old") + u'\n', line(kBound, decomposed, "new") + u'\n'),
+       {{2 * (kBound - 4) + 1, 3}},
+       {{2 * (kBound - 4) + 1, 3}}},
+      {"three code units a character: at the bound in characters",
+       pair(line(kBound, marked, "old") + u'\n', line(kBound, marked, "new") + u'\n'),
+       {{3 * (kBound - 4) + 1, 3}},
+       {{3 * (kBound - 4) + 1, 3}}},
+      {"three code units a character, one beyond",
+       pair(line(kBound + 1, marked, "old") + u'\n', line(kBound, marked, "new") + u'\n'),
+       {{0, 3 * (kBound - 3) + 4}},
+       {{0, 3 * (kBound - 4) + 4}}},
+      {"a restored CR LF before the long line is one shown character",
+       pair(QStringLiteral("a\r\n") + beyond + QStringLiteral("\r\n"),
+            QStringLiteral("a\r\n") + atBound + QStringLiteral("\r\n"), true),
+       {{2, kBound + 2}},
+       {{2, kBound + 1}}},
+      {"an empty line against a long one marks where the change sits",
+       pair(QStringLiteral("\n"), beyond + u'\n'),
+       {{0, 0}},
+       {{0, kBound + 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = c.pair.computeMiniDiffs(false);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->first, c.a);
+    EXPECT_EQ(result->second, c.b);
+  }
+}
+
+// A comparison of files holding one long line among short ones: the texts
+// keep every character and line ending, the long line pair is one
+// modification, and its marks cover each side's line.
+TEST(WordRefinement, ALongLinePairComparesWhole) {
+  QString longLine;
+  for (int i = 0; longLine.size() < 200'000; ++i) longLine += QStringLiteral("word%1 ").arg(i % 97);
+  QString changed = longLine;
+  changed.replace(100'000, 5, QStringLiteral("other"));
+  const QString left = QStringLiteral("head\r\n") + longLine + QStringLiteral("\r\ntail\n");
+  const QString right = QStringLiteral("head\r\n") + changed + QStringLiteral("\r\ntail\n");
+  const auto result = compareTexts(left, right, false, true, true);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(test::restoredText(*result->left), left);
+  EXPECT_EQ(test::restoredText(*result->right), right);
+  const AttributedStringPair texts{std::make_shared<AttributedString>(*result->left),
+                                   std::make_shared<AttributedString>(*result->right), false};
+  std::vector<SegmentType> types;
+  for (const SegmentPair& segments : texts.segmentPairs()) {
+    types.push_back(segments.type());
+    if (segments.type() != SegmentType::modification) continue;
+    const auto ranges = segments.computeMiniDiffs(false);
+    ASSERT_TRUE(ranges);
+    EXPECT_EQ(ranges->first, (Ranges{{segments.rangeA().location, longLine.size()}}));
+    EXPECT_EQ(ranges->second, (Ranges{{segments.rangeB().location, changed.size()}}));
+  }
+  EXPECT_EQ(types, (std::vector<SegmentType>{SegmentType::context, SegmentType::modification,
+                                             SegmentType::context}));
+}
+
 TEST(WordRefinement, CancelledCallerGetsNothing) {
   platform::CancellationToken token;
   token.cancel();

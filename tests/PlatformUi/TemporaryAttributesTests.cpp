@@ -60,7 +60,7 @@ TEST(TemporaryAttributes, SpansFollowEdits) {
 TEST(LayoutCache, DropsTheLeastRecentAndRenumbersAfterEdits) {
   LayoutCache cache(3);
   const auto layout = [] {
-    return std::make_unique<ParagraphLayout>(QStringLiteral("x"), QList<QTextLayout::FormatRange>{}, nullptr,
+    return std::make_unique<ParagraphLayout>(QStringLiteral("x"), nullptr, nullptr,
                                              platform::ui::LayoutSettings{});
   };
   ParagraphLayout* first = cache.insert(1, layout());

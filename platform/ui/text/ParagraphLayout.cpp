@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -30,136 +29,272 @@ bool isInlineBreak(QChar c) {
   }
 }
 
-// The slice starts of `content`, each a grapheme boundary.
-std::vector<qsizetype> sliceStarts(const QString& content) {
-  std::vector<qsizetype> starts{0};
-  if (content.size() <= ParagraphLayout::kSliceThreshold) return starts;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, content);
-  for (qsizetype next = ParagraphLayout::kSliceLength; next < content.size();
-       next = starts.back() + ParagraphLayout::kSliceLength) {
-    finder.setPosition(next);
-    if (!finder.isAtBoundary()) next = finder.toNextBoundary();
-    if (next < 0 || next >= content.size()) break;
-    starts.push_back(next);
-  }
-  return starts;
+bool isRightToLeft(QChar c) {
+  const QChar::Direction direction = c.direction();
+  return direction == QChar::DirR || direction == QChar::DirAL;
 }
 
 }  // namespace
 
-ParagraphLayout::ParagraphLayout(const QString& text, const QList<QTextLayout::FormatRange>& formats,
-                                 const ParagraphStyle* style, const LayoutSettings& settings,
+ParagraphLayout::ParagraphLayout(const QString& text, FormatSource formats, const ParagraphStyle* style,
+                                 const LayoutSettings& settings, qsizetype textStart,
                                  ParagraphLayout* previous, Edit edit)
-    : m_length(text.size()),
-      m_containerWidth(settings.containerWidth),
+    : m_text(text),
+      m_formats(std::move(formats)),
+      m_textStart(textStart),
+      m_settings(settings),
+      m_length(text.size()),
+      m_wraps(settings.wrapsLines),
       m_spaceWidth(QFontMetricsF(settings.font).horizontalAdvance(QLatin1Char(' '))) {
   m_contentLength = m_length - ParagraphIndex::breakLength(text);
-  m_wraps = settings.wrapsLines;
-  QString content = text.left(m_contentLength);
-  for (QChar& c : content) {
-    if (isInlineBreak(c)) c = QLatin1Char(' ');
-    const QChar::Direction direction = c.direction();
-    if (direction == QChar::DirR || direction == QChar::DirAL) m_rightToLeft = true;
+  m_headIndent = style ? style->headIndent : 0;
+  m_firstIndent = style ? style->firstLineHeadIndent : 0;
+  m_spacingAfter = style ? style->paragraphSpacing : 0;
+  if (style) {
+    m_styled = true;
+    m_minimumLineHeight = style->minimumLineHeight;
+    m_maximumLineHeight = style->maximumLineHeight;
+    m_lineSpacing = style->lineSpacing;
   }
-
-  const double headIndent = style ? style->headIndent : 0;
-  const double firstIndent = style ? style->firstLineHeadIndent : 0;
-  const double spacingBefore = style ? style->paragraphSpacingBefore : 0;
-  const double spacingAfter = style ? style->paragraphSpacing : 0;
   const std::shared_ptr<TextBlock> block =
       style && !style->textBlocks.empty() ? style->textBlocks.back() : nullptr;
-  const bool fixedHeight = block && block->height() > 0;
-  m_topInset = fixedHeight ? block->padding() : spacingBefore;
+  if (block && block->height() > 0) m_fixedHeight = std::ceil(block->height() + 2 * block->padding());
+  m_topInset = m_fixedHeight ? block->padding() : (style ? style->paragraphSpacingBefore : 0);
 
-  const auto lineHeight = [&](const QTextLine& line) {
-    double height = std::max(settings.lineHeight, std::ceil(line.height()));
-    if (style) {
-      height = std::max(height, std::ceil(style->minimumLineHeight));
-      if (style->maximumLineHeight > 0) height = std::min(height, std::ceil(style->maximumLineHeight));
-      height += std::ceil(style->lineSpacing);
-    }
-    return height;
-  };
+  m_option.setWrapMode(m_wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  if (settings.tabWidth > 0) m_option.setTabStopDistance(settings.tabWidth);
 
-  QTextOption option;
-  option.setWrapMode(settings.wrapsLines ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  if (settings.tabWidth > 0) option.setTabStopDistance(settings.tabWidth);
-
-  // The slices: laid out anew, or taken over from the paragraph's previous
+  // The slices: cut anew, or taken over from the paragraph's previous
   // layout where an edit left their characters alone.
-  std::vector<qsizetype> starts;
-  std::vector<std::unique_ptr<QTextLayout>> layouts;
-  if (!(previous && reusableSlices(*previous, content, edit, starts, layouts))) {
-    starts = sliceStarts(content);
-    layouts.clear();
-    layouts.resize(starts.size());
-  }
-
-  double y = m_topInset;
-  double x = settings.padding + firstIndent;  // where the next line starts without wrapping
-  double rowHeight = 0;
-  int row = 0;
-  for (size_t s = 0; s < starts.size(); ++s) {
-    const qsizetype start = starts[s];
-    const qsizetype end = s + 1 < starts.size() ? starts[s + 1] : content.size();
-    if (!layouts[s]) {
-      auto layout = std::make_unique<QTextLayout>(content.mid(start, end - start), settings.font);
-      layout->setTextOption(option);
-      layout->setCacheEnabled(true);
-      QList<QTextLayout::FormatRange> sliceFormats;
-      for (const QTextLayout::FormatRange& format : formats) {
-        const qsizetype from = std::max<qsizetype>(format.start, start);
-        const qsizetype to = std::min<qsizetype>(format.start + format.length, end);
-        if (from < to) sliceFormats.append({int(from - start), int(to - from), format.format});
+  if (!(previous && reusableSlices(*previous, edit, m_slices, m_extents))) {
+    m_slices.clear();
+    m_extents.clear();
+    m_slices.push_back(Slice(0));
+    if (m_contentLength > kSliceThreshold) {
+      for (qsizetype next = kSliceLength; next < m_contentLength;
+           next = m_slices.back().start + kSliceLength) {
+        next = boundaryAtOrAfter(next);
+        if (next >= m_contentLength) break;
+        m_slices.push_back(Slice(next));
       }
-      layout->setFormats(sliceFormats);
-      layout->beginLayout();
-      for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        const double indent = s == 0 && line.lineNumber() == 0 ? firstIndent : headIndent;
-        line.setLineWidth(settings.wrapsLines
-                              ? std::max(1.0, settings.containerWidth - 2 * settings.padding - indent)
-                              : 1e7);
-      }
-      layout->endLayout();
-      layouts[s] = std::move(layout);
     }
-    QTextLayout& layout = *layouts[s];
-    for (int i = 0; i < layout.lineCount(); ++i) {
-      QTextLine line = layout.lineAt(i);
-      const double indent = m_lines.empty() ? firstIndent : headIndent;
-      if (settings.wrapsLines) {
-        const double height = lineHeight(line);
-        line.setPosition(QPointF(settings.padding + indent, y));
-        m_rowTops.push_back(y);
-        m_lines.push_back(
-            {int(s), i, start + line.textStart(), line.textLength(), row++, line.position(), height});
-        y += height;
-      } else {
-        line.setPosition(QPointF(x, y));
-        rowHeight = std::max(rowHeight, lineHeight(line));
-        m_lines.push_back({int(s), i, start + line.textStart(), line.textLength(), 0, line.position(), 0});
-        x += line.naturalTextWidth();
-      }
-      m_width = std::max(m_width, line.x() + line.naturalTextWidth());
+    m_extents.assign(m_slices.size(), 0);
+  }
+  for (size_t s = 0; s < m_slices.size(); ++s) {
+    const Slice& slice = m_slices[s];
+    if (slice.layout) ++m_laidOutCount;
+    if (slice.measured) {
+      ++m_measuredCount;
+      m_rowHeight = std::max(m_rowHeight, slice.tallest);
+    } else {
+      m_extents[s] = estimatedExtent(sliceEnd(s) - slice.start);
     }
-    m_slices.push_back({start, std::move(layouts[s])});
+    for (const SliceLine& line : slice.lines)
+      m_width = std::max(m_width, line.origin.x() + line.naturalWidth);
   }
-  if (!settings.wrapsLines) {
-    for (Line& line : m_lines) line.height = rowHeight;
-    m_rowTops.push_back(y);
-    y += rowHeight;
-  }
-  m_height = fixedHeight ? std::ceil(block->height() + 2 * block->padding()) : std::ceil(y + spacingAfter);
+  m_extentSums.assign(m_extents);
+  // A paragraph of one slice is laid out whole at once, as the view measures it.
+  if (m_slices.size() == 1) laidOut(0);
+  m_changes.clear();
 }
 
 ParagraphLayout::~ParagraphLayout() = default;
 
-bool ParagraphLayout::reusableSlices(ParagraphLayout& previous, const QString& content, Edit edit,
-                                     std::vector<qsizetype>& starts,
-                                     std::vector<std::unique_ptr<QTextLayout>>& layouts) const {
+QString ParagraphLayout::contentOf(qsizetype from, qsizetype to) const {
+  from = std::clamp<qsizetype>(from, 0, m_contentLength);
+  to = std::clamp<qsizetype>(to, from, m_contentLength);
+  QString piece = m_text.mid(from, to - from);
+  if (std::any_of(piece.cbegin(), piece.cend(), isInlineBreak)) {
+    for (QChar& c : piece) {
+      if (isInlineBreak(c)) c = QLatin1Char(' ');
+    }
+  }
+  return piece;
+}
+
+qsizetype ParagraphLayout::boundaryAtOrAfter(qsizetype position) const {
+  // A window around the position tells a grapheme boundary; a cluster that
+  // outgrows it (a long run of combining marks) widens it.
+  constexpr qsizetype kContext = 128;
+  for (qsizetype reach = kContext;; reach *= 4) {
+    const qsizetype from = std::max<qsizetype>(0, position - kContext);
+    const qsizetype to = std::min(m_contentLength, position + reach);
+    const QString window = contentOf(from, to);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(int(position - from));
+    if (finder.isAtBoundary()) return position;
+    const qsizetype next = finder.toNextBoundary();
+    // The window's end is a boundary to the finder, not always to the text.
+    if (next >= 0 && (from + next < to || to == m_contentLength)) return from + next;
+    if (to == m_contentLength) return m_contentLength;
+  }
+}
+
+double ParagraphLayout::estimatedLineHeight() const {
+  double height = m_settings.lineHeight;
+  if (m_styled) {
+    height = std::max(height, std::ceil(m_minimumLineHeight));
+    if (m_maximumLineHeight > 0) height = std::min(height, std::ceil(m_maximumLineHeight));
+    height += std::ceil(m_lineSpacing);
+  }
+  return height;
+}
+
+double ParagraphLayout::lineHeight(const QTextLine& line) const {
+  double height = std::max(m_settings.lineHeight, std::ceil(line.height()));
+  if (m_styled) {
+    height = std::max(height, std::ceil(m_minimumLineHeight));
+    if (m_maximumLineHeight > 0) height = std::min(height, std::ceil(m_maximumLineHeight));
+    height += std::ceil(m_lineSpacing);
+  }
+  return height;
+}
+
+double ParagraphLayout::estimatedExtent(qsizetype characters) const {
+  const double advance = std::max(1.0, m_settings.averageCharWidth);
+  if (!m_wraps) return double(characters) * advance;
+  const double columns = std::max(
+      1.0, std::floor((m_settings.containerWidth - 2 * m_settings.padding - m_headIndent) / advance));
+  return std::max(1.0, std::ceil(double(characters) / columns)) * estimatedLineHeight();
+}
+
+double ParagraphLayout::rowHeight() const {
+  return m_measuredCount == m_slices.size() ? m_rowHeight : std::max(m_rowHeight, estimatedLineHeight());
+}
+
+double ParagraphLayout::height() const {
+  if (m_fixedHeight) return *m_fixedHeight;
+  const double content = m_wraps ? m_extentSums.total() : rowHeight();
+  return std::ceil(m_topInset + content + m_spacingAfter);
+}
+
+double ParagraphLayout::width() const {
+  if (m_wraps) return m_width;
+  return m_settings.padding + m_firstIndent + m_extentSums.total();
+}
+
+size_t ParagraphLayout::sliceAt(qsizetype position) const {
+  const auto after = std::upper_bound(m_slices.begin(), m_slices.end(), position,
+                                      [](qsizetype p, const Slice& slice) { return p < slice.start; });
+  return size_t(std::max<qsizetype>(0, (after - m_slices.begin()) - 1));
+}
+
+QPointF ParagraphLayout::sliceOrigin(size_t s) const {
+  const double before = m_extentSums.prefix(qsizetype(s));
+  if (m_wraps) return QPointF(0, m_topInset + before);
+  return QPointF(m_settings.padding + m_firstIndent + before, m_topInset);
+}
+
+QRectF ParagraphLayout::sliceRect(size_t s) const {
+  const QPointF origin = sliceOrigin(s);
+  if (m_wraps) {
+    // The lines of a slice after the first start at the head indent.
+    const double left = s == 0 ? 0 : m_settings.padding + m_headIndent;
+    return QRectF(left, origin.y(), std::max(m_settings.containerWidth, width()) - left, m_extents[s]);
+  }
+  return QRectF(origin.x(), origin.y(), m_extents[s], rowHeight());
+}
+
+void ParagraphLayout::setExtent(size_t s, double extent) {
+  const double old = m_extents[s];
+  if (old == extent) return;
+  if (m_wraps && !m_fixedHeight) m_changes.push_back({sliceOrigin(s).y(), old, extent - old});
+  m_extentSums.add(qsizetype(s), extent - old);
+  m_extents[s] = extent;
+}
+
+ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
+  Slice& slice = m_slices[s];
+  slice.used = ++m_uses;
+  if (slice.layout) return slice;
+  const qsizetype start = slice.start;
+  const qsizetype end = sliceEnd(s);
+  const QString text = contentOf(start, end);
+  slice.rightToLeft = std::any_of(text.cbegin(), text.cend(), isRightToLeft);
+  auto layout = std::make_unique<QTextLayout>(text, m_settings.font);
+  layout->setTextOption(m_option);
+  layout->setCacheEnabled(true);
+  QList<QTextLayout::FormatRange> sliceFormats;
+  if (m_formats) sliceFormats = m_formats(m_textStart + start, m_textStart + end);
+  layout->setFormats(sliceFormats);
+  const double padding = m_settings.padding;
+  layout->beginLayout();
+  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+    const double indent = s == 0 && line.lineNumber() == 0 ? m_firstIndent : m_headIndent;
+    line.setLineWidth(m_wraps ? std::max(1.0, m_settings.containerWidth - 2 * padding - indent) : 1e7);
+  }
+  layout->endLayout();
+
+  // Lines stack down a slice with wrapping, and run along it without.
+  slice.lines.clear();
+  double extent = 0;
+  double tallest = 0;
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    QTextLine line = layout->lineAt(i);
+    const double height = lineHeight(line);
+    tallest = std::max(tallest, height);
+    if (m_wraps) {
+      const double indent = s == 0 && i == 0 ? m_firstIndent : m_headIndent;
+      line.setPosition(QPointF(padding + indent, extent));
+      extent += height;
+      m_width = std::max(m_width, line.x() + line.naturalTextWidth());
+    } else {
+      line.setPosition(QPointF(extent, 0));
+      extent += line.naturalTextWidth();
+    }
+    slice.lines.push_back(
+        {i, line.textStart(), line.textLength(), line.position(), height, line.naturalTextWidth()});
+  }
+  slice.layout = std::move(layout);
+  ++m_laidOutCount;
+
+  const double rowBefore = rowHeight();
+  if (!slice.measured) {
+    slice.measured = true;
+    ++m_measuredCount;
+  }
+  slice.tallest = tallest;
+  m_rowHeight = std::max(m_rowHeight, tallest);
+  if (!m_wraps && !m_fixedHeight && rowHeight() != rowBefore) {
+    m_changes.push_back({m_topInset, rowBefore, rowHeight() - rowBefore});
+  }
+  setExtent(s, extent);
+
+  if (m_laidOutCount > kLaidOutSliceCapacity) {
+    Slice* oldest = nullptr;
+    for (Slice& other : m_slices) {
+      if (other.layout && &other != &slice && (!oldest || other.used < oldest->used)) oldest = &other;
+    }
+    if (oldest) {
+      oldest->layout.reset();
+      oldest->lines.clear();
+      --m_laidOutCount;
+    }
+  }
+  return slice;
+}
+
+ParagraphLayout::Line ParagraphLayout::lineOf(size_t s, size_t index) const {
+  const Slice& slice = m_slices[s];
+  const SliceLine& line = slice.lines[index];
+  const QPointF origin = sliceOrigin(s);
+  const bool last = s + 1 == m_slices.size() && index + 1 == slice.lines.size();
+  return Line{int(s),
+              line.line,
+              slice.start + line.start,
+              line.length,
+              line.origin + origin,
+              m_wraps ? origin.y() + line.origin.y() : m_topInset,
+              m_wraps ? line.height : rowHeight(),
+              line.naturalWidth,
+              last};
+}
+
+bool ParagraphLayout::reusableSlices(ParagraphLayout& previous, Edit edit, std::vector<Slice>& slices,
+                                     std::vector<double>& extents) const {
   const qsizetype oldLength = previous.m_contentLength;
-  const std::vector<Slice>& old = previous.m_slices;
-  if (old.size() < 2 || content.size() <= kSliceThreshold || content.size() != oldLength + edit.delta ||
+  std::vector<Slice>& old = previous.m_slices;
+  if (old.size() < 2 || m_contentLength <= kSliceThreshold || m_contentLength != oldLength + edit.delta ||
       edit.start < 0 || edit.oldEnd > oldLength || edit.start > edit.oldEnd) {
     return false;
   }
@@ -179,27 +314,28 @@ bool ParagraphLayout::reusableSlices(ParagraphLayout& previous, const QString& c
   // a window around each is enough to tell.
   constexpr qsizetype kContext = 32;
   const auto isBoundary = [&](qsizetype position) {
-    if (position <= 0 || position >= content.size()) return true;
+    if (position <= 0 || position >= m_contentLength) return true;
     const qsizetype from = std::max<qsizetype>(0, position - kContext);
-    const qsizetype to = std::min<qsizetype>(content.size(), position + kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, content.constData() + from, to - from);
-    finder.setPosition(position - from);
+    const qsizetype to = std::min<qsizetype>(m_contentLength, position + kContext);
+    const QString window = contentOf(from, to);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(int(position - from));
     return finder.isAtBoundary();
   };
   if (!isBoundary(regionStart) || !isBoundary(regionEnd)) return false;
 
-  starts.clear();
-  layouts.clear();
+  slices.clear();
+  extents.clear();
   for (size_t s = 0; s < first; ++s) {
-    starts.push_back(old[s].start);
-    layouts.push_back(std::move(previous.m_slices[s].layout));
+    slices.push_back(std::move(old[s]));
+    extents.push_back(previous.m_extents[s]);
   }
-  // The region anew, cut as sliceStarts() cuts.
-  const QString region = content.mid(regionStart, regionEnd - regionStart);
+  // The region anew, cut as the constructor cuts.
+  const QString region = contentOf(regionStart, regionEnd);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, region);
   for (qsizetype at = 0; at < region.size() || at == 0;) {
-    starts.push_back(regionStart + at);
-    layouts.push_back(nullptr);
+    slices.push_back(Slice(regionStart + at));
+    extents.push_back(0);
     qsizetype next = at + kSliceLength;
     if (next >= region.size()) break;
     finder.setPosition(next);
@@ -208,61 +344,91 @@ bool ParagraphLayout::reusableSlices(ParagraphLayout& previous, const QString& c
     at = next;
   }
   if (regionEnd == regionStart && last + 1 < old.size()) {
-    starts.pop_back();  // the region vanished: no empty slice for it
-    layouts.pop_back();
+    slices.pop_back();  // the region vanished: no empty slice for it
+    extents.pop_back();
   }
   for (size_t s = last + 1; s < old.size(); ++s) {
-    starts.push_back(old[s].start + edit.delta);
-    layouts.push_back(std::move(previous.m_slices[s].layout));
+    Slice taken = std::move(old[s]);
+    taken.start += edit.delta;
+    slices.push_back(std::move(taken));
+    extents.push_back(previous.m_extents[s]);
   }
-  return !starts.empty() && starts.front() == 0;
+  return !slices.empty() && slices.front().start == 0;
 }
 
-QTextLine ParagraphLayout::textLine(const Line& line) const {
-  return sliceOf(line).layout->lineAt(line.line);
-}
-
-int ParagraphLayout::lineAt(qsizetype position) const {
+ParagraphLayout::Line ParagraphLayout::lineAt(qsizetype position) {
   position = std::clamp<qsizetype>(position, 0, m_contentLength);
-  const auto after = std::upper_bound(m_lines.begin(), m_lines.end(), position,
-                                      [](qsizetype p, const Line& line) { return p < line.start; });
-  return int(std::max<qsizetype>(0, (after - m_lines.begin()) - 1));
+  const size_t s = sliceAt(position);
+  const Slice& slice = laidOut(s);
+  const qsizetype local = position - slice.start;
+  const auto after = std::upper_bound(slice.lines.begin(), slice.lines.end(), local,
+                                      [](qsizetype p, const SliceLine& line) { return p < line.start; });
+  return lineOf(s, size_t(std::max<qsizetype>(0, (after - slice.lines.begin()) - 1)));
 }
 
-double ParagraphLayout::xOf(qsizetype position) const {
+ParagraphLayout::Line ParagraphLayout::rowAt(qsizetype position) {
+  Line line = lineAt(position);
+  if (m_wraps || m_slices.size() == 1) return line;
+  const double left = m_settings.padding + m_firstIndent;
+  line.start = 0;
+  line.length = m_contentLength;
+  line.origin = QPointF(left, m_topInset);
+  line.naturalWidth = width() - left;
+  line.last = true;
+  return line;
+}
+
+double ParagraphLayout::xOf(qsizetype position) {
   position = std::clamp<qsizetype>(position, 0, m_contentLength);
-  const Line& line = m_lines[size_t(lineAt(position))];
-  return lineX(textLine(line), int(position - sliceOf(line).start));
+  const Line line = lineAt(position);
+  const Slice& slice = m_slices[size_t(line.slice)];
+  return sliceOrigin(size_t(line.slice)).x() +
+         lineX(slice.layout->lineAt(line.line), int(position - slice.start));
 }
 
-qsizetype ParagraphLayout::positionAt(QPointF point) const {
-  const auto rowAfter = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), point.y());
-  const int row = int(std::max<qsizetype>(0, (rowAfter - m_rowTops.begin()) - 1));
-  size_t chosen = m_lines.size();
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (m_lines[i].row != row) continue;
-    chosen = i;
-    const QTextLine tl = textLine(m_lines[i]);
-    if (point.x() < tl.x() + tl.naturalTextWidth()) break;
-    if (i + 1 == m_lines.size() || m_lines[i + 1].row != row) break;
+qsizetype ParagraphLayout::positionAt(QPointF point) {
+  size_t s = 0;
+  if (m_slices.size() > 1) {
+    // Laying a slice out can change its extent and so which slice holds
+    // the point; a measured one answers for good.
+    const double along = m_wraps ? point.y() - m_topInset : point.x() - m_settings.padding - m_firstIndent;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      s = size_t(
+          std::clamp<qsizetype>(m_extentSums.find(std::max(0.0, along)), 0, qsizetype(m_slices.size()) - 1));
+      if (m_slices[s].measured) break;
+      laidOut(s);
+    }
   }
-  if (chosen == m_lines.size()) return 0;
-  const Line& line = m_lines[chosen];
-  const Slice& slice = sliceOf(line);
-  const QTextLine tl = textLine(line);
-  qsizetype position = slice.start + cursorAt(slice, tl, point.x());
-  const qsizetype lineEnd = line.start + line.length;
+  const Slice& slice = laidOut(s);
+  const QPointF origin = sliceOrigin(s);
+  size_t chosen = 0;
+  if (m_wraps) {
+    const auto after = std::upper_bound(slice.lines.begin(), slice.lines.end(), point.y() - origin.y(),
+                                        [](double y, const SliceLine& line) { return y < line.origin.y(); });
+    chosen = size_t(std::max<qsizetype>(0, (after - slice.lines.begin()) - 1));
+  } else {
+    const double x = point.x() - origin.x();
+    while (chosen + 1 < slice.lines.size() &&
+           x >= slice.lines[chosen].origin.x() + slice.lines[chosen].naturalWidth) {
+      ++chosen;
+    }
+  }
+  const SliceLine& line = slice.lines[chosen];
+  const QTextLine tl = slice.layout->lineAt(line.line);
+  qsizetype position = slice.start + cursorAt(slice, tl, point.x() - origin.x());
+  const qsizetype lineStart = slice.start + line.start;
+  const qsizetype lineEnd = lineStart + line.length;
   // The end of a wrapped line is the start of the next; a point past it
   // means the position before the character the line ends with.
-  const bool wrapped = chosen + 1 < m_lines.size() && m_lines[chosen + 1].row != row;
-  if (wrapped && position >= lineEnd && line.length > 0) {
+  const bool last = s + 1 == m_slices.size() && chosen + 1 == slice.lines.size();
+  if (m_wraps && !last && position >= lineEnd && line.length > 0) {
     position = slice.start + slice.layout->previousCursorPosition(int(lineEnd - slice.start));
   }
-  return std::clamp(position, line.start, lineEnd);
+  return std::clamp(position, lineStart, lineEnd);
 }
 
 int ParagraphLayout::cursorAt(const Slice& slice, const QTextLine& line, double x) const {
-  if (m_rightToLeft) return line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+  if (slice.rightToLeft) return line.xToCursor(x, QTextLine::CursorBetweenCharacters);
   // Left-to-right insertion points grow with x: find the last one at or
   // left of x and take it or the next, whichever is nearer. (QTextLine's
   // own answer is wrong after runs in fallback fonts.)
@@ -296,55 +462,86 @@ double ParagraphLayout::lineX(const QTextLine& line, int position) const {
   return std::max(x, line.cursorToX(fits) + (position - fits) * m_spaceWidth);
 }
 
-QRectF ParagraphLayout::fragmentRect(int line) const {
-  const Line& l = m_lines[size_t(line)];
-  return QRectF(0, m_rowTops[size_t(l.row)], std::max(m_containerWidth, m_width), l.height);
+QRectF ParagraphLayout::fragmentRect(const Line& line) const {
+  return QRectF(0, line.top, std::max(m_settings.containerWidth, width()), line.height);
 }
 
-QRectF ParagraphLayout::usedRect(int line) const {
-  const Line& l = m_lines[size_t(line)];
-  return QRectF(l.origin.x(), m_rowTops[size_t(l.row)], textLine(l).naturalTextWidth(), l.height);
+QRectF ParagraphLayout::usedRect(const Line& line) const {
+  return QRectF(line.origin.x(), line.top, line.naturalWidth, line.height);
 }
 
-std::vector<QRectF> ParagraphLayout::rangeRects(qsizetype start, qsizetype end) const {
+std::vector<QRectF> ParagraphLayout::rangeRects(qsizetype start, qsizetype end) {
   std::vector<QRectF> rects;
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    const Line& line = m_lines[i];
-    const bool last = i + 1 == m_lines.size();
-    const qsizetype contentEnd = line.start + line.length;
-    const qsizetype limit = last ? m_length : contentEnd;
-    const qsizetype from = std::max(start, line.start);
-    if (from >= std::min(end, limit)) continue;
-    const QTextLine tl = textLine(line);
-    const qsizetype sliceStart = sliceOf(line).start;
-    double x1 = lineX(tl, int(std::min(from, contentEnd) - sliceStart));
-    double x2;
-    if (end > contentEnd) {
-      const bool sameRow = !last && m_lines[i + 1].row == line.row;
-      x2 = sameRow ? tl.x() + tl.naturalTextWidth() : std::max(m_containerWidth, m_width);
-    } else {
-      x2 = lineX(tl, int(end - sliceStart));
+  if (end <= start) return rects;
+  const size_t first = sliceAt(std::clamp<qsizetype>(start, 0, m_contentLength));
+  const size_t last = sliceAt(std::clamp<qsizetype>(end - 1, 0, m_contentLength));
+  for (size_t s = first; s <= last; ++s) {
+    if (s != first && s != last) {
+      rects.push_back(sliceRect(s));
+      continue;
     }
-    if (x2 < x1) std::swap(x1, x2);
-    rects.emplace_back(x1, m_rowTops[size_t(line.row)], x2 - x1, line.height);
+    const Slice& slice = laidOut(s);
+    const double sliceX = sliceOrigin(s).x();
+    for (size_t i = 0; i < slice.lines.size(); ++i) {
+      const Line line = lineOf(s, i);
+      const qsizetype contentEnd = line.start + line.length;
+      const qsizetype limit = line.last ? m_length : contentEnd;
+      const qsizetype from = std::max(start, line.start);
+      if (from >= std::min(end, limit)) continue;
+      const QTextLine tl = slice.layout->lineAt(line.line);
+      double x1 = sliceX + lineX(tl, int(std::min(from, contentEnd) - slice.start));
+      double x2;
+      if (end > contentEnd) {
+        // Without wrapping every line shares the one row.
+        const bool sameRow = !line.last && !m_wraps;
+        x2 = sameRow ? line.origin.x() + line.naturalWidth : std::max(m_settings.containerWidth, width());
+      } else {
+        x2 = sliceX + lineX(tl, int(end - slice.start));
+      }
+      if (x2 < x1) std::swap(x1, x2);
+      rects.emplace_back(x1, line.top, x2 - x1, line.height);
+    }
   }
   return rects;
 }
 
+std::pair<size_t, size_t> ParagraphLayout::slicesMeeting(const QRectF& rect) {
+  if (m_slices.size() == 1) {
+    laidOut(0);
+    return {0, 0};
+  }
+  const double offset = m_wraps ? m_topInset : m_settings.padding + m_firstIndent;
+  const double from = (m_wraps ? rect.top() : rect.left()) - offset;
+  const double to = (m_wraps ? rect.bottom() : rect.right()) - offset;
+  const qsizetype count = qsizetype(m_slices.size());
+  size_t first = size_t(std::clamp<qsizetype>(m_extentSums.find(std::max(0.0, from)), 0, count - 1));
+  laidOut(first);
+  // Its measure may have moved the start of the stretch past it.
+  while (first + 1 < m_slices.size() && m_extentSums.prefix(qsizetype(first) + 1) <= from) laidOut(++first);
+  size_t last = first;
+  while (last + 1 < m_slices.size() && m_extentSums.prefix(qsizetype(last) + 1) < to) laidOut(++last);
+  return {first, last};
+}
+
+std::pair<qsizetype, qsizetype> ParagraphLayout::layOut(const QRectF& rect) {
+  const auto [first, last] = slicesMeeting(rect);
+  return {m_slices[first].start, last + 1 == m_slices.size() ? m_length : sliceEnd(last)};
+}
+
 void ParagraphLayout::draw(QPainter& painter, QPointF origin, const QList<QTextLayout::FormatRange>& overlays,
-                           const QRectF& clip) const {
-  for (size_t s = 0; s < m_slices.size(); ++s) {
-    const Slice& slice = m_slices[s];
-    // Slices out of sight (side by side on a long line) are not drawn.
-    if (m_slices.size() > 1 && !slice.layout->boundingRect().translated(origin).intersects(clip)) continue;
-    const qsizetype end = s + 1 < m_slices.size() ? m_slices[s + 1].start : m_contentLength;
+                           const QRectF& clip) {
+  // Slices out of sight are not drawn.
+  const auto [first, last] = slicesMeeting(clip.translated(-origin));
+  for (size_t s = first; s <= last; ++s) {
+    const Slice& slice = laidOut(s);
+    const qsizetype end = sliceEnd(s);
     QList<QTextLayout::FormatRange> sliceOverlays;
     for (const QTextLayout::FormatRange& overlay : overlays) {
       const qsizetype from = std::max<qsizetype>(overlay.start, slice.start);
       const qsizetype to = std::min<qsizetype>(overlay.start + overlay.length, end);
       if (from < to) sliceOverlays.append({int(from - slice.start), int(to - from), overlay.format});
     }
-    slice.layout->draw(&painter, origin, sliceOverlays, clip);
+    slice.layout->draw(&painter, origin + sliceOrigin(s), sliceOverlays, clip);
   }
 }
 

@@ -171,6 +171,7 @@ void TextView::rebuildSettings() {
   m_settings.tabWidth = kTabColumns * metrics.horizontalAdvance(QLatin1Char(' '));
   m_settings.containerWidth = viewport()->width();
   m_averageCharWidth = std::max(1.0, metrics.horizontalAdvance(QLatin1Char('x')));
+  m_settings.averageCharWidth = m_averageCharWidth;
 }
 
 void TextView::resetLayout() {
@@ -247,24 +248,30 @@ void TextView::reestimateAll() {
 }
 
 ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
-  if (ParagraphLayout* layout = m_layouts.find(paragraph)) return *layout;
   const TextRange range = m_paragraphs.range(paragraph);
-  const AttributedString& string = m_storage->attributedString();
-  QList<QTextLayout::FormatRange> formats;
-  for (qsizetype at = range.location; at < range.end();) {
-    TextRange run;
-    const Attributes attributes = string.attributes(at, &run);
-    const qsizetype end = std::min(run.end(), range.end());
-    if (drawsSomething(attributes)) {
-      formats.append({int(at - range.location), int(end - at), formatOf(attributes)});
-    }
-    at = std::max(end, at + 1);
+  // A layout reads its formats as it lays a slice out, where its paragraph
+  // starts now.
+  if (ParagraphLayout* layout = m_layouts.find(paragraph)) {
+    layout->setTextStart(range.location);
+    return *layout;
   }
+  const auto formats = [storage = m_storage](qsizetype from, qsizetype to) {
+    const AttributedString& string = storage->attributedString();
+    QList<QTextLayout::FormatRange> result;
+    for (qsizetype at = from; at < to;) {
+      TextRange run;
+      const Attributes attributes = string.attributes(at, &run);
+      const qsizetype end = std::min(run.end(), to);
+      if (drawsSomething(attributes)) result.append({int(at - from), int(end - at), formatOf(attributes)});
+      at = std::max(end, at + 1);
+    }
+    return result;
+  };
   std::optional<EditedLayout> edited;
   if (m_edited && m_edited->paragraph == paragraph) edited.swap(m_edited);
-  auto made = std::make_unique<ParagraphLayout>(m_storage->text(range), formats, styleOf(paragraph),
-                                                m_settings, edited ? edited->layout.get() : nullptr,
-                                                edited ? edited->edit : ParagraphLayout::Edit{});
+  auto made = std::make_unique<ParagraphLayout>(
+      m_storage->text(range), formats, styleOf(paragraph), m_settings, range.location,
+      edited ? edited->layout.get() : nullptr, edited ? edited->edit : ParagraphLayout::Edit{});
   if (!m_wrapsLines) m_widestLine = std::max(m_widestLine, made->width() + m_padding);
   // Hold the first paragraph in sight still when one above it changes height.
   const qsizetype anchor = m_heights.paragraphAt(verticalScrollBar()->value());
@@ -279,6 +286,32 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
     }
   }
   return *layout;
+}
+
+void TextView::settle(qsizetype paragraph, ParagraphLayout& layout) const {
+  if (!m_wrapsLines && layout.width() + m_padding > m_widestLine) {
+    m_widestLine = layout.width() + m_padding;
+    updateScrollBars();
+  }
+  const std::vector<ParagraphLayout::HeightChange> changes = layout.takeHeightChanges();
+  if (changes.empty()) return;
+  // Hold the first line in sight still: what changed wholly above it moves
+  // it by as much.
+  QScrollBar* bar = verticalScrollBar();
+  const double scroll = bar->value();
+  const qsizetype anchor = m_heights.paragraphAt(scroll);
+  const double top = m_heights.top(paragraph);
+  double shift = 0;
+  for (const ParagraphLayout::HeightChange& change : changes) {
+    if (paragraph < anchor || (paragraph == anchor && top + change.top + change.height <= scroll + shift))
+      shift += change.delta;
+  }
+  m_heights.setMeasured(paragraph, layout.height());
+  updateScrollBars();
+  if (shift != 0) {
+    const QSignalBlocker blocker(bar);
+    bar->setValue(bar->value() + int(shift));
+  }
 }
 
 void TextView::clearLayouts() {
@@ -320,8 +353,7 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
     }
     m_edited.reset();
     if (change.removed == 1 && change.inserted == 1) {
-      if (std::unique_ptr<ParagraphLayout> old = m_layouts.take(change.first);
-          old && old->lines().size() > 1) {
+      if (std::unique_ptr<ParagraphLayout> old = m_layouts.take(change.first); old && old->sliceCount() > 1) {
         const qsizetype start = m_paragraphs.start(change.first);
         m_edited =
             EditedLayout{change.first, std::move(old),
@@ -380,12 +412,12 @@ std::vector<QRectF> TextView::rangeRects(TextRange range) const {
   const qsizetype first = m_paragraphs.paragraphAt(range.location);
   const qsizetype last = m_paragraphs.paragraphAt(range.end());
   for (qsizetype p = first; p <= last; ++p) {
-    const ParagraphLayout& layout = layoutOf(p);
+    ParagraphLayout& layout = layoutOf(p);
     const qsizetype start = m_paragraphs.start(p);
+    const std::vector<QRectF> local = layout.rangeRects(range.location - start, range.end() - start);
+    settle(p, layout);
     const double top = m_heights.top(p);
-    for (QRectF rect : layout.rangeRects(range.location - start, range.end() - start)) {
-      rects.push_back(rect.translated(0, top));
-    }
+    for (const QRectF& rect : local) rects.push_back(rect.translated(0, top));
   }
   return rects;
 }
@@ -415,16 +447,15 @@ QRectF TextView::boundingRect(TextRange range) const {
 QRectF TextView::lineFragmentRect(qsizetype position, QRectF* usedRect, TextRange* lineRange) const {
   position = std::clamp<qsizetype>(position, 0, m_storage->length());
   const qsizetype p = m_paragraphs.paragraphAt(position);
-  const ParagraphLayout& layout = layoutOf(p);
+  ParagraphLayout& layout = layoutOf(p);
   const qsizetype start = m_paragraphs.start(p);
-  const int line = layout.lineAt(position - start);
+  const ParagraphLayout::Line line = layout.rowAt(position - start);
+  settle(p, layout);
   const double top = m_heights.top(p);
   if (usedRect) *usedRect = layout.usedRect(line).translated(0, top);
   if (lineRange) {
-    const ParagraphLayout::Line& l = layout.lines()[size_t(line)];
-    const bool lastLine = size_t(line) + 1 == layout.lines().size();
-    const qsizetype end = lastLine ? m_paragraphs.range(p).end() : start + l.start + l.length;
-    *lineRange = TextRange{start + l.start, end - start - l.start};
+    const qsizetype end = line.last ? m_paragraphs.range(p).end() : start + line.start + line.length;
+    *lineRange = TextRange{start + line.start, end - start - line.start};
   }
   return layout.fragmentRect(line).translated(0, top);
 }
@@ -450,17 +481,21 @@ qsizetype TextView::characterIndexAt(QPointF point) const {
     layoutOf(p);
     p = m_heights.paragraphAt(point.y());
   }
-  const ParagraphLayout& layout = layoutOf(p);
-  return m_paragraphs.start(p) + layout.positionAt(point - QPointF(0, m_heights.top(p)));
+  ParagraphLayout& layout = layoutOf(p);
+  const qsizetype position = layout.positionAt(point - QPointF(0, m_heights.top(p)));
+  settle(p, layout);
+  return m_paragraphs.start(p) + position;
 }
 
 QRectF TextView::caretRect(qsizetype position) const {
   position = std::clamp<qsizetype>(position, 0, m_storage->length());
   const qsizetype p = m_paragraphs.paragraphAt(position);
-  const ParagraphLayout& layout = layoutOf(p);
+  ParagraphLayout& layout = layoutOf(p);
   const qsizetype local = position - m_paragraphs.start(p);
   const QRectF fragment = layout.fragmentRect(layout.lineAt(local));
-  return QRectF(layout.xOf(local), m_heights.top(p) + fragment.top(), 1, fragment.height());
+  const double x = layout.xOf(local);
+  settle(p, layout);
+  return QRectF(x, m_heights.top(p) + fragment.top(), 1, fragment.height());
 }
 
 QRectF TextView::extraLineFragmentRect() const {
@@ -513,19 +548,25 @@ void TextView::paintEvent(QPaintEvent* event) {
   const QRectF rect = QRectF(event->rect()).translated(offset);
   painter.translate(-offset);
 
-  // Lay out the paragraphs in sight first: refining their heights may
-  // move later ones.
+  // Lay out the paragraphs in sight first (of a long one the slices in
+  // sight): refining their heights may move later ones.
   std::vector<qsizetype> visible;
+  qsizetype from = 0;
+  qsizetype to = 0;
   for (qsizetype p = m_heights.paragraphAt(rect.top()); p < m_paragraphs.count(); ++p) {
     const double top = m_heights.top(p);
     if (top >= rect.bottom()) break;
-    const ParagraphLayout& layout = layoutOf(p);
-    if (m_heights.top(p) + layout.height() > rect.top()) visible.push_back(p);
+    ParagraphLayout& layout = layoutOf(p);
+    const auto [start, end] = layout.layOut(rect.translated(0, -m_heights.top(p)));
+    settle(p, layout);
+    if (m_heights.top(p) + layout.height() > rect.top()) {
+      if (visible.empty()) from = m_paragraphs.start(p) + start;
+      to = m_paragraphs.start(p) + end;
+      visible.push_back(p);
+    }
   }
   if (visible.empty()) return;
-  const TextRange first = m_paragraphs.range(visible.front());
-  const TextRange last = m_paragraphs.range(visible.back());
-  const DrawContext context{TextRange{first.location, last.end() - first.location}, rect};
+  const DrawContext context{TextRange{from, to - from}, rect};
 
   drawBackground(painter, context);
   for (qsizetype p : visible) drawGlyphs(painter, p, rect);
@@ -556,7 +597,7 @@ void TextView::drawTemporaryBackgrounds(QPainter& painter, const DrawContext& co
 void TextView::drawForeground(QPainter&, const DrawContext&) {}
 
 void TextView::drawGlyphs(QPainter& painter, qsizetype paragraph, const QRectF& clip) {
-  const ParagraphLayout& layout = layoutOf(paragraph);
+  ParagraphLayout& layout = layoutOf(paragraph);
   const TextRange range = m_paragraphs.range(paragraph);
   QList<QTextLayout::FormatRange> overlays;
   for (const TemporaryAttributes::Span& span : m_temporary.spans(range)) {
@@ -569,6 +610,7 @@ void TextView::drawGlyphs(QPainter& painter, qsizetype paragraph, const QRectF& 
   }
   painter.setPen(palette().color(QPalette::Text));
   layout.draw(painter, QPointF(0, m_heights.top(paragraph)), overlays, clip);
+  settle(paragraph, layout);
 }
 
 void TextView::drawCaret(QPainter& painter) {

@@ -143,7 +143,7 @@ class TextView : public QAbstractScrollArea {
 
  protected:
   struct DrawContext {
-    TextRange characters;  // the paragraphs being drawn
+    TextRange characters;  // the paragraphs being drawn; of a long one the slices in sight
     QRectF rect;           // the document rect being drawn
   };
   // Called before the glyphs with the painter in document coordinates; the
@@ -190,6 +190,9 @@ class TextView : public QAbstractScrollArea {
   std::vector<double> estimates(qsizetype first, qsizetype count) const;
   const ParagraphStyle* styleOf(qsizetype paragraph) const;
   ParagraphLayout& layoutOf(qsizetype paragraph) const;
+  // Takes what a query laid out of a paragraph into the height index,
+  // holding the first line in sight still.
+  void settle(qsizetype paragraph, ParagraphLayout& layout) const;
   void updateScrollBars() const;
   double overscroll() const;
 
