@@ -7,12 +7,12 @@
 #include "cli/ToolError.h"
 #include "cli/VerboseLog.h"
 #include "handoff/DiffToolMetaData.h"
-#include "handoff/DiffToolSessionHold.h"
 #include "handoff/DifftoolOptions.h"
 #include "handoff/HandoffError.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/MergeToolStatusWatcher.h"
 #include "handoff/PrivateFolder.h"
+#include "handoff/SessionFolderHold.h"
 #include "handoff/UniversalLink.h"
 
 #include <QDir>
@@ -111,7 +111,7 @@ int Subcommands::handOffDifftoolSession(const DifftoolOptions& options) {
   std::optional<DiffToolMetaData> existing;
   // Only a session that a document still shows is extended; a folder left
   // behind by an earlier run is replaced.
-  if (DiffToolSessionHold::isHeld(folder)) {
+  if (SessionFolderHold::isHeld(folder)) {
     existing = DiffToolMetaData::existing(options);
   } else if (QFileInfo::exists(folder)) {
     QDir(folder).removeRecursively();

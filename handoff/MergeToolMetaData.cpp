@@ -3,7 +3,9 @@
 #include "handoff/HandoffError.h"
 #include "handoff/MetadataFile.h"
 #include "handoff/PrivateFolder.h"
+#include "handoff/SessionFolderHold.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -72,6 +74,20 @@ void MergeToolMetaData::writeStatus(int rawValue) const {
   const QFileInfo folder(m_path);
   if (!folder.isDir() || ::access(QFile::encodeName(m_path).constData(), W_OK | X_OK) != 0) return;
   MetadataFile::writeAtomically(statusPath(), QByteArray::number(rawValue));
+}
+
+bool MergeToolMetaData::isAwaited() const { return SessionFolderHold::isHeld(m_path); }
+
+bool MergeToolMetaData::removeIfAbandoned() const {
+  if (isAwaited()) return false;
+  // The path came with a request: nothing outside the private folder is
+  // removed on its word.
+  const QFileInfo folder(m_path);
+  const std::optional<QString> privateFolder = PrivateFolder::tryEnsure();
+  if (privateFolder && !folder.isSymLink() && folder.isDir() &&
+      QFileInfo(folder.canonicalPath()).canonicalFilePath() == QFileInfo(*privateFolder).canonicalFilePath())
+    QDir(m_path).removeRecursively();
+  return true;
 }
 
 QJsonObject MergeToolMetaData::toJson() const {

@@ -34,6 +34,14 @@ class MergeToolMetaData {
   // writable. Throws HandoffError when the write fails.
   void writeStatus(int rawValue) const;
 
+  // Whether a tool still waits for this session's outcome: the tool holds
+  // the folder while it waits, and its hold ends with its process.
+  bool isAwaited() const;
+  // Whether no tool waits for this session any more. Its folder would then
+  // never be read or removed, so it is removed here, when it is a real
+  // folder directly inside the private folder.
+  bool removeIfAbandoned() const;
+
   QJsonObject toJson() const;
 
   const QString& repo() const { return m_repo; }

@@ -1,5 +1,6 @@
 #include "handoff/MergeToolStatusWatcher.h"
 
+#include "handoff/SessionFolderHold.h"
 #include "platform/DirectoryWatchSource.h"
 #include "platform/DispatchQueue.h"
 
@@ -14,7 +15,10 @@
 namespace vantry {
 
 MergeToolStatusWatcher::MergeToolStatusWatcher(const MergeToolMetaData& metadata, ExitFunction exit)
-    : m_metadataPath(metadata.path()), m_statusPath(metadata.statusPath()), m_exit(std::move(exit)) {}
+    : m_metadataPath(metadata.path()),
+      m_statusPath(metadata.statusPath()),
+      m_exit(std::move(exit)),
+      m_hold(std::make_unique<SessionFolderHold>(m_metadataPath)) {}
 
 MergeToolStatusWatcher::~MergeToolStatusWatcher() = default;
 
@@ -35,7 +39,10 @@ std::shared_ptr<MergeToolStatusWatcher> MergeToolStatusWatcher::create(const Mer
 }
 
 bool MergeToolStatusWatcher::waitUntilStarted() {
-  return queue().syncResult([this] { return m_dispatchSource != nullptr; });
+  // Unheld, the session would look abandoned to the application, which
+  // then never resolves it.
+  const bool watched = queue().syncResult([this] { return m_dispatchSource != nullptr; });
+  return watched && m_hold->isValid();
 }
 
 void MergeToolStatusWatcher::checkNow() {

@@ -15,9 +15,13 @@ class DispatchQueue;
 
 namespace vantry {
 
+class SessionFolderHold;
+
 // Waits in the tool for the outcome of a merge session: on every change in
 // the session folder it reads "status"; a valid value removes the folder and
-// ends the process with that value as exit status.
+// ends the process with that value as exit status. From its creation on it
+// holds the folder (SessionFolderHold), so that the application can tell a
+// session whose tool is still waiting from one whose tool is gone.
 //
 // All state is touched only on one serial queue shared by every watcher.
 // The caller keeps the watcher alive while it waits; releasing it stops the
@@ -33,7 +37,7 @@ class MergeToolStatusWatcher : public std::enable_shared_from_this<MergeToolStat
   ~MergeToolStatusWatcher();
 
   // Waits until the watching has been set up (and the status file already
-  // there has been read); answers whether the folder is watched.
+  // there has been read); answers whether the folder is watched and held.
   bool waitUntilStarted();
 
   // Reads "status" once more, on the watcher's queue; used when the session
@@ -60,6 +64,7 @@ class MergeToolStatusWatcher : public std::enable_shared_from_this<MergeToolStat
   QString m_metadataPath;
   QString m_statusPath;
   ExitFunction m_exit;
+  std::unique_ptr<SessionFolderHold> m_hold;  // taken before the application hears of the session
   std::unique_ptr<platform::DirectoryWatchSource> m_dispatchSource;
   bool m_started = false;
   bool m_finished = false;

@@ -1,13 +1,13 @@
 #include "handoff/MetadataFile.h"
 
 #include "handoff/HandoffError.h"
+#include "platform/FileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QUuid>
 
 #include <cerrno>
 #include <cmath>
@@ -30,10 +30,6 @@ constexpr qint64 kMaximumMetadataSize = qint64(64) << 20;
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString tooLarge() { return QStringLiteral("it is larger than %1 MiB").arg(kMaximumMetadataSize >> 20); }
-
-HandoffError writeError(const QString& filePath, int error) {
-  return HandoffError(QStringLiteral("Could not write %1: %2").arg(filePath, errnoText(error)));
-}
 
 class Descriptor {
  public:
@@ -105,38 +101,10 @@ HandoffError MetadataFile::decodingError(const QString& filePath, const QString&
 }
 
 void MetadataFile::writeAtomically(const QString& filePath, const QByteArray& bytes) {
-  // Not QSaveFile: it writes to the target of a link standing at the path.
-  // A new file beside it, created exclusively, is renamed over the path;
-  // rename replaces a link and never follows it.
-  const QFileInfo info(filePath);
-  const QString temporary = info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('-') +
-                            QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const QByteArray temporaryName = QFile::encodeName(temporary);
-  const int fd =
-      ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) throw writeError(filePath, errno);
-  qsizetype written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporaryName.constData());
-      throw writeError(filePath, error);
-    }
-    written += n;
-  }
-  const int synced = ::fsync(fd) == 0 ? 0 : errno;
-  const int closed = ::close(fd) == 0 ? 0 : errno;
-  if (synced != 0 || closed != 0) {
-    ::unlink(temporaryName.constData());
-    throw writeError(filePath, synced != 0 ? synced : closed);
-  }
-  if (::rename(temporaryName.constData(), QFile::encodeName(filePath).constData()) != 0) {
-    const int error = errno;
-    ::unlink(temporaryName.constData());
-    throw writeError(filePath, error);
+  try {
+    platform::FileWriter::write(filePath, bytes);
+  } catch (const platform::FileWriteError& error) {
+    throw HandoffError(error.message());
   }
 }
 

@@ -5,8 +5,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/TreeEntry.h"
 #include "Utilities/TextEncoding.h"
-
-#include <QSaveFile>
+#include "platform/FileWriter.h"
 
 #include <filesystem>
 #include <system_error>
@@ -76,11 +75,13 @@ std::optional<QByteArray> Blob::utf8Data() const {
 void Blob::write(const QUrl& url) const {
   const QString path = url.toLocalFile();
   withLock([&] {
-    QSaveFile file(path);
-    const QByteArray bytes = unlockedData();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-      throw std::filesystem::filesystem_error(file.errorString().toStdString(), path.toStdString(),
-                                              std::make_error_code(std::errc::io_error));
+    try {
+      platform::FileWriter::write(path, unlockedData());
+    } catch (const platform::FileWriteError& error) {
+      const std::error_code code = error.error() != 0
+                                       ? std::error_code(error.error(), std::generic_category())
+                                       : std::make_error_code(std::errc::io_error);
+      throw std::filesystem::filesystem_error(error.reason().toStdString(), path.toStdString(), code);
     }
   });
 }

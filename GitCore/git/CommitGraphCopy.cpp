@@ -3,11 +3,11 @@
 #include "GitCore/git/CommitGraphFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
+#include "platform/FileWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -237,9 +237,11 @@ std::shared_ptr<const CommitGraphFile> CommitGraphCopy::install(git_repository* 
     const QString repositoryFolder = repositoryCacheFolder(objectsFolder);
     if (!QDir().mkpath(copyFolder)) return nullptr;
     QFile::setPermissions(repositoryFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*copy) != copy->size() || !file.commit())
+    try {
+      platform::FileWriter::write(*path, *copy);
+    } catch (const platform::FileWriteError&) {
       return nullptr;
+    }
     checked = CommitGraphFile::parse(std::move(*copy));
     if (!checked) return nullptr;
     // Copies of earlier states of the source are never read again.

@@ -38,6 +38,21 @@ bool holdsConflictMarkers(const QString& left, const QString& right, const Confl
          lineTests(left) || lineTests(right);
 }
 
+ConflictLabels conflictLabels(const QString& text, const ConflictMarkers& conflictMarkers) {
+  const auto labelAfter = [&text](const QString& marker) {
+    for (qsizetype at = text.indexOf(marker); at >= 0; at = text.indexOf(marker, at + 1)) {
+      if (at > 0 && text.at(at - 1) != QLatin1Char('\n')) continue;
+      const qsizetype from = at + marker.size();
+      // A longer run of the marker character is another marker.
+      if (from < text.size() && text.at(from) == marker.at(0)) continue;
+      const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), from);
+      return text.mid(from, (lineEnd < 0 ? text.size() : lineEnd) - from);
+    }
+    return QString();
+  };
+  return ConflictLabels{labelAfter(conflictMarkers.start), labelAfter(conflictMarkers.end)};
+}
+
 void warnOfConflictMarkers() {
   std::fputs("WARN: found conflict marker in pre-merged content\n", stdout);
   std::fflush(stdout);

@@ -312,6 +312,13 @@ class ResultBuilder {
     result.preexistingConflictMarkers = m_data.hasPrexistingConflictMarkers;
     result.encoding = m_data.outputEncoding;
     result.hasOutOfPlaceConflict = m_outOfPlace;
+    // An empty side is cut as one empty line without a line end.
+    const auto endsItsLastLine = [](const QString& text) { return text.endsWith(QLatin1Char('\n')); };
+    result.endsWithNewline =
+        MergePaneArray<bool>{{endsItsLastLine(m_data.leftContents), m_data.middleEndsWithNewline,
+                              endsItsLastLine(m_data.rightContents)}};
+    result.conflictMarkers = m_data.conflictMarkers;
+    result.conflictLabels = conflictLabels(m_data.middleContents, m_data.conflictMarkers);
     return result;
   }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
+#include "Keel2Core/compare/Panes.h"
+#include "Keel2Core/merge/ConflictMarkerScan.h"
 
 namespace vantry {
 
@@ -12,6 +14,12 @@ struct MergeToolAttributedStrings final : StoredAttributedStrings {
 
   // A component of the left or right row lies out of place.
   bool hasOutOfPlaceConflict = false;
+  // Whether each text ended its last line before the merge ended it for
+  // the panes (every pane ends in a line end); the middle as git wrote it.
+  MergePaneArray<bool> endsWithNewline{{true, true, true}};
+  // What an unresolved conflict is written back with.
+  ConflictMarkers conflictMarkers = ConflictMarkers::defaultMarkers();
+  ConflictLabels conflictLabels;
 };
 
 }  // namespace vantry

@@ -100,6 +100,17 @@ git_merge_file_input mergeInput(const QByteArray& bytes) {
   return input;
 }
 
+// An empty text is cut as one empty line without a line end.
+bool endsItsLastLine(const QString& text) { return text.endsWith(QLatin1Char('\n')); }
+
+// The middle text with its last line ended like every other line, so that
+// its segments line up with those of the sides, which are cut that way; an
+// empty text is one empty line. A final CR LF already ends the last line;
+// another LF would add a blank line.
+QString endedText(const QString& text) {
+  return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
+}
+
 // git's file merge of the UTF-8 stages, its markers as long as the ones the
 // middle text is parsed with.
 std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArray& ours,
@@ -147,13 +158,11 @@ std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& 
                                             const QByteArray& leftData, const QByteArray& middleData,
                                             const QByteArray& rightData, const QString& path,
                                             const std::function<MergeSettings()>& settings) {
-  // A final CR LF already ends the last line; another LF would add a blank
-  // line to the merged text.
-  QString endedMiddle = middle;
-  if (!endedMiddle.endsWith(QLatin1Char('\n'))) endedMiddle.append(QLatin1Char('\n'));
+  const QString endedMiddle = endedText(middle);
   MergeToolData data;
   auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path, [&] {
     data = assembleMergeToolData(left, endedMiddle, right, settings());
+    data.middleEndsWithNewline = endsItsLastLine(middle);
   });
   if (!middleFromLeft) return std::nullopt;
   if (data.hasPrexistingConflictMarkers) warnOfConflictMarkers();
@@ -178,6 +187,36 @@ std::optional<TextBytes> textBytes(const QString& left, const QString& middle, c
   return TextBytes{std::move(*leftData), std::move(*middleData), std::move(*rightData)};
 }
 
+// The merge of three stages as git merges a conflicted path.
+std::optional<MergeToolData> fromStages(const QByteArray& ancestorData, const QByteArray& leftData,
+                                        const QByteArray& rightData, const ConflictMarkers& markers,
+                                        const QString& path,
+                                        const std::function<Encoding()>& outputEncoding) {
+  const QString left = sideText(leftData);
+  const QString right = sideText(rightData);
+  const bool hasPrexistingConflictMarkers = scanForConflictMarkers(left, right, markers);
+
+  const std::optional<QByteArray> merged = mergedBytes(ancestorData, leftData, rightData, markers);
+  if (!merged) return std::nullopt;
+  const std::optional<QString> middle = utf8Text(*merged);
+  if (!middle) return std::nullopt;
+
+  MergeToolData data;
+  data.conflictMarkers = markers;
+  data.hasPrexistingConflictMarkers = hasPrexistingConflictMarkers;
+  data.leftContents = left;
+  data.rightContents = right;
+  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, *merged, rightData, path, [&] {
+    data.outputEncoding = outputEncoding();
+    data.middleContents = replacingCRLF(dropBOM(endedText(*middle)));
+    data.middleEndsWithNewline = endsItsLastLine(*middle);
+  });
+  if (!middleFromLeft || !middleFromRight) return std::nullopt;
+  data.middleFromLeft = std::move(middleFromLeft);
+  data.middleFromRight = std::move(middleFromRight);
+  return data;
+}
+
 std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, const Repository& repository,
                                              const QString& path) {
   const ConflictMarkers markers = conflictMarkers(repository, path);
@@ -194,35 +233,24 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   const std::optional<QByteArray> rightData = bytesOf(rightBlob);
   const std::optional<QByteArray> ancestorData = bytesOf(ancestorBlob);
   if (!leftData || !rightData || !ancestorData) return std::nullopt;
-  const QString left = sideText(*leftData);
-  const QString right = sideText(*rightData);
-  const bool hasPrexistingConflictMarkers = scanForConflictMarkers(left, right, markers);
-
-  const std::optional<QByteArray> merged = mergedBytes(*ancestorData, *leftData, *rightData, markers);
-  if (!merged) return std::nullopt;
-  const std::optional<QString> middle = utf8Text(*merged);
-  if (!middle) return std::nullopt;
-
-  MergeToolData data;
-  data.conflictMarkers = markers;
-  data.hasPrexistingConflictMarkers = hasPrexistingConflictMarkers;
-  data.leftContents = left;
-  data.rightContents = right;
-  auto [middleFromLeft, middleFromRight] = mergeLineDeltas(*leftData, *merged, *rightData, path, [&] {
+  return fromStages(*ancestorData, *leftData, *rightData, markers, path, [&] {
     QList<std::shared_ptr<const EncodingDetectable>> sources;
     for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
       sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);
     }
-    data.outputEncoding = WorkTreeAttributes::textEncoding(repository, path, sources);
-    data.middleContents = replacingCRLF(dropBOM(*middle));
+    return WorkTreeAttributes::textEncoding(repository, path, sources);
   });
-  if (!middleFromLeft || !middleFromRight) return std::nullopt;
-  data.middleFromLeft = std::move(middleFromLeft);
-  data.middleFromRight = std::move(middleFromRight);
-  return data;
 }
 
 }  // namespace
+
+std::optional<MergeToolData> buildMergeToolDataFromStages(const QByteArray& ancestor, const QByteArray& ours,
+                                                          const QByteArray& theirs,
+                                                          const ConflictMarkers& conflictMarkers,
+                                                          const Encoding& outputEncoding) {
+  return fromStages(ancestor, ours, theirs, conflictMarkers, placeholderPath(),
+                    [&] { return outputEncoding; });
+}
 
 QString replacingCRLF(const QString& text) {
   // Most texts hold no CR at all; a shared copy then costs nothing.

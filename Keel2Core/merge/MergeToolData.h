@@ -31,6 +31,9 @@ struct MergeToolData {
   QString leftContents;
   QString middleContents;
   QString rightContents;
+  // Whether the middle text as git wrote it ended its last line; the
+  // middle contents always do.
+  bool middleEndsWithNewline = true;
   std::optional<Delta> middleFromLeft;
   std::optional<Delta> middleFromRight;
   Encoding outputEncoding = Encoding::utf8();
@@ -43,6 +46,13 @@ struct MergeToolData {
 // converted.
 std::optional<MergeToolData> makeMergeToolData(const QString& path,
                                                const std::shared_ptr<Repository>& repository);
+
+// The three stages' UTF-8 bytes of a conflicted path, merged as
+// makeMergeToolData(path, repository) merges them, without a repository.
+std::optional<MergeToolData> buildMergeToolDataFromStages(const QByteArray& ancestor, const QByteArray& ours,
+                                                          const QByteArray& theirs,
+                                                          const ConflictMarkers& conflictMarkers,
+                                                          const Encoding& outputEncoding);
 
 // Three texts with the given markers; an absent path stands for the
 // placeholder path.

@@ -12,6 +12,7 @@
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
+#include "Keel2Kit/model/MergedResult.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
@@ -492,14 +493,15 @@ void Keel2ViewController::choose(ChooseAction action) {
     return;
   }
   if (!middlePane()->textView()->selectedChangeSegment()) return;
+  // A placeholder side holds nothing; a blank line is a line.
   const QString left = leftPane()->textView()->selectedEntryText();
   const QString right = rightPane()->textView()->selectedEntryText();
   switch (action) {
     case ChooseAction::left:
-      replaceSelectedSegment(left);
+      replaceSelectedSegment(left, Side::left);
       return;
     case ChooseAction::right:
-      replaceSelectedSegment(right);
+      replaceSelectedSegment(right, Side::right);
       return;
     default:
       break;
@@ -507,27 +509,25 @@ void Keel2ViewController::choose(ChooseAction action) {
   const bool leftFirst = action == ChooseAction::bothLeftFirst;
   const QString& first = leftFirst ? left : right;
   const QString& second = leftFirst ? right : left;
-  const QString lineFeed = QStringLiteral("\n");
-  // A placeholder side (its one LF) adds nothing to the other side's text.
-  if (left == lineFeed) {
-    replaceSelectedSegment(right);
-  } else if (right == lineFeed) {
-    replaceSelectedSegment(left);
+  // The joined text's last line is the second side's.
+  const Side secondSide = leftFirst ? Side::right : Side::left;
+  if (left.isEmpty()) {
+    replaceSelectedSegment(right, Side::right);
+  } else if (right.isEmpty()) {
+    replaceSelectedSegment(left, Side::left);
   } else if (first.endsWith(QLatin1Char('\n'))) {
-    replaceSelectedSegment(first + second);
+    replaceSelectedSegment(first + second, secondSide);
   } else {
-    replaceSelectedSegment(first + lineFeed + second);
+    replaceSelectedSegment(first + QLatin1Char('\n') + second, secondSide);
   }
 }
 
-void Keel2ViewController::replaceSelectedSegment(const QString& text) {
+void Keel2ViewController::replaceSelectedSegment(const QString& contents, std::optional<Side> chosenFrom) {
   MergeToolTextViewController* middle = middlePane();
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
-  QString replacement = text;
-  if (replacement.endsWith(QLatin1Char('\n'))) replacement.chop(1);
   const std::int64_t index = view->selectedEntryIndex();
-  if (!view->replaceSegmentContents(index, replacement)) return;
+  if (!view->replaceSegmentContents(index, contents, chosenFrom)) return;
   if (view->window()->isVisible()) view->setFocus();
   if (view->selectedConflictSegment()) middle->insertTouchedConflictedEntryIndex(index);
 }
@@ -543,22 +543,25 @@ void Keel2ViewController::chooseAll(bool fromRight) {
   undo->beginMacro(QString());
   const std::int64_t saved = view->selectedEntryIndex();
   const std::int64_t last = segmentIndexAt(merged, merged.length() - 1);
+  const Side side = fromRight ? Side::right : Side::left;
+  // Where the file ends, the side's own ending is taken too.
+  const std::optional<std::int64_t> sourceEnd = lastSegmentWithContents(source);
   std::set<std::int64_t> touched = middle->touchedConflictedEntryIndexes();
   for (std::int64_t i = 0; i <= last; ++i) {
-    const platform::TextRange range = rangeOfSegmentIndex(source, i).value_or(platform::TextRange{});
-    QString text = source.substring(range).value_or(QString());
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    // A part shown out of place is the side's text twice: its own place
+    // gives it.
+    const QString contents = fileContents(source, rangeOfSegmentIndex(source, i));
     // A segment that already holds the text, with nothing to unmark, stays
     // as it is (the aligned context segments): replacing it would change
     // nothing but cost a redraw of its lines.
     const platform::AttributedString& now = view->textStorage()->attributedString();
     const std::optional<platform::TextRange> current = rangeOfSegmentIndex(now, i);
     if (current && !current->isEmpty() && !isUntouchedConflictSegmentAt(now, current->location) &&
-        isEmptySegmentAt(now, current->location) == text.isEmpty() &&
-        now.substring({current->location, current->length - 1}) == text) {
+        (i != sourceEnd || chosenSideAt(now, current->location) == side) &&
+        segmentContents(now, current) == contents) {
       continue;
     }
-    view->replaceSegmentContents(i, text);
+    view->replaceSegmentContents(i, contents, side, true);
     if (segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), i) == SegmentType::conflict) {
       touched.insert(i);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/compare/ChangeNavigation.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"
@@ -141,8 +142,9 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void chooseAllFromRight() { choose(ChooseAction::allFromRight); }
   // Whether a menu item or control sending `action` is enabled.
   bool validateChooseAction(ChooseAction action) const;
-  // Puts `text` (one final LF dropped) into the middle pane's selected segment.
-  void replaceSelectedSegment(const QString& text);
+  // Puts `contents` (what the segment is to hold, final LF included; empty
+  // for a placeholder) into the middle pane's selected segment.
+  void replaceSelectedSegment(const QString& contents, std::optional<Side> chosenFrom = std::nullopt);
 
  Q_SIGNALS:
   // A step wrapped around to the other end of the text (the overlay shows it).

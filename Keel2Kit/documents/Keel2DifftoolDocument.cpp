@@ -9,8 +9,8 @@
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Utilities/FSEventsWatcher.h"
 #include "Utilities/PathText.h"
-#include "handoff/DiffToolSessionHold.h"
 #include "handoff/HandoffError.h"
+#include "handoff/SessionFolderHold.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
@@ -84,7 +84,7 @@ void Keel2DifftoolDocument::read(const QUrl& url, const QString& type) {
     throw platform::ui::DocumentError(L("difftool.error.open", "The difftool session could not be opened."),
                                       *problem);
   m_sessionFolder = QFileInfo(url.toLocalFile()).canonicalFilePath();
-  m_hold = std::make_unique<DiffToolSessionHold>(m_sessionFolder);
+  m_hold = std::make_unique<SessionFolderHold>(m_sessionFolder);
   Keel2BaseDocument::read(QUrl::fromLocalFile(m_metadata->repo()), type);
   setDiffContext(DiffContext::commit);
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();

@@ -14,7 +14,7 @@
 
 namespace vantry {
 
-class DiffToolSessionHold;
+class SessionFolderHold;
 class FSEventsWatcher;
 
 // One git difftool session: every file pair the tool hands over joins the
@@ -100,7 +100,7 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   std::unique_ptr<FSEventsWatcher> m_watcher;
   // While it is held, later tool runs of the session add their pairs to it
   // instead of starting a new one.
-  std::unique_ptr<DiffToolSessionHold> m_hold;
+  std::unique_ptr<SessionFolderHold> m_hold;
   std::optional<QString> m_revspecA;
   std::optional<QString> m_revspecB;
   QHash<QString, LocalAndRemote> m_localAndRemoteForPath;

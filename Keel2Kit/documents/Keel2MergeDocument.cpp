@@ -56,12 +56,18 @@ Keel2MergeDocument::Keel2MergeDocument() {
   connect(this, &platform::ui::Document::editedChanged, this, [this](bool edited) {
     if (!edited && m_untouchedCount > 0) updateChangeCount(ChangeType::done);
   });
+  // Before the controller writes the outcome into every session folder: a
+  // folder whose tool is gone would never be read or removed.
+  connect(this, &platform::ui::Document::closed, this, [this] { toolsAreGone(); });
 }
 
 void Keel2MergeDocument::read(const QUrl& url, const QString& type) {
   if (std::optional<MergeToolCallbackData> callback = MergeToolCallbackData::fromUrl(url))
     m_callbacks.push_back(std::move(*callback));
   Keel2BaseDocument::read(url, type);
+  // The merged file as git left it: a save over what another program
+  // writes there later asks first.
+  if (!fileUrl().isEmpty()) rememberFileOnDisk(fileUrl());
 }
 
 std::optional<QUrl> Keel2MergeDocument::resolvedRepositoryURL(const std::optional<QUrl>& url) const {
@@ -202,13 +208,13 @@ void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
           const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
           if (!self || button != 0) return done(false);
           self->m_acceptsChangedBytes = true;
-          done(self->save());
+          self->saveDocument(done);
         });
         return;
       }
     }
   }
-  done(save());
+  saveDocument(std::move(done));
 }
 
 void Keel2MergeDocument::requestClose(CloseCompletion done) {
@@ -220,8 +226,7 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
   }
   if (m_untouchedCount < 1) {
     if (!isEdited()) {
-      markResolved();
-      done(true);
+      resolveAndClose(false, std::move(done));
       return;
     }
     offerToSave(L("document.close.message", "Do you want to save the changes made to the document %1?")
@@ -244,8 +249,7 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
       self->saveMerge([weak, done](bool saved) {
         const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
         if (!document || !saved) return done(false);
-        document->resolve();
-        done(true);
+        document->resolveAndClose(true, done);
       });
     } else if (button == 1) {
       if (!self->isEdited()) return done(true);
@@ -275,8 +279,8 @@ void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion
       self->saveMerge([weak, done, resolveAfterSaving](bool saved) {
         const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
         if (!document || !saved) return done(false);
-        if (resolveAfterSaving) document->markResolved();
-        done(true);
+        if (!resolveAfterSaving) return done(true);
+        document->resolveAndClose(false, done);
       });
     } else if (button == 2) {
       done(true);
@@ -284,6 +288,38 @@ void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion
       done(false);
     }
   });
+}
+
+void Keel2MergeDocument::resolveAndClose(bool justSaved, CloseCompletion done) {
+  if (!toolsAreGone()) {
+    const bool resolved = justSaved ? resolve() : markResolved();
+    if (resolved || !fileHoldsConflictMarkers()) return done(true);
+    // Said, so that a user who chose Resolve knows why git keeps the conflict.
+    Alert alert;
+    alert.style = Alert::Style::informational;
+    alert.messageText = L("merge.markers-left.message", "%1 still holds conflict markers.")
+                            .arg(QChar(0x201C) + fileUrl().fileName() + QChar(0x201D));
+    alert.informativeText = L("merge.markers-left.informative",
+                              "Each conflict left unresolved was saved as git wrote it, so the file is not "
+                              "marked as resolved: git keeps the conflict.");
+    AlertPresenter::current().present(alert, sheetWindow(), [done](int) { done(true); });
+    return;
+  }
+  Alert alert;
+  alert.style = Alert::Style::informational;
+  alert.messageText = L("merge.tool-gone.message", "The merge tool that opened %1 has ended.")
+                          .arg(QChar(0x201C) + fileUrl().fileName() + QChar(0x201D));
+  alert.informativeText =
+      L("merge.tool-gone.informative",
+        "The file keeps what was saved, but it is not marked as resolved: git kept the conflict.");
+  AlertPresenter::current().present(alert, sheetWindow(), [done](int) { done(true); });
+}
+
+bool Keel2MergeDocument::toolsAreGone() {
+  if (m_toolsAreGone || m_metadata.empty()) return m_toolsAreGone;
+  std::erase_if(m_metadata, [](const MergeToolMetaData& session) { return session.removeIfAbandoned(); });
+  m_toolsAreGone = m_metadata.empty();
+  return m_toolsAreGone;
 }
 
 bool Keel2MergeDocument::fileHoldsConflictMarkers() const {
@@ -313,7 +349,7 @@ bool Keel2MergeDocument::markResolved() {
 }
 
 bool Keel2MergeDocument::resolve() {
-  if (m_textsLoaded != true) return false;
+  if (m_textsLoaded != true || toolsAreGone()) return false;
   const std::shared_ptr<RepositoryController> controller = repositoryControllerIfMade();
   const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
   if (!repository || fileUrl().isEmpty()) return false;

@@ -29,8 +29,11 @@ class MergeError : public platform::ui::DocumentError {
 // file, so saving writes the result over it in the work tree. It carries the
 // mergetool sessions waiting for the file and the callers to return to; the
 // outcome they receive becomes `ok` only once the saved result was staged.
-// The merge window feeds it the conflict counts, whether the texts loaded,
-// and the merged result's bytes. Main thread.
+// A session whose tool is gone is over for git, which kept the conflict: it
+// is dropped and its folder removed, and once every session it came with is
+// gone, the document only saves and never stages. The merge window feeds it
+// the conflict counts, whether the texts loaded, and the merged result's
+// bytes. Main thread.
 class Keel2MergeDocument : public Keel2BaseDocument {
   Q_OBJECT
 
@@ -64,7 +67,10 @@ class Keel2MergeDocument : public Keel2BaseDocument {
 
   Result status() const { return m_status; }
   const std::vector<MergeToolMetaData>& metadata() const { return m_metadata; }
-  void appendMetadata(MergeToolMetaData metadata) { m_metadata.push_back(std::move(metadata)); }
+  void appendMetadata(MergeToolMetaData metadata) {
+    m_metadata.push_back(std::move(metadata));
+    m_toolsAreGone = false;
+  }
   const std::vector<MergeToolCallbackData>& callbacks() const { return m_callbacks; }
   void appendCallback(MergeToolCallbackData callback) { m_callbacks.push_back(std::move(callback)); }
 
@@ -99,9 +105,14 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // whose saved result is current is resolved.
   void requestClose(CloseCompletion done);
   // Stages the merged file and sets the outcome `ok`, only for loaded
-  // texts, with no unsaved edits and no conflict markers left in the file.
-  // Answers whether it did.
+  // texts, with no unsaved edits, no conflict markers left in the file and
+  // a tool still waiting when the merge came from one. Answers whether it
+  // did.
   bool markResolved();
+  // Drops the sessions whose tool no longer waits, removing their folders;
+  // answers whether the merge came from tools and none of them waits any
+  // more.
+  bool toolsAreGone();
 
   static inline const QString kSaveDocumentCommand = QStringLiteral("saveDocument");
   static inline const QString kRevertDocumentCommand = QStringLiteral("revertDocumentToSaved");
@@ -118,12 +129,17 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // conflicts keep the document edited).
   bool resolve();
   void offerToSave(const QString& messageText, CloseCompletion done, bool resolveAfterSaving);
+  // Resolves (markResolved, or resolve for a result just saved with
+  // untouched conflicts) and lets the document close; when the tools are
+  // gone the user hears first that the file was only saved.
+  void resolveAndClose(bool justSaved, CloseCompletion done);
   bool fileHoldsConflictMarkers() const;
   QWidget* sheetWindow() const;
 
   Result m_status = Result::didNotResolve;
   std::vector<MergeToolMetaData> m_metadata;
   std::vector<MergeToolCallbackData> m_callbacks;
+  bool m_toolsAreGone = false;  // every session it came with was dropped
   ResultSource m_resultSource;
   bool m_acceptsChangedBytes = false;
   int m_conflictCount = 0;

@@ -1,6 +1,5 @@
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 
-#include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
@@ -15,23 +14,35 @@ MergeSplitViewController* MergeToolWindowController::mergeSplitViewController() 
   return view->oneTwoWayTabViewController()->mergeSplitViewController();
 }
 
-std::vector<QString> MergeToolWindowController::middleSegments() const {
+MergeFileFacts MergeToolWindowController::fileFacts(const MergeToolAttributedStrings& texts) {
+  MergeFileFacts facts;
+  facts.endsWithNewline = texts.endsWithNewline;
+  facts.conflictMarkers = texts.conflictMarkers;
+  facts.conflictLabels = texts.conflictLabels;
+  return facts;
+}
+
+std::optional<MergedText> MergeToolWindowController::middleText() const {
+  Keel2ViewController* view = keel2ViewController();
   MergeSplitViewController* split = mergeSplitViewController();
   MergeToolTextViewController* middle = split ? split->middleTextViewController() : nullptr;
-  if (!middle || !middle->textView()) return {};
-  return nonEmptySegmentTexts(middle->textView()->textStorage()->attributedString());
+  if (!view || !middle || !middle->textView() || !view->leftPane() || !view->rightPane()) return std::nullopt;
+  const MergePaneArray<const platform::AttributedString*> panes{{
+      &view->leftPane()->textView()->textStorage()->attributedString(),
+      &middle->textView()->textStorage()->attributedString(),
+      &view->rightPane()->textView()->textStorage()->attributedString(),
+  }};
+  return mergedText(panes, m_fileFacts);
 }
 
 QByteArray MergeToolWindowController::resultData(bool acceptsChangedBytes) const {
-  const MergeSplitViewController* split = mergeSplitViewController();
-  if (!split || !split->middleTextViewController()) {
-    throw MergedResultError(MergedResultError::Kind::noMergedResult, QString());
-  }
+  const std::optional<MergedText> text = middleText();
+  if (!text) throw MergedResultError(MergedResultError::Kind::noMergedResult, QString());
   MergedResultFormat format;
   format.encoding = outputEncoding();
   format.isCRLF = isCRLF();
-  format.endsWithNewline = endsWithNewline();
-  return MergedResultEncoder::data(middleSegments(), format, acceptsChangedBytes);
+  format.endsWithNewline = text->endsWithNewline;
+  return MergedResultEncoder::data(text->pieces, format, acceptsChangedBytes);
 }
 
 }  // namespace vantry

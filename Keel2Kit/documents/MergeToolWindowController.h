@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Keel2Core/merge/MergeToolAttributedStrings.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
+#include "Keel2Kit/model/MergedResult.h"
 #include "Utilities/Encoding.h"
 
 #include <QByteArray>
@@ -25,19 +27,26 @@ class MergeToolWindowController {
   virtual Encoding outputEncoding() const = 0;
   virtual void setOutputEncoding(Encoding encoding) = 0;
   virtual bool isCRLF() const = 0;
-  // Whether the merged file's last line ended with a line end.
-  virtual bool endsWithNewline() const = 0;
   virtual bool isGitMergeTool() const { return false; }
 
   // The compare view's split view; none when a link is missing.
   MergeSplitViewController* mergeSplitViewController() const;
-  // The middle pane's segment texts that are not placeholders, in text
-  // order; empty without a middle pane.
-  std::vector<QString> middleSegments() const;
+  // How the loaded merge's files end and write a conflict; taken from its
+  // texts when they are shown.
+  const MergeFileFacts& mergeFileFacts() const { return m_fileFacts; }
+  void setMergeFileFacts(MergeFileFacts facts) { m_fileFacts = std::move(facts); }
+  static MergeFileFacts fileFacts(const MergeToolAttributedStrings& texts);
+
+  // The merged file as the middle pane holds it (mergedText); nothing
+  // without a middle pane.
+  std::optional<MergedText> middleText() const;
   // The merged file's bytes (MergedResultEncoder). Throws MergedResultError,
   // also when no middle pane is loaded, rather than answer no bytes that a
   // save would write over the file.
   QByteArray resultData(bool acceptsChangedBytes = false) const;
+
+ private:
+  MergeFileFacts m_fileFacts;
 };
 
 }  // namespace vantry

@@ -3,6 +3,7 @@
 #include "GitCore/git/Preferences.h"
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/MergedResult.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
@@ -41,8 +42,8 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 // each through the same replacement, so markers and selection follow.
 class MergeToolTextView::ReplaceCommand : public QUndoCommand {
  public:
-  ReplaceCommand(MergeToolTextView* view, std::int64_t segment, QString text)
-      : m_view(view), m_segment(segment), m_new(std::move(text)) {}
+  ReplaceCommand(MergeToolTextView* view, std::int64_t segment, SegmentState state)
+      : m_view(view), m_segment(segment), m_new(std::move(state)) {}
   void redo() override {
     if (auto old = m_view->replaceSegmentText(m_segment, m_new)) m_old = std::move(*old);
   }
@@ -51,8 +52,8 @@ class MergeToolTextView::ReplaceCommand : public QUndoCommand {
  private:
   MergeToolTextView* m_view;
   std::int64_t m_segment;
-  QString m_new;
-  QString m_old;
+  SegmentState m_new;
+  SegmentState m_old;
 };
 
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
@@ -134,9 +135,7 @@ bool MergeToolTextView::selectedConflictSegment() const {
 }
 
 QString MergeToolTextView::selectedEntryText() const {
-  const auto range = rangeOfSegmentIndex(textStorage()->attributedString(), m_selectedEntryIndex);
-  if (!range) return {};
-  return textStorage()->text(*range);
+  return segmentContents(textStorage()->attributedString(), m_selectedEntryIndex);
 }
 
 void MergeToolTextView::updateOverscrollInset() {
@@ -248,42 +247,52 @@ void MergeToolTextView::applyPendingEmptySegmentMarkers() {
   }
 }
 
-bool MergeToolTextView::replaceSegmentContents(std::int64_t segmentIndex, const QString& text) {
+bool MergeToolTextView::replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
+                                               std::optional<Side> chosenFrom, bool exact) {
   const auto range = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex);
   if (!range || range->isEmpty()) return false;
-  undoStack()->push(new ReplaceCommand(this, segmentIndex, text));
+  undoStack()->push(new ReplaceCommand(this, segmentIndex, SegmentState{contents, false, chosenFrom, exact}));
   return true;
 }
 
-std::optional<QString> MergeToolTextView::replaceSegmentText(std::int64_t segmentIndex, const QString& text) {
+std::optional<MergeToolTextView::SegmentState> MergeToolTextView::replaceSegmentText(
+    std::int64_t segmentIndex, const SegmentState& state) {
   platform::ui::TextStorage& storage = *textStorage();
-  const auto run = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
+  const platform::AttributedString& text = storage.attributedString();
+  const auto run = rangeOfSegmentIndex(text, segmentIndex);
   if (!run || run->isEmpty()) return std::nullopt;
-  const TextRange replaced{run->location, run->length - 1};
-  QString old = storage.text(replaced);
+  SegmentState old{segmentContents(text, run), isUntouchedConflictSegmentAt(text, run->location),
+                   chosenSideAt(text, run->location), true};
+  // An emptied segment is a placeholder line, which gives a file nothing.
+  // A chosen text keeps the line end of a segment that ended its line.
+  const QChar lf = QLatin1Char('\n');
+  QString runText = state.contents;
+  if (runText.isEmpty()) {
+    runText = lf;
+  } else if (!state.exact && !runText.endsWith(lf) && text.string().at(run->end() - 1) == lf) {
+    runText += lf;
+  }
   // The new characters are the segment's: they take the attributes of its
   // first character (of the placeholder line when it was one), but none of
   // the marks that described the old characters alone.
-  platform::Attributes attributes = storage.attributedString().attributes(run->location);
+  platform::Attributes attributes = text.attributes(run->location);
   for (const platform::AttributeKey& key :
-       {newlineTypeKey(), keel2HighlightKey(), keel2EmptyHighlightKey(), emptySegmentKey()}) {
+       {newlineTypeKey(), keel2HighlightKey(), keel2EmptyHighlightKey(), emptySegmentKey(),
+        keel2UntouchedConflictSegmentKey(), chosenSideKey()}) {
     attributes.remove(key);
   }
-  editStorageKeepingUndo([&] {
-    storage.beginEditing();
-    storage.replaceCharacters(replaced, platform::AttributedString(text, attributes));
-    const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
-    if (now && !now->isEmpty()) {
-      if (text.isEmpty()) {
-        storage.addAttribute(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason),
-                             *now);
-      } else {
-        storage.removeAttribute(emptySegmentKey(), *now);
-      }
-      storage.removeAttribute(keel2UntouchedConflictSegmentKey(), *now);
-    }
-    storage.endEditing();
-  });
+  // The run is replaced whole, so its marks are those given here.
+  if (state.contents.isEmpty()) {
+    attributes.set(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason));
+  }
+  // An undo that gives a conflict its own text back leaves it unresolved
+  // again: written as git's conflict, not as the empty placeholder.
+  if (state.untouchedConflict) {
+    attributes.set(keel2UntouchedConflictSegmentKey(), platform::AttributeValue::make(true));
+  }
+  if (state.chosenSide) attributes.set(chosenSideKey(), platform::AttributeValue::make(*state.chosenSide));
+  editStorageKeepingUndo(
+      [&] { storage.replaceCharacters(*run, platform::AttributedString(runText, attributes)); });
   const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
   if (now) setSelectedRange(*now);
   viewport()->update();

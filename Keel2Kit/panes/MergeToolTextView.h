@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/panes/ConflictLayoutManager.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"
@@ -44,7 +45,8 @@ class MergeToolTextView : public platform::ui::TextView {
   void setSelectedEntryIndex(std::int64_t index);
   bool selectedChangeSegment() const;
   bool selectedConflictSegment() const;
-  // The selected entry's segment text, final LF included; empty when none.
+  // What the selected entry's segment holds (segmentContents): its text,
+  // final LF included; empty for a placeholder or when there is none.
   QString selectedEntryText() const;
 
   // Overscroll: a share of the visible height below the last line.
@@ -84,13 +86,17 @@ class MergeToolTextView : public platform::ui::TextView {
   void removeEmptySegmentMarker(std::int64_t segmentIndex);
   void applyPendingEmptySegmentMarkers();
 
-  // Replaces the text of segment `segmentIndex` (`text` without the
-  // segment's final LF, which stays) as one undo step, keeps its markers
-  // right (an emptied segment becomes a placeholder, a filled placeholder
-  // stops being one, a replaced conflict is no longer untouched), announces
+  // Puts `contents` into segment `segmentIndex` as one undo step:
+  // `contents` is what the segment holds afterwards, final LF included (a
+  // lone LF is a blank line), and empty makes the segment a placeholder. A
+  // segment that ended its line still does, unless the contents are
+  // `exact` (a side's run taken whole, whose line the next run goes on). A
+  // replaced conflict is no longer untouched, until an undo puts its old
+  // text back; `chosenFrom` records the side the text came from. Announces
   // the change and selects the new run. Answers false, changing nothing,
   // when no run carries the index.
-  bool replaceSegmentContents(std::int64_t segmentIndex, const QString& text);
+  bool replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
+                              std::optional<Side> chosenFrom = std::nullopt, bool exact = false);
 
   // The room above the text, in pixels (the find bar's); the scroll bar
   // keeps its top.
@@ -123,13 +129,21 @@ class MergeToolTextView : public platform::ui::TextView {
  private:
   class MarkerCommand;
   class ReplaceCommand;
+  // What a segment holds and how it is marked, as a replacement and its
+  // undo put it.
+  struct SegmentState {
+    QString contents;  // as for replaceSegmentContents
+    bool untouchedConflict = false;
+    std::optional<Side> chosenSide;
+    bool exact = false;
+  };
   void entryDidChange(std::int64_t previous);
   void selectionDidChange();
   void setMarker(std::int64_t segmentIndex, bool placeholder);
   void pushMarker(std::int64_t segmentIndex, bool placeholder, bool joinsLastEdit);
   // The replacement itself, as undo and redo run it again; answers the
-  // text it replaced, none when no run carries the index.
-  std::optional<QString> replaceSegmentText(std::int64_t segmentIndex, const QString& text);
+  // state it replaced, none when no run carries the index.
+  std::optional<SegmentState> replaceSegmentText(std::int64_t segmentIndex, const SegmentState& state);
 
   QPointer<MergeToolTextViewController> m_viewController;
   ConflictLayoutManager m_layoutManager;

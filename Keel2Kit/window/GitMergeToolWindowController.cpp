@@ -6,6 +6,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/refs/RefsLabel.h"
 #include "Keel2Core/merge/MergeEntryPoints.h"
+#include "Keel2Core/merge/MergeToolData.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
@@ -298,13 +299,20 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
   for (const auto& side : m_refsLabels)
     for (RefsLabel* label : side) configureBranchLabel(*label);
   Keel2MergeDocument* merge = mergeDocument();
-  if (merge && !merge->fileUrl().isEmpty()) {
-    // What the file had at its end before the merge ended its last line.
-    QFile file(merge->fileUrl().toLocalFile());
-    if (file.open(QIODevice::ReadOnly)) {
-      const std::optional<QString> text = string(file.readAll(), m_outputEncoding);
-      if (text) m_endsWithNewline = MergedResultFormat::of(*text, m_outputEncoding).endsWithNewline;
+  if (result) {
+    MergeFileFacts facts = fileFacts(*result);
+    // An unresolved conflict is written back with the labels git gave it in
+    // the work tree's file, which the merge made again in memory lacks.
+    if (merge && !merge->fileUrl().isEmpty()) {
+      QFile file(merge->fileUrl().toLocalFile());
+      if (file.open(QIODevice::ReadOnly)) {
+        if (const std::optional<QString> text = string(file.readAll(), m_outputEncoding)) {
+          const ConflictLabels labels = conflictLabels(replacingCRLF(*text), facts.conflictMarkers);
+          if (!labels.ours.isEmpty() || !labels.theirs.isEmpty()) facts.conflictLabels = labels;
+        }
+      }
     }
+    setMergeFileFacts(std::move(facts));
   }
   Keel2ViewController* view = keel2ViewController();
   if (result && view) {

@@ -85,7 +85,6 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   void setOutputEncoding(Encoding encoding) override { m_outputEncoding = std::move(encoding); }
   // From the file's "eol" attribute, else from most of its lines.
   bool isCRLF() const override;
-  bool endsWithNewline() const override { return m_endsWithNewline; }
   bool isGitMergeTool() const override { return true; }
 
   // Keel2ViewControllerDelegate
@@ -114,7 +113,6 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   int m_conflictCount = 0;
   QString m_conflictSymbolName;
   Encoding m_outputEncoding = Encoding::utf8();
-  bool m_endsWithNewline = true;
   QFutureWatcher<std::optional<MergeToolAttributedStrings>>* m_loading = nullptr;
   std::vector<std::function<void()>> m_loadWaiters;
   // The middle pane whose touches and edits are followed; edits count only

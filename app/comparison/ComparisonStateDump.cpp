@@ -12,6 +12,8 @@
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/Shelf.h"
+#include "platform/FileWriter.h"
+#include "platform/Log.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace vantry::app {
 
@@ -123,10 +124,13 @@ QByteArray comparisonStateJson() {
 void writeComparisonStateDump() {
   const QString path = qEnvironmentVariable(kComparisonStateEnvironment);
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(comparisonStateJson());
-  file.commit();
+  try {
+    platform::FileWriter::write(path, comparisonStateJson());
+  } catch (const platform::FileWriteError& error) {
+    // The tests that read the description fail on their own; the log says why.
+    static const platform::Logger logger(QStringLiteral("com.quendar.vantry"), QStringLiteral("state-dump"));
+    logger.error("%{public}@", {error.message()});
+  }
 }
 
 }  // namespace vantry::app

@@ -64,10 +64,13 @@ void FileMergeDocument::read(const QUrl& url, const QString&) {
       L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
 }
 
-FileMergeInput FileMergeDocument::mergeInput() const {
+FileMergeInput FileMergeDocument::mergeInput() {
   if (!m_aEntry || !m_bEntry)
     throw FileMergeError(L("merge.two-file.refused", "The merge cannot start."),
                          L("merge.two-file.no-sides", "It needs two sides."));
+  // Before the read: a change that lands in between then asks needlessly,
+  // never goes unnoticed.
+  if (const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry)) rememberFileOnDisk(*reference);
   return FileMergeInput::read(*m_aEntry, *m_bEntry);
 }
 
@@ -89,7 +92,7 @@ std::array<std::optional<QString>, 2> FileMergeDocument::filenames() const {
 
 void FileMergeDocument::saveDocument(std::function<void(bool)> done) {
   if (!fileUrl().isEmpty()) {
-    done(save());
+    saveAsAsking(fileUrl(), fileType(), std::move(done));
     return;
   }
   platform::ui::FilePanelOptions options;
@@ -98,10 +101,11 @@ void FileMergeDocument::saveDocument(std::function<void(bool)> done) {
   if (reference) options.directory = QUrl::fromLocalFile(QFileInfo(reference->toLocalFile()).absolutePath());
   FileMergeWindowController* controller = mergeWindowController();
   QPointer<FileMergeDocument> self(this);
-  platform::ui::FilePanel::current().chooseForSaving(
-      options, controller ? controller->window() : nullptr, [self, done](const std::optional<QUrl>& chosen) {
-        done(self && chosen && self->saveAs(*chosen, self->fileType()));
-      });
+  platform::ui::FilePanel::current().chooseForSaving(options, controller ? controller->window() : nullptr,
+                                                     [self, done](const std::optional<QUrl>& chosen) {
+                                                       if (!self || !chosen) return done(false);
+                                                       self->saveAsAsking(*chosen, self->fileType(), done);
+                                                     });
 }
 
 QByteArray FileMergeDocument::data(const QString&) const {

@@ -51,16 +51,20 @@ class FileMergeDocument : public platform::ui::Document,
   // text is coloured as B's.
   std::array<std::optional<QString>, 2> filenames() const override;
 
-  // Both sides read as they are now. Throws FileMergeError when an entry is
-  // unset or a side gives no text.
-  FileMergeInput mergeInput() const;
+  // Both sides read as they are now. The file the merge stands for (B's,
+  // A's when B is a clipping) is remembered as read, so that a save over it
+  // asks first once another program changed it. Throws
+  // FileMergeError when an entry is unset or a side gives no text.
+  FileMergeInput mergeInput();
   // The merge engine's three texts for `input`: A on the left, B on the
   // right and in the middle; nothing when the engine could not merge.
   static QFuture<std::optional<MergeToolAttributedStrings>> attributedStringsProvider(
       const FileMergeInput& input);
 
   // Save: an untitled merge asks for a place first (the save panel,
-  // proposing B's name), a saved one writes its file again.
+  // proposing B's name), a saved one writes its file again; either asks
+  // first when the file is the one the merge stands for and it changed on
+  // disk since the merge read it (or since the last save).
   void saveDocument(std::function<void(bool)> done) override;
 
  protected:

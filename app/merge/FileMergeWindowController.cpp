@@ -220,7 +220,7 @@ void FileMergeWindowController::finishLoad(const std::optional<MergeToolAttribut
     keel2->load(*texts);
     m_outputEncoding = texts->outputEncoding();
     m_isCRLF = format.isCRLF;
-    m_endsWithNewline = format.endsWithNewline;
+    setMergeFileFacts(fileFacts(*texts));
     m_changeCount =
         int(ChangeSummary::changes(*texts->leftAttributedString(), *texts->rightAttributedString()).size());
     disconnect(m_editConnection);

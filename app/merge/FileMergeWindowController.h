@@ -63,7 +63,6 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   Encoding outputEncoding() const override { return m_outputEncoding; }
   void setOutputEncoding(Encoding encoding) override { m_outputEncoding = std::move(encoding); }
   bool isCRLF() const override { return m_isCRLF; }
-  bool endsWithNewline() const override { return m_endsWithNewline; }
 
   // Shows the document's sides in the headings and loads their merge;
   // nothing until both sides are set.
@@ -99,7 +98,6 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   std::array<Heading, 2> m_headings;
   Encoding m_outputEncoding = Encoding::utf8();
   bool m_isCRLF = false;
-  bool m_endsWithNewline = true;
   int m_changeCount = 0;
   QFutureWatcher<std::optional<MergeToolAttributedStrings>>* m_task = nullptr;
   QMetaObject::Connection m_editConnection;

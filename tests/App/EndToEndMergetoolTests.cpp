@@ -217,6 +217,36 @@ std::vector<MergetoolCase> cases() {
     c.merged = kTheirs;
     all.push_back(c);
   }
+  // Everything chosen from the left: the file is ours, byte for byte.
+  const auto allFromLeft = [&all](const char* name, QByteArray base, QByteArray ours, QByteArray theirs) {
+    MergetoolCase c;
+    c.name = name;
+    c.base = std::move(base), c.ours = std::move(ours), c.theirs = std::move(theirs);
+    c.actions = QStringLiteral("chooseAllFromLeft,save,close");
+    c.toolExit = 0;
+    c.merged = c.ours;
+    all.push_back(c);
+  };
+  // A segment of one blank line between two changes is a line.
+  allFromLeft("ABlankLineSegmentIsKept", "a\n\nb\nc\nd\ne\nf\ng\n", "A\n\nb\nc\nd\ne\nOURS\ng\n",
+              "a\n\nB\nc\nd\ne\nTHEIRS\ng\n");
+  // The last line, without a line end, right after the last conflict.
+  allFromLeft("ALastLineWithoutLineEndIsWrittenOnce", "a\nz", "A\nz", "X\nz");
+  // Theirs dropped the final line end; ours keeps its own.
+  allFromLeft("TheChosenSideKeepsItsFinalLineEnd", "a\nb\nc\n", "A\nb\nc\n", "X\nb\nc");
+  {
+    // Saved with the conflict untouched, then Resolve: the file keeps the
+    // conflict as git wrote it, and git keeps the conflict.
+    MergetoolCase c;
+    c.name = "AnUntouchedConflictIsSavedAsGitWroteIt";
+    c.file = QStringLiteral("settings.json");
+    c.base = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 1\n}\n");
+    c.ours = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 2\n}\n");
+    c.theirs = QByteArray("{\n  \"name\": \"x\",\n  \"size\": 3\n}\n");
+    c.actions = QStringLiteral("save,close,answer:0,answer:0");
+    c.toolExit = 253;
+    all.push_back(c);
+  }
   {
     MergetoolCase c;
     c.name = "LinkedWorkTree";

@@ -12,6 +12,7 @@
 #include "app/merge/FileMergeDocument.h"
 #include "app/merge/FileMergeInput.h"
 #include "app/merge/FileMergeWindowController.h"
+#include "platform/FileWriter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace vantry;
 using namespace vantry::app;
@@ -193,6 +196,75 @@ TEST_F(FileMergeTest, SavingWithoutALoadedMergeFailsAndWritesNothing) {
   EXPECT_FALSE(document->saveAs(QUrl::fromLocalFile(target), s("text/plain")));
   EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(document->isEdited());
+}
+
+TEST_F(FileMergeTest, SavingOverBAsksFirstWhenAnotherProgramChangedIt) {
+  enum { saveAnyway, cancel };
+  struct Case {
+    const char* name;
+    QByteArray meanwhile;  // what another program writes to B after the merge opened; empty: nothing
+    std::vector<int> answers;
+    bool asks;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"B unchanged", {}, {}, false, true},
+      {"B changed: Cancel", "theirs\n", {cancel}, true, false},
+      {"B changed: Save Anyway", "theirs\n", {saveAnyway}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShelfEntry b = file(s("b.txt"), "one\ntwo\n");
+    std::shared_ptr<FileMergeDocument> document = merge(ShelfEntry::clipping(s("one\n")), b);
+    ASSERT_NE(document->mergeWindowController()->keel2ViewController()->middlePane(), nullptr);
+    if (!c.meanwhile.isEmpty()) {
+      QFile out(b.url()->toLocalFile());
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(c.meanwhile);
+    }
+    vantry::test::ScriptedFilePanel panel;
+    panel.saveChoice = *b.url();  // the name the panel proposes
+    alerts.shown.clear();
+    alerts.answers.assign(c.answers.begin(), c.answers.end());
+    std::optional<bool> saved;
+    document->saveDocument([&](bool done) { saved = done; });
+    EXPECT_EQ(saved, c.saved);
+    ASSERT_EQ(alerts.shown.size(), c.asks ? 1u : 0u);
+    if (c.asks) {
+      EXPECT_TRUE(alerts.shown[0].messageText.contains(s("changed by another application")));
+    }
+    QFile in(b.url()->toLocalFile());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), c.saved ? QByteArray("one\ntwo\n") : c.meanwhile);
+    EXPECT_EQ(document->isEdited(), !c.saved);
+  }
+}
+
+TEST_F(FileMergeTest, AWriteThatFailsKeepsBAndTheMergeOpen) {
+  const ShelfEntry b = file(s("b.txt"), "one\ntwo\n");
+  std::shared_ptr<FileMergeDocument> document = merge(file(s("a.txt"), "one\n"), b);
+  vantry::test::ScriptedFilePanel panel;
+  panel.saveChoice = *b.url();
+  alerts.shown.clear();
+  alerts.answers = {0};  // Save
+  std::optional<bool> closes;
+  {
+    platform::FileWriter::SystemCalls full;
+    full.write = [](int, const void*, size_t) {
+      errno = ENOSPC;
+      return ssize_t(-1);
+    };
+    const platform::FileWriter::ScopedSystemCalls diskFull(full);
+    document->canClose([&](bool mayClose) { closes = mayClose; });
+  }
+  EXPECT_EQ(closes, false);
+  ASSERT_EQ(alerts.shown.size(), 2u) << "the close alert, then the failed save";
+  EXPECT_EQ(alerts.shown[1].messageText, s("The document \u201Cb.txt\u201D could not be saved."));
+  QFile in(b.url()->toLocalFile());
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), "one\ntwo\n");
+  EXPECT_TRUE(document->isEdited());
+  EXPECT_TRUE(document->fileUrl().isEmpty()) << "still the untitled merge";
 }
 
 TEST_F(FileMergeTest, TheHeadingsSayWhereEachSideComesFrom) {

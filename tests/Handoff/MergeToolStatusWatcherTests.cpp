@@ -1,14 +1,22 @@
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/MergeToolStatusWatcher.h"
+#include "handoff/PrivateFolder.h"
+#include "handoff/SessionFolderHold.h"
 #include "tests/Handoff/HandoffTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace vantry;
@@ -95,6 +103,52 @@ TEST(MergeToolStatusWatcher, ReadsAStatusWrittenBeforeTheWatchStarted) {
   watcher->waitUntilStarted();
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(MergeToolStatusWatcher, HoldsItsSessionForAsLongAsItWaits) {
+  HandoffSandbox sandbox;
+  const MergeToolMetaData metadata = MergeToolMetaData::create(QStringLiteral("/r"), QStringLiteral("/r/f"));
+  {
+    Outcome outcome;
+    auto watcher = watch(metadata, outcome);
+    ASSERT_TRUE(watcher->waitUntilStarted());
+    EXPECT_TRUE(metadata.isAwaited());
+    EXPECT_FALSE(metadata.removeIfAbandoned());
+    EXPECT_TRUE(QFileInfo::exists(metadata.path()));
+  }
+  EXPECT_FALSE(metadata.isAwaited()) << "the tool is gone";
+  EXPECT_TRUE(metadata.removeIfAbandoned());
+  EXPECT_FALSE(QFileInfo::exists(metadata.path())) << "nobody else would remove it";
+}
+
+TEST(MergeToolStatusWatcher, AKilledToolHoldsItsSessionNoLonger) {
+  HandoffSandbox sandbox;
+  const MergeToolMetaData metadata = MergeToolMetaData::create(QStringLiteral("/r"), QStringLiteral("/r/f"));
+  const pid_t tool = ::fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    const SessionFolderHold hold(metadata.path());
+    for (;;) ::pause();
+  }
+  EXPECT_TRUE(waitFor([&] { return metadata.isAwaited(); }));
+  ::kill(tool, SIGKILL);
+  ASSERT_EQ(::waitpid(tool, nullptr, 0), tool);
+  EXPECT_FALSE(metadata.isAwaited());
+}
+
+TEST(MergeToolStatusWatcher, AnAbandonedSessionIsRemovedOnlyInsideThePrivateFolder) {
+  HandoffSandbox sandbox;
+  QTemporaryDir elsewhere;
+  const QString link = PrivateFolder::ensure() + QStringLiteral("/link-to-elsewhere");
+  ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+  for (const QString& folder : {elsewhere.path(), link}) {
+    SCOPED_TRACE(folder.toStdString());
+    const MergeToolMetaData session(QStringLiteral("/r"), QStringLiteral("/r/f"), folder);
+    EXPECT_TRUE(session.removeIfAbandoned()) << "no tool waits for it";
+    EXPECT_TRUE(QFileInfo::exists(folder));
+  }
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  QFile::remove(link);
 }
 
 TEST(MergeToolStatusWatcher, MissingFolderCannotBeWatched) {

@@ -20,7 +20,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/TrackingSegmentedControl.h"
 #include "handoff/DiffToolMetaData.h"
-#include "handoff/DiffToolSessionHold.h"
+#include "handoff/SessionFolderHold.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
@@ -379,7 +379,7 @@ TEST_F(DifftoolSessionWindow, EachKindOfPairLoadsItsPresentation) {
   metadata.writeToSessionFolder();
   auto* document = open<Keel2DifftoolDocument>(QUrl::fromLocalFile(metadata.sessionFolderPath()));
   ASSERT_NE(document, nullptr);
-  EXPECT_TRUE(DiffToolSessionHold::isHeld(metadata.sessionFolderPath()))
+  EXPECT_TRUE(SessionFolderHold::isHeld(metadata.sessionFolderPath()))
       << "later tool runs add to the session while it is shown";
   DiffToolWindowController* window = showWindow(document);
   ASSERT_NE(window, nullptr);

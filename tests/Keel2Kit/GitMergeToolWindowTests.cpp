@@ -5,6 +5,7 @@
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "handoff/MergeToolMetaData.h"
+#include "handoff/SessionFolderHold.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -16,7 +17,7 @@
 using namespace vantry;
 using test::pumpMainUntil;
 using Result = MergeToolMetaData::Result;
-using Side = GitMergeToolWindowController::Side;
+using RefsSide = GitMergeToolWindowController::Side;
 using RefsKind = GitMergeToolWindowController::RefsKind;
 
 namespace {
@@ -38,6 +39,7 @@ class GitMergeToolWindow : public test::GitRepositoryFixture {
     commitAll();
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
     session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
+    tool = std::make_unique<SessionFolderHold>(session->path());  // as the waiting tool holds it
     controller.openDocument(QUrl::fromLocalFile(session->path()), true,
                             [&](platform::ui::Document* opened, bool, auto) {
                               document = qobject_cast<Keel2MergeDocument*>(opened);
@@ -58,6 +60,7 @@ class GitMergeToolWindow : public test::GitRepositoryFixture {
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
   std::optional<MergeToolMetaData> session;
+  std::unique_ptr<SessionFolderHold> tool;
   Keel2MergeDocument* document = nullptr;
   GitMergeToolWindowController* window = nullptr;
 };
@@ -68,13 +71,13 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
   ASSERT_EQ(document->textsLoaded(), std::optional(true));
   EXPECT_EQ(window->mergedFileRelativePath(), QStringLiteral("f.txt"));
   EXPECT_FALSE(window->isCRLF());
-  EXPECT_EQ(window->refsLabel(Side::ours, RefsKind::localBranch)->names(),
+  EXPECT_EQ(window->refsLabel(RefsSide::ours, RefsKind::localBranch)->names(),
             QStringList{QStringLiteral("main")});
-  EXPECT_EQ(window->refsLabel(Side::theirs, RefsKind::localBranch)->names(),
+  EXPECT_EQ(window->refsLabel(RefsSide::theirs, RefsKind::localBranch)->names(),
             QStringList{QStringLiteral("other")});
-  EXPECT_EQ(window->refsLabel(Side::theirs, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});
-  EXPECT_TRUE(window->refsLabel(Side::ours, RefsKind::tag)->names().isEmpty());
-  EXPECT_TRUE(window->refsLabel(Side::ours, RefsKind::tag)->isHidden());
+  EXPECT_EQ(window->refsLabel(RefsSide::theirs, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});
+  EXPECT_TRUE(window->refsLabel(RefsSide::ours, RefsKind::tag)->names().isEmpty());
+  EXPECT_TRUE(window->refsLabel(RefsSide::ours, RefsKind::tag)->isHidden());
 
   EXPECT_EQ(window->conflictCount(), 2);
   EXPECT_EQ(window->untouchedCount(), 2);

@@ -5,13 +5,17 @@
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/PrivateFolder.h"
+#include "handoff/SessionFolderHold.h"
 #include "handoff/UniversalLink.h"
+#include "platform/FileWriter.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace vantry;
 using test::pumpMainUntil;
@@ -20,7 +24,7 @@ using Result = MergeToolMetaData::Result;
 namespace {
 
 // A content conflict in f.txt, left by merging "other" into main, and a
-// mergetool session for it as the tool writes one.
+// mergetool session for it as the tool writes and holds one while it waits.
 class MergeDocuments : public test::GitRepositoryFixture {
  protected:
   void SetUp() override {
@@ -35,7 +39,13 @@ class MergeDocuments : public test::GitRepositoryFixture {
     commitAll();
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
     ASSERT_TRUE(contents(QStringLiteral("f.txt")).contains("<<<<<<<"));
-    session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
+    session.emplace(waitingSession(QStringLiteral("f.txt")));
+  }
+
+  MergeToolMetaData waitingSession(const QString& file) {
+    MergeToolMetaData made = MergeToolMetaData::create(root, path(file));
+    tools.push_back(std::make_unique<SessionFolderHold>(made.path()));
+    return made;
   }
 
   Keel2MergeDocument* openSession() {
@@ -64,6 +74,7 @@ class MergeDocuments : public test::GitRepositoryFixture {
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
   std::optional<MergeToolMetaData> session;
+  std::vector<std::unique_ptr<SessionFolderHold>> tools;  // what the waiting tools hold
 };
 
 }  // namespace
@@ -82,7 +93,7 @@ TEST_F(MergeDocuments, ASessionFolderOpensTheMergeOfItsFileWhichTheNextSessionJo
   EXPECT_EQ(document->status(), Result::didNotResolve);
   EXPECT_TRUE(alerts.shown.empty()) << "the file needs merging";
 
-  const MergeToolMetaData again = MergeToolMetaData::create(root, path(QStringLiteral("f.txt")));
+  const MergeToolMetaData again = waitingSession(QStringLiteral("f.txt"));
   platform::ui::Document* joined = nullptr;
   bool alreadyOpen = false;
   controller.openDocument(QUrl::fromLocalFile(again.path()), false, [&](auto* opened, bool already, auto) {
@@ -110,7 +121,8 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     bool saveFails;
     bool closes;
     Result outcome;
-    bool written;  // the result is on disk
+    bool written;                // the result is on disk
+    bool toldOfMarkers = false;  // an alert says why it is not resolved
   };
   // Close alert: 0 Resolve, 1 Don't Resolve, 2 Cancel. Save offer: 0 Save,
   // 1 Cancel, 2 Don't Save.
@@ -136,13 +148,21 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
       {"untouched: Cancel", 1, true, {2}, false, false, Result::didNotResolve, false},
       {"all touched, unsaved: Save resolves", 0, true, {0}, false, true, Result::ok, true},
       {"all touched, unsaved: Don't Save", 0, true, {2}, false, true, Result::didNotResolve, false},
-      {"nothing edited, markers still in the file", 0, false, {}, false, true, Result::didNotResolve, false},
+      {"nothing edited, markers still in the file",
+       0,
+       false,
+       {},
+       false,
+       true,
+       Result::didNotResolve,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     git({QStringLiteral("checkout"), QStringLiteral("-m"), QStringLiteral("f.txt")});
     ASSERT_TRUE(isConflicted());
-    session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
+    session.emplace(waitingSession(QStringLiteral("f.txt")));
     Keel2MergeDocument* document = openSession();
     ASSERT_NE(document, nullptr);
     loaded(document, chosen, 1, c.untouched);
@@ -163,6 +183,9 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     ASSERT_TRUE(closes);
     EXPECT_EQ(*closes, c.closes);
     EXPECT_EQ(document->status(), c.outcome);
+    EXPECT_EQ(
+        !alerts.shown.empty() && alerts.shown.back().messageText.contains(QStringLiteral("conflict markers")),
+        c.toldOfMarkers);
     EXPECT_EQ(contents(QStringLiteral("f.txt")) == chosen, c.written);
     EXPECT_EQ(isConflicted(), c.outcome != Result::ok) << "git is told resolved exactly with ok";
     if (c.saveFails) {
@@ -172,6 +195,122 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     EXPECT_EQ(status(), QByteArray::number(static_cast<int>(c.outcome)));
     git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--merge")});
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+  }
+}
+
+TEST_F(MergeDocuments, AMergeWhoseFileCannotBeWrittenIsNeitherSavedNorResolved) {
+  const QByteArray conflicted = contents(QStringLiteral("f.txt"));
+  struct Case {
+    const char* name;
+    int untouched;
+    std::vector<int> answers;
+  };
+  const std::vector<Case> cases = {
+      {"untouched: Resolve", 1, {0}},
+      {"all touched: Save", 0, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keel2MergeDocument* document = openSession();
+    ASSERT_NE(document, nullptr);
+    loaded(document, "top\ntheirs\nend\n", 1, c.untouched);
+    if (!document->isEdited()) document->updateChangeCount(platform::ui::Document::ChangeType::done);
+    alerts.answers.assign(c.answers.begin(), c.answers.end());
+    alerts.shown.clear();
+    std::optional<bool> closes;
+    {
+      platform::FileWriter::SystemCalls full;
+      full.write = [](int, const void*, size_t) {
+        errno = ENOSPC;
+        return ssize_t(-1);
+      };
+      const platform::FileWriter::ScopedSystemCalls diskFull(full);
+      document->requestClose([&](bool shouldClose) { closes = shouldClose; });
+    }
+    EXPECT_EQ(closes, false) << "the window stays with the unsaved merge";
+    ASSERT_EQ(alerts.shown.size(), c.answers.size() + 1);
+    EXPECT_EQ(alerts.shown.back().messageText,
+              QStringLiteral("The document \u201Cf.txt\u201D could not be saved."));
+    EXPECT_TRUE(alerts.shown.back().informativeText.contains(QStringLiteral("No space left on device")))
+        << alerts.shown.back().informativeText.toStdString();
+    EXPECT_EQ(contents(QStringLiteral("f.txt")), conflicted) << "the file git left is intact";
+    EXPECT_TRUE(isConflicted());
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(document->status(), Result::didNotResolve);
+    document->close();
+    EXPECT_EQ(status(), "-3") << "the tool never hears of a resolution";
+    session.emplace(waitingSession(QStringLiteral("f.txt")));
+  }
+}
+
+TEST_F(MergeDocuments, AMergeWhoseToolIsGoneIsSavedButNeverResolved) {
+  const QByteArray chosen = "top\ntheirs\nend\n";
+  struct Case {
+    const char* name;
+    int untouched;
+    bool edited;
+    std::vector<int> answers;
+    bool secondToolWaits;
+    bool resolving;  // the user asked for the file to be resolved
+  };
+  // Close alert: 0 Resolve, 1 Don't Resolve; save offer: 0 Save, 2 Don't
+  // Save.
+  const std::vector<Case> cases = {
+      {"untouched: Resolve", 1, true, {0}, false, true},
+      {"all touched: Save", 0, true, {0}, false, true},
+      {"saved before, closed", 0, false, {}, false, true},
+      {"another tool still waits", 0, true, {0}, true, true},
+      {"untouched: Don't Resolve, Don't Save", 1, true, {1, 2}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keel2MergeDocument* document = openSession();
+    ASSERT_NE(document, nullptr);
+    std::optional<MergeToolMetaData> second;
+    if (c.secondToolWaits) {
+      second.emplace(waitingSession(QStringLiteral("f.txt")));
+      controller.openDocument(QUrl::fromLocalFile(second->path()), false, [](auto*, bool, auto) {});
+      ASSERT_EQ(document->metadata().size(), 2u);
+    }
+    loaded(document, chosen, 1, c.untouched);
+    if (c.edited && !document->isEdited())
+      document->updateChangeCount(platform::ui::Document::ChangeType::done);
+    if (!c.edited) {
+      ASSERT_TRUE(document->save());
+      ASSERT_FALSE(document->isEdited());
+    }
+    tools.front().reset();  // the first tool was killed
+    alerts.answers.assign(c.answers.begin(), c.answers.end());
+    alerts.shown.clear();
+    std::optional<bool> closes;
+    document->requestClose([&](bool shouldClose) { closes = shouldClose; });
+    EXPECT_EQ(closes, true);
+    EXPECT_EQ(contents(QStringLiteral("f.txt")) == chosen, c.resolving) << "what the window shows is saved";
+    if (!c.resolving) {
+      EXPECT_TRUE(isConflicted());
+      EXPECT_EQ(alerts.shown.size(), c.answers.size());
+    } else if (c.secondToolWaits) {
+      EXPECT_FALSE(isConflicted()) << "the tool that still waits is told resolved";
+      EXPECT_EQ(document->status(), Result::ok);
+      EXPECT_EQ(alerts.shown.size(), c.answers.size());
+    } else {
+      EXPECT_TRUE(isConflicted()) << "git kept the conflict: nothing is staged";
+      EXPECT_EQ(document->status(), Result::didNotResolve);
+      ASSERT_EQ(alerts.shown.size(), c.answers.size() + 1);
+      EXPECT_EQ(alerts.shown.back().messageText,
+                QStringLiteral("The merge tool that opened \u201Cf.txt\u201D has ended."));
+    }
+    document->close();
+    EXPECT_FALSE(QFileInfo::exists(session->path())) << "the session nobody waits for is removed";
+    if (second) {
+      QFile file(second->statusPath());
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), "0");
+    }
+    tools.clear();
+    git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--merge")});
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+    session.emplace(waitingSession(QStringLiteral("f.txt")));
   }
 }
 
@@ -215,7 +354,7 @@ TEST_F(MergeDocuments, ABinaryFileIsRefusedAndItsSessionEnds) {
   git({QStringLiteral("merge"), QStringLiteral("--abort")});
   write(QStringLiteral("bin.dat"), QByteArray("a\0b", 3));
   commitAll();
-  session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("bin.dat"))));
+  session.emplace(waitingSession(QStringLiteral("bin.dat")));
   std::optional<platform::ui::DocumentError> failure;
   controller.openDocument(
       QUrl::fromLocalFile(session->path()), false,

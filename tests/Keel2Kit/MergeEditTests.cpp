@@ -141,10 +141,8 @@ TEST_F(MergeEdit, ChoosingTakesTheSideTextAndUndoRestoresTextAndMarks) {
     ASSERT_EQ(middle()->undoStack()->count(), 1);
     middle()->undoStack()->undo();
     EXPECT_EQ(middleText().string(), original.string());
-    // Undo does not make a replaced conflict untouched again.
-    std::vector<RunMarks> expected = marks(original);
-    expected[size_t(c.segment)].untouched = false;
-    EXPECT_EQ(marks(middleText()), expected);
+    // An undone choice leaves the conflict unresolved again, as it was.
+    EXPECT_EQ(marks(middleText()), marks(original));
     middle()->undoStack()->redo();
     EXPECT_EQ(middleText().string(), chosenText);
     EXPECT_EQ(marks(middleText()), chosen);

@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
@@ -52,6 +53,25 @@ inline StoredAttributedStrings mergeTexts(const std::vector<MergeSegment>& segme
   for (const MergeSegment& segment : segments) texts.conflicts += segment.type == SegmentType::conflict;
   return texts;
 }
+
+// A merge window around a test's compare view: what a save of it writes.
+class FakeMergeWindow : public MergeToolWindowController {
+ public:
+  Keel2ViewController* keel2ViewController() const override { return view; }
+  Encoding outputEncoding() const override { return encoding; }
+  void setOutputEncoding(Encoding e) override { encoding = std::move(e); }
+  bool isCRLF() const override { return crlf; }
+  // As if no file of the merge ended its last line.
+  void endWithoutNewline() {
+    MergeFileFacts facts;
+    facts.endsWithNewline = MergePaneArray<bool>{{false, false, false}};
+    setMergeFileFacts(facts);
+  }
+
+  Keel2ViewController* view = nullptr;
+  Encoding encoding = Encoding::utf8();
+  bool crlf = false;
+};
 
 // A shown compare view holding a merge of the given segments.
 class MergeViewTest : public ::testing::Test {

@@ -39,7 +39,6 @@ class MergeWindow : public MergeToolWindowController {
   Encoding outputEncoding() const override { return Encoding::utf8(); }
   void setOutputEncoding(Encoding) override {}
   bool isCRLF() const override { return false; }
-  bool endsWithNewline() const override { return true; }
   bool isGitMergeTool() const override { return git; }
 
   Keel2ViewController* view = nullptr;

@@ -140,19 +140,7 @@ TEST(MergedResult, AnEncodingThatDoesNotRoundTripIsWrittenOnlyWhenAccepted) {
   EXPECT_EQ(MergedResultEncoder::data({s("a\n")}, lossy, true), QByteArray("a\n"));
 }
 
-class FakeMergeWindow : public MergeToolWindowController {
- public:
-  Keel2ViewController* keel2ViewController() const override { return view; }
-  Encoding outputEncoding() const override { return encoding; }
-  void setOutputEncoding(Encoding e) override { encoding = std::move(e); }
-  bool isCRLF() const override { return crlf; }
-  bool endsWithNewline() const override { return finalNewline; }
-
-  Keel2ViewController* view = nullptr;
-  Encoding encoding = Encoding::utf8();
-  bool crlf = false;
-  bool finalNewline = true;
-};
+using test::FakeMergeWindow;
 
 class MergeWindowResult : public test::MergeViewTest {};
 
@@ -165,11 +153,14 @@ TEST_F(MergeWindowResult, IsTheMiddlePaneWithoutItsPlaceholders) {
       {SegmentType::context, s("b\n"), s("b\n"), s("b\n")},
   });
   window.view = view.get();
-  EXPECT_EQ(window.middleSegments(), (std::vector<QString>{s("a\n"), s("b\n")}));
+  // The untouched conflict is written as git writes one.
+  ASSERT_TRUE(window.middleText());
+  EXPECT_EQ(window.middleText()->pieces,
+            (std::vector<QString>{s("a\n"), s("<<<<<<<\nl\n=======\nr\n>>>>>>>\n"), s("b\n")}));
   select(1);
   view->chooseBothRightFirst();
   window.crlf = true;
-  window.finalNewline = false;
+  window.endWithoutNewline();
   EXPECT_EQ(window.resultData(), QByteArray("a\r\nr\r\nl\r\nb"));
   // Without a middle pane there is nothing to save, rather than an empty file.
   DiffToolAttributedStrings pair;
@@ -250,7 +241,7 @@ TEST_F(MergeWindowResult, ARealMergeIsChosenEditedUndoneAndWritten) {
   FakeMergeWindow window;
   window.view = view.get();
   window.crlf = true;
-  window.finalNewline = false;
+  window.endWithoutNewline();
   const QByteArray unresolved = window.resultData();
   const std::int64_t first = middle()->selectedEntryIndex();
   view->chooseRight();

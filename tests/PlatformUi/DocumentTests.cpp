@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 
+#include "platform/FileWriter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/DocumentController.h"
@@ -9,10 +10,13 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -116,6 +120,16 @@ TEST_F(DocumentTest, FailuresArePresentedAndLeaveDocumentAndFileAlone) {
        [&](TextDocument& d) {
          return d.saveAs(QUrl(QStringLiteral("https://example.org/x.txt")), QString());
        }},
+      {"the disk fills up while the file is written",
+       [&](TextDocument& d) {
+         platform::FileWriter::SystemCalls full;
+         full.write = [](int, const void*, size_t) {
+           errno = ENOSPC;
+           return ssize_t(-1);
+         };
+         const platform::FileWriter::ScopedSystemCalls diskFull(full);
+         return d.save();
+       }},
       {"revert from a file that is gone", [&](TextDocument& d) {
          d.setFileUrl(url("gone.txt"));
          return d.revert();
@@ -167,6 +181,90 @@ TEST_F(DocumentTest, CanCloseAsksOnlyWhenEditedAndSavesOnRequest) {
     EXPECT_EQ(alerts.shown.size(), test.alertsShown);
     EXPECT_EQ(readAll(path("c.txt")), test.onDisk);
   }
+}
+
+TEST_F(DocumentTest, ASaveOverAFileChangedSinceItWasReadAsksFirst) {
+  enum { saveAnyway, cancel };
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;  // what another program does after the read
+    std::vector<int> answers;
+    bool asks;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [] {}, {}, false, true},
+      {"touched but holding the same bytes", [&] { writeFile(path("d.txt"), "read"); }, {}, false, true},
+      {"changed: Cancel", [&] { writeFile(path("d.txt"), "theirs"); }, {cancel}, true, false},
+      {"changed: Save Anyway", [&] { writeFile(path("d.txt"), "theirs"); }, {saveAnyway}, true, true},
+      {"removed", [&] { QFile::remove(path("d.txt")); }, {}, false, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    writeFile(path("d.txt"), "read");
+    alerts.shown.clear();
+    alerts.answers = {test.answers.begin(), test.answers.end()};
+    TextDocument document;
+    document.read(url("d.txt"), QStringLiteral("text/plain"));
+    document.setFileUrl(url("d.txt"));
+    document.contents = "ours";
+    document.updateChangeCount(Document::ChangeType::done);
+    test.meanwhile();
+    const QByteArray before = readAll(path("d.txt"));
+
+    std::optional<bool> saved;
+    document.saveDocument([&](bool done) { saved = done; });
+    EXPECT_EQ(saved, test.saved);
+    ASSERT_EQ(alerts.shown.size(), test.asks ? 1u : 0u);
+    if (test.asks) {
+      EXPECT_EQ(
+          alerts.shown[0].messageText,
+          QStringLiteral("The file \u201Cd.txt\u201D has been changed by another application since it was "
+                         "opened or saved."));
+      EXPECT_EQ(alerts.shown[0].buttons,
+                (QStringList{QStringLiteral("Save Anyway"), QStringLiteral("Cancel")}));
+    }
+    EXPECT_EQ(readAll(path("d.txt")), test.saved ? QByteArray("ours") : before);
+    EXPECT_EQ(document.isEdited(), !test.saved);
+  }
+}
+
+TEST_F(DocumentTest, TheLastSaveIsWhatLaterChangesAreMeasuredFrom) {
+  TextDocument document;
+  document.contents = "first";
+  ASSERT_TRUE(document.saveAs(url("e.txt"), QStringLiteral("text/plain")));
+  document.contents = "second";
+  std::optional<bool> saved;
+  document.saveDocument([&](bool done) { saved = done; });
+  EXPECT_EQ(saved, true);
+  EXPECT_TRUE(alerts.shown.empty()) << "its own save is no outside change";
+
+  writeFile(path("e.txt"), "theirs");
+  alerts.answers = {1};
+  document.saveDocument([&](bool done) { saved = done; });
+  EXPECT_EQ(saved, false);
+  EXPECT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(readAll(path("e.txt")), "theirs");
+
+  // Another existing name was chosen in the save panel, which asked.
+  writeFile(path("other.txt"), "other");
+  alerts.shown.clear();
+  document.saveAsAsking(url("other.txt"), QStringLiteral("text/plain"), [&](bool done) { saved = done; });
+  EXPECT_EQ(saved, true);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(readAll(path("other.txt")), "second");
+}
+
+TEST_F(DocumentTest, ALinkedDocumentIsWrittenThroughItsLink) {
+  writeFile(path("real.txt"), "old");
+  ASSERT_TRUE(QFile::link(path("real.txt"), path("link.txt")));
+  TextDocument document;
+  document.read(url("link.txt"), QStringLiteral("text/plain"));
+  document.setFileUrl(url("link.txt"));
+  document.contents = "new";
+  ASSERT_TRUE(document.save());
+  EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+  EXPECT_EQ(readAll(path("real.txt")), "new");
 }
 
 class Controller : public DocumentController {

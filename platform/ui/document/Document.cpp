@@ -5,9 +5,12 @@
 #include "platform/ui/document/DocumentController.h"
 #include "platform/ui/document/WindowController.h"
 
+#include "platform/FileWriter.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -16,6 +19,27 @@ namespace platform::ui {
 namespace {
 
 QString quoted(const QString& name) { return QChar(0x201C) + name + QChar(0x201D); }
+
+QByteArray digestOf(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// None for a file that is missing or cannot be read.
+std::optional<QByteArray> digestOfFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return std::nullopt;
+  return hash.result();
+}
+
+// Where a save of `path` writes: through links, as far as they lead, so a
+// linked document stays linked; a link that leads nowhere is written over.
+QString writtenPath(const QString& path) {
+  QFileInfo info(path);
+  for (int depth = 0; depth < 128 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+  return info.isSymLink() ? path : info.filePath();
+}
 
 }  // namespace
 
@@ -62,7 +86,9 @@ void Document::read(const QUrl& url, const QString& type) {
         L("document.error.open", "The document %1 could not be opened.").arg(quoted(url.fileName())),
         file.errorString());
   }
-  readData(file.readAll(), type);
+  const QByteArray bytes = file.readAll();
+  readData(bytes, type);
+  rememberFileContents(url, bytes);
 }
 
 void Document::readData(const QByteArray& /*data*/, const QString& /*type*/) {
@@ -77,23 +103,19 @@ QByteArray Document::data(const QString& /*type*/) const {
       L("document.error.unwritable-type", "Vantry cannot save files of this kind."));
 }
 
-void Document::writeSafely(const QUrl& url, const QString& type) const {
+QByteArray Document::writeSafely(const QUrl& url, const QString& type) const {
   const QString name = quoted(url.fileName());
   auto failed = [&](const QString& reason) {
     return DocumentError(L("document.error.save", "The document %1 could not be saved.").arg(name), reason);
   };
   if (!url.isLocalFile()) throw failed(L("document.error.not-local", "Only local files can be saved."));
   const QByteArray bytes = data(type);
-  // QSaveFile writes to a temporary file in the target's folder and renames
-  // it over the target on commit.
-  QSaveFile file(url.toLocalFile());
-  if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    throw failed(reason);
+  try {
+    FileWriter::write(writtenPath(url.toLocalFile()), bytes);
+  } catch (const FileWriteError& error) {
+    throw failed(error.message());
   }
-  if (!file.commit()) throw failed(file.errorString());
+  return bytes;
 }
 
 bool Document::save() {
@@ -102,16 +124,55 @@ bool Document::save() {
 }
 
 bool Document::saveAs(const QUrl& url, const QString& type) {
+  QByteArray written;
   try {
-    writeSafely(url, type);
+    written = writeSafely(url, type);
   } catch (const DocumentError& error) {
     presentError(error);
     return false;
   }
+  rememberFileContents(url, written);
   m_fileType = type;
   setFileUrl(url);
   updateChangeCount(ChangeType::cleared);
   return true;
+}
+
+void Document::saveDocument(std::function<void(bool saved)> done) {
+  if (m_fileUrl.isEmpty()) return done(false);
+  saveAsAsking(m_fileUrl, m_fileType, std::move(done));
+}
+
+void Document::saveAsAsking(const QUrl& url, const QString& type, std::function<void(bool saved)> done) {
+  if (!isChangedOnDisk(url)) return done(saveAs(url, type));
+  Alert alert;
+  alert.messageText = L("document.changed-on-disk.message",
+                        "The file %1 has been changed by another application since it was opened or saved.")
+                          .arg(quoted(url.fileName()));
+  alert.informativeText = L("document.changed-on-disk.informative", "Do you want to save anyway?");
+  alert.buttons = {L("document.changed-on-disk.save", "Save Anyway"), L("common.cancel", "Cancel")};
+  QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
+  // The answer may come after the controller let go of the document.
+  AlertPresenter::current().present(
+      alert, window,
+      [guard = QPointer<Document>(this), self = weak_from_this().lock(), url, type, done](int button) {
+        if (!guard || button != 0) return done(false);
+        done(guard->saveAs(url, type));
+      });
+}
+
+bool Document::isChangedOnDisk(const QUrl& url) const {
+  if (!m_fileState || m_fileState->url != url || !url.isLocalFile()) return false;
+  const std::optional<QByteArray> now = digestOfFile(url.toLocalFile());
+  return now && now != m_fileState->digest;
+}
+
+void Document::rememberFileContents(const QUrl& url, const QByteArray& bytes) {
+  m_fileState = FileState{url, digestOf(bytes)};
+}
+
+void Document::rememberFileOnDisk(const QUrl& url) {
+  m_fileState = FileState{url, url.isLocalFile() ? digestOfFile(url.toLocalFile()) : std::nullopt};
 }
 
 bool Document::revert() {

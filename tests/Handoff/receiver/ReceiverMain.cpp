@@ -17,10 +17,10 @@
 // It ends by itself after 60 s without a request.
 
 #include "handoff/DiffToolMetaData.h"
-#include "handoff/DiffToolSessionHold.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/MergeToolMetaData.h"
+#include "handoff/SessionFolderHold.h"
 #include "platform/FileUrl.h"
 
 #include <QCoreApplication>
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                               ? qEnvironmentVariable("VANTRY_TEST_RECEIVER_OUTCOME")
                               : QStringLiteral("0");
   const int delay = qEnvironmentVariableIntValue("VANTRY_TEST_RECEIVER_DELAY_MS");
-  std::vector<std::unique_ptr<DiffToolSessionHold>> holds;
+  std::vector<std::unique_ptr<SessionFolderHold>> holds;
 
   QTimer idle;
   idle.setSingleShot(true);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         for (const QString& document : request.documents) {
           const QUrl folder = platform::fileUrl(document);
           if (DiffToolMetaData::exists(folder)) {
-            holds.push_back(std::make_unique<DiffToolSessionHold>(document));
+            holds.push_back(std::make_unique<SessionFolderHold>(document));
           } else if (MergeToolMetaData::exists(folder)) {
             if (outcome == QLatin1String("refuse")) ::_exit(3);
             const MergeToolMetaData metadata = MergeToolMetaData::load(folder);

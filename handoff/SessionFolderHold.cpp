@@ -1,4 +1,4 @@
-#include "handoff/DiffToolSessionHold.h"
+#include "handoff/SessionFolderHold.h"
 
 #include <QFile>
 
@@ -16,18 +16,18 @@ int openFolder(const QString& folder) {
 }
 }  // namespace
 
-DiffToolSessionHold::DiffToolSessionHold(const QString& folder) : m_fd(openFolder(folder)) {
+SessionFolderHold::SessionFolderHold(const QString& folder) : m_fd(openFolder(folder)) {
   if (m_fd >= 0 && ::flock(m_fd, LOCK_SH) != 0) {
     ::close(m_fd);
     m_fd = -1;
   }
 }
 
-DiffToolSessionHold::~DiffToolSessionHold() {
+SessionFolderHold::~SessionFolderHold() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool DiffToolSessionHold::isHeld(const QString& folder) {
+bool SessionFolderHold::isHeld(const QString& folder) {
   const int fd = openFolder(folder);
   if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
