@@ -3,11 +3,15 @@
 #include "cli/ToolError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vantry {
 
 namespace {
+// How a linked work tree's or a submodule's ".git" file begins.
+const QByteArray kGitdirPrefix = QByteArrayLiteral("gitdir: ");
+
 QString expandTilde(const QString& path) {
   if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
     return QDir::homePath() + path.mid(1);
@@ -23,7 +27,13 @@ QString resolveLinks(const QString& path) {
 bool RepositoryLocator::isDirectory(const QString& path) { return QFileInfo(path).isDir(); }
 
 bool RepositoryLocator::isGitRepository(const QString& path) {
-  return isDirectory(path) && isDirectory(path + QStringLiteral("/.git"));
+  if (!isDirectory(path)) return false;
+  const QString git = path + QStringLiteral("/.git");
+  if (isDirectory(git)) return true;
+  // Only a regular file is opened: a pipe there must not hold the tool.
+  QFile link(git);
+  return QFileInfo(git).isFile() && link.open(QIODevice::ReadOnly) &&
+         link.read(kGitdirPrefix.size()) == kGitdirPrefix;
 }
 
 std::optional<QString> RepositoryLocator::repositoryRoot(const QString& path) {
@@ -41,6 +51,13 @@ std::optional<QString> RepositoryLocator::repositoryRoot(const QString& path) {
 
 QString RepositoryLocator::resolvedFilePath(const QString& path) {
   return resolveLinks(QDir::cleanPath(QDir::current().absoluteFilePath(expandTilde(path))));
+}
+
+QString RepositoryLocator::resolvedFolderPath(const QString& path) {
+  const QFileInfo absolute(QDir::cleanPath(QDir::current().absoluteFilePath(expandTilde(path))));
+  const QString folder = resolveLinks(absolute.path());
+  return folder == QLatin1String("/") ? folder + absolute.fileName()
+                                      : folder + QLatin1Char('/') + absolute.fileName();
 }
 
 QString RepositoryLocator::repositoryPath(const std::optional<QString>& repo) {

@@ -56,7 +56,8 @@ int Subcommands::mergetool(const QString& merged) { return startMergeSession(mer
 
 int Subcommands::startMergeSession(const QString& file, std::chrono::milliseconds wait) {
   ApplicationLauncher::launchApplication();
-  const QString path = RepositoryLocator::resolvedFilePath(file);
+  // The file given is the one to merge, also when it is a link.
+  const QString path = RepositoryLocator::resolvedFolderPath(file);
   const auto root = RepositoryLocator::repositoryRoot(path);
   if (!root) throw ToolError::invalidPath(path);
 

@@ -42,9 +42,7 @@ class Descriptor {
 
 enum class ConnectResult { connected, nobodyListens };
 
-// Connects `socket` to the hand-off socket; only the two answers that mean
-// "no application is running" are not errors.
-ConnectResult connectTo(const Descriptor& socket, const QByteArray& path) {
+sockaddr_un socketAddress(const QByteArray& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (size_t(path.size()) >= sizeof address.sun_path) {
@@ -52,6 +50,13 @@ ConnectResult connectTo(const Descriptor& socket, const QByteArray& path) {
         QStringLiteral("The hand-off socket path is too long: %1").arg(QFile::decodeName(path)));
   }
   std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  return address;
+}
+
+// Connects `socket` to the hand-off socket; only the two answers that mean
+// "no application is running" are not errors.
+ConnectResult connectTo(const Descriptor& socket, const QByteArray& path) {
+  const sockaddr_un address = socketAddress(path);
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     return ConnectResult::connected;
   }
@@ -125,6 +130,23 @@ void writeAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 QString HandoffConnection::socketPath() { return PrivateFolder::path() + QStringLiteral("/handoff"); }
+
+HandoffConnection::ListenerState HandoffConnection::listenerState() {
+  const sockaddr_un address = socketAddress(QFile::encodeName(socketPath()));
+  Descriptor probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (probe.get() < 0)
+    throw HandoffError(QStringLiteral("Could not open a socket: %1").arg(errnoText(errno)));
+  if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return ListenerState::listening;
+  switch (errno) {
+    case EAGAIN:  // the listener's queue is full
+      return ListenerState::listening;
+    case ECONNREFUSED:
+      return ListenerState::stale;
+    default:
+      return ListenerState::absent;
+  }
+}
 
 std::unique_ptr<HandoffConnection> HandoffConnection::send(const std::optional<QString>& application,
                                                            const HandoffRequest& request,

@@ -25,6 +25,12 @@ class HandoffConnection {
   // The socket's path: the private folder + "/handoff".
   static QString socketPath();
 
+  // What stands at the socket path: nothing, a file that no process
+  // listens on, or a listening process (also one too busy to take another
+  // connection now). Never waits.
+  enum class ListenerState { absent, stale, listening };
+  static ListenerState listenerState();
+
   // Sends `request` to the running application. When nothing listens, the
   // application at `application` is started detached (no arguments, no
   // terminal, a session of its own, "/" as its folder, none of git's

@@ -9,10 +9,40 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vantry {
+
+namespace {
+
+// A session file holds a few hundred bytes per compared file: this covers a
+// difftool run over a hundred thousand files and stops a file that is no
+// session's from being read whole into memory.
+constexpr qint64 kMaximumMetadataSize = qint64(64) << 20;
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString tooLarge() { return QStringLiteral("it is larger than %1 MiB").arg(kMaximumMetadataSize >> 20); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() { ::close(m_fd); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+ private:
+  int m_fd;
+};
+
+}  // namespace
 
 QByteArray MetadataFile::encode(const QJsonObject& object) {
   // Compact JSON has no "/" outside strings, so every one is inside a string.
@@ -22,13 +52,36 @@ QByteArray MetadataFile::encode(const QJsonObject& object) {
 }
 
 std::optional<QJsonObject> MetadataFile::tryRead(const QString& filePath, QString* problem) {
-  QFile file(filePath);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (problem) *problem = QStringLiteral("Could not read %1: %2").arg(filePath, file.errorString());
+  const auto fail = [&](const QString& reason) -> std::optional<QJsonObject> {
+    if (problem) *problem = QStringLiteral("Could not read %1: %2").arg(filePath, reason);
     return std::nullopt;
+  };
+  // Non-blocking and not through a link: a pipe or a device standing at the
+  // path must not hold the reader, and only a regular file is read.
+  const int fd =
+      ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    return fail(error == ELOOP ? QStringLiteral("it is a symbolic link") : errnoText(error));
+  }
+  const Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return fail(errnoText(errno));
+  if (!S_ISREG(status.st_mode)) return fail(QStringLiteral("it is not a regular file"));
+  if (status.st_size > kMaximumMetadataSize) return fail(tooLarge());
+  QByteArray bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errnoText(errno));
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (bytes.size() + n > kMaximumMetadataSize) return fail(tooLarge());
+    bytes.append(buffer, n);
   }
   QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {
     if (problem) *problem = QStringLiteral("The session file %1 is not a JSON object").arg(filePath);
     return std::nullopt;

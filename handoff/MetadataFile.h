@@ -20,7 +20,9 @@ class MetadataFile {
   static QByteArray encode(const QJsonObject& object);
 
   // Reads the whole file and parses one JSON object; absent when the file
-  // cannot be read or is not a JSON object, with the reason in `problem`.
+  // cannot be read, is not a regular file of a bounded size (a link, a pipe
+  // or a device is never opened for reading) or is not a JSON object, with
+  // the reason in `problem`. Never waits on the file.
   static std::optional<QJsonObject> tryRead(const QString& filePath, QString* problem = nullptr);
   // As tryRead; throws HandoffError with the reason.
   static QJsonObject read(const QString& filePath);

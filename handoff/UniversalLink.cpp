@@ -71,6 +71,15 @@ QUrl resolvedFileUrl(const QString& path) {
   return platform::fileUrl(canonical.isEmpty() ? path : canonical);
 }
 
+// Links resolved in the folders only: a file to merge that is a link is
+// merged as itself, never as its target.
+QUrl folderResolvedFileUrl(const QString& path) {
+  const QFileInfo file(path);
+  const QString folder = QFileInfo(file.path()).canonicalFilePath();
+  if (folder.isEmpty()) return platform::fileUrl(path);
+  return platform::fileUrl(QDir(folder).filePath(file.fileName()));
+}
+
 QString folderFile(const QUrl& url, const char* name) {
   return url.path(QUrl::FullyDecoded) + QLatin1Char('/') + QLatin1String(name);
 }
@@ -246,7 +255,7 @@ std::optional<QUrl> repositoryURLForRequest(const QUrl& url) {
 
 QUrl documentRepositoryURL(const QUrl& url) {
   if (const auto mergetool = readMetadata<MergeToolMetaData>(url, ".vantry-mergetool")) {
-    return resolvedFileUrl(mergetool->fileToMerge());
+    return folderResolvedFileUrl(mergetool->fileToMerge());
   }
   if (isMergeLink(url) || isHistoryLink(url)) {
     // Without a usable "repo" item the link names no document; its carried

@@ -74,6 +74,7 @@ enum class Privacy { unmarked, shown, hidden };
 
 struct Placeholder {
   Privacy privacy = Privacy::unmarked;
+  bool redactsPaths = false;
   std::string spec;  // flags, width and precision, without length modifiers
   char conversion = 0;
 };
@@ -91,6 +92,7 @@ bool parsePlaceholder(std::string_view format, size_t& pos, Placeholder& out) {
       out.privacy = Privacy::shown;
     else if (first == "private" || first == "sensitive")
       out.privacy = Privacy::hidden;
+    out.redactsPaths = marker.find("redact.paths") != std::string_view::npos;
     pos = close + 1;
   }
   while (pos < format.size() &&
@@ -158,11 +160,43 @@ QString renderNumber(const Placeholder& p, const LogArgument& arg) {
   }
 }
 
+bool isQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
+
+// `text` with each absolute or home path in it written as "<private>". A
+// path starts with "/" or "~/" at the start of a word or after a quote, and
+// runs to the closing quote, or else to the next white space (without the
+// punctuation that ends a clause).
+QString redactingPaths(const QString& text) {
+  QString out;
+  const qsizetype size = text.size();
+  qsizetype i = 0;
+  while (i < size) {
+    const QChar before = i == 0 ? QChar(QLatin1Char(' ')) : text[i - 1];
+    const bool startsPath = (before.isSpace() || isQuote(before) || before == QLatin1Char('(')) &&
+                            (text[i] == QLatin1Char('/') || (text[i] == QLatin1Char('~') && i + 1 < size &&
+                                                             text[i + 1] == QLatin1Char('/')));
+    if (!startsPath) {
+      out += text[i++];
+      continue;
+    }
+    qsizetype end = i;
+    if (isQuote(before)) {
+      while (end < size && text[end] != before) ++end;
+    } else {
+      while (end < size && !text[end].isSpace()) ++end;
+      while (end > i + 1 && QStringView(u".,;:)").contains(text[end - 1])) --end;
+    }
+    out += QStringLiteral("<private>");
+    i = end;
+  }
+  return out;
+}
+
 QString render(const Placeholder& p, const LogArgument& arg) {
   const bool isText = arg.kind() == LogArgument::Kind::text;
   const bool hidden = p.privacy == Privacy::hidden || (p.privacy == Privacy::unmarked && isText);
   if (hidden && !g_privateShown.load()) return QStringLiteral("<private>");
-  if (isText) return arg.text();
+  if (isText) return p.redactsPaths && !g_privateShown.load() ? redactingPaths(arg.text()) : arg.text();
   return renderNumber(p, arg);
 }
 

@@ -59,8 +59,11 @@ struct LogEntry {
 // take a text; numbers take printf's conversions ("%d", "%lld", "%.2f",
 // "%x"); "%%" is a percent sign. A marker in braces after the '%' decides
 // what the entry shows: "%{public}@" the argument, "%{private}s" "<private>"
-// (see LogArgument for unmarked ones). A placeholder without an argument
-// prints as "<missing>".
+// (see LogArgument for unmarked ones). A path is private: with
+// "%{public, redact.paths}@" a text is shown with every absolute or home
+// path in it ("/..." or "~/..." at the start of a word or quoted) shown as
+// "<private>", unless private arguments are shown. A placeholder without an
+// argument prints as "<missing>".
 QString formatLogMessage(std::string_view format, std::initializer_list<LogArgument> args);
 
 // A logger for one subsystem and category. Entries go to stderr and syslog;

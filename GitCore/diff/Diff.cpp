@@ -274,7 +274,7 @@ bool Diff::findSimilar(const git_diff_find_options& options) {
   const int status = git_diff_find_similar(handle(), &options);
   if (status == 0) return true;
   // The diff keeps whatever libgit2 left; the load that asked goes on.
-  LibGitError::fromFailedCall(status, "error finding similar: %@");
+  LibGitError::fromFailedCall(status, "error finding similar: %{public, redact.paths}@");
   return false;
 }
 

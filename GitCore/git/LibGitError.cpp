@@ -26,7 +26,11 @@ LibGitError::LibGitError(std::optional<std::int64_t> code, std::optional<QString
   m_what = m_message ? m_message->toStdString() : std::string();
 }
 
-LibGitError LibGitError::fromFailedCall(int status) { return fromFailedCall(status, "libgit error: %@"); }
+// The message says what failed, so it is shown; only the paths in it are
+// the user's private data.
+LibGitError LibGitError::fromFailedCall(int status) {
+  return fromFailedCall(status, "libgit error: %{public, redact.paths}@");
+}
 
 LibGitError LibGitError::fromFailedCall(int status, std::string_view logFormat) {
   const git_error* last = git_error_last();

@@ -25,11 +25,13 @@ class LibGitError : public std::exception {
   const char* what() const noexcept override { return m_what.c_str(); }
 
   // The failure sequence for a call that returned `status` (not 0): copies
-  // and clears libgit2's last error, logs "libgit error: %@" and returns the
-  // error value. It must run on the calling thread directly after the call.
+  // and clears libgit2's last error, logs "libgit error: " and the message
+  // (shown, its paths redacted) and returns the error value. It must run on
+  // the calling thread directly after the call.
   // Nothing else in the layer reads git_error_last.
   static LibGitError fromFailedCall(int status);
-  // The same, logging libgit2's message with `logFormat` (one "%@").
+  // The same, logging libgit2's message with `logFormat` (one text
+  // placeholder, marked as platform::formatLogMessage reads it).
   static LibGitError fromFailedCall(int status, std::string_view logFormat);
 
   // The throwing form: returns for 0, throws the sequence's error otherwise.

@@ -3,13 +3,17 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/RepositoryWindow.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
 #include "Keel2Kit/difftool/DiffToolWindowController.h"
+#include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Utilities/FSEventsWatcher.h"
 #include "Utilities/PathText.h"
 #include "handoff/HandoffError.h"
 #include "handoff/SessionFolderHold.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +79,10 @@ void Keel2DifftoolDocument::read(const QUrl& url, const QString& type) {
     throw platform::ui::DocumentError(L("difftool.error.open", "The difftool session could not be opened."),
                                       error.description());
   }
+  if (const std::optional<QString> problem =
+          Keel2DocumentController::sessionRepositoryProblem(m_metadata->repo()))
+    throw platform::ui::DocumentError(L("difftool.error.open", "The difftool session could not be opened."),
+                                      *problem);
   m_sessionFolder = QFileInfo(url.toLocalFile()).canonicalFilePath();
   m_hold = std::make_unique<SessionFolderHold>(m_sessionFolder);
   Keel2BaseDocument::read(QUrl::fromLocalFile(m_metadata->repo()), type);
@@ -183,9 +191,15 @@ bool Keel2DifftoolDocument::isAllowedSide(const QString& side) const {
 void Keel2DifftoolDocument::add(const DifftoolOptions& options) {
   // The session file is outside input: a side is only read where the tool
   // puts them.
-  if (!isAllowedSide(options.local()) || !isAllowedSide(options.remote())) {
+  for (const QString& side : {options.local(), options.remote()}) {
+    if (isAllowedSide(side)) continue;
     std::fprintf(stdout, "Ignoring a file pair outside the session: %s\n", qPrintable(options.merged()));
     std::fflush(stdout);
+    m_ignoredPairs.append(L("difftool.error.pairOutside",
+                            "The pair for %1 names %2, which is neither in the session folder nor in the "
+                            "repository %3.")
+                              .arg(options.merged(), side, m_metadata ? m_metadata->repo() : QString()));
+    presentIgnoredPairsLater();
     return;
   }
   if (isFolder(options.local()) && isFolder(options.remote())) {
@@ -336,6 +350,25 @@ std::optional<QString> Keel2DifftoolDocument::subtitle() const {
   if (!left || left->isEmpty()) return std::nullopt;
   if (!right || right->isEmpty()) return left;
   return *left + QStringLiteral(" \u27F7 ") + *right;
+}
+
+void Keel2DifftoolDocument::presentIgnoredPairsLater() {
+  // After the call that added the pairs, so that a window made for them
+  // carries the alert.
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  platform::DispatchQueue::main().async([weak] {
+    if (const auto self = std::static_pointer_cast<Keel2DifftoolDocument>(weak.lock()))
+      self->presentIgnoredPairs();
+  });
+}
+
+void Keel2DifftoolDocument::presentIgnoredPairs() {
+  if (m_ignoredPairs.isEmpty()) return;
+  platform::ui::Alert alert;
+  alert.messageText = L("difftool.error.ignoredPairs", "Some files of the difftool session are not shown.");
+  alert.informativeText = m_ignoredPairs.join(QLatin1Char('\n'));
+  m_ignoredPairs.clear();
+  platform::ui::AlertPresenter::current().present(alert, repositoryWindow(), {});
 }
 
 void Keel2DifftoolDocument::makeWindowControllers() {

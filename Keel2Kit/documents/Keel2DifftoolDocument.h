@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,7 +32,8 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   ~Keel2DifftoolDocument() override;
 
   // Reads the folder's metadata, opens on its repository, lists every pair
-  // and starts watching the folder. Throws DocumentError.
+  // and starts watching the folder. Throws DocumentError, naming what is
+  // wrong with the session.
   void read(const QUrl& url, const QString& type) override;
 
   bool observesSelectedCommitDiff() const override { return false; }
@@ -51,7 +53,9 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   // The session's changesets: unstaged or the first revision, then staged
   // or the second; with the merge base in place of the first when asked.
   void updateSelectedChangesets();
-  // Adds one file pair, or every file of a pair of folders.
+  // Adds one file pair, or every file of a pair of folders. A pair with a
+  // side outside the session folder and the repository is left out, and the
+  // user is told why in an alert, once the call has returned.
   void add(const DifftoolOptions& options);
 
   // The listed pairs in pathspec order; sides that are both missing are
@@ -87,6 +91,9 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   // or a file inside the session folder or the repository.
   bool isAllowedSide(const QString& side) const;
   std::vector<std::pair<QString, DeltaType>> listedPairs() const;
+  void presentIgnoredPairsLater();
+  // One alert for the pairs left out since the last one, on the window.
+  void presentIgnoredPairs();
 
   QString m_sessionFolder;  // the folder the document was opened from, canonical
   std::optional<DiffToolMetaData> m_metadata;
@@ -97,6 +104,7 @@ class Keel2DifftoolDocument : public Keel2BaseDocument {
   std::optional<QString> m_revspecA;
   std::optional<QString> m_revspecB;
   QHash<QString, LocalAndRemote> m_localAndRemoteForPath;
+  QStringList m_ignoredPairs;  // the reasons for the pairs left out, not shown yet
   bool m_isDirDiff = false;
   bool m_isSwapped = false;
 };

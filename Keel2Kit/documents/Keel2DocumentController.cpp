@@ -6,6 +6,7 @@
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
 #include "Utilities/BookmarkManager.h"
+#include "Utilities/PathText.h"
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HistoryMetaData.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/dialogs/FilePanel.h"
 #include "platform/ui/dialogs/Workspace.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -34,6 +36,32 @@ QUrl withSymlinksResolved(const QUrl& url) {
   if (!url.isLocalFile()) return url;
   const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
   return canonical.isEmpty() ? url : QUrl::fromLocalFile(canonical);
+}
+
+QString absolutePath(const QString& path) { return QDir::cleanPath(QDir::current().absoluteFilePath(path)); }
+
+QString canonicalOrAbsolute(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? absolutePath(path) : canonical;
+}
+
+// What keeps a merge session from opening: its file must lie in its
+// repository, compared with the links of the folders resolved (the file
+// itself may be a link, merged as itself).
+std::optional<QString> mergeSessionProblem(const MergeToolMetaData& session) {
+  if (std::optional<QString> problem = Keel2DocumentController::sessionRepositoryProblem(session.repo()))
+    return problem;
+  const QFileInfo file(absolutePath(session.fileToMerge()));
+  const QString resolvedFile = canonicalOrAbsolute(file.path()) + QLatin1Char('/') + file.fileName();
+  const QString repository = canonicalOrAbsolute(session.repo());
+  if (resolvedFile == repository ||
+      !hasAncestorPath(QUrl::fromLocalFile(repository), QUrl::fromLocalFile(resolvedFile))) {
+    return platform::ui::L("session.error.fileOutside",
+                           "The session's \u201CfileToMerge\u201D is %1, which is not inside its "
+                           "repository %2.")
+        .arg(session.fileToMerge(), session.repo());
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -116,7 +144,24 @@ void Keel2DocumentController::route(const QUrl& url, bool display, const OpenCom
       openUnlessHeld(url, display, done);
       return;
     }
-    if (const std::optional<MergeToolMetaData> session = MergeToolMetaData::tryLoad(url)) {
+    if (MergeToolMetaData::exists(url)) {
+      std::optional<MergeToolMetaData> session;
+      std::optional<QString> problem;
+      try {
+        session = MergeToolMetaData::load(url);
+        problem = mergeSessionProblem(*session);
+      } catch (const HandoffError& error) {
+        problem = error.description();
+      }
+      if (problem) {
+        // The tool waits for an outcome: a session that cannot open is over.
+        writeSessionStatus(session.value_or(MergeToolMetaData({}, {}, url.toLocalFile())),
+                           MergeToolMetaData::Result::failedToOpen);
+        done(nullptr, false,
+             DocumentError(platform::ui::L("mergetool.error.open", "The merge session could not be opened."),
+                           *problem));
+        return;
+      }
       if (const std::optional<QUrl> link = universalLink(*session)) {
         if (Document* open = existingDocument(*link)) {
           if (auto* merge = qobject_cast<Keel2MergeDocument*>(open)) merge->appendMetadata(*session);
@@ -264,6 +309,21 @@ bool Keel2DocumentController::returnToCaller(const MergeToolCallbackData& callba
   // There are no application identifiers to hand activation to here: the
   // callback URL is all a caller gets back.
   return callback.url() && platform::ui::Workspace::current().openCallback(*callback.url());
+}
+
+std::optional<QString> Keel2DocumentController::sessionRepositoryProblem(const QString& repo) {
+  const QString path = absolutePath(repo);
+  if (!QFileInfo(path).isDir()) {
+    return platform::ui::L("session.error.repoNotFolder",
+                           "The session's \u201Crepo\u201D is %1, which is not a folder.")
+        .arg(repo);
+  }
+  if (!enclosingRepositoryURL(QUrl::fromLocalFile(path))) {
+    return platform::ui::L("session.error.repoNotRepository",
+                           "The session's \u201Crepo\u201D is %1, which is in no git work tree.")
+        .arg(repo);
+  }
+  return std::nullopt;
 }
 
 bool isRepoSchemeUrl(const QUrl& url) {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace vantry {
 
@@ -39,7 +40,9 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   // asked to open its folder; a refusal fails the open as cancelled). Then:
   // a difftool folder whose session is open goes to its document; a merge
   // or history folder opens as its link, a merge session joining the open
-  // merge of its file; a link (or any other URL, symbolic links resolved)
+  // merge of its file (a merge session that cannot be read, whose "repo" is
+  // no work tree or whose file lies outside it fails, naming why, and ends
+  // the session as failed to open); a link (or any other URL, symbolic links resolved)
   // whose document is open brings it forward, a merge link's caller
   // joining it. Everything else opens a new document.
   void openDocument(const QUrl& url, bool display, const OpenCompletion& done) override;
@@ -72,6 +75,10 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   // Opens a caller's callback URL, only an http or https one, as one
   // argument to the desktop's opener; answers whether it did.
   static bool returnToCaller(const MergeToolCallbackData& callback);
+
+  // Why a session's "repo" cannot be opened (not a folder, or in no work
+  // tree), in words for the user; none when it can.
+  static std::optional<QString> sessionRepositoryProblem(const QString& repo);
 
  Q_SIGNALS:
   // After each document joins the list.

@@ -47,6 +47,13 @@ QString canonicalPath(const QString& path) {
   return canonical.isEmpty() ? path : canonical;
 }
 
+// The merged file is itself also when it is a link: only its folder is
+// resolved.
+QString canonicalFilePath(const QString& path) {
+  const QFileInfo file(path);
+  return canonicalPath(file.path()) + QLatin1Char('/') + file.fileName();
+}
+
 // `path` below `folder`, or empty: a file beside the folder whose name
 // merely begins with the folder's is not below it.
 QString pathBelow(const QString& path, const QString& folder) {
@@ -250,7 +257,7 @@ QString GitMergeToolWindowController::mergedFileRelativePath() const {
   if (!merge || merge->fileUrl().isEmpty()) return {};
   const std::optional<QUrl> repositoryURL = merge->repositoryURL();
   if (!repositoryURL || !repositoryURL->isLocalFile()) return {};
-  return pathBelow(canonicalPath(merge->fileUrl().toLocalFile()),
+  return pathBelow(canonicalFilePath(merge->fileUrl().toLocalFile()),
                    canonicalPath(repositoryURL->toLocalFile()));
 }
 
@@ -260,7 +267,8 @@ bool GitMergeToolWindowController::isCRLF() const {
   if (!repo || !merge || merge->fileUrl().isEmpty()) return false;
   const QString workdir = repo->workdirPath();
   if (workdir.isEmpty()) return false;
-  const QString relative = pathBelow(canonicalPath(merge->fileUrl().toLocalFile()), canonicalPath(workdir));
+  const QString relative =
+      pathBelow(canonicalFilePath(merge->fileUrl().toLocalFile()), canonicalPath(workdir));
   return !relative.isEmpty() && WorkTreeAttributes::usesCRLFLineEndings(*repo, relative);
 }
 

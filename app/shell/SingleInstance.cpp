@@ -4,23 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 
 namespace vantry::app {
-
-namespace {
-
-constexpr int kProbeTimeoutMs = 1000;
-
-bool someoneListens() {
-  QLocalSocket probe;
-  probe.connectToServer(HandoffConnection::socketPath());
-  const bool connected = probe.waitForConnected(kProbeTimeoutMs);
-  probe.abort();
-  return connected;
-}
-
-}  // namespace
 
 HandoffRequest SingleInstance::requestFromArguments(const QStringList& arguments, const QString& folder) {
   HandoffRequest request;
@@ -32,7 +17,9 @@ HandoffRequest SingleInstance::requestFromArguments(const QStringList& arguments
 }
 
 bool SingleInstance::handToRunningInstance(const HandoffRequest& request) {
-  if (!someoneListens()) return false;
+  // A listener too busy to take the connection at once still listens: a
+  // second instance must not start beside it.
+  if (HandoffConnection::listenerState() != HandoffConnection::ListenerState::listening) return false;
   // No application to start: one listens. The connection closes as this
   // process ends, which the running instance takes as the end of the request.
   HandoffConnection::send(std::nullopt, request);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,11 @@ struct MergetoolCase {
   std::optional<QByteArray> merged;
   // The application is quit while the tool waits.
   bool quitsApplication = false;
+  // The conflict is in a linked work tree of the repository, whose ".git"
+  // is a file.
+  bool linkedWorkTree = false;
+  // The user runs `vantry merge` on the file instead of git mergetool.
+  bool throughMergeCommand = false;
 };
 
 class EndToEndMergetool : public ::testing::Test {
@@ -92,7 +98,7 @@ class EndToEndMergetool : public ::testing::Test {
   // The repository with the case's conflict, set up for the tool as the
   // README registers it; the tool's exit code is also written to a file.
   QString conflictedRepository(const MergetoolCase& c) {
-    const QString repository = m_root.filePath(c.folder.isEmpty() ? QString::fromLatin1(c.name) : c.folder);
+    QString repository = m_root.filePath(c.folder.isEmpty() ? QString::fromLatin1(c.name) : c.folder);
     EXPECT_TRUE(QDir().mkpath(repository));
     const QString file = QDir(repository).filePath(c.file);
     git(repository,
@@ -117,6 +123,13 @@ class EndToEndMergetool : public ::testing::Test {
     git(repository, {QStringLiteral("add"), c.file});
     git(repository,
         {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("ours")});
+    if (c.linkedWorkTree) {
+      const QString linked = repository + QStringLiteral("-linked");
+      git(repository, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), linked,
+                       QStringLiteral("-b"), QStringLiteral("linked")});
+      EXPECT_TRUE(QFileInfo(linked + QStringLiteral("/.git")).isFile());
+      repository = linked;
+    }
     git(repository, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
     const QString command =
         QStringLiteral(
@@ -235,6 +248,23 @@ std::vector<MergetoolCase> cases() {
     all.push_back(c);
   }
   {
+    MergetoolCase c;
+    c.name = "LinkedWorkTree";
+    c.linkedWorkTree = true;
+    c.base = kBase, c.ours = kOurs, c.theirs = kTheirs, c.actions = kResolve, c.toolExit = 0,
+    c.merged = kTheirs;
+    all.push_back(c);
+  }
+  {
+    MergetoolCase c;
+    c.name = "LinkedWorkTreeThroughTheMergeCommand";
+    c.linkedWorkTree = true;
+    c.throughMergeCommand = true;
+    c.base = kBase, c.ours = kOurs, c.theirs = kTheirs, c.actions = kResolve, c.toolExit = 0,
+    c.merged = kTheirs;
+    all.push_back(c);
+  }
+  {
     // A binary file is refused with an error; the user quits instead of
     // answering it.
     MergetoolCase c;
@@ -265,8 +295,15 @@ TEST_F(EndToEndMergetool, GitMergetoolStagesOnlyAFileResolvedAndSavedInTheWindow
     mergetool.setProcessEnvironment(environment());
     mergetool.setWorkingDirectory(repository);
     mergetool.setProcessChannelMode(QProcess::ForwardedChannels);
-    mergetool.start(QStringLiteral("git"), {QStringLiteral("mergetool"), QStringLiteral("--tool=vantry"),
-                                            QStringLiteral("--no-prompt"), c.file});
+    if (c.throughMergeCommand) {
+      // The tool itself, as git's command would run it.
+      const QString command = QStringLiteral("'%1' merge \"$0\"; code=$?; echo $code > '%2'; exit $code")
+                                  .arg(QStringLiteral(VANTRY_TOOL_PATH), codeFile());
+      mergetool.start(QStringLiteral("sh"), {QStringLiteral("-c"), command, c.file});
+    } else {
+      mergetool.start(QStringLiteral("git"), {QStringLiteral("mergetool"), QStringLiteral("--tool=vantry"),
+                                              QStringLiteral("--no-prompt"), c.file});
+    }
     if (c.quitsApplication) {
       EXPECT_FALSE(mergetool.waitForFinished(3000)) << "the tool waits while the error is shown";
       m_application.terminate();
@@ -281,7 +318,7 @@ TEST_F(EndToEndMergetool, GitMergetoolStagesOnlyAFileResolvedAndSavedInTheWindow
     }
     EXPECT_EQ(mergetool.exitCode() == 0, c.toolExit == 0) << "git trusts the tool's exit code";
     if (c.merged) {
-      EXPECT_FALSE(isConflicted(repository)) << "git staged the file";
+      EXPECT_FALSE(isConflicted(repository)) << "the file is staged";
       EXPECT_EQ(read(file), *c.merged);
       EXPECT_EQ(git(repository, {QStringLiteral("show"), QStringLiteral(":") + c.file}), *c.merged);
     } else {

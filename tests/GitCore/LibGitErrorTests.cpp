@@ -3,6 +3,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/OID.h"
+#include "platform/Log.h"
 #include "tests/GitCore/GitFixture.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,21 @@ TEST(LibGitError, OptionSetsCarryLibgit2FlagWords) {
   EXPECT_TRUE(both.contains(SubmoduleFlags::fromGitElement(GIT_SUBMODULE_STATUS_IN_HEAD)));
   EXPECT_EQ(both - SubmoduleFlags::fromGitElement(GIT_SUBMODULE_STATUS_IN_HEAD),
             SubmoduleFlags::fromGitElement(GIT_SUBMODULE_STATUS_WD_UNTRACKED));
+}
+
+TEST(LibGitError, LogsWhatFailedWithoutThePath) {
+  LibGitScope scope;
+  test::LogCapture log;
+  platform::Log::setPrivateShown(false);  // as it is outside tests
+  const QByteArray missing = "/nonexistent-vantry-folder/private name";
+  git_repository* repository = nullptr;
+  const int status = git_repository_open(&repository, missing.constData());
+  ASSERT_NE(status, 0);
+  const LibGitError error = LibGitError::fromFailedCall(status);
+  ASSERT_TRUE(error.message() && error.message()->contains(QString::fromLatin1(missing)));
+  ASSERT_EQ(log.libgitErrors().size(), 1u);
+  const QString expected =
+      QStringLiteral("libgit error: ") +
+      QString(*error.message()).replace(QString::fromLatin1(missing), QStringLiteral("<private>"));
+  EXPECT_EQ(log.libgitErrors().front().toStdString(), expected.toStdString());
 }

@@ -3,6 +3,7 @@
 #include "tests/Handoff/HandoffTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +77,15 @@ class MergetoolTest : public ::testing::Test {
 
   QStringList sessionFolders() {
     return QDir(PrivateFolder::path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  }
+
+  // The files of the merge sessions the receiver got.
+  QStringList mergedFiles() {
+    QStringList files;
+    for (const QByteArray& line : readFile(m_sandbox.logPath()).split('\n')) {
+      if (line.startsWith("merge ")) files.append(QString::fromUtf8(line.mid(6)));
+    }
+    return files;
   }
 
   QTemporaryDir m_folder;
@@ -163,6 +173,54 @@ TEST_F(MergetoolTest, ToolExitsWithTheOutcome) {
                            QStringLiteral("r"), QStringLiteral("--merged"), QStringLiteral("a.txt")},
                           m_repository);
     EXPECT_EQ(result.exitCode, status) << result.errorOutput.constData();
+    EXPECT_TRUE(sessionFolders().isEmpty());
+    m_sandbox.stopReceiver();
+  }
+}
+
+// A linked work tree (its ".git" is a file) merges like any work tree, and
+// a link given to the tool is merged as itself, not as the file it points
+// to.
+TEST_F(MergetoolTest, LinkedWorkTreesAndLinksMergeTheFileGiven) {
+  const QString linked = m_folder.path() + QStringLiteral("/linked");
+  m_sandbox.git({QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), linked,
+                 QStringLiteral("-b"), QStringLiteral("linked"), QStringLiteral("topic")},
+                m_repository);
+  ASSERT_NE(
+      m_sandbox.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("main")}, linked).exitCode,
+      0);
+  const QString linkedRoot = QFileInfo(linked).canonicalFilePath();
+  ASSERT_TRUE(QFileInfo(linkedRoot + QStringLiteral("/.git")).isFile());
+  ASSERT_TRUE(QFile::link(QStringLiteral("a.txt"), m_repository + QStringLiteral("/link.txt")));
+
+  struct Case {
+    const char* name;
+    QStringList command;  // none: git mergetool
+    QString folder;
+    QString mergedFile;
+  };
+  const QStringList mergetool = {QStringLiteral("mergetool"), QStringLiteral("--no-prompt")};
+  const std::vector<Case> cases = {
+      {"git mergetool in a linked work tree", QStringList(), linkedRoot,
+       linkedRoot + QStringLiteral("/a.txt")},
+      {"vantry merge in a linked work tree",
+       {QStringLiteral("merge"), QStringLiteral("a.txt")},
+       linkedRoot,
+       linkedRoot + QStringLiteral("/a.txt")},
+      {"vantry merge of a link",
+       {QStringLiteral("merge"), QStringLiteral("link.txt")},
+       m_repository,
+       m_repository + QStringLiteral("/link.txt")},
+  };
+  // The receiver leaves the file alone: only the session's file is looked at.
+  m_sandbox.environment().insert(QStringLiteral("VANTRY_TEST_RECEIVER_OUTCOME"), QStringLiteral("-3"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(m_sandbox.logPath());
+    const ProcessResult result =
+        c.command.isEmpty() ? m_sandbox.git(mergetool, c.folder) : m_sandbox.runTool(c.command, c.folder);
+    EXPECT_FALSE(result.errorOutput.contains("Invalid path")) << result.errorOutput.constData();
+    EXPECT_EQ(mergedFiles().join(QLatin1Char('|')).toStdString(), c.mergedFile.toStdString());
     EXPECT_TRUE(sessionFolders().isEmpty());
     m_sandbox.stopReceiver();
   }

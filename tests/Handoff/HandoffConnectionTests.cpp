@@ -1,15 +1,27 @@
 #include "handoff/HandoffConnection.h"
 #include "handoff/HandoffError.h"
 #include "handoff/HandoffListener.h"
+#include "handoff/PrivateFolder.h"
 #include "tests/Handoff/HandoffTestSupport.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
+#include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace vantry;
@@ -23,6 +35,37 @@ auto offMainThread(F work) {
   auto future = std::async(std::launch::async, std::move(work));
   EXPECT_TRUE(pumpMainUntil([&] { return future.wait_for(0ms) == std::future_status::ready; }, 10s));
   return future.get();
+}
+
+// A raw connection to the hand-off socket that sends nothing by itself;
+// -1 when no descriptor is left for it.
+int idleConnection(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(path);
+  std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other end has closed `fd` (or reset it).
+bool closedByPeer(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  if (::poll(&entry, 1, 0) <= 0) return false;
+  char byte;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+}
+
+int highestOpenDescriptor() {
+  int highest = 0;
+  for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+    highest = std::max(highest, name.toInt());
+  return highest;
 }
 
 TEST(HandoffRequest, RoundTrip) {
@@ -157,6 +200,87 @@ TEST(HandoffConnection, WaitsForThePromisedOutcome) {
     });
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(HandoffListener, RefusesWhatItCannotHoldAndKeepsListening) {
+  HandoffSandbox sandbox;
+  int handled = 0;
+  HandoffListener listener([&](const HandoffRequest&) {
+    ++handled;
+    return HandoffReply{};
+  });
+  listener.listen();
+  const QString path = listener.socketPath();
+
+  // Idle connections fill every descriptor this process may hold, so that
+  // the listener's own accept fails.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = rlim_t(highestOpenDescriptor() + 32);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::vector<int> idle;
+  for (int fd; (fd = idleConnection(path)) >= 0;) idle.push_back(fd);
+  const bool refused = pumpMainUntil([&] { return std::ranges::all_of(idle, closedByPeer); }, 10s);
+  for (int fd : idle) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_FALSE(idle.empty());
+  EXPECT_TRUE(refused) << "the connections it could not hold were closed";
+
+  EXPECT_TRUE(QFileInfo(path).exists()) << "the socket file stays";
+  EXPECT_EQ(HandoffConnection::listenerState(), HandoffConnection::ListenerState::listening);
+  offMainThread([] { HandoffConnection::send(std::nullopt, HandoffRequest{{QStringLiteral("/doc")}, {}}); });
+  EXPECT_EQ(handled, 1);
+}
+
+TEST(HandoffListener, DropsConnectionsWithoutARequestAndKeepsAnsweredOnes) {
+  HandoffSandbox sandbox;
+  HandoffListener listener([](const HandoffRequest&) { return HandoffReply{}; });
+  listener.setRequestTimeout(100ms);
+  listener.listen();
+  auto answered = offMainThread([] {
+    return HandoffConnection::send(std::nullopt, HandoffRequest{{QStringLiteral("/doc")}, {}});
+  });
+
+  const int silent = idleConnection(listener.socketPath());
+  const int unfinished = idleConnection(listener.socketPath());
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(unfinished, 0);
+  const char partial[] = "{\"documents\":";
+  ASSERT_EQ(::send(unfinished, partial, std::strlen(partial), MSG_NOSIGNAL), ssize_t(std::strlen(partial)));
+  EXPECT_TRUE(pumpMainUntil([&] { return closedByPeer(silent) && closedByPeer(unfinished); }));
+  ::close(silent);
+  ::close(unfinished);
+  // Both were dropped after the timeout, which the answered connection,
+  // older than they, has outlived.
+  EXPECT_FALSE(answered->waitForClose(0ms));
+  EXPECT_TRUE(QFileInfo(listener.socketPath()).exists());
+}
+
+TEST(HandoffListener, ReplacesAStaleSocketFileAndRemovesItsOwnOnly) {
+  HandoffSandbox sandbox;
+  PrivateFolder::ensure();
+  const QString path = HandoffConnection::socketPath();
+  {
+    // A socket file that nothing listens on any more.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(HandoffConnection::listenerState(), HandoffConnection::ListenerState::stale);
+  auto listener = std::make_unique<HandoffListener>([](const HandoffRequest&) { return HandoffReply{}; });
+  listener->listen();
+  EXPECT_EQ(HandoffConnection::listenerState(), HandoffConnection::ListenerState::listening);
+  struct stat status {};
+  ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u) << "only its user may connect";
+  listener.reset();
+  EXPECT_EQ(HandoffConnection::listenerState(), HandoffConnection::ListenerState::absent);
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 }  // namespace

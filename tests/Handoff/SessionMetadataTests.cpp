@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -313,6 +316,56 @@ TEST_F(SessionMetadata, LoadAndTryLoadAgree) {
   QDir(folder).removeRecursively();
   EXPECT_FALSE(DiffToolMetaData::tryLoad(url).has_value()) << "a missing file";
   EXPECT_THROW(DiffToolMetaData::load(url), HandoffError);
+}
+
+// Only a regular file of a bounded size is read; anything else is an error
+// at once, never a wait on the file.
+TEST_F(SessionMetadata, ReadsOnlyRegularFiles) {
+  const QString folder = m_folder.path() + QStringLiteral("/session");
+  const QString file = folder + QStringLiteral("/.vantry-mergetool");
+  const QString target = m_folder.path() + QStringLiteral("/target");
+  writeFile(target, R"({"repo":"/r","fileToMerge":"/r/f","path":"/x"})");
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    QString reason;  // empty when the file is read
+  };
+  const std::vector<Case> cases = {
+      {"a regular file", [&] { QFile::copy(target, file); }, QString()},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); },
+       QStringLiteral("it is not a regular file")},
+      {"a folder", [&] { QDir().mkpath(file); }, QStringLiteral("it is not a regular file")},
+      {"a link to a regular file", [&] { QFile::link(target, file); },
+       QStringLiteral("it is a symbolic link")},
+      {"a file beyond the bound",
+       [&] {
+         QFile::copy(target, file);
+         QFile(file).resize(qint64(65) << 20);  // sparse: no disk space used
+       },
+       QStringLiteral("it is larger than 64 MiB")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    c.make();
+    auto reading = std::async(std::launch::async, [&] {
+      QString problem;
+      const bool read = MetadataFile::tryRead(file, &problem).has_value();
+      return std::pair(read, problem);
+    });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Lets a reader stuck on the pipe go before the test fails.
+      ::close(::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "the read waited on the file";
+    }
+    const auto [wasRead, problem] = reading.get();
+    EXPECT_EQ(wasRead, c.reason.isEmpty()) << problem.toStdString();
+    if (!c.reason.isEmpty()) {
+      EXPECT_EQ(problem, QStringLiteral("Could not read %1: %2").arg(file, c.reason));
+    }
+    EXPECT_EQ(MergeToolMetaData::tryLoad(QUrl::fromLocalFile(folder)).has_value(), c.reason.isEmpty());
+  }
 }
 
 TEST_F(SessionMetadata, ResultRawValues) {

@@ -7,6 +7,7 @@
 #include "tests/Handoff/HandoffTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -234,6 +235,18 @@ TEST(UniversalLink, RequestRepositoryAndDocumentUrls) {
   EXPECT_EQ(repositoryURLForRequest(sessionUrl), QUrl::fromLocalFile(repo)) << "difftool metadata first";
   EXPECT_EQ(documentRepositoryURL(sessionUrl), QUrl::fromLocalFile(other + QStringLiteral("/m.txt")));
   EXPECT_EQ(mergeLinkForSessionFolder(sessionUrl), *mergeLink(other + QStringLiteral("/m.txt"), other));
+
+  // A file to merge that is a link is the document itself, in its folder
+  // with the links resolved.
+  const QString linkedFolder = root + QStringLiteral("/linked");
+  ASSERT_TRUE(QFile::link(other, linkedFolder));
+  ASSERT_TRUE(QFile::link(QStringLiteral("m.txt"), other + QStringLiteral("/link.txt")));
+  MetadataFile::writeAtomically(session + QStringLiteral("/.vantry-difftool"), "not JSON");
+  MetadataFile::writeAtomically(
+      session + QStringLiteral("/.vantry-mergetool"),
+      MetadataFile::encode(
+          MergeToolMetaData(other, linkedFolder + QStringLiteral("/link.txt"), session).toJson()));
+  EXPECT_EQ(documentRepositoryURL(sessionUrl), QUrl::fromLocalFile(other + QStringLiteral("/link.txt")));
 
   const QUrl merge = *mergeLink(QStringLiteral("/w/f.txt"), QStringLiteral("/w"));
   EXPECT_EQ(repositoryURLForRequest(merge), QUrl::fromLocalFile(QStringLiteral("/w")));

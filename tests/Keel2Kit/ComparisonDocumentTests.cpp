@@ -301,6 +301,7 @@ TEST_F(DifftoolSession, PairsTheToolAddsLaterJoinTheListAndSwappingExchangesTheS
 }
 
 TEST_F(DifftoolSession, ASideFileOutsideTheSessionAndTheRepositoryIsNeverRead) {
+  test::ScriptedAlerts alerts;
   QTemporaryDir elsewhere;
   QFile secret(elsewhere.filePath(QStringLiteral("secret")));
   ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
@@ -325,6 +326,15 @@ TEST_F(DifftoolSession, ASideFileOutsideTheSessionAndTheRepositoryIsNeverRead) {
   ASSERT_NE(document, nullptr);
   EXPECT_TRUE(document->localAndRemoteForPath().isEmpty());
   EXPECT_TRUE(document->pathspec().isEmpty());
+  // The user is told why the pair is missing.
+  ASSERT_TRUE(pumpMainUntil([&] { return !alerts.shown.empty(); }));
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Some files of the difftool session are not shown."));
+  EXPECT_EQ(alerts.shown[0].informativeText.toStdString(),
+            QStringLiteral("The pair for %1 names %2, which is neither in the session folder nor in the "
+                           "repository %3.")
+                .arg(path(QStringLiteral("a.txt")), secret.fileName(), root)
+                .toStdString());
 }
 
 TEST_F(DifftoolSession, APairOfFoldersListsTheFilesOfBoth) {

@@ -105,6 +105,22 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
   EXPECT_EQ(contents(QStringLiteral("f.txt")), "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n");
 }
 
+TEST_F(GitMergeToolWindow, ALinkIsMergedAsItsOwnPath) {
+  ASSERT_TRUE(QFile::link(QStringLiteral("f.txt"), path(QStringLiteral("l.txt"))));
+  const MergeToolMetaData linkSession = MergeToolMetaData::create(root, path(QStringLiteral("l.txt")));
+  Keel2MergeDocument* opened = nullptr;
+  controller.openDocument(
+      QUrl::fromLocalFile(linkSession.path()), true,
+      [&](platform::ui::Document* merge, bool, auto) { opened = qobject_cast<Keel2MergeDocument*>(merge); });
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened, document) << "not the merge of the file the link points to";
+  ASSERT_EQ(opened->windowControllers().size(), 1u);
+  auto* linkWindow = dynamic_cast<GitMergeToolWindowController*>(opened->windowControllers().front());
+  ASSERT_NE(linkWindow, nullptr);
+  EXPECT_EQ(linkWindow->mergedFileRelativePath(), QStringLiteral("l.txt"));
+  opened->close();
+}
+
 TEST_F(GitMergeToolWindow, AnEditAfterTheSaveIsUnsavedAgain) {
   window->keel2ViewController()->chooseAllFromLeft();
   bool saved = false;

@@ -41,14 +41,15 @@ class LogCapture {
 
 TEST(Logging, ErrorWithoutHandleGoesToTheAppLog) {
   LogCapture capture;
-  vantry::logError(nullptr, "libgit error: %@", QStringLiteral("object not found"));
+  vantry::logError(nullptr, "libgit error: %{public, redact.paths}@",
+                   QStringLiteral("could not find repository at '/home/ann/secret project'"));
   const auto entries = capture.entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].subsystem, QStringLiteral("com.quendar.larkspan"));
   EXPECT_EQ(entries[0].category, QStringLiteral("app"));
   EXPECT_EQ(entries[0].level, LogLevel::error);
-  // An unmarked text argument is private by default.
-  EXPECT_EQ(entries[0].message, QStringLiteral("libgit error: <private>"));
+  // A library's message says what failed; only the path in it is private.
+  EXPECT_EQ(entries[0].message, QStringLiteral("libgit error: could not find repository at '<private>'"));
 }
 
 TEST(Logging, FormatsFollowPrivacyMarkers) {
@@ -75,6 +76,34 @@ TEST(Logging, FormatsFollowPrivacyMarkers) {
             QStringLiteral("3 of 10, 1.50, ff, <private>"));
   EXPECT_EQ(platform::formatLogMessage("%@ and %@", {QStringLiteral("only")}),
             QStringLiteral("<private> and <missing>"));
+}
+
+TEST(Logging, RedactsThePathsInAShownText) {
+  struct Case {
+    const char* name;
+    QString text;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"quoted path with a space", QStringLiteral("failed to stat '/a b/c': gone"),
+       QStringLiteral("failed to stat '<private>': gone")},
+      {"double quotes", QStringLiteral("path \"/x/y\" is bad"), QStringLiteral("path \"<private>\" is bad")},
+      {"bare path before a colon", QStringLiteral("failed to open /a/b: denied"),
+       QStringLiteral("failed to open <private>: denied")},
+      {"home path", QStringLiteral("see ~/repo, then"), QStringLiteral("see <private>, then")},
+      {"two paths", QStringLiteral("'/a' and (/b)"), QStringLiteral("'<private>' and (<private>)")},
+      {"names inside a repository stay", QStringLiteral("reference 'refs/heads/main' not found; a/b"),
+       QStringLiteral("reference 'refs/heads/main' not found; a/b")},
+      {"a slash inside a word", QStringLiteral("read/write failed"), QStringLiteral("read/write failed")},
+  };
+  const char* format = "%{public, redact.paths}@";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::formatLogMessage(format, {c.text}), c.expected);
+  }
+  platform::Log::setPrivateShown(true);
+  EXPECT_EQ(platform::formatLogMessage(format, {QStringLiteral("at '/a'")}), QStringLiteral("at '/a'"));
+  platform::Log::setPrivateShown(false);
 }
 
 TEST(Logging, DebugEntriesOnlyWhenEnabled) {

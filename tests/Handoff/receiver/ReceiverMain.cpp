@@ -2,7 +2,8 @@
 //
 // Environment:
 //   VANTRY_TEST_RECEIVER_LOG      file that gets one line per request (the
-//                                 request as sent) and "pid N" at start
+//                                 request as sent), "pid N" at start and
+//                                 "merge " and the file of each merge session
 //   VANTRY_TEST_RECEIVER_OUTCOME  for merge sessions: a number written as the
 //                                 outcome ("0" also writes a resolved text
 //                                 into the merged file), "quit" (accept, then
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
           } else if (MergeToolMetaData::exists(folder)) {
             if (outcome == QLatin1String("refuse")) ::_exit(3);
             const MergeToolMetaData metadata = MergeToolMetaData::load(folder);
+            appendToLog("merge " + metadata.fileToMerge().toUtf8());
             QTimer::singleShot(delay > 0 ? delay : 200, &app,
                                [metadata, outcome] { finishMerge(metadata, outcome); });
           }
