@@ -8,11 +8,13 @@
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/ui/text/TextAttributes.h"
+#include "tests/common/TestSupport.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace vantry;
@@ -46,6 +48,20 @@ bool holds(const QImage& image, const QRect& rect, const QColor& color) {
     }
   }
   return false;
+}
+
+// Asks a pane of its own to highlight, after everything the test did, and
+// answers whether its tokens were applied. The service answers in order, so
+// by then every earlier request's answer has come in, and its tokens are
+// applied once the pool is idle and the main queue has run.
+bool aLaterPaneIsHighlighted() {
+  MergeToolTextView view;
+  MergeToolTextViewController controller(&view);
+  view.textStorage()->setAttributedString(makeContextAttributedString(QStringLiteral("later = 1\n")));
+  controller.setHighlightFilename(QStringLiteral("later.py"));
+  QSignalSpy applied(&controller, &MergeToolTextViewController::tokensApplied);
+  Q_EMIT view.textDidChange();
+  return applied.wait(30000) && pumpMainUntilPoolIdle();
 }
 
 }  // namespace
@@ -357,7 +373,7 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   view->setSelectedRange(TextRange{0, 0});
   for (int i = 0; i < 5; ++i) view->insertText(QStringLiteral("#"));
   ASSERT_TRUE(spy.wait(30000));
-  QTest::qWait(3 * MergeToolTextViewController::kHighlightDelayMilliseconds);
+  ASSERT_TRUE(aLaterPaneIsHighlighted());
   EXPECT_EQ(spy.count(), 1);
   ASSERT_FALSE(applied.empty());
   EXPECT_EQ(applied.front().startIndex, 0);  // the comment "#####..."
@@ -583,7 +599,15 @@ TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
       {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; }, {}});
   controller->setHighlightFilename(QStringLiteral("a.py"));
   Q_EMIT view->textDidChange();
+  // Released once its request has left: a timer of the same delay, started
+  // after the pane's, has fired.
+  QTimer delay;
+  delay.setTimerType(Qt::CoarseTimer);
+  delay.setSingleShot(true);
+  QSignalSpy delayed(&delay, &QTimer::timeout);
+  delay.start(MergeToolTextViewController::kHighlightDelayMilliseconds);
+  ASSERT_TRUE(delayed.wait(30000));
   controller.reset();
-  QTest::qWait(500);
+  ASSERT_TRUE(aLaterPaneIsHighlighted());
   EXPECT_EQ(applied, 0);
 }
