@@ -1,7 +1,6 @@
 #include "tests/Keel2Kit/PaneFixture.h"
 
 #include "GitCore/git/Preferences.h"
-#include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
@@ -11,7 +10,6 @@
 #include "tests/common/TestSupport.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -295,56 +293,6 @@ TEST_F(PaneTest, FindBarInsetsTheText) {
   view->hideFindBar();
   QApplication::processEvents();
   EXPECT_EQ(view->topContentInset(), 0);
-}
-
-// Pictures of a pane for people to look at, written when a folder is named.
-TEST_F(PaneTest, Pictures) {
-  const QByteArray folder = qgetenv("VANTRY_PANE_PICTURES");
-  if (folder.isEmpty()) GTEST_SKIP() << "VANTRY_PANE_PICTURES names no folder";
-  QString left, right;
-  for (int i = 0; i < 60; ++i) {
-    left += QStringLiteral("    value_%1 = compute(%1, \"left\")\n").arg(i);
-    if (i % 9 == 3) continue;
-    right += i % 7 == 2 ? QStringLiteral("    value_%1 = compute(%1 * 2, \"right\")\n").arg(i)
-                        : QStringLiteral("    value_%1 = compute(%1, \"left\")\n").arg(i);
-    if (i % 11 == 5) right += QStringLiteral("    extra_%1 = True\n").arg(i);
-  }
-  left.replace(QStringLiteral("value_4 "), QStringLiteral("value_4\r\n"));
-  for (bool dark : {false, true}) {
-    for (bool showRight : {false, true}) {
-      makePane(left, right, showRight, dark);
-      // The word marks a difference tracker would set.
-      AttributedStringPair pair{std::make_shared<platform::AttributedString>(*comparison.left),
-                                std::make_shared<platform::AttributedString>(*comparison.right), false};
-      for (const SegmentPair& segments : pair.segmentPairs()) {
-        if (segments.type() != SegmentType::modification) continue;
-        const auto changed = segments.computeMiniDiffs(false);
-        if (!changed) continue;
-        for (TextRange r : showRight ? changed->second : changed->first) {
-          view->textStorage()->addAttribute(keel2HighlightKey(),
-                                            platform::AttributeValue::make(SegmentType::modification), r);
-        }
-      }
-      view->setDrawsNewlinesIfCarriageReturnDetected(true);
-      view->updateCarriageReturnDetected();
-      view->resize(640, 480);
-      controller->scroller()->setDrawsExtents(true);
-      QApplication::processEvents();
-      const QString name = QStringLiteral("%1/pane-%2-%3.png")
-                               .arg(QString::fromLocal8Bit(folder),
-                                    showRight ? QStringLiteral("right") : QStringLiteral("left"),
-                                    dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      EXPECT_TRUE(view->grab().save(name));
-    }
-    // The right text as the middle pane of a merge would draw it.
-    makePane(left, right, true, dark);
-    view->layoutManager().setMiddlePane(true);
-    view->resize(640, 480);
-    QApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(
-        QStringLiteral("%1/pane-middle-%2.png")
-            .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
-  }
 }
 
 TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
