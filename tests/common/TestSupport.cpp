@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,16 @@ bool pumpMainUntilPoolIdle(std::chrono::milliseconds timeout) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   return true;
+}
+
+bool pumpMainPastTimer(std::chrono::milliseconds interval) {
+  QTimer control;
+  control.setSingleShot(true);
+  control.setTimerType(Qt::PreciseTimer);
+  bool fired = false;
+  QObject::connect(&control, &QTimer::timeout, [&fired] { fired = true; });
+  control.start(interval);
+  return pumpMainUntil([&fired] { return fired; }, interval + std::chrono::seconds(30));
 }
 
 void pumpMainFor(std::chrono::milliseconds duration) {

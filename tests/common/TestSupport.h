@@ -53,6 +53,12 @@ bool pumpMainUntil(const std::function<bool()>& done,
 // done, this lets a test check that earlier work left nothing behind.
 bool pumpMainUntilPoolIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Runs the main thread's event loop until a precise timer of `interval`,
+// started now, has fired; answers whether it did. A precise timer of the same
+// interval started earlier on the main thread has fired by then, so a test
+// can check what timed work did not do without waiting a fixed time.
+bool pumpMainPastTimer(std::chrono::milliseconds interval);
+
 // Runs the main thread's event loop for `duration`.
 void pumpMainFor(std::chrono::milliseconds duration);
 
