@@ -40,7 +40,19 @@ function(vantry_add_tests module)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE VantryTestSupport ${module})
   vantry_strict_qt(${target})
-  gtest_discover_tests(${target}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  vantry_discover_tests(${target})
+endfunction()
+
+# Registers every test of a test executable with CTest, with the extra
+# ENVIRONMENT entries given. The environment that every test shares (its own
+# home, git configuration, fonts, locale, time zone, offscreen Qt) is made
+# by the shared test main, so that a test run straight from its executable
+# gets it too.
+function(vantry_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  set(properties)
+  if(ARG_ENVIRONMENT)
+    set(properties PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${target} ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -194,7 +194,8 @@ HandoffReply HandoffConnection::readReply(std::chrono::milliseconds timeout, con
       return *reply;
     }
     if (m_received.size() > 65536) throw HandoffError(QStringLiteral("Vantry sent an invalid reply"));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    // Rounded up: a wait of under a millisecond left still looks once.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) throw HandoffError(late);
     pollfd entry{m_fd, POLLIN, 0};
     // poll takes an int of milliseconds; long waits go round in steps.
@@ -215,7 +216,8 @@ HandoffConnection::~HandoffConnection() { ::close(m_fd); }
 bool HandoffConnection::waitForClose(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    // Rounded up: a wait of under a millisecond left still looks once.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd entry{m_fd, POLLIN | POLLRDHUP, 0};
     // poll takes an int of milliseconds; long waits go round in steps.

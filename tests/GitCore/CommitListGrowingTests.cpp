@@ -96,6 +96,10 @@ TEST(GrowingCommitRowItemList, ReleasedListDropsTheRowInFlight) {
   EXPECT_TRUE(weak.expired());
   rows->gate.open();
   // The load stops after the held row instead of reading the whole chunk.
-  test::pumpMainFor(100ms);
+  // Chunks load one after another: once a later list has its rows, the
+  // released list's chunk has ended.
+  auto laterRows = std::make_shared<FakeRows>(1);
+  auto later = GrowingCommitRowItemList::make(laterRows, {});
+  ASSERT_TRUE(test::pumpMainUntil([&] { return !later->isLoading(); }));
   EXPECT_EQ(rows->read(), 11);
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 using namespace vantry;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -37,6 +36,19 @@ class SearchResultListFixture : public ::testing::Test {
                                                      selection);
   }
 
+  // Whether a list of its own, asked after everything the test did, has
+  // resolved its ids: the main queue runs in order, so by then the work the
+  // test started would have reported too.
+  bool aLaterSearchIsResolved() {
+    auto laterSelection = std::make_shared<Selection>();
+    laterSelection->item = SelectedSourceItem(SelectedSourceItem::Search{});
+    auto laterNotifier = std::make_shared<Notifier>();
+    auto later = std::make_shared<SearchResultsCommitList>(laterNotifier, Repository::make(repo.url(), false),
+                                                           nullptr, laterSelection);
+    later->setOIDs(oids);
+    return test::pumpMainUntil([&] { return laterNotifier->didChange == 1; });
+  }
+
   test::GitRepo repo;
   QList<OID> oids;
   std::shared_ptr<Selection> selection = std::make_shared<Selection>();
@@ -59,7 +71,7 @@ TEST_F(SearchResultListFixture, CountsTheCommitsItCouldResolve) {
 
   // The same ids again are not resolved again, but progress is posted.
   list->setOIDs(delivered);
-  test::pumpMainFor(50ms);
+  ASSERT_TRUE(aLaterSearchIsResolved());
   EXPECT_EQ(notifier->didChange, 1);
   EXPECT_EQ(notifier->progress, 2);
 }
@@ -67,7 +79,7 @@ TEST_F(SearchResultListFixture, CountsTheCommitsItCouldResolve) {
 TEST_F(SearchResultListFixture, IdsOutsideASearchAreKeptButNotResolved) {
   selection->item = SelectedSourceItem(Source::allBranchesAndTags());
   list->setOIDs(oids);
-  test::pumpMainFor(50ms);
+  ASSERT_TRUE(aLaterSearchIsResolved());
   EXPECT_EQ(list->oids().size(), 4);
   EXPECT_EQ(list->count(), 0);
   EXPECT_EQ(notifier->didChange, 0);

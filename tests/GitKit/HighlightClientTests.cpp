@@ -1,11 +1,11 @@
 #include "GitKit/difftext/HighlightRequester.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 using namespace std::chrono_literals;
 using vantry::HighlightClient;
@@ -50,7 +50,14 @@ TEST_F(HighlightClientTest, ALaterRequestSupersedesTheEarlierOne) {
     requester.requestTokens(big, QStringLiteral("python"), std::nullopt);
     requester.requestTokens(QStringLiteral("def f():\n    return 1\n"), std::nullopt, QStringLiteral("a.py"));
     ASSERT_TRUE(inbox.waitFor(1));
-    std::this_thread::sleep_for(300ms);
+    // The service answers in order: once a later requester has its answer,
+    // an answer to the superseded request has come in before it, and its
+    // callback has run once the pool is idle.
+    Inbox control;
+    HighlightRequester later(control.handler(), client);
+    later.requestTokens(QStringLiteral("y = 2\n"), QStringLiteral("python"), std::nullopt);
+    ASSERT_TRUE(control.waitFor(1));
+    ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
   }
   std::lock_guard lock(inbox.mutex);
   ASSERT_EQ(inbox.results.size(), 1u);

@@ -10,7 +10,6 @@
 #include <thread>
 
 using namespace vantry;
-using vantry::test::pumpMainFor;
 using vantry::test::pumpMainUntil;
 
 namespace {
@@ -108,7 +107,11 @@ TEST(RefreshPosting, SynchronousContextsDeliverBeforeReturningOthersCoalesce) {
   postRefresh(RefreshTrigger::filesystem, RefreshContext::filesystem, object);
   postRefresh(RefreshTrigger::filesystem, RefreshContext::filesystem, other);
   EXPECT_EQ(recorder.names().size(), 4);
-  pumpMainFor(std::chrono::milliseconds(50));
+  // Posted when idle, behind everything that waits to be posted.
+  const std::shared_ptr<void> last = makeObject();
+  Recorder lastRecorder(last);
+  postRefresh(RefreshTrigger::filesystem, RefreshContext::lowPriority, last);
+  ASSERT_TRUE(pumpMainUntil([&] { return !lastRecorder.names().isEmpty(); }));
   EXPECT_EQ(recorder.names().size(), 5);
   EXPECT_EQ(otherRecorder.names(), QStringList{kFilesystem});
   EXPECT_EQ(currentRefreshContext(), RefreshContext::none);

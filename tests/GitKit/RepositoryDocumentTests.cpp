@@ -110,7 +110,8 @@ TEST_F(RepositoryDocumentTest, RefreshCentrePostsWithTheDocumentAndThrottlesItsP
   document->refresh(RefreshTrigger::manual, RefreshContext::manual);
   document->refresh(RefreshTrigger::fileStatusChange, RefreshContext::manual);
   document->refresh(RefreshTrigger::referencesChange, RefreshContext::manual);
-  pumpMainFor(std::chrono::milliseconds(250));
+  // The file status change in between is not one of the subscription's.
+  ASSERT_TRUE(pumpMainUntil([&] { return delivered.size() >= 2; }));
   ASSERT_EQ(delivered.size(), 2u);
   EXPECT_EQ(delivered.front(), QStringLiteral("com.quendar.larkspan.manual-notification"));
   EXPECT_EQ(delivered.back(), QStringLiteral("com.quendar.larkspan.references-change-notification"));
@@ -120,8 +121,14 @@ TEST_F(RepositoryDocumentTest, RefreshCentrePostsWithTheDocumentAndThrottlesItsP
       document->refreshPublisher(RefreshTrigger()).subscribe([&](const platform::Notification&) {
         emptyDelivered = true;
       });
+  // A subscription to every trigger gets the same refresh.
+  bool everyDelivered = false;
+  const platform::Subscription every =
+      document->refreshPublisher(RefreshTrigger(2047)).subscribe([&](const platform::Notification&) {
+        everyDelivered = true;
+      });
   document->refresh(RefreshTrigger(2047), RefreshContext::manual);
-  pumpMainFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pumpMainUntil([&] { return everyDelivered; }));
   EXPECT_FALSE(emptyDelivered);
 }
 

@@ -140,10 +140,12 @@ TEST(HandoffConnection, DeliversRequestsAndReportsRefusalAndEnd) {
   });
   EXPECT_EQ(error, QStringLiteral("no thanks"));
 
-  EXPECT_FALSE(connection->waitForClose(50ms)) << "the listener keeps the connection";
+  // The refused request was served after this one: a close of this one
+  // would have reached it by now.
+  EXPECT_FALSE(connection->waitForClose(1ms)) << "the listener keeps the connection";
   listener.reset();
-  pumpMainFor(50ms);
-  EXPECT_TRUE(connection->waitForClose(2s)) << "the application's end closes it";
+  EXPECT_TRUE(pumpMainUntil([&] { return connection->waitForClose(1ms); }, 2s))
+      << "the application's end closes it";
 
   EXPECT_THROW(HandoffConnection::send(std::nullopt, HandoffRequest{}), HandoffError)
       << "nothing listens and nothing can be started";

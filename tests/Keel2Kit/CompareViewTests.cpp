@@ -17,6 +17,7 @@
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/WindowController.h"
 #include "platform/ui/text/TextAttributes.h"
+#include "tests/common/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -291,13 +292,26 @@ TEST_F(CompareView, AReplacedManagerWritesNothing) {
   auto manager = std::make_unique<StaticMiniDiffManager>(left, view->rightPane()->textView(), false);
   manager->update();
   manager.reset();
-  QTest::qWait(200);
-  const AttributedString& t = text(view->leftPane());
-  bool any = false;
-  t.enumerateAttribute(
-      keel2HighlightKey(), TextRange{0, t.length()},
-      [&](const platform::AttributeValue& value, TextRange, bool&) { any = any || value.as<SegmentType>(); });
-  EXPECT_FALSE(any);
+  const auto marked = [](MergeToolTextView* pane) {
+    const AttributedString& t = pane->textStorage()->attributedString();
+    bool any = false;
+    t.enumerateAttribute(keel2HighlightKey(), TextRange{0, t.length()},
+                         [&](const platform::AttributeValue& value, TextRange, bool&) {
+                           any = any || value.as<SegmentType>();
+                         });
+    return any;
+  };
+  // A live manager over panes of its own: once its marks are written and
+  // the pool is idle, the replaced one's would have been written too.
+  MergeToolTextView otherLeft, otherRight;
+  const auto texts = compareTexts(QStringLiteral("a b\n"), QStringLiteral("a c\n"), false, true, true);
+  otherLeft.textStorage()->setAttributedString(*texts->left);
+  otherRight.textStorage()->setAttributedString(*texts->right);
+  StaticMiniDiffManager live(&otherLeft, &otherRight, false);
+  live.update();
+  ASSERT_TRUE(test::pumpMainUntil([&] { return marked(&otherLeft); }));
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  EXPECT_FALSE(marked(left));
 }
 
 TEST_F(CompareView, SingleTextTabHasNoDriverAndChangesFilesAtOnce) {

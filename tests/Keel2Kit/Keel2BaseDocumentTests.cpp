@@ -1,6 +1,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "tests/common/TestSupport.h"
 
@@ -23,6 +24,14 @@ class ComparisonDocument final : public Keel2BaseDocument {
     makeAttributedStringsProvider(ignoreWhitespace, std::move(done));
   }
 };
+
+// Whether an item queued on the main queue now has run: the main queue runs
+// in order, so everything queued before it has run too.
+bool mainQueueRanAll() {
+  bool ran = false;
+  platform::DispatchQueue::main().async([&ran] { ran = true; });
+  return pumpMainUntil([&ran] { return ran; });
+}
 
 // A repository whose two commits change a.txt and add b.txt.
 class Keel2BaseDocumentTest : public ::testing::Test {
@@ -90,13 +99,13 @@ TEST_F(Keel2BaseDocumentTest, PathspecChangesForgetTheListAndSelectAFirstFilter)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     document->setPathspec(c.before);
-    test::pumpMainFor(std::chrono::milliseconds(10));
+    ASSERT_TRUE(mainQueueRanAll());
     document->setSelectedRelativePaths({});
     document->setRelativePathsAndDeltaTypes(Keel2BaseDocument::RelativePathsAndDeltaTypes{});
     document->setPathspec(c.after);
     EXPECT_EQ(document->relativePathsAndDeltaTypes(), std::nullopt);
     EXPECT_TRUE(document->selectedRelativePaths().value(DiffContext::commit).isEmpty());
-    test::pumpMainFor(std::chrono::milliseconds(10));
+    ASSERT_TRUE(mainQueueRanAll());
     EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit), c.selectedLater);
   }
 }

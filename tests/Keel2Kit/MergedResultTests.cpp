@@ -264,25 +264,4 @@ TEST_F(MergeWindowResult, ARealMergeIsChosenEditedUndoneAndWritten) {
   EXPECT_EQ(window.resultData(), unresolved);
 }
 
-// Pictures of a merge for people to look at, written when a folder is named.
-TEST_F(MergeWindowResult, Pictures) {
-  const QByteArray folder = qgetenv("VANTRY_PANE_PICTURES");
-  if (folder.isEmpty()) GTEST_SKIP() << "VANTRY_PANE_PICTURES names no folder";
-  const std::optional<MergeToolAttributedStrings> texts = merged(GitConflict{}, Encoding::utf8());
-  ASSERT_TRUE(texts);
-  for (bool dark : {false, true}) {
-    view = std::make_unique<Keel2ViewController>();
-    view->setAppearance(!dark);
-    view->resize(1200, 500);
-    view->show();
-    load(*texts);
-    view->chooseLeft();
-    view->setAppearance(dark);
-    QApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(
-        QStringLiteral("%1/merge-%2.png")
-            .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
-  }
-}
-
 }  // namespace

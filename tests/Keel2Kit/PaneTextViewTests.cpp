@@ -1,18 +1,18 @@
 #include "tests/Keel2Kit/PaneFixture.h"
 
 #include "GitCore/git/Preferences.h"
-#include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/ui/text/TextAttributes.h"
+#include "tests/common/TestSupport.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace vantry;
@@ -46,6 +46,20 @@ bool holds(const QImage& image, const QRect& rect, const QColor& color) {
     }
   }
   return false;
+}
+
+// Asks a pane of its own to highlight, after everything the test did, and
+// answers whether its tokens were applied. The service answers in order, so
+// by then every earlier request's answer has come in, and its tokens are
+// applied once the pool is idle and the main queue has run.
+bool aLaterPaneIsHighlighted() {
+  MergeToolTextView view;
+  MergeToolTextViewController controller(&view);
+  view.textStorage()->setAttributedString(makeContextAttributedString(QStringLiteral("later = 1\n")));
+  controller.setHighlightFilename(QStringLiteral("later.py"));
+  QSignalSpy applied(&controller, &MergeToolTextViewController::tokensApplied);
+  Q_EMIT view.textDidChange();
+  return applied.wait(30000) && pumpMainUntilPoolIdle();
 }
 
 }  // namespace
@@ -281,56 +295,6 @@ TEST_F(PaneTest, FindBarInsetsTheText) {
   EXPECT_EQ(view->topContentInset(), 0);
 }
 
-// Pictures of a pane for people to look at, written when a folder is named.
-TEST_F(PaneTest, Pictures) {
-  const QByteArray folder = qgetenv("VANTRY_PANE_PICTURES");
-  if (folder.isEmpty()) GTEST_SKIP() << "VANTRY_PANE_PICTURES names no folder";
-  QString left, right;
-  for (int i = 0; i < 60; ++i) {
-    left += QStringLiteral("    value_%1 = compute(%1, \"left\")\n").arg(i);
-    if (i % 9 == 3) continue;
-    right += i % 7 == 2 ? QStringLiteral("    value_%1 = compute(%1 * 2, \"right\")\n").arg(i)
-                        : QStringLiteral("    value_%1 = compute(%1, \"left\")\n").arg(i);
-    if (i % 11 == 5) right += QStringLiteral("    extra_%1 = True\n").arg(i);
-  }
-  left.replace(QStringLiteral("value_4 "), QStringLiteral("value_4\r\n"));
-  for (bool dark : {false, true}) {
-    for (bool showRight : {false, true}) {
-      makePane(left, right, showRight, dark);
-      // The word marks a difference tracker would set.
-      AttributedStringPair pair{std::make_shared<platform::AttributedString>(*comparison.left),
-                                std::make_shared<platform::AttributedString>(*comparison.right), false};
-      for (const SegmentPair& segments : pair.segmentPairs()) {
-        if (segments.type() != SegmentType::modification) continue;
-        const auto changed = segments.computeMiniDiffs(false);
-        if (!changed) continue;
-        for (TextRange r : showRight ? changed->second : changed->first) {
-          view->textStorage()->addAttribute(keel2HighlightKey(),
-                                            platform::AttributeValue::make(SegmentType::modification), r);
-        }
-      }
-      view->setDrawsNewlinesIfCarriageReturnDetected(true);
-      view->updateCarriageReturnDetected();
-      view->resize(640, 480);
-      controller->scroller()->setDrawsExtents(true);
-      QApplication::processEvents();
-      const QString name = QStringLiteral("%1/pane-%2-%3.png")
-                               .arg(QString::fromLocal8Bit(folder),
-                                    showRight ? QStringLiteral("right") : QStringLiteral("left"),
-                                    dark ? QStringLiteral("dark") : QStringLiteral("light"));
-      EXPECT_TRUE(view->grab().save(name));
-    }
-    // The right text as the middle pane of a merge would draw it.
-    makePane(left, right, true, dark);
-    view->layoutManager().setMiddlePane(true);
-    view->resize(640, 480);
-    QApplication::processEvents();
-    EXPECT_TRUE(view->grab().save(
-        QStringLiteral("%1/pane-middle-%2.png")
-            .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
-  }
-}
-
 TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
@@ -357,7 +321,7 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   view->setSelectedRange(TextRange{0, 0});
   for (int i = 0; i < 5; ++i) view->insertText(QStringLiteral("#"));
   ASSERT_TRUE(spy.wait(30000));
-  QTest::qWait(3 * MergeToolTextViewController::kHighlightDelayMilliseconds);
+  ASSERT_TRUE(aLaterPaneIsHighlighted());
   EXPECT_EQ(spy.count(), 1);
   ASSERT_FALSE(applied.empty());
   EXPECT_EQ(applied.front().startIndex, 0);  // the comment "#####..."
@@ -583,7 +547,15 @@ TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
       {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; }, {}});
   controller->setHighlightFilename(QStringLiteral("a.py"));
   Q_EMIT view->textDidChange();
+  // Released once its request has left: a timer of the same delay, started
+  // after the pane's, has fired.
+  QTimer delay;
+  delay.setTimerType(Qt::CoarseTimer);
+  delay.setSingleShot(true);
+  QSignalSpy delayed(&delay, &QTimer::timeout);
+  delay.start(MergeToolTextViewController::kHighlightDelayMilliseconds);
+  ASSERT_TRUE(delayed.wait(30000));
   controller.reset();
-  QTest::qWait(500);
+  ASSERT_TRUE(aLaterPaneIsHighlighted());
   EXPECT_EQ(applied, 0);
 }

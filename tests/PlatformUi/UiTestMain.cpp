@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const std::unique_ptr<QTemporaryDir> home = vantry::test::makeTestHome();
   if (!home) return 2;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("LANG", "C.UTF-8", 1);
 
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

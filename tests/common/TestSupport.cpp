@@ -8,10 +8,12 @@
 #include <QProcess>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace vantry::test {
 
@@ -31,11 +33,27 @@ std::unique_ptr<QTemporaryDir> makeTestHome() {
   setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
   setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
+  // git reads this home's configuration only, whatever the shell points it
+  // at; a run from inside a git hook must not reach the hook's repository.
   setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  setenv("GIT_CONFIG_GLOBAL", (root + "/.gitconfig").constData(), 1);
+  for (const char* name : {"GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT", "GIT_DIR", "GIT_WORK_TREE",
+                           "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_COMMON_DIR"}) {
+    unsetenv(name);
+  }
   setenv("GIT_AUTHOR_NAME", "Test Author", 1);
   setenv("GIT_AUTHOR_EMAIL", "author@example.com", 1);
   setenv("GIT_COMMITTER_NAME", "Test Committer", 1);
   setenv("GIT_COMMITTER_EMAIL", "committer@example.com", 1);
+  // Texts, dates and fonts come out the same on every machine: the fonts are
+  // the tests' own fontconfig's, which names only the DejaVu fonts.
+  setenv("LANG", "C.UTF-8", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  setenv("FONTCONFIG_FILE", VANTRY_TEST_FONTCONFIG_FILE, 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   QFile::setPermissions(home->path(), ownerOnly);
   QFile::setPermissions(home->path() + QStringLiteral("/runtime"), ownerOnly);
@@ -78,6 +96,24 @@ bool pumpMainUntil(const std::function<bool()>& done, std::chrono::milliseconds 
     QThread::usleep(200);
   }
   return true;
+}
+
+bool pumpMainUntilPoolIdle(std::chrono::milliseconds timeout) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pumpMainUntil([pool] { return pool->activeThreadCount() == 0; }, timeout)) return false;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return true;
+}
+
+bool pumpMainPastTimer(std::chrono::milliseconds interval) {
+  QTimer control;
+  control.setSingleShot(true);
+  control.setTimerType(Qt::PreciseTimer);
+  bool fired = false;
+  QObject::connect(&control, &QTimer::timeout, [&fired] { fired = true; });
+  control.start(interval);
+  return pumpMainUntil([&fired] { return fired; }, interval + std::chrono::seconds(30));
 }
 
 void pumpMainFor(std::chrono::milliseconds duration) {

@@ -14,10 +14,11 @@
 namespace vantry::test {
 
 // Gives this test process a private home before anything reads the
-// environment (HOME, the XDG folders, git's identity and no system git
-// configuration), so that tests run in parallel without sharing settings;
-// null when the folder cannot be made. The folder lives as long as the
-// answer.
+// environment (HOME, the XDG folders, git's identity and configuration), and
+// the same locale, time zone, fonts and Qt platform on every machine, so that
+// tests run in parallel without sharing settings and pass wherever
+// scripts/install-deps ran; null when the folder cannot be made. The folder
+// lives as long as the answer.
 std::unique_ptr<QTemporaryDir> makeTestHome();
 
 // Runs every test, then serves the main queue until the shared pool is idle:
@@ -45,6 +46,18 @@ QByteArray bytes(std::initializer_list<unsigned char> list);
 // main queue.
 bool pumpMainUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Runs the main thread's event loop until the shared pool is idle and what
+// its work posted to the main thread has run; answers whether the pool went
+// idle before `timeout`. After a live control showed that later work is
+// done, this lets a test check that earlier work left nothing behind.
+bool pumpMainUntilPoolIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Runs the main thread's event loop until a precise timer of `interval`,
+// started now, has fired; answers whether it did. A precise timer of the same
+// interval started earlier on the main thread has fired by then, so a test
+// can check what timed work did not do without waiting a fixed time.
+bool pumpMainPastTimer(std::chrono::milliseconds interval);
 
 // Runs the main thread's event loop for `duration`.
 void pumpMainFor(std::chrono::milliseconds duration);

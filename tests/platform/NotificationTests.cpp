@@ -153,7 +153,16 @@ struct NotificationQueueTest : ::testing::Test {
     return Notification{name, std::move(object), info};
   }
 
-  void settle() { vantry::test::pumpMainFor(30ms); }
+  // Runs the main loop until a notification enqueued now, to be posted when
+  // idle, has been posted: everything that waited before it has been too.
+  void settle() {
+    bool settled = false;
+    const Subscription marker =
+        center.addObserver(QStringLiteral("settled"), nullptr, [&](const Notification&) { settled = true; });
+    queue.enqueue(make(QStringLiteral("settled")), NotificationQueue::PostingStyle::whenIdle,
+                  NotificationQueue::coalesceNone);
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return settled; }));
+  }
 };
 
 }  // namespace

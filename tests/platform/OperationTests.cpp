@@ -227,10 +227,15 @@ TEST(OperationQueue, WaitsForDependenciesAndListsPendingOperationsInOrder) {
   auto second = makeOperation([&] { sawFirstDone = firstDone.load(); });
   second->addDependency(first);
 
+  // One at a time for now: once an operation added later has finished, the
+  // dependent was passed over, not merely not reached yet.
+  queue.setMaxConcurrentOperationCount(1);
   queue.addOperation(second);
-  std::this_thread::sleep_for(20ms);
+  auto later = makeOperation();
+  queue.addOperation(later);
+  later->waitUntilFinished();
   EXPECT_EQ(second->runs, 0);
-  ASSERT_EQ(queue.operations().size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return queue.operations().size() == 1u; }));
 
   // Not yet in the queue: the dependent waits for it all the same.
   queue.setMaxConcurrentOperationCount(0);

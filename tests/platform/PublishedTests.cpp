@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using platform::Published;
 using platform::Signal;
 using platform::Subscription;
-using vantry::test::pumpMainFor;
+using vantry::test::pumpMainPastTimer;
 using vantry::test::pumpMainUntil;
 
 TEST(Published, DeliversTheCurrentValueFirstThenEverySend) {
@@ -97,7 +97,8 @@ TEST(Throttle, PassesTheFirstAtOnceAndOneValuePerInterval) {
     EXPECT_EQ(out.size(), 1u);
     ASSERT_TRUE(pumpMainUntil([&] { return out.size() == 2; }));
     EXPECT_EQ(out[1], c.passedAtEnd);
-    pumpMainFor(700ms);  // an interval without values ends the throttling
+    // An interval without values ends the throttling.
+    ASSERT_TRUE(pumpMainPastTimer(300ms));
     EXPECT_EQ(out.size(), 2u);
     throttle.send(4);
     EXPECT_EQ(out.back(), 4);
@@ -120,7 +121,7 @@ TEST(Throttle, ValuesFromOtherThreadsReachTheMainThreadAndNothingFollowsDestruct
     EXPECT_EQ(out.front(), 1);
     EXPECT_EQ(threads.front(), QThread::currentThreadId());
   }
-  pumpMainFor(400ms);  // the pending 2 dies with the throttle
+  ASSERT_TRUE(pumpMainPastTimer(200ms));  // the pending 2 dies with the throttle
   EXPECT_EQ(out, (std::vector<int>{1}));
 }
 
@@ -132,13 +133,13 @@ TEST(Debounce, PassesTheLastValueOnceTheIntervalIsQuiet) {
   std::thread([&] { debounce.send(QStringLiteral("c")); }).join();
   EXPECT_TRUE(out.empty());
   ASSERT_TRUE(pumpMainUntil([&] { return !out.empty(); }));
-  pumpMainFor(300ms);
+  ASSERT_TRUE(pumpMainPastTimer(100ms));
   EXPECT_EQ(out, (std::vector<QString>{QStringLiteral("c")}));
 
   {
     platform::Debounce<QString> dropped(50ms, [&](const QString& v) { out.push_back(v); });
     dropped.send(QStringLiteral("never"));
   }
-  pumpMainFor(150ms);
+  ASSERT_TRUE(pumpMainPastTimer(50ms));
   EXPECT_EQ(out.size(), 1u);
 }
