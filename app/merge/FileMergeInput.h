@@ -24,10 +24,12 @@ struct FileMergeInput {
   QString right;
   MergedResultFormat format;
 
-  // Reads both sides now: a clipping's text, or the file read whole and
-  // decoded in its detected encoding. Throws FileMergeError for a side that
-  // cannot be read or decoded, rather than merge it as an empty text whose
-  // save would write over a file. Main thread.
+  // Reads both sides now: a clipping's text, or the file (a regular file
+  // within the reader's bound only, so that a pipe or a device never holds
+  // the caller) read whole and decoded in its detected encoding. Throws
+  // FileMergeError for a side that cannot be read or decoded, rather than
+  // merge it as an empty text whose save would write over a file. Any
+  // thread.
   static FileMergeInput read(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 };
 
