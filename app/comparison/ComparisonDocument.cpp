@@ -223,13 +223,25 @@ FileMergeDocument* ComparisonDocument::newMerge() {
   const Shelf* held = shelf();
   merge->setEntries(*held->aEntry(), *held->bEntry());
   FileMergeWindowController* controller = merge->mergeWindowController();
-  if (!controller || controller->refusal()) {
+  if (!controller) {
     merge->close();
     return nullptr;
   }
   controller->window()->setWindowTitle(platform::ui::L("window.title.merge-prefix", "Merged") +
                                        QLatin1Char(' ') + held->comparisonTitle());
-  merge->showWindows();
+  // Its sides are read off the main thread: the window shows once they gave
+  // text, and a merge they refuse closes unseen. Queued, since the load's
+  // end is announced from inside the controller that closing takes away.
+  connect(
+      controller, &FileMergeWindowController::loadDidFinish, merge,
+      [merge] {
+        const FileMergeWindowController* loaded = merge->mergeWindowController();
+        if (!loaded || loaded->refusal())
+          merge->close();
+        else
+          merge->showWindows();
+      },
+      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   return merge;
 }
 

@@ -59,9 +59,10 @@ class ComparisonDocument : public platform::ui::Document,
   // Whether the two sides can be merged: both set, and not one entry.
   bool canStartMerge() const;
   // Opens the merge of side A and side B as a new untitled document in its
-  // own window, titled after the comparison. A merge whose sides give no
-  // text is refused (the user is told why) and opens nothing. Answers the
-  // merge document, or null.
+  // own window, titled after the comparison, once its sides are read. A
+  // merge whose sides give no text is refused (the user is told why) and
+  // closes without a window shown. Answers the merge document while it
+  // reads, or null when none could be made.
   FileMergeDocument* newMerge();
   // The shelf reaction: the window, then the package.
   void shelfDidChange();

@@ -5,6 +5,8 @@
 #include "app/comparison/ComparisonSideText.h"
 #include "platform/ui/Localized.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace vantry::app {
 
 namespace {
@@ -38,6 +40,16 @@ FileMergeInput FileMergeInput::read(const ShelfEntry& aEntry, const ShelfEntry& 
   input.right = std::move(right.text);
   input.format = MergedResultFormat::of(input.right, right.encoding);
   return input;
+}
+
+QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry) {
+  return QtConcurrent::run([aEntry, bEntry]() -> FileMergeRead {
+    try {
+      return FileMergeInput::read(aEntry, bEntry);
+    } catch (const FileMergeError& error) {
+      return error;
+    }
+  });
 }
 
 }  // namespace vantry::app

@@ -4,7 +4,10 @@
 #include "app/comparison/ShelfEntry.h"
 #include "platform/ui/document/DocumentError.h"
 
+#include <QFuture>
 #include <QString>
+
+#include <variant>
 
 namespace vantry::app {
 
@@ -32,5 +35,12 @@ struct FileMergeInput {
   // thread.
   static FileMergeInput read(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 };
+
+// What reading a merge's sides gave: its input, or why it cannot start.
+using FileMergeRead = std::variant<FileMergeInput, FileMergeError>;
+
+// FileMergeInput::read on the shared pool, so that the files are never
+// read on the main thread.
+QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 
 }  // namespace vantry::app
