@@ -72,6 +72,8 @@ void ComparisonDocument::makeWindowControllers() {
   if (!m_pendingEntries.isEmpty()) {
     shelf()->add(m_pendingEntries);
     m_pendingEntries.clear();
+    // Handed over by the user before the shelf could hear it.
+    m_hasUnsavedShelfChange = true;
   }
   subscribeToShelf();
 }
