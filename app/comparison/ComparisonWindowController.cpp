@@ -155,7 +155,9 @@ void ComparisonWindowController::startComparison() {
   m_reading = watcher;
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, distinct] {
     watcher->deleteLater();
-    if (watcher != m_reading) return;
+    // A closed window outlives its document until it is deleted: nothing
+    // reaches it then.
+    if (watcher != m_reading || !document()) return;
     m_reading = nullptr;
     sidesDidRead(watcher->future().result(), distinct);
   });
@@ -194,7 +196,7 @@ void ComparisonWindowController::runComparison(const QString& left, const QStrin
   m_running = watcher;
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
     watcher->deleteLater();
-    if (watcher != m_running) return;
+    if (watcher != m_running || !document()) return;
     m_running = nullptr;
     const QFuture<std::optional<DiffToolAttributedStrings>> future = watcher->future();
     finishRun(future.resultCount() > 0 ? future.result() : std::nullopt);

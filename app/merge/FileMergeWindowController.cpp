@@ -200,7 +200,8 @@ void FileMergeWindowController::reload() {
   m_reading = reading;
   connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
     reading->deleteLater();
-    if (reading != m_reading) return;
+    // A closed window outlives its document until it is deleted.
+    if (reading != m_reading || !document()) return;
     m_reading = nullptr;
     const FileMergeRead read = reading->future().result();
     if (const auto* error = std::get_if<FileMergeError>(&read))

@@ -69,14 +69,16 @@ class ComparisonWindowTest : public ::testing::Test {
     out.write(bytes);
     return QUrl::fromLocalFile(path);
   }
-  // Runs the shelf reaction now and waits for its comparison.
+  // Runs the shelf reaction now and waits for its comparison, and for any
+  // that the shelf's own throttled reaction starts meanwhile.
   void react() {
     QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
     document->shelfDidChange();
-    if (finished.isEmpty()) {
+    for (;;) {
+      QApplication::processEvents();
+      if (!controller->isRunning()) break;
       ASSERT_TRUE(finished.wait(20000));
     }
-    QApplication::processEvents();
   }
   const platform::AttributedString& text(ComparisonSide side) const {
     Keel2ViewController* keel2 = controller->keel2ViewController();
