@@ -91,7 +91,6 @@ class ComparisonWindowController : public platform::ui::WindowController {
   void runComparison(const QString& left, const QString& right);
   void finishRun(std::optional<DiffToolAttributedStrings> result);
   void countChanges();
-  void writeStateDump() const;
 
   ComparisonDocument* m_document;
   std::array<SideText, 2> m_sides;

@@ -38,10 +38,11 @@ void writeBytes(const QByteArray& temporary, const QByteArray& bytes, const QStr
   }
   // Flushed before the rename, so that the name never points at a file
   // whose bytes are still on their way.
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int error = errno;
+  const int synced = ::fsync(fd) == 0 ? 0 : errno;
+  const int closed = ::close(fd) == 0 ? 0 : errno;
+  if (synced != 0 || closed != 0) {
     ::unlink(temporary.constData());
-    fail(path, "cannot write", error);
+    fail(path, "cannot write", synced != 0 ? synced : closed);
   }
 }
 
