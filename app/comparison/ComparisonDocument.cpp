@@ -2,6 +2,7 @@
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "app/comparison/ComparisonWindowController.h"
+#include "app/comparison/PackageFileWriter.h"
 #include "app/comparison/RecentComparisons.h"
 #include "app/comparison/Shelf.h"
 #include "app/documents/DocumentController.h"
@@ -71,6 +72,8 @@ void ComparisonDocument::makeWindowControllers() {
   if (!m_pendingEntries.isEmpty()) {
     shelf()->add(m_pendingEntries);
     m_pendingEntries.clear();
+    // Handed over by the user before the shelf could hear it.
+    m_hasUnsavedShelfChange = true;
   }
   subscribeToShelf();
 }
@@ -83,23 +86,36 @@ void ComparisonDocument::read(const QUrl& url, const QString&) {
             .arg(QChar(0x201C) + url.fileName() + QChar(0x201D)),
         platform::ui::L("comparison.error.package", "It is not a saved comparison."));
   }
+  m_package = ShelfPackage(*data);
+  m_hasUnsavedShelfChange = false;
   restore(*data);
 }
 
 void ComparisonDocument::restore(const ShelfData& data) {
   m_tempShelfData = data;
   if (Shelf* held = shelf()) {
+    m_changingShelf = true;
     held->load(data);
+    m_changingShelf = false;
     m_tempShelfData.reset();
   }
 }
 
 void ComparisonDocument::subscribeToShelf() {
   Shelf* held = shelf();
+  connect(held, &Shelf::entriesChanged, this, [this] { noteShelfEdit(std::nullopt); });
+  connect(held, &Shelf::aEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::a); });
+  connect(held, &Shelf::bEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::b); });
   for (auto signal : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
     connect(held, signal, this, &ComparisonDocument::shelfChanged);
   // The current state is the first value, as a new subscriber hears it.
   shelfChanged();
+}
+
+void ComparisonDocument::noteShelfEdit(std::optional<ComparisonSide> side) {
+  if (m_changingShelf) return;
+  m_hasUnsavedShelfChange = true;
+  if (side) m_package.sideWasChosen(*side);
 }
 
 void ComparisonDocument::shelfChanged() {
@@ -124,10 +140,14 @@ void ComparisonDocument::shelfDidChange() {
 void ComparisonDocument::keepPackage() {
   const Shelf* held = shelf();
   if (!held) return;
+  // A package on disk is written again only for a change of the user's:
+  // opening one, or the shelf's own choices while loading it, writes nothing.
+  if (!fileUrl().isEmpty() && !m_hasUnsavedShelfChange) return;
   // A package the user keeps elsewhere is saved where it is, under its name.
   if (!fileUrl().isEmpty() && !RecentComparisons::contains(fileUrl())) {
     try {
       writePackage(fileUrl().toLocalFile());
+      m_hasUnsavedShelfChange = false;
       updateChangeCount(ChangeType::cleared);
     } catch (const std::exception& error) {
       std::printf("Error saving comparison file: %s\n", error.what());
@@ -141,50 +161,48 @@ void ComparisonDocument::keepPackage() {
           ? QDir(RecentComparisons::folder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces))
           : QFileInfo(fileUrl().toLocalFile()).absolutePath();
   QDir().mkpath(folder);
-  const QString target = QDir(folder).filePath(RecentComparisons::packageFileName(held->comparisonTitle()));
+  QString saved;
   try {
-    writePackage(target);
+    saved = writePackage(QDir(folder).filePath(RecentComparisons::packageFileName(held->comparisonTitle())));
   } catch (const std::exception& error) {
     std::printf("Error renaming comparison file: %s\n", error.what());
     std::fflush(stdout);
     return;
   }
-  const QUrl moved = QUrl::fromLocalFile(target);
+  m_hasUnsavedShelfChange = false;
+  const QUrl moved = QUrl::fromLocalFile(saved);
   // The recent list is where the welcome window and the pruning find it.
   if (moved != fileUrl()) platform::ui::DocumentController::shared().noteNewRecentDocumentUrl(moved);
   setFileUrl(moved);
   updateChangeCount(ChangeType::cleared);
 }
 
-void ComparisonDocument::writePackage(const QString& target) {
-  const QDir folder = QFileInfo(target).absoluteDir();
-  const QString unique = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const QString written = folder.filePath(QStringLiteral(".writing-") + unique);
-  ShelfData::write(*shelf(), written);
-  // The package in place stays until the new one has taken its name.
-  const QString current = fileUrl().isEmpty() ? target : fileUrl().toLocalFile();
-  const QString backup = folder.filePath(QStringLiteral(".replaced-") + unique);
-  const bool hadCurrent = QFileInfo(current).isDir() && !QFileInfo(current).isSymLink();
-  if (hadCurrent && !QDir().rename(current, backup)) {
-    QDir(written).removeRecursively();
-    throw std::runtime_error("cannot move " + current.toStdString());
+QString ComparisonDocument::writePackage(const QString& target) {
+  QString package = target;
+  const QString current = fileUrl().isEmpty() ? QString() : fileUrl().toLocalFile();
+  if (!current.isEmpty() && current != target && QFileInfo(current).isDir()) {
+    // The folder moves whole, with whatever else the user keeps in it; a
+    // name that is taken is never written over, the package stays instead.
+    const bool taken = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+    if (taken || !QDir().rename(current, target)) package = current;
   }
-  if (current != target && QFileInfo(target).isDir()) QDir(target).removeRecursively();
-  if (!QDir().rename(written, target)) {
-    if (hadCurrent) QDir().rename(backup, current);
-    QDir(written).removeRecursively();
-    throw std::runtime_error("cannot move the package to " + target.toStdString());
-  }
-  if (hadCurrent) QDir(backup).removeRecursively();
+  if (!QFileInfo(package).isDir() && !QDir().mkdir(package))
+    throw PackageWriteError("cannot create " + package.toStdString());
+  m_package.save(*shelf(), package);
+  return package;
 }
 
 void ComparisonDocument::swapSides() {
   Shelf* held = shelf();
   if (!held) return;
   m_updatingEnabled = false;
+  m_changingShelf = true;
   const std::optional<ShelfEntry> b = held->bEntry();
   held->setBEntry(held->aEntry());
   held->setAEntry(b);
+  m_package.swapSides();
+  m_changingShelf = false;
+  m_hasUnsavedShelfChange = true;
   m_updatingEnabled = true;
 }
 
@@ -207,13 +225,25 @@ FileMergeDocument* ComparisonDocument::newMerge() {
   const Shelf* held = shelf();
   merge->setEntries(*held->aEntry(), *held->bEntry());
   FileMergeWindowController* controller = merge->mergeWindowController();
-  if (!controller || controller->refusal()) {
+  if (!controller) {
     merge->close();
     return nullptr;
   }
   controller->window()->setWindowTitle(platform::ui::L("window.title.merge-prefix", "Merged") +
                                        QLatin1Char(' ') + held->comparisonTitle());
-  merge->showWindows();
+  // Its sides are read off the main thread: the window shows once they gave
+  // text, and a merge they refuse closes unseen. Queued, since the load's
+  // end is announced from inside the controller that closing takes away.
+  connect(
+      controller, &FileMergeWindowController::loadDidFinish, merge,
+      [merge] {
+        const FileMergeWindowController* loaded = merge->mergeWindowController();
+        if (!loaded || loaded->refusal())
+          merge->close();
+        else
+          merge->showWindows();
+      },
+      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
   return merge;
 }
 

@@ -3,6 +3,7 @@
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "app/comparison/ShelfData.h"
+#include "app/comparison/ShelfPackage.h"
 #include "app/documents/FileComparison.h"
 #include "platform/ui/document/Document.h"
 
@@ -22,7 +23,8 @@ class Shelf;
 // window, which compares again) and keeps the comparison as a package among
 // the recent comparisons, named after its title, unless it compares only
 // temporary files. A package opened from elsewhere is saved where it is,
-// under its own name.
+// under its own name. An opened package is written only once the user has
+// changed the shelf, and then only the files its format owns (ShelfPackage).
 // Main thread only.
 class ComparisonDocument : public platform::ui::Document,
                            public FileComparison,
@@ -57,9 +59,10 @@ class ComparisonDocument : public platform::ui::Document,
   // Whether the two sides can be merged: both set, and not one entry.
   bool canStartMerge() const;
   // Opens the merge of side A and side B as a new untitled document in its
-  // own window, titled after the comparison. A merge whose sides give no
-  // text is refused (the user is told why) and opens nothing. Answers the
-  // merge document, or null.
+  // own window, titled after the comparison, once its sides are read. A
+  // merge whose sides give no text is refused (the user is told why) and
+  // closes without a window shown. Answers the merge document while it
+  // reads, or null when none could be made.
   FileMergeDocument* newMerge();
   // The shelf reaction: the window, then the package.
   void shelfDidChange();
@@ -75,11 +78,20 @@ class ComparisonDocument : public platform::ui::Document,
   void subscribeToShelf();
   void shelfChanged();
   void keepPackage();
-  // Writes the package at `target` whole under a temporary name, then puts
-  // it in place of the document's current package. Throws runtime_error.
-  void writePackage(const QString& target);
+  // Saves the shelf into the package at `target`, which the document's
+  // current package moves to first when it is elsewhere in the same
+  // folder (a new title); it stays where it is when it cannot move. Answers
+  // where the package is. Throws PackageWriteError.
+  QString writePackage(const QString& target);
+  // A change of the shelf that the document did not make itself.
+  void noteShelfEdit(std::optional<ComparisonSide> side);
 
   std::optional<ShelfData> m_tempShelfData;
+  ShelfPackage m_package;
+  // Whether the shelf holds a change the package has not been written with.
+  bool m_hasUnsavedShelfChange = false;
+  // While the document puts a package on the shelf, or swaps its sides.
+  bool m_changingShelf = false;
   QList<ShelfEntry> m_pendingEntries;  // files handed over before the window existed
   bool m_updatingEnabled = true;
   QTimer m_throttle;

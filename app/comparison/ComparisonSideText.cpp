@@ -3,27 +3,35 @@
 #include "Utilities/TextEncoding.h"
 #include "platform/ui/Localized.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace vantry::app {
 
+using platform::ui::L;
+
+QString readFailureReason(const RegularFileReadFailure& failure) {
+  using Kind = RegularFileReadFailure::Kind;
+  switch (failure.kind) {
+    case Kind::isFolder:
+      return L("comparison.side.folder", "It is a folder, not a file.");
+    case Kind::notRegularFile:
+      return L("comparison.side.not-regular", "It is not a regular file (a pipe, a socket or a device).");
+    case Kind::tooLarge:
+      return L("comparison.side.too-large", "It is larger than %1 MB.")
+          .arg(RegularFileReader::kMaximumSize / (1024 * 1024));
+    case Kind::cannotOpen:
+    case Kind::readFailed:
+      break;
+  }
+  return L("comparison.side.unreadable", "It cannot be read: %1").arg(failure.systemMessage());
+}
+
 SideText readSideText(const std::optional<ShelfEntry>& entry) {
-  using platform::ui::L;
   if (!entry) return std::monostate{};
   if (const std::optional<QString> clipping = entry->text()) return *clipping;
-  const QString path = entry->url()->toLocalFile();
   const QString name = entry->url()->fileName();
-  if (QFileInfo(path).isDir())
-    return SideReadFailure{name, L("comparison.side.folder", "It is a folder, not a file.")};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return SideReadFailure{name,
-                           L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString())};
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    return SideReadFailure{name,
-                           L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString())};
+  const RegularFileReader::Result read = RegularFileReader::read(entry->url()->toLocalFile());
+  if (const auto* failure = std::get_if<RegularFileReadFailure>(&read))
+    return SideReadFailure{name, readFailureReason(*failure)};
+  const QByteArray& bytes = std::get<QByteArray>(read);
   const std::optional<QString> text = string(bytes, encoding(bytes));
   if (!text)
     return SideReadFailure{

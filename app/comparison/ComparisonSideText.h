@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utilities/RegularFileReader.h"
 #include "app/comparison/ShelfEntry.h"
 
 #include <QString>
@@ -20,8 +21,12 @@ struct SideReadFailure {
 // A side that fails is never compared as an empty text.
 using SideText = std::variant<std::monostate, QString, SideReadFailure>;
 
-// A clipping's text, or the file read whole and decoded in its detected
-// encoding. Main thread (the comparison reads its sides where it starts).
+// A clipping's text, or the file read whole (a regular file within the
+// reader's bound only) and decoded in its detected encoding. Blocks on the
+// disk: the comparison calls it on the shared pool. Any thread.
 SideText readSideText(const std::optional<ShelfEntry>& entry);
+
+// Why a file gave no bytes, in the words a side or a refused merge shows.
+QString readFailureReason(const RegularFileReadFailure& failure);
 
 }  // namespace vantry::app

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <set>
@@ -132,20 +133,50 @@ void ComparisonWindowController::updateWindowTitle() {
 }
 
 void ComparisonWindowController::startComparison() {
-  // The run in progress is superseded: its result is dropped when it ends.
+  // The read or run in progress is superseded: its result is dropped when it ends.
+  m_reading = nullptr;
   m_running = nullptr;
   m_changeCount = 0;
   const Shelf* held = shelf();
-  m_sides = {readSideText(held ? held->aEntry() : std::nullopt),
-             readSideText(held ? held->bEntry() : std::nullopt)};
+  std::optional<ShelfEntry> a = held ? held->aEntry() : std::nullopt;
+  std::optional<ShelfEntry> b = held ? held->bEntry() : std::nullopt;
+  // An entry is never compared with itself.
+  const bool distinct = held && a != b;
+  if (!(a && a->url()) && !(b && b->url())) {
+    sidesDidRead({readSideText(a), readSideText(b)}, distinct);
+    return;
+  }
+  // Files are read and decoded on the pool, so that a slow disk or a large
+  // file never holds the window; until then both panes are empty.
+  m_sides = {std::monostate{}, std::monostate{}};
+  keel2ViewController()->hud()->state().setLoading(true);
+  showUncomparedTexts();
+  auto* watcher = new QFutureWatcher<std::array<SideText, 2>>(this);
+  m_reading = watcher;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, distinct] {
+    watcher->deleteLater();
+    // A closed window outlives its document until it is deleted: nothing
+    // reaches it then.
+    if (watcher != m_reading || !document()) return;
+    m_reading = nullptr;
+    sidesDidRead(watcher->future().result(), distinct);
+  });
+  watcher->setFuture(QtConcurrent::run([a = std::move(a), b = std::move(b)] {
+    return std::array<SideText, 2>{readSideText(a), readSideText(b)};
+  }));
+}
+
+void ComparisonWindowController::sidesDidRead(std::array<SideText, 2> sides, bool distinct) {
+  m_sides = std::move(sides);
   const auto* left = std::get_if<QString>(&m_sides[0]);
   const auto* right = std::get_if<QString>(&m_sides[1]);
-  // An entry is never compared with itself, nor a side that gave no text.
-  const bool compares = held && left && right && held->aEntry() != held->bEntry();
+  // A side that gave no text is never compared.
+  const bool compares = distinct && left && right;
   // The engine starts first, so that it works while the raw texts are shown.
   if (compares) runComparison(*left, *right);
   keel2ViewController()->hud()->state().setLoading(compares);
   showUncomparedTexts();
+  updatePlaceholders();
   if (compares) return;
   writeComparisonStateDump();
   Q_EMIT comparisonDidFinish();
@@ -165,7 +196,7 @@ void ComparisonWindowController::runComparison(const QString& left, const QStrin
   m_running = watcher;
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
     watcher->deleteLater();
-    if (watcher != m_running) return;
+    if (watcher != m_running || !document()) return;
     m_running = nullptr;
     const QFuture<std::optional<DiffToolAttributedStrings>> future = watcher->future();
     finishRun(future.resultCount() > 0 ? future.result() : std::nullopt);
@@ -221,11 +252,16 @@ void ComparisonWindowController::updateHeadings() {
 
 void ComparisonWindowController::updatePlaceholders() {
   ComparisonContentView* content = splitView()->contentView();
+  const Shelf* held = shelf();
+  const std::array<bool, 2> hasEntry{held && held->aEntry(), held && held->bEntry()};
   for (ComparisonSide side : kSides) {
     const SideText& text = m_sides[index(side)];
     const auto* failure = std::get_if<SideReadFailure>(&text);
     content->placeholder(side)->setFailure(failure ? std::optional(*failure) : std::nullopt);
-    content->setPlaceholderShown(side, !std::holds_alternative<QString>(text));
+    // A side whose file is still being read shows its empty pane, never
+    // the invitation to drop one.
+    const bool waits = m_reading && hasEntry[index(side)];
+    content->setPlaceholderShown(side, !waits && !std::holds_alternative<QString>(text));
   }
 }
 

@@ -31,8 +31,10 @@ class Shelf;
 // it renews the title, the headings and what each side shows, and starts a
 // new comparison run: both texts are shown at once unsegmented, and when
 // both sides hold different readable entries the two-way engine compares
-// them off the main thread and the result fills the panes. A new run
-// supersedes the one in progress, whose result is dropped. A side whose
+// them off the main thread and the result fills the panes. Files are read
+// and decoded on the shared pool first, each side's panes empty meanwhile.
+// A new start supersedes the read or run in progress, whose result is
+// dropped, and nothing reaches a controller that is gone. A side whose
 // file gives no text shows why in its placeholder and is not compared.
 // Main thread only.
 class ComparisonWindowController : public platform::ui::WindowController {
@@ -70,8 +72,8 @@ class ComparisonWindowController : public platform::ui::WindowController {
 
   // The numbered changes of the last loaded result; 0 while uncompared.
   int changeCount() const { return m_changeCount; }
-  bool isRunning() const { return m_running != nullptr; }
-  // What each side read in the last start.
+  bool isRunning() const { return m_reading != nullptr || m_running != nullptr; }
+  // What each side read in the last start; none while its files are read.
   const SideText& sideText(ComparisonSide side) const { return m_sides[index(side)]; }
 
  Q_SIGNALS:
@@ -82,13 +84,13 @@ class ComparisonWindowController : public platform::ui::WindowController {
 
  private:
   static std::size_t index(ComparisonSide side) { return side == ComparisonSide::a ? 0 : 1; }
+  void sidesDidRead(std::array<SideText, 2> sides, bool distinct);
   void showUncomparedTexts();
   void updateHeadings();
   void updatePlaceholders();
   void runComparison(const QString& left, const QString& right);
   void finishRun(std::optional<DiffToolAttributedStrings> result);
   void countChanges();
-  void writeStateDump() const;
 
   ComparisonDocument* m_document;
   std::array<SideText, 2> m_sides;
@@ -98,6 +100,7 @@ class ComparisonWindowController : public platform::ui::WindowController {
   ComparisonToolbar* m_toolbar = nullptr;
   bool m_isIgnoringWhitespace = false;
   int m_changeCount = 0;
+  QFutureWatcher<std::array<SideText, 2>>* m_reading = nullptr;
   QFutureWatcher<std::optional<DiffToolAttributedStrings>>* m_running = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "app/comparison/ShelfData.h"
 
+#include "Utilities/RegularFileReader.h"
 #include "app/comparison/Shelf.h"
+#include "app/comparison/ShelfPackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +12,11 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <climits>
 #include <map>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace vantry::app {
 
@@ -24,13 +29,16 @@ std::optional<std::int64_t> indexOf(const Shelf& shelf, const std::optional<Shel
   return std::int64_t(index);
 }
 
-// JSON numbers are doubles: an integer is one without a fraction.
+// A signed 64-bit integer: a JSON number without a fraction, in range. A
+// number beyond it (1e300) is the wrong type, as the record's decoder
+// takes it, and is never cast.
 std::optional<std::int64_t> integer(const QJsonValue& value) {
   if (!value.isDouble()) return std::nullopt;
-  const double number = value.toDouble();
-  const auto whole = static_cast<std::int64_t>(number);
-  if (double(whole) != number) return std::nullopt;
-  return whole;
+  // toInteger() answers its default for a fraction or a number out of
+  // range; two defaults tell a genuine 0 or 1 from that answer.
+  const qint64 whole = value.toInteger(0);
+  if (whole == 0 && value.toInteger(1) == 1) return std::nullopt;
+  return std::int64_t(whole);
 }
 
 // The number of a child named "entry_" and a decimal without leading zeros.
@@ -46,11 +54,17 @@ std::optional<std::int64_t> entryNumber(const QString& name) {
   return std::int64_t(number);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
-      !file.flush())
-    throw std::runtime_error(file.errorString().toStdString());
+// The destination a package link holds, or none when it has none or one
+// that a path cannot spell back to the same bytes: writing that entry back
+// would link to another file.
+std::optional<QString> linkDestination(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  QByteArray destination(PATH_MAX, Qt::Uninitialized);
+  const ssize_t length = ::readlink(name.constData(), destination.data(), std::size_t(destination.size()));
+  if (length <= 0 || length >= destination.size()) return std::nullopt;
+  destination.resize(length);
+  if (QFile::encodeName(QFile::decodeName(destination)) != destination) return std::nullopt;
+  return QFile::symLinkTarget(path);
 }
 
 }  // namespace
@@ -107,15 +121,18 @@ std::optional<ShelfMetadata> ShelfMetadata::decoded(const QByteArray& json) {
 std::optional<ShelfEntry> shelfEntryFromPackageChild(const QString& path) {
   const QFileInfo info(path);
   if (info.isSymLink()) {
-    const QString target = info.symLinkTarget();
-    if (target.isEmpty() || !QFileInfo::exists(target)) return std::nullopt;
-    return ShelfEntry::file(QUrl::fromLocalFile(QFile::symLinkTarget(path)));
+    const std::optional<QString> target = linkDestination(path);
+    if (!target || target->isEmpty() || !QFileInfo::exists(*target)) return std::nullopt;
+    return ShelfEntry::file(QUrl::fromLocalFile(*target));
   }
-  if (!info.isFile()) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(file.readAll());
+  const RegularFileReader::Result read = RegularFileReader::read(path);
+  const auto* bytes = std::get_if<QByteArray>(&read);
+  if (!bytes) return std::nullopt;
+  // The writer stores a clipping's text as it is: a leading U+FEFF is the
+  // text's own, never a mark to drop.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  const QString text = decoder.decode(*bytes);
   if (decoder.hasError()) return std::nullopt;
   return ShelfEntry::clipping(text);
 }
@@ -124,9 +141,10 @@ std::optional<ShelfData> ShelfData::read(const QString& folder) {
   const QDir dir(folder);
   const QFileInfo metadataInfo(dir.filePath(kMetadataName));
   if (!QFileInfo(folder).isDir() || metadataInfo.isSymLink() || !metadataInfo.isFile()) return std::nullopt;
-  QFile metadataFile(metadataInfo.filePath());
-  if (!metadataFile.open(QIODevice::ReadOnly)) return std::nullopt;
-  std::optional<ShelfMetadata> metadata = ShelfMetadata::decoded(metadataFile.readAll());
+  const RegularFileReader::Result record = RegularFileReader::read(metadataInfo.filePath());
+  const auto* recordBytes = std::get_if<QByteArray>(&record);
+  if (!recordBytes) return std::nullopt;
+  std::optional<ShelfMetadata> metadata = ShelfMetadata::decoded(*recordBytes);
   if (!metadata) return std::nullopt;
 
   std::map<std::int64_t, QString> children;
@@ -138,8 +156,12 @@ std::optional<ShelfData> ShelfData::read(const QString& folder) {
   data.metadata = *metadata;
   for (const auto& [number, name] : children) {
     const std::optional<ShelfEntry> entry = shelfEntryFromPackageChild(dir.filePath(name));
-    if (!entry) continue;
+    if (!entry) {
+      data.unreadableNumbers.append(number);
+      continue;
+    }
     data.entries.append(*entry);
+    data.entryNumbers.append(number);
     if (metadata->aEntryIndex == number) data.aEntry = entry;
     if (metadata->bEntryIndex == number) data.bEntry = entry;
   }
@@ -148,22 +170,18 @@ std::optional<ShelfData> ShelfData::read(const QString& folder) {
 
 void ShelfData::write(const Shelf& shelf, const QString& folder) {
   if (!QDir().mkdir(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
-  const QDir dir(folder);
   try {
-    writeFile(dir.filePath(kMetadataName), ShelfMetadata::fromShelf(shelf).encoded());
-    for (qsizetype i = 0; i < shelf.entries().size(); ++i) {
-      const ShelfEntry& entry = shelf.entries()[i];
-      const QString child = dir.filePath(kEntryPrefix + QString::number(i));
-      if (const std::optional<QString> text = entry.text()) {
-        writeFile(child, text->toUtf8());
-      } else if (!QFile::link(entry.url()->toLocalFile(), child)) {
-        throw std::runtime_error("cannot link " + child.toStdString());
-      }
-    }
+    ShelfPackage().save(shelf, folder);
   } catch (...) {
+    // The folder is new: all it holds was written here.
     QDir(folder).removeRecursively();
     throw;
   }
+}
+
+bool ShelfData::operator==(const ShelfData& other) const {
+  return metadata == other.metadata && entries == other.entries && aEntry == other.aEntry &&
+         bEntry == other.bEntry;
 }
 
 QString ShelfData::id() const {

@@ -37,12 +37,19 @@ struct ShelfMetadata {
 // a file as a symbolic link to it. Reading takes every child named "entry_"
 // and a decimal number, in number order, so a missing or stray child drops
 // nothing else; a child that is neither UTF-8 text nor a link to an
-// existing file is left out.
+// existing file is left out. Files are read only when regular and within
+// RegularFileReader's bound, so a pipe or a device in a package never
+// blocks the reader.
 struct ShelfData {
   ShelfMetadata metadata;
   QList<ShelfEntry> entries;
   std::optional<ShelfEntry> aEntry;
   std::optional<ShelfEntry> bEntry;
+  // Where the package holds what was read, for a save that keeps what was
+  // not: the child number of each entry, and the numbers of the entry
+  // children that were left out. Not part of the comparison's identity.
+  QList<std::int64_t> entryNumbers;
+  QList<std::int64_t> unreadableNumbers;
 
   // None unless `folder` is a folder holding a regular, readable
   // "metadata.json".
@@ -55,7 +62,9 @@ struct ShelfData {
   // The identity of a saved comparison: its entries in order.
   QString id() const;
 
-  bool operator==(const ShelfData&) const = default;
+  // The record, the entries and the sides; where they lie in the package
+  // does not count.
+  bool operator==(const ShelfData& other) const;
 
   static inline const QString kMetadataName = QStringLiteral("metadata.json");
   static inline const QString kEntryPrefix = QStringLiteral("entry_");

@@ -1,10 +1,11 @@
 #include "app/merge/FileMergeInput.h"
 
+#include "Utilities/RegularFileReader.h"
 #include "Utilities/TextEncoding.h"
+#include "app/comparison/ComparisonSideText.h"
 #include "platform/ui/Localized.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vantry::app {
 
@@ -16,20 +17,15 @@ using platform::ui::L;
 // the file, so that text and encoding always belong together.
 DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName) {
   if (const std::optional<QString> clipping = entry.text()) return {*clipping, Encoding::utf8()};
-  const QString path = entry.url()->toLocalFile();
   const auto refused = [&](const QString& why) {
     return FileMergeError(L("merge.two-file.refused", "The merge cannot start."),
                           L("merge.two-file.side-failure", "%1, \u201C%2\u201D: %3")
                               .arg(sideName, entry.url()->fileName(), why));
   };
-  if (QFileInfo(path).isDir()) throw refused(L("comparison.side.folder", "It is a folder, not a file."));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw refused(L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw refused(L("comparison.side.unreadable", "It cannot be read: %1").arg(file.errorString()));
-  std::optional<DecodedText> decoded = decodedText(bytes);
+  const RegularFileReader::Result read = RegularFileReader::read(entry.url()->toLocalFile());
+  if (const auto* failure = std::get_if<RegularFileReadFailure>(&read))
+    throw refused(readFailureReason(*failure));
+  std::optional<DecodedText> decoded = decodedText(std::get<QByteArray>(read));
   if (!decoded)
     throw refused(L("comparison.side.undecodable", "Its bytes cannot be read as text in any encoding."));
   return std::move(*decoded);
@@ -44,6 +40,16 @@ FileMergeInput FileMergeInput::read(const ShelfEntry& aEntry, const ShelfEntry& 
   input.right = std::move(right.text);
   input.format = MergedResultFormat::of(input.right, right.encoding);
   return input;
+}
+
+QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry) {
+  return QtConcurrent::run([aEntry, bEntry]() -> FileMergeRead {
+    try {
+      return FileMergeInput::read(aEntry, bEntry);
+    } catch (const FileMergeError& error) {
+      return error;
+    }
+  });
 }
 
 }  // namespace vantry::app

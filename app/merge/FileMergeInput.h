@@ -4,7 +4,10 @@
 #include "app/comparison/ShelfEntry.h"
 #include "platform/ui/document/DocumentError.h"
 
+#include <QFuture>
 #include <QString>
+
+#include <variant>
 
 namespace vantry::app {
 
@@ -24,11 +27,20 @@ struct FileMergeInput {
   QString right;
   MergedResultFormat format;
 
-  // Reads both sides now: a clipping's text, or the file read whole and
-  // decoded in its detected encoding. Throws FileMergeError for a side that
-  // cannot be read or decoded, rather than merge it as an empty text whose
-  // save would write over a file. Main thread.
+  // Reads both sides now: a clipping's text, or the file (a regular file
+  // within the reader's bound only, so that a pipe or a device never holds
+  // the caller) read whole and decoded in its detected encoding. Throws
+  // FileMergeError for a side that cannot be read or decoded, rather than
+  // merge it as an empty text whose save would write over a file. Any
+  // thread.
   static FileMergeInput read(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 };
+
+// What reading a merge's sides gave: its input, or why it cannot start.
+using FileMergeRead = std::variant<FileMergeInput, FileMergeError>;
+
+// FileMergeInput::read on the shared pool, so that the files are never
+// read on the main thread.
+QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 
 }  // namespace vantry::app

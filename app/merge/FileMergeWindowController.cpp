@@ -183,8 +183,9 @@ void FileMergeWindowController::showSide(Heading& heading, const ShelfEntry& ent
 }
 
 void FileMergeWindowController::reload() {
-  // The load in progress is superseded: its result is dropped when it ends.
-  const bool superseded = m_task != nullptr;
+  // The read or load in progress is superseded: its result is dropped when it ends.
+  const bool superseded = isLoading();
+  m_reading = nullptr;
   m_task = nullptr;
   m_refusal.reset();
   const bool loads = m_document && m_document->aEntry() && m_document->bEntry() &&
@@ -194,13 +195,24 @@ void FileMergeWindowController::reload() {
     return;
   }
   keel2ViewController()->hud()->state().setLoading(true);
-  FileMergeInput input;
-  try {
-    input = m_document->mergeInput();
-  } catch (const FileMergeError& error) {
-    refuse(error);
-    return;
-  }
+  // The sides' files are read on the pool; the merge starts from what they gave.
+  auto* reading = new QFutureWatcher<FileMergeRead>(this);
+  m_reading = reading;
+  connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+    reading->deleteLater();
+    // A closed window outlives its document until it is deleted.
+    if (reading != m_reading || !document()) return;
+    m_reading = nullptr;
+    const FileMergeRead read = reading->future().result();
+    if (const auto* error = std::get_if<FileMergeError>(&read))
+      refuse(*error);
+    else
+      load(std::get<FileMergeInput>(read));
+  });
+  reading->setFuture(readFileMergeInput(*m_document->aEntry(), *m_document->bEntry()));
+}
+
+void FileMergeWindowController::load(const FileMergeInput& input) {
   auto* watcher = new QFutureWatcher<std::optional<MergeToolAttributedStrings>>(this);
   m_task = watcher;
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, format = input.format] {

@@ -72,7 +72,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   // user is told why and the panes stay as they were.
   void reload();
 
-  bool isLoading() const { return m_task != nullptr; }
+  bool isLoading() const { return m_reading != nullptr || m_task != nullptr; }
   // Why the last load refused the merge; none once a load started.
   const std::optional<FileMergeError>& refusal() const { return m_refusal; }
   // The numbered changes of the last loaded merge.
@@ -88,6 +88,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   void makeHeadings();
   void setTextSymbols(bool dark);
   void showSide(Heading& heading, const ShelfEntry& entry);
+  void load(const FileMergeInput& input);
   void finishLoad(const std::optional<MergeToolAttributedStrings>& texts, const MergedResultFormat& format);
   void refuse(const FileMergeError& error);
   void settle();
@@ -99,6 +100,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   Encoding m_outputEncoding = Encoding::utf8();
   bool m_isCRLF = false;
   int m_changeCount = 0;
+  QFutureWatcher<FileMergeRead>* m_reading = nullptr;
   QFutureWatcher<std::optional<MergeToolAttributedStrings>>* m_task = nullptr;
   QMetaObject::Connection m_editConnection;
   std::optional<FileMergeError> m_refusal;

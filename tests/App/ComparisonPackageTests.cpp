@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+
+#include <sys/stat.h>
 
 using namespace vantry::app;
 
@@ -113,6 +116,20 @@ TEST(ShelfPackage, StrayChildrenDropNothingAndOnlyARegularRecordIsRead) {
          QFile::link(package.filePath(QStringLiteral("../record.json")), record);
        },
        false, 0, false},
+      {"metadata.json as a named pipe nobody writes to",
+       [](const QDir& package) {
+         const QByteArray record = QFile::encodeName(package.filePath(QStringLiteral("metadata.json")));
+         QFile::remove(package.filePath(QStringLiteral("metadata.json")));
+         ASSERT_EQ(::mkfifo(record.constData(), 0600), 0);
+       },
+       false, 0, false},
+      {"an entry as a named pipe is left out",
+       [](const QDir& package) {
+         const QByteArray entry = QFile::encodeName(package.filePath(QStringLiteral("entry_1")));
+         QFile::remove(package.filePath(QStringLiteral("entry_1")));
+         ASSERT_EQ(::mkfifo(entry.constData(), 0600), 0);
+       },
+       true, 2, true},
       {"a record without bookmarks",
        [](const QDir& package) {
          QFile::remove(package.filePath(QStringLiteral("metadata.json")));
@@ -132,6 +149,38 @@ TEST(ShelfPackage, StrayChildrenDropNothingAndOnlyARegularRecordIsRead) {
     EXPECT_EQ(read->bEntry.has_value(), c.hasB);
     if (c.hasB) {
       EXPECT_EQ(read->bEntry, fixture.file("two.txt")) << "sides follow child numbers";
+    }
+  }
+}
+
+TEST(ShelfPackage, SideNumbersAreSigned64BitIntegersAndNothingElse) {
+  struct Case {
+    const char* name;
+    const char* json;
+    std::optional<std::int64_t> aEntryIndex;  // none: the record is unreadable
+  };
+  const std::vector<Case> cases{
+      {"a small number", R"({"version":1,"aEntryIndex":2,"bookmarks":[]})", 2},
+      {"zero", R"({"version":1,"aEntryIndex":0,"bookmarks":[]})", 0},
+      {"one", R"({"version":1,"aEntryIndex":1,"bookmarks":[]})", 1},
+      {"negative", R"({"version":1,"aEntryIndex":-1,"bookmarks":[]})", -1},
+      {"the largest", R"({"version":1,"aEntryIndex":9223372036854775807,"bookmarks":[]})",
+       std::numeric_limits<std::int64_t>::max()},
+      {"the smallest", R"({"version":1,"aEntryIndex":-9223372036854775808,"bookmarks":[]})",
+       std::numeric_limits<std::int64_t>::min()},
+      {"one past the largest", R"({"version":1,"aEntryIndex":9223372036854775808,"bookmarks":[]})",
+       std::nullopt},
+      {"huge", R"({"version":1,"aEntryIndex":1e300,"bookmarks":[]})", std::nullopt},
+      {"hugely negative", R"({"version":1,"aEntryIndex":-1e300,"bookmarks":[]})", std::nullopt},
+      {"a fraction", R"({"version":1,"aEntryIndex":1.5,"bookmarks":[]})", std::nullopt},
+      {"a huge version", R"({"version":1e19,"bookmarks":[]})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ShelfMetadata> metadata = ShelfMetadata::decoded(QByteArray(c.json));
+    ASSERT_EQ(metadata.has_value(), c.aEntryIndex.has_value());
+    if (metadata) {
+      EXPECT_EQ(metadata->aEntryIndex, c.aEntryIndex);
     }
   }
 }

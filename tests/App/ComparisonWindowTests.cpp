@@ -4,6 +4,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Utilities/RegularFileReader.h"
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonDropTarget.h"
@@ -34,9 +35,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace vantry;
 using namespace vantry::app;
@@ -65,14 +69,16 @@ class ComparisonWindowTest : public ::testing::Test {
     out.write(bytes);
     return QUrl::fromLocalFile(path);
   }
-  // Runs the shelf reaction now and waits for its comparison.
+  // Runs the shelf reaction now and waits for its comparison, and for any
+  // that the shelf's own throttled reaction starts meanwhile.
   void react() {
     QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
     document->shelfDidChange();
-    if (finished.isEmpty()) {
+    for (;;) {
+      QApplication::processEvents();
+      if (!controller->isRunning()) break;
       ASSERT_TRUE(finished.wait(20000));
     }
-    QApplication::processEvents();
   }
   const platform::AttributedString& text(ComparisonSide side) const {
     Keel2ViewController* keel2 = controller->keel2ViewController();
@@ -132,12 +138,19 @@ TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEm
   ASSERT_GT(controller->changeCount(), 0);
 
   QDir(folder.path()).mkdir(QStringLiteral("folder"));
+  const QString pipe = QDir(folder.path()).filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0) << "nobody ever writes to it";
+  const QUrl large = file(QStringLiteral("large.log"), QByteArray());
+  ASSERT_TRUE(QFile::resize(large.toLocalFile(), RegularFileReader::kMaximumSize + 1)) << "sparse";
   struct Case {
     const char* name;
     QUrl url;
     const char* reason;
   };
   const std::vector<Case> cases{
+      {"a named pipe", QUrl::fromLocalFile(pipe), "not a regular file"},
+      {"an endless device", QUrl::fromLocalFile(QStringLiteral("/dev/zero")), "not a regular file"},
+      {"a file too large", large, "larger than"},
       {"a missing file", QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("gone.txt"))),
        "cannot be read"},
       {"a folder", QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("folder"))), "folder"},
@@ -159,6 +172,40 @@ TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEm
     EXPECT_EQ(controller->changeCount(), 0) << "nothing was compared";
     EXPECT_FALSE(placeholder(ComparisonSide::a)->isVisible());
   }
+}
+
+TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliversNothing) {
+  const QUrl a = file(QStringLiteral("a.txt"), "one\n");
+  const QUrl first = file(QStringLiteral("first.txt"), "first\n");
+  const QUrl second = file(QStringLiteral("second.txt"), "second\n");
+  document->addFileEntries({a, first});
+  react();
+  // Only the starts below compare; the shelf's own reactions stay out.
+  document->setUpdatingEnabled(false);
+  QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+  document->shelf()->setBEntry(ShelfEntry::file(first));
+  controller->startComparison();
+  EXPECT_TRUE(controller->isRunning()) << "the files are read on the pool";
+  EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible()) << "a side being read is no empty side";
+  document->shelf()->setBEntry(ShelfEntry::file(second));
+  controller->startComparison();
+  ASSERT_TRUE(finished.wait(20000));
+  // Every read has ended and had its chance to deliver.
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+  EXPECT_EQ(finished.size(), 1) << "the superseded read delivered nothing";
+  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(QStringLiteral("second\n")));
+  EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("second\n"));
+
+  // A read whose window is gone hands nothing to it.
+  document->shelf()->setBEntry(ShelfEntry::file(first));
+  controller->startComparison();
+  document->close();
+  document.reset();
+  controller = nullptr;
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {

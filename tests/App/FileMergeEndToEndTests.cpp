@@ -186,7 +186,11 @@ TEST_F(FileMergeFromComparison, ASideThatCannotBeReadOpensNoMerge) {
   const QUrl gone = file(s("gone.txt"), "gone\n");
   compare(file(s("kept.txt"), "kept\n"), gone);
   QFile::remove(gone.toLocalFile());
-  EXPECT_EQ(comparison->newMerge(), nullptr);
+  FileMergeDocument* merge = comparison->newMerge();
+  ASSERT_NE(merge, nullptr) << "its sides are read off the main thread";
+  EXPECT_FALSE(merge->mergeWindowController()->window()->isVisible()) << "nothing is shown before they are";
+  QSignalSpy closed(merge, &platform::ui::Document::closed);
+  ASSERT_TRUE(closed.wait(20000));
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_TRUE(alerts.shown[0].informativeText.contains(s("gone.txt")));
   for (const std::shared_ptr<platform::ui::Document>& document :

@@ -26,6 +26,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 using namespace vantry;
 using namespace vantry::app;
 
@@ -114,6 +116,7 @@ TEST_F(FileMergeTest, TheInputIsBothSidesWrittenBackAsSideBWasRead) {
 
 TEST_F(FileMergeTest, ASideWithoutTextRefusesTheMergeNamingTheSideAndTheFile) {
   QDir(folder.path()).mkdir(s("folder"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(s("pipe"))).constData(), 0600), 0);
   struct Case {
     const char* name;
     ShelfEntry a;
@@ -124,6 +127,10 @@ TEST_F(FileMergeTest, ASideWithoutTextRefusesTheMergeNamingTheSideAndTheFile) {
   const std::vector<Case> cases = {
       {"B is gone", ShelfEntry::clipping(s("x\n")), missing(s("gone.txt")), s("Side B"), s("gone.txt")},
       {"A is a folder", missing(s("folder")), ShelfEntry::clipping(s("x\n")), s("Side A"), s("folder")},
+      {"A is a named pipe nobody writes to", missing(s("pipe")), ShelfEntry::clipping(s("x\n")), s("Side A"),
+       s("pipe")},
+      {"B is an endless device", ShelfEntry::clipping(s("x\n")),
+       ShelfEntry::file(QUrl::fromLocalFile(s("/dev/zero"))), s("Side B"), s("zero")},
       {"B cannot be decoded", ShelfEntry::clipping(s("x\n")),
        file(s("odd.txt"), QByteArray("\xFF\xFE\x41", 3)), s("Side B"), s("odd.txt")},
   };
