@@ -64,14 +64,12 @@ void FileMergeDocument::read(const QUrl& url, const QString&) {
       L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
 }
 
-FileMergeInput FileMergeDocument::mergeInput() {
-  if (!m_aEntry || !m_bEntry)
-    throw FileMergeError(L("merge.two-file.refused", "The merge cannot start."),
-                         L("merge.two-file.no-sides", "It needs two sides."));
+QFuture<FileMergeRead> FileMergeDocument::readMergeInput() {
+  Q_ASSERT(m_aEntry && m_bEntry);
   // Before the read: a change that lands in between then asks needlessly,
   // never goes unnoticed.
   if (const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry)) rememberFileOnDisk(*reference);
-  return FileMergeInput::read(*m_aEntry, *m_bEntry);
+  return readFileMergeInput(*m_aEntry, *m_bEntry);
 }
 
 QFuture<std::optional<MergeToolAttributedStrings>> FileMergeDocument::attributedStringsProvider(

@@ -51,11 +51,11 @@ class FileMergeDocument : public platform::ui::Document,
   // text is coloured as B's.
   std::array<std::optional<QString>, 2> filenames() const override;
 
-  // Both sides read as they are now. The file the merge stands for (B's,
-  // A's when B is a clipping) is remembered as read, so that a save over it
-  // asks first once another program changed it. Throws
-  // FileMergeError when an entry is unset or a side gives no text.
-  FileMergeInput mergeInput();
+  // Both sides read on the shared pool as they are now (readFileMergeInput).
+  // The file the merge stands for (B's, A's when B is a clipping) is
+  // remembered as read, so that a save over it asks first once another
+  // program changed it. Both entries must be set.
+  QFuture<FileMergeRead> readMergeInput();
   // The merge engine's three texts for `input`: A on the left, B on the
   // right and in the middle; nothing when the engine could not merge.
   static QFuture<std::optional<MergeToolAttributedStrings>> attributedStringsProvider(

@@ -209,7 +209,7 @@ void FileMergeWindowController::reload() {
     else
       load(std::get<FileMergeInput>(read));
   });
-  reading->setFuture(readFileMergeInput(*m_document->aEntry(), *m_document->bEntry()));
+  reading->setFuture(m_document->readMergeInput());
 }
 
 void FileMergeWindowController::load(const FileMergeInput& input) {
