@@ -1,8 +1,8 @@
 #include "Keel2Kit/compare/DynamicMiniDiffManager.h"
 
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>

@@ -51,6 +51,7 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
   leftPane()->setShowsSideA(true);
   setAppearance(ColourwayShades::currentlyDark());
   m_hud = new Keel2HUDView(this);
+  m_ownMergeModel = new MergeModel(this);
   addCommands();
 }
 
@@ -198,14 +199,14 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts,
   // A merge has its result in the middle; a comparison has no middle pane.
   const SharedAttributedString middle = texts.hasMiddleContent() ? texts.middleAttributedString() : nullptr;
   if (!texts.hasPreexistingConflictMarkers()) {
-    fill(*left, middle.get(), *right);
+    fill(left, middle, right);
     return;
   }
   QPointer<Keel2ViewController> self(this);
   QWidget* sheetWindow = isVisible() ? window() : nullptr;
   platform::ui::AlertPresenter::current().present(preexistingConflictMarkersAlert(path), sheetWindow,
                                                   [self, left, middle, right](int) {
-                                                    if (self) self->fill(*left, middle.get(), *right);
+                                                    if (self) self->fill(left, middle, right);
                                                   });
 }
 
@@ -215,20 +216,26 @@ void Keel2ViewController::loadSingleText(const platform::AttributedString& text)
 
 void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
 
-void Keel2ViewController::fill(const platform::AttributedString& left,
-                               const platform::AttributedString* middle,
-                               const platform::AttributedString& right) {
+MergeModel* Keel2ViewController::mergeModel() const {
+  return m_mergeModel ? m_mergeModel.data() : m_ownMergeModel;
+}
+
+void Keel2ViewController::setMergeModel(MergeModel* model) { m_mergeModel = model; }
+
+void Keel2ViewController::fill(const SharedAttributedString& left, const SharedAttributedString& middle,
+                               const SharedAttributedString& right) {
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
-  leftPane()->textView()->textStorage()->setAttributedString(left);
-  if (middle) middlePane()->textView()->textStorage()->setAttributedString(*middle);
-  rightPane()->textView()->textStorage()->setAttributedString(right);
+  leftPane()->textView()->textStorage()->setAttributedString(*left);
+  if (middle) {
+    MergeModel* model = mergeModel();
+    model->load(left, *middle, right);
+    middlePane()->setMergeModel(model);
+  }
+  rightPane()->textView()->textStorage()->setAttributedString(*right);
   // As after an edit: the panes ask for their colours and marks.
   for (MergeToolTextViewController* pane : panes()) pane->textView()->didChangeText();
-  if (middle) {
-    middlePane()->textView()->setEditable(true);
-    middlePane()->setTouchedConflictedEntryIndexes({});
-  }
+  if (middle) middlePane()->textView()->setEditable(true);
   m_miniDiffs = std::make_unique<StaticMiniDiffManager>(
       leftPane()->textView(), rightPane()->textView(),
       leftPane()->textView()->drawsNewlinesIfCarriageReturnDetected());
@@ -487,90 +494,20 @@ bool Keel2ViewController::validateChooseAction(ChooseAction action) const {
 }
 
 void Keel2ViewController::choose(ChooseAction action) {
-  if (!middlePane()) return;
-  if (action == ChooseAction::allFromLeft || action == ChooseAction::allFromRight) {
-    chooseAll(action == ChooseAction::allFromRight);
-    return;
-  }
-  if (!middlePane()->textView()->selectedChangeSegment()) return;
-  // A placeholder side holds nothing; a blank line is a line.
-  const QString left = leftPane()->textView()->selectedEntryText();
-  const QString right = rightPane()->textView()->selectedEntryText();
-  switch (action) {
-    case ChooseAction::left:
-      replaceSelectedSegment(left, Side::left);
-      return;
-    case ChooseAction::right:
-      replaceSelectedSegment(right, Side::right);
-      return;
-    default:
-      break;
-  }
-  const bool leftFirst = action == ChooseAction::bothLeftFirst;
-  const QString& first = leftFirst ? left : right;
-  const QString& second = leftFirst ? right : left;
-  // The joined text's last line is the second side's.
-  const Side secondSide = leftFirst ? Side::right : Side::left;
-  if (left.isEmpty()) {
-    replaceSelectedSegment(right, Side::right);
-  } else if (right.isEmpty()) {
-    replaceSelectedSegment(left, Side::left);
-  } else if (first.endsWith(QLatin1Char('\n'))) {
-    replaceSelectedSegment(first + second, secondSide);
-  } else {
-    replaceSelectedSegment(first + QLatin1Char('\n') + second, secondSide);
-  }
-}
-
-void Keel2ViewController::replaceSelectedSegment(const QString& contents, std::optional<Side> chosenFrom) {
   MergeToolTextViewController* middle = middlePane();
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
-  const std::int64_t index = view->selectedEntryIndex();
-  if (!view->replaceSegmentContents(index, contents, chosenFrom)) return;
-  if (view->window()->isVisible()) view->setFocus();
-  if (view->selectedConflictSegment()) middle->insertTouchedConflictedEntryIndex(index);
-}
-
-void Keel2ViewController::chooseAll(bool fromRight) {
-  MergeToolTextViewController* middle = middlePane();
-  MergeToolTextView* view = middle->textView();
-  const platform::AttributedString& merged = view->textStorage()->attributedString();
-  if (merged.length() == 0) return;
-  const platform::AttributedString& source =
-      (fromRight ? rightPane() : leftPane())->textView()->textStorage()->attributedString();
-  QUndoStack* undo = view->undoStack();
-  undo->beginMacro(QString());
+  const bool all = action == ChooseAction::allFromLeft || action == ChooseAction::allFromRight;
+  if (!all && !view->selectedChangeSegment()) return;
   const std::int64_t saved = view->selectedEntryIndex();
-  const std::int64_t last = segmentIndexAt(merged, merged.length() - 1);
-  const Side side = fromRight ? Side::right : Side::left;
-  // Where the file ends, the side's own ending is taken too.
-  const std::optional<std::int64_t> sourceEnd = lastSegmentWithContents(source);
-  std::set<std::int64_t> touched = middle->touchedConflictedEntryIndexes();
-  for (std::int64_t i = 0; i <= last; ++i) {
-    // A part shown out of place is the side's text twice: its own place
-    // gives it.
-    const QString contents = fileContents(source, rangeOfSegmentIndex(source, i));
-    // A segment that already holds the text, with nothing to unmark, stays
-    // as it is (the aligned context segments): replacing it would change
-    // nothing but cost a redraw of its lines.
-    const platform::AttributedString& now = view->textStorage()->attributedString();
-    const std::optional<platform::TextRange> current = rangeOfSegmentIndex(now, i);
-    if (current && !current->isEmpty() && !isUntouchedConflictSegmentAt(now, current->location) &&
-        (i != sourceEnd || chosenSideAt(now, current->location) == side) &&
-        segmentContents(now, current) == contents) {
-      continue;
-    }
-    view->replaceSegmentContents(i, contents, side, true);
-    if (segmentTypeOfSegmentIndex(view->textStorage()->attributedString(), i) == SegmentType::conflict) {
-      touched.insert(i);
-    }
+  if (!mergeModel()->choose(action, saved)) return;
+  // Choose All From Right leaves the focus where it is.
+  if (action != ChooseAction::allFromRight && view->window()->isVisible()) view->setFocus();
+  if (!all) return;
+  if (m_dynamicMiniDiffs) {
+    m_dynamicMiniDiffs->assignSideToAllSegments(action == ChooseAction::allFromRight ? SegmentSide::right
+                                                                                     : SegmentSide::left);
   }
-  if (!fromRight && view->window()->isVisible()) view->setFocus();
-  undo->endMacro();
-  if (m_dynamicMiniDiffs)
-    m_dynamicMiniDiffs->assignSideToAllSegments(fromRight ? SegmentSide::right : SegmentSide::left);
-  middle->setTouchedConflictedEntryIndexes(std::move(touched));
   if (const auto range = rangeOfSegmentIndex(view->textStorage()->attributedString(), saved)) {
     view->setSelectedRange(*range);
   }

@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/compare/ChangeNavigation.h"
+#include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"
 #include "platform/ui/commands/Responder.h"
@@ -63,6 +64,11 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   MergeToolTextViewController* rightPane() const;
   // The merged result's pane; none while two panes are shown.
   MergeToolTextViewController* middlePane() const;
+  // The merge the middle pane shows and edits. Set before a merge is loaded
+  // to share a document's (not owned; it must outlive the panes' use of
+  // it); the view's own otherwise.
+  MergeModel* mergeModel() const;
+  void setMergeModel(MergeModel* model);
 
   // Where the panes are, for what the window places over them: each pane's
   // rect in window coordinates, and the x of the strip between the panes
@@ -132,7 +138,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   // one undo step of the middle pane, and a conflict so resolved counts as
   // touched. With two panes, or no change selected in the middle pane for
   // the single and both actions, they do nothing.
-  enum class ChooseAction { left, bothLeftFirst, allFromLeft, right, bothRightFirst, allFromRight };
+  using ChooseAction = vantry::ChooseAction;
   void choose(ChooseAction action);
   void chooseLeft() { choose(ChooseAction::left); }
   void chooseBothLeftFirst() { choose(ChooseAction::bothLeftFirst); }
@@ -142,9 +148,6 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void chooseAllFromRight() { choose(ChooseAction::allFromRight); }
   // Whether a menu item or control sending `action` is enabled.
   bool validateChooseAction(ChooseAction action) const;
-  // Puts `contents` (what the segment is to hold, final LF included; empty
-  // for a placeholder) into the middle pane's selected segment.
-  void replaceSelectedSegment(const QString& contents, std::optional<Side> chosenFrom = std::nullopt);
 
  Q_SIGNALS:
   // A step wrapped around to the other end of the text (the overlay shows it).
@@ -157,12 +160,11 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool wraps(bool option) const;
   bool handleKey(QKeyEvent* event);
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
-  void fill(const platform::AttributedString& left, const platform::AttributedString* middle,
-            const platform::AttributedString& right);
+  void fill(const SharedAttributedString& left, const SharedAttributedString& middle,
+            const SharedAttributedString& right);
   void configurePane(MergeToolTextViewController& pane);
   void setThreePanes(bool three);
   std::vector<MergeToolTextViewController*> panes() const;
-  void chooseAll(bool fromRight);
   void addCommands();
   void paneDidScroll();
   void alignHeader();
@@ -176,6 +178,9 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   Keel2HeaderViewController* m_header;
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
   std::unique_ptr<DynamicMiniDiffManager> m_dynamicMiniDiffs;
+  // The merge the middle pane edits: a document's, or this view's own.
+  QPointer<MergeModel> m_mergeModel;
+  MergeModel* m_ownMergeModel = nullptr;
   platform::Subscription m_sideSwitchSink;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   bool m_isUpdatingScrollPositions = false;

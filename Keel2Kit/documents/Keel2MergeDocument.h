@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
+#include "Keel2Kit/model/MergeModel.h"
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
 #include "platform/ui/document/DocumentError.h"
@@ -84,6 +85,8 @@ class Keel2MergeDocument : public Keel2BaseDocument {
 
   // --- What the merge window reports -----------------------------------
   void setResultSource(ResultSource source) { m_resultSource = std::move(source); }
+  // The merge its window shows and the user resolves.
+  MergeModel* mergeModel() { return &m_mergeModel; }
   // The merge's conflicts and those not touched yet: the document becomes
   // edited at the first untouched conflict, and stays edited while any
   // remains, a save included.
@@ -141,6 +144,7 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   std::vector<MergeToolCallbackData> m_callbacks;
   bool m_toolsAreGone = false;  // every session it came with was dropped
   ResultSource m_resultSource;
+  MergeModel m_mergeModel;
   bool m_acceptsChangedBytes = false;
   int m_conflictCount = 0;
   int m_untouchedCount = 0;

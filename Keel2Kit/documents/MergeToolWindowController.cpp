@@ -23,16 +23,11 @@ MergeFileFacts MergeToolWindowController::fileFacts(const MergeToolAttributedStr
 }
 
 std::optional<MergedText> MergeToolWindowController::middleText() const {
-  Keel2ViewController* view = keel2ViewController();
   MergeSplitViewController* split = mergeSplitViewController();
   MergeToolTextViewController* middle = split ? split->middleTextViewController() : nullptr;
-  if (!view || !middle || !middle->textView() || !view->leftPane() || !view->rightPane()) return std::nullopt;
-  const MergePaneArray<const platform::AttributedString*> panes{{
-      &view->leftPane()->textView()->textStorage()->attributedString(),
-      &middle->textView()->textStorage()->attributedString(),
-      &view->rightPane()->textView()->textStorage()->attributedString(),
-  }};
-  return mergedText(panes, m_fileFacts);
+  const MergeModel* model = middle && middle->textView() ? middle->textView()->mergeModel() : nullptr;
+  if (!model) return std::nullopt;
+  return model->mergedText(m_fileFacts);
 }
 
 QByteArray MergeToolWindowController::resultData(bool acceptsChangedBytes) const {

@@ -2,9 +2,9 @@
 
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 
 #include <QFontMetricsF>

@@ -3,10 +3,11 @@
 #include "GitCore/git/Preferences.h"
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/model/MergedResult.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/DispatchQueue.h"
 
@@ -38,27 +39,9 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
   bool m_placeholder;
 };
 
-// One segment replacement: redo puts the new text in, undo the old one,
-// each through the same replacement, so markers and selection follow.
-class MergeToolTextView::ReplaceCommand : public QUndoCommand {
- public:
-  ReplaceCommand(MergeToolTextView* view, std::int64_t segment, SegmentState state)
-      : m_view(view), m_segment(segment), m_new(std::move(state)) {}
-  void redo() override {
-    if (auto old = m_view->replaceSegmentText(m_segment, m_new)) m_old = std::move(*old);
-  }
-  void undo() override { m_view->replaceSegmentText(m_segment, m_old); }
-
- private:
-  MergeToolTextView* m_view;
-  std::int64_t m_segment;
-  SegmentState m_new;
-  SegmentState m_old;
-};
-
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
-  connect(textStorage(), &platform::ui::TextStorage::edited, this,
+  connect(this, &TextView::textStorageEdited, this,
           [this](platform::ui::TextStorage::EditMask, TextRange range, qsizetype) {
             const TextRange previous = m_editedSinceChange.value_or(range);
             const qsizetype start = std::min(previous.location, range.location);
@@ -247,57 +230,30 @@ void MergeToolTextView::applyPendingEmptySegmentMarkers() {
   }
 }
 
-bool MergeToolTextView::replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
-                                               std::optional<Side> chosenFrom, bool exact) {
-  const auto range = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex);
-  if (!range || range->isEmpty()) return false;
-  undoStack()->push(new ReplaceCommand(this, segmentIndex, SegmentState{contents, false, chosenFrom, exact}));
-  return true;
+void MergeToolTextView::setMergeModel(MergeModel* model) {
+  if (m_model == model) return;
+  if (m_model) disconnect(m_model, nullptr, this, nullptr);
+  m_model = model;
+  // A new text clears the view's history: its own, never the merge's.
+  setUndoStack(nullptr);
+  setTextStorage(model ? model->middle() : nullptr);
+  setUndoStack(model ? model->undoStack() : nullptr);
+  if (!model) return;
+  connect(model, &MergeModel::segmentReplaced, this, &MergeToolTextView::segmentWasReplaced);
+  connect(model, &MergeModel::discarded, this, [this] { setMergeModel(nullptr); });
 }
 
-std::optional<MergeToolTextView::SegmentState> MergeToolTextView::replaceSegmentText(
-    std::int64_t segmentIndex, const SegmentState& state) {
-  platform::ui::TextStorage& storage = *textStorage();
-  const platform::AttributedString& text = storage.attributedString();
-  const auto run = rangeOfSegmentIndex(text, segmentIndex);
-  if (!run || run->isEmpty()) return std::nullopt;
-  SegmentState old{segmentContents(text, run), isUntouchedConflictSegmentAt(text, run->location),
-                   chosenSideAt(text, run->location), true};
-  // An emptied segment is a placeholder line, which gives a file nothing.
-  // A chosen text keeps the line end of a segment that ended its line.
-  const QChar lf = QLatin1Char('\n');
-  QString runText = state.contents;
-  if (runText.isEmpty()) {
-    runText = lf;
-  } else if (!state.exact && !runText.endsWith(lf) && text.string().at(run->end() - 1) == lf) {
-    runText += lf;
+bool MergeToolTextView::replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
+                                               std::optional<Side> chosenFrom, bool exact) {
+  return m_model && m_model->replaceSegmentContents(segmentIndex, contents, chosenFrom, exact);
+}
+
+void MergeToolTextView::segmentWasReplaced(std::int64_t segmentIndex) {
+  if (const auto now = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex)) {
+    setSelectedRange(*now);
   }
-  // The new characters are the segment's: they take the attributes of its
-  // first character (of the placeholder line when it was one), but none of
-  // the marks that described the old characters alone.
-  platform::Attributes attributes = text.attributes(run->location);
-  for (const platform::AttributeKey& key :
-       {newlineTypeKey(), keel2HighlightKey(), keel2EmptyHighlightKey(), emptySegmentKey(),
-        keel2UntouchedConflictSegmentKey(), chosenSideKey()}) {
-    attributes.remove(key);
-  }
-  // The run is replaced whole, so its marks are those given here.
-  if (state.contents.isEmpty()) {
-    attributes.set(emptySegmentKey(), platform::AttributeValue::make(kReplacementMarkerReason));
-  }
-  // An undo that gives a conflict its own text back leaves it unresolved
-  // again: written as git's conflict, not as the empty placeholder.
-  if (state.untouchedConflict) {
-    attributes.set(keel2UntouchedConflictSegmentKey(), platform::AttributeValue::make(true));
-  }
-  if (state.chosenSide) attributes.set(chosenSideKey(), platform::AttributeValue::make(*state.chosenSide));
-  editStorageKeepingUndo(
-      [&] { storage.replaceCharacters(*run, platform::AttributedString(runText, attributes)); });
-  const auto now = rangeOfSegmentIndex(storage.attributedString(), segmentIndex);
-  if (now) setSelectedRange(*now);
   viewport()->update();
   didChangeText();
-  return old;
 }
 
 void MergeToolTextView::deleteBackward() {

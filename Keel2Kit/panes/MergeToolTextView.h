@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Core/compare/Panes.h"
+#include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/ConflictLayoutManager.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"
@@ -27,7 +28,6 @@ class MergeToolTextView : public platform::ui::TextView {
 
  public:
   static inline const QString kUpdateMarkerReason = QStringLiteral("Empty Segment Marker (update)");
-  static inline const QString kReplacementMarkerReason = QStringLiteral("Empty Segment Marker (replacement)");
 
   explicit MergeToolTextView(QWidget* parent = nullptr);
   ~MergeToolTextView() override;
@@ -86,15 +86,14 @@ class MergeToolTextView : public platform::ui::TextView {
   void removeEmptySegmentMarker(std::int64_t segmentIndex);
   void applyPendingEmptySegmentMarkers();
 
-  // Puts `contents` into segment `segmentIndex` as one undo step:
-  // `contents` is what the segment holds afterwards, final LF included (a
-  // lone LF is a blank line), and empty makes the segment a placeholder. A
-  // segment that ended its line still does, unless the contents are
-  // `exact` (a side's run taken whole, whose line the next run goes on). A
-  // replaced conflict is no longer untouched, until an undo puts its old
-  // text back; `chosenFrom` records the side the text came from. Announces
-  // the change and selects the new run. Answers false, changing nothing,
-  // when no run carries the index.
+  // The merge whose merged text this pane shows and edits (the middle pane
+  // of a merge): its text, its undo history, and its replacements, each of
+  // which the pane selects, redraws and announces. None for a side pane.
+  MergeModel* mergeModel() const { return m_model; }
+  void setMergeModel(MergeModel* model);
+
+  // MergeModel::replaceSegmentContents of the pane's merge; false, changing
+  // nothing, without one.
   bool replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
                               std::optional<Side> chosenFrom = std::nullopt, bool exact = false);
 
@@ -128,24 +127,15 @@ class MergeToolTextView : public platform::ui::TextView {
 
  private:
   class MarkerCommand;
-  class ReplaceCommand;
-  // What a segment holds and how it is marked, as a replacement and its
-  // undo put it.
-  struct SegmentState {
-    QString contents;  // as for replaceSegmentContents
-    bool untouchedConflict = false;
-    std::optional<Side> chosenSide;
-    bool exact = false;
-  };
+
   void entryDidChange(std::int64_t previous);
   void selectionDidChange();
   void setMarker(std::int64_t segmentIndex, bool placeholder);
   void pushMarker(std::int64_t segmentIndex, bool placeholder, bool joinsLastEdit);
-  // The replacement itself, as undo and redo run it again; answers the
-  // state it replaced, none when no run carries the index.
-  std::optional<SegmentState> replaceSegmentText(std::int64_t segmentIndex, const SegmentState& state);
+  void segmentWasReplaced(std::int64_t segmentIndex);
 
   QPointer<MergeToolTextViewController> m_viewController;
+  QPointer<MergeModel> m_model;
   ConflictLayoutManager m_layoutManager;
   PaneStyle m_style;
   bool m_drawsNewlinesIfCarriageReturnDetected = false;

@@ -1,13 +1,15 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
+#include "Keel2Kit/model/MergeModel.h"
+
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/document/Document.h"
@@ -37,7 +39,7 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   m_highlightDelay.setInterval(kHighlightDelayMilliseconds);
   connect(&m_highlightDelay, &QTimer::timeout, this, &MergeToolTextViewController::requestTokens);
   textView->setEditFilter([this](TextRange& range, QString& text) { return shouldChangeText(range, text); });
-  connect(textView->textStorage(), &platform::ui::TextStorage::edited, this,
+  connect(textView, &platform::ui::TextView::textStorageEdited, this,
           &MergeToolTextViewController::storageEdited);
   connect(textView, &MergeToolTextView::textDidChange, this, &MergeToolTextViewController::textDidChange);
   connect(textView, &platform::ui::TextView::findBarVisibilityChanged, this,
@@ -207,13 +209,30 @@ void MergeToolTextViewController::applyTokens(const std::vector<TokenAndRange>& 
   Q_EMIT tokensApplied();
 }
 
+void MergeToolTextViewController::setMergeModel(MergeModel* model) {
+  if (MergeModel* previous = m_textView->mergeModel()) disconnect(previous, nullptr, this, nullptr);
+  m_textView->setMergeModel(model);
+  if (model) {
+    connect(model, &MergeModel::didTouchConflictedEntry, this,
+            &MergeToolTextViewController::didTouchConflictedEntry);
+  }
+}
+
+const std::set<std::int64_t>& MergeToolTextViewController::touchedConflictedEntryIndexes() const {
+  const MergeModel* model = m_textView->mergeModel();
+  return model ? model->touchedConflictedEntryIndexes() : m_touched;
+}
+
 void MergeToolTextViewController::setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes) {
+  if (MergeModel* model = m_textView->mergeModel())
+    return model->setTouchedConflictedEntryIndexes(std::move(indexes));
   if (indexes == m_touched) return;
   m_touched = std::move(indexes);
   Q_EMIT didTouchConflictedEntry();
 }
 
 void MergeToolTextViewController::insertTouchedConflictedEntryIndex(std::int64_t index) {
+  if (MergeModel* model = m_textView->mergeModel()) return model->insertTouchedConflictedEntryIndex(index);
   std::set<std::int64_t> touched = m_touched;
   touched.insert(index);
   setTouchedConflictedEntryIndexes(std::move(touched));

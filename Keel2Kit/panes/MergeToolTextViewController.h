@@ -23,6 +23,7 @@ namespace vantry {
 
 class MergeToolScroller;
 class MergeToolScrollView;
+class MergeModel;
 class MergeToolTextView;
 
 // How a pane's text gets its syntax colours: the theme's operations, handed
@@ -85,7 +86,10 @@ class MergeToolTextViewController : public QObject {
   // restyles one stretch instead of the whole text.
   void updateAttributes(bool updateFont, std::optional<platform::TextRange> range = std::nullopt);
 
-  const std::set<std::int64_t>& touchedConflictedEntryIndexes() const { return m_touched; }
+  // The merge the pane edits (the middle pane's): the pane's text, history
+  // and touched conflicts are the merge's. None for a side pane.
+  void setMergeModel(MergeModel* model);
+  const std::set<std::int64_t>& touchedConflictedEntryIndexes() const;
   void setTouchedConflictedEntryIndexes(std::set<std::int64_t> indexes);
   void insertTouchedConflictedEntryIndex(std::int64_t index);
 

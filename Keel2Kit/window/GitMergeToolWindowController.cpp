@@ -324,6 +324,7 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
       });
       merge->setTextsLoaded(true);
     }
+    if (merge) view->setMergeModel(merge->mergeModel());
     view->load(*result, merge ? std::optional(merge->fileUrl().fileName()) : std::nullopt);
     followMiddlePane();
     updateUntouchedCountDisplay();

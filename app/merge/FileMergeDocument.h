@@ -2,6 +2,7 @@
 
 #include "Keel2Core/merge/MergeToolAttributedStrings.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
+#include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "app/comparison/ShelfEntry.h"
 #include "app/merge/FileMergeInput.h"
@@ -56,6 +57,8 @@ class FileMergeDocument : public platform::ui::Document,
   // remembered as read, so that a save over it asks first once another
   // program changed it. Both entries must be set.
   QFuture<FileMergeRead> readMergeInput();
+  // The merge its window shows and the user resolves.
+  MergeModel* mergeModel() { return &m_mergeModel; }
   // The merge engine's three texts for `input`: A on the left, B on the
   // right and in the middle; nothing when the engine could not merge.
   static QFuture<std::optional<MergeToolAttributedStrings>> attributedStringsProvider(
@@ -75,6 +78,7 @@ class FileMergeDocument : public platform::ui::Document,
  private:
   std::optional<ShelfEntry> m_aEntry;
   std::optional<ShelfEntry> m_bEntry;
+  MergeModel m_mergeModel;
 };
 
 }  // namespace vantry::app

@@ -229,6 +229,7 @@ void FileMergeWindowController::finishLoad(const std::optional<MergeToolAttribut
                                            const MergedResultFormat& format) {
   Keel2ViewController* keel2 = keel2ViewController();
   if (texts) {
+    if (m_document) keel2->setMergeModel(m_document->mergeModel());
     keel2->load(*texts);
     m_outputEncoding = texts->outputEncoding();
     m_isCRLF = format.isCRLF;

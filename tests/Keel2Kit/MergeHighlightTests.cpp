@@ -3,7 +3,7 @@
 #include "Keel2Kit/compare/DynamicMiniDiffManager.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 
 #include <QImage>
 #include <QSignalSpy>

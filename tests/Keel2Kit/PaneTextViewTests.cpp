@@ -2,9 +2,9 @@
 
 #include "GitCore/git/Preferences.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
-#include "Keel2Kit/panes/PaneAttributes.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "tests/common/TestSupport.h"

@@ -41,6 +41,21 @@ class TextStorage : public QObject {
   void endEditing();
   bool isEditing() const { return m_batchDepth > 0; }
 
+  // While one lives, the storage's edits are steps of an undo history that
+  // its owner keeps and the text views showing it share: they keep that
+  // history rather than clear it as after an edit made elsewhere.
+  class UndoableEdit {
+   public:
+    explicit UndoableEdit(TextStorage& storage) : m_storage(storage) { ++m_storage.m_undoableEdits; }
+    ~UndoableEdit() { --m_storage.m_undoableEdits; }
+    UndoableEdit(const UndoableEdit&) = delete;
+    UndoableEdit& operator=(const UndoableEdit&) = delete;
+
+   private:
+    TextStorage& m_storage;
+  };
+  bool isUndoableEdit() const { return m_undoableEdits > 0; }
+
  Q_SIGNALS:
   void edited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
 
@@ -52,6 +67,7 @@ class TextStorage : public QObject {
 
   AttributedString m_string;
   int m_batchDepth = 0;
+  int m_undoableEdits = 0;
   EditMask m_pendingMask;
   TextRange m_pendingRange;  // in the current text
   qsizetype m_pendingDelta = 0;

@@ -104,6 +104,7 @@ class TextView::EditCommand : public QUndoCommand {
 
 TextView::TextView(QWidget* parent)
     : QAbstractScrollArea(parent), m_layouts(kLayoutCacheCapacity), m_undoStack(new QUndoStack(this)) {
+  m_ownUndoStack = m_undoStack;
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(true);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -129,6 +130,11 @@ void TextView::setTextStorage(TextStorage* storage) {
   m_temporary.clear();
   m_anchor = m_active = 0;
   resetLayout();
+}
+
+void TextView::setUndoStack(QUndoStack* stack) {
+  m_undoStack = stack ? stack : m_ownUndoStack;
+  m_lastEdit = nullptr;
 }
 
 void TextView::setWrapsLines(bool wraps) {
@@ -368,7 +374,7 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
       if (position > range.location) return std::min(position, range.end());
       return position;
     };
-    if (!m_inUndo) {
+    if (!m_inUndo && !m_storage->isUndoableEdit()) {
       // The undo steps name positions of the text as the view left it; an
       // edit made elsewhere would leave them pointing at other characters.
       m_undoStack->clear();
@@ -392,6 +398,7 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
     QAccessibleTextUpdateEvent event(this, int(range.location), QString(), QString());
     QAccessible::updateAccessibility(&event);
   }
+  Q_EMIT textStorageEdited(mask, range, delta);
 }
 
 // ---- Queries --------------------------------------------------------------

@@ -60,6 +60,9 @@ class TextView : public QAbstractScrollArea {
   void setEditable(bool editable);
   void setEditFilter(EditFilter filter) { m_editFilter = std::move(filter); }
   QUndoStack* undoStack() const { return m_undoStack; }
+  // The history the view's edits go on: one its text's owner keeps (not
+  // owned), or the view's own when none.
+  void setUndoStack(QUndoStack* stack);
 
   const ParagraphIndex& paragraphs() const { return m_paragraphs; }
   const HeightIndex& heights() const { return m_heights; }
@@ -140,6 +143,10 @@ class TextView : public QAbstractScrollArea {
   // After every change the user made through the view (didChangeText).
   void textChanged();
   void findBarVisibilityChanged(bool visible);
+  // Every edit of the text the view shows, whichever storage that is now,
+  // once the view has followed it (TextStorage::edited).
+  void textStorageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range,
+                         qsizetype delta);
 
  protected:
   struct DrawContext {
@@ -234,6 +241,7 @@ class TextView : public QAbstractScrollArea {
   bool m_editable = true;
   EditFilter m_editFilter;
   QUndoStack* m_undoStack = nullptr;
+  QUndoStack* m_ownUndoStack = nullptr;
   bool m_inUndo = false;
   // The command of the last edit made through replaceRange, while it is
   // the top of the undo stack; owned by the stack.

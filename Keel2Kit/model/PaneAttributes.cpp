@@ -1,4 +1,4 @@
-#include "Keel2Kit/panes/PaneAttributes.h"
+#include "Keel2Kit/model/PaneAttributes.h"
 
 namespace vantry {
 
