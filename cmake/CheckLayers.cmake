@@ -4,7 +4,8 @@
 # Each rule is "folder=allowed prefixes" (separated by |): a file under the
 # folder may include project headers only from those prefixes. The longest
 # matching folder wins, so a sub-folder's rule refines its module's. The
-# interface layer (platform/ui/) sits above every engine folder checked here.
+# interface layer (platform/ui/) sits above every engine folder checked here
+# and below the interface modules (themes/ up to app/).
 set(base "platform/|Utilities/")
 set(git "${base}|GitCore/git/")
 set(diff "${git}|GitCore/diff/")
@@ -14,6 +15,23 @@ set(compare "${history}|Keel2Core/compare/")
 set(merge "${compare}|Keel2Core/merge/")
 set(tokens "${base}|tokens/")
 set(service "${history}|services/common/")
+# The interface modules: each may use platform/ui/ and the engines below it.
+set(ui "${history}|${merge}|${tokens}|handoff/")
+set(themes "${ui}|themes/")
+set(utilitykit "${themes}|UtilityKit/")
+set(difftext "${utilitykit}|GitKit/difftext/")
+set(diffview "${difftext}|GitKit/diffview/")
+set(document "${diffview}|GitKit/document/")
+set(refs "${document}|GitKit/refs/")
+set(historyview "${refs}|GitKit/historyview/")
+set(search "${historyview}|GitKit/search/")
+set(kitmodel "${search}|Keel2Kit/model/")
+set(panes "${kitmodel}|Keel2Kit/panes/")
+set(kitcompare "${panes}|Keel2Kit/compare/")
+set(documents "${kitcompare}|Keel2Kit/documents/")
+set(difftool "${documents}|Keel2Kit/difftool/")
+set(window "${difftool}|Keel2Kit/window/")
+set(app "${window}|app/")
 
 set(rules
   "platform/=platform/"
@@ -34,6 +52,24 @@ set(rules
   "services/highlighting/=${tokens}|Highlighter/|services/highlighting/"
   "handoff/=platform/|handoff/"
   "cli/=platform/|handoff/|cli/"
+  "themes/=${themes}"
+  "UtilityKit/=${utilitykit}"
+  "GitKit/=${search}"
+  "GitKit/difftext/=${difftext}"
+  "GitKit/diffview/=${diffview}"
+  "GitKit/document/=${document}"
+  "GitKit/refs/=${refs}"
+  "GitKit/historyview/=${refs}|GitKit/historyview/"
+  "GitKit/search/=${search}"
+  "Keel2Kit/=${window}"
+  "Keel2Kit/model/=${kitmodel}"
+  "Keel2Kit/panes/=${panes}"
+  "Keel2Kit/compare/=${kitcompare}"
+  # A document still makes its own windows, which lie above it.
+  "Keel2Kit/documents/=${window}"
+  "Keel2Kit/difftool/=${difftool}"
+  "Keel2Kit/window/=${window}"
+  "app/=${app}"
 )
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
@@ -41,7 +77,9 @@ file(GLOB_RECURSE sources RELATIVE ${ROOT}
      ${ROOT}/GitCore/*.cpp ${ROOT}/GitCore/*.h ${ROOT}/Keel2Core/*.cpp ${ROOT}/Keel2Core/*.h
      ${ROOT}/tokens/*.cpp ${ROOT}/tokens/*.h ${ROOT}/Highlighter/*.cpp ${ROOT}/Highlighter/*.h
      ${ROOT}/services/*.cpp ${ROOT}/services/*.h ${ROOT}/handoff/*.cpp ${ROOT}/handoff/*.h
-     ${ROOT}/cli/*.cpp ${ROOT}/cli/*.h)
+     ${ROOT}/cli/*.cpp ${ROOT}/cli/*.h ${ROOT}/themes/*.cpp ${ROOT}/themes/*.h ${ROOT}/UtilityKit/*.cpp
+     ${ROOT}/UtilityKit/*.h ${ROOT}/GitKit/*.cpp ${ROOT}/GitKit/*.h ${ROOT}/Keel2Kit/*.cpp ${ROOT}/Keel2Kit/*.h
+     ${ROOT}/app/*.cpp ${ROOT}/app/*.h)
 
 set(violations "")
 foreach(source IN LISTS sources)
@@ -66,7 +104,7 @@ foreach(source IN LISTS sources)
       continue()  # a moc file or a header beside the source
     endif()
     if(NOT header MATCHES "^(${allowed})" OR
-       (header MATCHES "^platform/ui/" AND NOT source MATCHES "^platform/ui/"))
+       (header MATCHES "^platform/ui/" AND NOT source MATCHES "^(platform/ui/|themes/|UtilityKit/|GitKit/|Keel2Kit/|app/)"))
       string(APPEND violations "  ${source} includes ${header}\n")
     endif()
   endforeach()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GitKit/document/RepositoryWindow.h"
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "platform/Published.h"
 
 class QToolBar;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GitKit/difftext/HighlightRequester.h"
-#include "Keel2Kit/compare/DividerLinkGeometry.h"
-#include "Keel2Kit/compare/ScrollAnchoring.h"
+#include "Keel2Kit/model/DividerLinkGeometry.h"
+#include "Keel2Kit/model/ScrollAnchoring.h"
 #include "Keel2Kit/panes/MergeToolLineNumberCache.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/ParagraphStyle.h"

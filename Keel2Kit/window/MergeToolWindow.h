@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "platform/Published.h"
 
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #include "app/comparison/ComparisonToolbar.h"
 
-#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
-#include "Keel2Kit/window/DrawnToolbarImages.h"
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/compare/DrawnToolbarImages.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonWindowController.h"

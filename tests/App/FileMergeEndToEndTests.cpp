@@ -2,7 +2,7 @@
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindowController.h"

@@ -1,4 +1,4 @@
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 
 #include <QCursor>
 #include <QEnterEvent>

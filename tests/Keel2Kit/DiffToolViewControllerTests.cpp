@@ -18,7 +18,7 @@
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "handoff/DiffToolMetaData.h"
 #include "handoff/SessionFolderHold.h"
 #include "handoff/UniversalLink.h"

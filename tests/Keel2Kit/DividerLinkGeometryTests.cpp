@@ -1,4 +1,4 @@
-#include "Keel2Kit/compare/DividerLinkGeometry.h"
+#include "Keel2Kit/model/DividerLinkGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
-#include "Keel2Kit/window/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "platform/ui/commands/CommandRouter.h"
 
 #include <QAction>

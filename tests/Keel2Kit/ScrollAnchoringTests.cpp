@@ -1,4 +1,4 @@
-#include "Keel2Kit/compare/ScrollAnchoring.h"
+#include "Keel2Kit/model/ScrollAnchoring.h"
 
 #include <gtest/gtest.h>
 

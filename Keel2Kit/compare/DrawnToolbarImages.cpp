@@ -1,4 +1,4 @@
-#include "Keel2Kit/window/DrawnToolbarImages.h"
+#include "Keel2Kit/compare/DrawnToolbarImages.h"
 
 #include "UtilityKit/KitColors.h"
 #include "platform/ui/appearance/Appearance.h"

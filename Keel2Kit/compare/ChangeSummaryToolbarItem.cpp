@@ -1,4 +1,4 @@
-#include "Keel2Kit/window/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
