@@ -1,7 +1,7 @@
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 
-#include "Keel2Kit/model/DividerLinkGeometry.h"
 #include "Keel2Kit/compare/DividerSnapping.h"
+#include "Keel2Kit/model/DividerLinkGeometry.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 

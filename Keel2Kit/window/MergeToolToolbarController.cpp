@@ -2,11 +2,11 @@
 
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 
+#include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
-#include "Keel2Kit/documents/MergeToolWindowController.h"
-#include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
+#include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/commands/CommandRouter.h"

@@ -1,7 +1,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
-#include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
 
 #include <QApplication>
 

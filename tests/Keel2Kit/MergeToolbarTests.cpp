@@ -1,9 +1,9 @@
 #include "MergeFixture.h"
 
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
-#include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "platform/ui/commands/CommandRouter.h"
 
 #include <QAction>
