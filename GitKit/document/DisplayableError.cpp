@@ -22,7 +22,7 @@ class ProcessErrorDisplay final : public DisplayableError {
   void configure(ErrorAlert& alert, const std::optional<QString>& title) const override {
     DisplayableError::configure(alert, title);
     if (m_error.remoteName())
-      alert.alert.buttons.append(L("Connection Settings…", "Connection Settings\u2026"));
+      alert.alert.buttons.append(L("document.connection-settings", "Connection Settings\u2026"));
   }
 
  private:
@@ -33,9 +33,9 @@ class ProcessErrorDisplay final : public DisplayableError {
 
 void DisplayableError::configure(ErrorAlert& alert, const std::optional<QString>& title) const {
   alert.alert.style = platform::ui::Alert::Style::warning;
-  alert.alert.messageText = title.value_or(L("Operation Failed", "Operation Failed"));
+  alert.alert.messageText = title.value_or(L("document.operation-failed", "Operation Failed"));
   alert.alert.informativeText = errorMessage().value_or(QString());
-  alert.alert.buttons = {L("Dismiss", "Dismiss")};
+  alert.alert.buttons = {L("document.dismiss", "Dismiss")};
   alert.detailText = errorOutput();
 }
 

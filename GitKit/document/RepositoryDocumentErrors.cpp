@@ -22,7 +22,7 @@ platform::ui::DocumentError documentError(const std::exception_ptr& error) {
     return known;
   } catch (...) {
   }
-  return platform::ui::DocumentError(platform::ui::L("Operation Failed", "Operation Failed"),
+  return platform::ui::DocumentError(platform::ui::L("document.operation-failed", "Operation Failed"),
                                      errorDescription(error));
 }
 

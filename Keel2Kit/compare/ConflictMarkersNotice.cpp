@@ -12,14 +12,14 @@ platform::ui::Alert preexistingConflictMarkersAlert(const std::optional<QString>
   const QString name = path ? QFileInfo(*path).fileName() : QStringLiteral("<filename>");
   platform::ui::Alert alert;
   alert.style = platform::ui::Alert::Style::warning;
-  alert.messageText = L("Pre-existing Conflict Markers", "Pre-existing Conflict Markers");
+  alert.messageText = L("compare.pre-existing-conflict-markers", "Pre-existing Conflict Markers");
   alert.informativeText =
       L("merge.has.conflict.markers",
         "%1 already contained conflict markers (e.g. \">>>>>>>\") before the merge took place. The merge "
         "tool's contents might be corrupted as a result.\n\nIf a file needs to contain conflict markers, "
         "consider setting the 'conflict-marker-size' attribute on the file.")
           .arg(name);
-  alert.buttons = {L("OK", "OK")};
+  alert.buttons = {L("alert.ok", "OK")};
   return alert;
 }
 

@@ -56,7 +56,7 @@ std::optional<DiffToolViewController::Selection> firstEntry(const List& list) {
 const DiffToolViewController::Selection kNoSelection{std::nullopt, std::nullopt};
 
 PlaceholderViewState noDifferences() {
-  return {QStringLiteral("rectangle.dashed"), L("No Differences", "No Differences")};
+  return {QStringLiteral("rectangle.dashed"), L("difftool.no-differences", "No Differences")};
 }
 
 // The popup's entries: all changed files, or the selected one alone when
@@ -160,7 +160,7 @@ void DiffToolViewController::installKeel2ViewController() {
   keel2->setDelegate(this);
   Keel2HeaderViewController* header = keel2->headerViewController();
   header->swapStack()->show();
-  header->swapButton()->setToolTip(L("Swap Sides", "Swap Sides"));
+  header->swapButton()->setToolTip(L("difftool.swap-sides", "Swap Sides"));
   // The document swaps; the command finds it along the chain.
   QToolButton* swap = header->swapButton();
   connect(swap, &QToolButton::clicked, this, [swap] {
@@ -172,7 +172,7 @@ void DiffToolViewController::installKeel2ViewController() {
 }
 
 void DiffToolViewController::showPlaceholder() {
-  m_placeholderState.text = L("No Differences", "No Differences");
+  m_placeholderState.text = L("difftool.no-differences", "No Differences");
   if (m_placeholder) {
     m_placeholder->show();
     m_placeholder->raise();

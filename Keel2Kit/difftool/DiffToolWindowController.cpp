@@ -115,8 +115,8 @@ QWidget* DiffToolWindowController::makeRepoItem() {
   auto* button = new QToolButton(toolbar());
   button->setObjectName(kRepo);
   button->setIcon(platform::ui::Icons::icon(QStringLiteral("rectangle.stack.fill")));
-  button->setToolTip(L("Show repository", "Show repository"));
-  button->setAccessibleName(L("Repository", "Repository"));
+  button->setToolTip(L("common.show-repository", "Show repository"));
+  button->setAccessibleName(L("difftool.repository", "Repository"));
   button->setAutoRaise(true);
   // No target: the command goes along the chain to whoever opens the
   // session's repository.
@@ -141,12 +141,12 @@ TrackingSegmentedControl* DiffToolWindowController::navToolbarItem() {
     sets[i].option = makeDrawnToolbarImage(
         [symbol](QPainter& p, const QRectF& r) { return drawArrowWithFileSymbol(p, symbol, r); });
   }
-  sets[0].tooltip = L("Go to previous change (\u2191)", "Go to previous change (\u2191)");
+  sets[0].tooltip = L("difftool.go-to-previous-change-tip", "Go to previous change (\u2191)");
   sets[0].optionTooltip =
-      L("Go to previous change in file (Alt+\u2191)", "Go to previous change in file (Alt+\u2191)");
-  sets[1].tooltip = L("Go to next change (\u2193)", "Go to next change (\u2193)");
+      L("difftool.go-to-previous-change-in-file-tip", "Go to previous change in file (Alt+\u2191)");
+  sets[1].tooltip = L("difftool.go-to-next-change-tip", "Go to next change (\u2193)");
   sets[1].optionTooltip =
-      L("Go to next change in file (Alt+\u2193)", "Go to next change in file (Alt+\u2193)");
+      L("difftool.go-to-next-change-in-file-tip", "Go to next change in file (Alt+\u2193)");
   auto* control = new TrackingSegmentedControl(std::move(sets), toolbar());
   control->setObjectName(kNav);
   for (int segment = 0; segment < control->segmentCount(); ++segment)

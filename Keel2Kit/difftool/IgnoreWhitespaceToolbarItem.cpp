@@ -60,8 +60,8 @@ IgnoreWhitespaceToolbarItem::IgnoreWhitespaceToolbarItem(QWidget* parent) : Segm
   setSegmentCount(1);
   setTrackingMode(TrackingMode::selectOne);
   setIcon(0, whitespaceImage());
-  setAccessibleName(L("Ignore whitespace", "Ignore whitespace"));
-  setToolTip(0, L("Ignore whitespace", "Ignore whitespace"));
+  setAccessibleName(L("common.ignore-whitespace", "Ignore whitespace"));
+  setToolTip(0, L("common.ignore-whitespace", "Ignore whitespace"));
   connect(this, &SegmentedControl::activated, this, [this] {
     platform::ui::CommandRouter::shared().send(
         {kToggleIgnoreWhitespaceCommand, {}, platform::ui::currentModifiers()}, this);
@@ -81,8 +81,8 @@ void IgnoreWhitespaceToolbarItem::validate() {
   const bool on = isIgnoringWhitespace();
   setSelected(0, on);
   setIcon(0, whitespaceImage());
-  setToolTip(
-      0, on ? L("Ignoring whitespace", "Ignoring whitespace") : L("Ignore whitespace", "Ignore whitespace"));
+  setToolTip(0, on ? L("common.ignoring-whitespace", "Ignoring whitespace")
+                   : L("common.ignore-whitespace", "Ignore whitespace"));
   ChangesetContext* context = changesetContext(this);
   if (!context) {
     m_cancellable = {};

@@ -101,7 +101,7 @@ QString Keel2DocumentController::permissionPromptTitle(const QUrl& request) {
     return L("permission.title.diff", "Open Diff");
   if (isMergeLink(request) || MergeToolMetaData::tryLoad(request))
     return L("permission.title.merge", "Open Merge Tool");
-  return L("permission.title.repository", "Open Repository");
+  return L("permission.panel.prompt", "Open Repository");
 }
 
 void Keel2DocumentController::openDocument(const QUrl& url, bool display, const OpenCompletion& done) {

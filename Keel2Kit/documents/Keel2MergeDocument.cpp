@@ -202,7 +202,7 @@ void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
         Alert alert;
         alert.messageText = error.message();
         alert.informativeText = error.reason();
-        alert.buttons = {L("merge.save.anyway", "Save Anyway"), L("common.cancel", "Cancel")};
+        alert.buttons = {L("document.changed-on-disk.save", "Save Anyway"), L("common.cancel", "Cancel")};
         const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
         AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
           const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
@@ -269,7 +269,7 @@ void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion
   alert.messageText = messageText;
   alert.informativeText =
       L("document.close.informative", "Your changes will be lost if you don't save them.");
-  alert.buttons = {L("document.close.save", "Save"), L("document.close.cancel", "Cancel"),
+  alert.buttons = {L("document.close.save", "Save"), L("common.cancel", "Cancel"),
                    L("document.close.discard", "Don't Save")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
   AlertPresenter::current().present(alert, sheetWindow(), [weak, done, resolveAfterSaving](int button) {

@@ -53,19 +53,19 @@ QMenu* chooseMenu(const QString& title, const QString& single, const QString& si
 }  // namespace
 
 QMenu* makeChooseLeftMenu(QWidget* parent) {
-  return chooseMenu(L("Choose Left", "Choose Left"), Keel2ViewController::kChooseLeft,
-                    L("Choose Left", "Choose Left"), Keel2ViewController::kChooseBothLeftFirst,
-                    L("Choose Both (Left First)", "Choose Both (Left First)"),
+  return chooseMenu(L("window.choose-left", "Choose Left"), Keel2ViewController::kChooseLeft,
+                    L("window.choose-left", "Choose Left"), Keel2ViewController::kChooseBothLeftFirst,
+                    L("window.choose-both-left-first", "Choose Both (Left First)"),
                     Keel2ViewController::kChooseAllFromLeft,
-                    L("Choose All From Left", "Choose All From Left"), Qt::Key_Right, parent);
+                    L("window.choose-all-from-left", "Choose All From Left"), Qt::Key_Right, parent);
 }
 
 QMenu* makeChooseRightMenu(QWidget* parent) {
-  return chooseMenu(L("Choose Right", "Choose Right"), Keel2ViewController::kChooseRight,
-                    L("Choose Right", "Choose Right"), Keel2ViewController::kChooseBothRightFirst,
-                    L("Choose Both (Right First)", "Choose Both (Right First)"),
+  return chooseMenu(L("window.choose-right", "Choose Right"), Keel2ViewController::kChooseRight,
+                    L("window.choose-right", "Choose Right"), Keel2ViewController::kChooseBothRightFirst,
+                    L("window.choose-both-right-first", "Choose Both (Right First)"),
                     Keel2ViewController::kChooseAllFromRight,
-                    L("Choose All From Right", "Choose All From Right"), Qt::Key_Left, parent);
+                    L("window.choose-all-from-right", "Choose All From Right"), Qt::Key_Left, parent);
 }
 
 MergeToolToolbarController::MergeToolToolbarController(QObject* parent) : QObject(parent) {}
@@ -99,11 +99,11 @@ QStringList MergeToolToolbarController::allowedItemIdentifiers() const {
 QWidget* MergeToolToolbarController::item(const QString& identifier) {
   if (identifier == kRepo) {
     return makeButton(QStringLiteral("rectangle.stack.fill"), kOpenRepositoryDocument,
-                      L("Show repository", "Show repository"));
+                      L("common.show-repository", "Show repository"));
   }
   if (identifier == kFileHistory) {
     return makeButton(QStringLiteral("fossil.shell.fill"), kOpenFileHistory,
-                      L("Show file history", "Show file history"));
+                      L("window.show-file-history", "Show file history"));
   }
   if (identifier == kChoose) return m_choose ? m_choose.data() : makeChooseControl();
   if (identifier == kNav) return m_nav ? m_nav.data() : makeNavControl();
@@ -159,17 +159,17 @@ TrackingSegmentedControl* MergeToolToolbarController::makeChooseControl() {
       makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowRight(p, true, r); });
   sets[0].option =
       makeDrawnToolbarImage(mirrored([](QPainter& p, const QRectF& r) { return drawDoubleArrow(p, r); }));
-  sets[0].tooltip = L("Choose left (Ctrl+\u2192)", "Choose left (Ctrl+\u2192)");
+  sets[0].tooltip = L("window.choose-left-tip", "Choose left (Ctrl+\u2192)");
   sets[0].optionTooltip =
-      L("Choose both (left first) (Ctrl+Alt+\u2192)", "Choose both (left first) (Ctrl+Alt+\u2192)");
+      L("window.choose-both-left-first-tip", "Choose both (left first) (Ctrl+Alt+\u2192)");
   sets[1].outside =
       makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowLeft(p, false, r); });
   sets[1].inside =
       makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawArrowLeft(p, true, r); });
   sets[1].option = makeDrawnToolbarImage([](QPainter& p, const QRectF& r) { return drawDoubleArrow(p, r); });
-  sets[1].tooltip = L("Choose right (Ctrl+\u2190)", "Choose right (Ctrl+\u2190)");
+  sets[1].tooltip = L("window.choose-right-tip", "Choose right (Ctrl+\u2190)");
   sets[1].optionTooltip =
-      L("Choose both (right first) (Ctrl+Alt+\u2190)", "Choose both (right first) (Ctrl+Alt+\u2190)");
+      L("window.choose-both-right-first-tip", "Choose both (right first) (Ctrl+Alt+\u2190)");
   auto* control = new TrackingSegmentedControl(std::move(sets));
   for (int segment = 0; segment < 2; ++segment) control->setSegmentWidth(segment, kChooseSegmentWidth);
   m_choose = control;
@@ -202,10 +202,10 @@ TrackingSegmentedControl* MergeToolToolbarController::makeNavControl() {
     sets[size_t(i)].option = makeDrawnToolbarImage(
         [symbol](QPainter& p, const QRectF& r) { return drawCenteredArrow(p, symbol, r); });
   }
-  sets[0].tooltip = L("Go to previous conflict (Ctrl+\u2191)", "Go to previous conflict (Ctrl+\u2191)");
-  sets[0].optionTooltip = L("Go to previous change (Alt+\u2191)", "Go to previous change (Alt+\u2191)");
-  sets[1].tooltip = L("Go to next conflict (Ctrl+\u2193)", "Go to next conflict (Ctrl+\u2193)");
-  sets[1].optionTooltip = L("Go to next change (Alt+\u2193)", "Go to next change (Alt+\u2193)");
+  sets[0].tooltip = L("window.go-to-previous-conflict-tip", "Go to previous conflict (Ctrl+\u2191)");
+  sets[0].optionTooltip = L("window.go-to-previous-change-tip", "Go to previous change (Alt+\u2191)");
+  sets[1].tooltip = L("window.go-to-next-conflict-tip", "Go to next conflict (Ctrl+\u2193)");
+  sets[1].optionTooltip = L("window.go-to-next-change-tip", "Go to next change (Alt+\u2193)");
   auto* control = new TrackingSegmentedControl(std::move(sets));
   for (int segment = 0; segment < 2; ++segment) control->setSegmentWidth(segment, kNavSegmentWidth);
   m_nav = control;

@@ -56,7 +56,7 @@ bool ComparisonDocument::hasBothEntries() const {
 
 QString ComparisonDocument::displayName() const {
   if (const Shelf* held = shelf()) return held->comparisonTitle();
-  return platform::ui::L("New Comparison", "New Comparison");
+  return platform::ui::L("common.new-comparison", "New Comparison");
 }
 
 void ComparisonDocument::makeWindowControllers() {

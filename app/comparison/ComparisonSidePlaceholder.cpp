@@ -38,8 +38,8 @@ QToolButton* makeButton(const QString& symbol, const QString& help, QWidget* par
 ComparisonSidePlaceholder::ComparisonSidePlaceholder(ComparisonSide side, QWidget* parent)
     : QWidget(parent),
       m_side(side),
-      m_openButton(makeButton(QStringLiteral("doc.fill"), L("Open File…", "Open File…"), this)),
-      m_pasteButton(makeButton(QStringLiteral("clipboard.fill"), L("Paste", "Paste"), this)) {
+      m_openButton(makeButton(QStringLiteral("doc.fill"), L("comparison.open-file", "Open File…"), this)),
+      m_pasteButton(makeButton(QStringLiteral("clipboard.fill"), L("comparison.paste", "Paste"), this)) {
   setAutoFillBackground(false);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
@@ -63,7 +63,7 @@ void ComparisonSidePlaceholder::setFailure(std::optional<SideReadFailure> failur
 }
 
 QString ComparisonSidePlaceholder::message() const {
-  if (!m_failure) return L("Drop File or Text", "Drop File or Text");
+  if (!m_failure) return L("comparison.drop-file-or-text", "Drop File or Text");
   return L("comparison.side.failure.format", "%1 cannot be compared. %2")
       .arg(QChar(0x201C) + m_failure->fileName + QChar(0x201D), m_failure->reason);
 }

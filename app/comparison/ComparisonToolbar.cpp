@@ -27,28 +27,29 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
     : QToolBar(parent),
       m_controller(controller),
       m_sidebar(addAction(Icons::icon(QStringLiteral("sidebar.leading")),
-                          L("Show or hide info", "Show or hide info"))),
+                          L("comparison.show-or-hide-info", "Show or hide info"))),
       m_add(new QToolButton(this)),
-      m_open(new QAction(Icons::icon(QStringLiteral("doc.fill")), L("Open…", "Open…"), this)),
-      m_paste(new QAction(Icons::icon(QStringLiteral("clipboard.fill")), L("Paste", "Paste"), this)),
-      m_title(new QLabel(L("New Comparison", "New Comparison"), this)),
-      m_ignoreWhitespace(new QAction(L("Ignore whitespace", "Ignore whitespace"), this)),
+      m_open(new QAction(Icons::icon(QStringLiteral("doc.fill")), L("comparison.open", "Open…"), this)),
+      m_paste(
+          new QAction(Icons::icon(QStringLiteral("clipboard.fill")), L("comparison.paste", "Paste"), this)),
+      m_title(new QLabel(L("common.new-comparison", "New Comparison"), this)),
+      m_ignoreWhitespace(new QAction(L("common.ignore-whitespace", "Ignore whitespace"), this)),
       m_changeSummary(new ChangeSummaryToolbarItem(this)),
       m_navigation(new TrackingSegmentedControl(
           {{std::nullopt, toolbarImages::navUpToolbarImage(), toolbarImages::navUpToolbarImage(),
-            L("Go to previous change (⌥↑)", "Go to previous change (⌥↑)"),
-            L("Go to previous change (⌥↑)", "Go to previous change (⌥↑)")},
+            L("comparison.go-to-previous-change-tip", "Go to previous change (⌥↑)"),
+            L("comparison.go-to-previous-change-tip", "Go to previous change (⌥↑)")},
            {std::nullopt, toolbarImages::navDownToolbarImage(), toolbarImages::navDownToolbarImage(),
-            L("Go to next change (⌥↓)", "Go to next change (⌥↓)"),
-            L("Go to next change (⌥↓)", "Go to next change (⌥↓)")}},
+            L("comparison.go-to-next-change-tip", "Go to next change (⌥↓)"),
+            L("comparison.go-to-next-change-tip", "Go to next change (⌥↓)")}},
           this)),
       m_merge(new QAction(Icons::icon(QStringLiteral("rectangle.split.3x1.fill")),
-                          L("Start new merge", "Start new merge"), this)) {
+                          L("comparison.start-new-merge", "Start new merge"), this)) {
   setObjectName(QStringLiteral("FileDiffToolbar"));
   setMovable(false);
   setFloatable(false);
   setToolButtonStyle(Qt::ToolButtonIconOnly);
-  m_sidebar->setToolTip(L("Show or hide info", "Show or hide info"));
+  m_sidebar->setToolTip(L("comparison.show-or-hide-info", "Show or hide info"));
   connect(m_sidebar, &QAction::triggered, this, [this] {
     ComparisonSplitView* split = m_controller.splitView();
     split->setSidebarCollapsed(!split->isSidebarCollapsed());
@@ -91,7 +92,7 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
   connect(m_navigation, &TrackingSegmentedControl::activated, this,
           [this](int segment) { m_controller.navUpOrDown(segment); });
 
-  m_merge->setToolTip(L("Start new merge from comparison", "Start new merge from comparison"));
+  m_merge->setToolTip(L("comparison.start-new-merge-from-comparison", "Start new merge from comparison"));
   addAction(m_merge);
   connect(m_merge, &QAction::triggered, this, [this] {
     if (ComparisonDocument* document = m_controller.comparisonDocument()) document->newMerge();
@@ -116,8 +117,8 @@ void ComparisonToolbar::validate() {
   m_paste->setEnabled(offered && offersShelfEntries(*offered));
   m_ignoreWhitespace->setChecked(m_controller.isIgnoringWhitespace());
   m_ignoreWhitespace->setToolTip(m_controller.isIgnoringWhitespace()
-                                     ? L("Ignoring whitespace", "Ignoring whitespace")
-                                     : L("Ignore whitespace", "Ignore whitespace"));
+                                     ? L("common.ignoring-whitespace", "Ignoring whitespace")
+                                     : L("common.ignore-whitespace", "Ignore whitespace"));
   // Stepping needs two sides that differ; the run says whether they do.
   m_navigation->setEnabled(m_controller.canNavigate() && m_controller.changeCount() > 0);
   const ComparisonDocument* document = m_controller.comparisonDocument();

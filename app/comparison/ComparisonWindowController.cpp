@@ -43,8 +43,8 @@ constexpr std::array<ComparisonSide, 2> kSides{ComparisonSide::a, ComparisonSide
 
 // What a side's heading says of an entry that has no path to show.
 QString kindText(const std::optional<ShelfEntry>& entry) {
-  if (entry && entry->isClipping()) return L("Text Clipping", "Text Clipping");
-  if (entry && entry->isTemporaryItem()) return L("Temporary Item", "Temporary Item");
+  if (entry && entry->isClipping()) return L("shelf-entry.text-clipping", "Text Clipping");
+  if (entry && entry->isTemporaryItem()) return L("shelf-entry.temporary-item", "Temporary Item");
   return QString();
 }
 
@@ -129,7 +129,7 @@ void ComparisonWindowController::entriesDidChange() {
 
 void ComparisonWindowController::updateWindowTitle() {
   if (ComparisonWindow* held = comparisonWindow())
-    held->setWindowTitle(shelf() ? shelf()->comparisonTitle() : L("New Comparison", "New Comparison"));
+    held->setWindowTitle(shelf() ? shelf()->comparisonTitle() : L("common.new-comparison", "New Comparison"));
 }
 
 void ComparisonWindowController::startComparison() {

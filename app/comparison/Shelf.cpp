@@ -87,7 +87,7 @@ QString Shelf::comparisonTitle() const {
   if (m_aEntry && m_bEntry) return m_aEntry->windowTitle() + arrow + m_bEntry->windowTitle();
   if (m_aEntry) return m_aEntry->windowTitle();
   if (m_bEntry) return QStringLiteral("\u2B71") + arrow + m_bEntry->windowTitle();
-  return platform::ui::L("New Comparison", "New Comparison");
+  return platform::ui::L("common.new-comparison", "New Comparison");
 }
 
 bool Shelf::hasNonTemporaryEntries() const {

@@ -17,7 +17,7 @@ using platform::ui::SystemColors;
 
 ShelfPlaceholder::ShelfPlaceholder(Shelf& shelf, QWidget* parent) : QWidget(parent), m_shelf(shelf) {
   setAcceptDrops(true);
-  setAccessibleName(platform::ui::L("Drop Files and Text", "Drop Files and Text"));
+  setAccessibleName(platform::ui::L("comparison.drop-files-and-text", "Drop Files and Text"));
 }
 
 void ShelfPlaceholder::setDropOver(bool over) {

@@ -151,8 +151,7 @@ void DocumentController::showOpenFileInRepositoryAlert(const QUrl& url, const QU
                             "Would you like to show previous versions of %1, or compare it to other files?")
                               .arg(url.fileName());
   alert.buttons = {L("open-file-in-repo.file-history.alert-button", "Show Previous Versions"),
-                   L("open-file-in-repo.new-comparison.alert-button", "New Comparison"),
-                   L("common.cancel", "Cancel")};
+                   L("common.new-comparison", "New Comparison"), L("common.cancel", "Cancel")};
   platform::ui::AlertPresenter::current().present(alert, nullptr, [=, this](int button) {
     if (button == 0) {
       const std::optional<QUrl> link = historyLink(url.toLocalFile(), repository);

@@ -142,8 +142,8 @@ void FileMergeWindowController::makeHeadings() {
     heading.pathControl->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     heading.textImage = makeTextImage();
     heading.temporaryImage = makeTemporaryImage();
-    heading.textLabel = makeSecondaryLabel(L("Text Clipping", "Text Clipping"));
-    heading.temporaryLabel = makeSecondaryLabel(L("Temporary Item", "Temporary Item"));
+    heading.textLabel = makeSecondaryLabel(L("shelf-entry.text-clipping", "Text Clipping"));
+    heading.temporaryLabel = makeSecondaryLabel(L("shelf-entry.temporary-item", "Temporary Item"));
     int position = 0;
     row->insertWidget(position++, heading.pathControl);
     for (QWidget* widget :

@@ -197,7 +197,7 @@ void Document::canClose(std::function<void(bool)> done) {
                           .arg(quoted(displayName()));
   alert.informativeText =
       L("document.close.informative", "Your changes will be lost if you don't save them.");
-  alert.buttons = {L("document.close.save", "Save"), L("document.close.cancel", "Cancel"),
+  alert.buttons = {L("document.close.save", "Save"), L("common.cancel", "Cancel"),
                    L("document.close.discard", "Don't Save")};
   QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
   // The answer may come after the controller let go of the document.
