@@ -50,8 +50,8 @@ std::shared_ptr<const DisplayableError> displayableError(const std::exception_pt
   } catch (const ProcessError& processError) {
     return std::make_shared<ProcessErrorDisplay>(processError);
   } catch (...) {
+    return nullptr;  // an error of another kind has no display of its own
   }
-  return nullptr;
 }
 
 QString errorDescription(const std::exception_ptr& error) {
@@ -65,8 +65,8 @@ QString errorDescription(const std::exception_ptr& error) {
   } catch (const std::exception& other) {
     return QString::fromUtf8(other.what());
   } catch (...) {
+    return QString();  // a thrown value that is no exception carries no text
   }
-  return QString();
 }
 
 }  // namespace vantry

@@ -21,9 +21,9 @@ platform::ui::DocumentError documentError(const std::exception_ptr& error) {
   } catch (const platform::ui::DocumentError& known) {
     return known;
   } catch (...) {
+    return platform::ui::DocumentError(platform::ui::L("document.operation-failed", "Operation Failed"),
+                                       errorDescription(error));
   }
-  return platform::ui::DocumentError(platform::ui::L("document.operation-failed", "Operation Failed"),
-                                     errorDescription(error));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Utilities/FSEventsWatcher.h"
+#include "Utilities/Logging.h"
 #include "Utilities/PathText.h"
 #include "handoff/HandoffError.h"
 #include "handoff/SessionFolderHold.h"
@@ -147,7 +148,9 @@ void Keel2DifftoolDocument::updateSelectedChangesets() {
     } else {
       return;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    logError(nullptr, "difftool: the first revision does not resolve: %{public, redact.paths}@",
+             QString::fromUtf8(error.what()));
     return;
   }
   std::optional<Changeset> second;
@@ -157,7 +160,10 @@ void Keel2DifftoolDocument::updateSelectedChangesets() {
     try {
       if (const std::optional<Commit> commit = repository->commit(*m_revspecB))
         second = Changeset::forCommit(*commit);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      // The first revision is still shown, against the work tree.
+      logError(nullptr, "difftool: the second revision does not resolve: %{public, redact.paths}@",
+               QString::fromUtf8(error.what()));
     }
   }
   if (m_metadata && m_metadata->useMergeBase() && first->kind() == Changeset::Kind::commit) {
@@ -169,7 +175,10 @@ void Keel2DifftoolDocument::updateSelectedChangesets() {
           first = Changeset::forCommit(*base);
           m_revspecA = base->oid().shortRawValue();
         }
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
+        // The first revision itself is compared instead.
+        logError(nullptr, "difftool: no merge base: %{public, redact.paths}@",
+                 QString::fromUtf8(error.what()));
       }
     }
   }

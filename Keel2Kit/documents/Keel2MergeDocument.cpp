@@ -10,6 +10,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
+#include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
@@ -89,7 +90,10 @@ void Keel2MergeDocument::setUp() {
   // git has just written the conflicts; the shared index may predate them.
   try {
     if (const std::optional<Index> index = repository->index()) index->read(true);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // The conflict is then read from the index as it was.
+    logError(nullptr, "merge: the index could not be read again: %{public, redact.paths}@",
+             QString::fromUtf8(error.what()));
   }
   const ConflictStatusState state = ConflictStatusState::read(*repository);
   std::vector<Changeset> sides;
