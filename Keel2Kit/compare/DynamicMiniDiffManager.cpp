@@ -55,28 +55,27 @@ AttributedStringTriple DynamicMiniDiffManager::liveTriple() const {
   return {borrowed(m_left), borrowed(m_middle), borrowed(m_right)};
 }
 
-std::optional<SegmentSide> DynamicMiniDiffManager::initialSide(const SegmentTriple& triple,
-                                                               bool untouchedConflict) {
-  const auto asModification = [&]() -> std::optional<SegmentSide> {
+std::optional<Side> DynamicMiniDiffManager::initialSide(const SegmentTriple& triple, bool untouchedConflict) {
+  const auto asModification = [&]() -> std::optional<Side> {
     if (triple.isMiddleEmpty()) {
-      if (triple.isLeftEmpty()) return SegmentSide::left;
-      if (triple.isRightEmpty()) return SegmentSide::right;
+      if (triple.isLeftEmpty()) return Side::left;
+      if (triple.isRightEmpty()) return Side::right;
     }
     if (triple.isMiddleEmpty() == triple.isLeftEmpty() && sameText(triple.middleText(), triple.leftText())) {
-      return SegmentSide::left;
+      return Side::left;
     }
     if (triple.isMiddleEmpty() == triple.isRightEmpty() &&
         sameText(triple.middleText(), triple.rightText())) {
-      return SegmentSide::right;
+      return Side::right;
     }
     return std::nullopt;
   };
   switch (triple.type()) {
     case SegmentType::context:
-      return SegmentSide::left;
+      return Side::left;
     case SegmentType::insertion:
     case SegmentType::removal:
-      return triple.isMiddleEmpty() == triple.isLeftEmpty() ? SegmentSide::left : SegmentSide::right;
+      return triple.isMiddleEmpty() == triple.isLeftEmpty() ? Side::left : Side::right;
     case SegmentType::conflict:
       if (untouchedConflict) return std::nullopt;
       return asModification();
@@ -84,8 +83,8 @@ std::optional<SegmentSide> DynamicMiniDiffManager::initialSide(const SegmentTrip
       return asModification();
     case SegmentType::unmatched:
       if (sameText(triple.leftText(), triple.rightText())) return std::nullopt;
-      if (triple.isLeftEmpty() && !triple.isRightEmpty()) return SegmentSide::right;
-      if (triple.isRightEmpty() && !triple.isLeftEmpty()) return SegmentSide::left;
+      if (triple.isLeftEmpty() && !triple.isRightEmpty()) return Side::right;
+      if (triple.isRightEmpty() && !triple.isLeftEmpty()) return Side::left;
       return asModification();
   }
   return std::nullopt;
@@ -95,28 +94,28 @@ double DynamicMiniDiffManager::cappedSimilarity(QStringView a, QStringView b) {
   return longestCommonRunSimilarity(head(a, kScoredLength), head(b, kScoredLength));
 }
 
-SegmentSide DynamicMiniDiffManager::closestSide(const SegmentTriple& triple, SegmentSide current) {
+Side DynamicMiniDiffManager::closestSide(const SegmentTriple& triple, Side current) {
   const double left = cappedSimilarity(triple.leftText(), triple.middleText());
   const double right = cappedSimilarity(triple.rightText(), triple.middleText());
   if (left == right) return current;
-  return left > right ? SegmentSide::left : SegmentSide::right;
+  return left > right ? Side::left : Side::right;
 }
 
-std::optional<SegmentSide> DynamicMiniDiffManager::side(std::int64_t segmentIndex) {
+std::optional<Side> DynamicMiniDiffManager::side(std::int64_t segmentIndex) {
   if (const auto known = m_sides.find(segmentIndex); known != m_sides.end()) return known->second;
   if (!m_middle) return std::nullopt;
   const std::optional<SegmentTriple> triple = liveTriple().segmentTriple(segmentIndex);
   if (!triple) return std::nullopt;
   const bool untouched = isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
                                                       triple->middleRange().location);
-  const std::optional<SegmentSide> decided = initialSide(*triple, untouched);
+  const std::optional<Side> decided = initialSide(*triple, untouched);
   if (!decided) return std::nullopt;
   m_sides[segmentIndex] = *decided;
   publish(segmentIndex);
   return decided;
 }
 
-void DynamicMiniDiffManager::assignSideToAllSegments(SegmentSide side) {
+void DynamicMiniDiffManager::assignSideToAllSegments(Side side) {
   std::int64_t last = 0;
   if (m_middle) {
     const AttributedString& text = m_middle->textStorage()->attributedString();
@@ -132,12 +131,12 @@ void DynamicMiniDiffManager::updateHighlights(bool afterTextChange) {
   m_updateToken.cancel();
   m_updateToken = platform::CancellationToken();
   if (!m_middle) return;
-  const std::optional<SegmentSide> segmentSide = side(m_middle->selectedEntryIndex());
+  const std::optional<Side> segmentSide = side(m_middle->selectedEntryIndex());
   if (!segmentSide) return;
   const std::optional<SegmentTriple> triple =
       liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
   if (!triple) return;
-  const SegmentPair pair = triple->segmentPair(*segmentSide == SegmentSide::left);
+  const SegmentPair pair = triple->segmentPair(*segmentSide == Side::left);
   const platform::CancellationToken token = m_updateToken;
   QPointer<DynamicMiniDiffManager> self(this);
   // The word comparison may take a while on a long segment; the main
@@ -198,7 +197,7 @@ void DynamicMiniDiffManager::reevaluateSide() {
   if (auto pending = m_sideUpdateTokens.find(index); pending != m_sideUpdateTokens.end()) {
     pending->second.cancel();
   }
-  const std::optional<SegmentSide> current = side(index);
+  const std::optional<Side> current = side(index);
   if (!current) return;
   const std::optional<SegmentTriple> triple =
       liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
@@ -212,7 +211,7 @@ void DynamicMiniDiffManager::reevaluateSide() {
   QPointer<DynamicMiniDiffManager> self(this);
   QThreadPool::globalInstance()->start(
       [self, token, triple = *triple, current = *current, index] {
-        SegmentSide closest;
+        Side closest;
         {
           const platform::CancellationToken::Scope scope(token);
           closest = closestSide(triple, current);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Core/compare/AttributedStringTriple.h"
+#include "Keel2Core/compare/Panes.h"
 #include "platform/CancellationToken.h"
 #include "platform/Published.h"
 
@@ -16,9 +17,6 @@
 namespace vantry {
 
 class MergeToolTextView;
-
-// The side a merged segment is compared with.
-enum class SegmentSide { left, right };
 
 // Marks, inside the merged segment that holds the middle pane's selection,
 // the characters that differ from the side the segment was taken from. The
@@ -48,8 +46,8 @@ class DynamicMiniDiffManager : public QObject {
   // The side of a segment, decided and published the first time; none when
   // its texts name none (an untouched conflict, a modification equal to
   // neither side).
-  std::optional<SegmentSide> side(std::int64_t segmentIndex);
-  void assignSideToAllSegments(SegmentSide side);
+  std::optional<Side> side(std::int64_t segmentIndex);
+  void assignSideToAllSegments(Side side);
 
   // Starts a new highlight update for the selected segment, cancelling the
   // running one; `afterTextChange` also re-evaluates the segment's side.
@@ -59,9 +57,9 @@ class DynamicMiniDiffManager : public QObject {
 
   // The side a segment starts with; `untouchedConflict` when the middle
   // still holds the conflict as the merge left it.
-  static std::optional<SegmentSide> initialSide(const SegmentTriple& triple, bool untouchedConflict);
+  static std::optional<Side> initialSide(const SegmentTriple& triple, bool untouchedConflict);
   // The side whose text is closer to the middle text; a tie keeps `current`.
-  static SegmentSide closestSide(const SegmentTriple& triple, SegmentSide current);
+  static Side closestSide(const SegmentTriple& triple, Side current);
   // The similarity score over the first kScoredLength units of each text.
   static double cappedSimilarity(QStringView a, QStringView b);
 
@@ -80,7 +78,7 @@ class DynamicMiniDiffManager : public QObject {
   QTimer m_debounce;
   platform::CancellationToken m_updateToken;
   std::map<std::int64_t, platform::CancellationToken> m_sideUpdateTokens;
-  std::map<std::int64_t, SegmentSide> m_sides;
+  std::map<std::int64_t, Side> m_sides;
   platform::Published<std::int64_t> m_segmentInvalidated{-1};
 };
 

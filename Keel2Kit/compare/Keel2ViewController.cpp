@@ -106,8 +106,8 @@ QColor Keel2ViewController::segmentBackgroundColour(std::int64_t segmentIndex,
       segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
   const bool isLeft = view == leftPane()->textView();
   if (m_dynamicMiniDiffs && (isLeft || view == rightPane()->textView())) {
-    const std::optional<SegmentSide> side = m_dynamicMiniDiffs->side(segmentIndex);
-    if (side && (*side == SegmentSide::left) != isLeft) return m_style.textBackground;
+    const std::optional<Side> side = m_dynamicMiniDiffs->side(segmentIndex);
+    if (side && (*side == Side::left) != isLeft) return m_style.textBackground;
   }
   return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
 }
@@ -135,8 +135,8 @@ void Keel2ViewController::setThreePanes(bool three) {
 std::optional<std::pair<QColor, QColor>> Keel2ViewController::choiceGradient(std::int64_t segmentIndex,
                                                                              bool rightLink) const {
   if (!m_dynamicMiniDiffs) return std::nullopt;
-  const std::optional<SegmentSide> side = m_dynamicMiniDiffs->side(segmentIndex);
-  if (!side || (*side == SegmentSide::right) == rightLink) return std::nullopt;
+  const std::optional<Side> side = m_dynamicMiniDiffs->side(segmentIndex);
+  if (!side || (*side == Side::right) == rightLink) return std::nullopt;
   const auto type =
       segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
   if (!type) return std::nullopt;
@@ -505,8 +505,8 @@ void Keel2ViewController::choose(ChooseAction action) {
   if (action != ChooseAction::allFromRight && view->window()->isVisible()) view->setFocus();
   if (!all) return;
   if (m_dynamicMiniDiffs) {
-    m_dynamicMiniDiffs->assignSideToAllSegments(action == ChooseAction::allFromRight ? SegmentSide::right
-                                                                                     : SegmentSide::left);
+    m_dynamicMiniDiffs->assignSideToAllSegments(action == ChooseAction::allFromRight ? Side::right
+                                                                                     : Side::left);
   }
   if (const auto range = rangeOfSegmentIndex(view->textStorage()->attributedString(), saved)) {
     view->setSelectedRange(*range);

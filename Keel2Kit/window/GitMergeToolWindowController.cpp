@@ -126,7 +126,7 @@ GitMergeToolWindowController::GitMergeToolWindowController()
   view->setDelegate(this);
   mergeToolWindow()->setCentralWidget(view);
   mergeToolWindow()->resize(kDefaultWindowSize);
-  for (std::size_t side = 0; side < kSideCount; ++side) {
+  for (const Side side : kSides) {
     m_refsLabels[side] = {new LocalBranchLabel, new RemoteBranchLabel, new TagLabel};
     for (RefsLabel* label : m_refsLabels[side]) configureBranchLabel(*label);
   }
@@ -185,8 +185,8 @@ void GitMergeToolWindowController::buildHeader() {
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
   header->leftHeading()->setSpacing(kHeadingSpacing);
   header->rightHeading()->setSpacing(kHeadingSpacing);
-  for (RefsLabel* label : m_refsLabels[std::size_t(Side::ours)]) header->leftHeading()->addWidget(label);
-  for (RefsLabel* label : m_refsLabels[std::size_t(Side::theirs)]) header->rightHeading()->addWidget(label);
+  for (RefsLabel* label : m_refsLabels[Side::left]) header->leftHeading()->addWidget(label);
+  for (RefsLabel* label : m_refsLabels[Side::right]) header->rightHeading()->addWidget(label);
   m_middleStack = header->middleStack();
   auto* middle = new QHBoxLayout(m_middleStack);
   middle->setContentsMargins(0, 0, 0, 0);
@@ -341,11 +341,11 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
 
 void GitMergeToolWindowController::showSides(const Repository& repository) {
   const RepositoryState state = repository.state();
-  for (const Side side : {Side::ours, Side::theirs}) {
+  for (const Side side : kSides) {
     const std::optional<Commit> sideCommit = commit(
-        side == Side::ours ? ConflictHeadReference::ours : ConflictHeadReference::theirs, repository, state);
+        side == Side::left ? ConflictHeadReference::ours : ConflictHeadReference::theirs, repository, state);
     if (!sideCommit) continue;
-    for (RefsLabel* label : m_refsLabels[std::size_t(side)]) label->setOid(sideCommit->oid());
+    for (RefsLabel* label : m_refsLabels[side]) label->setOid(sideCommit->oid());
   }
 }
 

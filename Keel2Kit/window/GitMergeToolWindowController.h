@@ -38,9 +38,7 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   Q_OBJECT
 
  public:
-  enum class Side { ours, theirs };
   enum class RefsKind { localBranch, remoteBranch, tag };
-  static constexpr std::size_t kSideCount = 2;
   static constexpr std::size_t kRefsKindCount = 3;
 
   GitMergeToolWindowController();
@@ -50,9 +48,8 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   MergeToolToolbarController* toolbarController() const { return m_toolbarController.get(); }
   QLabel* untouchedCountLabel() const { return m_untouchedCountLabel; }
   QLabel* conflictSymbolView() const { return m_conflictSymbolView; }
-  RefsLabel* refsLabel(Side side, RefsKind kind) const {
-    return m_refsLabels[std::size_t(side)][std::size_t(kind)];
-  }
+  // The labels of ours (the left side) and theirs (the right).
+  RefsLabel* refsLabel(Side side, RefsKind kind) const { return m_refsLabels[side][std::size_t(kind)]; }
 
   // Conflicts of the loaded merge that the user has not touched; the
   // publisher sends the current value on subscription and every assignment.
@@ -108,7 +105,7 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   QLabel* m_untouchedCountLabel;
   QLabel* m_conflictSymbolView;
   QWidget* m_middleStack = nullptr;
-  std::array<std::array<RefsLabel*, kRefsKindCount>, kSideCount> m_refsLabels{};
+  SideArray<std::array<RefsLabel*, kRefsKindCount>> m_refsLabels{};
   platform::Published<int> m_untouchedCount{0};
   int m_conflictCount = 0;
   QString m_conflictSymbolName;

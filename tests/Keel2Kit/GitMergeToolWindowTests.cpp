@@ -17,7 +17,6 @@
 using namespace vantry;
 using test::pumpMainUntil;
 using Result = MergeToolMetaData::Result;
-using RefsSide = GitMergeToolWindowController::Side;
 using RefsKind = GitMergeToolWindowController::RefsKind;
 
 namespace {
@@ -71,13 +70,13 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
   ASSERT_EQ(document->textsLoaded(), std::optional(true));
   EXPECT_EQ(window->mergedFileRelativePath(), QStringLiteral("f.txt"));
   EXPECT_FALSE(window->isCRLF());
-  EXPECT_EQ(window->refsLabel(RefsSide::ours, RefsKind::localBranch)->names(),
+  EXPECT_EQ(window->refsLabel(Side::left, RefsKind::localBranch)->names(),
             QStringList{QStringLiteral("main")});
-  EXPECT_EQ(window->refsLabel(RefsSide::theirs, RefsKind::localBranch)->names(),
+  EXPECT_EQ(window->refsLabel(Side::right, RefsKind::localBranch)->names(),
             QStringList{QStringLiteral("other")});
-  EXPECT_EQ(window->refsLabel(RefsSide::theirs, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});
-  EXPECT_TRUE(window->refsLabel(RefsSide::ours, RefsKind::tag)->names().isEmpty());
-  EXPECT_TRUE(window->refsLabel(RefsSide::ours, RefsKind::tag)->isHidden());
+  EXPECT_EQ(window->refsLabel(Side::right, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});
+  EXPECT_TRUE(window->refsLabel(Side::left, RefsKind::tag)->names().isEmpty());
+  EXPECT_TRUE(window->refsLabel(Side::left, RefsKind::tag)->isHidden());
 
   EXPECT_EQ(window->conflictCount(), 2);
   EXPECT_EQ(window->untouchedCount(), 2);

@@ -50,9 +50,9 @@ TEST_F(MergeHighlight, EachSegmentStartsWithTheSideItsTextsName) {
       {SegmentType::unmatched, s("same\n"), s("x\n"), s("same\n")},
       {SegmentType::unmatched, s(""), s("x\n"), s("y\n")},
   };
-  const std::vector<std::optional<SegmentSide>> expected = {
-      SegmentSide::left, std::nullopt, SegmentSide::right, SegmentSide::right, SegmentSide::right,
-      std::nullopt,      std::nullopt, std::nullopt,       SegmentSide::right,
+  const std::vector<std::optional<Side>> expected = {
+      Side::left,   std::nullopt, Side::right,  Side::right, Side::right,
+      std::nullopt, std::nullopt, std::nullopt, Side::right,
   };
   load(segments);
   ASSERT_NE(view->dynamicMiniDiffManager(), nullptr);
@@ -68,12 +68,12 @@ TEST_F(MergeHighlight, EachSegmentStartsWithTheSideItsTextsName) {
   // A touched conflict is decided like a modification.
   select(1);
   view->chooseRight();
-  EXPECT_EQ(manager().side(1), SegmentSide::right);
+  EXPECT_EQ(manager().side(1), Side::right);
   // Choose all sets every side, publishing each index in turn.
   published.clear();
   view->chooseAllFromLeft();
   EXPECT_EQ(published, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  for (std::int64_t i = 0; i < 9; ++i) EXPECT_EQ(manager().side(i), SegmentSide::left);
+  for (std::int64_t i = 0; i < 9; ++i) EXPECT_EQ(manager().side(i), Side::left);
 }
 
 TEST_F(MergeHighlight, AnEditMarksWhatDiffersFromTheSideAndSwitchesToTheCloserSide) {
@@ -98,7 +98,7 @@ TEST_F(MergeHighlight, AnEditMarksWhatDiffersFromTheSideAndSwitchesToTheCloserSi
   // Rewritten towards the left text: the side switches, and the marks
   // compare with the left text from then on.
   ASSERT_TRUE(middle()->replaceRange({start, run(1).length - 1}, s("the slow red fox!")));
-  QTRY_COMPARE_WITH_TIMEOUT(manager().side(1), std::optional(SegmentSide::left), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(manager().side(1), std::optional(Side::left), 5000);
   QTRY_VERIFY_WITH_TIMEOUT(highlighted().size() == 1 && highlighted()[0].location == start + 16, 5000);
 }
 
@@ -121,11 +121,11 @@ TEST_F(MergeHighlight, ALongConflictIsScoredWithinItsCap) {
   select(1);
   view->chooseLeft();
   // Decided now, as drawing the segment would, while it equals the left text.
-  ASSERT_EQ(manager().side(1), SegmentSide::left);
+  ASSERT_EQ(manager().side(1), Side::left);
   QSignalSpy applied(&manager(), &DynamicMiniDiffManager::highlightsApplied);
   ASSERT_TRUE(middle()->replaceRange({run(1).location + 5, 0}, s("X")));
   ASSERT_TRUE(applied.wait(20000));
-  EXPECT_EQ(manager().side(1), SegmentSide::left);
+  EXPECT_EQ(manager().side(1), Side::left);
   EXPECT_DOUBLE_EQ(
       DynamicMiniDiffManager::cappedSimilarity(left + left, left + right),
       DynamicMiniDiffManager::cappedSimilarity(left.left(DynamicMiniDiffManager::kScoredLength),
