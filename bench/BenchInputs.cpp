@@ -1,6 +1,8 @@
 #include "bench/BenchInputs.h"
 
 #include "GitCore/git/Repository.h"
+#include "Keel2Core/compare/AttributedStringPair.h"
+#include "Keel2Core/compare/SegmentPair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -560,6 +562,23 @@ const MergeFiles& engineStartupMergeFiles() {
                       fileWithContents(QStringLiteral("startup-theirs-10k.txt"), versions.theirs)};
   }();
   return files;
+}
+
+std::size_t wordMarkCount(const AttributedStringPair& texts, std::size_t* segments) {
+  std::size_t marks = 0;
+  std::size_t pairs = 0;
+  for (const SegmentPair& pair : texts.segmentPairs()) {
+    ++pairs;
+    const SegmentType type = pair.type();
+    if (type != SegmentType::conflict && type != SegmentType::modification &&
+        type != SegmentType::unmatched) {
+      continue;
+    }
+    if (const auto ranges = pair.computeMiniDiffs(false))
+      marks += ranges->first.size() + ranges->second.size();
+  }
+  if (segments) *segments = pairs;
+  return marks;
 }
 
 }  // namespace vantry::bench

@@ -15,8 +15,9 @@ class State;
 }
 
 namespace vantry {
+class AttributedStringPair;
 class Repository;
-}
+}  // namespace vantry
 
 namespace vantry::bench {
 
@@ -131,6 +132,10 @@ const std::pair<QString, QString>& engineStartupCompareFiles();
 // one with about one word in 200 changed; written once for each size, the
 // left path then the right. Each ends with one line feed.
 std::pair<QString, QString> longLineCompareFiles(qsizetype bytes);
+
+// The word marks of the changed segment pairs of `texts`, refined one after
+// the other on the calling thread; `segments` gets the count of all pairs.
+std::size_t wordMarkCount(const AttributedStringPair& texts, std::size_t* segments = nullptr);
 
 // The three versions the engines' start-up benchmarks merge: 10,000 lines
 // with 40 conflicts, written once.

@@ -46,18 +46,7 @@ void LongLineCompare(benchmark::State& state) {
     const vantry::AttributedStringPair texts{std::make_shared<platform::AttributedString>(*result->left),
                                              std::make_shared<platform::AttributedString>(*result->right),
                                              false};
-    segments = 0;
-    marks = 0;
-    for (const vantry::SegmentPair& pair : texts.segmentPairs()) {
-      ++segments;
-      const vantry::SegmentType type = pair.type();
-      if (type != vantry::SegmentType::conflict && type != vantry::SegmentType::modification &&
-          type != vantry::SegmentType::unmatched) {
-        continue;
-      }
-      if (const auto ranges = pair.computeMiniDiffs(false))
-        marks += ranges->first.size() + ranges->second.size();
-    }
+    marks = vantry::bench::wordMarkCount(texts, &segments);
     benchmark::DoNotOptimize(marks);
     growth = std::max(growth, vantry::bench::peakMemoryKiB() - before);
   }

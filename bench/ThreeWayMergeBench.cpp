@@ -101,20 +101,7 @@ const Inputs& startupInputs() {
 std::size_t wordMarkCount(const vantry::MergeToolAttributedStrings& panes) {
   const vantry::AttributedStringPair texts{std::make_shared<platform::AttributedString>(*panes.left),
                                            std::make_shared<platform::AttributedString>(*panes.right), false};
-  return QtConcurrent::run([&texts] {
-           std::size_t marks = 0;
-           for (const vantry::SegmentPair& pair : texts.segmentPairs()) {
-             const vantry::SegmentType type = pair.type();
-             if (type != vantry::SegmentType::conflict && type != vantry::SegmentType::modification &&
-                 type != vantry::SegmentType::unmatched) {
-               continue;
-             }
-             if (const auto ranges = pair.computeMiniDiffs(false))
-               marks += ranges->first.size() + ranges->second.size();
-           }
-           return marks;
-         })
-      .result();
+  return QtConcurrent::run([&texts] { return vantry::bench::wordMarkCount(texts); }).result();
 }
 
 // The merge input, the three panes and the side panes' word marks, each

@@ -15,6 +15,7 @@
 #include "platform/FileWriter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,12 +257,7 @@ TEST_F(FileMergeTest, AWriteThatFailsKeepsBAndTheMergeOpen) {
   alerts.answers = {0};  // Save
   std::optional<bool> closes;
   {
-    platform::FileWriter::SystemCalls full;
-    full.write = [](int, const void*, size_t) {
-      errno = ENOSPC;
-      return ssize_t(-1);
-    };
-    const platform::FileWriter::ScopedSystemCalls diskFull(full);
+    const vantry::test::FullDisk diskFull;
     document->canClose([&](bool mayClose) { closes = mayClose; });
   }
   EXPECT_EQ(closes, false);

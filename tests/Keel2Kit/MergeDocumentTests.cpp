@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -219,12 +220,7 @@ TEST_F(MergeDocuments, AMergeWhoseFileCannotBeWrittenIsNeitherSavedNorResolved) 
     alerts.shown.clear();
     std::optional<bool> closes;
     {
-      platform::FileWriter::SystemCalls full;
-      full.write = [](int, const void*, size_t) {
-        errno = ENOSPC;
-        return ssize_t(-1);
-      };
-      const platform::FileWriter::ScopedSystemCalls diskFull(full);
+      const vantry::test::FullDisk diskFull;
       document->requestClose([&](bool shouldClose) { closes = shouldClose; });
     }
     EXPECT_EQ(closes, false) << "the window stays with the unsaved merge";

@@ -6,6 +6,8 @@
 #include "platform/ui/document/DocumentController.h"
 #include "platform/ui/document/WindowController.h"
 
+#include "tests/common/FullDisk.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -122,12 +124,7 @@ TEST_F(DocumentTest, FailuresArePresentedAndLeaveDocumentAndFileAlone) {
        }},
       {"the disk fills up while the file is written",
        [&](TextDocument& d) {
-         platform::FileWriter::SystemCalls full;
-         full.write = [](int, const void*, size_t) {
-           errno = ENOSPC;
-           return ssize_t(-1);
-         };
-         const platform::FileWriter::ScopedSystemCalls diskFull(full);
+         const vantry::test::FullDisk diskFull;
          return d.save();
        }},
       {"revert from a file that is gone", [&](TextDocument& d) {
