@@ -2,21 +2,16 @@
 
 #include "handoff/HandoffError.h"
 #include "platform/FileWriter.h"
+#include "platform/RegularFileReader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 namespace vantry {
 
@@ -27,20 +22,22 @@ namespace {
 // session's from being read whole into memory.
 constexpr qint64 kMaximumMetadataSize = qint64(64) << 20;
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-QString tooLarge() { return QStringLiteral("it is larger than %1 MiB").arg(kMaximumMetadataSize >> 20); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() { ::close(m_fd); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
- private:
-  int m_fd;
-};
+QString reasonFor(const platform::RegularFileReadFailure& failure) {
+  using Kind = platform::RegularFileReadFailure::Kind;
+  switch (failure.kind) {
+    case Kind::isLink:
+      return QStringLiteral("it is a symbolic link");
+    case Kind::isFolder:
+    case Kind::notRegularFile:
+      return QStringLiteral("it is not a regular file");
+    case Kind::tooLarge:
+      return QStringLiteral("it is larger than %1 MiB").arg(kMaximumMetadataSize >> 20);
+    case Kind::cannotOpen:
+    case Kind::readFailed:
+      break;
+  }
+  return failure.systemMessage();
+}
 
 }  // namespace
 
@@ -56,30 +53,13 @@ std::optional<QJsonObject> MetadataFile::tryRead(const QString& filePath, QStrin
     if (problem) *problem = QStringLiteral("Could not read %1: %2").arg(filePath, reason);
     return std::nullopt;
   };
-  // Non-blocking and not through a link: a pipe or a device standing at the
-  // path must not hold the reader, and only a regular file is read.
-  const int fd =
-      ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    return fail(error == ELOOP ? QStringLiteral("it is a symbolic link") : errnoText(error));
-  }
-  const Descriptor file(fd);
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return fail(errnoText(errno));
-  if (!S_ISREG(status.st_mode)) return fail(QStringLiteral("it is not a regular file"));
-  if (status.st_size > kMaximumMetadataSize) return fail(tooLarge());
-  QByteArray bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errnoText(errno));
-    if (n == 0) break;
-    // The file may grow while it is read.
-    if (bytes.size() + n > kMaximumMetadataSize) return fail(tooLarge());
-    bytes.append(buffer, n);
-  }
+  // Not through a link, and only a regular file: a pipe or a device standing
+  // at the path must not hold the reader.
+  const platform::RegularFileReader::Result read = platform::RegularFileReader::read(
+      filePath, kMaximumMetadataSize, platform::RegularFileReader::Links::refused);
+  if (const auto* failure = std::get_if<platform::RegularFileReadFailure>(&read))
+    return fail(reasonFor(*failure));
+  const QByteArray& bytes = std::get<QByteArray>(read);
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject()) {

@@ -2,7 +2,7 @@
 
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
-#include "Keel2Kit/compare/ChangeNavigation.h"
+#include "Keel2Kit/model/ChangeNavigation.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"

@@ -33,7 +33,6 @@ class MergeToolWindowController {
   MergeSplitViewController* mergeSplitViewController() const;
   // How the loaded merge's files end and write a conflict; taken from its
   // texts when they are shown.
-  const MergeFileFacts& mergeFileFacts() const { return m_fileFacts; }
   void setMergeFileFacts(MergeFileFacts facts) { m_fileFacts = std::move(facts); }
   static MergeFileFacts fileFacts(const MergeToolAttributedStrings& texts);
 

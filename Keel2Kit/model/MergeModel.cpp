@@ -3,11 +3,10 @@
 #include "Keel2Core/compare/DiffToolData.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/model/ChangeNavigation.h"
 #include "Keel2Kit/model/PaneAttributes.h"
 
 #include <QUndoCommand>
-
-#include <algorithm>
 
 namespace vantry {
 
@@ -191,26 +190,12 @@ void MergeModel::insertTouchedConflictedEntryIndex(std::int64_t index) {
   setTouchedConflictedEntryIndexes(std::move(touched));
 }
 
-std::vector<std::int64_t> MergeModel::conflicts() const {
-  std::vector<std::int64_t> result;
-  for (const NonContextSegment& segment : nonContextSegments(middleText(), {0, middleText().length()})) {
-    if (segment.type == SegmentType::conflict) result.push_back(segment.index);
-  }
-  return result;
-}
-
 std::optional<std::int64_t> MergeModel::nextConflict(std::int64_t index) const {
-  const std::vector<std::int64_t> all = conflicts();
-  if (all.empty()) return std::nullopt;
-  const auto after = std::upper_bound(all.begin(), all.end(), index);
-  return after == all.end() ? all.front() : *after;
+  return changeNavigation::nextConflict(changeNavigation::Segments(&middleText()), index).selected;
 }
 
 std::optional<std::int64_t> MergeModel::previousConflict(std::int64_t index) const {
-  const std::vector<std::int64_t> all = conflicts();
-  if (all.empty()) return std::nullopt;
-  const auto at = std::lower_bound(all.begin(), all.end(), index);
-  return at == all.begin() ? all.back() : *std::prev(at);
+  return changeNavigation::previousConflict(changeNavigation::Segments(&middleText()), index).selected;
 }
 
 MergedText MergeModel::mergedText(const MergeFileFacts& facts) const {

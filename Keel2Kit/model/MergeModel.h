@@ -93,7 +93,6 @@ class MergeModel : public QObject {
   // state it replaced, none when no run carries the index.
   std::optional<SegmentState> replaceSegmentText(std::int64_t index, const SegmentState& state);
   bool chooseAll(Side side);
-  std::vector<std::int64_t> conflicts() const;
 
   platform::ui::TextStorage m_middle;
   QUndoStack m_undoStack;

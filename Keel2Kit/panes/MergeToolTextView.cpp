@@ -243,11 +243,6 @@ void MergeToolTextView::setMergeModel(MergeModel* model) {
   connect(model, &MergeModel::discarded, this, [this] { setMergeModel(nullptr); });
 }
 
-bool MergeToolTextView::replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
-                                               std::optional<Side> chosenFrom, bool exact) {
-  return m_model && m_model->replaceSegmentContents(segmentIndex, contents, chosenFrom, exact);
-}
-
 void MergeToolTextView::segmentWasReplaced(std::int64_t segmentIndex) {
   if (const auto now = rangeOfSegmentIndex(textStorage()->attributedString(), segmentIndex)) {
     setSelectedRange(*now);

@@ -92,11 +92,6 @@ class MergeToolTextView : public platform::ui::TextView {
   MergeModel* mergeModel() const { return m_model; }
   void setMergeModel(MergeModel* model);
 
-  // MergeModel::replaceSegmentContents of the pane's merge; false, changing
-  // nothing, without one.
-  bool replaceSegmentContents(std::int64_t segmentIndex, const QString& contents,
-                              std::optional<Side> chosenFrom = std::nullopt, bool exact = false);
-
   // The room above the text, in pixels (the find bar's); the scroll bar
   // keeps its top.
   void setTopContentInset(int inset) {
@@ -127,7 +122,6 @@ class MergeToolTextView : public platform::ui::TextView {
 
  private:
   class MarkerCommand;
-
   void entryDidChange(std::int64_t previous);
   void selectionDidChange();
   void setMarker(std::int64_t segmentIndex, bool placeholder);

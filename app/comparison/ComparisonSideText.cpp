@@ -7,16 +7,17 @@ namespace vantry::app {
 
 using platform::ui::L;
 
-QString readFailureReason(const RegularFileReadFailure& failure) {
-  using Kind = RegularFileReadFailure::Kind;
+QString readFailureReason(const platform::RegularFileReadFailure& failure) {
+  using Kind = platform::RegularFileReadFailure::Kind;
   switch (failure.kind) {
     case Kind::isFolder:
       return L("comparison.side.folder", "It is a folder, not a file.");
+    case Kind::isLink:  // links are followed
     case Kind::notRegularFile:
       return L("comparison.side.not-regular", "It is not a regular file (a pipe, a socket or a device).");
     case Kind::tooLarge:
       return L("comparison.side.too-large", "It is larger than %1 MB.")
-          .arg(RegularFileReader::kMaximumSize / (1024 * 1024));
+          .arg(platform::RegularFileReader::kMaximumSize / (1024 * 1024));
     case Kind::cannotOpen:
     case Kind::readFailed:
       break;
@@ -28,8 +29,9 @@ SideText readSideText(const std::optional<ShelfEntry>& entry) {
   if (!entry) return std::monostate{};
   if (const std::optional<QString> clipping = entry->text()) return *clipping;
   const QString name = entry->url()->fileName();
-  const RegularFileReader::Result read = RegularFileReader::read(entry->url()->toLocalFile());
-  if (const auto* failure = std::get_if<RegularFileReadFailure>(&read))
+  const platform::RegularFileReader::Result read =
+      platform::RegularFileReader::read(entry->url()->toLocalFile());
+  if (const auto* failure = std::get_if<platform::RegularFileReadFailure>(&read))
     return SideReadFailure{name, readFailureReason(*failure)};
   const QByteArray& bytes = std::get<QByteArray>(read);
   const std::optional<QString> text = string(bytes, encoding(bytes));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Utilities/RegularFileReader.h"
 #include "app/comparison/ShelfEntry.h"
+#include "platform/RegularFileReader.h"
 
 #include <QString>
 
@@ -27,6 +27,6 @@ using SideText = std::variant<std::monostate, QString, SideReadFailure>;
 SideText readSideText(const std::optional<ShelfEntry>& entry);
 
 // Why a file gave no bytes, in the words a side or a refused merge shows.
-QString readFailureReason(const RegularFileReadFailure& failure);
+QString readFailureReason(const platform::RegularFileReadFailure& failure);
 
 }  // namespace vantry::app

@@ -1,8 +1,8 @@
 #include "app/comparison/ShelfData.h"
 
-#include "Utilities/RegularFileReader.h"
 #include "app/comparison/Shelf.h"
 #include "app/comparison/ShelfPackage.h"
+#include "platform/RegularFileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +125,7 @@ std::optional<ShelfEntry> shelfEntryFromPackageChild(const QString& path) {
     if (!target || target->isEmpty() || !QFileInfo::exists(*target)) return std::nullopt;
     return ShelfEntry::file(QUrl::fromLocalFile(*target));
   }
-  const RegularFileReader::Result read = RegularFileReader::read(path);
+  const platform::RegularFileReader::Result read = platform::RegularFileReader::read(path);
   const auto* bytes = std::get_if<QByteArray>(&read);
   if (!bytes) return std::nullopt;
   // The writer stores a clipping's text as it is: a leading U+FEFF is the
@@ -141,7 +141,8 @@ std::optional<ShelfData> ShelfData::read(const QString& folder) {
   const QDir dir(folder);
   const QFileInfo metadataInfo(dir.filePath(kMetadataName));
   if (!QFileInfo(folder).isDir() || metadataInfo.isSymLink() || !metadataInfo.isFile()) return std::nullopt;
-  const RegularFileReader::Result record = RegularFileReader::read(metadataInfo.filePath());
+  const platform::RegularFileReader::Result record =
+      platform::RegularFileReader::read(metadataInfo.filePath());
   const auto* recordBytes = std::get_if<QByteArray>(&record);
   if (!recordBytes) return std::nullopt;
   std::optional<ShelfMetadata> metadata = ShelfMetadata::decoded(*recordBytes);

@@ -1,8 +1,8 @@
 #include "app/merge/FileMergeInput.h"
 
-#include "Utilities/RegularFileReader.h"
 #include "Utilities/TextEncoding.h"
 #include "app/comparison/ComparisonSideText.h"
+#include "platform/RegularFileReader.h"
 #include "platform/ui/Localized.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,8 +22,9 @@ DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName) {
                           L("merge.two-file.side-failure", "%1, \u201C%2\u201D: %3")
                               .arg(sideName, entry.url()->fileName(), why));
   };
-  const RegularFileReader::Result read = RegularFileReader::read(entry.url()->toLocalFile());
-  if (const auto* failure = std::get_if<RegularFileReadFailure>(&read))
+  const platform::RegularFileReader::Result read =
+      platform::RegularFileReader::read(entry.url()->toLocalFile());
+  if (const auto* failure = std::get_if<platform::RegularFileReadFailure>(&read))
     throw refused(readFailureReason(*failure));
   std::optional<DecodedText> decoded = decodedText(std::get<QByteArray>(read));
   if (!decoded)

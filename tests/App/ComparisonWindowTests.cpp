@@ -4,7 +4,6 @@
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
-#include "Utilities/RegularFileReader.h"
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonDropTarget.h"
@@ -19,6 +18,7 @@
 #include "app/comparison/ShelfData.h"
 #include "app/comparison/ShelfPlaceholder.h"
 #include "app/documents/DocumentController.h"
+#include "platform/RegularFileReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
 #include "tests/App/AppTestSupport.h"
@@ -141,7 +141,7 @@ TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEm
   const QString pipe = QDir(folder.path()).filePath(QStringLiteral("pipe"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0) << "nobody ever writes to it";
   const QUrl large = file(QStringLiteral("large.log"), QByteArray());
-  ASSERT_TRUE(QFile::resize(large.toLocalFile(), RegularFileReader::kMaximumSize + 1)) << "sparse";
+  ASSERT_TRUE(QFile::resize(large.toLocalFile(), platform::RegularFileReader::kMaximumSize + 1)) << "sparse";
   struct Case {
     const char* name;
     QUrl url;

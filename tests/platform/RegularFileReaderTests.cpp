@@ -1,4 +1,4 @@
-#include "Utilities/RegularFileReader.h"
+#include "platform/RegularFileReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-using namespace vantry;
+using namespace platform;
 using Kind = RegularFileReadFailure::Kind;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Keel2Kit/compare/ChangeNavigation.h"
+#include "Keel2Kit/model/ChangeNavigation.h"
 
 #include "Keel2Core/compare/SegmentAttributes.h"
 

@@ -5,12 +5,12 @@
 
 #include <variant>
 
-namespace vantry {
+namespace platform {
 
 // Why a file was not read. `errorCode` is the errno of the failing call, 0
 // where the refusal is our own (a folder, a device, a file too large).
 struct RegularFileReadFailure {
-  enum class Kind { cannotOpen, isFolder, notRegularFile, tooLarge, readFailed };
+  enum class Kind { cannotOpen, isFolder, isLink, notRegularFile, tooLarge, readFailed };
   Kind kind;
   int errorCode = 0;
 
@@ -24,16 +24,18 @@ struct RegularFileReadFailure {
 // refused before it is opened, and again after, since the path may be
 // swapped in between; the open never waits on a pipe. A file larger than
 // the bound is refused without reading it, as is one that grows beyond the
-// bound while it is read. Symbolic links are followed. Any thread; it
-// blocks only on the disk.
+// bound while it is read. Symbolic links are followed unless refused. Any
+// thread; it blocks only on the disk.
 class RegularFileReader {
  public:
+  enum class Links { followed, refused };
+
   // Bytes: a text beyond this is not one a side-by-side view is meant for,
   // and its decoded copy alone takes twice as much memory.
   static constexpr qint64 kMaximumSize = qint64(256) * 1024 * 1024;
 
   using Result = std::variant<QByteArray, RegularFileReadFailure>;
-  static Result read(const QString& path, qint64 maximumSize = kMaximumSize);
+  static Result read(const QString& path, qint64 maximumSize = kMaximumSize, Links links = Links::followed);
 };
 
-}  // namespace vantry
+}  // namespace platform

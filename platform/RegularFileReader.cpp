@@ -1,4 +1,4 @@
-#include "Utilities/RegularFileReader.h"
+#include "platform/RegularFileReader.h"
 
 #include <QFile>
 
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vantry {
+namespace platform {
 
 namespace {
 
@@ -45,16 +45,23 @@ QString RegularFileReadFailure::systemMessage() const {
   return QString::fromLocal8Bit(std::strerror(errorCode));
 }
 
-RegularFileReader::Result RegularFileReader::read(const QString& path, qint64 maximumSize) {
+RegularFileReader::Result RegularFileReader::read(const QString& path, qint64 maximumSize, Links links) {
   const QByteArray name = QFile::encodeName(path);
+  const bool follows = links == Links::followed;
   struct stat status {};
-  if (::stat(name.constData(), &status) != 0) return RegularFileReadFailure{Kind::cannotOpen, errno};
+  if ((follows ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+    return RegularFileReadFailure{Kind::cannotOpen, errno};
+  if (S_ISLNK(status.st_mode)) return RegularFileReadFailure{Kind::isLink};
   if (const std::optional<RegularFileReadFailure> refusal = refusalOf(status)) return *refusal;
 
   // O_NONBLOCK: a pipe swapped in since the check opens at once instead of
   // waiting for a writer; it has no effect on a regular file's reads.
-  const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return RegularFileReadFailure{Kind::cannotOpen, errno};
+  const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follows ? 0 : O_NOFOLLOW);
+  const Descriptor fd(::open(name.constData(), flags));
+  if (fd.get() < 0) {
+    return errno == ELOOP && !follows ? RegularFileReadFailure{Kind::isLink}
+                                      : RegularFileReadFailure{Kind::cannotOpen, errno};
+  }
   if (::fstat(fd.get(), &status) != 0) return RegularFileReadFailure{Kind::readFailed, errno};
   if (const std::optional<RegularFileReadFailure> refusal = refusalOf(status)) return *refusal;
   if (status.st_size > maximumSize) return RegularFileReadFailure{Kind::tooLarge};
@@ -82,4 +89,4 @@ RegularFileReader::Result RegularFileReader::read(const QString& path, qint64 ma
   return bytes;
 }
 
-}  // namespace vantry
+}  // namespace platform
