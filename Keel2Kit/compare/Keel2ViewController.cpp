@@ -228,9 +228,10 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
   setThreePanes(middle != nullptr);
   leftPane()->textView()->textStorage()->setAttributedString(*left);
   if (middle) {
+    // Shown first, so that the pane styles the text the load puts in.
     MergeModel* model = mergeModel();
-    model->load(left, *middle, right);
     middlePane()->setMergeModel(model);
+    model->load(left, *middle, right);
   }
   rightPane()->textView()->textStorage()->setAttributedString(*right);
   // As after an edit: the panes ask for their colours and marks.

@@ -49,6 +49,13 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
   EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), 1);
   EXPECT_EQ(view->rightPane()->textView()->selectedEntryIndex(), 1);
   EXPECT_EQ(split->rightDivider()->selectedEntryIndex(), 1);
+  // The merged text is styled as the sides are: its lines leave room for
+  // the numbers and stand level with theirs.
+  const auto paragraph = [](MergeToolTextView* pane) {
+    return pane->textStorage()->attributedString().attribute(platform::AttributeKey::paragraphStyle(), 0);
+  };
+  ASSERT_FALSE(paragraph(view->leftPane()->textView()).isNull());
+  EXPECT_FALSE(paragraph(middle()).isNull());
   // Left, strip, middle, strip, right, in that order on screen.
   const auto x = [](QWidget* widget) { return widget->mapToGlobal(QPoint(0, 0)).x(); };
   EXPECT_LT(x(view->leftPane()->textView()), x(split->leftDivider()));
