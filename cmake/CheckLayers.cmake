@@ -5,7 +5,9 @@
 # folder may include project headers only from those prefixes. The longest
 # matching folder wins, so a sub-folder's rule refines its module's. The
 # interface layer (platform/ui/) sits above every engine folder checked here
-# and below the interface modules (themes/ up to app/).
+# and below the interface modules (themes/ up to app/); "platform/" admits the
+# engine stand-ins only, so a header under platform/ui/ needs a prefix that
+# names platform/ui/ or one of its folders.
 set(base "platform/|Utilities/")
 set(git "${base}|GitCore/git/")
 set(diff "${git}|GitCore/diff/")
@@ -14,9 +16,19 @@ set(history "${repository}|GitCore/history/")
 set(compare "${history}|Keel2Core/compare/")
 set(merge "${compare}|Keel2Core/merge/")
 set(tokens "${base}|tokens/")
+# platform/ui/'s own folders, lowest first; its top holds Localized.*.
+set(uiBase "platform/|platform/ui/Localized")
+set(uiAppearance "${uiBase}|platform/ui/appearance/")
+set(uiText "${uiAppearance}|platform/ui/text/")
+set(uiModels "${uiText}|platform/ui/models/")
+set(uiControls "${uiModels}|platform/ui/controls/")
+set(uiOverlay "${uiControls}|platform/ui/overlay/")
+set(uiDialogs "${uiOverlay}|platform/ui/dialogs/")
+set(uiCommands "${uiDialogs}|platform/ui/commands/")
+set(uiDocument "${uiCommands}|platform/ui/document/")
 set(service "${history}|services/common/")
 # The interface modules: each may use platform/ui/ and the engines below it.
-set(ui "${history}|${merge}|${tokens}|handoff/")
+set(ui "${history}|platform/ui/|${merge}|${tokens}|handoff/")
 set(themes "${ui}|themes/")
 set(utilitykit "${themes}|UtilityKit/")
 set(difftext "${utilitykit}|GitKit/difftext/")
@@ -35,7 +47,15 @@ set(app "${window}|app/")
 
 set(rules
   "platform/=platform/"
-  "platform/ui/=platform/"
+  "platform/ui/=${uiBase}"
+  "platform/ui/appearance/=${uiAppearance}"
+  "platform/ui/text/=${uiText}"
+  "platform/ui/models/=${uiModels}"
+  "platform/ui/controls/=${uiControls}"
+  "platform/ui/overlay/=${uiOverlay}"
+  "platform/ui/dialogs/=${uiDialogs}"
+  "platform/ui/commands/=${uiCommands}"
+  "platform/ui/document/=${uiDocument}"
   "Utilities/=${base}"
   "GitCore/git/=${git}"
   "GitCore/diff/=${diff}"
@@ -97,14 +117,19 @@ foreach(source IN LISTS sources)
       string(SUBSTRING "${rule}" ${from} -1 allowed)
     endif()
   endforeach()
+  string(REGEX MATCHALL "platform/ui/[^|]*" uiAllowed "${allowed}")
+  list(JOIN uiAllowed "|" uiAllowed)
   file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
     if(NOT header MATCHES "/")
       continue()  # a moc file or a header beside the source
     endif()
-    if(NOT header MATCHES "^(${allowed})" OR
-       (header MATCHES "^platform/ui/" AND NOT source MATCHES "^(platform/ui/|themes/|UtilityKit/|GitKit/|Keel2Kit/|app/)"))
+    set(admitted "${allowed}")
+    if(header MATCHES "^platform/ui/")
+      set(admitted "${uiAllowed}")
+    endif()
+    if(admitted STREQUAL "" OR NOT header MATCHES "^(${admitted})")
       string(APPEND violations "  ${source} includes ${header}\n")
     endif()
   endforeach()

@@ -68,6 +68,29 @@ TEST_F(CommandRouterTest, ChainRunsFromTheFocusWidgetOutToTheApplication) {
   EXPECT_EQ(router.chain(plain), expected);
 }
 
+// A window's own link, followed by whatever it names next.
+class LinkedResponder : public CommandTable {
+ public:
+  Responder* next = nullptr;
+  Responder* nextResponder() const override { return next; }
+};
+
+TEST_F(CommandRouterTest, AWindowsRespondersFollowItsWidgetsUntilOneNamesNoNext) {
+  WindowController* windowController = controller.get();
+  EXPECT_EQ(router.chain(plain),
+            (std::vector<Responder*>{leaf, panel, windowWidget, windowController, &delegate}))
+      << "a controller without a document";
+
+  QWidget window;
+  LinkedResponder first;
+  LinkedResponder second;
+  first.next = &second;
+  CommandRouter::setWindowResponder(&window, &first);
+  EXPECT_EQ(router.chain(&window), (std::vector<Responder*>{&first, &second, &delegate}));
+  CommandRouter::setWindowResponder(&window, nullptr);
+  EXPECT_EQ(router.chain(&window), std::vector<Responder*>{&delegate});
+}
+
 TEST_F(CommandRouterTest, FirstLinkThatHandlesACommandPerformsAndValidatesIt) {
   WindowController* windowController = controller.get();
   attach();

@@ -1,13 +1,12 @@
 #include "platform/ui/commands/CommandRouter.h"
 
 #include "platform/ui/commands/Modifiers.h"
-#include "platform/ui/document/Document.h"
-#include "platform/ui/document/WindowController.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QToolBar>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -15,7 +14,8 @@ namespace platform::ui {
 
 namespace {
 constexpr const char* kCommandProperty = "vantryCommand";
-}
+constexpr const char* kWindowResponderProperty = "vantryWindowResponder";
+}  // namespace
 
 CommandRouter& CommandRouter::shared() {
   static CommandRouter* router = new CommandRouter();  // lives as long as the process
@@ -24,6 +24,16 @@ CommandRouter& CommandRouter::shared() {
 
 CommandRouter::CommandRouter() {
   connect(qApp, &QApplication::focusChanged, this, [this] { revalidateToolbars(); });
+}
+
+void CommandRouter::setWindowResponder(QWidget* window, Responder* responder) {
+  window->setProperty(kWindowResponderProperty,
+                      responder ? QVariant::fromValue(static_cast<void*>(responder)) : QVariant());
+}
+
+Responder* CommandRouter::windowResponder(const QWidget* window) {
+  if (!window) return nullptr;
+  return static_cast<Responder*>(window->property(kWindowResponderProperty).value<void*>());
 }
 
 QWidget* CommandRouter::startOf(QWidget* from) {
@@ -40,10 +50,7 @@ std::vector<Responder*> CommandRouter::chain(QWidget* from) const {
     if (auto* responder = dynamic_cast<Responder*>(widget)) links.push_back(responder);
     if (widget == window) break;
   }
-  if (WindowController* controller = WindowController::of(window)) {
-    links.push_back(controller);
-    if (Document* document = controller->document()) links.push_back(document);
-  }
+  for (Responder* link = windowResponder(window); link; link = link->nextResponder()) links.push_back(link);
   if (m_applicationDelegate) links.push_back(m_applicationDelegate);
   return links;
 }

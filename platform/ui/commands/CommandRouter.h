@@ -31,6 +31,11 @@ class CommandRouter : public QObject {
   void setApplicationDelegate(Responder* delegate) { m_applicationDelegate = delegate; }
   Responder* applicationDelegate() const { return m_applicationDelegate; }
 
+  // The link that follows a top-level window's widgets (its controller), or
+  // null to remove it. Not owned: it must outlive the window or be removed.
+  static void setWindowResponder(QWidget* window, Responder* responder);
+  static Responder* windowResponder(const QWidget* window);
+
   // The chain from `from`, or, when it is null, from the focus widget of the
   // active window (the active window itself when nothing has focus).
   std::vector<Responder*> chain(QWidget* from = nullptr) const;

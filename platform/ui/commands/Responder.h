@@ -33,6 +33,11 @@ class Responder {
  public:
   virtual ~Responder() = default;
 
+  // The link that follows this one after a window's widgets (a window's
+  // controller is followed by its document); null ends that part of the
+  // chain, and the application delegate comes last.
+  virtual Responder* nextResponder() const { return nullptr; }
+
   virtual bool handles(const QString& command) const = 0;
   virtual void perform(const Command& command) = 0;
   // Called only for a command that `handles` answered true for; leave

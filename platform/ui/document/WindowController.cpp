@@ -1,5 +1,6 @@
 #include "platform/ui/document/WindowController.h"
 
+#include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/document/Document.h"
 
 #include <QCloseEvent>
@@ -33,9 +34,12 @@ WindowController::WindowController(std::unique_ptr<QWidget> window, QObject* par
     : QObject(parent), m_window(window.release()) {
   m_window->setProperty(kControllerProperty, QVariant::fromValue(static_cast<QObject*>(this)));
   m_window->installEventFilter(new CloseFilter(this));
+  CommandRouter::setWindowResponder(m_window, this);
 }
 
 WindowController::~WindowController() { delete m_window.data(); }
+
+Responder* WindowController::nextResponder() const { return m_document; }
 
 WindowController* WindowController::of(const QWidget* window) {
   if (!window) return nullptr;

@@ -29,6 +29,8 @@ class WindowController : public QObject, public CommandTable {
 
   QWidget* window() const { return m_window.data(); }
   Document* document() const { return m_document; }
+  // The document follows its window's controller in the command chain.
+  Responder* nextResponder() const override;
 
   void showWindow();
   // What the close button does: asks the document when this is its last
