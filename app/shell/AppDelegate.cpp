@@ -13,7 +13,9 @@
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "themes/FontSizeCommands.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -84,9 +86,14 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
           [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
             return handleRequest(request, report);
           })),
-      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {}
+      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {
+  addFontSizeCommands(*this);
+  platform::ui::CommandRouter::shared().setApplicationDelegate(this);
+}
 
 AppDelegate::~AppDelegate() {
+  auto& router = platform::ui::CommandRouter::shared();
+  if (router.applicationDelegate() == this) router.setApplicationDelegate(nullptr);
   if (m_welcomeWindow) delete m_welcomeWindow.data();
 }
 

@@ -4,6 +4,7 @@
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
+#include "platform/ui/commands/Responder.h"
 
 #include <QList>
 #include <QObject>
@@ -23,8 +24,9 @@ class DocumentController;
 // The hub of the running application: its launch, the hand-off socket
 // through which the tool and later starts of the application pass what to
 // open, the sorting of what arrives, and the welcome window, shown whenever
-// no document is open. Lives as long as the process; main thread only.
-class AppDelegate : public QObject {
+// no document is open. The last link of every command chain while it lives.
+// Lives as long as the process; main thread only.
+class AppDelegate : public QObject, public platform::ui::CommandTable {
   Q_OBJECT
 
  public:
