@@ -5,13 +5,15 @@
 #include "platform/CrashReporter.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "themes/FontManager.h"
 
 namespace vantry {
 
 namespace {
 
 platform::ui::Alert withDetail(ErrorAlert alert) {
-  if (alert.detailText) alert.alert.detailedText = *alert.detailText;
+  alert.alert.detailedText = alert.detailText;
+  if (alert.detailText) alert.alert.detailedTextFont = FontManager::font();
   return alert.alert;
 }
 

@@ -10,6 +10,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace vantry::app {
 
@@ -52,24 +54,57 @@ QString RecentComparisons::folder() {
       .filePath(QStringLiteral("Recent Comparisons"));
 }
 
+namespace {
+
+// The characters a URL path allows as they are, less "/", and the ones a
+// comparison title is made of that stay readable: blanks, the arrow and its
+// text presentation selector. Everything else is written as percent escapes
+// of its UTF-8 bytes, which is how the name appears on disk.
+bool keptInFileName(char32_t c) {
+  if (c < 0x80) {
+    const char ascii = static_cast<char>(c);
+    return std::isalnum(static_cast<unsigned char>(ascii)) || std::strchr("-._~!$&'()*+,;=:@", ascii) ||
+           QChar::isSpace(c);
+  }
+  return c == 0x2194 || c == 0xFE0E || QChar::isSpace(c);
+}
+
+QString percentEncoded(QStringView text) {
+  QString encoded;
+  for (const char32_t c : text.toUcs4()) {
+    if (c != 0 && keptInFileName(c)) {
+      encoded += QString::fromUcs4(&c, 1);
+      continue;
+    }
+    for (const char byte : QString::fromUcs4(&c, 1).toUtf8())
+      encoded +=
+          QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return encoded;
+}
+
+}  // namespace
+
 QString RecentComparisons::packageFileName(const QString& title) {
-  QString name = title;
-  name.replace(QLatin1Char('/'), QStringLiteral("%2F"));
-  name.remove(QChar(0));
+  const QString whole = percentEncoded(title);
   const qsizetype room = kMaximumFileNameBytes - kPackageExtension.toUtf8().size();
-  if (name.toUtf8().size() <= room) return name + kPackageExtension;
-  const QString ellipsis(QChar(0x2026));
+  if (whole.toUtf8().size() <= room) return whole + kPackageExtension;
+  // Cut between characters of the title, never inside an escape.
+  const QString ellipsis = percentEncoded(QString(QChar(0x2026)));
   const qsizetype limit = room - ellipsis.toUtf8().size();
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-  qsizetype end = 0;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, title);
+  QString name;
   qsizetype bytes = 0;
+  qsizetype start = 0;
   for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-    const qsizetype size = name.mid(end, next - end).toUtf8().size();
+    const QString cluster = percentEncoded(QStringView(title).mid(start, next - start));
+    const qsizetype size = cluster.toUtf8().size();
     if (bytes + size > limit) break;
     bytes += size;
-    end = next;
+    name += cluster;
+    start = next;
   }
-  return name.left(end) + ellipsis + kPackageExtension;
+  return name + ellipsis + kPackageExtension;
 }
 
 bool RecentComparisons::contains(const QUrl& url) {

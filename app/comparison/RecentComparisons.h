@@ -15,9 +15,10 @@ class RecentComparisons {
   static inline const QString kPackageExtension = QStringLiteral(".vantry");
 
   static QString folder();
-  // The package's file name for `title`: "/" written as "%2F", and a title
-  // too long for a file name cut at a character boundary and ended with
-  // "…", so that the name with its extension fits.
+  // The package's file name for `title`, percent-encoded but for the
+  // characters a URL path allows (never "/"), blanks, "↔" and U+FE0E; a
+  // title too long for a file name is cut at a character boundary and ended
+  // with an encoded "…", so that the name with its extension fits.
   static QString packageFileName(const QString& title);
   // Whether `url` lies inside the folder, by canonical whole components.
   static bool contains(const QUrl& url);

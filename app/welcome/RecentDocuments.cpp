@@ -1,6 +1,13 @@
 #include "app/welcome/RecentDocuments.h"
 
+#include "app/comparison/RecentComparisons.h"
+
 namespace vantry::app {
+
+QString RecentDocument::id() const {
+  if (shelfData) return QStringLiteral("shelf:") + shelfData->id();
+  return QStringLiteral("url:") + url.path();
+}
 
 RecentDocuments::RecentDocuments(QList<RecentDocument> documents, QObject* parent) : QObject(parent) {
   setRecentDocuments(std::move(documents));
@@ -32,7 +39,10 @@ std::optional<RecentDocument> RecentDocuments::selectedDocument() const {
 
 QList<RecentDocument> RecentDocuments::fromUrls(const QList<QUrl>& urls) {
   QList<RecentDocument> documents;
-  for (const QUrl& url : urls) documents.append(RecentDocument{url});
+  for (const QUrl& url : urls) {
+    const bool package = url.isLocalFile() && url.path().endsWith(RecentComparisons::kPackageExtension);
+    documents.append(RecentDocument{url, package ? ShelfData::read(url.toLocalFile()) : std::nullopt});
+  }
   return documents;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/comparison/ShelfData.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,14 +11,15 @@
 
 namespace vantry::app {
 
-// One item of the welcome window's recent list. Saved comparison packages
-// join the list when the comparison document can read them; until then every
-// item is a file or folder.
+// One item of the welcome window's recent list: a file or folder, or a saved
+// comparison package with the shelf read from it.
 struct RecentDocument {
   QUrl url;
+  std::optional<ShelfData> shelfData;
 
-  // "url:" and the path: the identity the selection is kept by.
-  QString id() const { return QStringLiteral("url:") + url.path(); }
+  // The identity the selection is kept by: "url:" and the path, or for a
+  // comparison "shelf:" and what it compares, wherever the package lies.
+  QString id() const;
 };
 
 // The recent items and the identity of the selected one. While the list is
@@ -36,6 +39,8 @@ class RecentDocuments : public QObject {
 
   // The selected item, when the selection names one in the list.
   std::optional<RecentDocument> selectedDocument() const;
+  // One item a URL; a ".vantry" package that reads as a saved comparison is
+  // a comparison item, anything else (an unreadable package too) a file.
   static QList<RecentDocument> fromUrls(const QList<QUrl>& urls);
 
  Q_SIGNALS:

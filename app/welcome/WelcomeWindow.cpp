@@ -1,6 +1,7 @@
 #include "app/welcome/WelcomeWindow.h"
 
 #include "app/comparison/ShelfEntry.h"
+#include "app/comparison/sidebar/ShelfEntryIcon.h"
 #include "app/documents/DocumentController.h"
 #include "app/welcome/RecentDocumentDelegate.h"
 #include "app/welcome/WelcomeHoverButton.h"
@@ -190,7 +191,7 @@ QWidget* WelcomeWindow::makeRecentList() {
   m_list->viewport()->setAutoFillBackground(false);
   m_list->setAutoFillBackground(false);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_list->setItemDelegate(new RecentDocumentDelegate(m_list));
+  m_list->setItemDelegate(new RecentDocumentDelegate(m_recentDocuments, m_list));
   m_listStack->addWidget(m_list);
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -221,7 +222,8 @@ void WelcomeWindow::showRecentDocuments() {
     auto* item = new QListWidgetItem(m_list);
     item->setText(info.fileName().isEmpty() ? document.url.toDisplayString() : info.fileName());
     item->setData(RecentDocumentDelegate::kFolderRole, abbreviatingWithTilde(info.absolutePath()));
-    item->setIcon(icons.icon(info));
+    // A saved comparison shows the plain text icon: no desktop knows its type.
+    item->setIcon(document.shelfData ? shelfEntryIcon(ShelfEntry::clipping(QString())) : icons.icon(info));
     item->setToolTip(document.url.toLocalFile());
   }
   m_listStack->setCurrentIndex(m_recentDocuments.recentDocuments().isEmpty() ? 0 : 1);

@@ -213,14 +213,29 @@ TEST(ShelfPackage, TitlesAndPackageNames) {
     EXPECT_EQ(shelf.comparisonTitle(), c.title);
   }
 
-  EXPECT_EQ(RecentComparisons::packageFileName(QStringLiteral("x/y") + arrow + QStringLiteral("z")),
-            QStringLiteral("x%2Fy") + arrow + QStringLiteral("z.vantry"));
-  for (const QString& longTitle :
-       {QString(300, QLatin1Char('a')), QString(200, QChar(0x00E9)), QString(100, QChar(0x4E2D))}) {
+  const std::vector<std::pair<QString, QString>> names = {
+      {QStringLiteral("x/y") + arrow + QStringLiteral("z"),
+       QStringLiteral("x%2Fy") + arrow + QStringLiteral("z")},
+      {QStringLiteral("Text \"abc\u2026\" \u2194\uFE0E b.txt"),
+       QStringLiteral("Text %22abc%E2%80%A6%22 \u2194\uFE0E b.txt")},
+      {QStringLiteral("caf\u00E9 100% #1?"), QStringLiteral("caf%C3%A9 100%25 %231%3F")},
+      {QStringLiteral("\U0001F600"), QStringLiteral("%F0%9F%98%80")},
+  };
+  for (const auto& [title, name] : names) {
+    SCOPED_TRACE(title.toStdString());
+    EXPECT_EQ(RecentComparisons::packageFileName(title), name + QStringLiteral(".vantry"));
+  }
+  const QString ellipsis = QStringLiteral("%E2%80%A6.vantry");
+  for (const auto& [longTitle, encodedCharacter] :
+       {std::pair{QString(300, QLatin1Char('a')), QStringLiteral("a")},
+        std::pair{QString(200, QChar(0x00E9)), QStringLiteral("%C3%A9")},
+        std::pair{QString(100, QChar(0x4E2D)), QStringLiteral("%E4%B8%AD")}}) {
     const QString name = RecentComparisons::packageFileName(longTitle);
     EXPECT_LE(name.toUtf8().size(), RecentComparisons::kMaximumFileNameBytes);
-    EXPECT_TRUE(name.endsWith(QStringLiteral("\u2026.vantry"))) << name.toStdString();
-    EXPECT_TRUE(longTitle.startsWith(name.chopped(8)));
+    ASSERT_TRUE(name.endsWith(ellipsis)) << name.toStdString();
+    const QString kept = name.chopped(ellipsis.size());
+    EXPECT_EQ(kept.size() % encodedCharacter.size(), 0) << "cut between characters";
+    EXPECT_EQ(kept, encodedCharacter.repeated(kept.size() / encodedCharacter.size()));
   }
 }
 

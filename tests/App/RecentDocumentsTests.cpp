@@ -1,5 +1,7 @@
 #include "app/comparison/RecentComparisons.h"
+#include "app/comparison/Shelf.h"
 #include "app/welcome/RecentDocuments.h"
+#include "app/welcome/ShelfDetail.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -18,7 +20,8 @@ namespace {
 
 QList<RecentDocument> items(std::initializer_list<const char*> paths) {
   QList<RecentDocument> documents;
-  for (const char* path : paths) documents.append({QUrl::fromLocalFile(QString::fromLatin1(path))});
+  for (const char* path : paths)
+    documents.append({QUrl::fromLocalFile(QString::fromLatin1(path)), std::nullopt});
   return documents;
 }
 
@@ -116,4 +119,92 @@ TEST(RecentDocuments, ReadingTheListDropsKeptComparisonsThatAreNoLongerOnIt) {
   ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/a.vantry")));
   fixture.controller->recentDocumentUrls();
   EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+namespace {
+
+ShelfData shelfOf(QList<ShelfEntry> entries, std::optional<int> a, std::optional<int> b) {
+  ShelfData data;
+  data.entries = entries;
+  if (a) data.aEntry = entries[*a];
+  if (b) data.bEntry = entries[*b];
+  return data;
+}
+
+}  // namespace
+
+TEST(RecentDocuments, AComparisonRowShowsItsSidesAndHowManyMore) {
+  const ShelfEntry one = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/src/one.c")));
+  const ShelfEntry two = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/src/two.c")));
+  const ShelfEntry three = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/src/three.c")));
+  const ShelfEntry four = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/src/four.c")));
+  const ShelfEntry five = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/src/five.c")));
+  const ShelfEntry clip = ShelfEntry::clipping(QStringLiteral("  /src/one.c \n"));
+  struct Line {
+    bool a;
+    bool b;
+    const char* title;
+  };
+  struct Case {
+    const char* name;
+    ShelfData data;
+    std::vector<Line> lines;
+    const char* more;
+  };
+  const std::vector<Case> cases = {
+      {"two distinct sides", shelfOf({one, two}, 0, 1), {{true, false, "one.c"}, {false, true, "two.c"}}, ""},
+      {"five entries",
+       shelfOf({one, two, three, four, five}, 0, 1),
+       {{true, false, "one.c"}, {false, true, "two.c"}},
+       "+ 3 more"},
+      {"one entry on both sides",
+       shelfOf({one, two, three, four}, 1, 1),
+       {{true, true, "two.c"}},
+       "+ 3 more"},
+      {"only B", shelfOf({one, two}, std::nullopt, 1), {{false, true, "two.c"}}, "+ 1 more"},
+      {"no sides", shelfOf({one, two, three}, std::nullopt, std::nullopt), {}, "+ 3 more"},
+      {"nothing at all", shelfOf({}, std::nullopt, std::nullopt), {}, ""},
+      {"a clipping is never its text's file",
+       shelfOf({clip, one}, 0, 1),
+       {{true, false, "\"/src/one.c\""}, {false, true, "one.c"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShelfDetail detail = ShelfDetail::of(c.data);
+    ASSERT_EQ(detail.lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(detail.lines[i].aBadge, c.lines[i].a);
+      EXPECT_EQ(detail.lines[i].bBadge, c.lines[i].b);
+      EXPECT_EQ(detail.lines[i].title, QString::fromUtf8(c.lines[i].title));
+    }
+    EXPECT_EQ(detail.moreText(), QString::fromUtf8(c.more));
+  }
+}
+
+// The identity follows what is compared, not where the package lies, and a
+// package that does not read is listed as the file it is.
+TEST(RecentDocuments, SavedComparisonsAreListedByWhatTheyCompare) {
+  ControllerFixture fixture;
+  Shelf shelf({ShelfEntry::clipping(QStringLiteral("left")), ShelfEntry::clipping(QStringLiteral("right"))});
+  shelf.setAEntry(shelf.entries()[0]);
+  shelf.setBEntry(shelf.entries()[1]);
+  const QUrl first = fixture.file(QStringLiteral("first.vantry"));
+  const QUrl second = fixture.file(QStringLiteral("second.vantry"));
+  ShelfData::write(shelf, first.toLocalFile());
+  ShelfData::write(shelf, second.toLocalFile());
+  const QUrl broken = fixture.file(QStringLiteral("broken.vantry"));
+  ASSERT_TRUE(QDir().mkpath(broken.toLocalFile()));
+  const QUrl upper = fixture.file(QStringLiteral("upper.VANTRY"));
+  ShelfData::write(shelf, upper.toLocalFile());
+
+  const QList<RecentDocument> documents = RecentDocuments::fromUrls({first, second, broken, upper});
+  ASSERT_EQ(documents.size(), 4);
+  ASSERT_TRUE(documents[0].shelfData);
+  EXPECT_TRUE(documents[0].id().startsWith(QStringLiteral("shelf:")));
+  EXPECT_EQ(documents[0].id(), documents[1].id());
+  EXPECT_EQ(documents[0].url, first) << "the row opens the package";
+  EXPECT_EQ(documents[2].id(), QStringLiteral("url:") + broken.path());
+  EXPECT_FALSE(documents[3].shelfData) << "the extension is matched case-sensitively";
+  EXPECT_EQ(ShelfDetail::of(*documents[0].shelfData).lines.size(), 2u);
 }

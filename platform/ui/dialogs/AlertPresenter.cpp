@@ -2,7 +2,9 @@
 
 #include "platform/ui/Localized.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace platform::ui {
@@ -17,7 +19,7 @@ class MessageBoxPresenter final : public AlertPresenter {
     box->setIcon(iconOf(alert.style));
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
-    if (!alert.detailedText.isEmpty()) box->setDetailedText(alert.detailedText);
+    if (alert.detailedText) addOutputArea(*box, *alert.detailedText, alert.detailedTextFont);
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{L("alert.ok", "OK")} : alert.buttons;
     QList<QAbstractButton*> buttons;
     for (const QString& title : titles) buttons.append(box->addButton(title, QMessageBox::AcceptRole));
@@ -34,6 +36,19 @@ class MessageBoxPresenter final : public AlertPresenter {
   }
 
  private:
+  // Under the texts, across the box; the box's own details area hides its
+  // text behind a button and has no font of its own.
+  static void addOutputArea(QMessageBox& box, const QString& text, const std::optional<QFont>& font) {
+    auto* area = new QPlainTextEdit(text);
+    area->setObjectName(QStringLiteral("AlertOutput"));
+    area->setReadOnly(true);
+    area->setLineWrapMode(QPlainTextEdit::NoWrap);
+    area->setMinimumSize(420, 120);
+    if (font) area->setFont(*font);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addWidget(area, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+
   static QMessageBox::Icon iconOf(Alert::Style style) {
     switch (style) {
       case Alert::Style::informational:

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -16,8 +18,10 @@ struct Alert {
   QString informativeText;
   // The first button is the default one; none means a single "OK".
   QStringList buttons;
-  // Long output (a command's), shown in a scrolling area of its own.
-  QString detailedText;
+  // Long output (a command's), shown in a scrolling area of its own, in
+  // `detailedTextFont` when given; an empty output still gets its area.
+  std::optional<QString> detailedText;
+  std::optional<QFont> detailedTextFont;
 };
 
 // Shows alerts. The process uses message boxes; tests install a presenter
