@@ -44,3 +44,36 @@ TEST(AlertPresenter, ShowsAnyOutputInItsOwnFont) {
     delete box;
   }
 }
+
+TEST(AlertPresenter, AnInformationalAlertOfferingAChoiceIsAQuestion) {
+  struct Case {
+    const char* name;
+    Alert::Style style;
+    QStringList buttons;
+    QMessageBox::Icon icon;
+  };
+  const std::vector<Case> cases = {
+      {"a notice", Alert::Style::informational, {}, QMessageBox::Information},
+      {"one button", Alert::Style::informational, {QStringLiteral("OK")}, QMessageBox::Information},
+      {"a choice",
+       Alert::Style::informational,
+       {QStringLiteral("Save"), QStringLiteral("Cancel")},
+       QMessageBox::Question},
+      {"a warning with a choice",
+       Alert::Style::warning,
+       {QStringLiteral("Replace"), QStringLiteral("Cancel")},
+       QMessageBox::Warning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    Alert alert;
+    alert.style = c.style;
+    alert.buttons = c.buttons;
+    AlertPresenter::current().present(alert, &window, {});
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), c.icon);
+    delete box;
+  }
+}

@@ -107,6 +107,13 @@ TEST_F(TextViewEditing, TypingIsOneUndoStepUntilSomethingElseHappens) {
   EXPECT_EQ(view->selectedRange(), (TextRange{1, 0}));
   view->undoStack()->redo();
   EXPECT_EQ(text(), QStringLiteral("axyzb\n"));
+  view->undoStack()->undo();
+  for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+    QTest::keyClick(view.get(), redo.key(), redo.keyboardModifiers());
+    EXPECT_EQ(text(), QStringLiteral("axyzb\n")) << QKeySequence(redo).toString().toStdString();
+    view->undoStack()->undo();
+  }
 }
 
 TEST_F(TextViewEditing, BackspaceAndDeleteTakeWholeGraphemes) {

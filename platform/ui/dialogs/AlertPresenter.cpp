@@ -16,7 +16,7 @@ class MessageBoxPresenter final : public AlertPresenter {
   void present(const Alert& alert, QWidget* window, Response done) override {
     auto* box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(iconOf(alert.style));
+    box->setIcon(iconOf(alert));
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
     if (alert.detailedText) addOutputArea(*box, *alert.detailedText, alert.detailedTextFont);
@@ -49,10 +49,12 @@ class MessageBoxPresenter final : public AlertPresenter {
       grid->addWidget(area, grid->rowCount(), 0, 1, grid->columnCount());
   }
 
-  static QMessageBox::Icon iconOf(Alert::Style style) {
-    switch (style) {
+  // An informational alert that offers a choice asks a question, and the
+  // desktop shows a question with its own icon.
+  static QMessageBox::Icon iconOf(const Alert& alert) {
+    switch (alert.style) {
       case Alert::Style::informational:
-        return QMessageBox::Information;
+        return alert.buttons.size() > 1 ? QMessageBox::Question : QMessageBox::Information;
       case Alert::Style::warning:
         return QMessageBox::Warning;
       case Alert::Style::critical:

@@ -31,6 +31,12 @@ namespace {
 constexpr qsizetype kLayoutCacheCapacity = 512;
 constexpr int kTabColumns = 4;
 
+// Desktops bind redo to Ctrl+Shift+Z or to Ctrl+Y; users expect both.
+bool isRedo(const QKeyEvent& event) {
+  return event.matches(QKeySequence::Redo) ||
+         event.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
 QTextCharFormat formatOf(const Attributes& attributes) {
   QTextCharFormat format;
   if (const auto font = attributes.value(fontAttribute()).as<QFont>()) format.setFont(*font);
@@ -838,7 +844,7 @@ bool TextView::handleEditKey(QKeyEvent* event) {
   }
   if (!m_editable) return false;
   if (event->matches(QKeySequence::Undo)) return m_undoStack->undo(), true;
-  if (event->matches(QKeySequence::Redo)) return m_undoStack->redo(), true;
+  if (isRedo(*event)) return m_undoStack->redo(), true;
   if (event->matches(QKeySequence::Cut)) return cut(), true;
   if (event->matches(QKeySequence::Paste)) return paste(), true;
   if (event->matches(QKeySequence::DeleteStartOfWord)) return deleteSelectionOr(Move::word, false), true;
@@ -882,7 +888,7 @@ bool TextView::event(QEvent* event) {
     for (QKeySequence::StandardKey standard :
          {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
           QKeySequence::SelectAll}) {
-      if (key->matches(standard)) {
+      if (key->matches(standard) || isRedo(*key)) {
         event->accept();
         return true;
       }
