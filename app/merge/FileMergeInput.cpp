@@ -5,8 +5,6 @@
 #include "platform/RegularFileReader.h"
 #include "platform/ui/Localized.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace vantry::app {
 
 namespace {
@@ -41,16 +39,6 @@ FileMergeInput FileMergeInput::read(const ShelfEntry& aEntry, const ShelfEntry& 
   input.right = std::move(right.text);
   input.format = MergedResultFormat::of(input.right, right.encoding);
   return input;
-}
-
-QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry) {
-  return QtConcurrent::run([aEntry, bEntry]() -> FileMergeRead {
-    try {
-      return FileMergeInput::read(aEntry, bEntry);
-    } catch (const FileMergeError& error) {
-      return error;
-    }
-  });
 }
 
 }  // namespace vantry::app

@@ -4,7 +4,6 @@
 #include "app/comparison/ShelfEntry.h"
 #include "platform/ui/document/DocumentError.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <variant>
@@ -38,9 +37,5 @@ struct FileMergeInput {
 
 // What reading a merge's sides gave: its input, or why it cannot start.
 using FileMergeRead = std::variant<FileMergeInput, FileMergeError>;
-
-// FileMergeInput::read on the shared pool, so that the files are never
-// read on the main thread.
-QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 
 }  // namespace vantry::app
