@@ -18,8 +18,8 @@ using BuilderRegionMerge = std::function<std::optional<AttributedStringTriple>(
 
 // The three aligned panes of a merge input with its conflict count and flags.
 // Synchronous; run it on a worker thread. When the calling task is
-// cancelled it stops between rows and gives an empty result (no panes),
-// which the entry points drop.
+// cancelled it stops between rows and gives empty panes, which the entry
+// points drop.
 MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData);
 
 // The same over rows already cut from the input, with `regionMerge` merging

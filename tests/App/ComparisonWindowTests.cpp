@@ -218,7 +218,7 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
   // comes, one main-thread turn after it began.
   QByteArray left;
   QByteArray right;
-  for (int line = 0; line < 60000; ++line) {
+  for (int line = 0; line < 120000; ++line) {
     const QByteArray number = QByteArray::number(line);
     left += "line " + number + " of the left side\n";
     right +=
@@ -253,13 +253,15 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
         return !stops.isEmpty();
       },
       20s);
-  ASSERT_TRUE(finished.wait(20000));
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !finished.isEmpty(); }, 20s));
   ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
   platform::Log::setObserver(nullptr);
   platform::Log::setDebugEnabled(false);
   EXPECT_TRUE(stopped) << "the superseded engine stopped between its passes";
   EXPECT_EQ(finished.size(), 1) << "the superseded comparison was never shown";
-  EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("line 0 of the left side\n"));
+  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(QStringLiteral("line 0 of the left side\n")));
+  EXPECT_TRUE(text(ComparisonSide::b).string().startsWith(QStringLiteral("line 0 of the left side\n")));
+  EXPECT_LT(text(ComparisonSide::b).length(), 100) << "the pane shows the newer comparison";
 }
 
 TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {

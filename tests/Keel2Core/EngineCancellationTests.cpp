@@ -109,7 +109,7 @@ TEST(EngineCancellation, ACancelledEngineStopsBetweenPassesWithNoResult) {
              left, left, right, ConflictMarkers::defaultMarkers(), std::nullopt, Encoding::utf8());
          if (!data) return true;
          token.cancel();
-         return buildMergeToolAttributedStrings(*data).middle != nullptr;
+         return buildMergeToolAttributedStrings(*data).middle->length() > 0;
        },
        "The three-way merge stopped on cancellation before the rows"},
   };
