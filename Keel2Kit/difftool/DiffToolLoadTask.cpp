@@ -21,8 +21,11 @@ bool isOneSided(std::optional<DeltaType> type) {
 
 DiffToolLoadTask::DiffToolLoadTask(DiffToolViewController& controller, QString relativePath)
     : m_controller(&controller), m_relativePath(std::move(relativePath)) {
-  QObject::connect(&controller, &QObject::destroyed, [token = m_token]() mutable { token.cancel(); });
+  m_viewGone =
+      QObject::connect(&controller, &QObject::destroyed, [token = m_token]() mutable { token.cancel(); });
 }
+
+DiffToolLoadTask::~DiffToolLoadTask() { QObject::disconnect(m_viewGone); }
 
 std::shared_ptr<DiffToolLoadTask> DiffToolLoadTask::start(DiffToolViewController& controller,
                                                           QString relativePath) {

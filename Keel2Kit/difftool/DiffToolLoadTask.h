@@ -2,6 +2,7 @@
 
 #include "platform/CancellationToken.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -25,6 +26,9 @@ class DiffToolLoadTask : public std::enable_shared_from_this<DiffToolLoadTask> {
  public:
   // Starts the load of `relativePath`; the view is not held.
   static std::shared_ptr<DiffToolLoadTask> start(DiffToolViewController& controller, QString relativePath);
+  ~DiffToolLoadTask();
+  DiffToolLoadTask(const DiffToolLoadTask&) = delete;
+  DiffToolLoadTask& operator=(const DiffToolLoadTask&) = delete;
 
   const QString& relativePath() const { return m_relativePath; }
   void cancel() { m_token.cancel(); }
@@ -43,6 +47,8 @@ class DiffToolLoadTask : public std::enable_shared_from_this<DiffToolLoadTask> {
   QPointer<DiffToolViewController> m_controller;
   QString m_relativePath;
   platform::CancellationToken m_token;
+  // Cancels the token when the view goes; dropped with the task.
+  QMetaObject::Connection m_viewGone;
   bool m_finished = false;
 };
 
