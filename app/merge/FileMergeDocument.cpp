@@ -65,12 +65,12 @@ void FileMergeDocument::read(const QUrl& url, const QString&) {
       L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
 }
 
-std::pair<ShelfEntry, ShelfEntry> FileMergeDocument::entriesToRead() {
+void FileMergeDocument::rememberReadInput(const FileMergeInput& input) {
   Q_ASSERT(m_aEntry && m_bEntry);
-  // Before the read: a change that lands in between then asks needlessly,
-  // never goes unnoticed.
-  if (const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry)) rememberFileOnDisk(*reference);
-  return {*m_aEntry, *m_bEntry};
+  // The very bytes the merge started from: a change made after they were
+  // read never goes unnoticed.
+  const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry);
+  if (reference && input.referenceBytes) rememberFileContents(*reference, *input.referenceBytes);
 }
 
 std::optional<MergeToolAttributedStrings> FileMergeDocument::attributedStrings(const FileMergeInput& input) {

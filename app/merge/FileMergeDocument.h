@@ -9,7 +9,6 @@
 #include "platform/ui/document/Document.h"
 
 #include <optional>
-#include <utility>
 
 namespace vantry::app {
 
@@ -51,11 +50,11 @@ class FileMergeDocument : public platform::ui::Document,
   // text is coloured as B's.
   std::array<std::optional<QString>, 2> filenames() const override;
 
-  // The sides as they are now, for a load to read off the main thread
-  // (FileMergeInput::read). The file the merge stands for (B's, A's when B
-  // is a clipping) is remembered as read, so that a save over it asks first
-  // once another program changed it. Both entries must be set.
-  std::pair<ShelfEntry, ShelfEntry> entriesToRead();
+  // Remembers the file the merge stands for (B's, A's when B is a clipping)
+  // as holding what the load of `input` read from it (off the main thread,
+  // FileMergeInput::read), so that a save over it asks first once another
+  // program changed it. Both entries must be set.
+  void rememberReadInput(const FileMergeInput& input);
   // The merge its window shows and the user resolves.
   MergeModel* mergeModel() { return &m_mergeModel; }
   // The merge engine's three texts for `input`: A on the left, B on the

@@ -199,9 +199,9 @@ void FileMergeWindowController::reload() {
   keel2ViewController()->hud()->state().setLoading(true);
   // The sides' files are read on the pool; the merge starts from what they gave.
   m_load.start(
-      [entries = m_document->entriesToRead()]() -> FileMergeRead {
+      [a = *m_document->aEntry(), b = *m_document->bEntry()]() -> FileMergeRead {
         try {
-          return FileMergeInput::read(entries.first, entries.second);
+          return FileMergeInput::read(a, b);
         } catch (const FileMergeError& error) {
           return error;
         }
@@ -209,10 +209,15 @@ void FileMergeWindowController::reload() {
       [this](FileMergeRead read) {
         // A closed window outlives its document until it is deleted.
         if (!document()) return;
-        if (const auto* error = std::get_if<FileMergeError>(&read))
+        if (const auto* error = std::get_if<FileMergeError>(&read)) {
           refuse(*error);
-        else
-          load(std::get<FileMergeInput>(read));
+          return;
+        }
+        FileMergeInput input = std::move(std::get<FileMergeInput>(read));
+        m_document->rememberReadInput(input);
+        // The merge needs only the texts.
+        input.referenceBytes.reset();
+        load(input);
       });
 }
 
