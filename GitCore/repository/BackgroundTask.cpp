@@ -1,14 +1,11 @@
 #include "GitCore/repository/BackgroundTask.h"
 
-#include <QThreadPool>
+#include "platform/BackgroundLoad.h"
 
 namespace vantry {
 
 void runDetached(platform::CancellationToken token, std::function<void()> work) {
-  QThreadPool::globalInstance()->start([token = std::move(token), work = std::move(work)] {
-    platform::CancellationToken::Scope scope(token);
-    work();
-  });
+  platform::runOnPool(std::move(token), std::move(work));
 }
 
 }  // namespace vantry

@@ -6,6 +6,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
 #include "Keel2Core/compare/BothSides.h"
+#include "Keel2Core/compare/EngineCancellation.h"
 #include "Keel2Core/compare/GraphemeText.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Utilities/TextEncoding.h"
@@ -31,6 +32,8 @@ using Newline = DiffToolData::Newline;
 // The kinds in the order in which tokens are made and replaced: a CR LF pair
 // must become its own token before its halves are looked at.
 constexpr std::array kTokenOrder{Newline::crlf, Newline::cr, Newline::lf};
+
+constexpr const char* kEngine = "two-way compare";
 
 // The line delta of two prepared texts, computed on their UTF-8 bytes so that
 // its lines are the lines the builders cut; none when they do not differ.
@@ -164,6 +167,7 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
   // large comparison then holds neither a second copy of a side nor its
   // text through the diff.
   if (leftAsItIs && rightAsItIs) {
+    if (stopsOnCancellation(kEngine, "the line diff")) return std::monostate{};
     auto delta = lineDelta(left, right, path, patience, ignoringWhitespace);
     if (!delta) return std::monostate{};
     // The built texts get a placeholder line feed for each run of lines the
@@ -182,10 +186,13 @@ DiffToolInput prepareBytes(const QByteArray& left, const QByteArray& right, cons
     return DiffToolData{std::move(texts[Side::left]), std::move(texts[Side::right]), std::nullopt,
                         std::move(*delta)};
   }
+  if (stopsOnCancellation(kEngine, "the decode")) return std::monostate{};
   std::optional<DecodedText> leftSide = readSide(left, attributes);
   if (!leftSide) return UndecodableSide{};
+  if (stopsOnCancellation(kEngine, "the decode")) return std::monostate{};
   std::optional<DecodedText> rightSide = readSide(right, attributes);
   if (!rightSide) return UndecodableSide{};
+  if (stopsOnCancellation(kEngine, "the line diff")) return std::monostate{};
   QString leftContents = normalizingLineEndings(leftSide->text);
   QString rightContents = normalizingLineEndings(rightSide->text);
   // The conversion reserves three bytes a character; both sides are held
@@ -274,6 +281,7 @@ DiffToolData::TokenizedStrings tokenizeNewlines(const QString& left, const QStri
 DiffToolInput makeDiffToolData(const QString& leftPath, const QString& rightPath, const QString& relativePath,
                                const std::shared_ptr<Repository>& repository) {
   if (!repository) return std::monostate{};
+  if (stopsOnCancellation(kEngine, "the reads")) return std::monostate{};
   const QByteArray left = readFile(leftPath, *repository);
   const QByteArray right = readFile(rightPath, *repository);
   return prepareBytes(left, right, relativePath, true, false, sideAttributes(repository, relativePath));
@@ -311,6 +319,7 @@ std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QStr
     left = normalizingLineEndings(leftText);
     right = normalizingLineEndings(rightText);
   }
+  if (stopsOnCancellation(kEngine, "the line diff")) return std::nullopt;
   auto delta = lineDelta(utf8Of(left), utf8Of(right), QStringLiteral("path"), false, ignoringWhitespace,
                          optionsAdjuster);
   if (!delta) return std::nullopt;

@@ -25,6 +25,9 @@ struct UndecodableSide {};
 // or a failure of the git layer), the input, or an undecodable side.
 using DiffToolInput = std::variant<std::monostate, DiffToolData, UndecodableSide>;
 
+// Each stops before its next pass with nothing when the calling task is
+// cancelled.
+//
 // Two files on disk (a path that is not absolute is taken relative to the
 // repository's folder; a file that cannot be read counts as empty).
 DiffToolInput makeDiffToolData(const QString& leftPath, const QString& rightPath, const QString& relativePath,

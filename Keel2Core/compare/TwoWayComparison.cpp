@@ -1,6 +1,7 @@
 #include "Keel2Core/compare/TwoWayComparison.h"
 
 #include "Keel2Core/compare/AttributedStringBuilder.h"
+#include "Keel2Core/compare/EngineCancellation.h"
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Core/compare/Resplit.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
@@ -19,6 +20,8 @@ using platform::TextRange;
 namespace {
 
 using Clock = std::chrono::system_clock;
+
+constexpr const char* kEngine = "two-way compare";
 
 // The number of segment runs of a text (as segmentsAndRanges() gives them)
 // and the last one; none when a run holds a value that is not a segment.
@@ -82,14 +85,18 @@ Result reported(Result result, Clock::time_point startTime) {
 
 DiffToolResult resultOf(DiffToolInput input) {
   if (std::holds_alternative<UndecodableSide>(input)) return BinaryAttributedStringsProvider();
-  if (auto* data = std::get_if<DiffToolData>(&input))
-    return buildDiffToolAttributedStrings(std::move(*data), true);
+  if (auto* data = std::get_if<DiffToolData>(&input)) {
+    if (std::optional<DiffToolAttributedStrings> built =
+            buildDiffToolAttributedStrings(std::move(*data), true))
+      return std::move(*built);
+  }
   return std::monostate{};
 }
 
 }  // namespace
 
-DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool resplitting) {
+std::optional<DiffToolAttributedStrings> buildDiffToolAttributedStrings(DiffToolData data, bool resplitting) {
+  if (stopsOnCancellation(kEngine, "segments")) return std::nullopt;
   SimpleSegments segments = makeSimpleSegments(data);
   // From here the segments hold the texts; each builder takes its side's,
   // so that a side's input text goes once its built text is made.
@@ -103,6 +110,7 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool
   // hundreds of regions) handing work to the pool costs more than it saves.
   constexpr qsizetype kParallelBuildLength = 64 * 1024;
   const bool parallel = segments.leftText.size() + segments.rightText.size() >= kParallelBuildLength;
+  if (stopsOnCancellation(kEngine, "the sides' texts")) return std::nullopt;
   QFuture<AttributedString> rightSide;
   if (parallel) rightSide = QtConcurrent::run(buildRight);
   AttributedString left = AttributedStringBuilder(std::move(segments.leftText), {segments.left}).result();
@@ -112,7 +120,9 @@ DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool
   // The anchor goes before the realignment: resplitting may join it to a
   // context line it aligns at the end, and it would then show as text.
   reconcileTrailingSegment(left, right);
+  if (stopsOnCancellation(kEngine, "the realignment")) return std::nullopt;
   if (resplitting) resplit(left, right);
+  if (stopsOnCancellation(kEngine, "the line endings")) return std::nullopt;
   // The panes take copies of the finished texts; without a gap those share
   // the text instead of putting it together.
   const auto finished = [&data](AttributedString text) {
@@ -165,19 +175,25 @@ std::optional<DiffToolAttributedStrings> compareTexts(const QString& leftText, c
   const auto startTime = Clock::now();
   auto data = makeDiffToolData(leftText, rightText, ignoringWhitespace, tokenizingNewlines);
   if (!data) return std::nullopt;
-  return reported(std::optional(buildDiffToolAttributedStrings(std::move(*data), resplitting)), startTime);
+  return reported(buildDiffToolAttributedStrings(std::move(*data), resplitting), startTime);
 }
 
 QFuture<DiffToolResult> makeDiffToolAttributedStrings(const QString& leftPath, const QString& rightPath,
                                                       const QString& relativePath,
                                                       std::shared_ptr<Repository> repository) {
-  return QtConcurrent::run([=] { return compareFiles(leftPath, rightPath, relativePath, repository); });
+  return QtConcurrent::run([=, token = platform::CancellationToken::current()] {
+    const InheritedCancellation cancellation(token);
+    return compareFiles(leftPath, rightPath, relativePath, repository);
+  });
 }
 
 QFuture<DiffToolResult> makeDiffToolAttributedStrings(const QString& path, std::optional<Blob> leftBlob,
                                                       std::optional<Blob> rightBlob,
                                                       bool ignoringWhitespace) {
-  return QtConcurrent::run([=] { return compareBlobs(path, leftBlob, rightBlob, ignoringWhitespace); });
+  return QtConcurrent::run([=, token = platform::CancellationToken::current()] {
+    const InheritedCancellation cancellation(token);
+    return compareBlobs(path, leftBlob, rightBlob, ignoringWhitespace);
+  });
 }
 
 QFuture<std::optional<DiffToolAttributedStrings>> makeDiffToolAttributedStrings(const QString& leftText,
@@ -185,8 +201,10 @@ QFuture<std::optional<DiffToolAttributedStrings>> makeDiffToolAttributedStrings(
                                                                                 bool ignoringWhitespace,
                                                                                 bool tokenizingNewlines,
                                                                                 bool resplitting) {
-  return QtConcurrent::run(
-      [=] { return compareTexts(leftText, rightText, ignoringWhitespace, tokenizingNewlines, resplitting); });
+  return QtConcurrent::run([=, token = platform::CancellationToken::current()] {
+    const InheritedCancellation cancellation(token);
+    return compareTexts(leftText, rightText, ignoringWhitespace, tokenizingNewlines, resplitting);
+  });
 }
 
 }  // namespace vantry

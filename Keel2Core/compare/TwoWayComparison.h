@@ -22,7 +22,9 @@ using DiffToolResult =
 // The comparison entries. Each runs on the shared thread pool, builds the
 // input, the two segment-attributed texts (realigned by the resplit pass),
 // gives them back their line endings, and reports the finished result to
-// the telemetry proxy on the main thread before it completes.
+// the telemetry proxy on the main thread before it completes. The token
+// current where an entry is called goes with the work: once it is
+// cancelled the engine stops between passes with nothing to show.
 QFuture<DiffToolResult> makeDiffToolAttributedStrings(const QString& leftPath, const QString& rightPath,
                                                       const QString& relativePath,
                                                       std::shared_ptr<Repository> repository);
@@ -34,7 +36,8 @@ QFuture<std::optional<DiffToolAttributedStrings>> makeDiffToolAttributedStrings(
                                                                                 bool tokenizingNewlines,
                                                                                 bool resplitting);
 
-// The same, on the calling thread.
+// The same, on the calling thread; they stop early with nothing to show
+// (none, or std::monostate) when the calling task is cancelled.
 DiffToolResult compareFiles(const QString& leftPath, const QString& rightPath, const QString& relativePath,
                             const std::shared_ptr<Repository>& repository);
 DiffToolResult compareBlobs(const QString& path, const std::optional<Blob>& leftBlob,
@@ -44,8 +47,9 @@ std::optional<DiffToolAttributedStrings> compareTexts(const QString& leftText, c
                                                       bool resplitting);
 
 // The two finished texts of one input, on the calling thread. An input
-// handed over (moved) lets its texts go as each side is built.
-DiffToolAttributedStrings buildDiffToolAttributedStrings(DiffToolData data, bool resplitting);
+// handed over (moved) lets its texts go as each side is built. None when
+// the calling task is cancelled.
+std::optional<DiffToolAttributedStrings> buildDiffToolAttributedStrings(DiffToolData data, bool resplitting);
 
 // `text` with every newline token deleted and the LF after it marked with
 // its kind under "NewlineType".

@@ -1,5 +1,6 @@
 #include "Keel2Core/merge/MergeResultBuilder.h"
 
+#include "Keel2Core/compare/EngineCancellation.h"
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Core/compare/Keel2Segment.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
@@ -140,9 +141,11 @@ class ResultBuilder {
     }
   }
 
+  // Empty when the calling task is cancelled: it stops between rows.
   MergeToolAttributedStrings build(std::vector<Row> rows) {
     mergeAhead(rows);
     for (size_t k = 0; k < rows.size(); ++k) {
+      if (stopsOnCancellation("three-way merge", "the next row")) return {};
       startAhead(k);
       Row& row = rows[k];
       if (row.left.kind() == Kind::outOfPlaceConflict || row.right.kind() == Kind::outOfPlaceConflict)
@@ -157,6 +160,7 @@ class ResultBuilder {
     // The rows' texts are not needed for joining the pieces.
     m_rows = nullptr;
     rows = {};
+    if (stopsOnCancellation("three-way merge", "the panes' numbering")) return {};
     flushPieces();
     return result();
   }
@@ -218,8 +222,10 @@ class ResultBuilder {
     for (; m_nextAhead < end; ++m_nextAhead) {
       const Row& ahead = rows[m_nextAhead];
       if (!mergesOwnTexts(ahead)) continue;
-      m_ahead[m_nextAhead] = QtConcurrent::run(
-          [this, left = ahead.left.text(), middle = ahead.middle.text(), right = ahead.right.text()] {
+      m_ahead[m_nextAhead] =
+          QtConcurrent::run([this, left = ahead.left.text(), middle = ahead.middle.text(),
+                             right = ahead.right.text(), token = platform::CancellationToken::current()] {
+            const InheritedCancellation cancellation(token);
             AheadMerge merged;
             Keel2CoreTelemetry::Deferral deferral;
             try {
@@ -350,6 +356,7 @@ MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& 
 MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData,
                                                            DeconstructedConflict rows,
                                                            const BuilderRegionMerge& regionMerge) {
+  if (stopsOnCancellation("three-way merge", "the rows")) return {};
   // Every region compares its texts through libgit2.
   keepLibGitSetUp();
   return ResultBuilder(mergeToolData, regionMerge).build(rowsOf(std::move(rows)));

@@ -17,7 +17,9 @@ using BuilderRegionMerge = std::function<std::optional<AttributedStringTriple>(
     const TextSlice& left, const TextSlice& middle, const TextSlice& right)>;
 
 // The three aligned panes of a merge input with its conflict count and flags.
-// Synchronous; run it on a worker thread.
+// Synchronous; run it on a worker thread. When the calling task is
+// cancelled it stops between rows and gives empty panes, which the entry
+// points drop.
 MergeToolAttributedStrings buildMergeToolAttributedStrings(const MergeToolData& mergeToolData);
 
 // The same over rows already cut from the input, with `regionMerge` merging

@@ -6,6 +6,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "Keel2Core/compare/EngineCancellation.h"
 #include "Keel2Core/compare/LibGitSetUp.h"
 #include "Keel2Core/merge/ConflictMarkerScan.h"
 #include "Keel2Core/merge/MergeLineDelta.h"
@@ -25,6 +26,8 @@
 namespace vantry {
 
 namespace {
+
+constexpr const char* kEngine = "three-way merge";
 
 QString placeholderPath() { return QString::fromLatin1(kPlaceholderMergePath); }
 
@@ -158,6 +161,7 @@ std::optional<MergeToolData> buildFromBytes(const QString& left, const QString& 
                                             const QByteArray& leftData, const QByteArray& middleData,
                                             const QByteArray& rightData, const QString& path,
                                             const std::function<MergeSettings()>& settings) {
+  if (stopsOnCancellation(kEngine, "the line deltas")) return std::nullopt;
   const QString endedMiddle = endedText(middle);
   MergeToolData data;
   auto [middleFromLeft, middleFromRight] = mergeLineDeltas(leftData, middleData, rightData, path, [&] {
@@ -178,10 +182,13 @@ struct TextBytes {
 };
 
 std::optional<TextBytes> textBytes(const QString& left, const QString& middle, const QString& right) {
+  if (stopsOnCancellation(kEngine, "the decode")) return std::nullopt;
   std::optional<QByteArray> leftData = utf8Bytes(left);
   if (!leftData) return std::nullopt;
+  if (stopsOnCancellation(kEngine, "the decode")) return std::nullopt;
   std::optional<QByteArray> middleData = utf8Bytes(middle);
   if (!middleData) return std::nullopt;
+  if (stopsOnCancellation(kEngine, "the decode")) return std::nullopt;
   std::optional<QByteArray> rightData = utf8Bytes(right);
   if (!rightData) return std::nullopt;
   return TextBytes{std::move(*leftData), std::move(*middleData), std::move(*rightData)};
@@ -201,6 +208,7 @@ std::optional<MergeToolData> fromStages(const QByteArray& ancestorData, const QB
   const std::optional<QString> middle = utf8Text(*merged);
   if (!middle) return std::nullopt;
 
+  if (stopsOnCancellation(kEngine, "the line deltas")) return std::nullopt;
   MergeToolData data;
   data.conflictMarkers = markers;
   data.hasPrexistingConflictMarkers = hasPrexistingConflictMarkers;
@@ -293,8 +301,10 @@ QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, con
                                                         const ConflictMarkers& conflictMarkers,
                                                         const std::optional<QString>& path,
                                                         const Encoding& outputEncoding) {
-  return QtConcurrent::run(
-      [=] { return buildMergeToolData(left, middle, right, conflictMarkers, path, outputEncoding); });
+  return QtConcurrent::run([=, token = platform::CancellationToken::current()] {
+    const InheritedCancellation cancellation(token);
+    return buildMergeToolData(left, middle, right, conflictMarkers, path, outputEncoding);
+  });
 }
 
 std::optional<MergeToolData> buildMergeToolData(const QString& left, const QString& middle,
@@ -316,7 +326,10 @@ QFuture<std::optional<MergeToolData>> makeMergeToolData(const QString& left, con
                                                         const QString& right,
                                                         const std::shared_ptr<Repository>& repository,
                                                         const std::optional<QString>& relativePath) {
-  return QtConcurrent::run([=] { return buildMergeToolData(left, middle, right, repository, relativePath); });
+  return QtConcurrent::run([=, token = platform::CancellationToken::current()] {
+    const InheritedCancellation cancellation(token);
+    return buildMergeToolData(left, middle, right, repository, relativePath);
+  });
 }
 
 }  // namespace vantry

@@ -3,10 +3,10 @@
 #include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ StaticMiniDiffManager::StaticMiniDiffManager(MergeToolTextView* textViewA, Merge
                                              bool highlightsNewlines)
     : m_textViewA(textViewA), m_textViewB(textViewB), m_highlightsNewlines(highlightsNewlines) {}
 
-StaticMiniDiffManager::~StaticMiniDiffManager() { m_cancelled->store(true); }
+StaticMiniDiffManager::~StaticMiniDiffManager() { m_token.cancel(); }
 
 void StaticMiniDiffManager::update() {
   if (m_started || !m_textViewA || !m_textViewB) return;
@@ -26,9 +26,11 @@ void StaticMiniDiffManager::update() {
   texts.b = std::make_shared<platform::AttributedString>(m_textViewB->textStorage()->attributedString());
   texts.highlightsNewlines = m_highlightsNewlines;
   QPointer<StaticMiniDiffManager> self(this);
-  QThreadPool::globalInstance()->start([texts, self, cancelled = m_cancelled] {
+  // Each segment's marks go to the main thread as they come, so this is no
+  // one-result load.
+  platform::runOnPool(m_token, [texts, self] {
     for (const SegmentPair& pair : texts.segmentPairs()) {
-      if (cancelled->load()) return;
+      if (platform::CancellationToken::isCurrentCancelled()) return;
       const SegmentType type = pair.type();
       if (type != SegmentType::conflict && type != SegmentType::modification &&
           type != SegmentType::unmatched) {

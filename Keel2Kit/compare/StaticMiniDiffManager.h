@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Keel2Core/compare/SegmentPair.h"
+#include "platform/CancellationToken.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
-#include <memory>
 #include <vector>
 
 namespace vantry {
@@ -35,7 +34,8 @@ class StaticMiniDiffManager : public QObject {
   QPointer<MergeToolTextView> m_textViewB;
   bool m_highlightsNewlines;
   bool m_started = false;
-  std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+  // Cancelled when the manager goes: the comparison stops between segments.
+  platform::CancellationToken m_token;
 };
 
 }  // namespace vantry

@@ -20,7 +20,12 @@ bool isOneSided(std::optional<DeltaType> type) {
 }  // namespace
 
 DiffToolLoadTask::DiffToolLoadTask(DiffToolViewController& controller, QString relativePath)
-    : m_controller(&controller), m_relativePath(std::move(relativePath)) {}
+    : m_controller(&controller), m_relativePath(std::move(relativePath)) {
+  m_viewGone =
+      QObject::connect(&controller, &QObject::destroyed, [token = m_token]() mutable { token.cancel(); });
+}
+
+DiffToolLoadTask::~DiffToolLoadTask() { QObject::disconnect(m_viewGone); }
 
 std::shared_ptr<DiffToolLoadTask> DiffToolLoadTask::start(DiffToolViewController& controller,
                                                           QString relativePath) {
@@ -41,7 +46,7 @@ void DiffToolLoadTask::run() {
 }
 
 void DiffToolLoadTask::loadBinary() {
-  if (m_cancelled) return finish();
+  if (isCancelled()) return finish();
   if (Keel2ViewController* keel2 = m_controller->keel2ViewController()) keel2->showBinary();
   m_controller->showDiff();
   finish();
@@ -50,7 +55,9 @@ void DiffToolLoadTask::loadBinary() {
 void DiffToolLoadTask::loadText() {
   // The option as it is now, not as it was when the reload started.
   const bool ignoreWhitespace = m_controller->ignoreWhitespace();
-  // The task stays alive until the document answers.
+  // The task stays alive until the document answers. The engine the
+  // document starts takes the current token with it.
+  const platform::CancellationToken::Scope scope(m_token);
   m_controller->attributedStringsProvider(
       ignoreWhitespace,
       [self = shared_from_this()](std::shared_ptr<const Keel2AttributedStringsProvider> texts) {
@@ -59,7 +66,7 @@ void DiffToolLoadTask::loadText() {
 }
 
 void DiffToolLoadTask::present(const std::shared_ptr<const Keel2AttributedStringsProvider>& texts) {
-  if (m_cancelled || !m_controller) return finish();
+  if (isCancelled() || !m_controller) return finish();
   if (!texts) {
     m_controller->showPlaceholder();
     return finish();
@@ -85,7 +92,7 @@ void DiffToolLoadTask::present(const std::shared_ptr<const Keel2AttributedString
 
 void DiffToolLoadTask::finish() {
   m_finished = true;
-  if (m_cancelled || !m_controller) return;
+  if (isCancelled() || !m_controller) return;
   if (Keel2ViewController* keel2 = m_controller->keel2ViewController())
     keel2->hud()->state().setLoading(false);
   Q_EMIT m_controller->loadDidFinish();

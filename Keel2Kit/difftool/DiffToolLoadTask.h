@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/CancellationToken.h"
+
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -15,16 +18,21 @@ class Keel2AttributedStringsProvider;
 // comparison fills the panes, one pane for a file added or deleted, and no
 // comparison shows "No Differences". The compare view's loading indicator
 // is turned off when the load ends. A cancelled load leaves the view and
-// the indicator to the load that replaced it. Runs on the main thread, on
-// a later turn of the main queue than its start.
+// the indicator to the load that replaced it, and its engine stops: the
+// load's token is current while the document starts the comparison, which
+// takes it to the pool; a view that goes cancels it too. Runs on the main
+// thread, on a later turn of the main queue than its start.
 class DiffToolLoadTask : public std::enable_shared_from_this<DiffToolLoadTask> {
  public:
   // Starts the load of `relativePath`; the view is not held.
   static std::shared_ptr<DiffToolLoadTask> start(DiffToolViewController& controller, QString relativePath);
+  ~DiffToolLoadTask();
+  DiffToolLoadTask(const DiffToolLoadTask&) = delete;
+  DiffToolLoadTask& operator=(const DiffToolLoadTask&) = delete;
 
   const QString& relativePath() const { return m_relativePath; }
-  void cancel() { m_cancelled = true; }
-  bool isCancelled() const { return m_cancelled; }
+  void cancel() { m_token.cancel(); }
+  bool isCancelled() const { return m_token.isCancelled(); }
   bool isFinished() const { return m_finished; }
 
  private:
@@ -38,7 +46,9 @@ class DiffToolLoadTask : public std::enable_shared_from_this<DiffToolLoadTask> {
 
   QPointer<DiffToolViewController> m_controller;
   QString m_relativePath;
-  bool m_cancelled = false;
+  platform::CancellationToken m_token;
+  // Cancels the token when the view goes; dropped with the task.
+  QMetaObject::Connection m_viewGone;
   bool m_finished = false;
 };
 

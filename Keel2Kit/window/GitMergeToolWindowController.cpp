@@ -19,13 +19,13 @@
 #include "Keel2Kit/window/MergeWindowScript.h"
 #include "Utilities/TextEncoding.h"
 #include "UtilityKit/KitColors.h"
+#include "platform/RegularFileReader.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -274,24 +274,31 @@ bool GitMergeToolWindowController::isCRLF() const {
 
 void GitMergeToolWindowController::loadTexts(std::function<void()> done) {
   if (done) m_loadWaiters.push_back(std::move(done));
-  if (m_loading) return;
+  if (m_load.isRunning()) return;
   const std::shared_ptr<Repository> repo = repository();
   const QString path = mergedFileRelativePath();
   if (!repo || path.isEmpty()) {
     finishLoad(std::nullopt);
     return;
   }
-  m_loading = new QFutureWatcher<std::optional<MergeToolAttributedStrings>>(this);
-  connect(m_loading, &QFutureWatcherBase::finished, this, [this] {
-    std::optional<MergeToolAttributedStrings> result = m_loading->result();
-    m_loading->deleteLater();
-    m_loading = nullptr;
-    finishLoad(std::move(result));
-  });
-  m_loading->setFuture(makeMergeToolAttributedStrings(path, repo));
+  const Keel2MergeDocument* merge = mergeDocument();
+  const QString mergedFile = merge ? merge->fileUrl().toLocalFile() : QString();
+  // The work tree's file is read with the merge, off the main thread.
+  using Loaded = std::pair<std::optional<MergeToolAttributedStrings>, std::optional<QByteArray>>;
+  m_load.start(
+      [path, repo, mergedFile]() -> Loaded {
+        std::optional<MergeToolAttributedStrings> texts =
+            mergedAndReported([&] { return makeMergeToolData(path, repo); });
+        if (!texts || mergedFile.isEmpty()) return {std::move(texts), std::nullopt};
+        platform::RegularFileReader::Result read = platform::RegularFileReader::read(mergedFile);
+        auto* bytes = std::get_if<QByteArray>(&read);
+        return {std::move(texts), bytes ? std::optional(std::move(*bytes)) : std::nullopt};
+      },
+      [this](Loaded loaded) { finishLoad(std::move(loaded.first), loaded.second); });
 }
 
-void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedStrings> result) {
+void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedStrings> result,
+                                              const std::optional<QByteArray>& mergedFile) {
   m_countsEdits = false;
   m_outputEncoding = result ? result->outputEncoding() : Encoding::utf8();
   setConflictCount(result ? int(result->conflictCount()) : 0);
@@ -303,13 +310,10 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
     MergeFileFacts facts = fileFacts(*result);
     // An unresolved conflict is written back with the labels git gave it in
     // the work tree's file, which the merge made again in memory lacks.
-    if (merge && !merge->fileUrl().isEmpty()) {
-      QFile file(merge->fileUrl().toLocalFile());
-      if (file.open(QIODevice::ReadOnly)) {
-        if (const std::optional<QString> text = string(file.readAll(), m_outputEncoding)) {
-          const ConflictLabels labels = conflictLabels(replacingCRLF(*text), facts.conflictMarkers);
-          if (!labels.ours.isEmpty() || !labels.theirs.isEmpty()) facts.conflictLabels = labels;
-        }
+    if (mergedFile) {
+      if (const std::optional<QString> text = string(*mergedFile, m_outputEncoding)) {
+        const ConflictLabels labels = conflictLabels(replacingCRLF(*text), facts.conflictMarkers);
+        if (!labels.ours.isEmpty() || !labels.theirs.isEmpty()) facts.conflictLabels = labels;
       }
     }
     setMergeFileFacts(std::move(facts));

@@ -3,10 +3,10 @@
 #include "Keel2Core/merge/MergeToolAttributedStrings.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/Published.h"
 #include "platform/ui/document/WindowController.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 
 #include <array>
@@ -71,7 +71,7 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   // `done` (may be empty) runs once the panes were filled or the error
   // shown.
   void loadTexts(std::function<void()> done = {});
-  bool isLoading() const { return m_loading != nullptr; }
+  bool isLoading() const { return m_load.isRunning(); }
   // The merged file relative to its repository's folder; empty when it
   // lies outside or a link is missing.
   QString mergedFileRelativePath() const;
@@ -96,7 +96,10 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   void buildToolbar();
   void buildHeader();
   void placeMiddleStack();
-  void finishLoad(std::optional<MergeToolAttributedStrings> result);
+  // `mergedFile`: the work tree's file as the load read it, none when it
+  // could not be read.
+  void finishLoad(std::optional<MergeToolAttributedStrings> result,
+                  const std::optional<QByteArray>& mergedFile = std::nullopt);
   void showSides(const Repository& repository);
   void followMiddlePane();
   void presentLoadError();
@@ -110,12 +113,13 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   int m_conflictCount = 0;
   QString m_conflictSymbolName;
   Encoding m_outputEncoding = Encoding::utf8();
-  QFutureWatcher<std::optional<MergeToolAttributedStrings>>* m_loading = nullptr;
   std::vector<std::function<void()>> m_loadWaiters;
   // The middle pane whose touches and edits are followed; edits count only
   // once its texts were filled.
   QPointer<QObject> m_followedPane;
   bool m_countsEdits = false;
+  // Last: destroyed first, it stops the load before the rest goes.
+  platform::BackgroundLoad m_load{this};
 };
 
 // The stylings of the counter's symbol, for its two states.

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <set>
@@ -57,7 +56,9 @@ std::shared_ptr<const platform::AttributedString> contextText(const SideText& si
 }  // namespace
 
 ComparisonWindowController::ComparisonWindowController(ComparisonDocument* document)
-    : platform::ui::WindowController(std::make_unique<ComparisonWindow>()), m_document(document) {
+    : platform::ui::WindowController(std::make_unique<ComparisonWindow>()),
+      m_document(document),
+      m_load(this) {
   Keel2ViewController* keel2 = keel2ViewController();
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
@@ -133,15 +134,18 @@ void ComparisonWindowController::updateWindowTitle() {
 }
 
 void ComparisonWindowController::startComparison() {
-  // The read or run in progress is superseded: its result is dropped when it ends.
-  m_reading = nullptr;
-  m_running = nullptr;
+  // The read or run in progress is superseded: its engine stops and its
+  // result is never shown.
+  m_load.cancel();
+  m_isReading = false;
   m_changeCount = 0;
   const Shelf* held = shelf();
   std::optional<ShelfEntry> a = held ? held->aEntry() : std::nullopt;
   std::optional<ShelfEntry> b = held ? held->bEntry() : std::nullopt;
   // An entry is never compared with itself.
   const bool distinct = held && a != b;
+  // Without a file on either side there is nothing to read: a clipping's
+  // text is at hand.
   if (!(a && a->url()) && !(b && b->url())) {
     sidesDidRead({readSideText(a), readSideText(b)}, distinct);
     return;
@@ -149,21 +153,20 @@ void ComparisonWindowController::startComparison() {
   // Files are read and decoded on the pool, so that a slow disk or a large
   // file never holds the window; until then both panes are empty.
   m_sides = {std::monostate{}, std::monostate{}};
+  m_isReading = true;
   keel2ViewController()->hud()->state().setLoading(true);
   showUncomparedTexts();
-  auto* watcher = new QFutureWatcher<std::array<SideText, 2>>(this);
-  m_reading = watcher;
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, distinct] {
-    watcher->deleteLater();
-    // A closed window outlives its document until it is deleted: nothing
-    // reaches it then.
-    if (watcher != m_reading || !document()) return;
-    m_reading = nullptr;
-    sidesDidRead(watcher->future().result(), distinct);
-  });
-  watcher->setFuture(QtConcurrent::run([a = std::move(a), b = std::move(b)] {
-    return std::array<SideText, 2>{readSideText(a), readSideText(b)};
-  }));
+  m_load.start(
+      [a = std::move(a), b = std::move(b)] {
+        return std::array<SideText, 2>{readSideText(a), readSideText(b)};
+      },
+      [this, distinct](std::array<SideText, 2> sides) {
+        m_isReading = false;
+        // A closed window outlives its document until it is deleted:
+        // nothing reaches it then.
+        if (!document()) return;
+        sidesDidRead(std::move(sides), distinct);
+      });
 }
 
 void ComparisonWindowController::sidesDidRead(std::array<SideText, 2> sides, bool distinct) {
@@ -192,22 +195,19 @@ void ComparisonWindowController::showUncomparedTexts() {
 }
 
 void ComparisonWindowController::runComparison(const QString& left, const QString& right) {
-  auto* watcher = new QFutureWatcher<std::optional<DiffToolAttributedStrings>>(this);
-  m_running = watcher;
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    if (watcher != m_running || !document()) return;
-    m_running = nullptr;
-    const QFuture<std::optional<DiffToolAttributedStrings>> future = watcher->future();
-    finishRun(future.resultCount() > 0 ? future.result() : std::nullopt);
-  });
   // Line endings take part unless white space is ignored; texts that break
   // lines with LF alone have no ending to tell apart, and the tokens that
   // would keep them cost the engine about three times the work.
+  const bool ignoringWhitespace = m_isIgnoringWhitespace;
   const bool keepsLineEndings =
-      !m_isIgnoringWhitespace && (left.contains(QLatin1Char('\r')) || right.contains(QLatin1Char('\r')));
-  watcher->setFuture(
-      makeDiffToolAttributedStrings(left, right, m_isIgnoringWhitespace, keepsLineEndings, true));
+      !ignoringWhitespace && (left.contains(QLatin1Char('\r')) || right.contains(QLatin1Char('\r')));
+  m_load.start(
+      [left, right, ignoringWhitespace, keepsLineEndings] {
+        return compareTexts(left, right, ignoringWhitespace, keepsLineEndings, true);
+      },
+      [this](std::optional<DiffToolAttributedStrings> result) {
+        if (document()) finishRun(std::move(result));
+      });
 }
 
 void ComparisonWindowController::finishRun(std::optional<DiffToolAttributedStrings> result) {
@@ -260,7 +260,7 @@ void ComparisonWindowController::updatePlaceholders() {
     content->placeholder(side)->setFailure(failure ? std::optional(*failure) : std::nullopt);
     // A side whose file is still being read shows its empty pane, never
     // the invitation to drop one.
-    const bool waits = m_reading && hasEntry[index(side)];
+    const bool waits = m_isReading && hasEntry[index(side)];
     content->setPlaceholderShown(side, !waits && !std::holds_alternative<QString>(text));
   }
 }

@@ -3,9 +3,8 @@
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "app/comparison/ComparisonSideText.h"
 #include "app/comparison/ShelfTransfer.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/ui/document/WindowController.h"
-
-#include <QFutureWatcher>
 
 #include <array>
 #include <cstdint>
@@ -33,8 +32,9 @@ class Shelf;
 // both sides hold different readable entries the two-way engine compares
 // them off the main thread and the result fills the panes. Files are read
 // and decoded on the shared pool first, each side's panes empty meanwhile.
-// A new start supersedes the read or run in progress, whose result is
-// dropped, and nothing reaches a controller that is gone. A side whose
+// A new start cancels the read or run in progress, whose engine stops and
+// whose result is never shown, and nothing reaches a controller that is
+// gone. A side whose
 // file gives no text shows why in its placeholder and is not compared.
 // Main thread only.
 class ComparisonWindowController : public platform::ui::WindowController {
@@ -72,7 +72,7 @@ class ComparisonWindowController : public platform::ui::WindowController {
 
   // The numbered changes of the last loaded result; 0 while uncompared.
   int changeCount() const { return m_changeCount; }
-  bool isRunning() const { return m_reading != nullptr || m_running != nullptr; }
+  bool isRunning() const { return m_load.isRunning(); }
   // What each side read in the last start; none while its files are read.
   const SideText& sideText(ComparisonSide side) const { return m_sides[index(side)]; }
 
@@ -100,8 +100,9 @@ class ComparisonWindowController : public platform::ui::WindowController {
   ComparisonToolbar* m_toolbar = nullptr;
   bool m_isIgnoringWhitespace = false;
   int m_changeCount = 0;
-  QFutureWatcher<std::array<SideText, 2>>* m_reading = nullptr;
-  QFutureWatcher<std::optional<DiffToolAttributedStrings>>* m_running = nullptr;
+  // The sides' read, then their comparison: one at a time.
+  platform::BackgroundLoad m_load;
+  bool m_isReading = false;
 };
 
 }  // namespace vantry::app

@@ -1,6 +1,7 @@
 #include "app/merge/FileMergeDocument.h"
 
 #include "Keel2Core/merge/MergeEntryPoints.h"
+#include "Keel2Core/merge/MergeToolData.h"
 #include "app/merge/FileMergeWindowController.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/FilePanel.h"
@@ -64,19 +65,21 @@ void FileMergeDocument::read(const QUrl& url, const QString&) {
       L("document.error.unreadable-type", "Vantry cannot open files of this kind."));
 }
 
-QFuture<FileMergeRead> FileMergeDocument::readMergeInput() {
+void FileMergeDocument::rememberReadInput(const FileMergeInput& input) {
   Q_ASSERT(m_aEntry && m_bEntry);
-  // Before the read: a change that lands in between then asks needlessly,
-  // never goes unnoticed.
-  if (const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry)) rememberFileOnDisk(*reference);
-  return readFileMergeInput(*m_aEntry, *m_bEntry);
+  // The very bytes the merge started from: a change made after they were
+  // read never goes unnoticed.
+  const std::optional<QUrl> reference = referenceUrl(m_aEntry, m_bEntry);
+  if (reference && input.referenceBytes) rememberFileContents(*reference, *input.referenceBytes);
 }
 
-QFuture<std::optional<MergeToolAttributedStrings>> FileMergeDocument::attributedStringsProvider(
-    const FileMergeInput& input) {
+std::optional<MergeToolAttributedStrings> FileMergeDocument::attributedStrings(const FileMergeInput& input) {
   // No common ancestor: B is both the right side and the merged text's
   // first version.
-  return makeMergeToolAttributedStrings(input.left, input.right, input.right, input.format.encoding);
+  return mergedAndReported([&] {
+    return buildMergeToolData(input.left, input.right, input.right, ConflictMarkers::defaultMarkers(),
+                              std::nullopt, input.format.encoding);
+  });
 }
 
 std::array<std::optional<QString>, 2> FileMergeDocument::filenames() const {

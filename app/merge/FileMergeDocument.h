@@ -8,8 +8,6 @@
 #include "app/merge/FileMergeInput.h"
 #include "platform/ui/document/Document.h"
 
-#include <QFuture>
-
 #include <optional>
 
 namespace vantry::app {
@@ -52,17 +50,18 @@ class FileMergeDocument : public platform::ui::Document,
   // text is coloured as B's.
   std::array<std::optional<QString>, 2> filenames() const override;
 
-  // Both sides read on the shared pool as they are now (readFileMergeInput).
-  // The file the merge stands for (B's, A's when B is a clipping) is
-  // remembered as read, so that a save over it asks first once another
+  // Remembers the file the merge stands for (B's, A's when B is a clipping)
+  // as holding what the load of `input` read from it (off the main thread,
+  // FileMergeInput::read), so that a save over it asks first once another
   // program changed it. Both entries must be set.
-  QFuture<FileMergeRead> readMergeInput();
+  void rememberReadInput(const FileMergeInput& input);
   // The merge its window shows and the user resolves.
   MergeModel* mergeModel() { return &m_mergeModel; }
   // The merge engine's three texts for `input`: A on the left, B on the
-  // right and in the middle; nothing when the engine could not merge.
-  static QFuture<std::optional<MergeToolAttributedStrings>> attributedStringsProvider(
-      const FileMergeInput& input);
+  // right and in the middle; nothing when the engine could not merge or the
+  // calling task was cancelled. On a pool thread: the engine's report
+  // waits for the main thread.
+  static std::optional<MergeToolAttributedStrings> attributedStrings(const FileMergeInput& input);
 
   // Save: an untitled merge asks for a place first (the save panel,
   // proposing B's name), a saved one writes its file again; either asks

@@ -5,8 +5,6 @@
 #include "platform/RegularFileReader.h"
 #include "platform/ui/Localized.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace vantry::app {
 
 namespace {
@@ -14,8 +12,9 @@ namespace {
 using platform::ui::L;
 
 // One side's text and the encoding it was decoded from, from one read of
-// the file, so that text and encoding always belong together.
-DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName) {
+// the file, so that text and encoding always belong together; `bytes`
+// gets what the file held.
+DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName, std::optional<QByteArray>& bytes) {
   if (const std::optional<QString> clipping = entry.text()) return {*clipping, Encoding::utf8()};
   const auto refused = [&](const QString& why) {
     return FileMergeError(L("merge.two-file.refused", "The merge cannot start."),
@@ -26,7 +25,8 @@ DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName) {
       platform::RegularFileReader::read(entry.url()->toLocalFile());
   if (const auto* failure = std::get_if<platform::RegularFileReadFailure>(&read))
     throw refused(readFailureReason(*failure));
-  std::optional<DecodedText> decoded = decodedText(std::get<QByteArray>(read));
+  bytes = std::get<QByteArray>(read);
+  std::optional<DecodedText> decoded = decodedText(*bytes);
   if (!decoded)
     throw refused(L("comparison.side.undecodable", "Its bytes cannot be read as text in any encoding."));
   return std::move(*decoded);
@@ -36,21 +36,14 @@ DecodedText decodedSide(const ShelfEntry& entry, const QString& sideName) {
 
 FileMergeInput FileMergeInput::read(const ShelfEntry& aEntry, const ShelfEntry& bEntry) {
   FileMergeInput input;
-  input.left = decodedSide(aEntry, L("merge.two-file.side-a", "Side A")).text;
-  DecodedText right = decodedSide(bEntry, L("merge.two-file.side-b", "Side B"));
+  std::optional<QByteArray> aBytes;
+  std::optional<QByteArray> bBytes;
+  input.left = decodedSide(aEntry, L("merge.two-file.side-a", "Side A"), aBytes).text;
+  DecodedText right = decodedSide(bEntry, L("merge.two-file.side-b", "Side B"), bBytes);
   input.right = std::move(right.text);
   input.format = MergedResultFormat::of(input.right, right.encoding);
+  input.referenceBytes = bBytes ? std::move(bBytes) : std::move(aBytes);
   return input;
-}
-
-QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry) {
-  return QtConcurrent::run([aEntry, bEntry]() -> FileMergeRead {
-    try {
-      return FileMergeInput::read(aEntry, bEntry);
-    } catch (const FileMergeError& error) {
-      return error;
-    }
-  });
 }
 
 }  // namespace vantry::app

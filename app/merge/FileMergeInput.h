@@ -4,8 +4,10 @@
 #include "app/comparison/ShelfEntry.h"
 #include "platform/ui/document/DocumentError.h"
 
-#include <QFuture>
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 #include <variant>
 
@@ -26,6 +28,9 @@ struct FileMergeInput {
   QString left;
   QString right;
   MergedResultFormat format;
+  // What the file the merge stands for (B's, A's when B is a clipping) held
+  // when it was read; none when both sides are clippings.
+  std::optional<QByteArray> referenceBytes;
 
   // Reads both sides now: a clipping's text, or the file (a regular file
   // within the reader's bound only, so that a pipe or a device never holds
@@ -38,9 +43,5 @@ struct FileMergeInput {
 
 // What reading a merge's sides gave: its input, or why it cannot start.
 using FileMergeRead = std::variant<FileMergeInput, FileMergeError>;
-
-// FileMergeInput::read on the shared pool, so that the files are never
-// read on the main thread.
-QFuture<FileMergeRead> readFileMergeInput(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 
 }  // namespace vantry::app

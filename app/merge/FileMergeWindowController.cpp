@@ -70,7 +70,9 @@ QLabel* makeTemporaryImage() {
 }  // namespace
 
 FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document)
-    : platform::ui::WindowController(std::make_unique<MergeToolWindow>()), m_document(document) {
+    : platform::ui::WindowController(std::make_unique<MergeToolWindow>()),
+      m_document(document),
+      m_load(this) {
   MergeToolWindow* window = mergeToolWindow();
   auto* keel2 = new Keel2ViewController;
   window->setCentralWidget(keel2);
@@ -183,10 +185,10 @@ void FileMergeWindowController::showSide(Heading& heading, const ShelfEntry& ent
 }
 
 void FileMergeWindowController::reload() {
-  // The read or load in progress is superseded: its result is dropped when it ends.
+  // The read or load in progress is superseded: its engine stops and its
+  // result is never shown.
   const bool superseded = isLoading();
-  m_reading = nullptr;
-  m_task = nullptr;
+  m_load.cancel();
   m_refusal.reset();
   const bool loads = m_document && m_document->aEntry() && m_document->bEntry() &&
                      *m_document->aEntry() != *m_document->bEntry();
@@ -196,33 +198,34 @@ void FileMergeWindowController::reload() {
   }
   keel2ViewController()->hud()->state().setLoading(true);
   // The sides' files are read on the pool; the merge starts from what they gave.
-  auto* reading = new QFutureWatcher<FileMergeRead>(this);
-  m_reading = reading;
-  connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
-    reading->deleteLater();
-    // A closed window outlives its document until it is deleted.
-    if (reading != m_reading || !document()) return;
-    m_reading = nullptr;
-    const FileMergeRead read = reading->future().result();
-    if (const auto* error = std::get_if<FileMergeError>(&read))
-      refuse(*error);
-    else
-      load(std::get<FileMergeInput>(read));
-  });
-  reading->setFuture(m_document->readMergeInput());
+  m_load.start(
+      [a = *m_document->aEntry(), b = *m_document->bEntry()]() -> FileMergeRead {
+        try {
+          return FileMergeInput::read(a, b);
+        } catch (const FileMergeError& error) {
+          return error;
+        }
+      },
+      [this](FileMergeRead read) {
+        // A closed window outlives its document until it is deleted.
+        if (!document()) return;
+        if (const auto* error = std::get_if<FileMergeError>(&read)) {
+          refuse(*error);
+          return;
+        }
+        FileMergeInput input = std::move(std::get<FileMergeInput>(read));
+        m_document->rememberReadInput(input);
+        // The merge needs only the texts.
+        input.referenceBytes.reset();
+        load(input);
+      });
 }
 
 void FileMergeWindowController::load(const FileMergeInput& input) {
-  auto* watcher = new QFutureWatcher<std::optional<MergeToolAttributedStrings>>(this);
-  m_task = watcher;
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, format = input.format] {
-    watcher->deleteLater();
-    if (watcher != m_task) return;
-    m_task = nullptr;
-    const QFuture<std::optional<MergeToolAttributedStrings>> future = watcher->future();
-    finishLoad(future.resultCount() > 0 ? future.result() : std::nullopt, format);
-  });
-  watcher->setFuture(FileMergeDocument::attributedStringsProvider(input));
+  m_load.start([input] { return FileMergeDocument::attributedStrings(input); },
+               [this, format = input.format](std::optional<MergeToolAttributedStrings> texts) {
+                 finishLoad(texts, format);
+               });
 }
 
 void FileMergeWindowController::finishLoad(const std::optional<MergeToolAttributedStrings>& texts,

@@ -4,9 +4,9 @@
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "app/comparison/ShelfTransfer.h"
 #include "app/merge/FileMergeInput.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/ui/document/WindowController.h"
 
-#include <QFutureWatcher>
 #include <QSize>
 
 #include <array>
@@ -30,7 +30,8 @@ class FileMergeDocument;
 // each outer pane that says where its side comes from: the file's path, a
 // text symbol and "Text Clipping", or the file's icon and "Temporary Item".
 // It loads the merge of its document's sides off the main thread; a newer
-// load supersedes the one in progress, whose result is dropped. Once loaded,
+// load cancels the one in progress, whose engine stops and whose result is
+// never shown. Once loaded,
 // the merged result is written in side B's encoding and line endings.
 // Main thread only.
 class FileMergeWindowController : public platform::ui::WindowController, public MergeToolWindowController {
@@ -72,7 +73,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   // user is told why and the panes stay as they were.
   void reload();
 
-  bool isLoading() const { return m_reading != nullptr || m_task != nullptr; }
+  bool isLoading() const { return m_load.isRunning(); }
   // Why the last load refused the merge; none once a load started.
   const std::optional<FileMergeError>& refusal() const { return m_refusal; }
   // The numbered changes of the last loaded merge.
@@ -100,10 +101,10 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   Encoding m_outputEncoding = Encoding::utf8();
   bool m_isCRLF = false;
   int m_changeCount = 0;
-  QFutureWatcher<FileMergeRead>* m_reading = nullptr;
-  QFutureWatcher<std::optional<MergeToolAttributedStrings>>* m_task = nullptr;
   QMetaObject::Connection m_editConnection;
   std::optional<FileMergeError> m_refusal;
+  // The sides' read, then their merge: one at a time.
+  platform::BackgroundLoad m_load;
 };
 
 }  // namespace vantry::app

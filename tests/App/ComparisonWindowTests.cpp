@@ -18,11 +18,13 @@
 #include "app/comparison/ShelfData.h"
 #include "app/comparison/ShelfPlaceholder.h"
 #include "app/documents/DocumentController.h"
+#include "platform/Log.h"
 #include "platform/RegularFileReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/TestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -40,10 +42,13 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 using namespace vantry;
 using namespace vantry::app;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -206,6 +211,57 @@ TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliv
   QThreadPool::globalInstance()->waitForDone();
   QApplication::processEvents();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngine) {
+  // Large enough that the engine is still at work when the next start
+  // comes, one main-thread turn after it began.
+  QByteArray left;
+  QByteArray right;
+  for (int line = 0; line < 120000; ++line) {
+    const QByteArray number = QByteArray::number(line);
+    left += "line " + number + " of the left side\n";
+    right +=
+        line % 3 == 0 ? "changed " + number + " on the right\n" : "line " + number + " of the left side\n";
+  }
+  const QUrl a = file(QStringLiteral("a.txt"), left);
+  const QUrl b = file(QStringLiteral("b.txt"), right);
+  const QUrl small = file(QStringLiteral("small.txt"), "line 0 of the left side\n");
+  document->setUpdatingEnabled(false);
+  document->shelf()->setAEntry(ShelfEntry::file(a));
+  document->shelf()->setBEntry(ShelfEntry::file(b));
+
+  std::mutex mutex;
+  QStringList stops;
+  platform::Log::setDebugEnabled(true);
+  platform::Log::setObserver([&](const platform::LogEntry& entry) {
+    std::lock_guard lock(mutex);
+    if (entry.message.startsWith(QStringLiteral("The two-way compare stopped on cancellation")))
+      stops.append(entry.message);
+  });
+  QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+  controller->startComparison();
+  // Once both sides are read, the engine runs.
+  ASSERT_TRUE(vantry::test::pumpMainUntil(
+      [&] { return std::holds_alternative<QString>(controller->sideText(ComparisonSide::b)); }, 20s));
+  ASSERT_TRUE(controller->isRunning());
+  document->shelf()->setBEntry(ShelfEntry::file(small));
+  controller->startComparison();
+  const bool stopped = vantry::test::pumpMainUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return !stops.isEmpty();
+      },
+      20s);
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !finished.isEmpty(); }, 20s));
+  ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+  platform::Log::setObserver(nullptr);
+  platform::Log::setDebugEnabled(false);
+  EXPECT_TRUE(stopped) << "the superseded engine stopped between its passes";
+  EXPECT_EQ(finished.size(), 1) << "the superseded comparison was never shown";
+  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(QStringLiteral("line 0 of the left side\n")));
+  EXPECT_TRUE(text(ComparisonSide::b).string().startsWith(QStringLiteral("line 0 of the left side\n")));
+  EXPECT_LT(text(ComparisonSide::b).length(), 100) << "the pane shows the newer comparison";
 }
 
 TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {

@@ -147,6 +147,20 @@ TEST_F(FileMergeTest, ASideWithoutTextRefusesTheMergeNamingTheSideAndTheFile) {
   }
 }
 
+TEST_F(FileMergeTest, ANamedPipeAsSideBIsRefusedInItsWindowWithoutTheMainThreadOpeningIt) {
+  // Opening a pipe nobody writes to waits for a writer: the window must
+  // not, neither to read the side nor to remember the file it stands for.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(s("pipe"))).constData(), 0600), 0);
+  std::shared_ptr<FileMergeDocument> document = merge(ShelfEntry::clipping(s("a\n")), missing(s("pipe")));
+  FileMergeWindowController* controller = document->mergeWindowController();
+  EXPECT_FALSE(controller->isLoading());
+  ASSERT_TRUE(controller->refusal());
+  EXPECT_TRUE(controller->refusal()->reason().contains(s("Side B")))
+      << controller->refusal()->reason().toStdString();
+  EXPECT_TRUE(controller->refusal()->reason().contains(s("pipe")));
+  document->close();
+}
+
 TEST_F(FileMergeTest, TheFileTypeFollowsBsExtensionOrAsWhenBIsAClipping) {
   struct Case {
     const char* name;
