@@ -65,8 +65,7 @@ set(rules
   "Keel2Kit/model/=${kitmodel}"
   "Keel2Kit/panes/=${panes}"
   "Keel2Kit/compare/=${kitcompare}"
-  # A document still makes its own windows, which lie above it.
-  "Keel2Kit/documents/=${window}"
+  "Keel2Kit/documents/=${documents}"
   "Keel2Kit/difftool/=${difftool}"
   "Keel2Kit/window/=${window}"
   "app/=${app}"
