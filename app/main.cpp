@@ -4,6 +4,7 @@
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/documents/DocumentController.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "app/shell/SingleInstance.h"
 #include "handoff/HandoffError.h"
 #include "platform/UserDefaults.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   platform::ui::Appearance::shared();
   vantry::registerKeel2Windows();
   vantry::app::DocumentController documents(platform::UserDefaults::standard());
+  vantry::app::registerApplicationDocuments(documents);
   vantry::app::AppDelegate delegate(documents);
   try {
     delegate.listen();

@@ -2,17 +2,16 @@
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/PackageFileWriter.h"
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
 #include "app/documents/DocumentController.h"
-#include "app/merge/FileMergeDocument.h"
-#include "app/merge/FileMergeWindowController.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/shelf/PackageFileWriter.h"
+#include "app/shelf/Shelf.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/document/DocumentController.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QUuid>
 
 #include <cstdio>
@@ -211,40 +210,12 @@ bool ComparisonDocument::canStartMerge() const {
   return held && held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
 }
 
-FileMergeDocument* ComparisonDocument::newMerge() {
+platform::ui::Document* ComparisonDocument::newMerge() {
   if (!canStartMerge()) return nullptr;
-  platform::ui::DocumentController& documents = platform::ui::DocumentController::shared();
-  const platform::ui::DocumentController::DocumentFactory factory =
-      documents.documentClassForType(DocumentController::kMergeTextTypeName);
-  std::shared_ptr<platform::ui::Document> made = factory ? factory() : nullptr;
-  auto* merge = dynamic_cast<FileMergeDocument*>(made.get());
-  if (!merge) return nullptr;
-  merge->setFileType(DocumentController::kMergeTextTypeName);
-  documents.addDocument(made);
-  merge->makeWindowControllers();
   const Shelf* held = shelf();
-  merge->setEntries(*held->aEntry(), *held->bEntry());
-  FileMergeWindowController* controller = merge->mergeWindowController();
-  if (!controller) {
-    merge->close();
-    return nullptr;
-  }
-  controller->window()->setWindowTitle(platform::ui::L("window.title.merge-prefix", "Merged") +
-                                       QLatin1Char(' ') + held->comparisonTitle());
-  // Its sides are read off the main thread: the window shows once they gave
-  // text, and a merge they refuse closes unseen. Queued, since the load's
-  // end is announced from inside the controller that closing takes away.
-  connect(
-      controller, &FileMergeWindowController::loadDidFinish, merge,
-      [merge] {
-        const FileMergeWindowController* loaded = merge->mergeWindowController();
-        if (!loaded || loaded->refusal())
-          merge->close();
-        else
-          merge->showWindows();
-      },
-      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-  return merge;
+  return DocumentController::openTwoFileMerge(
+      *held->aEntry(), *held->bEntry(),
+      platform::ui::L("window.title.merge-prefix", "Merged") + QLatin1Char(' ') + held->comparisonTitle());
 }
 
 void ComparisonDocument::addFileEntries(const QList<QUrl>& files) {
@@ -272,6 +243,20 @@ std::array<std::optional<QString>, 2> ComparisonDocument::filenames() const {
     return url->fileName();
   };
   return {nameOf(held->aEntry()), nameOf(held->bEntry())};
+}
+
+bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
+                     ComparisonDocument& document) {
+  const QList<ShelfEntry> entries = shelfEntries(data);
+  Shelf* shelf = document.shelf();
+  if (entries.isEmpty() || !shelf) return false;
+  document.setUpdatingEnabled(false);
+  if (side == ComparisonSide::a) shelf->setAEntry(entries.first());
+  if (side == ComparisonSide::b) shelf->setBEntry(entries.first());
+  // A clipping put on a side is all the paste does; files join the shelf.
+  if (!side || !entries.first().isClipping()) shelf->add(entries);
+  document.setUpdatingEnabled(true);
+  return true;
 }
 
 }  // namespace vantry::app

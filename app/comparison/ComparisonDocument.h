@@ -2,19 +2,21 @@
 
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
-#include "app/comparison/ShelfData.h"
-#include "app/comparison/ShelfPackage.h"
 #include "app/documents/FileComparison.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shelf/ShelfPackage.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "platform/ui/document/Document.h"
 
 #include <QTimer>
 
 #include <optional>
 
+class QMimeData;
+
 namespace vantry::app {
 
 class ComparisonWindowController;
-class FileMergeDocument;
 class Shelf;
 
 // The document of one comparison window: two shelf entries, side A and side
@@ -59,11 +61,12 @@ class ComparisonDocument : public platform::ui::Document,
   // Whether the two sides can be merged: both set, and not one entry.
   bool canStartMerge() const;
   // Opens the merge of side A and side B as a new untitled document in its
-  // own window, titled after the comparison, once its sides are read. A
-  // merge whose sides give no text is refused (the user is told why) and
-  // closes without a window shown. Answers the merge document while it
-  // reads, or null when none could be made.
-  FileMergeDocument* newMerge();
+  // own window, titled after the comparison, once its sides are read
+  // (DocumentController::openTwoFileMerge). A merge whose sides give no text
+  // is refused (the user is told why) and closes without a window shown.
+  // Answers the merge document while it reads, or null when none could be
+  // made.
+  platform::ui::Document* newMerge();
   // The shelf reaction: the window, then the package.
   void shelfDidChange();
 
@@ -97,5 +100,12 @@ class ComparisonDocument : public platform::ui::Document,
   QTimer m_throttle;
   bool m_reactionPending = false;
 };
+
+// Adds what `data` offers to the document's shelf. With a side, the first
+// entry becomes that side's; files are then all added to the shelf, whose
+// empty side they may fill; a clipping put on a side changes nothing else.
+// The shelf's reaction runs once all of it is in place. False when nothing
+// was offered.
+bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side, ComparisonDocument& document);
 
 }  // namespace vantry::app

@@ -1,9 +1,9 @@
 #include "app/comparison/ComparisonSplitView.h"
 
 #include "app/comparison/ComparisonContentView.h"
-#include "app/comparison/Shelf.h"
 #include "app/comparison/ShelfPlaceholder.h"
 #include "app/comparison/sidebar/ShelfSidebar.h"
+#include "app/shelf/Shelf.h"
 
 #include <QStackedWidget>
 

@@ -14,18 +14,14 @@ class ComparisonWindow : public QMainWindow {
 
  public:
   static constexpr QSize kDefaultSize{1000, 600};
-  static constexpr int kCascadeOffset = 22;  // px, right and down from the frontmost comparison
-  // Where the frame and the sidebar of the last comparison window closed
-  // are kept, for the next one.
-  static inline const QString kFrameKey = QStringLiteral("FileDiffWindowFrame");
+  // Where the sidebar of the last comparison window closed is kept, for the
+  // next one (its frame: ComparisonWindowPlacement).
   static inline const QString kSplitViewKey = QStringLiteral("FileDiffSplitViewController");
 
   explicit ComparisonWindow(QWidget* parent = nullptr);
 
   ComparisonSplitView* splitView() const { return m_splitView; }
 
-  // The frontmost visible comparison window other than this one, if any.
-  static ComparisonWindow* frontmostOther(const ComparisonWindow* window);
   // Offsets this window from the frontmost visible comparison window.
   void cascade();
 

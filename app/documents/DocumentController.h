@@ -11,6 +11,7 @@
 namespace vantry::app {
 
 class FileComparison;
+class ShelfEntry;
 
 // The application's document controller: the application's own document
 // types on top of the kit's, and the opening of single files. A file outside
@@ -41,6 +42,13 @@ class DocumentController : public Keel2DocumentController {
   // A new document of the default type, added and (with `display`) shown.
   // Refused until launch has finished. Throws DocumentError.
   platform::ui::Document* openUntitledDocument(bool display);
+
+  // The merge of two items of a comparison: an untitled document of the
+  // merge type of the shared controller, added there, and started
+  // (TwoFileMerge::startMerge). Null when the type makes no such document or
+  // it could not make its window.
+  static platform::ui::Document* openTwoFileMerge(const ShelfEntry& aEntry, const ShelfEntry& bEntry,
+                                                  const QString& title);
 
   // The open action: files and folders, several at once. Several items of
   // which the first is a file become one comparison; otherwise the first

@@ -1,7 +1,7 @@
 #include "app/welcome/WelcomeWindow.h"
 
-#include "app/comparison/ShelfEntry.h"
 #include "app/documents/DocumentController.h"
+#include "app/shelf/ShelfEntry.h"
 #include "app/welcome/RecentDocumentDelegate.h"
 #include "app/welcome/WelcomeHoverButton.h"
 #include "platform/ui/Localized.h"

@@ -1,10 +1,11 @@
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/PackageFileWriter.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfData.h"
-#include "app/comparison/ShelfPackage.h"
 #include "app/documents/DocumentController.h"
+#include "app/shelf/PackageFileWriter.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shelf/ShelfPackage.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "platform/UserDefaults.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -114,6 +115,7 @@ class PackageSaveTest : public ::testing::Test {
       : folder(test::nonTemporaryFolder() + QStringLiteral("/package-XXXXXX")),
         defaults(defaultsFolder.filePath(QStringLiteral("defaults"))),
         documents(defaults) {
+    registerApplicationDocuments(documents);
     write(path("a.txt"), "one\n");
     write(path("b.txt"), "two\n");
   }

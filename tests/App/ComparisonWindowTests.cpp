@@ -7,17 +7,18 @@
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonDropTarget.h"
-#include "app/comparison/ComparisonPathControl.h"
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfData.h"
 #include "app/comparison/ShelfPlaceholder.h"
 #include "app/documents/DocumentController.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/shelf/ComparisonPathControl.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "platform/RegularFileReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
@@ -235,6 +236,7 @@ TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
   DocumentController documents(defaults);
+  registerApplicationDocuments(documents);
   EXPECT_EQ(documents.typeForContents(package), DocumentController::kComparisonTypeName);
   platform::ui::Document* opened = nullptr;
   documents.openDocument(package, true, [&](platform::ui::Document* made, bool, const auto& error) {
@@ -450,6 +452,7 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
   DocumentController documents(defaults);
+  registerApplicationDocuments(documents);
   ComparisonDocument* opened = nullptr;
   documents.openDocument(QUrl::fromLocalFile(package), true,
                          [&](platform::ui::Document* made, bool, const auto&) {

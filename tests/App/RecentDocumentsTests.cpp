@@ -1,4 +1,4 @@
-#include "app/comparison/RecentComparisons.h"
+#include "app/documents/RecentComparisons.h"
 #include "app/welcome/RecentDocuments.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "tests/App/AppTestSupport.h"
