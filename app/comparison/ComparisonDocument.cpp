@@ -19,7 +19,8 @@
 
 namespace vantry::app {
 
-ComparisonDocument::ComparisonDocument(QObject* parent) : platform::ui::Document(parent) {
+ComparisonDocument::ComparisonDocument(QObject* parent)
+    : platform::ui::Document(parent), m_shelf(new Shelf({}, this)) {
   add(
       kNewMergeCommand, [this](const platform::ui::Command&) { newMerge(); },
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
@@ -33,6 +34,11 @@ ComparisonDocument::ComparisonDocument(QObject* parent) : platform::ui::Document
     m_throttle.start(kShelfReactionInterval);
     shelfDidChange();
   });
+  connect(m_shelf, &Shelf::entriesChanged, this, [this] { noteShelfEdit(std::nullopt); });
+  connect(m_shelf, &Shelf::aEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::a); });
+  connect(m_shelf, &Shelf::bEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::b); });
+  for (auto signal : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
+    connect(m_shelf, signal, this, &ComparisonDocument::shelfChanged);
 }
 
 ComparisonDocument::~ComparisonDocument() = default;
@@ -43,20 +49,9 @@ ComparisonWindowController* ComparisonDocument::comparisonWindowController() con
   return nullptr;
 }
 
-Shelf* ComparisonDocument::shelf() const {
-  ComparisonWindowController* controller = comparisonWindowController();
-  return controller ? controller->shelf() : nullptr;
-}
+bool ComparisonDocument::hasBothEntries() const { return m_shelf->aEntry() && m_shelf->bEntry(); }
 
-bool ComparisonDocument::hasBothEntries() const {
-  const Shelf* held = shelf();
-  return held && held->aEntry() && held->bEntry();
-}
-
-QString ComparisonDocument::displayName() const {
-  if (const Shelf* held = shelf()) return held->comparisonTitle();
-  return platform::ui::L("common.new-comparison", "New Comparison");
-}
+QString ComparisonDocument::displayName() const { return m_shelf->comparisonTitle(); }
 
 void ComparisonDocument::makeWindowControllers() {
   if (comparisonWindowController()) return;
@@ -64,17 +59,8 @@ void ComparisonDocument::makeWindowControllers() {
   ComparisonWindowController* made = controller.get();
   addWindowController(std::move(controller));
   made->keel2ViewController()->setDelegate(this);
-  if (m_tempShelfData) {
-    shelf()->load(*m_tempShelfData);
-    m_tempShelfData.reset();
-  }
-  if (!m_pendingEntries.isEmpty()) {
-    shelf()->add(m_pendingEntries);
-    m_pendingEntries.clear();
-    // Handed over by the user before the shelf could hear it.
-    m_hasUnsavedShelfChange = true;
-  }
-  subscribeToShelf();
+  // The current state is the first reaction, as a new subscriber hears it.
+  shelfChanged();
 }
 
 void ComparisonDocument::read(const QUrl& url, const QString&) {
@@ -86,29 +72,10 @@ void ComparisonDocument::read(const QUrl& url, const QString&) {
         platform::ui::L("comparison.error.package", "It is not a saved comparison."));
   }
   m_package = ShelfPackage(*data);
+  m_changingShelf = true;
+  m_shelf->load(*data);
+  m_changingShelf = false;
   m_hasUnsavedShelfChange = false;
-  restore(*data);
-}
-
-void ComparisonDocument::restore(const ShelfData& data) {
-  m_tempShelfData = data;
-  if (Shelf* held = shelf()) {
-    m_changingShelf = true;
-    held->load(data);
-    m_changingShelf = false;
-    m_tempShelfData.reset();
-  }
-}
-
-void ComparisonDocument::subscribeToShelf() {
-  Shelf* held = shelf();
-  connect(held, &Shelf::entriesChanged, this, [this] { noteShelfEdit(std::nullopt); });
-  connect(held, &Shelf::aEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::a); });
-  connect(held, &Shelf::bEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::b); });
-  for (auto signal : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
-    connect(held, signal, this, &ComparisonDocument::shelfChanged);
-  // The current state is the first value, as a new subscriber hears it.
-  shelfChanged();
 }
 
 void ComparisonDocument::noteShelfEdit(std::optional<ComparisonSide> side) {
@@ -118,6 +85,8 @@ void ComparisonDocument::noteShelfEdit(std::optional<ComparisonSide> side) {
 }
 
 void ComparisonDocument::shelfChanged() {
+  // The reactions start with the window, which shows the shelf as it is.
+  if (!comparisonWindowController()) return;
   // One reaction at once, then at most one a second with the latest state.
   // A change made while updating is off (a swap sets two sides) is answered
   // on the next turn, once the whole change is made.
@@ -137,8 +106,7 @@ void ComparisonDocument::shelfDidChange() {
 }
 
 void ComparisonDocument::keepPackage() {
-  const Shelf* held = shelf();
-  if (!held) return;
+  const Shelf* held = m_shelf;
   // A package on disk is written again only for a change of the user's:
   // opening one, or the shelf's own choices while loading it, writes nothing.
   if (!fileUrl().isEmpty() && !m_hasUnsavedShelfChange) return;
@@ -187,13 +155,12 @@ QString ComparisonDocument::writePackage(const QString& target) {
   }
   if (!QFileInfo(package).isDir() && !QDir().mkdir(package))
     throw PackageWriteError("cannot create " + package.toStdString());
-  m_package.save(*shelf(), package);
+  m_package.save(*m_shelf, package);
   return package;
 }
 
 void ComparisonDocument::swapSides() {
-  Shelf* held = shelf();
-  if (!held) return;
+  Shelf* held = m_shelf;
   m_updatingEnabled = false;
   m_changingShelf = true;
   const std::optional<ShelfEntry> b = held->bEntry();
@@ -206,13 +173,13 @@ void ComparisonDocument::swapSides() {
 }
 
 bool ComparisonDocument::canStartMerge() const {
-  const Shelf* held = shelf();
-  return held && held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
+  const Shelf* held = m_shelf;
+  return held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
 }
 
 platform::ui::Document* ComparisonDocument::newMerge() {
   if (!canStartMerge()) return nullptr;
-  const Shelf* held = shelf();
+  const Shelf* held = m_shelf;
   return DocumentController::openTwoFileMerge(
       *held->aEntry(), *held->bEntry(),
       platform::ui::L("window.title.merge-prefix", "Merged") + QLatin1Char(' ') + held->comparisonTitle());
@@ -221,22 +188,13 @@ platform::ui::Document* ComparisonDocument::newMerge() {
 void ComparisonDocument::addFileEntries(const QList<QUrl>& files) {
   QList<ShelfEntry> entries;
   for (const QUrl& url : files) entries.append(ShelfEntry::file(url));
-  if (Shelf* held = shelf()) {
-    held->add(entries);
-  } else {
-    for (const ShelfEntry& entry : entries)
-      if (!m_pendingEntries.contains(entry)) m_pendingEntries.append(entry);
-  }
+  m_shelf->add(entries);
 }
 
-int ComparisonDocument::entryCount() const {
-  if (const Shelf* held = shelf()) return int(held->entries().size());
-  return int(m_pendingEntries.size());
-}
+int ComparisonDocument::entryCount() const { return int(m_shelf->entries().size()); }
 
 std::array<std::optional<QString>, 2> ComparisonDocument::filenames() const {
-  const Shelf* held = shelf();
-  if (!held) return {};
+  const Shelf* held = m_shelf;
   const auto nameOf = [](const std::optional<ShelfEntry>& entry) -> std::optional<QString> {
     const std::optional<QUrl> url = entry ? entry->url() : std::nullopt;
     if (!url) return std::nullopt;
@@ -248,8 +206,8 @@ std::array<std::optional<QString>, 2> ComparisonDocument::filenames() const {
 bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
                      ComparisonDocument& document) {
   const QList<ShelfEntry> entries = shelfEntries(data);
-  Shelf* shelf = document.shelf();
-  if (entries.isEmpty() || !shelf) return false;
+  Shelf* shelf = &document.shelf();
+  if (entries.isEmpty()) return false;
   document.setUpdatingEnabled(false);
   if (side == ComparisonSide::a) shelf->setAEntry(entries.first());
   if (side == ComparisonSide::b) shelf->setBEntry(entries.first());

@@ -3,6 +3,7 @@
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "app/documents/FileComparison.h"
+#include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfData.h"
 #include "app/shelf/ShelfPackage.h"
 #include "app/shelf/ShelfTransfer.h"
@@ -17,10 +18,9 @@ class QMimeData;
 namespace vantry::app {
 
 class ComparisonWindowController;
-class Shelf;
 
 // The document of one comparison window: two shelf entries, side A and side
-// B, compared side by side. Its content is the shelf its window holds; it
+// B, compared side by side. Its content is its shelf, which its window shows; it
 // reacts to every change of the shelf at most once a second (refreshing the
 // window, which compares again) and keeps the comparison as a package among
 // the recent comparisons, named after its title, unless it compares only
@@ -41,8 +41,8 @@ class ComparisonDocument : public platform::ui::Document,
   ~ComparisonDocument() override;
 
   ComparisonWindowController* comparisonWindowController() const;
-  // The shelf of the window; null before the window is made.
-  Shelf* shelf() const;
+  // The document's content, from construction; its window shows it.
+  Shelf& shelf() const { return *m_shelf; }
   bool hasBothEntries() const;
 
   QString displayName() const override;
@@ -77,8 +77,6 @@ class ComparisonDocument : public platform::ui::Document,
   std::array<std::optional<QString>, 2> filenames() const override;
 
  private:
-  void restore(const ShelfData& data);
-  void subscribeToShelf();
   void shelfChanged();
   void keepPackage();
   // Saves the shelf into the package at `target`, which the document's
@@ -89,13 +87,12 @@ class ComparisonDocument : public platform::ui::Document,
   // A change of the shelf that the document did not make itself.
   void noteShelfEdit(std::optional<ComparisonSide> side);
 
-  std::optional<ShelfData> m_tempShelfData;
+  Shelf* m_shelf;  // a child: it outlives the window controllers, which watch it
   ShelfPackage m_package;
   // Whether the shelf holds a change the package has not been written with.
   bool m_hasUnsavedShelfChange = false;
   // While the document puts a package on the shelf, or swaps its sides.
   bool m_changingShelf = false;
-  QList<ShelfEntry> m_pendingEntries;  // files handed over before the window existed
   bool m_updatingEnabled = true;
   QTimer m_throttle;
   bool m_reactionPending = false;

@@ -6,8 +6,8 @@
 
 namespace vantry::app {
 
-ComparisonWindow::ComparisonWindow(QWidget* parent)
-    : QMainWindow(parent), m_splitView(new ComparisonSplitView(this)) {
+ComparisonWindow::ComparisonWindow(Shelf& shelf, QWidget* parent)
+    : QMainWindow(parent), m_splitView(new ComparisonSplitView(shelf, this)) {
   setObjectName(QStringLiteral("FileDiffWindow"));
   setCentralWidget(m_splitView);
   resize(kDefaultSize);
@@ -18,6 +18,9 @@ ComparisonWindow::ComparisonWindow(QWidget* parent)
     restoreGeometry(*frame);
   if (const std::optional<QByteArray> split = defaults.dataValue(kSplitViewKey))
     m_splitView->restoreState(*split);
+  // What the shelf already holds arrives as if just added, over the
+  // restored sidebar.
+  m_splitView->entriesChanged();
 }
 
 void ComparisonWindow::hideEvent(QHideEvent* event) {

@@ -5,6 +5,7 @@
 namespace vantry::app {
 
 class ComparisonSplitView;
+class Shelf;
 
 // The window of a comparison: the split view as its content, a toolbar, and
 // a title that names the comparison (window menus, the task bar) and never
@@ -18,7 +19,8 @@ class ComparisonWindow : public QMainWindow {
   // next one (its frame: ComparisonWindowPlacement).
   static inline const QString kSplitViewKey = QStringLiteral("FileDiffSplitViewController");
 
-  explicit ComparisonWindow(QWidget* parent = nullptr);
+  // `shelf`: the document's, which outlives the window.
+  explicit ComparisonWindow(Shelf& shelf, QWidget* parent = nullptr);
 
   ComparisonSplitView* splitView() const { return m_splitView; }
 

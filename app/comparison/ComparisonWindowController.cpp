@@ -57,7 +57,8 @@ std::shared_ptr<const platform::AttributedString> contextText(const SideText& si
 }  // namespace
 
 ComparisonWindowController::ComparisonWindowController(ComparisonDocument* document)
-    : platform::ui::WindowController(std::make_unique<ComparisonWindow>()), m_document(document) {
+    : platform::ui::WindowController(std::make_unique<ComparisonWindow>(document->shelf())),
+      m_document(document) {
   Keel2ViewController* keel2 = keel2ViewController();
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());

@@ -14,11 +14,12 @@ class FileComparison;
 class ShelfEntry;
 
 // The application's document controller: the application's own document
-// types on top of the kit's, and the opening of single files. A file outside
-// any work tree starts a comparison that files opened within the next
-// grouping timeout join; a conflicted file in a work tree opens its merge.
-// Files opened before launch has finished wait, in order, until it has.
-// Main thread only.
+// types on top of the kit's (their classes, which lie above it, registered
+// by the shell: registerApplicationDocuments), and the opening of single
+// files. A file outside any work tree starts a comparison that files opened
+// within the next grouping timeout join; a conflicted file in a work tree
+// opens its merge. Files opened before launch has finished wait, in order,
+// until it has. Main thread only.
 class DocumentController : public Keel2DocumentController {
   Q_OBJECT
 

@@ -154,7 +154,7 @@ bool AppDelegate::openPasteboardContent(const QMimeData& data) {
     return false;
   }
   auto* comparison = dynamic_cast<ComparisonDocument*>(document);
-  QPointer<Shelf> shelf = comparison ? comparison->shelf() : nullptr;
+  QPointer<Shelf> shelf = comparison ? &comparison->shelf() : nullptr;
   if (!shelf) return false;
   // The window shows, empty, before its side arrives.
   QTimer::singleShot(0, shelf, [shelf, text = data.text()] {

@@ -120,7 +120,7 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_EQ(QFileInfo(package).fileName(), QStringLiteral("a.txt \u2194\uFE0E b.txt.vantry"));
   const std::optional<ShelfData> saved = ShelfData::read(package);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->entries, document->shelf()->entries());
+  EXPECT_EQ(saved->entries, document->shelf().entries());
 
   // Swapping renames the package in its folder; nothing else is left there.
   document->swapSides();
@@ -129,7 +129,7 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_EQ(
       QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
       QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
-  EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf()->aEntry());
+  EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf().aEntry());
 }
 
 TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEmpty) {
@@ -160,7 +160,7 @@ TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEm
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    document->shelf()->setBEntry(ShelfEntry::file(c.url));
+    document->shelf().setBEntry(ShelfEntry::file(c.url));
     react();
     ASSERT_TRUE(placeholder(ComparisonSide::b)->isVisible());
     ASSERT_TRUE(placeholder(ComparisonSide::b)->failure());
@@ -184,11 +184,11 @@ TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliv
   // Only the starts below compare; the shelf's own reactions stay out.
   document->setUpdatingEnabled(false);
   QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
-  document->shelf()->setBEntry(ShelfEntry::file(first));
+  document->shelf().setBEntry(ShelfEntry::file(first));
   controller->startComparison();
   EXPECT_TRUE(controller->isRunning()) << "the files are read on the pool";
   EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible()) << "a side being read is no empty side";
-  document->shelf()->setBEntry(ShelfEntry::file(second));
+  document->shelf().setBEntry(ShelfEntry::file(second));
   controller->startComparison();
   ASSERT_TRUE(finished.wait(20000));
   // Every read has ended and had its chance to deliver.
@@ -199,7 +199,7 @@ TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliv
   EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("second\n"));
 
   // A read whose window is gone hands nothing to it.
-  document->shelf()->setBEntry(ShelfEntry::file(first));
+  document->shelf().setBEntry(ShelfEntry::file(first));
   controller->startComparison();
   document->close();
   document.reset();
@@ -223,7 +223,7 @@ TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
   EXPECT_TRUE(document->fileUrl().isEmpty());
   EXPECT_FALSE(QDir(RecentComparisons::folder()).exists());
 
-  document->shelf()->add({ShelfEntry::clipping(QStringLiteral("kept"))});
+  document->shelf().add({ShelfEntry::clipping(QStringLiteral("kept"))});
   react();
   EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << "a clipping is worth keeping";
   EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "a third entry opens the sidebar";
@@ -245,8 +245,8 @@ TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   });
   auto* comparison = dynamic_cast<ComparisonDocument*>(opened);
   ASSERT_TRUE(comparison);
-  EXPECT_EQ(comparison->shelf()->entries(), document->shelf()->entries());
-  EXPECT_EQ(comparison->shelf()->bEntry(), document->shelf()->bEntry());
+  EXPECT_EQ(comparison->shelf().entries(), document->shelf().entries());
+  EXPECT_EQ(comparison->shelf().bEntry(), document->shelf().bEntry());
   EXPECT_TRUE(dynamic_cast<ComparisonDocument*>(
       documents.documentClassForType(DocumentController::kCompareTextTypeName)().get()));
 }
@@ -285,7 +285,7 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   EXPECT_TRUE(toolbar->ignoreWhitespaceAction()->isChecked());
 
   // The same file on both sides is never compared: nothing to step through.
-  document->shelf()->setBEntry(document->shelf()->aEntry());
+  document->shelf().setBEntry(document->shelf().aEntry());
   react();
   EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
   EXPECT_FALSE(toolbar->changeSummary()->isShown());
@@ -310,7 +310,7 @@ TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
   EXPECT_FALSE(controller->dropTarget(ComparisonSide::a)->drop(web)) << "a web link is refused";
   react();
 
-  const Shelf& shelf = *document->shelf();
+  const Shelf& shelf = document->shelf();
   EXPECT_EQ(shelf.aEntry(), ShelfEntry::clipping(QStringLiteral("dropped words")));
   EXPECT_EQ(shelf.bEntry(), ShelfEntry::file(b));
   EXPECT_EQ(shelf.entries().size(), 3);
@@ -318,7 +318,7 @@ TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
   EXPECT_TRUE(bPath->isVisible());
   EXPECT_EQ(bPath->components().last(), QStringLiteral("b.txt"));
   EXPECT_EQ(bPath->components().first(), QStringLiteral("/"));
-  document->shelf()->setAEntry(ShelfEntry::file(a));
+  document->shelf().setAEntry(ShelfEntry::file(a));
   react();
   EXPECT_TRUE(aPath->isVisible());
 }
@@ -362,7 +362,7 @@ TEST_F(ComparisonWindowTest, PastesAndDropsFillTheSidesTheyName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Shelf& shelf = *document->shelf();
+    Shelf& shelf = document->shelf();
     shelf.setAEntry(std::nullopt);
     shelf.setBEntry(std::nullopt);
     shelf.setEntries({});
@@ -386,8 +386,8 @@ TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
     panel.choices = {{x, y}};
     placeholder(ComparisonSide::b)->openButton()->click();
   }
-  EXPECT_EQ(document->shelf()->bEntry(), ShelfEntry::file(x));
-  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(y));
+  EXPECT_EQ(document->shelf().bEntry(), ShelfEntry::file(x));
+  EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(y));
 }
 
 TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {
@@ -433,9 +433,9 @@ TEST_F(ComparisonWindowTest, TheEmptyShelfTakesDroppedFilesAndText) {
   QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(shelfPlaceholder, &drop);
   EXPECT_FALSE(shelfPlaceholder->isDropOver());
-  EXPECT_EQ(document->shelf()->entries(), QList<ShelfEntry>{ShelfEntry::file(x)})
+  EXPECT_EQ(document->shelf().entries(), QList<ShelfEntry>{ShelfEntry::file(x)})
       << "the web link is not taken";
-  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(x));
+  EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(x));
 
   QMimeData image;
   image.setImageData(QImage(4, 4, QImage::Format_RGB32));
@@ -459,12 +459,12 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
                            opened = dynamic_cast<ComparisonDocument*>(made);
                          });
   ASSERT_TRUE(opened);
-  opened->shelf()->add({ShelfEntry::clipping(QStringLiteral("added"))});
+  opened->shelf().add({ShelfEntry::clipping(QStringLiteral("added"))});
   opened->shelfDidChange();
   EXPECT_EQ(opened->fileUrl(), QUrl::fromLocalFile(package)) << "never moved";
   const std::optional<ShelfData> saved = ShelfData::read(package);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->entries, opened->shelf()->entries());
+  EXPECT_EQ(saved->entries, opened->shelf().entries());
   EXPECT_EQ(QDir(folder.path())
                 .entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList())
@@ -472,8 +472,8 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
 }
 
 TEST_F(ComparisonWindowTest, OnlyAFileSideHasAFileName) {
-  document->shelf()->add({ShelfEntry::file(file(QStringLiteral("a.cpp"), "int a;\n")),
-                          ShelfEntry::clipping(QStringLiteral("int b;\n"))});
+  document->shelf().add({ShelfEntry::file(file(QStringLiteral("a.cpp"), "int a;\n")),
+                         ShelfEntry::clipping(QStringLiteral("int b;\n"))});
   EXPECT_EQ(document->filenames()[0], QStringLiteral("a.cpp"));
   EXPECT_EQ(document->filenames()[1], std::nullopt);
 }
@@ -488,4 +488,28 @@ TEST_F(ComparisonWindowTest, TheSwapButtonExchangesTheSides) {
   react();
   EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
   EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("two\n"));
+}
+
+TEST(ComparisonDocumentShelf, HoldsWhatIsHandedOverBeforeTheWindowWhichThenShowsIt) {
+  QTemporaryDir folder;
+  QList<QUrl> files;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    files.append(QUrl::fromLocalFile(folder.filePath(QString::fromUtf8(name))));
+    QFile out(files.back().toLocalFile());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("text\n");
+  }
+  const auto document = std::make_shared<ComparisonDocument>();
+  document->addFileEntries(files);
+  EXPECT_EQ(document->entryCount(), 3);
+  EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(files[0]));
+  EXPECT_EQ(document->shelf().bEntry(), ShelfEntry::file(files[1]));
+  EXPECT_TRUE(document->canStartMerge());
+  document->makeWindowControllers();
+  ComparisonWindowController* controller = document->comparisonWindowController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->shelf(), &document->shelf());
+  EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "three entries are more than the panes show";
+  EXPECT_EQ(controller->window()->windowTitle(), document->shelf().comparisonTitle());
+  document->close();
 }

@@ -205,7 +205,7 @@ TEST_F(FileMergeFromComparison, TheMergeButtonNeedsTwoDifferentSides) {
   const QUrl a = file(s("a.txt"), "a\n");
   compare(a, file(s("b.txt"), "b\n"));
   EXPECT_TRUE(button->isEnabled());
-  comparison->shelf()->setBEntry(ShelfEntry::file(a));
+  comparison->shelf().setBEntry(ShelfEntry::file(a));
   comparison->shelfDidChange();
   EXPECT_FALSE(button->isEnabled()) << "one entry on both sides";
 }

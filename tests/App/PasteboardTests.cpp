@@ -74,7 +74,7 @@ TEST(Pasteboard, FilesOpenAsHandedToTheApplicationAndTextStartsAComparison) {
     ASSERT_EQ(fixture.controller->documents().size(), 1u);
     auto* document = fixture.controller->documents().front().get();
     if (c.clippingOnSideA) {
-      Shelf* shelf = dynamic_cast<ComparisonDocument*>(document)->shelf();
+      Shelf* shelf = &dynamic_cast<ComparisonDocument*>(document)->shelf();
       ASSERT_TRUE(shelf);
       ASSERT_TRUE(shelf->aEntry());
       EXPECT_TRUE(shelf->aEntry()->isClipping());
