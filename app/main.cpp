@@ -1,8 +1,10 @@
 // The application: one process per user. A start while another instance
 // runs hands its arguments to that instance through the hand-off socket and
 // ends.
+#include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/documents/DocumentController.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "app/shell/SingleInstance.h"
 #include "handoff/HandoffError.h"
 #include "platform/UserDefaults.h"
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
 
   QApplication::setWindowIcon(platform::ui::Icons::icon(QStringLiteral("rectangle.split.2x1")));
   platform::ui::Appearance::shared();
+  vantry::registerKeel2Windows();
   vantry::app::DocumentController documents(platform::UserDefaults::standard());
+  vantry::app::registerApplicationDocuments(documents);
   vantry::app::AppDelegate delegate(documents);
   try {
     delegate.listen();

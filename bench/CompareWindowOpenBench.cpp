@@ -13,7 +13,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/Shelf.h"
+#include "app/shelf/Shelf.h"
 
 #include <benchmark/benchmark.h>
 

@@ -44,6 +44,13 @@ set(documents "${kitcompare}|Keel2Kit/documents/")
 set(difftool "${documents}|Keel2Kit/difftool/")
 set(window "${difftool}|Keel2Kit/window/")
 set(app "${window}|app/")
+# app/: the shelf, the document controller, then the comparison and the
+# merge (peers that never include each other), the welcome window, the shell;
+# main.cpp above them all.
+set(appshelf "${window}|app/shelf/")
+set(appdocuments "${appshelf}|app/documents/")
+set(appwelcome "${appdocuments}|app/comparison/|app/merge/|app/welcome/")
+set(appshell "${appwelcome}|app/shell/")
 
 set(rules
   "platform/=platform/"
@@ -85,11 +92,16 @@ set(rules
   "Keel2Kit/model/=${kitmodel}"
   "Keel2Kit/panes/=${panes}"
   "Keel2Kit/compare/=${kitcompare}"
-  # A document still makes its own windows, which lie above it.
-  "Keel2Kit/documents/=${window}"
+  "Keel2Kit/documents/=${documents}"
   "Keel2Kit/difftool/=${difftool}"
   "Keel2Kit/window/=${window}"
   "app/=${app}"
+  "app/shelf/=${appshelf}"
+  "app/documents/=${appdocuments}"
+  "app/comparison/=${appdocuments}|app/comparison/"
+  "app/merge/=${appdocuments}|app/merge/"
+  "app/welcome/=${appwelcome}"
+  "app/shell/=${appshell}"
 )
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}

@@ -2,7 +2,8 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "Keel2Kit/difftool/DiffToolWindowController.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
+#include "Utilities/Logging.h"
 #include "handoff/UniversalLink.h"
 
 namespace vantry {
@@ -83,12 +84,18 @@ std::optional<QString> Keel2DiffDocument::subtitle() const {
 }
 
 void Keel2DiffDocument::makeWindowControllers() {
-  auto controller = std::make_unique<DiffToolWindowController>(QStringLiteral("DiffDoc"));
-  DiffToolWindowController* window = controller.get();
-  addRepositoryWindowController(std::move(controller));
-  window->setSubtitle(subtitle());
+  const auto& factory = Keel2WindowFactories::shared().diffTool;
+  if (!factory) {
+    logError(nullptr, "diff: no difftool window is registered; %{public, redact.paths}@ is not shown",
+             displayName());
+    return;
+  }
+  Keel2WindowFactories::DiffWindow made = factory(QStringLiteral("DiffDoc"));
+  const QObject* window = made.controller.get();
+  addRepositoryWindowController(std::move(made.controller));
+  made.setSubtitle(subtitle());
   connect(this, &Keel2DiffDocument::subtitleChanged, window,
-          [this, window] { window->setSubtitle(subtitle()); });
+          [this, setSubtitle = std::move(made.setSubtitle)] { setSubtitle(subtitle()); });
 }
 
 }  // namespace vantry

@@ -5,8 +5,8 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
-#include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Utilities/FSEventsWatcher.h"
 #include "Utilities/Logging.h"
 #include "Utilities/PathText.h"
@@ -381,12 +381,18 @@ void Keel2DifftoolDocument::presentIgnoredPairs() {
 }
 
 void Keel2DifftoolDocument::makeWindowControllers() {
-  auto controller = std::make_unique<DiffToolWindowController>(QStringLiteral("DiffTool"));
-  DiffToolWindowController* window = controller.get();
-  addRepositoryWindowController(std::move(controller));
-  window->setSubtitle(subtitle());
+  const auto& factory = Keel2WindowFactories::shared().diffTool;
+  if (!factory) {
+    logError(nullptr, "difftool: no difftool window is registered; %{public, redact.paths}@ is not shown",
+             displayName());
+    return;
+  }
+  Keel2WindowFactories::DiffWindow made = factory(QStringLiteral("DiffTool"));
+  const QObject* window = made.controller.get();
+  addRepositoryWindowController(std::move(made.controller));
+  made.setSubtitle(subtitle());
   connect(this, &Keel2DifftoolDocument::subtitleChanged, window,
-          [this, window] { window->setSubtitle(subtitle()); });
+          [this, setSubtitle = std::move(made.setSubtitle)] { setSubtitle(subtitle()); });
 }
 
 }  // namespace vantry

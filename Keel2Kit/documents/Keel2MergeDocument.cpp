@@ -8,8 +8,8 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
-#include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
@@ -17,7 +17,6 @@
 #include "platform/ui/document/WindowController.h"
 
 #include <QFile>
-#include <QPointer>
 
 namespace vantry {
 
@@ -114,13 +113,18 @@ void Keel2MergeDocument::setUp() {
 
 void Keel2MergeDocument::makeWindowControllers() {
   if (!windowControllers().empty()) return;
-  auto controller = std::make_unique<GitMergeToolWindowController>();
-  const QPointer<GitMergeToolWindowController> window(controller.get());
-  controller->window()->setWindowTitle(displayName());
-  addWindowController(std::move(controller));
+  const auto& factory = Keel2WindowFactories::shared().gitMergeTool;
+  if (!factory) {
+    logError(nullptr, "merge: no merge window is registered; %{public, redact.paths}@ is not shown",
+             displayName());
+    return;
+  }
+  Keel2WindowFactories::MergeWindow made = factory();
+  made.controller->window()->setWindowTitle(displayName());
+  addWindowController(std::move(made.controller));
   // A file that no longer needs merging gets its alert, not a failed load.
-  verifyIsConflicted([window](bool conflicted) {
-    if (window && conflicted) window->loadTexts();
+  verifyIsConflicted([loadTexts = std::move(made.loadTexts)](bool conflicted) {
+    if (conflicted) loadTexts();
   });
 }
 

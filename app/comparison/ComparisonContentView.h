@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/comparison/ShelfTransfer.h"
+#include "app/shelf/ShelfTransfer.h"
 
 #include <QWidget>
 

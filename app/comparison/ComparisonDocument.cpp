@@ -2,17 +2,16 @@
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/PackageFileWriter.h"
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
 #include "app/documents/DocumentController.h"
-#include "app/merge/FileMergeDocument.h"
-#include "app/merge/FileMergeWindowController.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/shelf/PackageFileWriter.h"
+#include "app/shelf/Shelf.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/document/DocumentController.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QUuid>
 
 #include <cstdio>
@@ -20,7 +19,8 @@
 
 namespace vantry::app {
 
-ComparisonDocument::ComparisonDocument(QObject* parent) : platform::ui::Document(parent) {
+ComparisonDocument::ComparisonDocument(QObject* parent)
+    : platform::ui::Document(parent), m_shelf(new Shelf({}, this)) {
   add(
       kNewMergeCommand, [this](const platform::ui::Command&) { newMerge(); },
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
@@ -34,6 +34,11 @@ ComparisonDocument::ComparisonDocument(QObject* parent) : platform::ui::Document
     m_throttle.start(kShelfReactionInterval);
     shelfDidChange();
   });
+  connect(m_shelf, &Shelf::entriesChanged, this, [this] { noteShelfEdit(std::nullopt); });
+  connect(m_shelf, &Shelf::aEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::a); });
+  connect(m_shelf, &Shelf::bEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::b); });
+  for (auto signal : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
+    connect(m_shelf, signal, this, &ComparisonDocument::shelfChanged);
 }
 
 ComparisonDocument::~ComparisonDocument() = default;
@@ -44,20 +49,9 @@ ComparisonWindowController* ComparisonDocument::comparisonWindowController() con
   return nullptr;
 }
 
-Shelf* ComparisonDocument::shelf() const {
-  ComparisonWindowController* controller = comparisonWindowController();
-  return controller ? controller->shelf() : nullptr;
-}
+bool ComparisonDocument::hasBothEntries() const { return m_shelf->aEntry() && m_shelf->bEntry(); }
 
-bool ComparisonDocument::hasBothEntries() const {
-  const Shelf* held = shelf();
-  return held && held->aEntry() && held->bEntry();
-}
-
-QString ComparisonDocument::displayName() const {
-  if (const Shelf* held = shelf()) return held->comparisonTitle();
-  return platform::ui::L("common.new-comparison", "New Comparison");
-}
+QString ComparisonDocument::displayName() const { return m_shelf->comparisonTitle(); }
 
 void ComparisonDocument::makeWindowControllers() {
   if (comparisonWindowController()) return;
@@ -65,17 +59,8 @@ void ComparisonDocument::makeWindowControllers() {
   ComparisonWindowController* made = controller.get();
   addWindowController(std::move(controller));
   made->keel2ViewController()->setDelegate(this);
-  if (m_tempShelfData) {
-    shelf()->load(*m_tempShelfData);
-    m_tempShelfData.reset();
-  }
-  if (!m_pendingEntries.isEmpty()) {
-    shelf()->add(m_pendingEntries);
-    m_pendingEntries.clear();
-    // Handed over by the user before the shelf could hear it.
-    m_hasUnsavedShelfChange = true;
-  }
-  subscribeToShelf();
+  // The current state is the first reaction, as a new subscriber hears it.
+  shelfChanged();
 }
 
 void ComparisonDocument::read(const QUrl& url, const QString&) {
@@ -87,29 +72,10 @@ void ComparisonDocument::read(const QUrl& url, const QString&) {
         platform::ui::L("comparison.error.package", "It is not a saved comparison."));
   }
   m_package = ShelfPackage(*data);
+  m_changingShelf = true;
+  m_shelf->load(*data);
+  m_changingShelf = false;
   m_hasUnsavedShelfChange = false;
-  restore(*data);
-}
-
-void ComparisonDocument::restore(const ShelfData& data) {
-  m_tempShelfData = data;
-  if (Shelf* held = shelf()) {
-    m_changingShelf = true;
-    held->load(data);
-    m_changingShelf = false;
-    m_tempShelfData.reset();
-  }
-}
-
-void ComparisonDocument::subscribeToShelf() {
-  Shelf* held = shelf();
-  connect(held, &Shelf::entriesChanged, this, [this] { noteShelfEdit(std::nullopt); });
-  connect(held, &Shelf::aEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::a); });
-  connect(held, &Shelf::bEntryChanged, this, [this] { noteShelfEdit(ComparisonSide::b); });
-  for (auto signal : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
-    connect(held, signal, this, &ComparisonDocument::shelfChanged);
-  // The current state is the first value, as a new subscriber hears it.
-  shelfChanged();
 }
 
 void ComparisonDocument::noteShelfEdit(std::optional<ComparisonSide> side) {
@@ -119,6 +85,8 @@ void ComparisonDocument::noteShelfEdit(std::optional<ComparisonSide> side) {
 }
 
 void ComparisonDocument::shelfChanged() {
+  // The reactions start with the window, which shows the shelf as it is.
+  if (!comparisonWindowController()) return;
   // One reaction at once, then at most one a second with the latest state.
   // A change made while updating is off (a swap sets two sides) is answered
   // on the next turn, once the whole change is made.
@@ -138,8 +106,7 @@ void ComparisonDocument::shelfDidChange() {
 }
 
 void ComparisonDocument::keepPackage() {
-  const Shelf* held = shelf();
-  if (!held) return;
+  const Shelf* held = m_shelf;
   // A package on disk is written again only for a change of the user's:
   // opening one, or the shelf's own choices while loading it, writes nothing.
   if (!fileUrl().isEmpty() && !m_hasUnsavedShelfChange) return;
@@ -188,13 +155,12 @@ QString ComparisonDocument::writePackage(const QString& target) {
   }
   if (!QFileInfo(package).isDir() && !QDir().mkdir(package))
     throw PackageWriteError("cannot create " + package.toStdString());
-  m_package.save(*shelf(), package);
+  m_package.save(*m_shelf, package);
   return package;
 }
 
 void ComparisonDocument::swapSides() {
-  Shelf* held = shelf();
-  if (!held) return;
+  Shelf* held = m_shelf;
   m_updatingEnabled = false;
   m_changingShelf = true;
   const std::optional<ShelfEntry> b = held->bEntry();
@@ -207,71 +173,48 @@ void ComparisonDocument::swapSides() {
 }
 
 bool ComparisonDocument::canStartMerge() const {
-  const Shelf* held = shelf();
-  return held && held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
+  const Shelf* held = m_shelf;
+  return held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
 }
 
-FileMergeDocument* ComparisonDocument::newMerge() {
+platform::ui::Document* ComparisonDocument::newMerge() {
   if (!canStartMerge()) return nullptr;
-  platform::ui::DocumentController& documents = platform::ui::DocumentController::shared();
-  const platform::ui::DocumentController::DocumentFactory factory =
-      documents.documentClassForType(DocumentController::kMergeTextTypeName);
-  std::shared_ptr<platform::ui::Document> made = factory ? factory() : nullptr;
-  auto* merge = dynamic_cast<FileMergeDocument*>(made.get());
-  if (!merge) return nullptr;
-  merge->setFileType(DocumentController::kMergeTextTypeName);
-  documents.addDocument(made);
-  merge->makeWindowControllers();
-  const Shelf* held = shelf();
-  merge->setEntries(*held->aEntry(), *held->bEntry());
-  FileMergeWindowController* controller = merge->mergeWindowController();
-  if (!controller) {
-    merge->close();
-    return nullptr;
-  }
-  controller->window()->setWindowTitle(platform::ui::L("window.title.merge-prefix", "Merged") +
-                                       QLatin1Char(' ') + held->comparisonTitle());
-  // Its sides are read off the main thread: the window shows once they gave
-  // text, and a merge they refuse closes unseen. Queued, since the load's
-  // end is announced from inside the controller that closing takes away.
-  connect(
-      controller, &FileMergeWindowController::loadDidFinish, merge,
-      [merge] {
-        const FileMergeWindowController* loaded = merge->mergeWindowController();
-        if (!loaded || loaded->refusal())
-          merge->close();
-        else
-          merge->showWindows();
-      },
-      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-  return merge;
+  const Shelf* held = m_shelf;
+  return DocumentController::openTwoFileMerge(
+      *held->aEntry(), *held->bEntry(),
+      platform::ui::L("window.title.merge-prefix", "Merged") + QLatin1Char(' ') + held->comparisonTitle());
 }
 
 void ComparisonDocument::addFileEntries(const QList<QUrl>& files) {
   QList<ShelfEntry> entries;
   for (const QUrl& url : files) entries.append(ShelfEntry::file(url));
-  if (Shelf* held = shelf()) {
-    held->add(entries);
-  } else {
-    for (const ShelfEntry& entry : entries)
-      if (!m_pendingEntries.contains(entry)) m_pendingEntries.append(entry);
-  }
+  m_shelf->add(entries);
 }
 
-int ComparisonDocument::entryCount() const {
-  if (const Shelf* held = shelf()) return int(held->entries().size());
-  return int(m_pendingEntries.size());
-}
+int ComparisonDocument::entryCount() const { return int(m_shelf->entries().size()); }
 
 std::array<std::optional<QString>, 2> ComparisonDocument::filenames() const {
-  const Shelf* held = shelf();
-  if (!held) return {};
+  const Shelf* held = m_shelf;
   const auto nameOf = [](const std::optional<ShelfEntry>& entry) -> std::optional<QString> {
     const std::optional<QUrl> url = entry ? entry->url() : std::nullopt;
     if (!url) return std::nullopt;
     return url->fileName();
   };
   return {nameOf(held->aEntry()), nameOf(held->bEntry())};
+}
+
+bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
+                     ComparisonDocument& document) {
+  const QList<ShelfEntry> entries = shelfEntries(data);
+  Shelf* shelf = &document.shelf();
+  if (entries.isEmpty()) return false;
+  document.setUpdatingEnabled(false);
+  if (side == ComparisonSide::a) shelf->setAEntry(entries.first());
+  if (side == ComparisonSide::b) shelf->setBEntry(entries.first());
+  // A clipping put on a side is all the paste does; files join the shelf.
+  if (!side || !entries.first().isClipping()) shelf->add(entries);
+  document.setUpdatingEnabled(true);
+  return true;
 }
 
 }  // namespace vantry::app

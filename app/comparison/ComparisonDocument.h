@@ -2,23 +2,25 @@
 
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
-#include "app/comparison/ShelfData.h"
-#include "app/comparison/ShelfPackage.h"
 #include "app/documents/FileComparison.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shelf/ShelfPackage.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "platform/ui/document/Document.h"
 
 #include <QTimer>
 
 #include <optional>
 
+class QMimeData;
+
 namespace vantry::app {
 
 class ComparisonWindowController;
-class FileMergeDocument;
-class Shelf;
 
 // The document of one comparison window: two shelf entries, side A and side
-// B, compared side by side. Its content is the shelf its window holds; it
+// B, compared side by side. Its content is its shelf, which its window shows; it
 // reacts to every change of the shelf at most once a second (refreshing the
 // window, which compares again) and keeps the comparison as a package among
 // the recent comparisons, named after its title, unless it compares only
@@ -39,8 +41,8 @@ class ComparisonDocument : public platform::ui::Document,
   ~ComparisonDocument() override;
 
   ComparisonWindowController* comparisonWindowController() const;
-  // The shelf of the window; null before the window is made.
-  Shelf* shelf() const;
+  // The document's content, from construction; its window shows it.
+  Shelf& shelf() const { return *m_shelf; }
   bool hasBothEntries() const;
 
   QString displayName() const override;
@@ -59,11 +61,12 @@ class ComparisonDocument : public platform::ui::Document,
   // Whether the two sides can be merged: both set, and not one entry.
   bool canStartMerge() const;
   // Opens the merge of side A and side B as a new untitled document in its
-  // own window, titled after the comparison, once its sides are read. A
-  // merge whose sides give no text is refused (the user is told why) and
-  // closes without a window shown. Answers the merge document while it
-  // reads, or null when none could be made.
-  FileMergeDocument* newMerge();
+  // own window, titled after the comparison, once its sides are read
+  // (DocumentController::openTwoFileMerge). A merge whose sides give no text
+  // is refused (the user is told why) and closes without a window shown.
+  // Answers the merge document while it reads, or null when none could be
+  // made.
+  platform::ui::Document* newMerge();
   // The shelf reaction: the window, then the package.
   void shelfDidChange();
 
@@ -74,8 +77,6 @@ class ComparisonDocument : public platform::ui::Document,
   std::array<std::optional<QString>, 2> filenames() const override;
 
  private:
-  void restore(const ShelfData& data);
-  void subscribeToShelf();
   void shelfChanged();
   void keepPackage();
   // Saves the shelf into the package at `target`, which the document's
@@ -86,16 +87,22 @@ class ComparisonDocument : public platform::ui::Document,
   // A change of the shelf that the document did not make itself.
   void noteShelfEdit(std::optional<ComparisonSide> side);
 
-  std::optional<ShelfData> m_tempShelfData;
+  Shelf* m_shelf;  // a child: it outlives the window controllers, which watch it
   ShelfPackage m_package;
   // Whether the shelf holds a change the package has not been written with.
   bool m_hasUnsavedShelfChange = false;
   // While the document puts a package on the shelf, or swaps its sides.
   bool m_changingShelf = false;
-  QList<ShelfEntry> m_pendingEntries;  // files handed over before the window existed
   bool m_updatingEnabled = true;
   QTimer m_throttle;
   bool m_reactionPending = false;
 };
+
+// Adds what `data` offers to the document's shelf. With a side, the first
+// entry becomes that side's; files are then all added to the shelf, whose
+// empty side they may fill; a clipping put on a side changes nothing else.
+// The shelf's reaction runs once all of it is in place. False when nothing
+// was offered.
+bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side, ComparisonDocument& document);
 
 }  // namespace vantry::app

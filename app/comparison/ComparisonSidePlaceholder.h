@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/comparison/ComparisonSideText.h"
-#include "app/comparison/ShelfTransfer.h"
+#include "app/shelf/ComparisonSideText.h"
+#include "app/shelf/ShelfTransfer.h"
 
 #include <QWidget>
 

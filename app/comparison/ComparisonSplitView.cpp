@@ -1,9 +1,9 @@
 #include "app/comparison/ComparisonSplitView.h"
 
 #include "app/comparison/ComparisonContentView.h"
-#include "app/comparison/Shelf.h"
 #include "app/comparison/ShelfPlaceholder.h"
 #include "app/comparison/sidebar/ShelfSidebar.h"
+#include "app/shelf/Shelf.h"
 
 #include <QStackedWidget>
 
@@ -11,9 +11,9 @@
 
 namespace vantry::app {
 
-ComparisonSplitView::ComparisonSplitView(QWidget* parent)
+ComparisonSplitView::ComparisonSplitView(Shelf& shelf, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent),
-      m_shelf(new Shelf({}, this)),
+      m_shelf(&shelf),
       m_sidebar(new QStackedWidget(this)),
       m_placeholder(new ShelfPlaceholder(*m_shelf, m_sidebar)),
       m_shelfSidebar(new ShelfSidebar(*m_shelf, m_sidebar)),

@@ -17,9 +17,10 @@ class ShelfSidebar;
 
 // The comparison window's content: a collapsible sidebar with the shelf
 // (its placeholder while it is empty, else its list of entries) beside the
-// compare view. It owns the window's shelf. The sidebar starts collapsed and
-// opens by itself when entries are added and three or more are then on the
-// shelf, more than the two panes show; it never closes by itself.
+// compare view. It shows its document's shelf, which outlives it. The
+// sidebar starts collapsed and opens by itself when entries are added and
+// three or more are then on the shelf, more than the two panes show; it
+// never closes by itself.
 class ComparisonSplitView : public QSplitter {
   Q_OBJECT
 
@@ -27,7 +28,7 @@ class ComparisonSplitView : public QSplitter {
   static constexpr int kSidebarMinimumWidth = 210;  // px
   static constexpr double kSidebarFraction = 0.15;
 
-  explicit ComparisonSplitView(QWidget* parent = nullptr);
+  explicit ComparisonSplitView(Shelf& shelf, QWidget* parent = nullptr);
 
   Shelf& shelf() const { return *m_shelf; }
   ComparisonContentView* contentView() const { return m_content; }
@@ -36,12 +37,15 @@ class ComparisonSplitView : public QSplitter {
   ShelfPlaceholder* shelfPlaceholder() const { return m_placeholder; }
   ShelfSidebar* shelfSidebar() const { return m_shelfSidebar; }
 
+  // After every assignment of the shelf's entries, and once for those the
+  // shelf held before the view was made, which count as just added.
+  void entriesChanged();
+
  Q_SIGNALS:
   // After every assignment of the shelf's entries: toolbar items revalidate.
   void entriesDidChange();
 
  private:
-  void entriesChanged();
   void showShelf();
 
   Shelf* m_shelf;

@@ -11,7 +11,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/Shelf.h"
+#include "app/shelf/Shelf.h"
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
 

@@ -6,7 +6,7 @@
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/ShelfTransfer.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 

@@ -5,6 +5,7 @@
 namespace vantry::app {
 
 class ComparisonSplitView;
+class Shelf;
 
 // The window of a comparison: the split view as its content, a toolbar, and
 // a title that names the comparison (window menus, the task bar) and never
@@ -14,18 +15,15 @@ class ComparisonWindow : public QMainWindow {
 
  public:
   static constexpr QSize kDefaultSize{1000, 600};
-  static constexpr int kCascadeOffset = 22;  // px, right and down from the frontmost comparison
-  // Where the frame and the sidebar of the last comparison window closed
-  // are kept, for the next one.
-  static inline const QString kFrameKey = QStringLiteral("FileDiffWindowFrame");
+  // Where the sidebar of the last comparison window closed is kept, for the
+  // next one (its frame: ComparisonWindowPlacement).
   static inline const QString kSplitViewKey = QStringLiteral("FileDiffSplitViewController");
 
-  explicit ComparisonWindow(QWidget* parent = nullptr);
+  // `shelf`: the document's, which outlives the window.
+  explicit ComparisonWindow(Shelf& shelf, QWidget* parent = nullptr);
 
   ComparisonSplitView* splitView() const { return m_splitView; }
 
-  // The frontmost visible comparison window other than this one, if any.
-  static ComparisonWindow* frontmostOther(const ComparisonWindow* window);
   // Offsets this window from the frontmost visible comparison window.
   void cascade();
 

@@ -10,13 +10,13 @@
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonDropTarget.h"
-#include "app/comparison/ComparisonPathControl.h"
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonStateDump.h"
 #include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindow.h"
-#include "app/comparison/Shelf.h"
+#include "app/shelf/ComparisonPathControl.h"
+#include "app/shelf/Shelf.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/SystemColors.h"
@@ -56,7 +56,7 @@ std::shared_ptr<const platform::AttributedString> contextText(const SideText& si
 }  // namespace
 
 ComparisonWindowController::ComparisonWindowController(ComparisonDocument* document)
-    : platform::ui::WindowController(std::make_unique<ComparisonWindow>()),
+    : platform::ui::WindowController(std::make_unique<ComparisonWindow>(document->shelf())),
       m_document(document),
       m_load(this) {
   Keel2ViewController* keel2 = keel2ViewController();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
-#include "app/comparison/ComparisonSideText.h"
-#include "app/comparison/ShelfTransfer.h"
+#include "app/shelf/ComparisonSideText.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/ui/document/WindowController.h"
 

@@ -1,7 +1,7 @@
 #include "app/comparison/ShelfPlaceholder.h"
 
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfTransfer.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"

@@ -2,10 +2,9 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
-#include "app/comparison/ComparisonDocument.h"
-#include "app/comparison/RecentComparisons.h"
 #include "app/documents/FileComparison.h"
-#include "app/merge/FileMergeDocument.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/documents/TwoFileMerge.h"
 #include "handoff/UniversalLink.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
@@ -35,12 +34,6 @@ DocumentController::DocumentController(platform::UserDefaults& defaults, QObject
   m_groupingTimer.setSingleShot(true);
   m_groupingTimer.setInterval(kFileComparisonGroupingTimeout);
   connect(&m_groupingTimer, &QTimer::timeout, this, [this] { m_recentlyOpenedFileDiffDocument.reset(); });
-  const DocumentFactory comparison = [] { return std::make_shared<ComparisonDocument>(); };
-  registerType(kCompareTextTypeName, comparison);
-  registerType(kComparisonTypeName, comparison);
-  // Made untitled by a comparison's merge action only: no file's contents
-  // are of this type, and the document refuses to read one.
-  registerType(kMergeTextTypeName, [] { return std::make_shared<FileMergeDocument>(); });
 }
 
 QString DocumentController::typeForContents(const QUrl& url) const {
@@ -197,6 +190,22 @@ Document* DocumentController::openUntitledDocument(bool display) {
     document->showWindows();
   }
   return document.get();
+}
+
+Document* DocumentController::openTwoFileMerge(const ShelfEntry& aEntry, const ShelfEntry& bEntry,
+                                               const QString& title) {
+  platform::ui::DocumentController& documents = platform::ui::DocumentController::shared();
+  const DocumentFactory factory = documents.documentClassForType(kMergeTextTypeName);
+  std::shared_ptr<Document> made = factory ? factory() : nullptr;
+  auto* merge = dynamic_cast<TwoFileMerge*>(made.get());
+  if (!merge) return nullptr;
+  made->setFileType(kMergeTextTypeName);
+  documents.addDocument(made);
+  if (!merge->startMerge(aEntry, bEntry, title)) {
+    made->close();
+    return nullptr;
+  }
+  return made.get();
 }
 
 void DocumentController::openDocumentWithPanel() {

@@ -11,13 +11,15 @@
 namespace vantry::app {
 
 class FileComparison;
+class ShelfEntry;
 
 // The application's document controller: the application's own document
-// types on top of the kit's, and the opening of single files. A file outside
-// any work tree starts a comparison that files opened within the next
-// grouping timeout join; a conflicted file in a work tree opens its merge.
-// Files opened before launch has finished wait, in order, until it has.
-// Main thread only.
+// types on top of the kit's (their classes, which lie above it, registered
+// by the shell: registerApplicationDocuments), and the opening of single
+// files. A file outside any work tree starts a comparison that files opened
+// within the next grouping timeout join; a conflicted file in a work tree
+// opens its merge. Files opened before launch has finished wait, in order,
+// until it has. Main thread only.
 class DocumentController : public Keel2DocumentController {
   Q_OBJECT
 
@@ -41,6 +43,13 @@ class DocumentController : public Keel2DocumentController {
   // A new document of the default type, added and (with `display`) shown.
   // Refused until launch has finished. Throws DocumentError.
   platform::ui::Document* openUntitledDocument(bool display);
+
+  // The merge of two items of a comparison: an untitled document of the
+  // merge type of the shared controller, added there, and started
+  // (TwoFileMerge::startMerge). Null when the type makes no such document or
+  // it could not make its window.
+  static platform::ui::Document* openTwoFileMerge(const ShelfEntry& aEntry, const ShelfEntry& bEntry,
+                                                  const QString& title);
 
   // The open action: files and folders, several at once. Several items of
   // which the first is a file become one comparison; otherwise the first

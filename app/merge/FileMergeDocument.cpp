@@ -58,6 +58,28 @@ void FileMergeDocument::makeWindowControllers() {
   made->updateHeader();
 }
 
+bool FileMergeDocument::startMerge(const ShelfEntry& aEntry, const ShelfEntry& bEntry, const QString& title) {
+  makeWindowControllers();
+  setEntries(aEntry, bEntry);
+  FileMergeWindowController* controller = mergeWindowController();
+  if (!controller) return false;
+  controller->window()->setWindowTitle(title);
+  // Its sides are read off the main thread: the window shows once they gave
+  // text, and a merge they refuse closes unseen. Queued, since the load's
+  // end is announced from inside the controller that closing takes away.
+  connect(
+      controller, &FileMergeWindowController::loadDidFinish, this,
+      [this] {
+        const FileMergeWindowController* loaded = mergeWindowController();
+        if (!loaded || loaded->refusal())
+          close();
+        else
+          showWindows();
+      },
+      Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  return true;
+}
+
 void FileMergeDocument::read(const QUrl& url, const QString&) {
   throw platform::ui::DocumentError(
       L("document.error.open", "The document %1 could not be opened.")

@@ -4,8 +4,9 @@
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
-#include "app/comparison/ShelfEntry.h"
+#include "app/documents/TwoFileMerge.h"
 #include "app/merge/FileMergeInput.h"
+#include "app/shelf/ShelfEntry.h"
 #include "platform/ui/document/Document.h"
 
 #include <optional>
@@ -23,7 +24,8 @@ class FileMergeWindowController;
 // and is refused. Main thread only.
 class FileMergeDocument : public platform::ui::Document,
                           public Keel2ViewControllerDelegate,
-                          public ABFilenameProvider {
+                          public ABFilenameProvider,
+                          public TwoFileMerge {
   Q_OBJECT
 
  public:
@@ -41,6 +43,7 @@ class FileMergeDocument : public platform::ui::Document,
 
   FileMergeWindowController* mergeWindowController() const;
   void makeWindowControllers() override;
+  bool startMerge(const ShelfEntry& aEntry, const ShelfEntry& bEntry, const QString& title) override;
 
   // Throws DocumentError: the type reads nothing, so no file opens as it.
   void read(const QUrl& url, const QString& type) override;

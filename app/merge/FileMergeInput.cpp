@@ -1,7 +1,7 @@
 #include "app/merge/FileMergeInput.h"
 
 #include "Utilities/TextEncoding.h"
-#include "app/comparison/ComparisonSideText.h"
+#include "app/shelf/ComparisonSideText.h"
 #include "platform/RegularFileReader.h"
 #include "platform/ui/Localized.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/MergedResultEncoder.h"
-#include "app/comparison/ShelfEntry.h"
+#include "app/shelf/ShelfEntry.h"
 #include "platform/ui/document/DocumentError.h"
 
 #include <QByteArray>

@@ -10,9 +10,9 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
-#include "app/comparison/ComparisonPathControl.h"
-#include "app/comparison/ComparisonWindow.h"
 #include "app/merge/FileMergeDocument.h"
+#include "app/shelf/ComparisonPathControl.h"
+#include "app/shelf/ComparisonWindowPlacement.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Appearance.h"
@@ -94,9 +94,9 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   // Merge windows open where comparison windows do.
   window->resize(kContentSize);
   if (const std::optional<QByteArray> frame =
-          platform::UserDefaults::standard().dataValue(ComparisonWindow::kFrameKey))
+          platform::UserDefaults::standard().dataValue(ComparisonWindowPlacement::kFrameKey))
     window->restoreGeometry(*frame);
-  if (const ComparisonWindow* front = ComparisonWindow::frontmostOther(nullptr))
+  if (const QWidget* front = ComparisonWindowPlacement::frontmostOther(nullptr))
     window->move(front->pos() + QPoint(kCascadeOffset, kCascadeOffset));
 }
 

@@ -2,8 +2,8 @@
 
 #include "Keel2Core/merge/MergeToolAttributedStrings.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
-#include "app/comparison/ShelfTransfer.h"
 #include "app/merge/FileMergeInput.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/ui/document/WindowController.h"
 

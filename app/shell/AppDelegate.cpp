@@ -3,10 +3,10 @@
 #include "GitCore/git/Preferences.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonStateDump.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfTransfer.h"
 #include "app/documents/DocumentController.h"
 #include "app/documents/FileComparison.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfTransfer.h"
 #include "app/shell/OpenBatch.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
@@ -161,7 +161,7 @@ bool AppDelegate::openPasteboardContent(const QMimeData& data) {
     return false;
   }
   auto* comparison = dynamic_cast<ComparisonDocument*>(document);
-  QPointer<Shelf> shelf = comparison ? comparison->shelf() : nullptr;
+  QPointer<Shelf> shelf = comparison ? &comparison->shelf() : nullptr;
   if (!shelf) return false;
   // The window shows, empty, before its side arrives.
   QTimer::singleShot(0, shelf, [shelf, text = data.text()] {

@@ -1,6 +1,6 @@
 #include "app/welcome/RecentDocuments.h"
 
-#include "app/comparison/RecentComparisons.h"
+#include "app/documents/RecentComparisons.h"
 
 namespace vantry::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/comparison/ShelfData.h"
+#include "app/shelf/ShelfData.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "app/welcome/WelcomeWindow.h"
 
-#include "app/comparison/ShelfEntry.h"
 #include "app/comparison/sidebar/ShelfEntryIcon.h"
 #include "app/documents/DocumentController.h"
+#include "app/shelf/ShelfEntry.h"
 #include "app/welcome/RecentDocumentDelegate.h"
 #include "app/welcome/WelcomeHoverButton.h"
 #include "platform/ui/Localized.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/comparison/ShelfEntry.h"
 #include "app/documents/DocumentController.h"
 #include "app/documents/FileComparison.h"
+#include "app/shelf/ShelfEntry.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "handoff/HandoffConnection.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/Document.h"
@@ -29,12 +30,13 @@ class RecordingComparison : public platform::ui::Document, public FileComparison
   QList<QUrl> m_files;
 };
 
-// A document controller with its own defaults and the recording comparison
-// as the comparison class, in a temporary folder for the files it opens.
+// A document controller with its own defaults, the application's document
+// classes and the recording comparison as the comparison class, in a temporary folder for the files it opens.
 struct ControllerFixture {
   ControllerFixture()
       : defaults(folder.path() + QStringLiteral("/defaults.ini")),
         controller(std::make_unique<DocumentController>(defaults)) {
+    registerApplicationDocuments(*controller);
     controller->registerType(DocumentController::kCompareTextTypeName,
                              [] { return std::make_shared<RecordingComparison>(); });
   }

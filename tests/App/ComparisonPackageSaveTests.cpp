@@ -1,10 +1,11 @@
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/PackageFileWriter.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfData.h"
-#include "app/comparison/ShelfPackage.h"
 #include "app/documents/DocumentController.h"
+#include "app/shelf/PackageFileWriter.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shelf/ShelfPackage.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "platform/UserDefaults.h"
 #include "tests/App/AppTestSupport.h"
 
@@ -114,6 +115,7 @@ class PackageSaveTest : public ::testing::Test {
       : folder(test::nonTemporaryFolder() + QStringLiteral("/package-XXXXXX")),
         defaults(defaultsFolder.filePath(QStringLiteral("defaults"))),
         documents(defaults) {
+    registerApplicationDocuments(documents);
     write(path("a.txt"), "one\n");
     write(path("b.txt"), "two\n");
   }
@@ -164,22 +166,22 @@ TEST_F(PackageSaveTest, WhatTheUserKeepsInAPackageSurvivesOpeningAndSaving) {
   opened->shelfDidChange();
   EXPECT_EQ(snapshot(package()), before) << "opening writes nothing";
 
-  opened->shelf()->add({ShelfEntry::clipping(QStringLiteral("four"))});
+  opened->shelf().add({ShelfEntry::clipping(QStringLiteral("four"))});
   opened->shelfDidChange();
   const Snapshot saved = snapshot(package());
   EXPECT_EQ(foreign(saved), foreign(before)) << "only the format's files were replaced";
   EXPECT_TRUE(saved.contains("entry_3"));
   const std::optional<ShelfData> read = ShelfData::read(package());
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->entries, opened->shelf()->entries());
+  EXPECT_EQ(read->entries, opened->shelf().entries());
 
   // Fewer entries take away the entry child no longer filled, nothing else.
-  opened->shelf()->remove(ShelfEntry::clipping(QStringLiteral("four")));
+  opened->shelf().remove(ShelfEntry::clipping(QStringLiteral("four")));
   opened->shelfDidChange();
   const Snapshot shrunk = snapshot(package());
   EXPECT_FALSE(shrunk.contains("entry_3"));
   EXPECT_EQ(foreign(shrunk), foreign(before));
-  EXPECT_EQ(ShelfData::read(package())->entries, opened->shelf()->entries());
+  EXPECT_EQ(ShelfData::read(package())->entries, opened->shelf().entries());
 }
 
 TEST_F(PackageSaveTest, AnEntryTheReaderLeftOutKeepsItsBytesAndItsSide) {
@@ -237,10 +239,10 @@ TEST_F(PackageSaveTest, AnEntryTheReaderLeftOutKeepsItsBytesAndItsSide) {
     ASSERT_TRUE(opened);
     opened->shelfDidChange();
     EXPECT_EQ(snapshot(package()), before) << "opening writes nothing";
-    EXPECT_EQ(opened->shelf()->bEntry(), file("b.txt"));
+    EXPECT_EQ(opened->shelf().bEntry(), file("b.txt"));
 
     // An unrelated change keeps side A where it was.
-    opened->shelf()->add({ShelfEntry::clipping(QStringLiteral("added"))});
+    opened->shelf().add({ShelfEntry::clipping(QStringLiteral("added"))});
     opened->shelfDidChange();
     const Snapshot saved = snapshot(package());
     if (c.childLeftOut) {
@@ -255,7 +257,7 @@ TEST_F(PackageSaveTest, AnEntryTheReaderLeftOutKeepsItsBytesAndItsSide) {
     EXPECT_FALSE(read->entryNumbers.contains(aIndex)) << "no entry took the kept number";
 
     // Once the user chooses side A, the record names that entry.
-    opened->shelf()->setAEntry(ShelfEntry::clipping(QStringLiteral("added")));
+    opened->shelf().setAEntry(ShelfEntry::clipping(QStringLiteral("added")));
     opened->shelfDidChange();
     read = ShelfData::read(package());
     ASSERT_TRUE(read);

@@ -1,7 +1,7 @@
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfData.h"
-#include "app/comparison/ShelfTransfer.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shelf/ShelfTransfer.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,17 +7,18 @@
 #include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonDropTarget.h"
-#include "app/comparison/ComparisonPathControl.h"
 #include "app/comparison/ComparisonSidePlaceholder.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfData.h"
 #include "app/comparison/ShelfPlaceholder.h"
 #include "app/documents/DocumentController.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/shelf/ComparisonPathControl.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "platform/Log.h"
 #include "platform/RegularFileReader.h"
 #include "platform/UserDefaults.h"
@@ -124,7 +125,7 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_EQ(QFileInfo(package).fileName(), QStringLiteral("a.txt \u2194\uFE0E b.txt.vantry"));
   const std::optional<ShelfData> saved = ShelfData::read(package);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->entries, document->shelf()->entries());
+  EXPECT_EQ(saved->entries, document->shelf().entries());
 
   // Swapping renames the package in its folder; nothing else is left there.
   document->swapSides();
@@ -133,7 +134,7 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_EQ(
       QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
       QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
-  EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf()->aEntry());
+  EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf().aEntry());
 }
 
 TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEmpty) {
@@ -164,7 +165,7 @@ TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEm
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    document->shelf()->setBEntry(ShelfEntry::file(c.url));
+    document->shelf().setBEntry(ShelfEntry::file(c.url));
     react();
     ASSERT_TRUE(placeholder(ComparisonSide::b)->isVisible());
     ASSERT_TRUE(placeholder(ComparisonSide::b)->failure());
@@ -188,11 +189,11 @@ TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliv
   // Only the starts below compare; the shelf's own reactions stay out.
   document->setUpdatingEnabled(false);
   QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
-  document->shelf()->setBEntry(ShelfEntry::file(first));
+  document->shelf().setBEntry(ShelfEntry::file(first));
   controller->startComparison();
   EXPECT_TRUE(controller->isRunning()) << "the files are read on the pool";
   EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible()) << "a side being read is no empty side";
-  document->shelf()->setBEntry(ShelfEntry::file(second));
+  document->shelf().setBEntry(ShelfEntry::file(second));
   controller->startComparison();
   ASSERT_TRUE(finished.wait(20000));
   // Every read has ended and had its chance to deliver.
@@ -203,7 +204,7 @@ TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliv
   EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("second\n"));
 
   // A read whose window is gone hands nothing to it.
-  document->shelf()->setBEntry(ShelfEntry::file(first));
+  document->shelf().setBEntry(ShelfEntry::file(first));
   controller->startComparison();
   document->close();
   document.reset();
@@ -228,8 +229,8 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
   const QUrl b = file(QStringLiteral("b.txt"), right);
   const QUrl small = file(QStringLiteral("small.txt"), "line 0 of the left side\n");
   document->setUpdatingEnabled(false);
-  document->shelf()->setAEntry(ShelfEntry::file(a));
-  document->shelf()->setBEntry(ShelfEntry::file(b));
+  document->shelf().setAEntry(ShelfEntry::file(a));
+  document->shelf().setBEntry(ShelfEntry::file(b));
 
   std::mutex mutex;
   QStringList stops;
@@ -245,7 +246,7 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
   ASSERT_TRUE(vantry::test::pumpMainUntil(
       [&] { return std::holds_alternative<QString>(controller->sideText(ComparisonSide::b)); }, 20s));
   ASSERT_TRUE(controller->isRunning());
-  document->shelf()->setBEntry(ShelfEntry::file(small));
+  document->shelf().setBEntry(ShelfEntry::file(small));
   controller->startComparison();
   const bool stopped = vantry::test::pumpMainUntil(
       [&] {
@@ -278,7 +279,7 @@ TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
   EXPECT_TRUE(document->fileUrl().isEmpty());
   EXPECT_FALSE(QDir(RecentComparisons::folder()).exists());
 
-  document->shelf()->add({ShelfEntry::clipping(QStringLiteral("kept"))});
+  document->shelf().add({ShelfEntry::clipping(QStringLiteral("kept"))});
   react();
   EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << "a clipping is worth keeping";
   EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "a third entry opens the sidebar";
@@ -291,6 +292,7 @@ TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
   DocumentController documents(defaults);
+  registerApplicationDocuments(documents);
   EXPECT_EQ(documents.typeForContents(package), DocumentController::kComparisonTypeName);
   platform::ui::Document* opened = nullptr;
   documents.openDocument(package, true, [&](platform::ui::Document* made, bool, const auto& error) {
@@ -299,8 +301,8 @@ TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   });
   auto* comparison = dynamic_cast<ComparisonDocument*>(opened);
   ASSERT_TRUE(comparison);
-  EXPECT_EQ(comparison->shelf()->entries(), document->shelf()->entries());
-  EXPECT_EQ(comparison->shelf()->bEntry(), document->shelf()->bEntry());
+  EXPECT_EQ(comparison->shelf().entries(), document->shelf().entries());
+  EXPECT_EQ(comparison->shelf().bEntry(), document->shelf().bEntry());
   EXPECT_TRUE(dynamic_cast<ComparisonDocument*>(
       documents.documentClassForType(DocumentController::kCompareTextTypeName)().get()));
 }
@@ -339,7 +341,7 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   EXPECT_TRUE(toolbar->ignoreWhitespaceAction()->isChecked());
 
   // The same file on both sides is never compared: nothing to step through.
-  document->shelf()->setBEntry(document->shelf()->aEntry());
+  document->shelf().setBEntry(document->shelf().aEntry());
   react();
   EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
   EXPECT_FALSE(toolbar->changeSummary()->isShown());
@@ -364,7 +366,7 @@ TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
   EXPECT_FALSE(controller->dropTarget(ComparisonSide::a)->drop(web)) << "a web link is refused";
   react();
 
-  const Shelf& shelf = *document->shelf();
+  const Shelf& shelf = document->shelf();
   EXPECT_EQ(shelf.aEntry(), ShelfEntry::clipping(QStringLiteral("dropped words")));
   EXPECT_EQ(shelf.bEntry(), ShelfEntry::file(b));
   EXPECT_EQ(shelf.entries().size(), 3);
@@ -372,7 +374,7 @@ TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
   EXPECT_TRUE(bPath->isVisible());
   EXPECT_EQ(bPath->components().last(), QStringLiteral("b.txt"));
   EXPECT_EQ(bPath->components().first(), QStringLiteral("/"));
-  document->shelf()->setAEntry(ShelfEntry::file(a));
+  document->shelf().setAEntry(ShelfEntry::file(a));
   react();
   EXPECT_TRUE(aPath->isVisible());
 }
@@ -416,7 +418,7 @@ TEST_F(ComparisonWindowTest, PastesAndDropsFillTheSidesTheyName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Shelf& shelf = *document->shelf();
+    Shelf& shelf = document->shelf();
     shelf.setAEntry(std::nullopt);
     shelf.setBEntry(std::nullopt);
     shelf.setEntries({});
@@ -440,8 +442,8 @@ TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
     panel.choices = {{x, y}};
     placeholder(ComparisonSide::b)->openButton()->click();
   }
-  EXPECT_EQ(document->shelf()->bEntry(), ShelfEntry::file(x));
-  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(y));
+  EXPECT_EQ(document->shelf().bEntry(), ShelfEntry::file(x));
+  EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(y));
 }
 
 TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {
@@ -487,9 +489,9 @@ TEST_F(ComparisonWindowTest, TheEmptyShelfTakesDroppedFilesAndText) {
   QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(shelfPlaceholder, &drop);
   EXPECT_FALSE(shelfPlaceholder->isDropOver());
-  EXPECT_EQ(document->shelf()->entries(), QList<ShelfEntry>{ShelfEntry::file(x)})
+  EXPECT_EQ(document->shelf().entries(), QList<ShelfEntry>{ShelfEntry::file(x)})
       << "the web link is not taken";
-  EXPECT_EQ(document->shelf()->aEntry(), ShelfEntry::file(x));
+  EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(x));
 
   QMimeData image;
   image.setImageData(QImage(4, 4, QImage::Format_RGB32));
@@ -506,18 +508,19 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
   DocumentController documents(defaults);
+  registerApplicationDocuments(documents);
   ComparisonDocument* opened = nullptr;
   documents.openDocument(QUrl::fromLocalFile(package), true,
                          [&](platform::ui::Document* made, bool, const auto&) {
                            opened = dynamic_cast<ComparisonDocument*>(made);
                          });
   ASSERT_TRUE(opened);
-  opened->shelf()->add({ShelfEntry::clipping(QStringLiteral("added"))});
+  opened->shelf().add({ShelfEntry::clipping(QStringLiteral("added"))});
   opened->shelfDidChange();
   EXPECT_EQ(opened->fileUrl(), QUrl::fromLocalFile(package)) << "never moved";
   const std::optional<ShelfData> saved = ShelfData::read(package);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->entries, opened->shelf()->entries());
+  EXPECT_EQ(saved->entries, opened->shelf().entries());
   EXPECT_EQ(QDir(folder.path())
                 .entryList({QStringLiteral(".*")}, QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList())
@@ -525,8 +528,8 @@ TEST_F(ComparisonWindowTest, APackageKeptElsewhereIsSavedInPlace) {
 }
 
 TEST_F(ComparisonWindowTest, OnlyAFileSideHasAFileName) {
-  document->shelf()->add({ShelfEntry::file(file(QStringLiteral("a.cpp"), "int a;\n")),
-                          ShelfEntry::clipping(QStringLiteral("int b;\n"))});
+  document->shelf().add({ShelfEntry::file(file(QStringLiteral("a.cpp"), "int a;\n")),
+                         ShelfEntry::clipping(QStringLiteral("int b;\n"))});
   EXPECT_EQ(document->filenames()[0], QStringLiteral("a.cpp"));
   EXPECT_EQ(document->filenames()[1], std::nullopt);
 }
@@ -541,4 +544,28 @@ TEST_F(ComparisonWindowTest, TheSwapButtonExchangesTheSides) {
   react();
   EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
   EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("two\n"));
+}
+
+TEST(ComparisonDocumentShelf, HoldsWhatIsHandedOverBeforeTheWindowWhichThenShowsIt) {
+  QTemporaryDir folder;
+  QList<QUrl> files;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    files.append(QUrl::fromLocalFile(folder.filePath(QString::fromUtf8(name))));
+    QFile out(files.back().toLocalFile());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("text\n");
+  }
+  const auto document = std::make_shared<ComparisonDocument>();
+  document->addFileEntries(files);
+  EXPECT_EQ(document->entryCount(), 3);
+  EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(files[0]));
+  EXPECT_EQ(document->shelf().bEntry(), ShelfEntry::file(files[1]));
+  EXPECT_TRUE(document->canStartMerge());
+  document->makeWindowControllers();
+  ComparisonWindowController* controller = document->comparisonWindowController();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->shelf(), &document->shelf());
+  EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "three entries are more than the panes show";
+  EXPECT_EQ(controller->window()->windowTitle(), document->shelf().comparisonTitle());
+  document->close();
 }

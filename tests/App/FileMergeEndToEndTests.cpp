@@ -6,11 +6,11 @@
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonToolbar.h"
 #include "app/comparison/ComparisonWindowController.h"
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
 #include "app/documents/DocumentController.h"
+#include "app/documents/RecentComparisons.h"
 #include "app/merge/FileMergeDocument.h"
 #include "app/merge/FileMergeWindowController.h"
+#include "app/shelf/Shelf.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/dialogs/FilePanel.h"
 #include "platform/ui/document/DocumentController.h"
@@ -186,7 +186,7 @@ TEST_F(FileMergeFromComparison, ASideThatCannotBeReadOpensNoMerge) {
   const QUrl gone = file(s("gone.txt"), "gone\n");
   compare(file(s("kept.txt"), "kept\n"), gone);
   QFile::remove(gone.toLocalFile());
-  FileMergeDocument* merge = comparison->newMerge();
+  auto* merge = dynamic_cast<FileMergeDocument*>(comparison->newMerge());
   ASSERT_NE(merge, nullptr) << "its sides are read off the main thread";
   EXPECT_FALSE(merge->mergeWindowController()->window()->isVisible()) << "nothing is shown before they are";
   QSignalSpy closed(merge, &platform::ui::Document::closed);
@@ -205,7 +205,7 @@ TEST_F(FileMergeFromComparison, TheMergeButtonNeedsTwoDifferentSides) {
   const QUrl a = file(s("a.txt"), "a\n");
   compare(a, file(s("b.txt"), "b\n"));
   EXPECT_TRUE(button->isEnabled());
-  comparison->shelf()->setBEntry(ShelfEntry::file(a));
+  comparison->shelf().setBEntry(ShelfEntry::file(a));
   comparison->shelfDidChange();
   EXPECT_FALSE(button->isEnabled()) << "one entry on both sides";
 }

@@ -7,11 +7,12 @@
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
-#include "app/comparison/ComparisonPathControl.h"
 #include "app/documents/DocumentController.h"
 #include "app/merge/FileMergeDocument.h"
 #include "app/merge/FileMergeInput.h"
 #include "app/merge/FileMergeWindowController.h"
+#include "app/shelf/ComparisonPathControl.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "platform/FileWriter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -188,6 +189,7 @@ TEST_F(FileMergeTest, TheFileTypeFollowsBsExtensionOrAsWhenBIsAClipping) {
 TEST_F(FileMergeTest, TheTypeIsMadeUntitledOnlyAndNeverOpensAFile) {
   platform::UserDefaults defaults(folder.filePath(s("defaults.ini")));
   DocumentController controller(defaults);
+  registerApplicationDocuments(controller);
   const DocumentController::DocumentFactory factory =
       controller.documentClassForType(DocumentController::kMergeTextTypeName);
   ASSERT_TRUE(factory);

@@ -1,6 +1,7 @@
 #include "app/comparison/ComparisonDocument.h"
-#include "app/comparison/Shelf.h"
+#include "app/shelf/Shelf.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationDocuments.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -50,7 +51,10 @@ TEST(Pasteboard, FilesOpenAsHandedToTheApplicationAndTextStartsAComparison) {
     SCOPED_TRACE(c.name);
     ControllerFixture fixture;
     // Text needs a real comparison, with a shelf; files are recorded.
-    if (c.files.empty()) fixture.controller = std::make_unique<DocumentController>(fixture.defaults);
+    if (c.files.empty()) {
+      fixture.controller = std::make_unique<DocumentController>(fixture.defaults);
+      registerApplicationDocuments(*fixture.controller);
+    }
     AppDelegate delegate(*fixture.controller);
     if (c.launched) fixture.controller->finishLaunching();
     QList<QUrl> urls;
@@ -70,7 +74,7 @@ TEST(Pasteboard, FilesOpenAsHandedToTheApplicationAndTextStartsAComparison) {
     ASSERT_EQ(fixture.controller->documents().size(), 1u);
     auto* document = fixture.controller->documents().front().get();
     if (c.clippingOnSideA) {
-      Shelf* shelf = dynamic_cast<ComparisonDocument*>(document)->shelf();
+      Shelf* shelf = &dynamic_cast<ComparisonDocument*>(document)->shelf();
       ASSERT_TRUE(shelf);
       ASSERT_TRUE(shelf->aEntry());
       EXPECT_TRUE(shelf->aEntry()->isClipping());

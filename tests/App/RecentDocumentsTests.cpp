@@ -1,5 +1,5 @@
-#include "app/comparison/RecentComparisons.h"
-#include "app/comparison/Shelf.h"
+#include "app/documents/RecentComparisons.h"
+#include "app/shelf/Shelf.h"
 #include "app/welcome/RecentDocuments.h"
 #include "app/welcome/ShelfDetail.h"
 #include "app/welcome/WelcomeWindow.h"

@@ -1,4 +1,4 @@
-#include "app/comparison/ShelfEntry.h"
+#include "app/shelf/ShelfEntry.h"
 
 #include <QDir>
 #include <QFile>

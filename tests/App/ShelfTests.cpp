@@ -1,4 +1,4 @@
-#include "app/comparison/Shelf.h"
+#include "app/shelf/Shelf.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "handoff/DiffToolMetaData.h"
@@ -580,4 +581,22 @@ TEST(FilePopupButton, ATitleTooLongLosesItsHeadAndKeepsTheFileName) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FilePopupButton::visibleRuns(item, metrics, c.width), c.runs);
   }
+}
+
+TEST_F(DiffToolWindowFixture, WithoutARegisteredWindowARevisionDiffStaysWithoutOne) {
+  write(QStringLiteral("a.txt"), "one\n");
+  const QString first = commitAll();
+  write(QStringLiteral("a.txt"), "two\n");
+  const QString second = commitAll();
+  Keel2DiffDocument* document = open<Keel2DiffDocument>(*diffLink(root, first, second, {}));
+  ASSERT_NE(document, nullptr);
+  struct Restore {
+    Keel2WindowFactories saved = Keel2WindowFactories::shared();
+    ~Restore() { Keel2WindowFactories::shared() = saved; }
+  } restore;
+  Keel2WindowFactories::shared() = {};
+  document->makeWindowControllers();
+  document->showWindows();
+  EXPECT_TRUE(document->windowControllers().empty());
+  EXPECT_TRUE(document->subtitle()) << "the document itself is whole";
 }

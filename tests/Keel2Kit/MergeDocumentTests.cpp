@@ -2,6 +2,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/PrivateFolder.h"
@@ -323,6 +324,22 @@ TEST_F(MergeDocuments, AMergeWhoseTextsFailedToLoadIsNeverResolved) {
   EXPECT_EQ(status(), "-2");
   EXPECT_TRUE(isConflicted());
   EXPECT_TRUE(contents(QStringLiteral("f.txt")).contains("<<<<<<<")) << "nothing was written";
+}
+
+TEST_F(MergeDocuments, WithoutARegisteredWindowTheMergeStaysWithoutOneAndUnresolved) {
+  Keel2MergeDocument* document = openSession();
+  ASSERT_NE(document, nullptr);
+  struct Restore {
+    Keel2WindowFactories saved = Keel2WindowFactories::shared();
+    ~Restore() { Keel2WindowFactories::shared() = saved; }
+  } restore;
+  Keel2WindowFactories::shared() = {};
+  document->makeWindowControllers();
+  document->showWindows();
+  EXPECT_TRUE(document->windowControllers().empty());
+  EXPECT_FALSE(document->markResolved());
+  document->close();
+  EXPECT_TRUE(isConflicted());
 }
 
 TEST_F(MergeDocuments, AFileThatNeedsNoMergingIsToldOnceAndCloses) {

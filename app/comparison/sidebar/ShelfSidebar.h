@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/comparison/Shelf.h"
 #include "app/comparison/sidebar/ShelfSidebarController.h"
+#include "app/shelf/Shelf.h"
 
 #include <QListView>
 

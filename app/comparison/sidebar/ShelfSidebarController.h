@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/comparison/Shelf.h"
 #include "app/comparison/sidebar/ShelfSidebarItem.h"
+#include "app/shelf/Shelf.h"
 #include "platform/ui/models/SnapshotModel.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "app/comparison/PackageFileWriter.h"
+#include "app/shelf/PackageFileWriter.h"
 
 #include "platform/FileWriter.h"
 

@@ -1,8 +1,8 @@
-#include "app/comparison/ShelfPackage.h"
+#include "app/shelf/ShelfPackage.h"
 
-#include "app/comparison/PackageFileWriter.h"
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfData.h"
+#include "app/shelf/PackageFileWriter.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfData.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/comparison/ShelfEntry.h"
+#include "app/shelf/ShelfEntry.h"
 
 #include "platform/ui/Localized.h"
 

@@ -1,4 +1,4 @@
-#include "app/comparison/ComparisonPathControl.h"
+#include "app/shelf/ComparisonPathControl.h"
 
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/comparison/ShelfEntry.h"
+#include "app/shelf/ShelfEntry.h"
 #include "platform/RegularFileReader.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "app/comparison/RecentComparisons.h"
+#include "app/documents/RecentComparisons.h"
 
-#include "app/comparison/ShelfData.h"
-#include "app/comparison/ShelfEntry.h"
+#include "app/shelf/ShelfData.h"
+#include "app/shelf/ShelfEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/comparison/ShelfEntry.h"
+#include "app/shelf/ShelfEntry.h"
 
 #include <QList>
+
+#include <optional>
 
 class QMimeData;
 
 namespace vantry::app {
-
-class ComparisonDocument;
 
 // What a drop or a paste offers as shelf entries: its local files, or when
 // it offers none, its plain text as a clipping. A link to anything but a
@@ -19,12 +19,5 @@ QList<QUrl> localFileUrls(const QMimeData& data);
 bool offersShelfEntries(const QMimeData& data);
 
 enum class ComparisonSide { a, b };
-
-// Adds what `data` offers to the document's shelf. With a side, the first
-// entry becomes that side's; files are then all added to the shelf, whose
-// empty side they may fill; a clipping put on a side changes nothing else.
-// The shelf's reaction runs once all of it is in place. False when nothing
-// was offered.
-bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side, ComparisonDocument& document);
 
 }  // namespace vantry::app

@@ -1,4 +1,4 @@
-#include "app/comparison/ComparisonSideText.h"
+#include "app/shelf/ComparisonSideText.h"
 
 #include "Utilities/TextEncoding.h"
 #include "platform/ui/Localized.h"

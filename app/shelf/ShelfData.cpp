@@ -1,7 +1,7 @@
-#include "app/comparison/ShelfData.h"
+#include "app/shelf/ShelfData.h"
 
-#include "app/comparison/Shelf.h"
-#include "app/comparison/ShelfPackage.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfPackage.h"
 #include "platform/RegularFileReader.h"
 
 #include <QDir>

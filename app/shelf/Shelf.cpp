@@ -1,6 +1,6 @@
-#include "app/comparison/Shelf.h"
+#include "app/shelf/Shelf.h"
 
-#include "app/comparison/ShelfData.h"
+#include "app/shelf/ShelfData.h"
 #include "platform/ui/Localized.h"
 
 #include <algorithm>

@@ -1,7 +1,4 @@
-#include "app/comparison/ShelfTransfer.h"
-
-#include "app/comparison/ComparisonDocument.h"
-#include "app/comparison/Shelf.h"
+#include "app/shelf/ShelfTransfer.h"
 
 #include <QMimeData>
 
@@ -26,19 +23,5 @@ QList<ShelfEntry> shelfEntries(const QMimeData& data) {
 }
 
 bool offersShelfEntries(const QMimeData& data) { return !shelfEntries(data).isEmpty(); }
-
-bool addShelfEntries(const QMimeData& data, std::optional<ComparisonSide> side,
-                     ComparisonDocument& document) {
-  const QList<ShelfEntry> entries = shelfEntries(data);
-  Shelf* shelf = document.shelf();
-  if (entries.isEmpty() || !shelf) return false;
-  document.setUpdatingEnabled(false);
-  if (side == ComparisonSide::a) shelf->setAEntry(entries.first());
-  if (side == ComparisonSide::b) shelf->setBEntry(entries.first());
-  // A clipping put on a side is all the paste does; files join the shelf.
-  if (!side || !entries.first().isClipping()) shelf->add(entries);
-  document.setUpdatingEnabled(true);
-  return true;
-}
 
 }  // namespace vantry::app

@@ -1,0 +1,22 @@
+#include "Keel2Kit/window/Keel2WindowRegistration.h"
+
+#include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
+#include "Keel2Kit/window/GitMergeToolWindowController.h"
+
+#include <QPointer>
+
+namespace vantry {
+
+void registerKeel2Windows() {
+  registerDiffToolWindows();
+  Keel2WindowFactories::shared().gitMergeTool = [] {
+    auto controller = std::make_unique<GitMergeToolWindowController>();
+    const QPointer<GitMergeToolWindowController> window(controller.get());
+    return Keel2WindowFactories::MergeWindow{std::move(controller), [window] {
+                                               if (window) window->loadTexts();
+                                             }};
+  };
+}
+
+}  // namespace vantry

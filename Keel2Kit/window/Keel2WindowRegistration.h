@@ -1,0 +1,10 @@
+#pragma once
+
+namespace vantry {
+
+// Registers every window the kit's documents show: the difftool window and
+// the git mergetool window. The application calls it once at start, before
+// any document opens. Main thread.
+void registerKeel2Windows();
+
+}  // namespace vantry
