@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/compare/SegmentPair.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ class StaticMiniDiffManager : public QObject {
   Q_OBJECT
 
  public:
-  StaticMiniDiffManager(MergeToolTextView* textViewA, MergeToolTextView* textViewB, bool highlightsNewlines);
+  StaticMiniDiffManager(SideArray<MergeToolTextView*> textViews, bool highlightsNewlines);
   ~StaticMiniDiffManager() override;
 
   // Starts the comparison; later calls do nothing.
@@ -31,8 +32,7 @@ class StaticMiniDiffManager : public QObject {
  private:
   void applyHighlights(const SegmentPair& pair, const SegmentPair::ChangedRanges& ranges);
 
-  QPointer<MergeToolTextView> m_textViewA;
-  QPointer<MergeToolTextView> m_textViewB;
+  SideArray<QPointer<MergeToolTextView>> m_textViews;
   bool m_highlightsNewlines;
   bool m_started = false;
   std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);

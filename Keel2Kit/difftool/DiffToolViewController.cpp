@@ -195,7 +195,7 @@ void DiffToolViewController::showEvent(QShowEvent* event) {
 
 void DiffToolViewController::viewWillAppear() {
   if (m_filePopup->parentWidget() == this && m_keel2) {
-    m_keel2->headerViewController()->leftHeading()->insertWidget(0, m_filePopup);
+    m_keel2->headerViewController()->heading(Side::left)->insertWidget(0, m_filePopup);
     m_filePopup->show();
   }
 }

@@ -25,8 +25,8 @@ namespace vantry {
 
 using platform::TextRange;
 
-MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView, QObject* parent)
-    : QObject(parent),
+MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView)
+    : QObject(textView),
       m_textView(textView),
       m_scroller(new MergeToolScroller(textView)),
       m_scrollView(new MergeToolScrollView(textView)) {
@@ -194,7 +194,7 @@ std::optional<QString> MergeToolTextViewController::highlightFilename() const {
   const platform::ui::WindowController* controller = platform::ui::WindowController::of(m_textView->window());
   const auto* named = controller ? dynamic_cast<const ABFilenameProvider*>(controller->document()) : nullptr;
   if (!named) return std::nullopt;
-  return named->filenames()[m_showsSideA ? 0 : 1];
+  return named->filenames()[std::size_t(m_filenameSide)];
 }
 
 void MergeToolTextViewController::applyTokens(const std::vector<TokenAndRange>& tokens) {
