@@ -1,5 +1,6 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 
+#include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
@@ -18,6 +19,7 @@
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/document/WindowController.h"
 #include "themes/ThemeManager.h"
 
 #include <QKeyEvent>
@@ -87,7 +89,15 @@ Keel2ViewController::~Keel2ViewController() {
   }
 }
 
+void Keel2ViewController::setWindowController(platform::ui::WindowController* controller) {
+  m_windowController = controller;
+  linkWindowController(this, controller);
+  for (MergeToolTextViewController* each : panes()) each->setWindowController(controller);
+  m_tabs->oneWayTextViewController()->setWindowController(controller);
+}
+
 void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
+  pane.setWindowController(m_windowController);
   // The headings follow the panes' edges as the divider or the view moves them.
   pane.textView()->installEventFilter(this);
   pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared(), [this] { return m_dark; }));

@@ -19,6 +19,10 @@
 class QKeyEvent;
 class QWheelEvent;
 
+namespace platform::ui {
+class WindowController;
+}
+
 namespace vantry {
 
 class Keel2HUDView;
@@ -58,6 +62,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   ~Keel2ViewController() override;
 
   void setDelegate(Keel2ViewControllerDelegate* delegate) { m_delegate = delegate; }
+  // The controller of the window this view is in, handed in once by the
+  // one that builds the view: the repository look-ups for the view and its
+  // panes answer from it. Held weakly.
+  void setWindowController(platform::ui::WindowController* controller);
   OneTwoWayTabViewController* oneTwoWayTabViewController() const { return m_tabs; }
   MergeSplitViewController* mergeSplitViewController() const;
   // A pane's controller; the merged result's (the middle) is none while
@@ -181,6 +189,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   MergeModel* m_ownMergeModel = nullptr;
   platform::Subscription m_sideSwitchSink;
   MergeToolTextViewController* m_overridingDriver = nullptr;
+  QPointer<platform::ui::WindowController> m_windowController;
   bool m_isUpdatingScrollPositions = false;
 };
 

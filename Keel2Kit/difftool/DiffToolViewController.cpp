@@ -123,6 +123,11 @@ bool DiffToolViewController::isShowingPlaceholder() const {
 
 // ---- Look-ups -----------------------------------------------------------------
 
+void DiffToolViewController::setWindowController(platform::ui::WindowController* controller) {
+  linkWindowController(this, controller);
+  if (m_keel2) m_keel2->setWindowController(controller);
+}
+
 std::shared_ptr<RepositoryController> DiffToolViewController::repositoryController() const {
   return vantry::repositoryController(static_cast<const QWidget*>(this));
 }

@@ -184,14 +184,22 @@ void MergeToolTextViewController::requestTokens() {
                                       highlightFilename());
 }
 
+void MergeToolTextViewController::setWindowController(platform::ui::WindowController* controller) {
+  m_windowController = controller;
+}
+
 std::optional<QString> MergeToolTextViewController::highlightFilename() const {
   if (m_highlightFilename) return m_highlightFilename;
   if (!m_textView) return std::nullopt;
-  if (const ChangesetContext* context = changesetContext(m_textView)) {
+  const ChangesetContext* context =
+      m_windowController ? changesetContext(m_windowController.data()) : changesetContext(m_textView);
+  if (context) {
     const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
     if (!paths.isEmpty()) return paths.front().section(QLatin1Char('/'), -1);
   }
-  const platform::ui::WindowController* controller = platform::ui::WindowController::of(m_textView->window());
+  const platform::ui::WindowController* controller =
+      m_windowController ? m_windowController.data()
+                         : platform::ui::WindowController::of(m_textView->window());
   const auto* named = controller ? dynamic_cast<const ABFilenameProvider*>(controller->document()) : nullptr;
   if (!named) return std::nullopt;
   return named->filenames()[std::size_t(m_filenameSide)];

@@ -20,6 +20,10 @@
 #include <set>
 #include <vector>
 
+namespace platform::ui {
+class WindowController;
+}
+
 namespace vantry {
 
 class MergeToolScroller;
@@ -79,6 +83,10 @@ class MergeToolTextViewController : public QObject {
   // The set name, else the first selected path of the window's changeset
   // context, else the name of this pane's side.
   std::optional<QString> highlightFilename() const;
+  // The controller of the window the pane is in, handed in once by whoever
+  // builds the pane's view; the file name is looked up through it, and
+  // through the pane's window only while none was handed in. Held weakly.
+  void setWindowController(platform::ui::WindowController* controller);
 
   // Whether the compare view holds a conflict out of its place; its runs
   // are then drawn grey, and italic after a font change.
@@ -148,6 +156,7 @@ class MergeToolTextViewController : public QObject {
   std::set<std::int64_t> m_touched;
   PaneSyntaxStyler m_styler;
   std::optional<QString> m_highlightFilename;
+  QPointer<platform::ui::WindowController> m_windowController;
   Side m_filenameSide = Side::right;
   std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
   bool m_updatingAttributes = false;

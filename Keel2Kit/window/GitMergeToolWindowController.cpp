@@ -124,6 +124,7 @@ GitMergeToolWindowController::GitMergeToolWindowController()
       m_conflictSymbolView(new QLabel) {
   auto* view = new Keel2ViewController;
   view->setDelegate(this);
+  view->setWindowController(this);
   mergeToolWindow()->setCentralWidget(view);
   mergeToolWindow()->resize(kDefaultWindowSize);
   for (const Side side : kSides) {

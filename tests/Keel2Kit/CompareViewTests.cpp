@@ -552,6 +552,22 @@ TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
   EXPECT_EQ(applied, 1);
 }
 
+// A view handed its window controller names the panes' files through it,
+// also where the window it is shown in has no controller.
+TEST_F(CompareView, PanesNameTheirFilesThroughTheWindowControllerTheyWereHanded) {
+  TwoFilesDocument document;
+  auto made = std::make_unique<platform::ui::WindowController>(std::make_unique<QWidget>());
+  platform::ui::WindowController* controller = made.get();
+  document.addWindowController(std::move(made));
+  Keel2ViewController compare;
+  EXPECT_EQ(compare.pane(MergePane::left)->highlightFilename(), std::nullopt);
+  compare.setWindowController(controller);
+  EXPECT_EQ(compare.pane(MergePane::left)->highlightFilename(), QStringLiteral("left.py"));
+  EXPECT_EQ(compare.pane(MergePane::right)->highlightFilename(), QStringLiteral("right.cpp"));
+  EXPECT_EQ(compare.oneTwoWayTabViewController()->oneWayTextViewController()->highlightFilename(),
+            QStringLiteral("right.cpp"));
+}
+
 // Text without a theme colour follows the view's darkness, also when the
 // application's appearance is another.
 TEST_F(CompareView, SwitchingDarknessAfterALoadRecoloursTheText) {
