@@ -113,7 +113,7 @@ void CompareWindowOpenWheelStep(benchmark::State& state) {
   OpenComparison comparison;
   comparison.open();
   vantry::Keel2ViewController* keel2 = comparison.controller->keel2ViewController();
-  QWidget* viewport = keel2->leftPane()->textView()->viewport();
+  QWidget* viewport = keel2->pane(vantry::MergePane::left)->textView()->viewport();
   const QPointF at(200, 300);
   for (auto _ : state) {
     QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -122,7 +122,7 @@ void CompareWindowOpenWheelStep(benchmark::State& state) {
     // Both panes and the link strip between them.
     keel2->repaint();
   }
-  state.counters["rightScrollY"] = keel2->rightPane()->textView()->scrollY();
+  state.counters["rightScrollY"] = keel2->pane(vantry::MergePane::right)->textView()->scrollY();
 }
 BENCHMARK(CompareWindowOpenWheelStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 

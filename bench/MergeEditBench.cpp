@@ -106,7 +106,9 @@ std::unique_ptr<vantry::Keel2ViewController> shownView() {
 }
 
 void repaintPanes(vantry::Keel2ViewController& view) {
-  for (vantry::MergeToolTextViewController* pane : {view.leftPane(), view.middlePane(), view.rightPane()}) {
+  for (vantry::MergeToolTextViewController* pane :
+       {view.pane(vantry::MergePane::left), view.pane(vantry::MergePane::middle),
+        view.pane(vantry::MergePane::right)}) {
     pane->textView()->viewport()->repaint();
   }
 }
@@ -145,7 +147,7 @@ void chooseAndUndo(benchmark::State& state, bool all) {
   auto view = shownView();
   view->load(*panes);
   repaintPanes(*view);
-  vantry::MergeToolTextView* middle = view->middlePane()->textView();
+  vantry::MergeToolTextView* middle = view->pane(vantry::MergePane::middle)->textView();
   for (auto _ : state) {
     all ? view->chooseAllFromLeft() : view->chooseLeft();
     repaintPanes(*view);

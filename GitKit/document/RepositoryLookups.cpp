@@ -7,11 +7,16 @@
 #include "platform/ui/document/DocumentController.h"
 #include "platform/ui/document/WindowController.h"
 
+#include <QVariant>
+
 #include <algorithm>
+#include <utility>
 
 namespace vantry {
 
 namespace {
+
+const char* const kWindowControllerLink = "vantry.windowControllerLink";
 
 // The window a window is a sheet or a child of; sheets and child windows
 // are both windows with a parent here.
@@ -19,7 +24,26 @@ const QWidget* parentWindow(const QWidget* window) {
   return window->parentWidget() ? window->parentWidget()->window() : nullptr;
 }
 
+// The link the widget or a view around it holds, and whether one was set:
+// a link whose controller is gone is still a link.
+std::pair<bool, platform::ui::WindowController*> findLink(const QWidget* widget) {
+  for (const QWidget* each = widget; each; each = each->isWindow() ? nullptr : each->parentWidget()) {
+    const QVariant link = each->property(kWindowControllerLink);
+    if (link.isValid())
+      return {true, qobject_cast<platform::ui::WindowController*>(link.value<QPointer<QObject>>().data())};
+  }
+  return {false, nullptr};
+}
+
 }  // namespace
+
+void linkWindowController(QWidget* view, platform::ui::WindowController* controller) {
+  view->setProperty(kWindowControllerLink, QVariant::fromValue(QPointer<QObject>(controller)));
+}
+
+platform::ui::WindowController* linkedWindowController(const QWidget* widget) {
+  return findLink(widget).second;
+}
 
 std::shared_ptr<RepositoryController> repositoryController(const platform::ui::WindowController* controller) {
   if (!controller) return nullptr;
@@ -38,6 +62,7 @@ std::shared_ptr<RepositoryController> repositoryController(const platform::ui::W
 
 std::shared_ptr<RepositoryController> repositoryController(const QWidget* widget) {
   if (!widget) return nullptr;
+  if (const auto [linked, controller] = findLink(widget); linked) return repositoryController(controller);
   const QWidget* window = widget->window();
   if (const QWidget* parent = parentWindow(window))
     if (std::shared_ptr<RepositoryController> found = repositoryController(parent)) return found;
@@ -49,6 +74,8 @@ std::shared_ptr<RepositoryController> repositoryController(const QWidget* widget
 
 RefreshCenter* refreshCenter(const QWidget* widget) {
   if (!widget) return nullptr;
+  if (const auto [linked, controller] = findLink(widget); linked)
+    return dynamic_cast<RefreshCenter*>(controller);
   const QWidget* window = widget->window();
   if (const QWidget* parent = parentWindow(window))
     if (RefreshCenter* found = refreshCenter(parent)) return found;
@@ -57,6 +84,7 @@ RefreshCenter* refreshCenter(const QWidget* widget) {
 
 ChangesetContext* changesetContext(const QWidget* widget) {
   if (!widget) return nullptr;
+  if (const auto [linked, controller] = findLink(widget); linked) return changesetContext(controller);
   const QWidget* window = widget->window();
   if (auto* context = dynamic_cast<ChangesetContext*>(const_cast<QWidget*>(window))) return context;
   if (auto* context = dynamic_cast<ChangesetContext*>(platform::ui::WindowController::of(window)))
@@ -64,6 +92,17 @@ ChangesetContext* changesetContext(const QWidget* widget) {
   const std::shared_ptr<RepositoryController> controller = repositoryController(window);
   const std::shared_ptr<RepositoryControllerDelegate> delegate =
       controller ? controller->delegate() : nullptr;
+  return dynamic_cast<RepositoryDocument*>(delegate.get());
+}
+
+ChangesetContext* changesetContext(const platform::ui::WindowController* controller) {
+  if (!controller) return nullptr;
+  if (auto* context =
+          dynamic_cast<ChangesetContext*>(const_cast<platform::ui::WindowController*>(controller)))
+    return context;
+  const std::shared_ptr<RepositoryController> repository = repositoryController(controller);
+  const std::shared_ptr<RepositoryControllerDelegate> delegate =
+      repository ? repository->delegate() : nullptr;
   return dynamic_cast<RepositoryDocument*>(delegate.get());
 }
 

@@ -20,10 +20,21 @@ class RepositoryDocument;
 class RepositoryWindow;
 
 // How interface objects find the repository behind them, each time they
-// need it, without holding it. A window asks the window it is a sheet or a
-// child of first, then its window controller (through the document that
-// lists it), then the table of detached sheets; any other widget asks its
-// window. Main thread; each answers null when nothing is found.
+// need it, without holding it. A widget inside a view that its window
+// controller linked asks that controller. Otherwise a window asks the
+// window it is a sheet or a child of first, then its window controller
+// (through the document that lists it), then the table of detached sheets;
+// any other widget asks its window. Main thread; each answers null when
+// nothing is found.
+
+// Set once by the window controller that builds `view`: the look-ups below
+// then answer for the view and the widgets inside it from `controller`
+// instead of searching the windows and the documents. Held weakly; a
+// controller that is gone answers nothing.
+void linkWindowController(QWidget* view, platform::ui::WindowController* controller);
+// The controller linked to the widget or to the nearest view around it in
+// its window; none when nothing set a link.
+platform::ui::WindowController* linkedWindowController(const QWidget* widget);
 
 std::shared_ptr<RepositoryController> repositoryController(const platform::ui::WindowController* controller);
 std::shared_ptr<RepositoryController> repositoryController(const QWidget* widget);
@@ -35,6 +46,8 @@ RefreshCenter* refreshCenter(const QWidget* widget);
 // The window itself, its controller when either is a context, else the
 // repository document of the window.
 ChangesetContext* changesetContext(const QWidget* widget);
+// The controller when it is a context, else its repository document.
+ChangesetContext* changesetContext(const platform::ui::WindowController* controller);
 
 // The parent window when it is a repository window, else the window
 // itself when it is one; one level only.

@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
+#include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/ui/Localized.h"
@@ -74,7 +75,8 @@ void ChangeSummaryToolbarItem::setKeel2ViewController(Keel2ViewController* contr
     m_connections.push_back(connect(controller->mergeSplitViewController(),
                                     &MergeSplitViewController::selectedEntryIndexDidChange, this,
                                     &ChangeSummaryToolbarItem::refresh));
-    for (MergeToolTextViewController* pane : {controller->leftPane(), controller->rightPane()}) {
+    for (const Side side : kSides) {
+      MergeToolTextViewController* pane = controller->pane(mergePane(side));
       m_connections.push_back(connect(pane->textView(), &platform::ui::TextView::selectionChanged, this,
                                       &ChangeSummaryToolbarItem::refresh));
       // A load or a highlighting pass edits in many batches: one recount
@@ -96,10 +98,10 @@ void ChangeSummaryToolbarItem::setConflictTotal(std::optional<std::int64_t> tota
 
 ChangeSummary ChangeSummaryToolbarItem::summary() const {
   if (!m_keel2) return {};
-  const MergeToolTextView* right = m_keel2->rightPane()->textView();
+  const MergeToolTextView* right = m_keel2->pane(MergePane::right)->textView();
   const platform::AttributedString& rightText = right->textStorage()->attributedString();
   const platform::AttributedString& leftText =
-      m_keel2->leftPane()->textView()->textStorage()->attributedString();
+      m_keel2->pane(MergePane::left)->textView()->textStorage()->attributedString();
   std::optional<std::int64_t> selected = right->selectedEntryIndex();
   if (right->isEditable() && rightText.length() > 0)
     selected = segmentIndexAt(rightText, right->selectedRange().location);

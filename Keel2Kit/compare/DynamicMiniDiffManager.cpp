@@ -37,13 +37,12 @@ std::shared_ptr<AttributedString> borrowed(MergeToolTextView* view) {
 
 }  // namespace
 
-DynamicMiniDiffManager::DynamicMiniDiffManager(MergeToolTextView* left, MergeToolTextView* middle,
-                                               MergeToolTextView* right)
-    : m_left(left), m_middle(middle), m_right(right) {
+DynamicMiniDiffManager::DynamicMiniDiffManager(MergePaneArray<MergeToolTextView*> textViews) {
+  for (const MergePane pane : kMergePanes) m_textViews[pane] = textViews[pane];
   m_debounce.setSingleShot(true);
   m_debounce.setInterval(kDebounceMilliseconds);
   connect(&m_debounce, &QTimer::timeout, this, [this] { updateHighlights(true); });
-  connect(middle, &MergeToolTextView::textDidChange, &m_debounce, qOverload<>(&QTimer::start));
+  connect(middle(), &MergeToolTextView::textDidChange, &m_debounce, qOverload<>(&QTimer::start));
 }
 
 DynamicMiniDiffManager::~DynamicMiniDiffManager() {
@@ -52,7 +51,8 @@ DynamicMiniDiffManager::~DynamicMiniDiffManager() {
 }
 
 AttributedStringTriple DynamicMiniDiffManager::liveTriple() const {
-  return {borrowed(m_left), borrowed(m_middle), borrowed(m_right)};
+  return {borrowed(m_textViews[MergePane::left]), borrowed(middle()),
+          borrowed(m_textViews[MergePane::right])};
 }
 
 std::optional<Side> DynamicMiniDiffManager::initialSide(const SegmentTriple& triple, bool untouchedConflict) {
@@ -103,10 +103,10 @@ Side DynamicMiniDiffManager::closestSide(const SegmentTriple& triple, Side curre
 
 std::optional<Side> DynamicMiniDiffManager::side(std::int64_t segmentIndex) {
   if (const auto known = m_sides.find(segmentIndex); known != m_sides.end()) return known->second;
-  if (!m_middle) return std::nullopt;
+  if (!middle()) return std::nullopt;
   const std::optional<SegmentTriple> triple = liveTriple().segmentTriple(segmentIndex);
   if (!triple) return std::nullopt;
-  const bool untouched = isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
+  const bool untouched = isUntouchedConflictSegmentAt(middle()->textStorage()->attributedString(),
                                                       triple->middleRange().location);
   const std::optional<Side> decided = initialSide(*triple, untouched);
   if (!decided) return std::nullopt;
@@ -117,8 +117,8 @@ std::optional<Side> DynamicMiniDiffManager::side(std::int64_t segmentIndex) {
 
 void DynamicMiniDiffManager::assignSideToAllSegments(Side side) {
   std::int64_t last = 0;
-  if (m_middle) {
-    const AttributedString& text = m_middle->textStorage()->attributedString();
+  if (middle()) {
+    const AttributedString& text = middle()->textStorage()->attributedString();
     if (text.length() > 0) last = segmentIndexAt(text, text.length() - 1);
   }
   for (std::int64_t index = 0; index <= last; ++index) {
@@ -130,11 +130,11 @@ void DynamicMiniDiffManager::assignSideToAllSegments(Side side) {
 void DynamicMiniDiffManager::updateHighlights(bool afterTextChange) {
   m_updateToken.cancel();
   m_updateToken = platform::CancellationToken();
-  if (!m_middle) return;
-  const std::optional<Side> segmentSide = side(m_middle->selectedEntryIndex());
+  if (!middle()) return;
+  const std::optional<Side> segmentSide = side(middle()->selectedEntryIndex());
   if (!segmentSide) return;
   const std::optional<SegmentTriple> triple =
-      liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
+      liveTriple().segmentTripleAtCharacterIndex(middle()->selectedRange().location);
   if (!triple) return;
   const SegmentPair pair = triple->segmentPair(*segmentSide == Side::left);
   const platform::CancellationToken token = m_updateToken;
@@ -160,9 +160,9 @@ void DynamicMiniDiffManager::updateHighlights(bool afterTextChange) {
 }
 
 void DynamicMiniDiffManager::applyHighlights(const SegmentPair& pair, const std::vector<TextRange>& ranges) {
-  if (!m_middle) return;
-  const std::int64_t index = m_middle->selectedEntryIndex();
-  platform::ui::TextStorage& storage = *m_middle->textStorage();
+  if (!middle()) return;
+  const std::int64_t index = middle()->selectedEntryIndex();
+  platform::ui::TextStorage& storage = *middle()->textStorage();
   const platform::AttributeValue value = platform::AttributeValue::make(pair.type());
   storage.beginEditing();
   const qsizetype start = pair.rangeA().location;
@@ -192,17 +192,17 @@ void DynamicMiniDiffManager::applyHighlights(const SegmentPair& pair, const std:
 }
 
 void DynamicMiniDiffManager::reevaluateSide() {
-  if (!m_middle) return;
-  const std::int64_t index = m_middle->selectedEntryIndex();
+  if (!middle()) return;
+  const std::int64_t index = middle()->selectedEntryIndex();
   if (auto pending = m_sideUpdateTokens.find(index); pending != m_sideUpdateTokens.end()) {
     pending->second.cancel();
   }
   const std::optional<Side> current = side(index);
   if (!current) return;
   const std::optional<SegmentTriple> triple =
-      liveTriple().segmentTripleAtCharacterIndex(m_middle->selectedRange().location);
+      liveTriple().segmentTripleAtCharacterIndex(middle()->selectedRange().location);
   if (!triple) return;
-  if (isUntouchedConflictSegmentAt(m_middle->textStorage()->attributedString(),
+  if (isUntouchedConflictSegmentAt(middle()->textStorage()->attributedString(),
                                    triple->middleRange().location)) {
     return;
   }

@@ -37,7 +37,7 @@ class DynamicMiniDiffManager : public QObject {
   static constexpr qsizetype kScoredLength = 2000;
   static constexpr int kDebounceMilliseconds = 50;
 
-  DynamicMiniDiffManager(MergeToolTextView* left, MergeToolTextView* middle, MergeToolTextView* right);
+  explicit DynamicMiniDiffManager(MergePaneArray<MergeToolTextView*> textViews);
   ~DynamicMiniDiffManager() override;
 
   // The index of the last segment whose side was set; -1 before any.
@@ -72,9 +72,9 @@ class DynamicMiniDiffManager : public QObject {
   void reevaluateSide();
   void publish(std::int64_t segmentIndex) { m_segmentInvalidated.send(segmentIndex); }
 
-  QPointer<MergeToolTextView> m_left;
-  QPointer<MergeToolTextView> m_middle;
-  QPointer<MergeToolTextView> m_right;
+  MergeToolTextView* middle() const { return m_textViews[MergePane::middle]; }
+
+  MergePaneArray<QPointer<MergeToolTextView>> m_textViews;
   QTimer m_debounce;
   platform::CancellationToken m_updateToken;
   std::map<std::int64_t, platform::CancellationToken> m_sideUpdateTokens;

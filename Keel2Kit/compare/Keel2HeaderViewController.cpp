@@ -1,5 +1,6 @@
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 
+#include "Keel2Kit/model/PaneIndex.h"
 #include "platform/ui/appearance/Icons.h"
 
 #include <QHBoxLayout>
@@ -21,33 +22,32 @@ QHBoxLayout* makeRow(QWidget* host) {
 }
 }  // namespace
 
-Keel2HeaderViewController::Keel2HeaderViewController(QWidget* parent)
-    : QWidget(parent),
-      m_left(new QWidget(this)),
-      m_right(new QWidget(this)),
-      m_middle(new QWidget(this)),
-      m_swap(new QWidget(this)),
-      m_leftHeading(makeRow(m_left)),
-      m_rightHeading(makeRow(m_right)),
-      m_swapButton(new QToolButton(m_swap)) {
+Keel2HeaderViewController::Keel2HeaderViewController(QWidget* parent) : QWidget(parent) {
+  // The middle stack lies above the headings.
+  for (const MergePane pane : {MergePane::left, MergePane::right, MergePane::middle})
+    m_hosts[pane] = new QWidget(this);
+  m_swap = new QWidget(this);
+  m_headings[Side::left] = makeRow(m_hosts[MergePane::left]);
+  m_headings[Side::right] = makeRow(m_hosts[MergePane::right]);
+  m_swapButton = new QToolButton(m_swap);
   // Raised only while the pointer is over it.
   m_swapButton->setAutoRaise(true);
   m_swapButton->setIcon(platform::ui::Icons::icon(QStringLiteral("arrow.left.arrow.right")));
   auto* swapRow = new QHBoxLayout(m_swap);
   swapRow->setContentsMargins(0, 0, 0, 0);
   swapRow->addWidget(m_swapButton);
-  m_middle->hide();
+  middleStack()->hide();
   setFixedHeight(kHeight);
 }
 
-void Keel2HeaderViewController::alignWithPanes(int leftPaneRight, int rightPaneLeft) {
-  m_leftPaneRight = leftPaneRight;
-  m_rightPaneLeft = rightPaneLeft;
+void Keel2HeaderViewController::alignWithPanes(const SideArray<int>& innerEdges) {
+  m_innerEdges = innerEdges;
   layOut();
 }
 
-QRect Keel2HeaderViewController::leftHeadingGeometry() const { return m_left->geometry(); }
-QRect Keel2HeaderViewController::rightHeadingGeometry() const { return m_right->geometry(); }
+QRect Keel2HeaderViewController::headingGeometry(Side side) const {
+  return m_hosts[mergePane(side)]->geometry();
+}
 
 void Keel2HeaderViewController::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -56,10 +56,10 @@ void Keel2HeaderViewController::resizeEvent(QResizeEvent* event) {
 
 void Keel2HeaderViewController::layOut() {
   const int h = height();
-  const int leftEnd = std::clamp(m_leftPaneRight, 0, width());
-  const int rightStart = std::clamp(m_rightPaneLeft, leftEnd, width());
-  m_left->setGeometry(0, 0, leftEnd, h);
-  m_right->setGeometry(rightStart, 0, width() - rightStart, h);
+  const int leftEnd = std::clamp(m_innerEdges[Side::left], 0, width());
+  const int rightStart = std::clamp(m_innerEdges[Side::right], leftEnd, width());
+  m_hosts[MergePane::left]->setGeometry(0, 0, leftEnd, h);
+  m_hosts[MergePane::right]->setGeometry(rightStart, 0, width() - rightStart, h);
   // The swap button sits over the strip between the panes.
   const QSize swap = m_swap->sizeHint();
   m_swap->setGeometry((leftEnd + rightStart - swap.width()) / 2, (h - swap.height()) / 2, swap.width(),

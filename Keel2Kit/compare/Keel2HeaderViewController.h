@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -18,18 +20,17 @@ class Keel2HeaderViewController : public QWidget {
  public:
   explicit Keel2HeaderViewController(QWidget* parent = nullptr);
 
-  // The rows users add their views to; each has a leading and a trailing
-  // end with a stretch between.
-  QHBoxLayout* leftHeading() const { return m_leftHeading; }
-  QHBoxLayout* rightHeading() const { return m_rightHeading; }
-  QWidget* middleStack() const { return m_middle; }
+  // The row users add their views to above a side's pane; it has a leading
+  // and a trailing end with a stretch between.
+  QHBoxLayout* heading(Side side) const { return m_headings[side]; }
+  QWidget* middleStack() const { return m_hosts[MergePane::middle]; }
   QWidget* swapStack() const { return m_swap; }
   QToolButton* swapButton() const { return m_swapButton; }
 
-  // The panes' horizontal extents, in this view's coordinates.
-  void alignWithPanes(int leftPaneRight, int rightPaneLeft);
-  QRect leftHeadingGeometry() const;
-  QRect rightHeadingGeometry() const;
+  // The panes' inner edges in this view's x coordinates: where the left
+  // pane ends and where the right pane starts.
+  void alignWithPanes(const SideArray<int>& innerEdges);
+  QRect headingGeometry(Side side) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -37,15 +38,12 @@ class Keel2HeaderViewController : public QWidget {
  private:
   void layOut();
 
-  QWidget* m_left;
-  QWidget* m_right;
-  QWidget* m_middle;
+  // The hosts of the two headings and of the middle stack.
+  MergePaneArray<QWidget*> m_hosts{};
   QWidget* m_swap;
-  QHBoxLayout* m_leftHeading;
-  QHBoxLayout* m_rightHeading;
+  SideArray<QHBoxLayout*> m_headings{};
   QToolButton* m_swapButton;
-  int m_leftPaneRight = 0;
-  int m_rightPaneLeft = 0;
+  SideArray<int> m_innerEdges{};
 };
 
 }  // namespace vantry

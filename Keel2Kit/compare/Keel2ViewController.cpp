@@ -1,5 +1,6 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 
+#include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
@@ -13,10 +14,12 @@
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/model/MergedResult.h"
+#include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/document/WindowController.h"
 #include "themes/ThemeManager.h"
 
 #include <QKeyEvent>
@@ -46,9 +49,8 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
             m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
             alignHeader();
           });
-  configurePane(*leftPane());
-  configurePane(*rightPane());
-  leftPane()->setShowsSideA(true);
+  for (const Side side : kSides) configurePane(*pane(mergePane(side)));
+  pane(MergePane::left)->setFilenameSide(Side::left);
   setAppearance(ColourwayShades::currentlyDark());
   m_hud = new Keel2HUDView(this);
   m_ownMergeModel = new MergeModel(this);
@@ -87,7 +89,15 @@ Keel2ViewController::~Keel2ViewController() {
   }
 }
 
+void Keel2ViewController::setWindowController(platform::ui::WindowController* controller) {
+  m_windowController = controller;
+  linkWindowController(this, controller);
+  for (MergeToolTextViewController* each : panes()) each->setWindowController(controller);
+  m_tabs->oneWayTextViewController()->setWindowController(controller);
+}
+
 void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
+  pane.setWindowController(m_windowController);
   // The headings follow the panes' edges as the divider or the view moves them.
   pane.textView()->installEventFilter(this);
   pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared(), [this] { return m_dark; }));
@@ -102,43 +112,44 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
 
 QColor Keel2ViewController::segmentBackgroundColour(std::int64_t segmentIndex,
                                                     const MergeToolTextView* view) const {
-  const auto type =
-      segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
-  const bool isLeft = view == leftPane()->textView();
-  if (m_dynamicMiniDiffs && (isLeft || view == rightPane()->textView())) {
-    const std::optional<Side> side = m_dynamicMiniDiffs->side(segmentIndex);
-    if (side && (*side == Side::left) != isLeft) return m_style.textBackground;
+  const auto type = segmentTypeOfSegmentIndex(
+      pane(MergePane::left)->textView()->textStorage()->attributedString(), segmentIndex);
+  if (m_dynamicMiniDiffs) {
+    for (const Side side : kSides) {
+      if (view != pane(mergePane(side))->textView()) continue;
+      const std::optional<Side> taken = m_dynamicMiniDiffs->side(segmentIndex);
+      if (taken && *taken != side) return m_style.textBackground;
+    }
   }
   return m_style.shadesOf(type.value_or(SegmentType::context)).faintFillColor;
 }
 
 void Keel2ViewController::setThreePanes(bool three) {
   MergeSplitViewController* split = mergeSplitViewController();
-  if (three == (split->middleTextViewController() != nullptr)) return;
+  if (three == (split->textViewController(MergePane::middle) != nullptr)) return;
   if (!three) {
-    MergeToolTextView* middle = middlePane()->textView();
+    MergeToolTextView* middle = pane(MergePane::middle)->textView();
     middle->removeEventFilter(this);
     middle->viewport()->removeEventFilter(this);
-    if (m_overridingDriver == middlePane()) m_overridingDriver = nullptr;
+    if (m_overridingDriver == pane(MergePane::middle)) m_overridingDriver = nullptr;
   }
   split->setThreePanes(three);
   if (!three) {
-    split->leftDivider()->setLinkGradient({}, false);
+    split->divider(Side::left)->setLinkGradient({}, Side::left);
     return;
   }
-  configurePane(*middlePane());
-  const auto fade = [this](std::int64_t index, bool rightLink) { return choiceGradient(index, rightLink); };
-  split->leftDivider()->setLinkGradient(fade, false);
-  split->rightDivider()->setLinkGradient(fade, true);
+  configurePane(*pane(MergePane::middle));
+  const auto fade = [this](std::int64_t index, Side link) { return choiceGradient(index, link); };
+  for (const Side side : kSides) split->divider(side)->setLinkGradient(fade, side);
 }
 
 std::optional<std::pair<QColor, QColor>> Keel2ViewController::choiceGradient(std::int64_t segmentIndex,
-                                                                             bool rightLink) const {
+                                                                             Side link) const {
   if (!m_dynamicMiniDiffs) return std::nullopt;
   const std::optional<Side> side = m_dynamicMiniDiffs->side(segmentIndex);
-  if (!side || (*side == Side::right) == rightLink) return std::nullopt;
-  const auto type =
-      segmentTypeOfSegmentIndex(leftPane()->textView()->textStorage()->attributedString(), segmentIndex);
+  if (!side || *side == link) return std::nullopt;
+  const auto type = segmentTypeOfSegmentIndex(
+      pane(MergePane::left)->textView()->textStorage()->attributedString(), segmentIndex);
   if (!type) return std::nullopt;
   return std::pair{m_style.textBackground, m_style.shadesOf(*type).faintFillColor};
 }
@@ -150,26 +161,21 @@ std::vector<MergeToolTextViewController*> Keel2ViewController::panes() const {
 MergeSplitViewController* Keel2ViewController::mergeSplitViewController() const {
   return m_tabs->mergeSplitViewController();
 }
-MergeToolTextViewController* Keel2ViewController::leftPane() const {
-  return mergeSplitViewController()->leftTextViewController();
-}
-MergeToolTextViewController* Keel2ViewController::rightPane() const {
-  return mergeSplitViewController()->rightTextViewController();
-}
-MergeToolTextViewController* Keel2ViewController::middlePane() const {
-  return mergeSplitViewController()->middleTextViewController();
+MergeToolTextViewController* Keel2ViewController::pane(MergePane pane) const {
+  return mergeSplitViewController()->textViewController(pane);
 }
 
 namespace {
 QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
 }  // namespace
 
-QRect Keel2ViewController::leftPaneHorizontalExtent() const { return inWindow(leftPane()->textView()); }
-QRect Keel2ViewController::rightPaneHorizontalExtent() const { return inWindow(rightPane()->textView()); }
+QRect Keel2ViewController::paneHorizontalExtent(Side side) const {
+  return inWindow(pane(mergePane(side))->textView());
+}
 
 double Keel2ViewController::paneBoundaryX() const {
   if (m_tabs->selectedTab() != OneTwoWayTabViewController::multiWay) return rect().width() / 2.0;
-  const QWidget* strip = mergeSplitViewController()->leftDivider();
+  const QWidget* strip = mergeSplitViewController()->divider(Side::left);
   return strip->mapTo(this, QPointF(strip->width() / 2.0, 0)).x();
 }
 
@@ -226,26 +232,28 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
                                const SharedAttributedString& right) {
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
-  leftPane()->textView()->textStorage()->setAttributedString(*left);
+  pane(MergePane::left)->textView()->textStorage()->setAttributedString(*left);
   if (middle) {
     // Shown first, so that the pane styles the text the load puts in.
     MergeModel* model = mergeModel();
-    middlePane()->setMergeModel(model);
+    pane(MergePane::middle)->setMergeModel(model);
     model->load(left, *middle, right);
   }
-  rightPane()->textView()->textStorage()->setAttributedString(*right);
+  pane(MergePane::right)->textView()->textStorage()->setAttributedString(*right);
   // As after an edit: the panes ask for their colours and marks.
   for (MergeToolTextViewController* pane : panes()) pane->textView()->didChangeText();
-  if (middle) middlePane()->textView()->setEditable(true);
+  if (middle) pane(MergePane::middle)->textView()->setEditable(true);
+  MergePaneArray<MergeToolTextView*> views{};
+  for (const MergePane each : kMergePanes)
+    if (MergeToolTextViewController* shown = pane(each)) views[each] = shown->textView();
   m_miniDiffs = std::make_unique<StaticMiniDiffManager>(
-      leftPane()->textView(), rightPane()->textView(),
-      leftPane()->textView()->drawsNewlinesIfCarriageReturnDetected());
+      SideArray<MergeToolTextView*>{{views[MergePane::left], views[MergePane::right]}},
+      views[MergePane::left]->drawsNewlinesIfCarriageReturnDetected());
   m_miniDiffs->update();
   m_sideSwitchSink = {};
   m_dynamicMiniDiffs.reset();
   if (middle) {
-    m_dynamicMiniDiffs = std::make_unique<DynamicMiniDiffManager>(
-        leftPane()->textView(), middlePane()->textView(), rightPane()->textView());
+    m_dynamicMiniDiffs = std::make_unique<DynamicMiniDiffManager>(views);
     m_sideSwitchSink = m_dynamicMiniDiffs->segmentInvalidated().subscribe([this](const std::int64_t& index) {
       if (index < 0) return;
       for (MergeToolTextViewController* pane : panes()) pane->textView()->setNeedsDisplay(index);
@@ -258,25 +266,26 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
   }
   if (middle) {
     // A merge opens at its first conflict.
-    apply(*middlePane(),
-          changeNavigation::nextConflict(
-              changeNavigation::Segments(&middlePane()->textView()->textStorage()->attributedString()), -1));
+    MergeToolTextViewController& merged = *pane(MergePane::middle);
+    apply(merged, changeNavigation::nextConflict(
+                      changeNavigation::Segments(&merged.textView()->textStorage()->attributedString()), -1));
   } else if (m_delegate && m_delegate->takeOpensAtLastChange()) {
-    apply(*rightPane(), changeNavigation::lastChange(changeNavigation::Segments(
-                            &rightPane()->textView()->textStorage()->attributedString())));
+    MergeToolTextViewController& last = *pane(MergePane::right);
+    apply(last, changeNavigation::lastChange(
+                    changeNavigation::Segments(&last.textView()->textStorage()->attributedString())));
   } else {
-    apply(*rightPane(),
+    MergeToolTextViewController& first = *pane(MergePane::right);
+    apply(first,
           changeNavigation::nextChange(
-              changeNavigation::Segments(&rightPane()->textView()->textStorage()->attributedString()), -1,
-              true));
+              changeNavigation::Segments(&first.textView()->textStorage()->attributedString()), -1, true));
   }
   updateScrollPositions(false);
 }
 
 Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
-  MergeToolTextViewController* left = leftPane();
-  MergeToolTextViewController* middle = middlePane();
-  MergeToolTextViewController* right = rightPane();
+  MergeToolTextViewController* left = pane(MergePane::left);
+  MergeToolTextViewController* middle = pane(MergePane::middle);
+  MergeToolTextViewController* right = pane(MergePane::right);
   const std::vector<MergeToolTextViewController*> all = panes();
   for (MergeToolTextViewController* pane : all) pane->updateContentInsets();
   if (m_tabs->selectedTab() == OneTwoWayTabViewController::oneWay) return {};
@@ -296,10 +305,11 @@ Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
 }
 
 double Keel2ViewController::maximumPaneHeightDifference() const {
-  const double left = leftPane()->scrollMetrics().textHeight;
-  const double right = rightPane()->scrollMetrics().textHeight;
+  const double left = pane(MergePane::left)->scrollMetrics().textHeight;
+  const double right = pane(MergePane::right)->scrollMetrics().textHeight;
   // Two panes and no middle: the difference to an absent middle pane.
-  const double middle = middlePane() ? middlePane()->scrollMetrics().textHeight : 0;
+  const MergeToolTextViewController* merged = pane(MergePane::middle);
+  const double middle = merged ? merged->scrollMetrics().textHeight : 0;
   return std::max(std::abs(middle - left), std::abs(middle - right));
 }
 
@@ -328,10 +338,10 @@ void Keel2ViewController::refreshScrollPositions() {
 }
 
 void Keel2ViewController::alignHeader() {
-  const QWidget* left = leftPane()->textView();
-  const QWidget* right = rightPane()->textView();
-  m_header->alignWithPanes(left->mapTo(this, QPoint(left->width(), 0)).x(),
-                           right->mapTo(this, QPoint(0, 0)).x());
+  const QWidget* left = pane(MergePane::left)->textView();
+  const QWidget* right = pane(MergePane::right)->textView();
+  m_header->alignWithPanes(
+      {left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x()});
 }
 
 void Keel2ViewController::scrollWheel(QWheelEvent* event) {
@@ -345,34 +355,35 @@ bool Keel2ViewController::wraps(bool option) const {
 }
 
 void Keel2ViewController::nextChange(bool option) {
-  MergeToolTextViewController* pane = scrollDriver().driver;
-  if (!pane) {
+  MergeToolTextViewController* driver = scrollDriver().driver;
+  if (!driver) {
     if (!option)
-      apply(*leftPane(), {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
+      apply(*pane(MergePane::left),
+            {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
     return;
   }
-  MergeToolTextView* view = pane->textView();
-  apply(*pane,
+  MergeToolTextView* view = driver->textView();
+  apply(*driver,
         changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
                                      view->selectedEntryIndex(), wraps(option)));
 }
 
 void Keel2ViewController::previousChange(bool option) {
-  MergeToolTextViewController* pane = scrollDriver().driver;
-  if (!pane) {
+  MergeToolTextViewController* driver = scrollDriver().driver;
+  if (!driver) {
     if (!option)
-      apply(*leftPane(),
+      apply(*pane(MergePane::left),
             {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::previous});
     return;
   }
-  MergeToolTextView* view = pane->textView();
-  apply(*pane,
+  MergeToolTextView* view = driver->textView();
+  apply(*driver,
         changeNavigation::previousChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
                                          view->selectedEntryIndex(), wraps(option)));
 }
 
 void Keel2ViewController::nextConflict() {
-  MergeToolTextViewController* middle = middlePane();
+  MergeToolTextViewController* middle = pane(MergePane::middle);
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
   apply(*middle,
@@ -381,7 +392,7 @@ void Keel2ViewController::nextConflict() {
 }
 
 void Keel2ViewController::previousConflict() {
-  MergeToolTextViewController* middle = middlePane();
+  MergeToolTextViewController* middle = pane(MergePane::middle);
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
   apply(*middle, changeNavigation::previousConflict(
@@ -485,20 +496,16 @@ bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
 // ---- Choose actions ---------------------------------------------------------
 
 bool Keel2ViewController::validateChooseAction(ChooseAction action) const {
-  switch (action) {
-    case ChooseAction::allFromLeft:
-    case ChooseAction::allFromRight:
-      return true;
-    default:
-      return middlePane() && middlePane()->textView()->selectedChangeSegment();
-  }
+  if (action.scope == ChooseAction::Scope::all) return true;
+  const MergeToolTextViewController* middle = pane(MergePane::middle);
+  return middle && middle->textView()->selectedChangeSegment();
 }
 
 void Keel2ViewController::choose(ChooseAction action) {
-  MergeToolTextViewController* middle = middlePane();
+  MergeToolTextViewController* middle = pane(MergePane::middle);
   if (!middle) return;
   MergeToolTextView* view = middle->textView();
-  const bool all = action == ChooseAction::allFromLeft || action == ChooseAction::allFromRight;
+  const bool all = action.scope == ChooseAction::Scope::all;
   if (!all && !view->selectedChangeSegment()) return;
   const std::int64_t saved = view->selectedEntryIndex();
   if (!mergeModel()->choose(action, saved)) return;
@@ -506,8 +513,7 @@ void Keel2ViewController::choose(ChooseAction action) {
   if (action != ChooseAction::allFromRight && view->window()->isVisible()) view->setFocus();
   if (!all) return;
   if (m_dynamicMiniDiffs) {
-    m_dynamicMiniDiffs->assignSideToAllSegments(action == ChooseAction::allFromRight ? Side::right
-                                                                                     : Side::left);
+    m_dynamicMiniDiffs->assignSideToAllSegments(action.side);
   }
   if (const auto range = rangeOfSegmentIndex(view->textStorage()->attributedString(), saved)) {
     view->setSelectedRange(*range);

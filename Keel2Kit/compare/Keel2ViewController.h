@@ -19,6 +19,10 @@
 class QKeyEvent;
 class QWheelEvent;
 
+namespace platform::ui {
+class WindowController;
+}
+
 namespace vantry {
 
 class Keel2HUDView;
@@ -58,12 +62,15 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   ~Keel2ViewController() override;
 
   void setDelegate(Keel2ViewControllerDelegate* delegate) { m_delegate = delegate; }
+  // The controller of the window this view is in, handed in once by the
+  // one that builds the view: the repository look-ups for the view and its
+  // panes answer from it. Held weakly.
+  void setWindowController(platform::ui::WindowController* controller);
   OneTwoWayTabViewController* oneTwoWayTabViewController() const { return m_tabs; }
   MergeSplitViewController* mergeSplitViewController() const;
-  MergeToolTextViewController* leftPane() const;
-  MergeToolTextViewController* rightPane() const;
-  // The merged result's pane; none while two panes are shown.
-  MergeToolTextViewController* middlePane() const;
+  // A pane's controller; the merged result's (the middle) is none while
+  // two panes are shown.
+  MergeToolTextViewController* pane(MergePane pane) const;
   // The merge the middle pane shows and edits. Set before a merge is loaded
   // to share a document's (not owned; it must outlive the panes' use of
   // it); the view's own otherwise.
@@ -73,8 +80,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   // Where the panes are, for what the window places over them: each pane's
   // rect in window coordinates, and the x of the strip between the panes
   // in this view (the middle of the view while a single text is shown).
-  QRect leftPaneHorizontalExtent() const;
-  QRect rightPaneHorizontalExtent() const;
+  QRect paneHorizontalExtent(Side side) const;
   double paneBoundaryX() const;
 
   // Builds the panes' fonts and colours from the theme and the diff colour
@@ -92,10 +98,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   // A segment's fill in a pane: the plain text background in the side pane
   // the merged segment was not taken from, else its type's faint fill.
   QColor segmentBackgroundColour(std::int64_t segmentIndex, const MergeToolTextView* view) const;
-  // The fade of a segment's link on one side of the middle pane (left or
-  // right link), from the plain background to the type's faint fill, when
-  // the merged segment was taken from the other side; none otherwise.
-  std::optional<std::pair<QColor, QColor>> choiceGradient(std::int64_t segmentIndex, bool rightLink) const;
+  // The fade of a segment's link on one side of the middle pane, from the
+  // plain background to the type's faint fill, when the merged segment was
+  // taken from the other side; none otherwise.
+  std::optional<std::pair<QColor, QColor>> choiceGradient(std::int64_t segmentIndex, Side link) const;
 
   // Fills the panes and places the first selection. Texts that already
   // held conflict markers are shown only after the user was warned;
@@ -183,6 +189,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   MergeModel* m_ownMergeModel = nullptr;
   platform::Subscription m_sideSwitchSink;
   MergeToolTextViewController* m_overridingDriver = nullptr;
+  QPointer<platform::ui::WindowController> m_windowController;
   bool m_isUpdatingScrollPositions = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 
@@ -13,78 +14,76 @@ namespace {
 constexpr int kMinimumPaneWidth = 300;
 }  // namespace
 
-MergeSplitViewController::MergeSplitViewController(QObject* parent)
-    : QObject(parent), m_splitView(new MergeToolSplitView) {
-  auto* leftView = new MergeToolTextView;
-  auto* rightView = new MergeToolTextView;
-  m_left = std::make_unique<MergeToolTextViewController>(leftView);
-  m_right = std::make_unique<MergeToolTextViewController>(rightView);
-  for (MergeToolTextView* view : {leftView, rightView}) {
-    view->setMinimumWidth(kMinimumPaneWidth);
-    m_splitView->addWidget(view);
-    connect(view, &MergeToolTextView::selectedEntryIndexDidChange, this,
-            [this, view] { applySelectedEntry(view->selectedEntryIndex()); });
-  }
+MergeSplitViewController::MergeSplitViewController(QWidget* parentWidget)
+    : m_splitView(new MergeToolSplitView(parentWidget)) {
+  // A child before any pane is added, so that it goes before the panes.
+  setParent(m_splitView);
   m_splitView->setHandleWidth(MergeToolDividerPathsView::kStripWidth);
-  MergeToolDividerPathsView* divider = leftDivider();
-  divider->setPanes(m_left.get(), m_right.get());
-  divider->setBorders(true, true);
-  connect(divider, &MergeToolDividerPathsView::selectedEntryIndexDidChange, this,
+  for (const Side side : kSides) {
+    m_panes[mergePane(side)] = makePane();
+    m_splitView->addWidget(m_panes[mergePane(side)]->textView());
+  }
+  MergeToolDividerPathsView* strip = divider(Side::left);
+  strip->setPanes(m_panes[MergePane::left], m_panes[MergePane::right]);
+  strip->setBorders(true, true);
+  connect(strip, &MergeToolDividerPathsView::selectedEntryIndexDidChange, this,
           &MergeSplitViewController::applySelectedEntry);
 }
 
-MergeSplitViewController::~MergeSplitViewController() {
-  // The panes' controllers go first; the views go with the split view.
-  m_left.reset();
-  m_middle.reset();
-  m_right.reset();
-  delete m_splitView;
+MergeToolTextViewController* MergeSplitViewController::makePane() {
+  auto* view = new MergeToolTextView;
+  view->setMinimumWidth(kMinimumPaneWidth);
+  connect(view, &MergeToolTextView::selectedEntryIndexDidChange, this,
+          [this, view] { applySelectedEntry(view->selectedEntryIndex()); });
+  return new MergeToolTextViewController(view);
 }
 
-MergeToolDividerPathsView* MergeSplitViewController::leftDivider() const {
-  return static_cast<MergeToolDividerPathsView*>(m_splitView->handle(1));
+MergeToolDividerPathsView* MergeSplitViewController::divider(Side side) const {
+  if (side == Side::right && !m_panes[MergePane::middle]) return nullptr;
+  return static_cast<MergeToolDividerPathsView*>(m_splitView->handle(side == Side::left ? 1 : 2));
 }
 
-MergeToolDividerPathsView* MergeSplitViewController::rightDivider() const {
-  if (!m_middle) return nullptr;
-  return static_cast<MergeToolDividerPathsView*>(m_splitView->handle(2));
+std::vector<MergeToolDividerPathsView*> MergeSplitViewController::dividers() const {
+  std::vector<MergeToolDividerPathsView*> all;
+  for (const Side side : kSides)
+    if (MergeToolDividerPathsView* strip = divider(side)) all.push_back(strip);
+  return all;
 }
 
 std::vector<MergeToolTextViewController*> MergeSplitViewController::textViewControllers() const {
-  if (m_middle) return {m_left.get(), m_middle.get(), m_right.get()};
-  return {m_left.get(), m_right.get()};
+  std::vector<MergeToolTextViewController*> all;
+  for (MergeToolTextViewController* pane : m_panes)
+    if (pane) all.push_back(pane);
+  return all;
 }
 
 void MergeSplitViewController::setThreePanes(bool three) {
-  if (three == bool(m_middle)) return;
+  MergeToolTextViewController*& middle = m_panes[MergePane::middle];
+  if (three == bool(middle)) return;
   if (three) {
-    auto* middleView = new MergeToolTextView;
-    middleView->setMinimumWidth(kMinimumPaneWidth);
-    m_middle = std::make_unique<MergeToolTextViewController>(middleView);
-    m_middle->setMiddlePane(true);
+    middle = makePane();
+    middle->setMiddlePane(true);
     // The split view makes a new strip left of the new pane; the strip
     // that was there (already wired) is now right of it.
-    m_splitView->insertWidget(1, middleView);
-    connect(middleView, &MergeToolTextView::selectedEntryIndexDidChange, this,
-            [this, middleView] { applySelectedEntry(middleView->selectedEntryIndex()); });
-    MergeToolDividerPathsView* left = leftDivider();
+    m_splitView->insertWidget(1, middle->textView());
+    MergeToolDividerPathsView* left = divider(Side::left);
     connect(left, &MergeToolDividerPathsView::selectedEntryIndexDidChange, this,
             &MergeSplitViewController::applySelectedEntry);
-    left->setPanes(m_left.get(), m_middle.get());
+    left->setPanes(m_panes[MergePane::left], middle);
     left->setBorders(true, true);
     left->setStyle(m_style);
-    rightDivider()->setPanes(m_middle.get(), m_right.get());
-    m_middle->setStyle(m_style);
+    divider(Side::right)->setPanes(middle, m_panes[MergePane::right]);
+    middle->setStyle(m_style);
   } else {
-    // The pane's strip leaves the split view with it.
-    std::unique_ptr<QWidget> middleView(m_middle->textView());
-    m_middle.reset();
-    middleView.reset();
-    leftDivider()->setPanes(m_left.get(), m_right.get());
+    // The view takes its controller and its strip out of the split view
+    // with it, at once: the split view counts its strips right after.
+    MergeToolTextView* view = middle->textView();
+    middle = nullptr;
+    delete view;
+    divider(Side::left)->setPanes(m_panes[MergePane::left], m_panes[MergePane::right]);
   }
   // A merge's panes keep equal widths; a comparison's divider can be dragged.
-  leftDivider()->setDragEnabled(!three);
-  if (three) rightDivider()->setDragEnabled(false);
+  for (MergeToolDividerPathsView* strip : dividers()) strip->setDragEnabled(!three);
   const int share = m_splitView->width() / (three ? 3 : 2);
   m_splitView->setSizes(QList<int>(three ? 3 : 2, std::max(share, kMinimumPaneWidth)));
 }
@@ -92,23 +91,22 @@ void MergeSplitViewController::setThreePanes(bool three) {
 void MergeSplitViewController::setStyle(const PaneStyle& style) {
   m_style = style;
   for (MergeToolTextViewController* pane : textViewControllers()) pane->setStyle(style);
-  leftDivider()->setStyle(style);
-  if (MergeToolDividerPathsView* right = rightDivider()) right->setStyle(style);
+  for (MergeToolDividerPathsView* strip : dividers()) strip->setStyle(style);
 }
 
 void MergeSplitViewController::invalidateDividerPaths() {
-  leftDivider()->invalidatePaths();
-  if (MergeToolDividerPathsView* right = rightDivider()) right->invalidatePaths();
+  for (MergeToolDividerPathsView* strip : dividers()) strip->invalidatePaths();
 }
 
 void MergeSplitViewController::applySelectedEntry(std::int64_t index) {
   if (m_spreading) return;
   m_spreading = true;
-  if (m_middle) m_middle->textView()->setSelectedEntryIndex(index);
-  m_left->textView()->setSelectedEntryIndex(index);
-  leftDivider()->setSelectedEntryIndex(index);
-  m_right->textView()->setSelectedEntryIndex(index);
-  if (MergeToolDividerPathsView* right = rightDivider()) right->setSelectedEntryIndex(index);
+  if (MergeToolTextViewController* middle = m_panes[MergePane::middle])
+    middle->textView()->setSelectedEntryIndex(index);
+  for (const Side side : kSides) {
+    m_panes[mergePane(side)]->textView()->setSelectedEntryIndex(index);
+    if (MergeToolDividerPathsView* strip = divider(side)) strip->setSelectedEntryIndex(index);
+  }
   m_spreading = false;
   Q_EMIT selectedEntryIndexDidChange(index);
 }

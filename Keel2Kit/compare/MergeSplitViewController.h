@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 
 #include <QObject>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+class QWidget;
 
 namespace vantry {
 
@@ -18,22 +20,23 @@ class MergeToolTextViewController;
 // The panes of a comparison side by side with the link strip between
 // them: left and right, or for a merge left, middle (the merged result) and
 // right with a strip on each side of the middle. The selected entry is
-// spread to every pane and strip whenever one of them changes it. Main
-// thread only.
+// spread to every pane and strip whenever one of them changes it. The
+// controller is a child of its split view, and each pane's controller a
+// child of the pane's text view: they go with the widgets. Main thread
+// only.
 class MergeSplitViewController : public QObject {
   Q_OBJECT
 
  public:
-  explicit MergeSplitViewController(QObject* parent = nullptr);
-  ~MergeSplitViewController() override;
+  // The split view is made a child of `parentWidget`.
+  explicit MergeSplitViewController(QWidget* parentWidget);
 
   MergeToolSplitView* splitView() const { return m_splitView; }
-  MergeToolTextViewController* leftTextViewController() const { return m_left.get(); }
-  MergeToolTextViewController* rightTextViewController() const { return m_right.get(); }
-  // The merged result's pane and the strip right of it; none with two panes.
-  MergeToolTextViewController* middleTextViewController() const { return m_middle.get(); }
-  MergeToolDividerPathsView* leftDivider() const;
-  MergeToolDividerPathsView* rightDivider() const;
+  // The merged result's pane (the middle) is none with two panes.
+  MergeToolTextViewController* textViewController(MergePane pane) const { return m_panes[pane]; }
+  // The strip on a side of the middle pane; with two panes the one strip
+  // is the left one and there is none on the right.
+  MergeToolDividerPathsView* divider(Side side) const;
   // Left, middle (when there is one) and right, in that order.
   std::vector<MergeToolTextViewController*> textViewControllers() const;
 
@@ -54,10 +57,11 @@ class MergeSplitViewController : public QObject {
   void selectedEntryIndexDidChange(std::int64_t index);
 
  private:
+  MergeToolTextViewController* makePane();
+  std::vector<MergeToolDividerPathsView*> dividers() const;
+
   MergeToolSplitView* m_splitView;
-  std::unique_ptr<MergeToolTextViewController> m_left;
-  std::unique_ptr<MergeToolTextViewController> m_right;
-  std::unique_ptr<MergeToolTextViewController> m_middle;
+  MergePaneArray<MergeToolTextViewController*> m_panes{};
   PaneStyle m_style;
   bool m_spreading = false;
 };

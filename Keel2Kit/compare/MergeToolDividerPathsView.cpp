@@ -20,8 +20,8 @@ MergeToolDividerPathsView::MergeToolDividerPathsView(Qt::Orientation orientation
     : QSplitterHandle(orientation, parent) {}
 
 void MergeToolDividerPathsView::setPanes(MergeToolTextViewController* lhs, MergeToolTextViewController* rhs) {
-  m_lhs = lhs;
-  m_rhs = rhs;
+  m_panes[Side::left] = lhs;
+  m_panes[Side::right] = rhs;
   invalidatePaths();
 }
 
@@ -30,19 +30,16 @@ void MergeToolDividerPathsView::setStyle(const PaneStyle& style) {
   update();
 }
 
-void MergeToolDividerPathsView::setBorders(bool left, bool right) {
-  m_drawsLeftBorder = left;
-  m_drawsRightBorder = right;
-}
+void MergeToolDividerPathsView::setBorders(bool left, bool right) { m_drawsBorders = {left, right}; }
 
 void MergeToolDividerPathsView::setDragEnabled(bool enabled) {
   m_dragEnabled = enabled;
   setCursor(enabled ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
-void MergeToolDividerPathsView::setLinkGradient(LinkGradient gradient, bool rightLink) {
+void MergeToolDividerPathsView::setLinkGradient(LinkGradient gradient, Side link) {
   m_linkGradient = std::move(gradient);
-  m_isRightLink = rightLink;
+  m_link = link;
   update();
 }
 
@@ -67,14 +64,16 @@ void MergeToolDividerPathsView::updatePathsIfNeeded() {
   if (m_arePathsValid) return;
   m_arePathsValid = true;
   m_paths.clear();
-  if (!m_lhs || !m_rhs || !m_lhs->textView() || !m_rhs->textView()) return;
+  for (const QPointer<MergeToolTextViewController>& pane : m_panes)
+    if (!pane || !pane->textView()) return;
+  const MergeToolTextViewController& lhs = *m_panes[Side::left];
+  const MergeToolTextViewController& rhs = *m_panes[Side::right];
   const dividerLinks::SegmentIndexRange range =
-      dividerLinks::visibleUnion(m_lhs->visibleEntryRange(), m_rhs->visibleEntryRange());
-  for (const auto& [l, r] :
-       dividerLinks::pairEntries(m_lhs->entryExtents(range), m_rhs->entryExtents(range))) {
+      dividerLinks::visibleUnion(lhs.visibleEntryRange(), rhs.visibleEntryRange());
+  for (const auto& [l, r] : dividerLinks::pairEntries(lhs.entryExtents(range), rhs.entryExtents(range))) {
     m_paths.push_back({l.index, l.type,
-                       dividerLinks::linkOutline(width(), toLocalY(*m_lhs, l.minY), toLocalY(*m_lhs, l.maxY),
-                                                 toLocalY(*m_rhs, r.minY), toLocalY(*m_rhs, r.maxY))});
+                       dividerLinks::linkOutline(width(), toLocalY(lhs, l.minY), toLocalY(lhs, l.maxY),
+                                                 toLocalY(rhs, r.minY), toLocalY(rhs, r.maxY))});
   }
 }
 
@@ -102,12 +101,13 @@ void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   for (const IndexAndPath& band : m_paths) {
     const PaneShades& shades = m_style.shadesOf(band.type);
-    const auto fade = m_linkGradient ? m_linkGradient(band.index, m_isRightLink) : std::nullopt;
+    const auto fade = m_linkGradient ? m_linkGradient(band.index, m_link) : std::nullopt;
     if (fade) {
       // From the pane whose text was not taken towards the middle.
       const QRectF box = band.path.boundingRect();
-      QLinearGradient gradient(m_isRightLink ? box.topRight() : box.topLeft(),
-                               m_isRightLink ? box.topLeft() : box.topRight());
+      const bool fromRight = m_link == Side::right;
+      QLinearGradient gradient(fromRight ? box.topRight() : box.topLeft(),
+                               fromRight ? box.topLeft() : box.topRight());
       gradient.setColorAt(0, fade->first);
       gradient.setColorAt(1, fade->second);
       painter.fillPath(band.path, gradient);
@@ -119,8 +119,8 @@ void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(m_style.tertiaryLabel, 1));
-  if (m_drawsLeftBorder) painter.drawLine(0, 0, 0, height());
-  if (m_drawsRightBorder) painter.drawLine(width() - 1, 0, width() - 1, height());
+  if (m_drawsBorders[Side::left]) painter.drawLine(0, 0, 0, height());
+  if (m_drawsBorders[Side::right]) painter.drawLine(width() - 1, 0, width() - 1, height());
 }
 
 void MergeToolDividerPathsView::mousePressEvent(QMouseEvent* event) {

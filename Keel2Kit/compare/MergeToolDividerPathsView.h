@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/compare/SegmentType.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 
@@ -47,11 +48,10 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   void setDragEnabled(bool enabled);
   // In a merge, a band may fade from the plain background on the side the
   // merged segment was not taken from: the start and end colours of that
-  // fade for a band, none for the plain fill. The strip right of the
-  // middle pane is the right link; its fade runs from the right.
-  using LinkGradient =
-      std::function<std::optional<std::pair<QColor, QColor>>(std::int64_t index, bool rightLink)>;
-  void setLinkGradient(LinkGradient gradient, bool rightLink);
+  // fade for a band, none for the plain fill. `link` is the side of the
+  // middle pane the strip lies on; the fade runs from that side.
+  using LinkGradient = std::function<std::optional<std::pair<QColor, QColor>>(std::int64_t index, Side link)>;
+  void setLinkGradient(LinkGradient gradient, Side link);
 
   std::int64_t selectedEntryIndex() const { return m_selectedEntryIndex; }
   void setSelectedEntryIndex(std::int64_t index);
@@ -80,18 +80,17 @@ class MergeToolDividerPathsView : public QSplitterHandle {
   // Moves the strip with the mouse, snapping it onto equal pane widths.
   void dragTo(QPointF globalPosition);
 
-  QPointer<MergeToolTextViewController> m_lhs;
-  QPointer<MergeToolTextViewController> m_rhs;
+  // The panes left and right of the strip.
+  SideArray<QPointer<MergeToolTextViewController>> m_panes;
   PaneStyle m_style;
   std::vector<IndexAndPath> m_paths;
   std::int64_t m_selectedEntryIndex = 0;
   bool m_arePathsValid = false;
   bool m_drawsPaths = true;
-  bool m_drawsLeftBorder = false;
-  bool m_drawsRightBorder = false;
+  SideArray<bool> m_drawsBorders{};
   bool m_dragEnabled = true;
   LinkGradient m_linkGradient;
-  bool m_isRightLink = false;
+  Side m_link = Side::left;
   // A press is a click until the pointer moves; then it drags the divider.
   bool m_pressIsClick = false;
   QPointF m_pressPoint;

@@ -12,25 +12,17 @@
 namespace vantry {
 
 OneTwoWayTabViewController::OneTwoWayTabViewController(QWidget* parent)
-    : QStackedWidget(parent), m_split(std::make_unique<MergeSplitViewController>()) {
-  auto* single = new MergeToolTextView;
-  m_oneWay = std::make_unique<MergeToolTextViewController>(single);
+    : QStackedWidget(parent),
+      m_split(new MergeSplitViewController(this)),
+      m_oneWay(new MergeToolTextViewController(new MergeToolTextView(this))) {
   m_oneWay->setSinglePane(true);
   m_oneWay->scrollView()->setShowingSingleText(true);
   auto* binaryNotice =
-      new QLabel(platform::ui::L("compare.binary", "Binary files cannot be compared as text."));
+      new QLabel(platform::ui::L("compare.binary", "Binary files cannot be compared as text."), this);
   binaryNotice->setAlignment(Qt::AlignCenter);
   insertWidget(multiWay, m_split->splitView());
-  insertWidget(oneWay, single);
+  insertWidget(oneWay, m_oneWay->textView());
   insertWidget(binary, binaryNotice);
-}
-
-OneTwoWayTabViewController::~OneTwoWayTabViewController() {
-  // The controllers go before the views this widget owns.
-  m_oneWay.reset();
-  QWidget* splitView = m_split->splitView();
-  removeWidget(splitView);
-  m_split.reset();
 }
 
 void OneTwoWayTabViewController::selectTab(Tab tab) {

@@ -4,8 +4,6 @@
 
 #include <QStackedWidget>
 
-#include <memory>
-
 namespace vantry {
 
 class MergeSplitViewController;
@@ -13,7 +11,8 @@ class MergeToolTextViewController;
 
 // What the compare view shows below its header: the panes side by side,
 // a single pane for a file that exists on one side only, or the notice for
-// binary content. Main thread only.
+// binary content. The controllers go with the views they are children
+// of. Main thread only.
 class OneTwoWayTabViewController : public QStackedWidget {
   Q_OBJECT
 
@@ -21,10 +20,9 @@ class OneTwoWayTabViewController : public QStackedWidget {
   enum Tab { multiWay = 0, oneWay = 1, binary = 2 };
 
   explicit OneTwoWayTabViewController(QWidget* parent = nullptr);
-  ~OneTwoWayTabViewController() override;
 
-  MergeSplitViewController* mergeSplitViewController() const { return m_split.get(); }
-  MergeToolTextViewController* oneWayTextViewController() const { return m_oneWay.get(); }
+  MergeSplitViewController* mergeSplitViewController() const { return m_split; }
+  MergeToolTextViewController* oneWayTextViewController() const { return m_oneWay; }
 
   Tab selectedTab() const { return Tab(currentIndex()); }
   void selectTab(Tab tab);
@@ -36,8 +34,8 @@ class OneTwoWayTabViewController : public QStackedWidget {
   void selectedTabChanged(vantry::OneTwoWayTabViewController::Tab tab);
 
  private:
-  std::unique_ptr<MergeSplitViewController> m_split;
-  std::unique_ptr<MergeToolTextViewController> m_oneWay;
+  MergeSplitViewController* m_split;
+  MergeToolTextViewController* m_oneWay;
 };
 
 }  // namespace vantry

@@ -12,18 +12,21 @@
 
 namespace vantry {
 
-StaticMiniDiffManager::StaticMiniDiffManager(MergeToolTextView* textViewA, MergeToolTextView* textViewB,
-                                             bool highlightsNewlines)
-    : m_textViewA(textViewA), m_textViewB(textViewB), m_highlightsNewlines(highlightsNewlines) {}
+StaticMiniDiffManager::StaticMiniDiffManager(SideArray<MergeToolTextView*> textViews, bool highlightsNewlines)
+    : m_highlightsNewlines(highlightsNewlines) {
+  for (const Side side : kSides) m_textViews[side] = textViews[side];
+}
 
 StaticMiniDiffManager::~StaticMiniDiffManager() { m_token.cancel(); }
 
 void StaticMiniDiffManager::update() {
-  if (m_started || !m_textViewA || !m_textViewB) return;
+  if (m_started || !m_textViews[Side::left] || !m_textViews[Side::right]) return;
   m_started = true;
   AttributedStringPair texts;
-  texts.a = std::make_shared<platform::AttributedString>(m_textViewA->textStorage()->attributedString());
-  texts.b = std::make_shared<platform::AttributedString>(m_textViewB->textStorage()->attributedString());
+  texts.a = std::make_shared<platform::AttributedString>(
+      m_textViews[Side::left]->textStorage()->attributedString());
+  texts.b = std::make_shared<platform::AttributedString>(
+      m_textViews[Side::right]->textStorage()->attributedString());
   texts.highlightsNewlines = m_highlightsNewlines;
   QPointer<StaticMiniDiffManager> self(this);
   // Each segment's marks go to the main thread as they come, so this is no
@@ -65,8 +68,8 @@ void StaticMiniDiffManager::applyHighlights(const SegmentPair& pair,
     }
     storage.endEditing();
   };
-  mark(m_textViewA, ranges.first, pair.rangeA());
-  mark(m_textViewB, ranges.second, pair.rangeB());
+  mark(m_textViews[Side::left], ranges.first, pair.rangeA());
+  mark(m_textViews[Side::right], ranges.second, pair.rangeB());
 }
 
 }  // namespace vantry

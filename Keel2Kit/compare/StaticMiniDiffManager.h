@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/compare/SegmentPair.h"
 #include "platform/CancellationToken.h"
 
@@ -21,7 +22,7 @@ class StaticMiniDiffManager : public QObject {
   Q_OBJECT
 
  public:
-  StaticMiniDiffManager(MergeToolTextView* textViewA, MergeToolTextView* textViewB, bool highlightsNewlines);
+  StaticMiniDiffManager(SideArray<MergeToolTextView*> textViews, bool highlightsNewlines);
   ~StaticMiniDiffManager() override;
 
   // Starts the comparison; later calls do nothing.
@@ -30,8 +31,7 @@ class StaticMiniDiffManager : public QObject {
  private:
   void applyHighlights(const SegmentPair& pair, const SegmentPair::ChangedRanges& ranges);
 
-  QPointer<MergeToolTextView> m_textViewA;
-  QPointer<MergeToolTextView> m_textViewB;
+  SideArray<QPointer<MergeToolTextView>> m_textViews;
   bool m_highlightsNewlines;
   bool m_started = false;
   // Cancelled when the manager goes: the comparison stops between segments.

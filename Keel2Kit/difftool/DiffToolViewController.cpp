@@ -123,6 +123,11 @@ bool DiffToolViewController::isShowingPlaceholder() const {
 
 // ---- Look-ups -----------------------------------------------------------------
 
+void DiffToolViewController::setWindowController(platform::ui::WindowController* controller) {
+  linkWindowController(this, controller);
+  if (m_keel2) m_keel2->setWindowController(controller);
+}
+
 std::shared_ptr<RepositoryController> DiffToolViewController::repositoryController() const {
   return vantry::repositoryController(static_cast<const QWidget*>(this));
 }
@@ -195,7 +200,7 @@ void DiffToolViewController::showEvent(QShowEvent* event) {
 
 void DiffToolViewController::viewWillAppear() {
   if (m_filePopup->parentWidget() == this && m_keel2) {
-    m_keel2->headerViewController()->leftHeading()->insertWidget(0, m_filePopup);
+    m_keel2->headerViewController()->heading(Side::left)->insertWidget(0, m_filePopup);
     m_filePopup->show();
   }
 }

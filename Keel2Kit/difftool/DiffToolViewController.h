@@ -16,6 +16,10 @@
 #include <optional>
 #include <utility>
 
+namespace platform::ui {
+class WindowController;
+}
+
 namespace vantry {
 
 class ChangesetContext;
@@ -32,8 +36,8 @@ class RepositoryController;
 // popup and loads the pair. The file selection is read and written under
 // the commit context only, whatever the document's current context, so
 // that the popup, file navigation and the subscriptions agree. The
-// document and the compare view are looked up again at each use.
-// Main thread only.
+// document is looked up again at each use, through the window controller
+// that built the view when one handed itself in. Main thread only.
 class DiffToolViewController : public QWidget, public Keel2ViewControllerDelegate {
   Q_OBJECT
 
@@ -107,6 +111,9 @@ class DiffToolViewController : public QWidget, public Keel2ViewControllerDelegat
   bool isMerge() const override { return false; }
   bool changesFilesAtEnds() const override { return true; }
 
+  // Handed in once by the window controller that builds the view: the
+  // look-ups of this view and of its compare view answer from it.
+  void setWindowController(platform::ui::WindowController* controller);
   std::shared_ptr<RepositoryController> repositoryController() const;
   // The delegate of the window's repository controller when it is one of
   // the kit's documents.

@@ -1,5 +1,6 @@
 #include "Keel2Kit/difftool/DiffToolWindowController.h"
 
+#include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -31,6 +32,8 @@ DiffToolWindowController::DiffToolWindowController(QString frameKey, QObject* pa
   own->resize(kContentSize + QSize(0, own->toolbar()->sizeHint().height()));
   if (const std::optional<QByteArray> frame = platform::UserDefaults::standard().dataValue(m_frameKey))
     own->restoreGeometry(*frame);
+  // The views this controller built answer their look-ups from it.
+  if (DiffToolViewController* controller = diffToolViewController()) controller->setWindowController(this);
   buildToolbar();
   add(
       IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand,
@@ -91,6 +94,8 @@ void DiffToolWindowController::buildToolbar() {
       m_repoItem = bar->addWidget(makeRepoItem());
     } else if (identifier == IgnoreWhitespaceToolbarItem::kIdentifier) {
       m_ignoreWhitespace = new IgnoreWhitespaceToolbarItem(bar);
+      m_ignoreWhitespace->setDiffToolViewController(diffToolViewController());
+      linkWindowController(m_ignoreWhitespace, this);
       QAction* place = bar->addWidget(m_ignoreWhitespace);
       connect(m_ignoreWhitespace, &IgnoreWhitespaceToolbarItem::shownChanged, place, &QAction::setVisible);
     } else if (identifier == ChangeSummaryToolbarItem::kIdentifier) {

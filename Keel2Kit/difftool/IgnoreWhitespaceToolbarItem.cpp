@@ -71,7 +71,12 @@ IgnoreWhitespaceToolbarItem::IgnoreWhitespaceToolbarItem(QWidget* parent) : Segm
 
 QIcon IgnoreWhitespaceToolbarItem::whitespaceImage() { return QIcon(new WhitespaceIconEngine); }
 
+void IgnoreWhitespaceToolbarItem::setDiffToolViewController(DiffToolViewController* controller) {
+  m_diffToolViewController = controller;
+}
+
 bool IgnoreWhitespaceToolbarItem::isIgnoringWhitespace() const {
+  if (m_diffToolViewController) return m_diffToolViewController->ignoreWhitespace();
   const QWidget* own = window();
   const auto* controller = own == this ? nullptr : own->findChild<DiffToolViewController*>();
   return controller && controller->ignoreWhitespace();

@@ -4,9 +4,12 @@
 #include "platform/ui/controls/SegmentedControl.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 namespace vantry {
+
+class DiffToolViewController;
 
 // The toolbar item that shows and toggles ignoring whitespace: one segment,
 // selected while the window's difftool view ignores whitespace. A click
@@ -22,6 +25,11 @@ class IgnoreWhitespaceToolbarItem : public platform::ui::SegmentedControl {
   static constexpr QSize kImageSize{24, 24};
 
   explicit IgnoreWhitespaceToolbarItem(QWidget* parent = nullptr);
+
+  // The difftool view whose option the item shows, handed in once by the
+  // window controller that builds both; without one the item looks for
+  // the view in its window. Held weakly.
+  void setDiffToolViewController(DiffToolViewController* controller);
 
   // The option of the difftool view in the item's window; false without one.
   bool isIgnoringWhitespace() const;
@@ -41,6 +49,7 @@ class IgnoreWhitespaceToolbarItem : public platform::ui::SegmentedControl {
  private:
   void setShown(bool shown);
 
+  QPointer<DiffToolViewController> m_diffToolViewController;
   platform::Subscription m_cancellable;
   bool m_isShown = true;
 };

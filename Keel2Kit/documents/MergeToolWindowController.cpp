@@ -24,7 +24,7 @@ MergeFileFacts MergeToolWindowController::fileFacts(const MergeToolAttributedStr
 
 std::optional<MergedText> MergeToolWindowController::middleText() const {
   MergeSplitViewController* split = mergeSplitViewController();
-  MergeToolTextViewController* middle = split ? split->middleTextViewController() : nullptr;
+  MergeToolTextViewController* middle = split ? split->textViewController(MergePane::middle) : nullptr;
   const MergeModel* model = middle && middle->textView() ? middle->textView()->mergeModel() : nullptr;
   if (!model) return std::nullopt;
   return model->mergedText(m_fileFacts);

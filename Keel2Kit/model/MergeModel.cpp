@@ -5,6 +5,7 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/model/ChangeNavigation.h"
 #include "Keel2Kit/model/PaneAttributes.h"
+#include "Keel2Kit/model/PaneIndex.h"
 
 #include <QUndoCommand>
 
@@ -62,32 +63,26 @@ bool MergeModel::isConflictSegment(std::int64_t index) const {
 }
 
 bool MergeModel::choose(ChooseAction action, std::int64_t index) {
-  if (action == ChooseAction::allFromLeft) return chooseAll(Side::left);
-  if (action == ChooseAction::allFromRight) return chooseAll(Side::right);
+  if (action.scope == ChooseAction::Scope::all) return chooseAll(action.side);
   if (!isChangeSegment(index)) return false;
   // A placeholder side holds nothing; a blank line is a line.
-  const QString left = segmentContents(side(Side::left), index);
-  const QString right = segmentContents(side(Side::right), index);
-  QString contents;
-  Side from = Side::left;
-  if (action == ChooseAction::left) {
-    contents = left;
-  } else if (action == ChooseAction::right) {
-    contents = right, from = Side::right;
-  } else {
-    const bool leftFirst = action == ChooseAction::bothLeftFirst;
-    const QString& first = leftFirst ? left : right;
-    const QString& second = leftFirst ? right : left;
+  SideArray<QString> texts;
+  for (const Side each : kSides) texts[each] = segmentContents(side(each), index);
+  QString contents = texts[action.side];
+  Side from = action.side;
+  if (action.scope == ChooseAction::Scope::both) {
+    const Side second = opposite(action.side);
+    const QString& first = texts[action.side];
     // The joined text's last line is the second side's.
-    from = leftFirst ? Side::right : Side::left;
-    if (left.isEmpty()) {
-      contents = right, from = Side::right;
-    } else if (right.isEmpty()) {
-      contents = left, from = Side::left;
+    from = second;
+    if (texts[Side::left].isEmpty()) {
+      contents = texts[Side::right], from = Side::right;
+    } else if (texts[Side::right].isEmpty()) {
+      contents = texts[Side::left], from = Side::left;
     } else if (first.endsWith(QLatin1Char('\n'))) {
-      contents = first + second;
+      contents = first + texts[second];
     } else {
-      contents = first + QLatin1Char('\n') + second;
+      contents = first + QLatin1Char('\n') + texts[second];
     }
   }
   const bool conflict = isConflictSegment(index);

@@ -14,8 +14,25 @@
 
 namespace vantry {
 
-// The choices of the merge windows' menus and toolbar control.
-enum class ChooseAction { left, bothLeftFirst, allFromLeft, right, bothRightFirst, allFromRight };
+// A choice of the merge windows' menus and toolbar control: the selected
+// segment takes a side's text, or both sides' joined with that side first,
+// or every segment takes the side's.
+struct ChooseAction {
+  enum class Scope { segment, both, all };
+  Scope scope = Scope::segment;
+  Side side = Side::left;
+
+  friend constexpr bool operator==(ChooseAction, ChooseAction) = default;
+
+  // The choices by the names of their commands.
+  static const ChooseAction left, bothLeftFirst, allFromLeft, right, bothRightFirst, allFromRight;
+};
+inline constexpr ChooseAction ChooseAction::left{Scope::segment, Side::left};
+inline constexpr ChooseAction ChooseAction::bothLeftFirst{Scope::both, Side::left};
+inline constexpr ChooseAction ChooseAction::allFromLeft{Scope::all, Side::left};
+inline constexpr ChooseAction ChooseAction::right{Scope::segment, Side::right};
+inline constexpr ChooseAction ChooseAction::bothRightFirst{Scope::both, Side::right};
+inline constexpr ChooseAction ChooseAction::allFromRight{Scope::all, Side::right};
 
 // A three-way merge as the user resolves it, widget-free: the merged text
 // (the middle pane shows and edits this very storage), its undo history,

@@ -25,8 +25,8 @@ namespace vantry {
 
 using platform::TextRange;
 
-MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView, QObject* parent)
-    : QObject(parent),
+MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView)
+    : QObject(textView),
       m_textView(textView),
       m_scroller(new MergeToolScroller(textView)),
       m_scrollView(new MergeToolScrollView(textView)) {
@@ -184,17 +184,25 @@ void MergeToolTextViewController::requestTokens() {
                                       highlightFilename());
 }
 
+void MergeToolTextViewController::setWindowController(platform::ui::WindowController* controller) {
+  m_windowController = controller;
+}
+
 std::optional<QString> MergeToolTextViewController::highlightFilename() const {
   if (m_highlightFilename) return m_highlightFilename;
   if (!m_textView) return std::nullopt;
-  if (const ChangesetContext* context = changesetContext(m_textView)) {
+  const ChangesetContext* context =
+      m_windowController ? changesetContext(m_windowController.data()) : changesetContext(m_textView);
+  if (context) {
     const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
     if (!paths.isEmpty()) return paths.front().section(QLatin1Char('/'), -1);
   }
-  const platform::ui::WindowController* controller = platform::ui::WindowController::of(m_textView->window());
+  const platform::ui::WindowController* controller =
+      m_windowController ? m_windowController.data()
+                         : platform::ui::WindowController::of(m_textView->window());
   const auto* named = controller ? dynamic_cast<const ABFilenameProvider*>(controller->document()) : nullptr;
   if (!named) return std::nullopt;
-  return named->filenames()[m_showsSideA ? 0 : 1];
+  return named->filenames()[std::size_t(m_filenameSide)];
 }
 
 void MergeToolTextViewController::applyTokens(const std::vector<TokenAndRange>& tokens) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitKit/difftext/HighlightRequester.h"
+#include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/model/DividerLinkGeometry.h"
 #include "Keel2Kit/model/ScrollAnchoring.h"
 #include "Keel2Kit/panes/MergeToolLineNumberCache.h"
@@ -18,6 +19,10 @@
 #include <optional>
 #include <set>
 #include <vector>
+
+namespace platform::ui {
+class WindowController;
+}
 
 namespace vantry {
 
@@ -51,7 +56,8 @@ class MergeToolTextViewController : public QObject {
   // a long text must not have to put together and send.
   static constexpr int kHighlightDelayMilliseconds = 100;
 
-  explicit MergeToolTextViewController(MergeToolTextView* textView, QObject* parent = nullptr);
+  // A child of `textView`: it goes with the view.
+  explicit MergeToolTextViewController(MergeToolTextView* textView);
   ~MergeToolTextViewController() override;
 
   MergeToolTextView* textView() const { return m_textView; }
@@ -71,11 +77,16 @@ class MergeToolTextViewController : public QObject {
   // The file name the service picks a lexer by, over what the window
   // tells; none lexes without one.
   void setHighlightFilename(std::optional<QString> filename) { m_highlightFilename = std::move(filename); }
-  // Whether the pane shows side A of a document that names its sides.
-  void setShowsSideA(bool sideA) { m_showsSideA = sideA; }
+  // The side of a document that names its sides whose file name the pane
+  // uses; the right (side B) unless set.
+  void setFilenameSide(Side side) { m_filenameSide = side; }
   // The set name, else the first selected path of the window's changeset
   // context, else the name of this pane's side.
   std::optional<QString> highlightFilename() const;
+  // The controller of the window the pane is in, handed in once by whoever
+  // builds the pane's view; the file name is looked up through it, and
+  // through the pane's window only while none was handed in. Held weakly.
+  void setWindowController(platform::ui::WindowController* controller);
 
   // Whether the compare view holds a conflict out of its place; its runs
   // are then drawn grey, and italic after a font change.
@@ -145,7 +156,8 @@ class MergeToolTextViewController : public QObject {
   std::set<std::int64_t> m_touched;
   PaneSyntaxStyler m_styler;
   std::optional<QString> m_highlightFilename;
-  bool m_showsSideA = false;
+  QPointer<platform::ui::WindowController> m_windowController;
+  Side m_filenameSide = Side::right;
   std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
   bool m_updatingAttributes = false;
   QTimer m_highlightDelay;

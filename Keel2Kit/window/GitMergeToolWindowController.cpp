@@ -124,6 +124,7 @@ GitMergeToolWindowController::GitMergeToolWindowController()
       m_conflictSymbolView(new QLabel) {
   auto* view = new Keel2ViewController;
   view->setDelegate(this);
+  view->setWindowController(this);
   mergeToolWindow()->setCentralWidget(view);
   mergeToolWindow()->resize(kDefaultWindowSize);
   for (const Side side : kSides) {
@@ -143,9 +144,9 @@ GitMergeToolWindowController::GitMergeToolWindowController()
 }
 
 GitMergeToolWindowController::~GitMergeToolWindowController() {
-  // The toolbar's controls go with the window; the controller must not
-  // outlive its window's view.
-  if (m_toolbarController) m_toolbarController->setWindowController(nullptr);
+  // The toolbar controller, a child, outlives this body: it must not reach
+  // a window controller that is half gone.
+  m_toolbarController->setWindowController(nullptr);
 }
 
 MergeToolWindow* GitMergeToolWindowController::mergeToolWindow() const {
@@ -168,7 +169,7 @@ std::shared_ptr<Repository> GitMergeToolWindowController::repository() const {
 }
 
 void GitMergeToolWindowController::buildToolbar() {
-  m_toolbarController = std::make_unique<MergeToolToolbarController>();
+  m_toolbarController = new MergeToolToolbarController(this);
   m_toolbarController->setWindowController(this);
   auto* toolbar = new QToolBar(mergeToolWindow());
   toolbar->setObjectName(QStringLiteral("GitMergeToolbar"));
@@ -183,10 +184,10 @@ void GitMergeToolWindowController::buildToolbar() {
 
 void GitMergeToolWindowController::buildHeader() {
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
-  header->leftHeading()->setSpacing(kHeadingSpacing);
-  header->rightHeading()->setSpacing(kHeadingSpacing);
-  for (RefsLabel* label : m_refsLabels[Side::left]) header->leftHeading()->addWidget(label);
-  for (RefsLabel* label : m_refsLabels[Side::right]) header->rightHeading()->addWidget(label);
+  for (const Side side : kSides) {
+    header->heading(side)->setSpacing(kHeadingSpacing);
+    for (RefsLabel* label : m_refsLabels[side]) header->heading(side)->addWidget(label);
+  }
   m_middleStack = header->middleStack();
   auto* middle = new QHBoxLayout(m_middleStack);
   middle->setContentsMargins(0, 0, 0, 0);
@@ -199,8 +200,7 @@ void GitMergeToolWindowController::buildHeader() {
   m_middleStack->show();
   // The header lays out its two headings itself; the counter stays centred
   // over the middle pane, between them.
-  header->leftHeading()->parentWidget()->installEventFilter(this);
-  header->rightHeading()->parentWidget()->installEventFilter(this);
+  for (const Side side : kSides) header->heading(side)->parentWidget()->installEventFilter(this);
 }
 
 bool GitMergeToolWindowController::eventFilter(QObject* watched, QEvent* event) {
@@ -212,8 +212,8 @@ void GitMergeToolWindowController::placeMiddleStack() {
   Keel2ViewController* view = keel2ViewController();
   if (!view || !m_middleStack) return;
   const Keel2HeaderViewController* header = view->headerViewController();
-  const int left = header->leftHeadingGeometry().right() + 1;
-  const int right = header->rightHeadingGeometry().left();
+  const int left = header->headingGeometry(Side::left).right() + 1;
+  const int right = header->headingGeometry(Side::right).left();
   const QSize size = m_middleStack->sizeHint();
   m_middleStack->setGeometry((left + right - size.width()) / 2, (header->height() - size.height()) / 2,
                              size.width(), size.height());
@@ -228,7 +228,7 @@ void GitMergeToolWindowController::setConflictCount(int count) {
 
 int GitMergeToolWindowController::touchedConflictCount() const {
   const Keel2ViewController* view = keel2ViewController();
-  const MergeToolTextViewController* middle = view ? view->middlePane() : nullptr;
+  const MergeToolTextViewController* middle = view ? view->pane(MergePane::middle) : nullptr;
   return middle ? int(middle->touchedConflictedEntryIndexes().size()) : 0;
 }
 
@@ -355,7 +355,7 @@ void GitMergeToolWindowController::showSides(const Repository& repository) {
 
 void GitMergeToolWindowController::followMiddlePane() {
   Keel2ViewController* view = keel2ViewController();
-  MergeToolTextViewController* middle = view ? view->middlePane() : nullptr;
+  MergeToolTextViewController* middle = view ? view->pane(MergePane::middle) : nullptr;
   if (!middle || m_followedPane == middle->textView()) return;
   m_followedPane = middle->textView();
   connect(middle, &MergeToolTextViewController::didTouchConflictedEntry, this,

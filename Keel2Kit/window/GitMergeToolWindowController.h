@@ -45,7 +45,7 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   ~GitMergeToolWindowController() override;
 
   MergeToolWindow* mergeToolWindow() const;
-  MergeToolToolbarController* toolbarController() const { return m_toolbarController.get(); }
+  MergeToolToolbarController* toolbarController() const { return m_toolbarController; }
   QLabel* untouchedCountLabel() const { return m_untouchedCountLabel; }
   QLabel* conflictSymbolView() const { return m_conflictSymbolView; }
   // The labels of ours (the left side) and theirs (the right).
@@ -104,7 +104,8 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   void followMiddlePane();
   void presentLoadError();
 
-  std::unique_ptr<MergeToolToolbarController> m_toolbarController;
+  // A child of this controller.
+  MergeToolToolbarController* m_toolbarController = nullptr;
   QLabel* m_untouchedCountLabel;
   QLabel* m_conflictSymbolView;
   QWidget* m_middleStack = nullptr;

@@ -52,15 +52,14 @@ QMenu* chooseMenu(const QString& title, const QString& single, const QString& si
 
 }  // namespace
 
-QMenu* makeChooseLeftMenu(QWidget* parent) {
-  return chooseMenu(L("window.choose-left", "Choose Left"), Keel2ViewController::kChooseLeft,
-                    L("window.choose-left", "Choose Left"), Keel2ViewController::kChooseBothLeftFirst,
-                    L("window.choose-both-left-first", "Choose Both (Left First)"),
-                    Keel2ViewController::kChooseAllFromLeft,
-                    L("window.choose-all-from-left", "Choose All From Left"), Qt::Key_Right, parent);
-}
-
-QMenu* makeChooseRightMenu(QWidget* parent) {
+QMenu* makeChooseMenu(Side side, QWidget* parent) {
+  if (side == Side::left) {
+    return chooseMenu(L("window.choose-left", "Choose Left"), Keel2ViewController::kChooseLeft,
+                      L("window.choose-left", "Choose Left"), Keel2ViewController::kChooseBothLeftFirst,
+                      L("window.choose-both-left-first", "Choose Both (Left First)"),
+                      Keel2ViewController::kChooseAllFromLeft,
+                      L("window.choose-all-from-left", "Choose All From Left"), Qt::Key_Right, parent);
+  }
   return chooseMenu(L("window.choose-right", "Choose Right"), Keel2ViewController::kChooseRight,
                     L("window.choose-right", "Choose Right"), Keel2ViewController::kChooseBothRightFirst,
                     L("window.choose-both-right-first", "Choose Both (Right First)"),
@@ -176,8 +175,7 @@ TrackingSegmentedControl* MergeToolToolbarController::makeChooseControl() {
   m_made.emplace_back(control);
   // The menus come from the window there is now; a window set later gives none.
   if (m_windowController) {
-    m_chooseMenus[0] = makeChooseLeftMenu(control);
-    m_chooseMenus[1] = makeChooseRightMenu(control);
+    for (const Side side : kSides) m_chooseMenus[side] = makeChooseMenu(side, control);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this, [this, control](QPoint point) {
       const int segment = control->segmentAt(point);
@@ -221,7 +219,7 @@ TrackingSegmentedControl* MergeToolToolbarController::makeNavControl() {
 
 QMenu* MergeToolToolbarController::chooseMenu(int segment) const {
   if (segment < 0 || segment > 1) return nullptr;
-  return m_chooseMenus[segment];
+  return m_chooseMenus[kSides[std::size_t(segment)]];
 }
 
 void MergeToolToolbarController::chooseSide(int segment, bool option) {
@@ -229,11 +227,7 @@ void MergeToolToolbarController::chooseSide(int segment, bool option) {
   Keel2ViewController* view = m_windowController->keel2ViewController();
   if (!view) return;
   using Action = Keel2ViewController::ChooseAction;
-  if (segment == 0) {
-    view->choose(option ? Action::bothLeftFirst : Action::left);
-  } else {
-    view->choose(option ? Action::bothRightFirst : Action::right);
-  }
+  view->choose({option ? Action::Scope::both : Action::Scope::segment, kSides[std::size_t(segment)]});
 }
 
 void MergeToolToolbarController::navUpOrDown(int segment, bool option) {
@@ -251,7 +245,7 @@ void MergeToolToolbarController::navUpOrDown(int segment, bool option) {
 void MergeToolToolbarController::updateToolbarItems() {
   if (!m_choose) return;
   Keel2ViewController* view = m_windowController ? m_windowController->keel2ViewController() : nullptr;
-  m_choose->setEnabled(view && view->middlePane() &&
+  m_choose->setEnabled(view && view->pane(MergePane::middle) &&
                        view->validateChooseAction(Keel2ViewController::ChooseAction::left));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keel2Core/compare/Panes.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -85,15 +87,14 @@ class MergeToolToolbarController : public QObject {
   MergeToolWindowController* m_windowController = nullptr;
   QPointer<TrackingSegmentedControl> m_choose;
   QPointer<TrackingSegmentedControl> m_nav;
-  QPointer<QMenu> m_chooseMenus[2];
+  SideArray<QPointer<QMenu>> m_chooseMenus;
   QMetaObject::Connection m_selectionConnection;
   // Every widget made, for deleting those that no toolbar took.
   std::vector<QPointer<QWidget>> m_made;
 };
 
-// The menus of the two "choose" segments; their items send the choose
-// commands along the command chain.
-QMenu* makeChooseLeftMenu(QWidget* parent = nullptr);
-QMenu* makeChooseRightMenu(QWidget* parent = nullptr);
+// The menu of the "choose" segment that takes from `side`; its items send
+// the choose commands along the command chain.
+QMenu* makeChooseMenu(Side side, QWidget* parent = nullptr);
 
 }  // namespace vantry

@@ -32,7 +32,7 @@ MergeWindowScript::MergeWindowScript(GitMergeToolWindowController& controller, Q
     : QObject(&controller), m_controller(&controller), m_steps(std::move(steps)) {
   // The steps start once what was loaded has been painted.
   Keel2ViewController* view = controller.keel2ViewController();
-  MergeToolTextViewController* middle = view ? view->middlePane() : nullptr;
+  MergeToolTextViewController* middle = view ? view->pane(MergePane::middle) : nullptr;
   QWidget* painted = middle ? middle->textView()->viewport() : controller.window();
   painted->installEventFilter(this);
   painted->update();

@@ -18,7 +18,7 @@ ComparisonContentView::ComparisonContentView(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_keel2);
-  for (MergeToolTextViewController* pane : {m_keel2->leftPane(), m_keel2->rightPane()})
+  for (MergeToolTextViewController* pane : {m_keel2->pane(MergePane::left), m_keel2->pane(MergePane::right)})
     pane->textView()->installEventFilter(this);
   for (ComparisonSidePlaceholder* placeholder : m_placeholders) placeholder->raise();
 }
@@ -44,7 +44,8 @@ void ComparisonContentView::resizeEvent(QResizeEvent* event) {
 }
 
 void ComparisonContentView::placePlaceholders() {
-  const std::array<MergeToolTextViewController*, 2> panes{m_keel2->leftPane(), m_keel2->rightPane()};
+  const std::array<MergeToolTextViewController*, 2> panes{m_keel2->pane(MergePane::left),
+                                                          m_keel2->pane(MergePane::right)};
   for (std::size_t side = 0; side < panes.size(); ++side) {
     const QWidget* view = panes[side]->textView();
     m_placeholders[side]->setGeometry(QRect(view->mapTo(this, QPoint(0, 0)), view->size()));

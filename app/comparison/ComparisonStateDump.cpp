@@ -59,8 +59,8 @@ QJsonArray difftoolWindows() {
         {QStringLiteral("shown"), selection && selection->first ? *selection->first : QString()},
         {QStringLiteral("loaded"), task && task->isFinished() ? task->relativePath() : QString()},
         {QStringLiteral("placeholder"), view->isShowingPlaceholder()},
-        {QStringLiteral("left"), side(std::nullopt, keel2->leftPane())},
-        {QStringLiteral("right"), side(std::nullopt, keel2->rightPane())},
+        {QStringLiteral("left"), side(std::nullopt, keel2->pane(MergePane::left))},
+        {QStringLiteral("right"), side(std::nullopt, keel2->pane(MergePane::right))},
     });
   }
   return windows;
@@ -112,8 +112,8 @@ QByteArray comparisonStateJson() {
         {QStringLiteral("visible"), window->isVisible()},
         {QStringLiteral("running"), controller->isRunning()},
         {QStringLiteral("changeCount"), controller->changeCount()},
-        {QStringLiteral("left"), side(controller->shelf()->aEntry(), keel2->leftPane())},
-        {QStringLiteral("right"), side(controller->shelf()->bEntry(), keel2->rightPane())},
+        {QStringLiteral("left"), side(controller->shelf()->aEntry(), keel2->pane(MergePane::left))},
+        {QStringLiteral("right"), side(controller->shelf()->bEntry(), keel2->pane(MergePane::right))},
     });
   }
   return QJsonDocument(QJsonObject{{QStringLiteral("windows"), windows},

@@ -64,9 +64,10 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
   keel2->setAppearance(appearance.isDark());
   connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);
 
-  const std::array<QHBoxLayout*, 2> headings{keel2->headerViewController()->leftHeading(),
-                                             keel2->headerViewController()->rightHeading()};
-  const std::array<MergeToolTextViewController*, 2> panes{keel2->leftPane(), keel2->rightPane()};
+  const std::array<QHBoxLayout*, 2> headings{keel2->headerViewController()->heading(Side::left),
+                                             keel2->headerViewController()->heading(Side::right)};
+  const std::array<MergeToolTextViewController*, 2> panes{keel2->pane(MergePane::left),
+                                                          keel2->pane(MergePane::right)};
   for (ComparisonSide side : kSides) {
     auto* path = new ComparisonPathControl;
     path->setObjectName(side == ComparisonSide::a ? QStringLiteral("aPathControl")
@@ -87,7 +88,7 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
     dropTarget->watch(panes[index(side)]->textView()->viewport());
     m_dropTargets[index(side)] = dropTarget;
   }
-  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()})
+  for (MergeToolTextViewController* pane : {keel2->pane(MergePane::left), keel2->pane(MergePane::right)})
     pane->textView()->setDrawsNewlinesIfCarriageReturnDetected(true);
   connect(keel2->headerViewController()->swapButton(), &QToolButton::clicked, this, [this] {
     if (m_document) m_document->swapSides();
@@ -224,7 +225,7 @@ void ComparisonWindowController::countChanges() {
   // One walk over each pane's runs: a removal may have no run on the right.
   Keel2ViewController* keel2 = keel2ViewController();
   std::set<std::int64_t> changes;
-  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()}) {
+  for (MergeToolTextViewController* pane : {keel2->pane(MergePane::left), keel2->pane(MergePane::right)}) {
     const platform::AttributedString& text = pane->textView()->textStorage()->attributedString();
     for (const NonContextSegment& segment : nonContextSegments(text, {0, text.length()}))
       changes.insert(segment.index);
@@ -270,7 +271,7 @@ void ComparisonWindowController::setIgnoringWhitespace(bool ignoring) {
   m_isIgnoringWhitespace = ignoring;
   // Carriage returns are not marked while white space is ignored.
   Keel2ViewController* keel2 = keel2ViewController();
-  for (MergeToolTextViewController* pane : {keel2->leftPane(), keel2->rightPane()}) {
+  for (MergeToolTextViewController* pane : {keel2->pane(MergePane::left), keel2->pane(MergePane::right)}) {
     pane->textView()->setDrawsNewlinesIfCarriageReturnDetected(!ignoring);
     pane->textView()->viewport()->update();
   }

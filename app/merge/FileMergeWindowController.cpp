@@ -131,7 +131,7 @@ void FileMergeWindowController::makeToolbar() {
 
 void FileMergeWindowController::makeHeadings() {
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
-  const std::array<QHBoxLayout*, 2> rows{header->leftHeading(), header->rightHeading()};
+  const std::array<QHBoxLayout*, 2> rows{header->heading(Side::left), header->heading(Side::right)};
   for (ComparisonSide side : kSides) {
     QHBoxLayout* row = rows[index(side)];
     row->setSpacing(0);
@@ -240,7 +240,7 @@ void FileMergeWindowController::finishLoad(const std::optional<MergeToolAttribut
     m_changeCount =
         int(ChangeSummary::changes(*texts->leftAttributedString(), *texts->rightAttributedString()).size());
     disconnect(m_editConnection);
-    if (MergeToolTextViewController* middle = keel2->middlePane()) {
+    if (MergeToolTextViewController* middle = keel2->pane(MergePane::middle)) {
       m_editConnection = connect(middle->textView(), &MergeToolTextView::textDidChange, this, [this] {
         if (m_document && !m_document->isEdited())
           m_document->updateChangeCount(platform::ui::Document::ChangeType::done);

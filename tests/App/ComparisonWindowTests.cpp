@@ -88,7 +88,7 @@ class ComparisonWindowTest : public ::testing::Test {
   }
   const platform::AttributedString& text(ComparisonSide side) const {
     Keel2ViewController* keel2 = controller->keel2ViewController();
-    return (side == ComparisonSide::a ? keel2->leftPane() : keel2->rightPane())
+    return (side == ComparisonSide::a ? keel2->pane(MergePane::left) : keel2->pane(MergePane::right))
         ->textView()
         ->textStorage()
         ->attributedString();
@@ -117,7 +117,8 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible());
   EXPECT_EQ(controller->changeCount(), 2) << "a modification and an insertion";
   EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("one\ntwo 2\nthree\nfour\nfive\n"));
-  EXPECT_EQ(controller->keel2ViewController()->rightPane()->highlightFilename(), QStringLiteral("b.txt"))
+  EXPECT_EQ(controller->keel2ViewController()->pane(MergePane::right)->highlightFilename(),
+            QStringLiteral("b.txt"))
       << "each pane is coloured as its own file";
 
   const QString package = document->fileUrl().toLocalFile();

@@ -134,7 +134,12 @@ class DiffToolEndToEnd : public ::testing::Test {
         kTimeout);
   }
   static QString rightText(const DiffToolViewController& view) {
-    return view.keel2ViewController()->rightPane()->textView()->textStorage()->attributedString().string();
+    return view.keel2ViewController()
+        ->pane(MergePane::right)
+        ->textView()
+        ->textStorage()
+        ->attributedString()
+        .string();
   }
 
   QTemporaryDir m_folder;
@@ -157,7 +162,12 @@ TEST_F(DiffToolEndToEnd, GitDifftoolShowsEveryPairInOneWindow) {
             QStringLiteral("my r\u00E9po \u00FCber \u2014 HEAD~1 \u27F7 HEAD"));
   DiffToolViewController* view = window->diffToolViewController();
   EXPECT_EQ(rightText(*view), QStringLiteral("int a() {\n  return 2;\n}\n"));
-  EXPECT_EQ(view->keel2ViewController()->leftPane()->textView()->textStorage()->attributedString().string(),
+  EXPECT_EQ(view->keel2ViewController()
+                ->pane(MergePane::left)
+                ->textView()
+                ->textStorage()
+                ->attributedString()
+                .string(),
             QStringLiteral("int a() {\n  return 1;\n}\n"))
       << "git's temporary side was kept for the session";
 

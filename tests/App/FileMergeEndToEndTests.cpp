@@ -148,7 +148,7 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
     EXPECT_EQ(controller->window()->windowTitle(),
               s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt"));
     Keel2ViewController* keel2 = controller->keel2ViewController();
-    MergeToolTextView* middle = keel2->middlePane()->textView();
+    MergeToolTextView* middle = keel2->pane(MergePane::middle)->textView();
     const QString unmerged = middle->textStorage()->attributedString().string();
 
     // Side A's line, then a word typed and undone.

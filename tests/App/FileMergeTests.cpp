@@ -216,7 +216,7 @@ TEST_F(FileMergeTest, SavingWithoutALoadedMergeFailsAndWritesNothing) {
   std::shared_ptr<FileMergeDocument> document = merge(ShelfEntry::clipping(s("a\n")), missing(s("gone.txt")));
   ASSERT_EQ(alerts.shown.size(), 1u) << "the refusal is told";
   EXPECT_TRUE(alerts.shown[0].informativeText.contains(s("gone.txt")));
-  EXPECT_EQ(document->mergeWindowController()->keel2ViewController()->middlePane(), nullptr);
+  EXPECT_EQ(document->mergeWindowController()->keel2ViewController()->pane(MergePane::middle), nullptr);
   EXPECT_FALSE(document->saveAs(QUrl::fromLocalFile(target), s("text/plain")));
   EXPECT_FALSE(QFileInfo::exists(target));
   EXPECT_TRUE(document->isEdited());
@@ -240,7 +240,7 @@ TEST_F(FileMergeTest, SavingOverBAsksFirstWhenAnotherProgramChangedIt) {
     SCOPED_TRACE(c.name);
     const ShelfEntry b = file(s("b.txt"), "one\ntwo\n");
     std::shared_ptr<FileMergeDocument> document = merge(ShelfEntry::clipping(s("one\n")), b);
-    ASSERT_NE(document->mergeWindowController()->keel2ViewController()->middlePane(), nullptr);
+    ASSERT_NE(document->mergeWindowController()->keel2ViewController()->pane(MergePane::middle), nullptr);
     if (!c.meanwhile.isEmpty()) {
       QFile out(b.url()->toLocalFile());
       ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -332,7 +332,7 @@ TEST_F(FileMergeTest, NavigationIsOfferedOnlyWhenTheTextsDiffer) {
     std::shared_ptr<FileMergeDocument> document =
         merge(ShelfEntry::clipping(c.a), file(s("b.txt"), c.b.toUtf8()));
     FileMergeWindowController* controller = document->mergeWindowController();
-    ASSERT_NE(controller->keel2ViewController()->middlePane(), nullptr) << "three panes";
+    ASSERT_NE(controller->keel2ViewController()->pane(MergePane::middle), nullptr) << "three panes";
     EXPECT_EQ(controller->toolbarController()->navControl()->isEnabled(), c.navigates);
     EXPECT_FALSE(controller->keel2ViewController()->hud()->state().isLoading());
   }
@@ -346,7 +346,7 @@ TEST_F(FileMergeTest, OneEntryOnBothSidesLoadsNothing) {
   FileMergeWindowController* controller = document->mergeWindowController();
   EXPECT_FALSE(controller->isLoading());
   EXPECT_FALSE(controller->keel2ViewController()->hud()->state().isLoading());
-  EXPECT_EQ(controller->keel2ViewController()->middlePane(), nullptr);
+  EXPECT_EQ(controller->keel2ViewController()->pane(MergePane::middle), nullptr);
 }
 
 TEST_F(FileMergeTest, ANewerLoadSupersedesTheOneInProgress) {
@@ -363,7 +363,7 @@ TEST_F(FileMergeTest, ANewerLoadSupersedesTheOneInProgress) {
   EXPECT_EQ(finished.size(), 1) << "the first load's result is dropped";
   EXPECT_FALSE(controller->isLoading());
   EXPECT_FALSE(controller->keel2ViewController()->hud()->state().isLoading());
-  ASSERT_NE(controller->keel2ViewController()->middlePane(), nullptr);
+  ASSERT_NE(controller->keel2ViewController()->pane(MergePane::middle), nullptr);
 }
 
 TEST_F(FileMergeTest, TheChangeSummaryCountsTheMergesOwnChanges) {

@@ -63,6 +63,29 @@ TEST_F(RepositoryWindowTest, ViewsAndSheetsFindTheRepositoryThroughTheirWindow) 
   EXPECT_EQ(changesetContext(&stranger), nullptr);
 }
 
+// A view its window controller linked answers from that controller, with
+// everything inside it, wherever it is shown; a link to no controller
+// answers nothing, even in a window whose controller the walk would find.
+TEST_F(RepositoryWindowTest, ALinkedViewAnswersFromItsLinkInsteadOfItsWindow) {
+  QWidget elsewhere;
+  auto* view = new QWidget(&elsewhere);
+  auto* inView = new QWidget(view);
+  auto* beside = new QWidget(&elsewhere);
+  linkWindowController(view, controller);
+  EXPECT_EQ(linkedWindowController(inView), controller);
+  EXPECT_EQ(repositoryController(inView), document->repositoryController());
+  EXPECT_EQ(changesetContext(inView), static_cast<ChangesetContext*>(document.get()));
+  EXPECT_EQ(refreshCenter(inView), static_cast<RefreshCenter*>(controller));
+  EXPECT_EQ(repositoryController(beside), nullptr) << "no link and no controller in its window";
+  EXPECT_EQ(linkedWindowController(beside), nullptr);
+
+  auto* unlinked = new QWidget(window);
+  linkWindowController(unlinked, nullptr);
+  EXPECT_EQ(repositoryController(unlinked), nullptr);
+  EXPECT_EQ(changesetContext(unlinked), nullptr);
+  EXPECT_EQ(refreshCenter(unlinked), nullptr);
+}
+
 TEST_F(RepositoryWindowTest, AWindowInTheTableWithAPlainControllerHasNoRefreshCentre) {
   platform::ui::WindowController plain(std::make_unique<QWidget>());
   RepositoryWindowManager::shared().setController(plain.window(), document->repositoryController());

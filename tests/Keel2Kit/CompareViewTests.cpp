@@ -88,7 +88,7 @@ class CompareView : public ::testing::Test {
     }
     return indexes;
   }
-  std::int64_t selected() const { return view->rightPane()->textView()->selectedEntryIndex(); }
+  std::int64_t selected() const { return view->pane(MergePane::right)->textView()->selectedEntryIndex(); }
 
   std::unique_ptr<Keel2ViewController> view;
 };
@@ -102,10 +102,11 @@ bool near(const QColor& a, const QColor& b) {
 TEST_F(CompareView, StepsThroughChangesAndWrapsOnce) {
   const auto [left, right] = twoFiles();
   show(left, right);
-  const std::vector<std::int64_t> all = changes(view->rightPane());
+  const std::vector<std::int64_t> all = changes(view->pane(MergePane::right));
   ASSERT_GE(all.size(), 4u);
   EXPECT_EQ(selected(), all.front()) << "loading selects the first change";
-  EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), all.front()) << "both panes select it";
+  EXPECT_EQ(view->pane(MergePane::left)->textView()->selectedEntryIndex(), all.front())
+      << "both panes select it";
 
   QSignalSpy loops(view.get(), &Keel2ViewController::didLoop);
   for (size_t i = 1; i < all.size(); ++i) {
@@ -121,7 +122,7 @@ TEST_F(CompareView, StepsThroughChangesAndWrapsOnce) {
   EXPECT_EQ(selected(), all.back());
 
   // The selected change is in sight in both panes.
-  for (MergeToolTextViewController* pane : {view->leftPane(), view->rightPane()}) {
+  for (MergeToolTextViewController* pane : {view->pane(MergePane::left), view->pane(MergePane::right)}) {
     const std::optional<QRectF> rect = pane->rect(all.back());
     ASSERT_TRUE(rect);
     const double top = pane->textView()->scrollY();
@@ -139,7 +140,7 @@ TEST_F(CompareView, NoChangeAndOneChange) {
   EXPECT_EQ(loops.count(), 0);
 
   show(QStringLiteral("a\nb\nc\n"), QStringLiteral("a\nB\nc\n"));
-  const std::vector<std::int64_t> one = changes(view->rightPane());
+  const std::vector<std::int64_t> one = changes(view->pane(MergePane::right));
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(selected(), one.front());
   QSignalSpy again(view.get(), &Keel2ViewController::didLoop);
@@ -154,7 +155,7 @@ TEST_F(CompareView, RepositoryWindowMovesToTheNextFileUnlessOptionIsHeld) {
   show(left, right);
   FileMover mover;
   view->setDelegate(&mover);
-  const std::vector<std::int64_t> all = changes(view->rightPane());
+  const std::vector<std::int64_t> all = changes(view->pane(MergePane::right));
   for (size_t i = 1; i < all.size(); ++i) view->nextChange();
   view->nextChange();
   EXPECT_EQ(mover.next, 0) << "the file change runs after the step";
@@ -189,17 +190,18 @@ TEST_F(CompareView, FollowerShowsTheDriversSegment) {
 TEST_F(CompareView, HeadingsFollowThePaneEdges) {
   show(QStringLiteral("a\nb\n"), QStringLiteral("a\nc\n"));
   Keel2HeaderViewController* header = view->headerViewController();
-  MergeToolTextView* left = view->leftPane()->textView();
-  MergeToolTextView* right = view->rightPane()->textView();
+  MergeToolTextView* left = view->pane(MergePane::left)->textView();
+  MergeToolTextView* right = view->pane(MergePane::right)->textView();
   const auto check = [&] {
     QApplication::processEvents();
-    EXPECT_EQ(header->leftHeadingGeometry().right() + 1,
+    EXPECT_EQ(header->headingGeometry(Side::left).right() + 1,
               left->mapTo(view.get(), QPoint(left->width(), 0)).x());
-    EXPECT_EQ(header->rightHeadingGeometry().left(), right->mapTo(view.get(), QPoint(0, 0)).x());
-    EXPECT_EQ(header->rightHeadingGeometry().right(), view->width() - 1);
+    EXPECT_EQ(header->headingGeometry(Side::right).left(), right->mapTo(view.get(), QPoint(0, 0)).x());
+    EXPECT_EQ(header->headingGeometry(Side::right).right(), view->width() - 1);
     const QRect swap = header->swapStack()->geometry();
-    EXPECT_GE(swap.center().x(), header->leftHeadingGeometry().right());
-    EXPECT_LE(swap.center().x(), header->rightHeadingGeometry().left()) << "the swap button over the strip";
+    EXPECT_GE(swap.center().x(), header->headingGeometry(Side::left).right());
+    EXPECT_LE(swap.center().x(), header->headingGeometry(Side::right).left())
+        << "the swap button over the strip";
   };
   check();
   view->mergeSplitViewController()->splitView()->setSizes({360, 540});
@@ -252,9 +254,10 @@ TEST_F(CompareView, PreexistingConflictMarkersWarnBeforeTheTextsShow) {
   EXPECT_EQ(alerts.shown->style, platform::ui::Alert::Style::warning);
   EXPECT_TRUE(alerts.shown->informativeText.startsWith(QStringLiteral("file.txt already contained")));
   EXPECT_EQ(alerts.sheetWindow, view->window()) << "a sheet on the view's window";
-  EXPECT_EQ(text(view->leftPane()).string(), QStringLiteral("a\n")) << "the load waits for the warning";
+  EXPECT_EQ(text(view->pane(MergePane::left)).string(), QStringLiteral("a\n"))
+      << "the load waits for the warning";
   alerts.pending(0);
-  EXPECT_EQ(text(view->leftPane()).string(), QStringLiteral("<<<<<<< x\n"));
+  EXPECT_EQ(text(view->pane(MergePane::left)).string(), QStringLiteral("<<<<<<< x\n"));
 
   view->hide();
   alerts.shown.reset();
@@ -279,17 +282,19 @@ TEST_F(CompareView, ChangedWordsAreMarkedInsideModifiedSegments) {
     return words;
   };
   // The words are compared off the main thread; the marks may already be there.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !marked(view->rightPane()).isEmpty(); }, 5000));
-  EXPECT_EQ(marked(view->leftPane()), QStringLiteral("red|"));
-  EXPECT_EQ(marked(view->rightPane()), QStringLiteral("blue|")) << "the inserted line gets no word marks";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !marked(view->pane(MergePane::right)).isEmpty(); }, 5000));
+  EXPECT_EQ(marked(view->pane(MergePane::left)), QStringLiteral("red|"));
+  EXPECT_EQ(marked(view->pane(MergePane::right)), QStringLiteral("blue|"))
+      << "the inserted line gets no word marks";
 }
 
 TEST_F(CompareView, AReplacedManagerWritesNothing) {
   show(QStringLiteral("the red fox\n"), QStringLiteral("the blue fox\n"));
-  MergeToolTextView* left = view->leftPane()->textView();
+  MergeToolTextView* left = view->pane(MergePane::left)->textView();
   left->textStorage()->setAttributedString(
       *compareTexts(QStringLiteral("a b\n"), QStringLiteral("a c\n"), false, true, true)->left);
-  auto manager = std::make_unique<StaticMiniDiffManager>(left, view->rightPane()->textView(), false);
+  auto manager = std::make_unique<StaticMiniDiffManager>(
+      SideArray<MergeToolTextView*>{{left, view->pane(MergePane::right)->textView()}}, false);
   manager->update();
   manager.reset();
   const auto marked = [](MergeToolTextView* pane) {
@@ -307,7 +312,7 @@ TEST_F(CompareView, AReplacedManagerWritesNothing) {
   const auto texts = compareTexts(QStringLiteral("a b\n"), QStringLiteral("a c\n"), false, true, true);
   otherLeft.textStorage()->setAttributedString(*texts->left);
   otherRight.textStorage()->setAttributedString(*texts->right);
-  StaticMiniDiffManager live(&otherLeft, &otherRight, false);
+  StaticMiniDiffManager live({{&otherLeft, &otherRight}}, false);
   live.update();
   ASSERT_TRUE(test::pumpMainUntil([&] { return marked(&otherLeft); }));
   ASSERT_TRUE(test::pumpMainUntilPoolIdle());
@@ -347,8 +352,8 @@ TEST_F(CompareView, PaneGeometryFollowsTheDivider) {
   MergeToolSplitView* split = view->mergeSplitViewController()->splitView();
   split->setSizes({320, 580});
   QApplication::processEvents();
-  const QRect left = view->leftPaneHorizontalExtent();
-  const QRect right = view->rightPaneHorizontalExtent();
+  const QRect left = view->paneHorizontalExtent(Side::left);
+  const QRect right = view->paneHorizontalExtent(Side::right);
   EXPECT_LT(left.right(), right.left());
   const double boundary = view->paneBoundaryX();
   EXPECT_GT(boundary, left.right());
@@ -362,7 +367,7 @@ TEST_F(CompareView, PaneGeometryFollowsTheDivider) {
 TEST_F(CompareView, AClickOnABandSelectsItsSegmentEverywhere) {
   const auto [left, right] = twoFiles();
   show(left, right);
-  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->divider(Side::left);
   strip->updatePathsIfNeeded();
   ASSERT_FALSE(strip->paths().empty());
   const auto& band = strip->paths().front();
@@ -373,26 +378,27 @@ TEST_F(CompareView, AClickOnABandSelectsItsSegmentEverywhere) {
   EXPECT_FALSE(strip->clickAt(inside, 2)) << "a double click changes nothing";
   EXPECT_TRUE(strip->clickAt(inside, 1));
   EXPECT_EQ(selected(), band.index);
-  EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), band.index);
+  EXPECT_EQ(view->pane(MergePane::left)->textView()->selectedEntryIndex(), band.index);
   EXPECT_FALSE(strip->clickAt(QPointF(strip->width() / 2.0, -50), 1)) << "outside every band";
 }
 
 TEST_F(CompareView, AWheelOverEitherPaneScrollsBoth) {
   const auto [left, right] = twoFiles();
   show(left, right);
-  for (MergeToolTextViewController* pane : {view->leftPane(), view->rightPane()}) {
-    SCOPED_TRACE(pane == view->leftPane() ? "left" : "right");
-    view->leftPane()->textView()->setScrollY(0);
-    view->rightPane()->textView()->setScrollY(0);
+  for (MergeToolTextViewController* pane : {view->pane(MergePane::left), view->pane(MergePane::right)}) {
+    SCOPED_TRACE(pane == view->pane(MergePane::left) ? "left" : "right");
+    view->pane(MergePane::left)->textView()->setScrollY(0);
+    view->pane(MergePane::right)->textView()->setScrollY(0);
     QWidget* viewport = pane->textView()->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
     QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     QApplication::processEvents();
-    EXPECT_GT(view->leftPane()->textView()->scrollY(), 0);
-    EXPECT_GT(view->rightPane()->textView()->scrollY(), 0);
-    EXPECT_EQ(view->leftPane()->scrollAnchor().segmentIndex, view->rightPane()->scrollAnchor().segmentIndex);
+    EXPECT_GT(view->pane(MergePane::left)->textView()->scrollY(), 0);
+    EXPECT_GT(view->pane(MergePane::right)->textView()->scrollY(), 0);
+    EXPECT_EQ(view->pane(MergePane::left)->scrollAnchor().segmentIndex,
+              view->pane(MergePane::right)->scrollAnchor().segmentIndex);
   }
 }
 
@@ -401,8 +407,8 @@ TEST_F(CompareView, ArrowKeysStepThroughChangesOfAComparison) {
   show(left, right);
   FileMover comparison;
   view->setDelegate(&comparison);
-  const std::vector<std::int64_t> all = changes(view->rightPane());
-  MergeToolTextView* pane = view->rightPane()->textView();
+  const std::vector<std::int64_t> all = changes(view->pane(MergePane::right));
+  MergeToolTextView* pane = view->pane(MergePane::right)->textView();
   struct Case {
     std::string name;
     int key;
@@ -450,12 +456,13 @@ TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
   const bool dark = GetParam();
   const auto [left, right] = twoFiles();
   show(left, right, dark);
-  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->divider(Side::left);
   // First at the top, then at the insertion, whose left side is a placeholder.
   for (const QString& where : {QStringLiteral("top"), QStringLiteral("insertion")}) {
     SCOPED_TRACE(where.toStdString());
     if (where == QStringLiteral("insertion")) {
-      while (segmentTypeOfSegmentIndex(text(view->rightPane()), selected()) != SegmentType::insertion) {
+      while (segmentTypeOfSegmentIndex(text(view->pane(MergePane::right)), selected()) !=
+             SegmentType::insertion) {
         view->nextChange();
       }
     }
@@ -481,9 +488,9 @@ TEST_P(CompareViewDrawing, BandAndLinkWhereTheSegmentsAre) {
       const QPointF middle(x, (spanTop + spanBottom) / 2.0);
       EXPECT_TRUE(near(image.pixelColor(strip->mapTo(view.get(), middle.toPoint())), fill))
           << "the link is drawn in the band's colour";
-      const std::optional<QRectF> rect = view->rightPane()->rect(band.index);
+      const std::optional<QRectF> rect = view->pane(MergePane::right)->rect(band.index);
       ASSERT_TRUE(rect);
-      MergeToolTextView* pane = view->rightPane()->textView();
+      MergeToolTextView* pane = view->pane(MergePane::right)->textView();
       const int y = int(rect->center().y() - pane->contentOffset().y());
       const QPoint onPane = pane->viewport()->mapTo(view.get(), QPoint(pane->viewport()->width() - 4, y));
       EXPECT_TRUE(near(image.pixelColor(onPane), fill)) << "the band behind the segment in the right pane";
@@ -527,16 +534,15 @@ TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
   auto owned = std::make_unique<Keel2ViewController>();
   Keel2ViewController* compare = owned.get();
   document.addWindowController(std::make_unique<platform::ui::WindowController>(std::move(owned)));
-  EXPECT_EQ(compare->leftPane()->highlightFilename(), QStringLiteral("left.py"));
-  EXPECT_EQ(compare->rightPane()->highlightFilename(), QStringLiteral("right.cpp"));
+  EXPECT_EQ(compare->pane(MergePane::left)->highlightFilename(), QStringLiteral("left.py"));
+  EXPECT_EQ(compare->pane(MergePane::right)->highlightFilename(), QStringLiteral("right.cpp"));
 
   int applied = 0;
-  compare->leftPane()->setSyntaxStyler(
-      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens, qsizetype) {
-         applied += tokens.empty() ? 0 : 1;
-       },
-       {}});
-  QSignalSpy spy(compare->leftPane(), &MergeToolTextViewController::tokensApplied);
+  compare->pane(MergePane::left)
+      ->setSyntaxStyler({[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens,
+                             qsizetype) { applied += tokens.empty() ? 0 : 1; },
+                         {}});
+  QSignalSpy spy(compare->pane(MergePane::left), &MergeToolTextViewController::tokensApplied);
   const std::optional<DiffToolAttributedStrings> texts =
       compareTexts(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("int f() { return 2; }\n"),
                    false, true, true);
@@ -546,13 +552,31 @@ TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
   EXPECT_EQ(applied, 1);
 }
 
+// A view handed its window controller names the panes' files through it,
+// also where the window it is shown in has no controller.
+TEST_F(CompareView, PanesNameTheirFilesThroughTheWindowControllerTheyWereHanded) {
+  TwoFilesDocument document;
+  auto made = std::make_unique<platform::ui::WindowController>(std::make_unique<QWidget>());
+  platform::ui::WindowController* controller = made.get();
+  document.addWindowController(std::move(made));
+  Keel2ViewController compare;
+  EXPECT_EQ(compare.pane(MergePane::left)->highlightFilename(), std::nullopt);
+  compare.setWindowController(controller);
+  EXPECT_EQ(compare.pane(MergePane::left)->highlightFilename(), QStringLiteral("left.py"));
+  EXPECT_EQ(compare.pane(MergePane::right)->highlightFilename(), QStringLiteral("right.cpp"));
+  EXPECT_EQ(compare.oneTwoWayTabViewController()->oneWayTextViewController()->highlightFilename(),
+            QStringLiteral("right.cpp"));
+}
+
 // Text without a theme colour follows the view's darkness, also when the
 // application's appearance is another.
 TEST_F(CompareView, SwitchingDarknessAfterALoadRecoloursTheText) {
   const auto [left, right] = twoFiles();
   show(left, right, false);
   const auto foreground = [&] {
-    return text(view->leftPane()).attribute(platform::ui::foregroundColorAttribute(), 0).as<QColor>();
+    return text(view->pane(MergePane::left))
+        .attribute(platform::ui::foregroundColorAttribute(), 0)
+        .as<QColor>();
   };
   view->setAppearance(true);
   ASSERT_TRUE(foreground());
@@ -565,7 +589,7 @@ TEST_F(CompareView, SwitchingDarknessAfterALoadRecoloursTheText) {
   view->setAppearance(true);
   Keel2ViewController other;
   other.setAppearance(false);
-  view->leftPane()->updateAttributes(true, std::nullopt);
+  view->pane(MergePane::left)->updateAttributes(true, std::nullopt);
   ASSERT_TRUE(foreground());
   EXPECT_GT(foreground()->lightness(), 128) << "still light text on this view's dark background";
 }
@@ -575,7 +599,7 @@ TEST_F(CompareView, ADraggedStripSnapsToEqualPanes) {
   const auto [left, right] = twoFiles();
   show(left, right);
   MergeToolSplitView* split = view->mergeSplitViewController()->splitView();
-  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->divider(Side::left);
   const int equal = (split->width() - MergeToolDividerPathsView::kStripWidth + 1) / 2;
   ASSERT_EQ(split->widget(0)->width(), equal) << "two panes open equally wide";
   // `x` in the split view's coordinates; the strip is held 5 pixels in.
@@ -596,13 +620,13 @@ TEST_F(CompareView, ADraggedStripSnapsToEqualPanes) {
 TEST_F(CompareView, BandsFollowPanesThatChangeWidth) {
   const auto [left, right] = twoFiles();
   show(left, right);
-  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->divider(Side::left);
   const auto lastBandTop = [&] {
     view->grab();
     strip->updatePathsIfNeeded();
     return strip->paths().empty() ? -1.0 : strip->paths().back().path.boundingRect().top();
   };
-  for (MergeToolTextViewController* pane : {view->leftPane(), view->rightPane()})
+  for (MergeToolTextViewController* pane : {view->pane(MergePane::left), view->pane(MergePane::right)})
     pane->textView()->setWrapsLines(true);
   const double wide = lastBandTop();
   ASSERT_GE(wide, 0);

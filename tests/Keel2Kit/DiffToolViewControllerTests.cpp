@@ -97,7 +97,12 @@ class DiffToolWindowFixture : public test::GitRepositoryFixture {
     return selection && selection->first ? *selection->first : QString();
   }
   static QString rightText(const DiffToolViewController& view) {
-    return view.keel2ViewController()->rightPane()->textView()->textStorage()->attributedString().string();
+    return view.keel2ViewController()
+        ->pane(MergePane::right)
+        ->textView()
+        ->textStorage()
+        ->attributedString()
+        .string();
   }
 
   QTemporaryDir m_defaultsFolder;
@@ -234,7 +239,7 @@ TEST_F(RevisionDiffWindow, ChangeNavigationRunsOnIntoTheNextAndPreviousFile) {
   ASSERT_TRUE(waitForPath(*view, QStringLiteral("b.txt")));
   window->navUpOrDown(0);
   ASSERT_TRUE(waitForPath(*view, QStringLiteral("a.txt")));
-  const MergeToolTextView* right = view->keel2ViewController()->rightPane()->textView();
+  const MergeToolTextView* right = view->keel2ViewController()->pane(MergePane::right)->textView();
   const platform::AttributedString& text = right->textStorage()->attributedString();
   EXPECT_GT(right->selectedEntryIndex(), 1)
       << "a file reached backwards opens at its last change in " << text.string().toStdString();

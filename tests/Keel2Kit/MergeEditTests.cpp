@@ -3,8 +3,10 @@
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "platform/ui/commands/CommandRouter.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
@@ -39,48 +41,48 @@ class MergeEdit : public test::MergeViewTest {};
 
 TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) {
   load(everyKind());
-  ASSERT_NE(view->middlePane(), nullptr);
+  ASSERT_NE(view->pane(MergePane::middle), nullptr);
   MergeSplitViewController* split = view->mergeSplitViewController();
-  ASSERT_NE(split->rightDivider(), nullptr);
+  ASSERT_NE(split->divider(Side::right), nullptr);
   EXPECT_TRUE(middle()->isEditable());
-  EXPECT_FALSE(view->leftPane()->textView()->isEditable());
-  EXPECT_FALSE(view->rightPane()->textView()->isEditable());
+  EXPECT_FALSE(view->pane(MergePane::left)->textView()->isEditable());
+  EXPECT_FALSE(view->pane(MergePane::right)->textView()->isEditable());
   EXPECT_EQ(middle()->selectedEntryIndex(), 1);
-  EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), 1);
-  EXPECT_EQ(view->rightPane()->textView()->selectedEntryIndex(), 1);
-  EXPECT_EQ(split->rightDivider()->selectedEntryIndex(), 1);
+  EXPECT_EQ(view->pane(MergePane::left)->textView()->selectedEntryIndex(), 1);
+  EXPECT_EQ(view->pane(MergePane::right)->textView()->selectedEntryIndex(), 1);
+  EXPECT_EQ(split->divider(Side::right)->selectedEntryIndex(), 1);
   // The merged text is styled as the sides are: its lines leave room for
   // the numbers and stand level with theirs.
   const auto paragraph = [](MergeToolTextView* pane) {
     return pane->textStorage()->attributedString().attribute(platform::AttributeKey::paragraphStyle(), 0);
   };
-  ASSERT_FALSE(paragraph(view->leftPane()->textView()).isNull());
+  ASSERT_FALSE(paragraph(view->pane(MergePane::left)->textView()).isNull());
   EXPECT_FALSE(paragraph(middle()).isNull());
   // Left, strip, middle, strip, right, in that order on screen.
   const auto x = [](QWidget* widget) { return widget->mapToGlobal(QPoint(0, 0)).x(); };
-  EXPECT_LT(x(view->leftPane()->textView()), x(split->leftDivider()));
-  EXPECT_LT(x(split->leftDivider()), x(middle()));
-  EXPECT_LT(x(middle()), x(split->rightDivider()));
-  EXPECT_LT(x(split->rightDivider()), x(view->rightPane()->textView()));
+  EXPECT_LT(x(view->pane(MergePane::left)->textView()), x(split->divider(Side::left)));
+  EXPECT_LT(x(split->divider(Side::left)), x(middle()));
+  EXPECT_LT(x(middle()), x(split->divider(Side::right)));
+  EXPECT_LT(x(split->divider(Side::right)), x(view->pane(MergePane::right)->textView()));
 
   // Either strip links the middle with its side, and a click on a link
   // selects that segment everywhere.
-  for (MergeToolDividerPathsView* strip : {split->leftDivider(), split->rightDivider()}) {
+  for (MergeToolDividerPathsView* strip : {split->divider(Side::left), split->divider(Side::right)}) {
     strip->updatePathsIfNeeded();
     ASSERT_FALSE(strip->paths().empty());
     const MergeToolDividerPathsView::IndexAndPath& last = strip->paths().back();
     ASSERT_NE(last.index, middle()->selectedEntryIndex());
     ASSERT_TRUE(strip->clickAt(last.path.boundingRect().center(), 1));
     EXPECT_EQ(middle()->selectedEntryIndex(), last.index);
-    EXPECT_EQ(view->leftPane()->textView()->selectedEntryIndex(), last.index);
-    EXPECT_EQ(split->leftDivider()->selectedEntryIndex(), last.index);
-    EXPECT_EQ(split->rightDivider()->selectedEntryIndex(), last.index);
+    EXPECT_EQ(view->pane(MergePane::left)->textView()->selectedEntryIndex(), last.index);
+    EXPECT_EQ(split->divider(Side::left)->selectedEntryIndex(), last.index);
+    EXPECT_EQ(split->divider(Side::right)->selectedEntryIndex(), last.index);
     select(1);
   }
 
   // A press and drag on a strip of a merge moves no divider.
   const QList<int> sizes = split->splitView()->sizes();
-  QWidget* strip = split->leftDivider();
+  QWidget* strip = split->divider(Side::left);
   const QPoint start(strip->width() / 2, 5);
   QTest::mousePress(strip, Qt::LeftButton, {}, start);
   QTest::mouseMove(strip, start + QPoint(60, 0));
@@ -92,9 +94,9 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
   pair.left = std::make_shared<const platform::AttributedString>(makeContextAttributedString(s("x\n")));
   pair.right = pair.left;
   load(pair);
-  EXPECT_EQ(view->middlePane(), nullptr);
-  EXPECT_EQ(split->rightDivider(), nullptr);
-  EXPECT_TRUE(split->leftDivider()->isDragEnabled());
+  EXPECT_EQ(view->pane(MergePane::middle), nullptr);
+  EXPECT_EQ(split->divider(Side::right), nullptr);
+  EXPECT_TRUE(split->divider(Side::left)->isDragEnabled());
   for (auto action :
        {Keel2ViewController::ChooseAction::left, Keel2ViewController::ChooseAction::bothRightFirst}) {
     EXPECT_FALSE(view->validateChooseAction(action));
@@ -102,7 +104,34 @@ TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) 
   EXPECT_TRUE(view->validateChooseAction(Keel2ViewController::ChooseAction::allFromLeft));
   view->chooseLeft();
   view->chooseAllFromRight();
-  EXPECT_EQ(view->leftPane()->textView()->textStorage()->attributedString().string(), s("x\n"));
+  EXPECT_EQ(view->pane(MergePane::left)->textView()->textStorage()->attributedString().string(), s("x\n"));
+}
+
+// Each pane's controller is a child of its view and goes with it: the
+// middle pane's when a comparison drops it, every one with the compare view.
+TEST_F(MergeEdit, PaneControllersGoWithTheirViews) {
+  load(everyKind());
+  std::vector<QPointer<QObject>> controllers{view->mergeSplitViewController(),
+                                             view->oneTwoWayTabViewController()->oneWayTextViewController()};
+  for (const MergePane pane : kMergePanes) {
+    MergeToolTextViewController* controller = view->pane(pane);
+    EXPECT_EQ(controller->parent(), controller->textView());
+    controllers.emplace_back(controller);
+  }
+  EXPECT_EQ(view->mergeSplitViewController()->parent(), view->mergeSplitViewController()->splitView());
+  const QPointer<QObject> middlePane = view->pane(MergePane::middle);
+  const QPointer<QWidget> middleView = middle();
+
+  DiffToolAttributedStrings pair;
+  pair.left = std::make_shared<const platform::AttributedString>(makeContextAttributedString(s("x\n")));
+  pair.right = pair.left;
+  load(pair);
+  EXPECT_FALSE(middlePane);
+  EXPECT_FALSE(middleView);
+  EXPECT_EQ(view->mergeSplitViewController()->splitView()->count(), 2);
+
+  view.reset();
+  for (const QPointer<QObject>& controller : controllers) EXPECT_FALSE(controller);
 }
 
 TEST_F(MergeEdit, ChoosingTakesTheSideTextAndUndoRestoresTextAndMarks) {
@@ -134,12 +163,14 @@ TEST_F(MergeEdit, ChoosingTakesTheSideTextAndUndoRestoresTextAndMarks) {
     load(everyKind());
     select(c.segment);
     ASSERT_TRUE(view->validateChooseAction(c.action));
-    QSignalSpy touchedSpy(view->middlePane(), &MergeToolTextViewController::didTouchConflictedEntry);
+    QSignalSpy touchedSpy(view->pane(MergePane::middle),
+                          &MergeToolTextViewController::didTouchConflictedEntry);
     view->choose(c.action);
     EXPECT_EQ(segmentText(c.segment), c.expected);
     EXPECT_EQ(isEmptySegmentAt(middleText(), run(c.segment).location), c.placeholder);
     EXPECT_FALSE(isUntouchedConflictSegmentAt(middleText(), run(c.segment).location));
-    EXPECT_EQ(view->middlePane()->touchedConflictedEntryIndexes().count(c.segment), c.touched ? 1u : 0u);
+    EXPECT_EQ(view->pane(MergePane::middle)->touchedConflictedEntryIndexes().count(c.segment),
+              c.touched ? 1u : 0u);
     EXPECT_EQ(touchedSpy.count(), c.touched ? 1 : 0);
     expectWellFormed();
     const auto chosen = marks(middleText());
@@ -177,7 +208,7 @@ TEST_F(MergeEdit, NothingIsChosenOutsideAChange) {
   EXPECT_EQ(middle()->undoStack()->count(), 0);
   // The same choice twice touches the conflict once.
   select(1);
-  QSignalSpy touchedSpy(view->middlePane(), &MergeToolTextViewController::didTouchConflictedEntry);
+  QSignalSpy touchedSpy(view->pane(MergePane::middle), &MergeToolTextViewController::didTouchConflictedEntry);
   view->chooseLeft();
   view->chooseLeft();
   EXPECT_EQ(touchedSpy.count(), 1);
@@ -191,12 +222,14 @@ TEST_F(MergeEdit, ChooseAllIsOneUndoStepAndKeepsTheSelectedSegment) {
     load(everyKind());
     select(7);
     fromRight ? view->chooseAllFromRight() : view->chooseAllFromLeft();
-    const auto& source =
-        (fromRight ? view->rightPane() : view->leftPane())->textView()->textStorage()->attributedString();
+    const auto& source = (fromRight ? view->pane(MergePane::right) : view->pane(MergePane::left))
+                             ->textView()
+                             ->textStorage()
+                             ->attributedString();
     EXPECT_EQ(middleText().string(), source.string());
     std::vector<RunMarks> expected = marks(source);
     EXPECT_EQ(marks(middleText()), expected);
-    EXPECT_EQ(view->middlePane()->touchedConflictedEntryIndexes(), (std::set<std::int64_t>{1, 8}));
+    EXPECT_EQ(view->pane(MergePane::middle)->touchedConflictedEntryIndexes(), (std::set<std::int64_t>{1, 8}));
     EXPECT_EQ(middle()->selectedEntryIndex(), 7);
     expectWellFormed();
     ASSERT_EQ(middle()->undoStack()->count(), 1);
@@ -256,13 +289,14 @@ TEST_F(MergeEdit, EditsStayInsideTheirSegmentAndKeepItsFinalLineFeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     load(everyKind());
-    QSignalSpy beeps(view->middlePane(), &MergeToolTextViewController::beeped);
+    QSignalSpy beeps(view->pane(MergePane::middle), &MergeToolTextViewController::beeped);
     const TextRange range{run(c.segment).location + c.offset, c.length};
     const bool applied = middle()->replaceRange(range, c.text);
     EXPECT_EQ(applied, c.applied);
     EXPECT_EQ(segmentText(c.segment), c.expected);
     EXPECT_EQ(isEmptySegmentAt(middleText(), run(c.segment).location), c.placeholder);
-    EXPECT_EQ(view->middlePane()->touchedConflictedEntryIndexes().count(c.segment), c.touched ? 1u : 0u);
+    EXPECT_EQ(view->pane(MergePane::middle)->touchedConflictedEntryIndexes().count(c.segment),
+              c.touched ? 1u : 0u);
     EXPECT_EQ(beeps.count(), c.beeps ? 1 : 0);
     expectWellFormed();
     if (c.applied) {

@@ -88,7 +88,7 @@ class MergeViewTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  MergeToolTextView* middle() const { return view->middlePane()->textView(); }
+  MergeToolTextView* middle() const { return view->pane(MergePane::middle)->textView(); }
   const platform::AttributedString& middleText() const { return middle()->textStorage()->attributedString(); }
   QString segmentText(std::int64_t index) const {
     const auto range = rangeOfSegmentIndex(middleText(), index);
@@ -118,7 +118,8 @@ class MergeViewTest : public ::testing::Test {
   // as those of the left pane are.
   void expectWellFormed() const {
     std::vector<std::int64_t> expected;
-    for (const RunMarks& m : marks(view->leftPane()->textView()->textStorage()->attributedString())) {
+    for (const RunMarks& m :
+         marks(view->pane(MergePane::left)->textView()->textStorage()->attributedString())) {
       expected.push_back(m.index);
     }
     std::vector<std::int64_t> actual;

@@ -139,16 +139,16 @@ TEST_F(MergeHighlight, TheLinkOnTheSideNotTakenFadesFromThePlainBackground) {
       {SegmentType::context, s("b\n"), s("b\n"), s("b\n")},
   };
   load(segments);
-  EXPECT_FALSE(view->choiceGradient(1, false)) << "an untouched conflict has no side";
+  EXPECT_FALSE(view->choiceGradient(1, Side::left)) << "an untouched conflict has no side";
   select(1);
   view->chooseRight();
-  const auto fade = view->choiceGradient(1, false);
+  const auto fade = view->choiceGradient(1, Side::left);
   ASSERT_TRUE(fade);
   EXPECT_EQ(fade->first, view->style().textBackground);
   EXPECT_EQ(fade->second, view->style().shadesOf(SegmentType::conflict).faintFillColor);
-  EXPECT_FALSE(view->choiceGradient(1, true));
+  EXPECT_FALSE(view->choiceGradient(1, Side::right));
 
-  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->leftDivider();
+  MergeToolDividerPathsView* strip = view->mergeSplitViewController()->divider(Side::left);
   strip->invalidatePaths();
   strip->updatePathsIfNeeded();
   const QImage image = strip->grab().toImage();

@@ -130,7 +130,7 @@ class MergeSave : public test::MergeViewTest {
     return true;
   }
   const platform::AttributedString& pane(Side side) const {
-    return (side == Side::left ? view->leftPane() : view->rightPane())
+    return (side == Side::left ? view->pane(MergePane::left) : view->pane(MergePane::right))
         ->textView()
         ->textStorage()
         ->attributedString();

@@ -252,7 +252,8 @@ TEST_F(MergeWindowResult, ARealMergeIsChosenEditedUndoneAndWritten) {
   ASSERT_GE(second, 0);
   select(second);
   view->chooseBothLeftFirst();
-  EXPECT_EQ(view->middlePane()->touchedConflictedEntryIndexes(), (std::set<std::int64_t>{first, second}));
+  EXPECT_EQ(view->pane(MergePane::middle)->touchedConflictedEntryIndexes(),
+            (std::set<std::int64_t>{first, second}));
   // Typed, then undone: the saved bytes are the choices alone.
   middle()->setSelectedRange({0, 0});
   middle()->insertText(QStringLiteral("zero "));

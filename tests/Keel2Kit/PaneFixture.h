@@ -50,6 +50,8 @@ class PaneTest : public ::testing::Test {
     const auto result = compareTexts(left, right, false, true, true);
     ASSERT_TRUE(result.has_value());
     comparison = *result;
+    // The controller, a child of its view, goes before the view it replaces.
+    controller.reset();
     view = std::make_unique<MergeToolTextView>();
     controller = std::make_unique<MergeToolTextViewController>(view.get());
     style = testPaneStyle(dark);
