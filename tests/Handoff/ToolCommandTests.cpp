@@ -221,7 +221,7 @@ TEST_F(ToolCommand, VerboseDifftoolLines) {
     prefixes.append(line.section(QLatin1Char(' '), 0, 0));
   }
   prefixes.removeAll(QStringLiteral("Using"));
-  prefixes.removeAll(QStringLiteral("Group"));
+  prefixes.removeAll(QStringLiteral("Process"));
   prefixes.removeAll(QStringLiteral("Command"));
   prefixes.removeAll(QStringLiteral("Result"));
   EXPECT_EQ(prefixes,
