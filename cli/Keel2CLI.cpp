@@ -1,13 +1,14 @@
 #include "cli/Keel2CLI.h"
 
+#include "cli/RepositoryLocator.h"
 #include "cli/Subcommands.h"
+#include "cli/ToolError.h"
 
 #include <QFile>
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <sstream>
 
 namespace vantry {
 
@@ -47,26 +48,28 @@ struct Tree {
   Tree() {
     root.require_subcommand(1);
     open = root.add_subcommand("open", "Open a repository in Vantry");
-    openRepo = open->add_option("repo", values.repo, "The path of the repository to open.")->type_name("DIR");
+    // A positional is named in help, usage and errors by its name alone, so
+    // the name is what the user reads and no type name repeats it.
+    openRepo = open->add_option("PATH", values.repo, "The path of the repository to open.")->type_name("");
 
     compare = root.add_subcommand("compare", "Compare files in Vantry.");
-    compare->add_option("files", values.files, "The files to open.")->required()->type_name("FILE");
+    compare->add_option("FILE", values.files, "The files to open.")->required()->type_name("");
 
     merge = root.add_subcommand("merge", "Open conflicted file in Vantry's merge tool.");
-    merge->add_option("file", values.file, "The conflicted files to open.")->required()->type_name("FILE");
+    merge->add_option("FILE", values.file, "The conflicted files to open.")->required()->type_name("");
 
     diff = root.add_subcommand("diff", "Compare files between 2 revisions.");
     diffRepo = diff->add_option("-r,--repo", values.repo, "The path to the repository.")->type_name("DIR");
-    diff->add_option("revspecA", values.revspecA, "First commit to compare. (Branch name, tag, SHA, etc…)")
+    diff->add_option("COMMIT-A", values.revspecA, "First commit to compare. (Branch name, tag, SHA, etc…)")
         ->required()
-        ->type_name("COMMIT-A");
-    diffRevspecB = diff->add_option("revspecB", values.revspecB,
+        ->type_name("");
+    diffRevspecB = diff->add_option("COMMIT-B", values.revspecB,
                                     "Second commit to compare. If omitted, commit-a will be compared to the "
                                     "working directory.")
-                       ->type_name("COMMIT-B");
-    diff->add_option("paths", values.paths,
+                       ->type_name("");
+    diff->add_option("PATH", values.paths,
                      "Files to compare. Relative to the root of the repository's work tree.")
-        ->type_name("PATH");
+        ->type_name("");
 
     mergetool = root.add_subcommand("_mergetool",
                                     "Used by 'git mergetool'. You probably want 'vantry merge …' instead.");
@@ -117,6 +120,14 @@ struct Tree {
 
 bool isHelpWord(const std::string& word) { return word == "-h" || word == "--help"; }
 
+Keel2CLI::ParseResult usageError(const std::string& message, const std::string& subcommand) {
+  Keel2CLI::ParseResult result;
+  result.errorOutput = "Error: " + message + "\nRun 'vantry " + (subcommand.empty() ? "" : subcommand + " ") +
+                       "--help' for usage.\n";
+  result.exitCode = Keel2CLI::kUsageErrorStatus;
+  return result;
+}
+
 }  // namespace
 
 Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments) {
@@ -127,11 +138,17 @@ Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments)
     words.push_back("--help");
   }
   // A first word that names no subcommand (or nothing at all) is `open`'s.
-  if (words.empty() ||
-      (!isHelpWord(words.front()) && std::find(kSubcommandNames.begin(), kSubcommandNames.end(),
-                                               words.front()) == kSubcommandNames.end())) {
-    words.insert(words.begin(), "open");
+  const bool implicitOpen = words.empty() || (!isHelpWord(words.front()) &&
+                                              std::find(kSubcommandNames.begin(), kSubcommandNames.end(),
+                                                        words.front()) == kSubcommandNames.end());
+  if (implicitOpen && !words.empty() && !words.front().starts_with('-')) {
+    // A word that names no file or folder either is most likely a mistyped
+    // subcommand; there is nothing to open in any case. Options are left
+    // to the parser.
+    const QString typed = text(words.front());
+    if (!RepositoryLocator::exists(typed)) return usageError(ToolError::noSuchPath(typed).what(), {});
   }
+  if (implicitOpen) words.insert(words.begin(), "open");
 
   Tree tree;
   std::vector<std::string> reversed(words.rbegin(), words.rend());
@@ -143,15 +160,9 @@ Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments)
     result.output = tree.root.help();
     return result;
   } catch (const CLI::ParseError& error) {
-    std::ostringstream out;
-    out << "Error: " << error.what() << "\n";
-    const CLI::App* shown = &tree.root;
-    for (const CLI::App* sub : tree.root.get_subcommands()) shown = sub;
-    out << "Run 'vantry " << (shown == &tree.root ? std::string() : shown->get_name() + " ")
-        << "--help' for usage.\n";
-    result.errorOutput = out.str();
-    result.exitCode = kUsageErrorStatus;
-    return result;
+    std::string subcommand;
+    for (const CLI::App* sub : tree.root.get_subcommands()) subcommand = sub->get_name();
+    return usageError(error.what(), subcommand);
   }
   result.invocation = tree.invocation();
   return result;

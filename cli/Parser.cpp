@@ -1,11 +1,13 @@
 #include "cli/Parser.h"
 
+#include "cli/ProcessTable.h"
 #include "cli/VerboseLog.h"
 #include "handoff/PathComponents.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <set>
 
 #include <unistd.h>
 
@@ -40,6 +42,14 @@ bool isPathLike(const QString& word) {
   return !word.isEmpty() && QFileInfo::exists(QDir::current().absoluteFilePath(word));
 }
 
+// git's own difftool runs a second git (its diff) and a helper script
+// between itself and the tool; neither names "difftool" as a word of a git
+// command line.
+bool isGitDifftool(const QStringList& words) {
+  return !words.isEmpty() && QFileInfo(words.first()).fileName() == QLatin1String("git") &&
+         words.contains(QStringLiteral("difftool"));
+}
+
 QString orHead(const QString& part) { return part.isEmpty() ? QStringLiteral("HEAD") : part; }
 
 }  // namespace
@@ -54,26 +64,28 @@ QString ParsedCommandLine::description() const {
 }
 
 std::optional<ParsedCommandLine> Parser::readParentCommandLine(const std::optional<QString>& repository) {
-  const pid_t group = ::getpgrp();
-  verboseLog(QStringLiteral("Group ID: ") + QString::number(group));
-  const auto words = commandLineOfProcess(group);
-  if (!words) return std::nullopt;
-  verboseLog(QStringLiteral("Command line: ") + words->join(QLatin1Char(' ')));
-  const auto result = parseParentCommandLine(repository, int32_t(group), *words);
+  return readParentCommandLine(repository, ProcessTable::system(), ::getppid());
+}
+
+std::optional<ParsedCommandLine> Parser::readParentCommandLine(const std::optional<QString>& repository,
+                                                               const ProcessTable& processes, pid_t parent) {
+  std::optional<ParsedCommandLine> result;
+  // A process that ends during the walk may leave its id to a new one; the
+  // walk never visits an id twice.
+  std::set<pid_t> visited;
+  for (std::optional<pid_t> pid = parent; pid && *pid > 0 && visited.insert(*pid).second;
+       pid = processes.parent(*pid)) {
+    const auto words = processes.commandLine(*pid);
+    if (!words) continue;
+    verboseLog(QStringLiteral("Process ID: ") + QString::number(*pid));
+    verboseLog(QStringLiteral("Command line: ") + words->join(QLatin1Char(' ')));
+    if (!isGitDifftool(*words)) continue;
+    result = parseParentCommandLine(repository, int32_t(*pid), *words);
+    break;
+  }
   verboseLog(QStringLiteral("Result of parsing: ") +
              (result ? result->description() : QStringLiteral("nil")));
   return result;
-}
-
-std::optional<QStringList> Parser::commandLineOfProcess(pid_t pid) {
-  QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (bytes.isEmpty()) return std::nullopt;
-  if (bytes.endsWith('\0')) bytes.chop(1);
-  QStringList words;
-  for (const QByteArray& word : bytes.split('\0')) words.append(QFile::decodeName(word));
-  return words;
 }
 
 std::optional<ParsedCommandLine> Parser::parseParentCommandLine(const std::optional<QString>& repository,

@@ -10,8 +10,11 @@
 
 namespace vantry {
 
+class ProcessTable;
+
 // What the git difftool command that runs the tool compared.
 struct ParsedCommandLine {
+  // The git difftool process: the same for every tool run of one command.
   int32_t pid = 0;
   std::optional<QString> revspecA;
   std::optional<QString> revspecB;
@@ -26,16 +29,18 @@ struct ParsedCommandLine {
   bool operator==(const ParsedCommandLine& other) const = default;
 };
 
-// Reads the command line of the tool's process-group leader (the git
-// command the user started) the way git reads a difftool command line.
+// Reads the command line of the git difftool command that runs the tool
+// the way git reads a difftool command line.
 class Parser {
  public:
-  // The leader's exact arguments come from /proc, so nothing is split or
-  // expanded and nothing is run.
+  // Walks up from the tool's parent to the nearest git process whose
+  // arguments name "difftool": the git command, wherever it was started
+  // from (a terminal, a script, another program). Its exact arguments come from
+  // /proc, so nothing is split or expanded and nothing is run.
   static std::optional<ParsedCommandLine> readParentCommandLine(const std::optional<QString>& repository);
-
-  // The arguments of process `pid`; absent when it has none or is gone.
-  static std::optional<QStringList> commandLineOfProcess(pid_t pid);
+  // The same walk from `parent` over `processes`.
+  static std::optional<ParsedCommandLine> readParentCommandLine(const std::optional<QString>& repository,
+                                                                const ProcessTable& processes, pid_t parent);
 
   static std::optional<ParsedCommandLine> parseParentCommandLine(const std::optional<QString>& repository,
                                                                  int32_t pid, const QStringList& words);

@@ -49,6 +49,8 @@ std::optional<QString> RepositoryLocator::repositoryRoot(const QString& path) {
   }
 }
 
+bool RepositoryLocator::exists(const QString& path) { return QFileInfo::exists(resolvedFilePath(path)); }
+
 QString RepositoryLocator::resolvedFilePath(const QString& path) {
   return resolveLinks(QDir::cleanPath(QDir::current().absoluteFilePath(expandTilde(path))));
 }

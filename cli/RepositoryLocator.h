@@ -18,6 +18,10 @@ class RepositoryLocator {
   // git repository; never the file-system root.
   static std::optional<QString> repositoryRoot(const QString& path);
 
+  // Whether `path`, taken as resolvedFilePath takes it, names a file or
+  // folder (a link only when its target exists).
+  static bool exists(const QString& path);
+
   // Tilde expanded, standardised, absolute against the current directory,
   // symbolic links resolved (as far as the path exists).
   static QString resolvedFilePath(const QString& path);

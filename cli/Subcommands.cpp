@@ -20,7 +20,18 @@
 
 namespace vantry {
 
+namespace {
+
+// A path that names nothing is reported before the application comes up:
+// there is nothing it could show.
+void requireExisting(const std::optional<QString>& path) {
+  if (path && !RepositoryLocator::exists(*path)) throw ToolError::noSuchPath(*path);
+}
+
+}  // namespace
+
 int Subcommands::open(const std::optional<QString>& repo) {
+  requireExisting(repo);
   ApplicationLauncher::launchApplication();
   const QString root = RepositoryLocator::repositoryPath(repo);
   ApplicationLauncher::openDocument(HandoffRequest{{root}, std::nullopt});
@@ -37,6 +48,7 @@ int Subcommands::compare(const QStringList& files) {
 
 int Subcommands::diff(const std::optional<QString>& repo, const QString& revspecA,
                       const std::optional<QString>& revspecB, const QStringList& paths) {
+  requireExisting(repo);
   ApplicationLauncher::launchApplication();
   const QString repository = RepositoryLocator::resolvedFilePath(repo.value_or(QStringLiteral(".")));
   const auto link = diffLink(repository, revspecA, revspecB, paths);

@@ -12,6 +12,10 @@ class ToolError : public std::runtime_error {
   static ToolError noRepository(const QString& path) {
     return ToolError(QStringLiteral("No repository found at: ") + path);
   }
+  // `path` as the user typed it.
+  static ToolError noSuchPath(const QString& path) {
+    return ToolError(path + QStringLiteral(": no such file or folder"));
+  }
   static ToolError invalidPath(const QString& path) {
     return ToolError(QStringLiteral("Invalid path: ") + path);
   }

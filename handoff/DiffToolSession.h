@@ -8,7 +8,7 @@
 namespace vantry {
 
 // What identifies a git difftool session: every tool run of one git difftool
-// command has the same process group, repository and revisions, and so
+// command has the same git process, repository and revisions, and so
 // computes the same session folder.
 class DiffToolSession {
  public:

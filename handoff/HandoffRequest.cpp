@@ -23,6 +23,7 @@ QByteArray HandoffRequest::encode() const {
   QJsonObject object{{QStringLiteral("documents"), QJsonArray::fromStringList(documents)}};
   if (url) object.insert(QStringLiteral("url"), url->toString(QUrl::FullyEncoded));
   if (awaitsOutcome) object.insert(QStringLiteral("awaitsOutcome"), true);
+  if (reopen) object.insert(QStringLiteral("reopen"), true);
   return toLine(object);
 }
 
@@ -43,10 +44,12 @@ std::optional<HandoffRequest> HandoffRequest::decode(const QByteArray& line) {
     if (!parsed.isValid()) return std::nullopt;
     request.url = parsed;
   }
-  const QJsonValue awaitsOutcome = object->value(QLatin1String("awaitsOutcome"));
-  if (!awaitsOutcome.isUndefined()) {
-    if (!awaitsOutcome.isBool()) return std::nullopt;
-    request.awaitsOutcome = awaitsOutcome.toBool();
+  for (const auto& [key, flag] : {std::pair{QLatin1String("awaitsOutcome"), &request.awaitsOutcome},
+                                  std::pair{QLatin1String("reopen"), &request.reopen}}) {
+    const QJsonValue value = object->value(key);
+    if (value.isUndefined()) continue;
+    if (!value.isBool()) return std::nullopt;
+    *flag = value.toBool();
   }
   return request;
 }

@@ -23,10 +23,16 @@ namespace vantry {
 // keys are written only when true, so each side still speaks to a peer that
 // knows neither: an older application never promises an outcome, and an
 // older tool never asks for one.
+//
+// A start of the application with nothing to open adds "reopen":true: the
+// user asks to see the application, so it shows a window even when none is
+// open. The tool's own bringing up leaves it out, so that a window does not
+// flash before the document it hands over next. Written only when true.
 struct HandoffRequest {
   QStringList documents;
   std::optional<QUrl> url;
   bool awaitsOutcome = false;
+  bool reopen = false;
 
   QByteArray encode() const;
   // Absent for anything but a well-formed request line.

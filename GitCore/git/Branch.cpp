@@ -63,7 +63,8 @@ std::optional<Branch> Branch::upstream() const {
   if (!reference) return std::nullopt;
   return m_repository->withLock([&]() -> std::optional<Branch> {
     LibGitHandle<git_reference> upstream;
-    if (!LibGitError::succeeded(git_branch_upstream(out(upstream), reference->libgitObject().object())))
+    // A branch without a configured upstream is an answer, not a failure.
+    if (!LibGitError::found(git_branch_upstream(out(upstream), reference->libgitObject().object())))
       return std::nullopt;
     if (!upstream) return std::nullopt;
     return branchOf(Reference(std::move(upstream), m_repository));

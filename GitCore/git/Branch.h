@@ -46,7 +46,8 @@ class Branch final : public GitObjectProtocol {
   // The remote of a remote-tracking branch; none (logged) when libgit2
   // cannot tell, e.g. when that remote is no longer configured.
   std::optional<QString> remoteName() const;
-  // The tracked branch; none (logged) without a configured upstream.
+  // The tracked branch; none without a configured upstream (noted at debug
+  // level only), or when libgit2 fails (logged).
   std::optional<Branch> upstream() const;
   // Commits ahead of and behind the upstream; none without upstream or
   // reference. Throws LibGitError when libgit2 cannot count.

@@ -47,10 +47,10 @@ std::optional<QString> Config::string(const QString& key) const {
   return run([&]() -> std::optional<QString> {
     LibGitBuffer buffer;
     const QByteArray name = key.toUtf8();
-    if (!LibGitError::succeeded(
-            git_config_get_string_buf(buffer.get(), m_libGitObject.object(), name.constData()))) {
+    // A key that is simply not set is an answer, not a failure.
+    if (!LibGitError::found(
+            git_config_get_string_buf(buffer.get(), m_libGitObject.object(), name.constData())))
       return std::nullopt;
-    }
     if (buffer.isEmpty()) return std::nullopt;
     return QString::fromUtf8(buffer.data(), qsizetype(buffer.size()));
   });
@@ -68,7 +68,8 @@ void Config::set(const QString& value, const QString& key) {
 void Config::removeValue(const QString& key) {
   run([&] {
     const QByteArray name = key.toUtf8();
-    LibGitError::succeeded(git_config_delete_entry(m_libGitObject.object(), name.constData()));
+    // Nothing to remove is no failure either.
+    LibGitError::found(git_config_delete_entry(m_libGitObject.object(), name.constData()));
   });
 }
 

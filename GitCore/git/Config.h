@@ -32,7 +32,8 @@ class Config {
   const std::shared_ptr<Repository>& repository() const { return m_repository; }
   bool isGlobal() const { return m_isGlobal; }
 
-  // None when the key is not set (logged, as libgit2 reports it) or unreadable.
+  // None when the key is not set (noted at debug level only) or unreadable
+  // (logged as an error).
   std::optional<QString> string(const QString& key) const;
   void set(const QString& value, const QString& key);
   // Deletes the key at the first writable level.

@@ -6,6 +6,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantry {
@@ -28,8 +29,13 @@ LibGitError::LibGitError(std::optional<std::int64_t> code, std::optional<QString
 
 // The message says what failed, so it is shown; only the paths in it are
 // the user's private data.
-LibGitError LibGitError::fromFailedCall(int status) {
-  return fromFailedCall(status, "libgit error: %{public, redact.paths}@");
+LibGitError LibGitError::fromFailedCall(int status, std::source_location where) {
+  const git_error* last = git_error_last();
+  QString message = last ? strictUtf8(last->message) : QString();
+  git_error_clear();
+  logError(nullptr, "libgit error: %{public}@ (%d): %{public, redact.paths}@", operationName(where), status,
+           message);
+  return LibGitError(std::int64_t(status), message);
 }
 
 LibGitError LibGitError::fromFailedCall(int status, std::string_view logFormat) {
@@ -38,6 +44,44 @@ LibGitError LibGitError::fromFailedCall(int status, std::string_view logFormat) 
   git_error_clear();
   logError(nullptr, logFormat, message);
   return LibGitError(std::int64_t(status), message);
+}
+
+bool LibGitError::found(int status, std::source_location where) {
+  if (status != GIT_ENOTFOUND) return succeeded(status, where);
+  const git_error* last = git_error_last();
+  const QString message = last ? strictUtf8(last->message) : QString();
+  git_error_clear();
+  logDebug(nullptr, "%{public}@: %{public, redact.paths}@", operationName(where), message);
+  return false;
+}
+
+QString LibGitError::operationName(const std::source_location& where) {
+  // GCC writes "std::optional<QString> vantry::Config::string(const
+  // QString&) const::<lambda()>": the name ends at the first parenthesis
+  // outside template arguments and begins after the last space before it.
+  const std::string_view signature = where.function_name();
+  int depth = 0;
+  size_t begin = 0;
+  size_t end = signature.size();
+  for (size_t i = 0; i < signature.size(); ++i) {
+    const char c = signature[i];
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>') {
+      depth = std::max(depth - 1, 0);
+    } else if (depth == 0 && c == ' ') {
+      begin = i + 1;
+    } else if (depth == 0 && c == '(') {
+      end = i;
+      break;
+    }
+  }
+  std::string_view name = signature.substr(begin, end - begin);
+  for (std::string_view prefix : {std::string_view("vantry::"), std::string_view("{anonymous}::")}) {
+    while (name.starts_with(prefix)) name.remove_prefix(prefix.size());
+  }
+  return name.empty() ? QString::fromUtf8(signature.data(), qsizetype(signature.size()))
+                      : QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 }  // namespace vantry

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,31 +26,45 @@ class LibGitError : public std::exception {
   const char* what() const noexcept override { return m_what.c_str(); }
 
   // The failure sequence for a call that returned `status` (not 0): copies
-  // and clears libgit2's last error, logs "libgit error: " and the message
-  // (shown, its paths redacted) and returns the error value. It must run on
-  // the calling thread directly after the call.
+  // and clears libgit2's last error, logs "libgit error: ", the operation
+  // that failed (the calling function), the status and the message (shown,
+  // its paths redacted) and returns the error value. It must run on the
+  // calling thread directly after the call.
   // Nothing else in the layer reads git_error_last.
-  static LibGitError fromFailedCall(int status);
+  static LibGitError fromFailedCall(int status, std::source_location where = std::source_location::current());
   // The same, logging libgit2's message with `logFormat` (one text
   // placeholder, marked as platform::formatLogMessage reads it).
   static LibGitError fromFailedCall(int status, std::string_view logFormat);
 
   // The throwing form: returns for 0, throws the sequence's error otherwise.
-  static void check(int status) {
-    if (status != 0) throw fromFailedCall(status);
+  static void check(int status, std::source_location where = std::source_location::current()) {
+    if (status != 0) throw fromFailedCall(status, where);
   }
   // The same for a body that makes one libgit2 call and returns its status.
   template <class F>
   requires std::invocable<F&>
-  static void check(F&& body) { check(static_cast<int>(body())); }
+  static void check(F&& body, std::source_location where = std::source_location::current()) {
+    check(static_cast<int>(body()), where);
+  }
 
   // The logging form: true for 0; otherwise runs the sequence and answers
   // false, so that the caller returns its empty result.
-  static bool succeeded(int status) {
+  static bool succeeded(int status, std::source_location where = std::source_location::current()) {
     if (status == 0) return true;
-    fromFailedCall(status);
+    fromFailedCall(status, where);
     return false;
   }
+
+  // The form for a look-up whose GIT_ENOTFOUND is an answer, not a failure
+  // (a configuration value that is not set): true for 0; for GIT_ENOTFOUND
+  // libgit2's error is cleared and noted at debug level only; any other
+  // status runs the sequence. Answers whether the value was found.
+  static bool found(int status, std::source_location where = std::source_location::current());
+
+  // The calling function of `where` as a reader names it: qualified, without
+  // its return type, parameters or the project's namespace
+  // ("Config::string").
+  static QString operationName(const std::source_location& where);
 
  private:
   std::optional<std::int64_t> m_code;
@@ -60,8 +75,8 @@ class LibGitError : public std::exception {
 // Runs a body that makes exactly one libgit2 call; throws LibGitError when
 // it returns anything but 0.
 template <class F>
-void callLibGit(F&& body) {
-  LibGitError::check(std::forward<F>(body));
+void callLibGit(F&& body, std::source_location where = std::source_location::current()) {
+  LibGitError::check(std::forward<F>(body), where);
 }
 
 namespace detail {

@@ -202,7 +202,10 @@ HandoffReply AppDelegate::handleRequest(const HandoffRequest& request,
     urls.append(*request.url);
   }
   if (urls.isEmpty()) {
-    bringForward();
+    if (request.reopen)
+      reopen();
+    else
+      bringForward();
     return {};
   }
   if (!report) {
@@ -222,6 +225,15 @@ void AppDelegate::bringForward() {
     m_welcomeWindow->raise();
     m_welcomeWindow->activateWindow();
   }
+}
+
+void AppDelegate::reopen() {
+  bool shown = false;
+  for (const auto& document : m_documents.documents()) {
+    document->showWindows();
+    shown = shown || !document->windowControllers().empty();
+  }
+  if (!shown) showWelcome();
 }
 
 void AppDelegate::installCommandLineTool() {

@@ -53,7 +53,9 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void openUrls(const QList<QUrl>& urls, BatchOutcome done = {});
 
   // What a request through the hand-off socket opens: absolute paths and at
-  // most one universal link. Anything else is refused. With `report`, the
+  // most one universal link; with neither, a reopen brings the windows back
+  // (reopen()) and any other request only the welcome window, when it is
+  // shown. Anything else is refused. With `report`, the
   // acceptance promises the outcome, which `report` gets when the batch is
   // done.
   HandoffReply handleRequest(const HandoffRequest& request,
@@ -67,6 +69,11 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
 
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
+
+  // The user asks for the application again (a start with nothing to open):
+  // the documents' windows come forward, or the welcome window when no
+  // document shows one.
+  void reopen();
 
   // The command-line tool's panel: what the tool is for, with "Install…"
   // and "Cancel". Installing asks before it replaces a file that is not a

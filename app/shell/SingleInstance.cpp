@@ -13,6 +13,7 @@ HandoffRequest SingleInstance::requestFromArguments(const QStringList& arguments
     if (argument.isEmpty()) continue;
     request.documents.append(QDir::cleanPath(QDir(folder).absoluteFilePath(argument)));
   }
+  request.reopen = request.documents.isEmpty();
   return request;
 }
 

@@ -13,7 +13,8 @@ class SingleInstance {
  public:
   // Every argument is a path, relative ones taken from `folder`. Links are
   // never taken from the command line: they reach the application only
-  // through the hand-off socket, from the tool.
+  // through the hand-off socket, from the tool. A start with no path asks
+  // for the application's windows (a reopen).
   static HandoffRequest requestFromArguments(const QStringList& arguments, const QString& folder);
 
   // True when an instance listens and accepted `request`; false when none

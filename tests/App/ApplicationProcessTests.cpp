@@ -82,6 +82,15 @@ TEST(SingleInstance, ASecondStartPassesItsArgumentsAndEnds) {
   EXPECT_EQ(received.front().documents,
             (QStringList{canonical + QStringLiteral("/a.txt"), QStringLiteral("/elsewhere/b.txt")}));
   EXPECT_FALSE(received.front().url);
+  EXPECT_FALSE(received.front().reopen);
+
+  // Started again with nothing to open, it asks for the windows back.
+  second.start(QStringLiteral(VANTRY_APP_PATH), {});
+  ASSERT_TRUE(finishes(second));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_TRUE(received.back().documents.isEmpty());
+  EXPECT_TRUE(received.back().reopen);
 }
 
 TEST(ApplicationEndToEnd, ToolAndSecondStartReachTheRunningApplication) {

@@ -79,8 +79,7 @@ class DiffToolEndToEnd : public ::testing::Test {
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(root);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // As from a shell: the tool reads the revisions from the command line
-    // of its process group's leader.
+    // As from a shell: the command leads a process group of its own.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments);
     if (!pumpMainUntil([&] { return process.state() == QProcess::NotRunning; }, kTimeout)) {

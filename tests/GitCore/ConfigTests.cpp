@@ -32,7 +32,7 @@ TEST(Config, DefaultBranchNameFallsBackToMaster) {
 
   test::LogCapture log;
   EXPECT_EQ(config->defaultBranchName(), S("master"));
-  EXPECT_EQ(log.libgitErrors().size(), 1u);
+  EXPECT_TRUE(log.libgitErrors().empty()) << "a value that is not set is no error";
 
   struct Case {
     const char* value;
@@ -75,11 +75,14 @@ TEST(Config, GlobalReadsWritesAndRemoves) {
   EXPECT_FALSE(global->string(S("user.signingkey")));
   log.clear();
   global->removeValue(S("user.signingkey"));
-  EXPECT_EQ(log.libgitErrors().size(), 1u);
+  EXPECT_TRUE(log.libgitErrors().empty()) << "nothing to remove is no error";
 
-  // An invalid key is refused, reported, and changes nothing.
+  // An invalid key is refused, reported with what failed, and changes nothing.
   log.clear();
   global->set(S("value"), S("no-section"));
-  EXPECT_EQ(log.libgitErrors().size(), 1u);
+  ASSERT_EQ(log.libgitErrors().size(), 1u);
+  EXPECT_TRUE(log.libgitErrors().front().startsWith(S("libgit error: Config::set (")))
+      << log.libgitErrors().front().toStdString();
+  EXPECT_TRUE(log.libgitErrors().front().contains(S("no-section")));
   QFile::remove(file);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <source_location>
 #include <stdexcept>
 
 using namespace vantry;
@@ -41,7 +43,9 @@ TEST(LibGitError, ZeroIsSuccessAndAnythingElseFails) {
     ASSERT_TRUE(error.message().has_value());
     EXPECT_TRUE(error.message()->isEmpty());
   }
-  EXPECT_EQ(log.libgitErrors(), std::vector<QString>{QStringLiteral("libgit error: ")});
+  EXPECT_EQ(log.libgitErrors(),
+            std::vector<QString>{QStringLiteral(
+                "libgit error: LibGitError_ZeroIsSuccessAndAnythingElseFails_Test::TestBody (7): ")});
 }
 
 TEST(LibGitError, TryFormsAnswerInsteadOfThrowing) {
@@ -144,7 +148,43 @@ TEST(LibGitError, LogsWhatFailedWithoutThePath) {
   ASSERT_TRUE(error.message() && error.message()->contains(QString::fromLatin1(missing)));
   ASSERT_EQ(log.libgitErrors().size(), 1u);
   const QString expected =
-      QStringLiteral("libgit error: ") +
+      QStringLiteral("libgit error: LibGitError_LogsWhatFailedWithoutThePath_Test::TestBody (%1): ")
+          .arg(status) +
       QString(*error.message()).replace(QString::fromLatin1(missing), QStringLiteral("<private>"));
   EXPECT_EQ(log.libgitErrors().front().toStdString(), expected.toStdString());
+}
+
+namespace vantry {
+namespace {
+
+QString nameFromALambda() {
+  return [] { return LibGitError::operationName(std::source_location::current()); }();
+}
+
+struct Probe {
+  // Parentheses inside template arguments, before and after the name.
+  static std::pair<QString, std::function<void(int)>> where(const std::function<void(int)>& = {}) {
+    return {LibGitError::operationName(std::source_location::current()), {}};
+  }
+};
+
+}  // namespace
+}  // namespace vantry
+
+TEST(LibGitError, NamesTheOperationAsAReaderWould) {
+  struct Case {
+    const char* name;
+    QString operation;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"a lambda in a function", nameFromALambda(), "nameFromALambda"},
+      {"template types around the name", Probe::where().first, "Probe::where"},
+      {"a test body", LibGitError::operationName(std::source_location::current()),
+       "LibGitError_NamesTheOperationAsAReaderWould_Test::TestBody"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.operation.toStdString(), c.expected);
+  }
 }

@@ -185,8 +185,8 @@ TEST(Branches, UpstreamAheadBehindAndRemoteName) {
 
   test::LogCapture log;
   EXPECT_FALSE(created->upstream());
-  EXPECT_EQ(log.libgitErrors().size(), 1u);
   EXPECT_FALSE(created->aheadBehind());
+  EXPECT_TRUE(log.libgitErrors().empty()) << "a branch without an upstream is no error";
 
   repo.git({S("remote"), S("remove"), S("origin")});
   repo.git({S("update-ref"), S("refs/remotes/gone/main"), base});

@@ -62,8 +62,8 @@ TEST(Signature, NoIdentityAnywhereGivesEmptyTextsAndNoGitSignature) {
   EXPECT_EQ(signature.name(), QString());
   EXPECT_EQ(signature.email(), QString());
   ASSERT_TRUE(signature.name().has_value());
-  // Each unset key was read from both configurations.
-  EXPECT_EQ(log.libgitErrors().size(), 4u);
+  // Keys that are not set are no error, in either configuration.
+  EXPECT_TRUE(log.libgitErrors().empty());
   log.clear();
   EXPECT_FALSE(signature.gitSignature());
   EXPECT_TRUE(log.messages().empty());

@@ -307,6 +307,27 @@ TEST_F(DifftoolTest, OneGitDifftoolRunIsOneSession) {
       3);
 }
 
+// A script leads the process group, as a command run from a terminal
+// does; the revisions are still those of the git command inside it.
+TEST_F(DifftoolTest, GitDifftoolFromAScriptKeepsItsRevisions) {
+  const QString script = m_folder.path() + QStringLiteral("/compare.sh");
+  writeFile(script, "echo \"script $$\"\ngit difftool -y --tool=vantry HEAD~1 HEAD\n");
+  const ProcessResult result =
+      runProcess(QStringLiteral("/bin/sh"), {script}, m_repository, m_sandbox.environment(), true);
+  ASSERT_EQ(result.exitCode, 0) << result.errorOutput.constData();
+
+  const QList<QString> documents = sessionDocuments();
+  ASSERT_EQ(documents.size(), 1);
+  const DiffToolMetaData metadata = DiffToolMetaData::load(QUrl::fromLocalFile(documents.first()));
+  EXPECT_EQ(metadata.revspecA(), QStringLiteral("HEAD~1"));
+  EXPECT_EQ(metadata.revspecB(), QStringLiteral("HEAD"));
+  EXPECT_EQ(metadata.entries().size(), 3u) << "every file of the command in one session";
+  const QByteArray firstLine = result.output.left(result.output.indexOf('\n'));
+  ASSERT_TRUE(firstLine.startsWith("script "));
+  ASSERT_TRUE(metadata.pid().has_value());
+  EXPECT_NE(*metadata.pid(), firstLine.mid(7).toInt()) << "the git command, not the script";
+}
+
 TEST_F(DifftoolTest, StaleSessionFolderIsReplacedNotFed) {
   auto run = [&] {
     return m_sandbox.runTool({QStringLiteral("_difftool"), QStringLiteral("--local"),

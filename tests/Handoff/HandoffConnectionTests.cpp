@@ -78,6 +78,17 @@ TEST(HandoffRequest, RoundTrip) {
   EXPECT_FALSE(HandoffRequest::decode("nonsense").has_value());
 }
 
+// A start of the application with nothing to open asks for its windows.
+TEST(HandoffRequest, ReopenIsWrittenOnlyWhenSet) {
+  HandoffRequest request;
+  EXPECT_EQ(request.encode(), "{\"documents\":[]}\n") << "what an older application reads";
+  request.reopen = true;
+  EXPECT_EQ(request.encode(), "{\"documents\":[],\"reopen\":true}\n");
+  EXPECT_EQ(HandoffRequest::decode(request.encode()), request);
+  EXPECT_EQ(HandoffRequest::decode("{\"documents\":[]}"), HandoffRequest{});
+  EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[],\"reopen\":\"yes\"}").has_value());
+}
+
 // Tools and applications of different builds meet on one socket: the keys
 // that ask for and promise an outcome appear only when set, and their
 // absence reads as "no".

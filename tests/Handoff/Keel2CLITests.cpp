@@ -1,5 +1,7 @@
 #include "cli/Keel2CLI.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace vantry;
@@ -12,6 +14,8 @@ std::vector<std::string> args(std::initializer_list<const char*> words) {
 }
 
 TEST(Keel2CLI, ParsesSubcommands) {
+  // The test's own home: a first word is a path only when it exists.
+  ASSERT_TRUE(QDir::home().mkpath(QStringLiteral("src/app/lib")));
   struct Case {
     const char* name;
     std::vector<std::string> words;

@@ -1,10 +1,13 @@
 #include "cli/Parser.h"
+#include "cli/ProcessTable.h"
 #include "tests/Handoff/HandoffTestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <unistd.h>
 
@@ -114,11 +117,92 @@ TEST_F(ParentCommandLine, PathsInsideTheRepositoryAndAbsentResults) {
   EXPECT_FALSE(Parser::isPath(m_repo + QStringLiteral("2"), m_repo));
 }
 
-TEST(ParentCommandLineOfProcess, ReadsExactArgumentsFromProc) {
-  const auto own = Parser::commandLineOfProcess(::getpid());
+// Processes as a test lays them out: each with its arguments and parent.
+class FakeProcesses : public ProcessTable {
+ public:
+  struct Process {
+    pid_t parent;
+    QStringList words;
+  };
+  explicit FakeProcesses(std::map<pid_t, Process> processes) : m_processes(std::move(processes)) {}
+
+  std::optional<QStringList> commandLine(pid_t pid) const override {
+    const auto found = m_processes.find(pid);
+    if (found == m_processes.end() || found->second.words.isEmpty()) return std::nullopt;
+    return found->second.words;
+  }
+  std::optional<pid_t> parent(pid_t pid) const override {
+    const auto found = m_processes.find(pid);
+    if (found == m_processes.end()) return std::nullopt;
+    return found->second.parent;
+  }
+
+ private:
+  std::map<pid_t, Process> m_processes;
+};
+
+TEST_F(ParentCommandLine, WalksUpToTheGitDifftoolCommand) {
+  // What git runs between itself and the tool: its diff, the helper script
+  // and the shell of the configured command.
+  const std::map<pid_t, FakeProcesses::Process> gitBelow = {
+      {50, {40, words("sh -c vantry _difftool --local a --remote b --merged c")}},
+      {40, {30, words("/bin/sh /usr/lib/git-core/git-difftool--helper difftool /tmp/a 1 100644")}},
+      {30, {20, words("git diff main topic")}},
+  };
+  struct Case {
+    const char* name;
+    std::map<pid_t, FakeProcesses::Process> above;  // the git command and what started it
+    std::optional<int32_t> pid;
+    std::optional<QString> revspecA, revspecB;
+  };
+  const std::vector<Case> cases = {
+      {"started from a terminal",
+       {{20, {10, words("git difftool main topic")}}, {10, {1, words("bash")}}},
+       20,
+       QStringLiteral("main"),
+       QStringLiteral("topic")},
+      {"started from a script",
+       {{20, {10, words("/usr/bin/git difftool -y main topic")}},
+        {10, {5, words("/bin/sh ./compare.sh difftool")}},
+        {5, {1, words("bash")}}},
+       20,
+       QStringLiteral("main"),
+       QStringLiteral("topic")},
+      {"git as the first process", {{20, {0, words("git difftool main")}}}, 20, QStringLiteral("main"), {}},
+      {"started through an alias",
+       {{20, {10, words("git dt main topic")}}, {10, {1, words("bash")}}},
+       {},
+       {},
+       {}},
+      {"a parent that is gone", {}, {}, {}, {}},
+      {"a parent without arguments",
+       {{20, {10, QStringList()}}, {10, {1, words("git difftool main")}}},
+       10,
+       QStringLiteral("main"),
+       {}},
+      {"ids that loop", {{20, {10, words("make")}}, {10, {30, words("make")}}}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<pid_t, FakeProcesses::Process> processes = gitBelow;
+    processes.insert(c.above.begin(), c.above.end());
+    const auto parsed = Parser::readParentCommandLine(m_repo, FakeProcesses(processes), 50);
+    ASSERT_EQ(parsed.has_value(), c.pid.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->pid, *c.pid);
+    EXPECT_EQ(parsed->revspecA, c.revspecA);
+    EXPECT_EQ(parsed->revspecB, c.revspecB);
+  }
+}
+
+TEST(ParentCommandLineOfProcess, ReadsExactArgumentsAndParentsFromProc) {
+  const ProcessTable& processes = ProcessTable::system();
+  const auto own = processes.commandLine(::getpid());
   ASSERT_TRUE(own.has_value());
   EXPECT_TRUE(own->first().endsWith(QStringLiteral("HandoffTests")));
-  EXPECT_FALSE(Parser::commandLineOfProcess(0x7ffffff0).has_value());
+  EXPECT_EQ(processes.parent(::getpid()), ::getppid());
+  EXPECT_FALSE(processes.commandLine(0x7ffffff0).has_value());
+  EXPECT_FALSE(processes.parent(0x7ffffff0).has_value());
 }
 
 }  // namespace

@@ -71,6 +71,71 @@ TEST_F(ToolCommand, OpenOutsideARepositoryFails) {
             QStringLiteral("Error: No repository found at: ") + outside + QLatin1Char('\n'));
 }
 
+// Every message names what the user typed, as the help names it, and a
+// line that names nothing to open never starts the application.
+TEST_F(ToolCommand, MessagesNameWhatWasTyped) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* errorOutput;
+  };
+  const char* const usage = "\nRun 'vantry --help' for usage.\n";
+  const std::vector<Case> cases = {
+      {"a mistyped subcommand", {QStringLiteral("bogus")}, 64, "Error: bogus: no such file or folder"},
+      {"a mistyped subcommand with arguments",
+       {QStringLiteral("comapre"), QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+       64,
+       "Error: comapre: no such file or folder"},
+      {"a missing folder", {QStringLiteral("lib/none")}, 64, "Error: lib/none: no such file or folder"},
+      {"open of a missing folder",
+       {QStringLiteral("open"), QStringLiteral("~/none")},
+       1,
+       "Error: ~/none: no such file or folder\n"},
+      {"diff in a missing repository",
+       {QStringLiteral("diff"), QStringLiteral("-r"), QStringLiteral("../none"), QStringLiteral("main")},
+       1,
+       "Error: ../none: no such file or folder\n"},
+      {"diff without a revision",
+       {QStringLiteral("diff")},
+       64,
+       "Error: COMMIT-A is required\nRun 'vantry diff --help' for usage.\n"},
+      {"diff --repo without its value",
+       {QStringLiteral("diff"), QStringLiteral("main"), QStringLiteral("--repo")},
+       64,
+       "Error: --repo: 1 required DIR missing\nRun 'vantry diff --help' for usage.\n"},
+      {"compare without files",
+       {QStringLiteral("compare")},
+       64,
+       "Error: FILE is required\nRun 'vantry compare --help' for usage.\n"},
+      {"merge without a file",
+       {QStringLiteral("merge")},
+       64,
+       "Error: FILE is required\nRun 'vantry merge --help' for usage.\n"},
+      {"a folder and more",
+       {QStringLiteral("lib"), QStringLiteral("extra")},
+       64,
+       "Error: The following argument was not expected: extra\nRun 'vantry open --help' for usage.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = m_sandbox.runTool(c.arguments, m_repository);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    QByteArray expected(c.errorOutput);
+    if (!expected.endsWith('\n')) expected += usage;
+    EXPECT_EQ(result.errorOutput.toStdString(), expected.toStdString());
+    EXPECT_TRUE(requests().empty()) << "the application was started";
+  }
+
+  const ProcessResult help =
+      m_sandbox.runTool({QStringLiteral("diff"), QStringLiteral("--help")}, m_repository);
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* shown :
+       {"Usage: vantry diff [OPTIONS] COMMIT-A [COMMIT-B] [PATH...]", "COMMIT-A REQUIRED", "-r,--repo DIR"}) {
+    EXPECT_TRUE(help.output.contains(shown)) << shown << "\n" << help.output.constData();
+  }
+}
+
 TEST_F(ToolCommand, CompareAndDiffHandOverPathsAndLinks) {
   ProcessResult result = m_sandbox.runTool(
       {QStringLiteral("compare"), QStringLiteral("a.txt"), QStringLiteral("missing file")}, m_repository);
@@ -156,7 +221,7 @@ TEST_F(ToolCommand, VerboseDifftoolLines) {
     prefixes.append(line.section(QLatin1Char(' '), 0, 0));
   }
   prefixes.removeAll(QStringLiteral("Using"));
-  prefixes.removeAll(QStringLiteral("Group"));
+  prefixes.removeAll(QStringLiteral("Process"));
   prefixes.removeAll(QStringLiteral("Command"));
   prefixes.removeAll(QStringLiteral("Result"));
   EXPECT_EQ(prefixes,
