@@ -1,18 +1,12 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
-#include "GitKit/difftext/DeltaRichText.h"
+#include "GitKit/difftext/CookedDelta.h"
 
 #include <optional>
 #include <variant>
 
 namespace vantry {
-
-// A delta with its built text.
-struct CookedDelta {
-  Delta delta;
-  DeltaRichText richText;
-};
 
 // One change of the diff text, applied on the main thread.
 struct DiffTextUpdateAction {

@@ -1,6 +1,7 @@
 #include "GitKit/difftext/BinaryBlock.h"
 #include "GitKit/difftext/DeltaRichTextBuilder.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
+#include "GitKit/difftext/HunkParagraphStyle.h"
 #include "GitKit/difftext/ModeChangeBlock.h"
 #include "platform/ParagraphStyle.h"
 #include "platform/ui/text/TextAttributes.h"
@@ -9,6 +10,8 @@
 #include "themes/FontManager.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using platform::AttributedString;
 using platform::AttributeKey;
@@ -128,6 +131,39 @@ TEST(DeltaRichTextBuilder, IndexesEveryBlockWhereItSits) {
   ASSERT_EQ(truncations.size(), 1);
   EXPECT_EQ(truncations[0].range, (TextRange{3, 1}));
   EXPECT_TRUE(status.hunkBlockIndex().entries().isEmpty());
+}
+
+TEST(DeltaRichTextBuilder, GivesEachParagraphItsStyle) {
+  const AttributedString text =
+      textOf(built(test::bufferDelta("a\nb\nc\nd\ne\n", "A\nb\nc\nd\nE\n", S("f.txt"), 0)));
+  const auto styleAt = [&](qsizetype index) {
+    return text.attribute(AttributeKey::paragraphStyle(), index).as<platform::ParagraphStyle>();
+  };
+  const auto header = styleAt(0);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->minimumLineHeight, kFileTableBlockHeight);
+  EXPECT_EQ(header->maximumLineHeight, kFileTableBlockHeight);
+  EXPECT_EQ(header->lineSpacing, 2);
+  EXPECT_EQ(header->paragraphSpacing, 2);
+  EXPECT_EQ(header->paragraphSpacingBefore, 2);
+  for (qsizetype marker : {1, 2}) {  // spacer, first hunk marker
+    const auto style = styleAt(marker);
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->minimumLineHeight, 0.0001);
+    EXPECT_EQ(style->lineHeightMultiple, 0.0001);
+    EXPECT_EQ(style->paragraphSpacing, 0.0001);
+  }
+  const auto lines = std::dynamic_pointer_cast<const HunkParagraphStyle>(styleAt(3));
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(lines->headIndent, std::ceil(FontManager::digitAdvance() * 6.5));
+  EXPECT_EQ(lines->firstLineHeadIndent, lines->headIndent);
+  EXPECT_EQ(lines->lineSpacing, 2);
+  EXPECT_TRUE(lines->textBlocks.empty());
+  const auto gap = styleAt(7);  // after "a\nA\n"
+  ASSERT_TRUE(gap);
+  ASSERT_EQ(gap->textBlocks.size(), 1u);
+  EXPECT_EQ(gap->minimumLineHeight, 0);
+  EXPECT_EQ(gap->lineSpacing, 0);
 }
 
 TEST(DeltaRichTextBuilder, CarriesEachLineAndItsNumbers) {
