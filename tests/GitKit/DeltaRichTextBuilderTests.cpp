@@ -42,6 +42,10 @@ std::vector<QString> runsOf(const AttributedString& text, AttributeKey key) {
 }
 
 TEST(DeltaRichTextBuilder, LaysOutEachKindOfDelta) {
+  const Delta renamed = test::renameDelta(S("x.txt"), S("y.txt"));
+  ASSERT_EQ(renamed.type, DeltaType::renamed);
+  ASSERT_EQ(renamed.newFile->path, S("y.txt"));
+  ASSERT_TRUE(renamed.patch.hunks.empty());
   using P = std::vector<QString>;
   struct Case {
     const char* name;
@@ -55,8 +59,7 @@ TEST(DeltaRichTextBuilder, LaysOutEachKindOfDelta) {
        P{S("header"), S("spacer"), S("marker"), S("-a"), S("+A"), S("gap"), S("marker"), S("-e"), S("+E")}},
       {"only additions", test::bufferDelta("", "x\ny\n"),
        P{S("header"), S("spacer"), S("marker"), S("+x"), S("+y")}},
-      {"empty file", test::pathDelta(S("e.txt"), S("e.txt"), DeltaType::added, 0, 0100644),
-       P{S("header"), S("spacer")}},
+      {"empty file", test::bufferDelta("", "", S("e.txt")), P{S("header"), S("spacer")}},
       {"no final newline", test::bufferDelta("a\nb", "a\nc"),
        P{S("header"), S("spacer"), S("marker"), S(" a"), S("-b"), S(">\\ No newline at end of file"), S("+c"),
          S("<\\ No newline at end of file")}},
@@ -67,8 +70,7 @@ TEST(DeltaRichTextBuilder, LaysOutEachKindOfDelta) {
       {"truncated binary", truncatedCopy(binaryDelta()), P{S("header"), S("binary"), S("spacer")}},
       {"truncated", truncatedCopy(test::pathDelta(S("t.txt"), S("t.txt"), DeltaType::modified)),
        P{S("header"), S("spacer"), S("truncated")}},
-      {"rename only", test::pathDelta(S("a/x.txt"), S("b/x.txt"), DeltaType::renamed),
-       P{S("header"), S("spacer")}},
+      {"rename only", renamed, P{S("header"), S("spacer")}},
       {"mode change", test::pathDelta(S("s.sh"), S("s.sh"), DeltaType::modified, 0100644, 0100755),
        P{S("header"), S("mode"), S("spacer")}},
       {"old mode unknown", test::pathDelta(S("s.sh"), S("s.sh"), DeltaType::modified, 0, 0100755),

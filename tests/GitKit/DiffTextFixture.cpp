@@ -8,6 +8,7 @@
 #include "GitKit/difftext/HunkParagraphStyle.h"
 #include "GitKit/difftext/InterHunkTableBlock.h"
 #include "GitKit/difftext/ModeChangeBlock.h"
+#include "tests/GitCore/GitFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,32 @@ Delta bufferDelta(const QByteArray& oldText, const QByteArray& newText, const QS
                              newText.constData(), size_t(newText.size()), name.constData(), &options);
   EXPECT_EQ(status, 0);
   return Delta::fromPatch(patch.get(), true);
+}
+
+Delta renameDelta(const QString& oldPath, const QString& newPath) {
+  GitRepo repo;
+  const QString before = repo.commitFile(oldPath, QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("add"));
+  repo.git({QStringLiteral("mv"), oldPath, newPath});
+  const QString after = repo.commitAll(QStringLiteral("rename"));
+  const LibGitScope libgit;
+  LibGitHandle<git_repository> repository;
+  EXPECT_EQ(git_repository_open(out(repository), repo.path().toUtf8().constData()), 0);
+  const auto treeOf = [&](const QString& sha) {
+    git_oid id;
+    EXPECT_EQ(git_oid_fromstr(&id, sha.toLatin1().constData()), 0);
+    LibGitHandle<git_commit> commit;
+    EXPECT_EQ(git_commit_lookup(out(commit), repository.get(), &id), 0);
+    LibGitHandle<git_tree> tree;
+    EXPECT_EQ(git_commit_tree(out(tree), commit.get()), 0);
+    return tree;
+  };
+  const auto oldTree = treeOf(before);
+  const auto newTree = treeOf(after);
+  LibGitHandle<git_diff> diff;
+  EXPECT_EQ(git_diff_tree_to_tree(out(diff), repository.get(), oldTree.get(), newTree.get(), nullptr), 0);
+  EXPECT_EQ(git_diff_find_similar(diff.get(), nullptr), 0);
+  EXPECT_EQ(git_diff_num_deltas(diff.get()), 1u);
+  return Delta::fromDiff(diff.get(), 0, true);
 }
 
 Delta pathDelta(const QString& oldPath, const QString& newPath, DeltaType type, std::int64_t oldMode,

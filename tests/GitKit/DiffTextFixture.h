@@ -16,6 +16,10 @@ namespace vantry::test {
 Delta bufferDelta(const QByteArray& oldText, const QByteArray& newText,
                   const QString& path = QStringLiteral("f.txt"), int contextLines = 3);
 
+// The delta of a commit that only renames `oldPath` to `newPath`, in a
+// repository made for it, with rename detection.
+Delta renameDelta(const QString& oldPath, const QString& newPath);
+
 // A delta without hunks from `oldPath` to `newPath` with the given modes.
 Delta pathDelta(const QString& oldPath, const QString& newPath, DeltaType type,
                 std::int64_t oldMode = 0100644, std::int64_t newMode = 0100644);
