@@ -28,11 +28,13 @@ class EditingBatch {
 
 void insert(TextStorage& storage, const DiffTextUpdateAction::Insert& action, DeltaRangeCaching& ranges) {
   qsizetype location = 0;
+  qsizetype afterStart = 0;
   if (action.after) {
-    if (const auto after = ranges.deltaRange(*action.after, storage.attributedString()))
+    if (const auto after = ranges.deltaRange(*action.after, storage.attributedString())) {
       location = after->end();
+      afterStart = after->location;
+    }
   }
-  const qsizetype editStart = location;
   if (location >= 1) {
     storage.replaceCharacters({location, 0}, footerString());
     ++location;
@@ -40,8 +42,7 @@ void insert(TextStorage& storage, const DiffTextUpdateAction::Insert& action, De
   const AttributedString text = action.cooked.richText.attributedStringStore().attributedString();
   storage.replaceCharacters({location, 0}, text);
   ranges.setDeltaRange(action.cooked.delta, TextRange{location, text.length()});
-  // Around the new footer and text, where the separators may now be wrong.
-  repairFooters(storage, editStart, location - editStart + text.length());
+  repairFooters(storage, afterStart, text.length());
 }
 
 void replace(TextStorage& storage, const DiffTextUpdateAction::Replace& action, DeltaRangeCaching& ranges) {
