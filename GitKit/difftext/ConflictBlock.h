@@ -10,7 +10,7 @@ namespace vantry {
 // of conflict rows stays empty; the kind exists for that index.
 class ConflictBlock : public DeltaBlock {
  public:
-  explicit ConflictBlock(AnyLiteDelta delta) : DeltaBlock(std::move(delta)) {}
+  explicit ConflictBlock(std::shared_ptr<const LiteDelta> delta) : DeltaBlock(std::move(delta)) {}
 };
 
 }  // namespace vantry

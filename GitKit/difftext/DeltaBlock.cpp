@@ -4,10 +4,6 @@
 
 namespace vantry {
 
-DeltaBlock::DeltaBlock(AnyLiteDelta delta) : m_delta(std::move(delta)) {}
-
-const LiteDelta& DeltaBlock::delta() const {
-  return std::visit([](const auto& delta) -> const LiteDelta& { return delta; }, m_delta);
-}
+DeltaBlock::DeltaBlock(std::shared_ptr<const LiteDelta> delta) : m_delta(std::move(delta)) {}
 
 }  // namespace vantry

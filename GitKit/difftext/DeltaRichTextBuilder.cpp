@@ -79,7 +79,7 @@ const AttributeValue& originValue(LineOrigin origin) {
 }  // namespace
 
 DeltaRichTextBuilder::DeltaRichTextBuilder(Delta delta)
-    : m_delta(std::move(delta)),
+    : m_delta(std::make_shared<const Delta>(std::move(delta))),
       m_indexes{std::make_shared<BlockIndex<HunkBlock>>(), std::make_shared<BlockIndex<FileTableBlock>>(),
                 std::make_shared<BlockIndex<SimpleDiffStatusBlock>>(),
                 std::make_shared<BlockIndex<ConflictBlock>>(),
@@ -88,14 +88,14 @@ DeltaRichTextBuilder::DeltaRichTextBuilder(Delta delta)
 std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCancelled) {
   m_textColour = platform::ui::SystemColors::color(platform::ui::SystemColor::text);
   m_textColourValue = AttributeValue::make(m_textColour);
-  m_deltaValue = AttributeValue::make(m_delta);
+  m_deltaValue = AttributeValue(m_delta);
 
   auto header = std::make_shared<FileTableBlock>(m_delta);
   m_text.append(newlineParagraph(headerStyle(header)));
   m_indexes.files->add(header, {0, 1});
 
-  if (ModeChangeBlock::hasModeChange(m_delta)) append(std::make_shared<ModeChangeBlock>(m_delta), m_text);
-  if (isBinary(m_delta)) append(std::make_shared<BinaryBlock>(), m_text);
+  if (ModeChangeBlock::hasModeChange(*m_delta)) append(std::make_shared<ModeChangeBlock>(m_delta), m_text);
+  if (isBinary(*m_delta)) append(std::make_shared<BinaryBlock>(), m_text);
 
   m_text.append(newlineParagraph(markerStyle({})));
   m_hunkIndexOffset = m_text.length();
@@ -104,7 +104,8 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
   if (!hunks.isEmpty()) hunks.addAttribute(deltaAttribute(), m_deltaValue, {0, hunks.length()});
   m_text.append(hunks);
 
-  if (m_delta.isTruncated() && !isBinary(m_delta)) append(std::make_shared<TruncatedBlock>(m_delta), m_text);
+  if (m_delta->isTruncated() && !isBinary(*m_delta))
+    append(std::make_shared<TruncatedBlock>(m_delta), m_text);
 
   const TextRange whole{0, m_text.length()};
   m_text.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::font()), whole);
@@ -131,7 +132,7 @@ void DeltaRichTextBuilder::append(std::shared_ptr<platform::TextBlock> block, At
 
 AttributedString DeltaRichTextBuilder::hunkArea(const IsCancelled& isCancelled) {
   AttributedString area;
-  const std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(m_delta.patch.hunks, isCancelled);
+  const std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(m_delta->patch.hunks, isCancelled);
   if (hunks.empty() || isCancelled()) return area;
   const bool hasSiblings = hunks.size() >= 2;
   for (size_t k = 0; k < hunks.size(); ++k) {

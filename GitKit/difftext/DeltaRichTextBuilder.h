@@ -41,7 +41,8 @@ class DeltaRichTextBuilder {
   platform::AttributedString lineText(const LineWithMiniRanges& line, const IsCancelled& isCancelled);
   void markSections();
 
-  Delta m_delta;
+  // One copy of the delta for the blocks and the text's attributes.
+  std::shared_ptr<const Delta> m_delta;
   qsizetype m_hunkIndexOffset = 0;
   DeltaRichText::Indexes m_indexes;
   platform::AttributedString m_text;

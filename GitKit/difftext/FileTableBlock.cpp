@@ -19,7 +19,8 @@ QFont headerFont() {
 
 }  // namespace
 
-FileTableBlock::FileTableBlock(AnyLiteDelta delta) : DeltaBlock(std::move(delta)), m_font(headerFont()) {
+FileTableBlock::FileTableBlock(std::shared_ptr<const LiteDelta> delta)
+    : DeltaBlock(std::move(delta)), m_font(headerFont()) {
   setContentWidth(100, ValueType::absolute);
   setHeight(kFileTableBlockHeight);
 }

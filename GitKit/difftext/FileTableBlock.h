@@ -15,7 +15,7 @@ inline constexpr double kFileTableBlockHeight = 75;
 // (UTF-16 units, header included): 0 until the builder has the whole text.
 class FileTableBlock : public DeltaBlock {
  public:
-  explicit FileTableBlock(AnyLiteDelta delta);
+  explicit FileTableBlock(std::shared_ptr<const LiteDelta> delta);
 
   qsizetype characterLength() const { return m_characterLength; }
   void setCharacterLength(qsizetype length) { m_characterLength = length; }

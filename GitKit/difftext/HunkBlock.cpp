@@ -6,7 +6,7 @@
 
 namespace vantry {
 
-HunkBlock::HunkBlock(AnyLiteDelta delta, Hunk hunk, bool hasSiblings)
+HunkBlock::HunkBlock(std::shared_ptr<const LiteDelta> delta, Hunk hunk, bool hasSiblings)
     : DeltaBlock(std::move(delta)), m_hunk(std::move(hunk)), m_hasSiblings(hasSiblings) {
   setContentWidth(100, ValueType::absolute);
   setHeight(0);

@@ -16,7 +16,7 @@ namespace vantry {
 // the UTF-16 length of those lines, absent until the builder sets it.
 class HunkBlock : public DeltaBlock {
  public:
-  HunkBlock(AnyLiteDelta delta, Hunk hunk, bool hasSiblings);
+  HunkBlock(std::shared_ptr<const LiteDelta> delta, Hunk hunk, bool hasSiblings);
 
   const Hunk& hunk() const { return m_hunk; }
   // Whether the delta's patch has two or more hunks.

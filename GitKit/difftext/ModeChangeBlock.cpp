@@ -17,18 +17,18 @@ bool hasKnownModes(const LiteDelta& delta) {
 
 }  // namespace
 
-ModeChangeBlock::ModeChangeBlock(Delta delta) : m_delta(std::move(delta)) {}
+ModeChangeBlock::ModeChangeBlock(std::shared_ptr<const Delta> delta) : m_delta(std::move(delta)) {}
 
 bool ModeChangeBlock::hasModeChange(const LiteDelta& delta) {
   return hasKnownModes(delta) && delta.oldFile->mode != delta.newFile->mode;
 }
 
 std::optional<platform::AttributedString> ModeChangeBlock::statusText() const {
-  if (!hasKnownModes(m_delta)) return std::nullopt;
+  if (!hasKnownModes(*m_delta)) return std::nullopt;
   // The lead-in is lower case on purpose: it is drawn in small capitals.
   const QString lead = platform::ui::L("diff.status.mode-changed", "mode changed:");
-  return statusLine(lead, QLatin1Char(' ') + octalMode(m_delta.oldFile->mode) + QStringLiteral(" \u2192 ") +
-                              octalMode(m_delta.newFile->mode));
+  return statusLine(lead, QLatin1Char(' ') + octalMode(m_delta->oldFile->mode) + QStringLiteral(" \u2192 ") +
+                              octalMode(m_delta->newFile->mode));
 }
 
 }  // namespace vantry

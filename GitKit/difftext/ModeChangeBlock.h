@@ -3,14 +3,16 @@
 #include "GitCore/diff/Delta.h"
 #include "GitKit/difftext/SimpleDiffStatusBlock.h"
 
+#include <memory>
+
 namespace vantry {
 
 // "mode changed: 100644 → 100755".
 class ModeChangeBlock : public SimpleDiffStatusBlock {
  public:
-  explicit ModeChangeBlock(Delta delta);
+  explicit ModeChangeBlock(std::shared_ptr<const Delta> delta);
 
-  const Delta& delta() const { return m_delta; }
+  const Delta& delta() const { return *m_delta; }
 
   // None when a side or a side's mode (0 or less) is missing.
   std::optional<platform::AttributedString> statusText() const override;
@@ -20,7 +22,7 @@ class ModeChangeBlock : public SimpleDiffStatusBlock {
   static bool hasModeChange(const LiteDelta& delta);
 
  private:
-  Delta m_delta;
+  std::shared_ptr<const Delta> m_delta;
 };
 
 }  // namespace vantry

@@ -4,7 +4,7 @@
 
 namespace vantry {
 
-TruncatedBlock::TruncatedBlock(AnyLiteDelta delta) : DeltaBlock(std::move(delta)) {
+TruncatedBlock::TruncatedBlock(std::shared_ptr<const LiteDelta> delta) : DeltaBlock(std::move(delta)) {
   setContentWidth(100, ValueType::absolute);
   setHeight(30);
   setPadding(10);

@@ -8,7 +8,7 @@ namespace vantry {
 // over it. 100 points wide, 30 high, with 10 points of padding.
 class TruncatedBlock : public DeltaBlock {
  public:
-  explicit TruncatedBlock(AnyLiteDelta delta);
+  explicit TruncatedBlock(std::shared_ptr<const LiteDelta> delta);
 };
 
 }  // namespace vantry

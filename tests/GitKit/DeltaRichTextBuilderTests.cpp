@@ -118,6 +118,11 @@ TEST(DeltaRichTextBuilder, IndexesEveryBlockWhereItSits) {
     EXPECT_EQ(entry.block->characterLength(), 4);
   }
   EXPECT_FALSE(built(test::bufferDelta("a\n", "b\n")).hunkBlockIndex().entries()[0].block->hasSiblings());
+  // One delta for every block and the text, not a copy of its patch each.
+  const void* shared = text.attribute(deltaAndHeaderAttribute(), 0).object();
+  EXPECT_EQ(static_cast<const void*>(&hunks[0].block->delta()), shared);
+  EXPECT_EQ(static_cast<const void*>(&hunks[1].block->delta()), shared);
+  EXPECT_EQ(static_cast<const void*>(&rich.fileBlockIndex().entries()[0].block->delta()), shared);
   // The hunk area carries the delta, the header and spacer do not.
   EXPECT_EQ(runsOf(text, deltaAttribute()), std::vector<QString>{text.string().mid(2)});
   EXPECT_EQ(runsOf(text, diffHunkAttribute()), (std::vector<QString>{S("a\nA\n"), S("e\nE\n")}));

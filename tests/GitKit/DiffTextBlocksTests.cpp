@@ -35,8 +35,9 @@ DeltaLite liteDelta(std::int64_t oldMode, std::int64_t newMode, bool withNewFile
   return DeltaLite(oldFile, newFile, DeltaType::modified);
 }
 
-Delta delta(std::int64_t oldMode, std::int64_t newMode, bool withNewFile = true) {
-  return Delta(liteDelta(oldMode, newMode, withNewFile), {}, QString(), false);
+std::shared_ptr<const Delta> delta(std::int64_t oldMode, std::int64_t newMode, bool withNewFile = true) {
+  return std::make_shared<const Delta>(liteDelta(oldMode, newMode, withNewFile), std::vector<Hunk>{},
+                                       QString(), false);
 }
 
 // The status line as (text, font capitalisation) parts.
@@ -54,7 +55,7 @@ std::vector<std::pair<QString, QFont::Capitalization>> parts(const platform::Att
 }
 
 TEST(DiffTextBlocks, EachKindSetsItsOwnGeometry) {
-  const Delta d = delta(0100644, 0100644);
+  const auto d = delta(0100644, 0100644);
   struct Case {
     const char* name;
     std::shared_ptr<TextBlock> block;
