@@ -1,0 +1,12 @@
+#include "GitKit/difftext/BinaryBlock.h"
+
+#include "platform/ui/Localized.h"
+
+namespace vantry {
+
+std::optional<platform::AttributedString> BinaryBlock::statusText() const {
+  // Lower case: drawn in small capitals.
+  return statusLine(platform::ui::L("diff.status.binary", "binary"));
+}
+
+}  // namespace vantry

@@ -1,0 +1,9 @@
+#include "GitKit/difftext/DeltaBlock.h"
+
+#include <utility>
+
+namespace vantry {
+
+DeltaBlock::DeltaBlock(std::shared_ptr<const LiteDelta> delta) : m_delta(std::move(delta)) {}
+
+}  // namespace vantry

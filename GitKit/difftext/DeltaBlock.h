@@ -1,0 +1,25 @@
+#pragma once
+
+#include "GitCore/diff/LiteDelta.h"
+#include "platform/TextBlock.h"
+
+#include <memory>
+
+namespace vantry {
+
+// The text block of a region that belongs to one delta (its header row, a
+// hunk marker, its truncation notice). The views laid over the region get
+// the delta from here. The blocks of one built text share one delta, of
+// either kind (a `Delta` or a `DeltaLite`): the block needs only what both
+// have.
+class DeltaBlock : public platform::TextBlock {
+ public:
+  explicit DeltaBlock(std::shared_ptr<const LiteDelta> delta);
+
+  const LiteDelta& delta() const { return *m_delta; }
+
+ private:
+  std::shared_ptr<const LiteDelta> m_delta;
+};
+
+}  // namespace vantry

@@ -1,0 +1,31 @@
+#include "GitKit/difftext/DeltaRichText.h"
+
+#include "platform/ui/text/TextAttributes.h"
+#include "themes/FontManager.h"
+
+#include <utility>
+
+namespace vantry {
+
+DeltaRichText::AttributedStringStore::AttributedStringStore(platform::AttributedString text)
+    : m_text(std::move(text)) {}
+
+platform::AttributedString DeltaRichText::AttributedStringStore::attributedString() const {
+  std::lock_guard lock(m_serial);
+  const QFont current = FontManager::font();
+  if (m_font != current) {
+    m_font = current;
+    if (!m_text.isEmpty())
+      m_text.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(current),
+                          {0, m_text.length()});
+  }
+  return m_text;
+}
+
+DeltaRichText::DeltaRichText(qsizetype hunkIndexOffset, Indexes indexes, platform::AttributedString text)
+    : m_hunkIndexOffset(hunkIndexOffset),
+      m_indexes(std::move(indexes)),
+      m_length(text.length()),
+      m_store(std::make_shared<AttributedStringStore>(std::move(text))) {}
+
+}  // namespace vantry

@@ -1,0 +1,13 @@
+#include "GitKit/difftext/TruncatedBlock.h"
+
+#include <utility>
+
+namespace vantry {
+
+TruncatedBlock::TruncatedBlock(std::shared_ptr<const LiteDelta> delta) : DeltaBlock(std::move(delta)) {
+  setContentWidth(100, ValueType::absolute);
+  setHeight(30);
+  setPadding(10);
+}
+
+}  // namespace vantry
