@@ -60,6 +60,7 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
       m_document(document),
       m_load(this) {
   Keel2ViewController* keel2 = keel2ViewController();
+  keel2->setWindowController(this);
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
   connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);

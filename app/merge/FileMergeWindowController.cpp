@@ -76,6 +76,7 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   MergeToolWindow* window = mergeToolWindow();
   auto* keel2 = new Keel2ViewController;
   window->setCentralWidget(keel2);
+  keel2->setWindowController(this);
   window->setWindowTitle(L("window.title.new-merge", "New Merge"));
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
