@@ -31,7 +31,7 @@ struct Excluded {
 
 Excluded excludedBy(const QColor& shade, const ContrastFloor& floor) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  constexpr int kSteps = 40;  // halvings of [0, 1]: far below one 16-bit channel step
+  constexpr int kSteps = 24;  // halvings of [0, 1]: below one 16-bit channel step
   const auto luminance = [&](double lightness) {
     return relativeLuminance(paintedOver(atLightness(shade, lightness), floor.opacity, floor.below));
   };

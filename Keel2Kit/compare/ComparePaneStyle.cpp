@@ -8,6 +8,8 @@
 #include "themes/Theme.h"
 #include "themes/TokenStyling.h"
 
+#include <algorithm>
+
 namespace vantry {
 
 using platform::ui::SystemColor;
@@ -31,11 +33,15 @@ constexpr double kHeadroom = 1.02;
 // not only the current one: choosing another meta theme restyles the text
 // but does not make a new pane style.
 std::vector<QColor> textColours(bool dark, const QColor& text) {
-  std::vector<QColor> colours{text, SystemColors::color(SystemColor::text, dark)};
+  std::vector<QColor> colours;
+  const auto add = [&colours](const QColor& colour) {
+    if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+  };
+  add(text);
+  add(SystemColors::color(SystemColor::text, dark));
   for (MetaTheme meta : kAllMetaThemes) {
     if (const Theme* theme = themeFor(meta, dark)) {
-      const std::vector<QColor> own = theme->textColours();
-      colours.insert(colours.end(), own.begin(), own.end());
+      for (const QColor& colour : theme->textColours()) add(colour);
     }
   }
   return colours;
