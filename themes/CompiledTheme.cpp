@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 
 namespace vantry {
@@ -207,7 +208,11 @@ ThemeType CompiledTheme::type() const {
 }
 
 std::optional<QColor> CompiledTheme::foreground() const {
-  if (m_column == Column::bwDark) return platform::ui::SystemColors::color(platform::ui::SystemColor::label);
+  // The label colour of the dark appearance, whatever the application's is:
+  // a view in a dark appearance of its own would get dark text on dark.
+  if (m_column == Column::bwDark) {
+    return platform::ui::SystemColors::color(platform::ui::SystemColor::label, true);
+  }
   return std::nullopt;
 }
 
@@ -215,6 +220,19 @@ std::vector<ThemeAttribute> CompiledTheme::attributes(const Token& token) const 
   const auto found = table().find(rowName(token));
   if (found == table().end()) return {};
   return (*found)[size_t(m_column)];
+}
+
+std::vector<QColor> CompiledTheme::textColours() const {
+  std::vector<QColor> colours;
+  const auto add = [&colours](const QColor& colour) {
+    if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+  };
+  if (const std::optional<QColor> colour = foreground()) add(*colour);
+  for (const Row& row : kRows) {
+    const int rgb = row.cells[size_t(m_column)].rgb;
+    if (rgb >= 0) add(QColor::fromRgb(QRgb(rgb)));
+  }
+  return colours;
 }
 
 }  // namespace vantry

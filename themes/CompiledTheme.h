@@ -20,6 +20,7 @@ class CompiledTheme final : public Theme {
   ThemeType type() const override;
   std::optional<QColor> foreground() const override;
   std::vector<ThemeAttribute> attributes(const Token& token) const override;
+  std::vector<QColor> textColours() const override;
 
  private:
   explicit CompiledTheme(Column column) : m_column(column) {}

@@ -46,6 +46,10 @@ class Theme {
   virtual std::optional<QColor> foreground() const = 0;
   // Possibly empty; the first colour in the list wins.
   virtual std::vector<ThemeAttribute> attributes(const Token& token) const = 0;
+  // Every colour the theme sets text in, each once: its foreground and the
+  // colour of every token kind. Without a foreground the system text colour
+  // is used as well.
+  virtual std::vector<QColor> textColours() const = 0;
 };
 
 }  // namespace vantry

@@ -135,6 +135,29 @@ TEST(CompiledThemeTest, TableRowsGiveEachThemeItsStyles) {
   }
 }
 
+TEST(CompiledThemeTest, TextColoursListEveryColourOnce) {
+  const QColor darkLabel = platform::ui::SystemColors::color(platform::ui::SystemColor::label, true);
+  struct Case {
+    const CompiledTheme* theme;
+    size_t count;
+    std::vector<QColor> holds;
+  };
+  const std::vector<Case> cases = {
+      {&CompiledTheme::bw(), 0, {}},
+      {&CompiledTheme::bwDark(), 2, {darkLabel, rgb(255, 255, 255)}},
+      {&CompiledTheme::xcode(), 9, {rgb(0, 0, 0), rgb(93, 108, 121), rgb(131, 108, 40)}},
+      {&CompiledTheme::lightbulb(), 9, {rgb(126, 138, 161), rgb(213, 255, 128), rgb(248, 143, 127)}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.theme->name().toStdString());
+    const std::vector<QColor> colours = test.theme->textColours();
+    EXPECT_EQ(colours.size(), test.count);
+    for (const QColor& colour : test.holds)
+      EXPECT_NE(std::find(colours.begin(), colours.end(), colour), colours.end())
+          << colour.name().toStdString();
+  }
+}
+
 TEST(MetaThemeTest, ChoiceTableAndStoredValues) {
   struct Case {
     MetaTheme meta;
@@ -231,7 +254,7 @@ TEST_F(TokenStylingTest, AppearanceAndMetaThemeChooseTheColours) {
   // Without a theme colour: the system's text colour in the darkness asked for.
   const QColor lightText = platform::ui::SystemColors::color(platform::ui::SystemColor::text, false);
   const QColor darkText = platform::ui::SystemColors::color(platform::ui::SystemColor::text, true);
-  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label);
+  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label, true);
   const std::vector<Case> cases = {
       {"default, light", MetaTheme::default_, false, rgb(155, 35, 147), false, false},
       {"default, dark", MetaTheme::default_, true, rgb(115, 208, 255), false, false},
