@@ -245,7 +245,9 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
   Alert alert;
   alert.messageText = L("confirm.resolve.title", "Are you sure you want to resolve %1?").arg(name);
   alert.informativeText =
-      L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
+      m_untouchedCount == 1
+          ? L("confirm.resolve.info.one", "1 conflict has not been updated.")
+          : L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
   alert.buttons = {L("confirm.resolve.resolve", "Resolve"), L("confirm.resolve.dontResolve", "Don't Resolve"),
                    L("common.cancel", "Cancel")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();

@@ -1,8 +1,11 @@
 #include "app/comparison/ComparisonToolbar.h"
 
+#include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
+
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
+#include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/comparison/ComparisonWindowController.h"
@@ -78,7 +81,8 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
   addFlexibleSpace();
 
   m_ignoreWhitespace->setCheckable(true);
-  m_ignoreWhitespace->setIcon(Icons::icon(QStringLiteral("text.justify.left")));
+  // The same picture as the difftool's item, so the one setting looks alike.
+  m_ignoreWhitespace->setIcon(IgnoreWhitespaceToolbarItem::whitespaceImage());
   addAction(m_ignoreWhitespace);
   connect(m_ignoreWhitespace, &QAction::triggered, this, [this] { m_controller.toggleIgnoreWhitespace(); });
 

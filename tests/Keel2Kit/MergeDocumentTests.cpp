@@ -185,6 +185,10 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     ASSERT_TRUE(closes);
     EXPECT_EQ(*closes, c.closes);
     EXPECT_EQ(document->status(), c.outcome);
+    if (c.untouched == 1) {
+      ASSERT_FALSE(alerts.shown.empty());
+      EXPECT_EQ(alerts.shown.front().informativeText, QStringLiteral("1 conflict has not been updated."));
+    }
     EXPECT_EQ(
         !alerts.shown.empty() && alerts.shown.back().messageText.contains(QStringLiteral("conflict markers")),
         c.toldOfMarkers);
