@@ -17,7 +17,6 @@
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
-#include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "handoff/DiffToolMetaData.h"
@@ -25,6 +24,7 @@
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
+#include "tests/Keel2Kit/NoWindowFactories.h"
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
@@ -595,11 +595,7 @@ TEST_F(DiffToolWindowFixture, WithoutARegisteredWindowARevisionDiffStaysWithoutO
   const QString second = commitAll();
   Keel2DiffDocument* document = open<Keel2DiffDocument>(*diffLink(root, first, second, {}));
   ASSERT_NE(document, nullptr);
-  struct Restore {
-    Keel2WindowFactories saved = Keel2WindowFactories::shared();
-    ~Restore() { Keel2WindowFactories::shared() = saved; }
-  } restore;
-  Keel2WindowFactories::shared() = {};
+  const vantry::test::NoWindowFactories noWindows;
   document->makeWindowControllers();
   document->showWindows();
   EXPECT_TRUE(document->windowControllers().empty());

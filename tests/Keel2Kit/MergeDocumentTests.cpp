@@ -2,7 +2,6 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
-#include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/PrivateFolder.h"
@@ -11,6 +10,7 @@
 #include "platform/FileWriter.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
+#include "tests/Keel2Kit/NoWindowFactories.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/FullDisk.h"
 #include "tests/common/TestSupport.h"
@@ -333,11 +333,7 @@ TEST_F(MergeDocuments, AMergeWhoseTextsFailedToLoadIsNeverResolved) {
 TEST_F(MergeDocuments, WithoutARegisteredWindowTheMergeStaysWithoutOneAndUnresolved) {
   Keel2MergeDocument* document = openSession();
   ASSERT_NE(document, nullptr);
-  struct Restore {
-    Keel2WindowFactories saved = Keel2WindowFactories::shared();
-    ~Restore() { Keel2WindowFactories::shared() = saved; }
-  } restore;
-  Keel2WindowFactories::shared() = {};
+  const vantry::test::NoWindowFactories noWindows;
   document->makeWindowControllers();
   document->showWindows();
   EXPECT_TRUE(document->windowControllers().empty());
