@@ -174,8 +174,12 @@ QRect Keel2ViewController::paneHorizontalExtent(Side side) const {
 }
 
 double Keel2ViewController::paneBoundaryX() const {
-  if (m_tabs->selectedTab() != OneTwoWayTabViewController::multiWay) return rect().width() / 2.0;
-  const QWidget* strip = mergeSplitViewController()->divider(Side::left);
+  const MergeSplitViewController* split = mergeSplitViewController();
+  // Only two panes have one boundary; a merge's is the view's middle.
+  if (m_tabs->selectedTab() != OneTwoWayTabViewController::multiWay ||
+      split->textViewController(MergePane::middle))
+    return rect().width() / 2.0;
+  const QWidget* strip = split->divider(Side::left);
   return strip->mapTo(this, QPointF(strip->width() / 2.0, 0)).x();
 }
 

@@ -360,6 +360,11 @@ TEST_F(CompareView, PaneGeometryFollowsTheDivider) {
   EXPECT_LT(boundary, right.left()) << "the strip's middle, not the view's";
   EXPECT_LT(boundary, view->width() / 2.0);
 
+  view->mergeSplitViewController()->setThreePanes(true);
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(view->paneBoundaryX(), view->width() / 2.0) << "a merge has no single boundary";
+  view->mergeSplitViewController()->setThreePanes(false);
+
   view->loadSingleText(makeContextAttributedString(QStringLiteral("x\n")));
   EXPECT_DOUBLE_EQ(view->paneBoundaryX(), view->width() / 2.0);
 }
