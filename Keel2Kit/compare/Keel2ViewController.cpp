@@ -284,6 +284,7 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
               changeNavigation::Segments(&first.textView()->textStorage()->attributedString()), -1, true));
   }
   updateScrollPositions(false);
+  if (middle && m_delegate) m_delegate->didOpenMergeTool();
 }
 
 Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vantry {
 
 // What the window hosting a compare view tells it, and what the view asks
@@ -19,6 +21,11 @@ class Keel2ViewControllerDelegate {
   virtual void goToPreviousFile() {}
   // Whether loading selects the last change instead of the first.
   virtual bool takeOpensAtLastChange() const { return false; }
+  // Run once a merge is loaded: by default the user's settings remember
+  // that one has been shown.
+  virtual void didOpenMergeTool();
+
+  static inline const QString kHasOpenedMergeToolKey = QStringLiteral("hasOpenedMergeTool");
 };
 
 }  // namespace vantry

@@ -1,9 +1,11 @@
 #include "MergeFixture.h"
 
+#include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
 
 #include <QPointer>
@@ -38,6 +40,17 @@ std::vector<MergeSegment> everyKind() {
 }
 
 class MergeEdit : public test::MergeViewTest {};
+
+TEST_F(MergeEdit, ShowingAMergeIsRemembered) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.remove(Keel2ViewControllerDelegate::kHasOpenedMergeToolKey);
+  Keel2ViewControllerDelegate host;
+  view = std::make_unique<Keel2ViewController>();
+  view->setDelegate(&host);
+  load(everyKind());
+  EXPECT_TRUE(defaults.boolValue(Keel2ViewControllerDelegate::kHasOpenedMergeToolKey));
+  view->setDelegate(nullptr);
+}
 
 TEST_F(MergeEdit, AMergeShowsThreePanesWithTheMiddleEditableAtItsFirstConflict) {
   load(everyKind());
