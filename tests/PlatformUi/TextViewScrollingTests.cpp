@@ -146,6 +146,14 @@ TEST_F(TextViewScrolling, PagingStopsAtTheEndsOfTheTextWithTheCaretThere) {
   for (int press = 0; press < 10; ++press) QTest::keyClick(view.get(), Qt::Key_PageUp);
   EXPECT_EQ(view->scrollY(), 0);
   EXPECT_EQ(view->caretPosition(), 0);
+  // A caret scrolled out of sight moves a page from where it is, and the
+  // view goes to it.
+  view->setScrollY(view->verticalScrollBar()->maximum());
+  QTest::keyClick(view.get(), Qt::Key_PageDown);
+  const QRectF caret = view->caretRect(view->caretPosition());
+  EXPECT_NEAR(caret.top(), view->viewport()->height(), caret.height());
+  EXPECT_GE(caret.top(), view->scrollY());
+  EXPECT_LE(caret.bottom(), view->scrollY() + view->viewport()->height());
 }
 
 TEST_F(TextViewScrolling, PagingOverUnevenLinesShowsEveryLineAndShiftSelects) {

@@ -601,20 +601,20 @@ void TextView::page(bool forward, bool select) {
   const QRectF caret = caretRect(m_active);
   if (!m_goalX) m_goalX = caret.left();
   const double current = scrollY();
+  // Out of sight it moves a page from where it is.
   double caretY = caret.center().y() + sign * distance;
-  const bool inSight = caret.center().y() >= current && caret.center().y() < current + height;
-  if (m_pageAim && m_pageAim->caret == m_active && m_pageAim->scroll == current) {
-    caretY = y + m_pageAim->offset;
-  } else if (inSight) {
-    caretY = y + caret.center().y() - current;
+  const bool aimed = m_pageAim && m_pageAim->caret == m_active && m_pageAim->scroll == current;
+  const bool inSight = aimed || (caret.center().y() >= current && caret.center().y() < current + height);
+  if (inSight) {
+    // Where the view stops at an end of the text the caret goes on.
+    const double rest = sign * (distance - std::abs(y - current));
+    caretY = y + (aimed ? m_pageAim->offset : caret.center().y() - current) + rest;
+    // A line's height from the edges, so that the line aimed at is wholly
+    // in sight and the view need not follow it; at an end of the text the
+    // first (last) line is whole.
+    if (y > 0) caretY = std::max(caretY, y + caret.height());
+    if (y < verticalScrollBar()->maximum()) caretY = std::min(caretY, y + height - caret.height());
   }
-  // Where the view stops at an end of the text the caret goes on.
-  caretY += sign * (distance - std::abs(y - current));
-  // A line's height from the edges, so that the line aimed at is wholly in
-  // sight and the view need not follow it; at an end of the text the first
-  // (last) line is whole.
-  if (inSight && y > 0) caretY = std::max(caretY, y + caret.height());
-  if (inSight && y < verticalScrollBar()->maximum()) caretY = std::min(caretY, y + height - caret.height());
   qsizetype target;
   if (caretY < 0)
     target = 0;
