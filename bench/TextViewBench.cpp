@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -211,6 +212,29 @@ void TextViewScrollStepPlainTextEdit(benchmark::State& state) {
   for (auto _ : state) wheelDown(edit->viewport());
 }
 
+// ---- One Page Down from the middle, with repaint -------------------------
+
+void pageDown(QWidget* view, QWidget* viewport) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+  QApplication::sendEvent(view, &press);
+  viewport->repaint();
+}
+
+void TextViewPageDown(benchmark::State& state) {
+  auto view = loadedView(int(state.range(0)), state.range(1) != 0);
+  const qsizetype middle = view->paragraphs().start(view->paragraphs().count() / 2);
+  view->setSelectedRange(TextRange{middle, 0});
+  view->scrollRangeToVisible(TextRange{middle, 0});
+  for (auto _ : state) pageDown(view.get(), view->viewport());
+}
+
+void TextViewPageDownPlainTextEdit(benchmark::State& state) {
+  auto edit = loadedEdit(int(state.range(0)), state.range(1) != 0);
+  edit->setTextCursor(QTextCursor(edit->document()->findBlockByNumber(edit->document()->blockCount() / 2)));
+  edit->ensureCursorVisible();
+  for (auto _ : state) pageDown(edit.get(), edit->viewport());
+}
+
 // ---- Width change with wrapping: new estimates, anchor kept, repaint -----
 
 template <class View>
@@ -358,6 +382,8 @@ BENCHMARK(TextViewPaint)->Apply(both)->Iterations(30);
 BENCHMARK(TextViewPaintPlainTextEdit)->Apply(both)->Iterations(30);
 BENCHMARK(TextViewScrollStep)->Apply(both)->Iterations(100);
 BENCHMARK(TextViewScrollStepPlainTextEdit)->Apply(both)->Iterations(100);
+BENCHMARK(TextViewPageDown)->Apply(both)->Iterations(100);
+BENCHMARK(TextViewPageDownPlainTextEdit)->Apply(both)->Iterations(100);
 BENCHMARK(TextViewWrapResize)->Apply(wrapping)->Iterations(10);
 BENCHMARK(TextViewWrapResizePlainTextEdit)->Apply(wrapping)->Iterations(4);
 BENCHMARK(TextViewType)->Apply(both)->Iterations(100);

@@ -30,6 +30,11 @@ namespace {
 
 constexpr qsizetype kLayoutCacheCapacity = 512;
 constexpr int kTabColumns = 4;
+// A reveal measures what it brings into sight and aims again; each round
+// measures what the last one left estimated, so a few rounds settle.
+constexpr int kRevealIterations = 8;
+// Scrolls up to this many pages lay out every paragraph they cross.
+constexpr double kCrossedPages = 2;
 
 // Desktops bind redo to Ctrl+Shift+Z or to Ctrl+Y; users expect both.
 bool isRedo(const QKeyEvent& event) {
@@ -521,15 +526,46 @@ qsizetype TextView::firstVisibleCharacter() const {
   return characterIndexAt(QPointF(0, verticalScrollBar()->value()));
 }
 
-void TextView::scrollRangeToVisible(TextRange range) {
-  const QRectF target = boundingRect(range);
-  const double top = scrollY();
-  const double height = viewport()->height();
-  if (target.top() < top) {
-    setScrollY(target.top());
-  } else if (target.bottom() > top + height) {
-    setScrollY(std::min(target.top(), target.bottom() - height));
+bool TextView::layOutStretch(double top, double bottom) const {
+  const QRectF sight(horizontalScrollBar()->value(), top, viewport()->width(), bottom - top);
+  bool changed = false;
+  for (qsizetype p = m_heights.paragraphAt(top); p < m_paragraphs.count(); ++p) {
+    const double paragraphTop = m_heights.top(p);
+    if (paragraphTop >= bottom) break;
+    const double before = m_heights.height(p);
+    ParagraphLayout& layout = layoutOf(p);
+    layout.layOut(sight.translated(0, -paragraphTop));
+    settle(p, layout);
+    changed = changed || m_heights.height(p) != before;
   }
+  return changed;
+}
+
+void TextView::scrollRangeToVisible(TextRange range) {
+  const double height = viewport()->height();
+  QRectF target;
+  double y = scrollY();
+  // Laying out what comes into sight can move the range again (estimates
+  // give way to measures), so measure what the scroll would show and aim
+  // anew until nothing changes.
+  for (int iteration = 0; iteration < kRevealIterations; ++iteration) {
+    target = boundingRect(range);
+    updateScrollBars();
+    const double current = scrollY();
+    y = current;
+    if (target.top() < current) {
+      y = target.top();
+    } else if (target.bottom() > current + height) {
+      y = std::min(target.top(), target.bottom() - height);
+    }
+    y = std::clamp(y, 0.0, double(verticalScrollBar()->maximum()));
+    // A short scroll shows what it crosses; a far one only where it lands.
+    const bool near = std::abs(y - current) <= kCrossedPages * height;
+    const bool changed = near ? layOutStretch(std::min(y, current), std::max(y, current) + height)
+                              : layOutStretch(y, y + height);
+    if (!changed) break;
+  }
+  setScrollY(y);
   if (!m_wrapsLines) {
     QScrollBar* bar = horizontalScrollBar();
     const double left = bar->value();
@@ -539,6 +575,58 @@ void TextView::scrollRangeToVisible(TextRange range) {
     else if (target.right() > left + width)
       bar->setValue(int(target.right() - width + width / 4));
   }
+}
+
+void TextView::page(bool forward, bool select) {
+  const double height = viewport()->height();
+  // One line stays in sight from the page before.
+  const double distance = std::max(m_settings.lineHeight, height - m_settings.lineHeight);
+  const double sign = forward ? 1 : -1;
+  // The caret's line measured first: measuring it after aiming would move
+  // the aim.
+  caretRect(m_active);
+  double y = scrollY();
+  // What the page crosses and shows is laid out first, so that it moves by
+  // measured lines, not estimated ones; measuring above the first line in
+  // sight moves the scroll position with it, so aim again after.
+  for (int iteration = 0; iteration < kRevealIterations; ++iteration) {
+    updateScrollBars();
+    const double current = scrollY();
+    y = std::clamp(current + sign * distance, 0.0, double(verticalScrollBar()->maximum()));
+    if (!layOutStretch(std::min(y, current), std::max(y, current) + height)) break;
+  }
+  // The caret moves with the page, keeping its column and its place in
+  // sight; pages in a row keep the place the first one found, since the
+  // caret lands on whole lines and the view moves by pixels.
+  const QRectF caret = caretRect(m_active);
+  if (!m_goalX) m_goalX = caret.left();
+  const double current = scrollY();
+  // Out of sight it moves a page from where it is.
+  double caretY = caret.center().y() + sign * distance;
+  const bool aimed = m_pageAim && m_pageAim->caret == m_active && m_pageAim->scroll == current;
+  const bool inSight = aimed || (caret.center().y() >= current && caret.center().y() < current + height);
+  if (inSight) {
+    // Where the view stops at an end of the text the caret goes on.
+    const double rest = sign * (distance - std::abs(y - current));
+    caretY = y + (aimed ? m_pageAim->offset : caret.center().y() - current) + rest;
+    // A line's height from the edges, so that the line aimed at is wholly
+    // in sight and the view need not follow it; at an end of the text the
+    // first (last) line is whole.
+    if (y > 0) caretY = std::max(caretY, y + caret.height());
+    if (y < verticalScrollBar()->maximum()) caretY = std::min(caretY, y + height - caret.height());
+  }
+  qsizetype target;
+  if (caretY < 0)
+    target = 0;
+  else if (caretY >= documentHeight())
+    target = m_storage->length();
+  else
+    target = characterIndexAt(QPointF(*m_goalX, caretY));
+  setScrollY(y);
+  setSelection(select ? m_anchor : target, target, true);
+  // A caret that was out of sight comes into it.
+  scrollRangeToVisible(TextRange{m_active, 0});
+  m_pageAim = PageAim{m_active, scrollY(), caretY - y};
 }
 
 // ---- Temporary attributes -------------------------------------------------
@@ -748,13 +836,10 @@ qsizetype TextView::moved(qsizetype position, Move move, bool forward) {
       }
       return forward ? range.end() : range.location;
     }
-    case Move::line:
-    case Move::page: {
+    case Move::line: {
       const QRectF caret = caretRect(position);
       if (!m_goalX) m_goalX = caret.left();
-      const double step = move == Move::page ? viewport()->height() : caret.height() / 2 + 1;
-      const double y = forward ? caret.bottom() + (move == Move::page ? step - caret.height() / 2 : 1)
-                               : caret.top() - step;
+      const double y = forward ? caret.bottom() + 1 : caret.top() - (caret.height() / 2 + 1);
       if (y < 0) return 0;
       if (y >= documentHeight()) return length;
       return characterIndexAt(QPointF(*m_goalX, y));
@@ -806,8 +891,6 @@ bool TextView::handleMoveKey(QKeyEvent* event) {
       {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Move::word, false},
       {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::line, true},
       {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::line, false},
-      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::page, true},
-      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::page, false},
       {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::lineBoundary, false},
       {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::lineBoundary, true},
       {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, Move::paragraph, false},
@@ -815,10 +898,18 @@ bool TextView::handleMoveKey(QKeyEvent* event) {
       {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Move::document, false},
       {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::document, true},
   };
+  for (const bool forward : {true, false}) {
+    const bool select =
+        event->matches(forward ? QKeySequence::SelectNextPage : QKeySequence::SelectPreviousPage);
+    if (select || event->matches(forward ? QKeySequence::MoveToNextPage : QKeySequence::MoveToPreviousPage)) {
+      page(forward, select);
+      return true;
+    }
+  }
   for (const Binding& binding : kBindings) {
     const bool select = event->matches(binding.select);
     if (!select && !event->matches(binding.move)) continue;
-    const bool vertical = binding.kind == Move::line || binding.kind == Move::page;
+    const bool vertical = binding.kind == Move::line;
     qsizetype target;
     const TextRange selection = selectedRange();
     if (!select && !selection.isEmpty() && binding.kind == Move::grapheme) {

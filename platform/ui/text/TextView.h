@@ -95,6 +95,9 @@ class TextView : public QAbstractScrollArea {
   // Scrolling (document pixels).
   double scrollY() const;
   void setScrollY(double y);
+  // Scrolls as little as brings `range` into sight (its top, when it is
+  // taller than the view), measuring what the scroll shows so that the
+  // range is still in sight once drawn.
   void scrollRangeToVisible(TextRange range);
 
   // Drawn over the text without editing the storage: backgroundColor and
@@ -185,7 +188,7 @@ class TextView : public QAbstractScrollArea {
 
  private:
   class EditCommand;
-  enum class Move { grapheme, word, line, paragraph, page, lineBoundary, document };
+  enum class Move { grapheme, word, line, paragraph, lineBoundary, document };
 
   void storageEdited(TextStorage::EditMask mask, TextRange range, qsizetype delta);
   void resetLayout();
@@ -202,6 +205,9 @@ class TextView : public QAbstractScrollArea {
   void settle(qsizetype paragraph, ParagraphLayout& layout) const;
   void updateScrollBars() const;
   double overscroll() const;
+  // Lays out what the document stretch [top, bottom) holds, as painting it
+  // would; answers whether that changed a height.
+  bool layOutStretch(double top, double bottom) const;
 
   // Painting steps.
   void drawTemporaryBackgrounds(QPainter& painter, const DrawContext& context);
@@ -211,6 +217,9 @@ class TextView : public QAbstractScrollArea {
   // Caret and selection.
   void setSelection(qsizetype anchor, qsizetype active, bool keepColumn = false);
   qsizetype moved(qsizetype position, Move move, bool forward);
+  // Page Down (Up): the view moves by its height less a line, the caret as
+  // far with it.
+  void page(bool forward, bool select);
   bool handleMoveKey(QKeyEvent* event);
   bool handleEditKey(QKeyEvent* event);
   void restartCaretBlink();
@@ -251,6 +260,14 @@ class TextView : public QAbstractScrollArea {
   qsizetype m_anchor = 0;
   qsizetype m_active = 0;
   std::optional<double> m_goalX;  // the x kept by vertical moves
+  // Where the last page left the caret: its place in sight holds for the
+  // next page while neither caret nor view moved since.
+  struct PageAim {
+    qsizetype caret;
+    double scroll;
+    double offset;  // of the caret's aim below the view's top
+  };
+  std::optional<PageAim> m_pageAim;
   bool m_caretShown = true;
   int m_blinkTimer = 0;
   bool m_dragging = false;
