@@ -432,25 +432,9 @@ void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeN
   }
   const bool setsDriver = m_overridingDriver == nullptr;
   if (setsDriver) m_overridingDriver = &pane;
-  scrollIntoView(*view, *run);
+  view->scrollRangeToVisible(*run);
   updateScrollPositions(true);
   if (setsDriver) m_overridingDriver = nullptr;
-}
-
-void Keel2ViewController::scrollIntoView(MergeToolTextView& view, platform::TextRange run) {
-  // Lines not yet drawn count with estimated heights; laying out what came
-  // into sight can move the run out of it again, so measure and retry.
-  constexpr int kTries = 3;
-  for (int i = 0; i < kTries; ++i) {
-    view.scrollRangeToVisible(run);
-    const double top = view.scrollY();
-    const double height = view.viewport()->height();
-    const qsizetype first = view.characterIndexAt(QPointF(0, top));
-    const qsizetype last = view.characterIndexAt(QPointF(view.viewport()->width(), top + height));
-    view.rangeRects({first, std::max(last, run.end()) - first});
-    const QRectF target = view.boundingRect(run);
-    if (target.top() >= view.scrollY() && target.bottom() <= view.scrollY() + height) return;
-  }
 }
 
 bool Keel2ViewController::handleKey(QKeyEvent* event) {

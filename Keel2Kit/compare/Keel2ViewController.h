@@ -174,7 +174,6 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void addCommands();
   void paneDidScroll();
   void alignHeader();
-  void scrollIntoView(MergeToolTextView& view, platform::TextRange run);
 
   OneTwoWayTabViewController* m_tabs;
   Keel2ViewControllerDelegate* m_delegate = nullptr;

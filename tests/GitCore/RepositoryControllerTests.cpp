@@ -156,12 +156,18 @@ TEST(RepositoryController, LinkedWorktreeIsWatchedInItsCommonFolder) {
   const RepositoryControllerState& state = controller->status()->state();
   EXPECT_NE(state.dotGitURL, state.commonDirURL);
   // A branch made from the main working copy is seen by the worktree's
-  // controller through the common folder.
-  repo.git({QStringLiteral("branch"), QStringLiteral("seen-from-worktree")});
-  EXPECT_TRUE(OpenedRepository::waitFor([&] {
-    return names(controller->referenceManager()->state().localBranches)
-        .contains(QStringLiteral("seen-from-worktree"));
-  }));
+  // controller through the common folder. The folders below a watched one
+  // are watched a moment after the open, so a branch made before that is
+  // missed: each try makes another until one is seen.
+  bool seen = false;
+  for (int attempt = 0; attempt < 8 && !seen; ++attempt) {
+    const QString branch = QStringLiteral("seen-from-worktree-%1").arg(attempt);
+    repo.git({QStringLiteral("branch"), branch});
+    seen = test::pumpMainUntil(
+        [&] { return names(controller->referenceManager()->state().localBranches).contains(branch); },
+        std::chrono::seconds(2));
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST(RepositoryController, OutsideChangesReachTheReferenceState) {
