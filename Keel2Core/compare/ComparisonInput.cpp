@@ -87,17 +87,20 @@ bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn) {
   return true;
 }
 
+}  // namespace
+
 // git's rule: a NUL byte among the first 8,000 makes the content binary,
 // unless a UTF-16 or UTF-32 mark (whose text holds NUL bytes) says text.
-constexpr qsizetype kBinaryProbeLength = 8000;
-
 bool looksBinary(const QByteArray& bytes) {
+  constexpr qsizetype kBinaryProbeLength = 8000;
   if (!bytes.left(kBinaryProbeLength).contains('\0')) return false;
   static const char* const kWideMarks[] = {"\xFF\xFE", "\xFE\xFF", "\x00\x00\xFE\xFF"};
   for (const char* mark : kWideMarks)
     if (bytes.startsWith(QByteArrayView(mark, mark[0] == 0 ? 4 : 2))) return false;
   return true;
 }
+
+namespace {
 
 std::optional<Encoding> workingTreeEncoding(const Repository& repository, const QString& relativePath) {
   return repository.withLock([&]() -> std::optional<Encoding> {

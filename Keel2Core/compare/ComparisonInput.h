@@ -63,6 +63,10 @@ struct SideAttributes {
 // decode.
 std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttributes& attributes);
 
+// Whether bytes are binary: a NUL byte among the first 8,000, unless a
+// UTF-16 or UTF-32 mark says text.
+bool looksBinary(const QByteArray& bytes);
+
 // The text of readSide, with only the encoding attribute.
 std::optional<QString> decodeSide(const QByteArray& bytes, const std::optional<Encoding>& attributeEncoding);
 

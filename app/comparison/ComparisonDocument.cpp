@@ -174,7 +174,9 @@ void ComparisonDocument::swapSides() {
 
 bool ComparisonDocument::canStartMerge() const {
   const Shelf* held = m_shelf;
-  return held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry();
+  const ComparisonWindowController* controller = comparisonWindowController();
+  return held->aEntry() && held->bEntry() && *held->aEntry() != *held->bEntry() &&
+         !(controller && controller->hasBinarySide());
 }
 
 platform::ui::Document* ComparisonDocument::newMerge() {

@@ -173,6 +173,16 @@ void ComparisonWindowController::startComparison() {
 
 void ComparisonWindowController::sidesDidRead(std::array<SideText, 2> sides, bool distinct) {
   m_sides = std::move(sides);
+  if (hasBinarySide()) {
+    // Bytes that are no text are not compared as text, nor offered a merge.
+    keel2ViewController()->showBinary();
+    keel2ViewController()->hud()->state().setLoading(false);
+    updatePlaceholders();
+    Q_EMIT validationChanged();
+    writeComparisonStateDump();
+    Q_EMIT comparisonDidFinish();
+    return;
+  }
   const auto* left = std::get_if<QString>(&m_sides[0]);
   const auto* right = std::get_if<QString>(&m_sides[1]);
   // A side that gave no text is never compared.
@@ -185,6 +195,11 @@ void ComparisonWindowController::sidesDidRead(std::array<SideText, 2> sides, boo
   if (compares) return;
   writeComparisonStateDump();
   Q_EMIT comparisonDidFinish();
+}
+
+bool ComparisonWindowController::hasBinarySide() const {
+  return std::ranges::any_of(m_sides,
+                             [](const SideText& side) { return std::holds_alternative<BinarySide>(side); });
 }
 
 void ComparisonWindowController::showUncomparedTexts() {
@@ -263,7 +278,8 @@ void ComparisonWindowController::updatePlaceholders() {
     // A side whose file is still being read shows its empty pane, never
     // the invitation to drop one.
     const bool waits = m_isReading && hasEntry[index(side)];
-    content->setPlaceholderShown(side, !waits && !std::holds_alternative<QString>(text));
+    const bool shown = std::holds_alternative<QString>(text) || std::holds_alternative<BinarySide>(text);
+    content->setPlaceholderShown(side, !waits && !shown);
   }
 }
 

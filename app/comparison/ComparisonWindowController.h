@@ -75,6 +75,8 @@ class ComparisonWindowController : public platform::ui::WindowController {
   bool isRunning() const { return m_load.isRunning(); }
   // What each side read in the last start; none while its files are read.
   const SideText& sideText(ComparisonSide side) const { return m_sides[index(side)]; }
+  // Whether a side read as binary: the window shows the binary view.
+  bool hasBinarySide() const;
 
  Q_SIGNALS:
   // A run ended: its result is in the panes, or there was none to load.

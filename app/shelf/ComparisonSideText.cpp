@@ -1,5 +1,6 @@
 #include "app/shelf/ComparisonSideText.h"
 
+#include "Keel2Core/compare/ComparisonInput.h"
 #include "Utilities/TextEncoding.h"
 #include "platform/ui/Localized.h"
 
@@ -34,6 +35,7 @@ SideText readSideText(const std::optional<ShelfEntry>& entry) {
   if (const auto* failure = std::get_if<platform::RegularFileReadFailure>(&read))
     return SideReadFailure{name, readFailureReason(*failure)};
   const QByteArray& bytes = std::get<QByteArray>(read);
+  if (looksBinary(bytes)) return BinarySide{name};
   const std::optional<QString> text = string(bytes, encoding(bytes));
   if (!text)
     return SideReadFailure{

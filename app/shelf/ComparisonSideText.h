@@ -17,12 +17,19 @@ struct SideReadFailure {
   bool operator==(const SideReadFailure&) const = default;
 };
 
-// One side of a comparison as read: no entry, its text, or the failure.
-// A side that fails is never compared as an empty text.
-using SideText = std::variant<std::monostate, QString, SideReadFailure>;
+// A file of bytes that are no text: the pair is shown as binary.
+struct BinarySide {
+  QString fileName;
+  bool operator==(const BinarySide&) const = default;
+};
+
+// One side of a comparison as read: no entry, its text, the failure, or a
+// binary file. A side that fails is never compared as an empty text.
+using SideText = std::variant<std::monostate, QString, SideReadFailure, BinarySide>;
 
 // A clipping's text, or the file read whole (a regular file within the
-// reader's bound only) and decoded in its detected encoding. Blocks on the
+// reader's bound only) and, unless it is binary, decoded in its detected
+// encoding. Blocks on the
 // disk: the comparison calls it on the shared pool. Any thread.
 SideText readSideText(const std::optional<ShelfEntry>& entry);
 

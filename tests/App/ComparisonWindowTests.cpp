@@ -1,6 +1,7 @@
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
@@ -178,6 +179,38 @@ TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEm
     EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("one\ntwo\n"));
     EXPECT_EQ(controller->changeCount(), 0) << "nothing was compared";
     EXPECT_FALSE(placeholder(ComparisonSide::a)->isVisible());
+  }
+}
+
+// Bytes with a NUL among the first 8,000 are no text, whichever side holds
+// them; a wide text whose NULs its mark explains is still text.
+TEST_F(ComparisonWindowTest, BinaryFilesShowTheBinaryViewAndOfferNoMerge) {
+  const QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16);
+  const QUrl text = file(QStringLiteral("a.txt"), "one\n");
+  struct Case {
+    const char* name;
+    QUrl a;
+    QUrl b;
+    bool binary;
+  };
+  const std::vector<Case> cases{
+      {"two images", file(QStringLiteral("a.png"), png), file(QStringLiteral("b.png"), png + "x"), true},
+      {"text against an image", text, file(QStringLiteral("c.png"), png), true},
+      {"a NUL past the first 8,000 bytes", text,
+       file(QStringLiteral("late.txt"), QByteArray(8000, 'a') + '\0'), false},
+      {"UTF-16 with its mark", text,
+       file(QStringLiteral("wide.txt"), QByteArray("\xff\xfeo\x00n\x00e\x00\n\x00", 10)), false},
+  };
+  OneTwoWayTabViewController* tabs = controller->keel2ViewController()->oneTwoWayTabViewController();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->shelf().setAEntry(ShelfEntry::file(c.a));
+    document->shelf().setBEntry(ShelfEntry::file(c.b));
+    react();
+    EXPECT_EQ(controller->hasBinarySide(), c.binary);
+    EXPECT_EQ(tabs->selectedTab() == OneTwoWayTabViewController::binary, c.binary);
+    EXPECT_EQ(document->canStartMerge(), !c.binary);
+    EXPECT_FALSE(placeholder(ComparisonSide::b)->isVisible()) << "a binary file is no failure";
   }
 }
 
