@@ -136,14 +136,17 @@ void AppDelegate::openUrls(const QList<QUrl>& urls, BatchOutcome done) {
 bool AppDelegate::openAsOneComparison(const QList<QUrl>& files) {
   Document* document = nullptr;
   try {
-    document = m_documents.openUntitledDocument(true);
+    document = m_documents.openUntitledDocument(false);
   } catch (const DocumentError&) {
     return false;  // still launching: the files open one by one and group there
   }
+  // On the shelf before the window: its first reaction compares them at
+  // once, instead of an empty window waiting out the shelf's interval.
   FileComparison* comparison = fileComparison(document);
-  if (!comparison) return false;
-  comparison->addFileEntries(files);
-  return true;
+  if (comparison) comparison->addFileEntries(files);
+  document->makeWindowControllers();
+  document->showWindows();
+  return comparison != nullptr;
 }
 
 bool AppDelegate::openPasteboardContent(const QMimeData& data) {

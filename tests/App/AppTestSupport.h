@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace vantry::app::test {
 
@@ -25,9 +26,13 @@ class RecordingComparison : public platform::ui::Document, public FileComparison
   void addFileEntries(const QList<QUrl>& files) override { m_files.append(files); }
   int entryCount() const override { return static_cast<int>(m_files.size()); }
   const QList<QUrl>& files() const { return m_files; }
+  void makeWindowControllers() override { m_entriesWhenWindowMade = m_files.size(); }
+  // How many entries the document held when its window was made.
+  std::optional<qsizetype> entriesWhenWindowMade() const { return m_entriesWhenWindowMade; }
 
  private:
   QList<QUrl> m_files;
+  std::optional<qsizetype> m_entriesWhenWindowMade;
 };
 
 // A document controller with its own defaults, the application's document

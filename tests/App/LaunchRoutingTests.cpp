@@ -264,6 +264,12 @@ TEST(LaunchQueue, ABatchOfFilesBecomesOneComparison) {
     QTest::qWait(20);
     ASSERT_EQ(fixture.controller->documents().size(), 1u);
     EXPECT_EQ(filesOf(fixture.controller->documents().front().get()), files);
+    if (c.launched) {
+      const auto* comparison =
+          dynamic_cast<RecordingComparison*>(fixture.controller->documents().front().get());
+      ASSERT_NE(comparison, nullptr);
+      EXPECT_EQ(comparison->entriesWhenWindowMade(), files.size()) << "the window opens on the files";
+    }
   }
 }
 
