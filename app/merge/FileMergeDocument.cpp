@@ -39,8 +39,8 @@ void FileMergeDocument::setEntries(ShelfEntry aEntry, ShelfEntry bEntry) {
         QMimeDatabase().mimeTypeForFile(reference->fileName(), QMimeDatabase::MatchExtension);
     if (type.isValid() && !type.isDefault()) setFileType(type.name());
   }
-  // Its contents came from elsewhere: not saved anywhere yet.
-  updateChangeCount(ChangeType::done);
+  // Not edited: the sides are where they came from, so a merge the user
+  // never changed has nothing to lose at close.
   if (FileMergeWindowController* controller = mergeWindowController()) controller->updateHeader();
 }
 
