@@ -63,7 +63,7 @@ bool FileMergeDocument::startMerge(const ShelfEntry& aEntry, const ShelfEntry& b
   setEntries(aEntry, bEntry);
   FileMergeWindowController* controller = mergeWindowController();
   if (!controller) return false;
-  controller->window()->setWindowTitle(title);
+  controller->setUntitledTitle(title);
   // Its sides are read off the main thread: the window shows once they gave
   // text, and a merge they refuse closes unseen. Queued, since the load's
   // end is announced from inside the controller that closing takes away.

@@ -146,7 +146,7 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
                                                       FileMergeWindowController::kCascadeOffset))
         << "cascaded from the comparison";
     EXPECT_EQ(controller->window()->windowTitle(),
-              s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt"));
+              s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt[*]"));
     Keel2ViewController* keel2 = controller->keel2ViewController();
     MergeToolTextView* middle = keel2->pane(MergePane::middle)->textView();
     const QString unmerged = middle->textStorage()->attributedString().string();

@@ -429,3 +429,45 @@ TEST_F(FileMergeTest, ClosingAsksOnceAndOnlyAboutUnsavedWork) {
     if (!c.closes) document->close();
   }
 }
+
+TEST_F(FileMergeTest, TheTitleIsTheSavedFilesNameAndMarksUnsavedChanges) {
+  std::shared_ptr<FileMergeDocument> document =
+      merge(ShelfEntry::clipping(s("one\n")), file(s("b.txt"), "one\ntwo\n"));
+  FileMergeWindowController* controller = document->mergeWindowController();
+  QWidget* window = controller->window();
+  window->winId();  // the platform window: its title is the one shown
+  const auto expectTitle = [&](const QString& shown, bool modified) {
+    EXPECT_EQ(window->windowHandle()->title(), shown);
+    EXPECT_EQ(window->isWindowModified(), modified);
+    EXPECT_TRUE(window->windowTitle().endsWith(s("[*]")));
+  };
+  {
+    SCOPED_TRACE("untitled, untouched");
+    expectTitle(s("New Merge"), false);
+    controller->setUntitledTitle(s("Merged a \u2194 b"));
+    expectTitle(s("Merged a \u2194 b"), false);
+  }
+  MergeToolTextView* middle = controller->keel2ViewController()->pane(MergePane::middle)->textView();
+  middle->setSelectedRange({0, 0});
+  middle->insertText(s("zero "));
+  {
+    SCOPED_TRACE("untitled, edited");
+    expectTitle(s("Merged a \u2194 b*"), true);
+  }
+  // A name holding Qt's placeholder shows as it is.
+  vantry::test::ScriptedFilePanel panel;
+  panel.saveChoice = QUrl::fromLocalFile(folder.filePath(s("kept[*].txt")));
+  std::optional<bool> saved;
+  document->saveDocument([&](bool done) { saved = done; });
+  ASSERT_EQ(saved, true);
+  {
+    SCOPED_TRACE("saved as");
+    expectTitle(s("kept[*].txt"), false);
+  }
+  middle->insertText(s("again "));
+  {
+    SCOPED_TRACE("saved, edited again");
+    expectTitle(s("kept[*].txt*"), true);
+  }
+  document->close();
+}
