@@ -239,7 +239,7 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
     }
     offerToSave(L("document.close.message", "Do you want to save the changes made to the document %1?")
                     .arg(QChar(0x201C) + name + QChar(0x201D)),
-                std::move(done), true);
+                std::move(done));
     return;
   }
   Alert alert;
@@ -251,7 +251,7 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
   alert.buttons = {L("confirm.resolve.resolve", "Resolve"), L("confirm.resolve.dontResolve", "Don't Resolve"),
                    L("common.cancel", "Cancel")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
-  AlertPresenter::current().present(alert, sheetWindow(), [weak, done, name](int button) {
+  AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
     const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
     if (!self) return done(false);
     if (button == 0) {
@@ -262,19 +262,16 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
         document->resolveAndClose(true, done);
       });
     } else if (button == 1) {
-      if (!self->isEdited()) return done(true);
-      self->offerToSave(
-          L("document.close.message", "Do you want to save the changes made to the document %1?")
-              .arg(QChar(0x201C) + name + QChar(0x201D)),
-          done, false);
+      // The user has answered for this close: a save offer after it would
+      // be a second question about the same window.
+      done(true);
     } else {
       done(false);
     }
   });
 }
 
-void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion done,
-                                     bool resolveAfterSaving) {
+void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion done) {
   Alert alert;
   alert.messageText = messageText;
   alert.informativeText =
@@ -282,14 +279,13 @@ void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion
   alert.buttons = {L("document.close.save", "Save"), L("common.cancel", "Cancel"),
                    L("document.close.discard", "Don't Save")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
-  AlertPresenter::current().present(alert, sheetWindow(), [weak, done, resolveAfterSaving](int button) {
+  AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
     const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
     if (!self) return done(false);
     if (button == 0) {
-      self->saveMerge([weak, done, resolveAfterSaving](bool saved) {
+      self->saveMerge([weak, done](bool saved) {
         const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
         if (!document || !saved) return done(false);
-        if (!resolveAfterSaving) return done(true);
         document->resolveAndClose(false, done);
       });
     } else if (button == 2) {

@@ -102,10 +102,10 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // Writes the result; a file whose encoding does not give its bytes back
   // asks first. `done` gets whether the file was written.
   void saveMerge(std::function<void(bool)> done);
-  // The close request of the merge window: with untouched conflicts asks
-  // whether to resolve (Resolve saves first, Don't Resolve offers to save
-  // unsaved edits); otherwise offers to save unsaved edits, and a file
-  // whose saved result is current is resolved.
+  // The close request of the merge window, asking one question at most:
+  // with untouched conflicts whether to resolve (Resolve saves first, Don't
+  // Resolve closes as the file is on disk); otherwise whether to save
+  // unsaved edits, and a file whose saved result is current is resolved.
   void requestClose(CloseCompletion done);
   // Stages the merged file and sets the outcome `ok`, only for loaded
   // texts, with no unsaved edits, no conflict markers left in the file and
@@ -131,7 +131,8 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // markResolved's body, for a result that was just saved (untouched
   // conflicts keep the document edited).
   bool resolve();
-  void offerToSave(const QString& messageText, CloseCompletion done, bool resolveAfterSaving);
+  // The save offer of a close; a result it saved is resolved.
+  void offerToSave(const QString& messageText, CloseCompletion done);
   // Resolves (markResolved, or resolve for a result just saved with
   // untouched conflicts) and lets the document close; when the tools are
   // gone the user hears first that the file was only saved.

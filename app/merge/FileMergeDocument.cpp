@@ -39,8 +39,8 @@ void FileMergeDocument::setEntries(ShelfEntry aEntry, ShelfEntry bEntry) {
         QMimeDatabase().mimeTypeForFile(reference->fileName(), QMimeDatabase::MatchExtension);
     if (type.isValid() && !type.isDefault()) setFileType(type.name());
   }
-  // Its contents came from elsewhere: not saved anywhere yet.
-  updateChangeCount(ChangeType::done);
+  // Not edited: the sides are where they came from, so a merge the user
+  // never changed has nothing to lose at close.
   if (FileMergeWindowController* controller = mergeWindowController()) controller->updateHeader();
 }
 
@@ -63,7 +63,7 @@ bool FileMergeDocument::startMerge(const ShelfEntry& aEntry, const ShelfEntry& b
   setEntries(aEntry, bEntry);
   FileMergeWindowController* controller = mergeWindowController();
   if (!controller) return false;
-  controller->window()->setWindowTitle(title);
+  controller->setUntitledTitle(title);
   // Its sides are read off the main thread: the window shows once they gave
   // text, and a merge they refuse closes unseen. Queued, since the load's
   // end is announced from inside the controller that closing takes away.

@@ -37,8 +37,9 @@ class FileMergeDocument : public platform::ui::Document,
   const std::optional<ShelfEntry>& aEntry() const { return m_aEntry; }
   const std::optional<ShelfEntry>& bEntry() const { return m_bEntry; }
   // Set once, right after the window was made: the file type follows the
-  // extension of B's file (A's when B is a clipping), the document counts
-  // as unsaved, and the window shows the sides and loads the merge.
+  // extension of B's file (A's when B is a clipping), and the window shows
+  // the sides and loads the merge. The document is edited only once the
+  // merged text changes.
   void setEntries(ShelfEntry aEntry, ShelfEntry bEntry);
 
   FileMergeWindowController* mergeWindowController() const;

@@ -77,7 +77,14 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   auto* keel2 = new Keel2ViewController;
   window->setCentralWidget(keel2);
   keel2->setWindowController(this);
-  window->setWindowTitle(L("window.title.new-merge", "New Merge"));
+  m_untitledTitle = L("window.title.new-merge", "New Merge");
+  synchronizeWindowTitle();
+  if (document) {
+    connect(document, &platform::ui::Document::editedChanged, this,
+            &FileMergeWindowController::synchronizeWindowTitle);
+    connect(document, &platform::ui::Document::fileUrlChanged, this,
+            &FileMergeWindowController::synchronizeWindowTitle);
+  }
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
   connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);
@@ -114,6 +121,22 @@ MergeToolWindow* FileMergeWindowController::mergeToolWindow() const {
 Keel2ViewController* FileMergeWindowController::keel2ViewController() const {
   MergeToolWindow* held = mergeToolWindow();
   return held ? held->keel2ViewController() : nullptr;
+}
+
+void FileMergeWindowController::setUntitledTitle(const QString& title) {
+  m_untitledTitle = title;
+  synchronizeWindowTitle();
+}
+
+void FileMergeWindowController::synchronizeWindowTitle() {
+  QWidget* held = window();
+  if (!held) return;
+  QString title =
+      !m_document || m_document->fileUrl().isEmpty() ? m_untitledTitle : m_document->displayName();
+  // Qt reads "[*]" as the place of the mark; doubled, a name shows it as is.
+  title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  held->setWindowTitle(title + QStringLiteral("[*]"));
+  held->setWindowModified(m_document && m_document->isEdited());
 }
 
 void FileMergeWindowController::makeToolbar() {

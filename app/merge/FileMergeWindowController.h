@@ -65,6 +65,10 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   void setOutputEncoding(Encoding encoding) override { m_outputEncoding = std::move(encoding); }
   bool isCRLF() const override { return m_isCRLF; }
 
+  // The window's title while the merge is untitled; once saved, the title
+  // is the saved file's name. Either carries the unsaved-changes mark.
+  void setUntitledTitle(const QString& title);
+
   // Shows the document's sides in the headings and loads their merge;
   // nothing until both sides are set.
   void updateHeader();
@@ -93,8 +97,10 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   void finishLoad(const std::optional<MergeToolAttributedStrings>& texts, const MergedResultFormat& format);
   void refuse(const FileMergeError& error);
   void settle();
+  void synchronizeWindowTitle();
 
   FileMergeDocument* m_document;
+  QString m_untitledTitle;
   MergeToolToolbarController* m_toolbarController = nullptr;
   ChangeSummaryToolbarItem* m_changeSummary = nullptr;
   std::array<Heading, 2> m_headings;

@@ -194,11 +194,11 @@ std::vector<MergetoolCase> cases() {
     all.push_back(c);
   }
   {
-    // Don't Resolve, then Don't Save.
+    // Don't Resolve: the window closes with no save offer after it.
     MergetoolCase c;
     c.name = "ClosedWithoutResolving";
     c.base = kBase, c.ours = kOurs, c.theirs = kTheirs;
-    c.actions = QStringLiteral("close,answer:1,answer:2");
+    c.actions = QStringLiteral("close,answer:1");
     c.toolExit = 253;
     all.push_back(c);
   }

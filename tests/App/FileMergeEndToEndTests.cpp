@@ -146,7 +146,7 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
                                                       FileMergeWindowController::kCascadeOffset))
         << "cascaded from the comparison";
     EXPECT_EQ(controller->window()->windowTitle(),
-              s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt"));
+              s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt[*]"));
     Keel2ViewController* keel2 = controller->keel2ViewController();
     MergeToolTextView* middle = keel2->pane(MergePane::middle)->textView();
     const QString unmerged = middle->textStorage()->attributedString().string();
@@ -214,6 +214,8 @@ TEST_F(FileMergeFromComparison, SavingAtCloseAsksWhereAnUntitledMergeGoes) {
   compare(file(s("a.txt"), "one\ntwo\n"), file(s("b.txt"), "one\n2\n"));
   FileMergeDocument* merge = startMerge();
   ASSERT_NE(merge, nullptr);
+  merge->mergeWindowController()->keel2ViewController()->nextChange();
+  merge->mergeWindowController()->toolbarController()->chooseSide(0, false);
   ASSERT_TRUE(merge->isEdited());
   vantry::test::ScriptedFilePanel panel;
   panel.saveChoice = QUrl::fromLocalFile(QDir(folder.path()).filePath(s("closed.txt")));
@@ -221,6 +223,6 @@ TEST_F(FileMergeFromComparison, SavingAtCloseAsksWhereAnUntitledMergeGoes) {
   std::optional<bool> mayClose;
   merge->canClose([&](bool closes) { mayClose = closes; });
   EXPECT_EQ(mayClose, true);
-  EXPECT_EQ(bytes(s("closed.txt")), QByteArray("one\n2\n"));
+  EXPECT_EQ(bytes(s("closed.txt")), QByteArray("one\ntwo\n"));
   EXPECT_FALSE(merge->isEdited());
 }

@@ -182,7 +182,7 @@ TEST_F(FileMergeTest, TheFileTypeFollowsBsExtensionOrAsWhenBIsAClipping) {
     EXPECT_FALSE(document.isEdited());
     document.setEntries(c.a, c.b);
     EXPECT_EQ(document.fileType(), c.type);
-    EXPECT_TRUE(document.isEdited()) << "nothing of it is saved yet";
+    EXPECT_FALSE(document.isEdited()) << "nothing changed that a close would lose";
   }
 }
 
@@ -219,7 +219,6 @@ TEST_F(FileMergeTest, SavingWithoutALoadedMergeFailsAndWritesNothing) {
   EXPECT_EQ(document->mergeWindowController()->keel2ViewController()->pane(MergePane::middle), nullptr);
   EXPECT_FALSE(document->saveAs(QUrl::fromLocalFile(target), s("text/plain")));
   EXPECT_FALSE(QFileInfo::exists(target));
-  EXPECT_TRUE(document->isEdited());
 }
 
 TEST_F(FileMergeTest, SavingOverBAsksFirstWhenAnotherProgramChangedIt) {
@@ -241,6 +240,7 @@ TEST_F(FileMergeTest, SavingOverBAsksFirstWhenAnotherProgramChangedIt) {
     const ShelfEntry b = file(s("b.txt"), "one\ntwo\n");
     std::shared_ptr<FileMergeDocument> document = merge(ShelfEntry::clipping(s("one\n")), b);
     ASSERT_NE(document->mergeWindowController()->keel2ViewController()->pane(MergePane::middle), nullptr);
+    document->updateChangeCount(platform::ui::Document::ChangeType::done);
     if (!c.meanwhile.isEmpty()) {
       QFile out(b.url()->toLocalFile());
       ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -267,6 +267,7 @@ TEST_F(FileMergeTest, SavingOverBAsksFirstWhenAnotherProgramChangedIt) {
 TEST_F(FileMergeTest, AWriteThatFailsKeepsBAndTheMergeOpen) {
   const ShelfEntry b = file(s("b.txt"), "one\ntwo\n");
   std::shared_ptr<FileMergeDocument> document = merge(file(s("a.txt"), "one\n"), b);
+  document->updateChangeCount(platform::ui::Document::ChangeType::done);
   vantry::test::ScriptedFilePanel panel;
   panel.saveChoice = *b.url();
   alerts.shown.clear();
@@ -378,4 +379,95 @@ TEST_F(FileMergeTest, TheChangeSummaryCountsTheMergesOwnChanges) {
   keel2->nextChange();
   QApplication::processEvents();
   EXPECT_EQ(controller->changeSummary()->text(), s("Change 2 of 2"));
+}
+
+TEST_F(FileMergeTest, ClosingAsksOnceAndOnlyAboutUnsavedWork) {
+  enum { save, cancel, dontSave };
+  enum class Before { nothing, edit, editAndSave };
+  struct Case {
+    const char* name;
+    Before before;
+    std::vector<int> answers;  // one for each question shown
+    bool closes;
+    QByteArray written;  // the saved merge; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"untouched", Before::nothing, {}, true, {}},
+      {"edited: Save", Before::edit, {save}, true, "zero one\ntwo\n"},
+      {"edited: Don't Save", Before::edit, {dontSave}, true, {}},
+      {"edited: Cancel", Before::edit, {cancel}, false, {}},
+      {"saved since the edit", Before::editAndSave, {}, true, "zero one\ntwo\n"},
+  };
+  const QString target = folder.filePath(s("merged.txt"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(target);
+    std::shared_ptr<FileMergeDocument> document =
+        merge(ShelfEntry::clipping(s("one\n")), file(s("b.txt"), "one\ntwo\n"));
+    FileMergeWindowController* controller = document->mergeWindowController();
+    ASSERT_NE(controller->keel2ViewController()->pane(MergePane::middle), nullptr);
+    vantry::test::ScriptedFilePanel panel;
+    panel.saveChoice = QUrl::fromLocalFile(target);
+    if (c.before != Before::nothing) {
+      MergeToolTextView* middle = controller->keel2ViewController()->pane(MergePane::middle)->textView();
+      middle->setSelectedRange({0, 0});
+      middle->insertText(s("zero "));
+    }
+    if (c.before == Before::editAndSave) {
+      std::optional<bool> saved;
+      document->saveDocument([&](bool done) { saved = done; });
+      ASSERT_EQ(saved, true);
+    }
+    alerts.shown.clear();
+    alerts.answers.assign(c.answers.begin(), c.answers.end());
+    QSignalSpy closed(document.get(), &platform::ui::Document::closed);
+    controller->performClose();
+    EXPECT_EQ(alerts.shown.size(), c.answers.size());
+    EXPECT_EQ(closed.size(), c.closes ? 1 : 0);
+    QFile in(target);
+    EXPECT_EQ(in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray(), c.written);
+    if (!c.closes) document->close();
+  }
+}
+
+TEST_F(FileMergeTest, TheTitleIsTheSavedFilesNameAndMarksUnsavedChanges) {
+  std::shared_ptr<FileMergeDocument> document =
+      merge(ShelfEntry::clipping(s("one\n")), file(s("b.txt"), "one\ntwo\n"));
+  FileMergeWindowController* controller = document->mergeWindowController();
+  QWidget* window = controller->window();
+  window->winId();  // the platform window: its title is the one shown
+  const auto expectTitle = [&](const QString& shown, bool modified) {
+    EXPECT_EQ(window->windowHandle()->title(), shown);
+    EXPECT_EQ(window->isWindowModified(), modified);
+    EXPECT_TRUE(window->windowTitle().endsWith(s("[*]")));
+  };
+  {
+    SCOPED_TRACE("untitled, untouched");
+    expectTitle(s("New Merge"), false);
+    controller->setUntitledTitle(s("Merged a \u2194 b"));
+    expectTitle(s("Merged a \u2194 b"), false);
+  }
+  MergeToolTextView* middle = controller->keel2ViewController()->pane(MergePane::middle)->textView();
+  middle->setSelectedRange({0, 0});
+  middle->insertText(s("zero "));
+  {
+    SCOPED_TRACE("untitled, edited");
+    expectTitle(s("Merged a \u2194 b*"), true);
+  }
+  // A name holding Qt's placeholder shows as it is.
+  vantry::test::ScriptedFilePanel panel;
+  panel.saveChoice = QUrl::fromLocalFile(folder.filePath(s("kept[*].txt")));
+  std::optional<bool> saved;
+  document->saveDocument([&](bool done) { saved = done; });
+  ASSERT_EQ(saved, true);
+  {
+    SCOPED_TRACE("saved as");
+    expectTitle(s("kept[*].txt"), false);
+  }
+  middle->insertText(s("again "));
+  {
+    SCOPED_TRACE("saved, edited again");
+    expectTitle(s("kept[*].txt*"), true);
+  }
+  document->close();
 }

@@ -138,15 +138,14 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
        false,
        Result::didNotResolve,
        false},
-      {"untouched: Don't Resolve offers to save, Save",
+      {"untouched: Don't Resolve closes without a save offer",
        1,
        true,
-       {1, 0},
+       {1},
        false,
        true,
        Result::didNotResolve,
-       true},
-      {"untouched: Don't Resolve, Don't Save", 1, true, {1, 2}, false, true, Result::didNotResolve, false},
+       false},
       {"untouched: Cancel", 1, true, {2}, false, false, Result::didNotResolve, false},
       {"all touched, unsaved: Save resolves", 0, true, {0}, false, true, Result::ok, true},
       {"all touched, unsaved: Don't Save", 0, true, {2}, false, true, Result::didNotResolve, false},
@@ -185,6 +184,9 @@ TEST_F(MergeDocuments, ClosingResolvesOnlyASavedResultWithoutConflictMarkers) {
     ASSERT_TRUE(closes);
     EXPECT_EQ(*closes, c.closes);
     EXPECT_EQ(document->status(), c.outcome);
+    // One question at most; the markers note or a failed save is a report.
+    const std::size_t reports = (c.toldOfMarkers || c.saveFails) ? 1 : 0;
+    EXPECT_EQ(alerts.shown.size(), c.answers.size() + reports);
     if (c.untouched == 1) {
       ASSERT_FALSE(alerts.shown.empty());
       EXPECT_EQ(alerts.shown.front().informativeText, QStringLiteral("1 conflict has not been updated."));
@@ -254,14 +256,13 @@ TEST_F(MergeDocuments, AMergeWhoseToolIsGoneIsSavedButNeverResolved) {
     bool secondToolWaits;
     bool resolving;  // the user asked for the file to be resolved
   };
-  // Close alert: 0 Resolve, 1 Don't Resolve; save offer: 0 Save, 2 Don't
-  // Save.
+  // Close alert: 0 Resolve, 1 Don't Resolve; save offer: 0 Save.
   const std::vector<Case> cases = {
       {"untouched: Resolve", 1, true, {0}, false, true},
       {"all touched: Save", 0, true, {0}, false, true},
       {"saved before, closed", 0, false, {}, false, true},
       {"another tool still waits", 0, true, {0}, true, true},
-      {"untouched: Don't Resolve, Don't Save", 1, true, {1, 2}, false, false},
+      {"untouched: Don't Resolve", 1, true, {1}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
