@@ -120,13 +120,50 @@ TEST_F(MergeToolbar, ClicksForwardTheChooseAndNavigationActions) {
   EXPECT_EQ(segmentText(1), s("\n"));
 }
 
-TEST_F(MergeToolbar, TheChooseControlIsEnabledInAChangeOnly) {
+// The most opaque pixel of a segment's picture, painted as the control
+// paints it.
+QColor inkOf(const platform::ui::SegmentedControl& control, int segment) {
+  QImage image(toolbarImages::kToolbarImageSize, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    control.segmentIcon(segment).paint(&painter, image.rect());
+  }
+  QColor ink(Qt::transparent);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() > ink.alpha()) ink = pixel;
+    }
+  }
+  return ink;
+}
+
+TEST_F(MergeToolbar, TheChooseControlIsEnabledInAChangeOnlyAndLooksIt) {
   TrackingSegmentedControl* choose =
       static_cast<TrackingSegmentedControl*>(toolbar.item(MergeToolToolbarController::kChoose));
+  const bool dark = platform::ui::Appearance::isDark(QApplication::palette());
+  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label, dark);
+  const QColor disabled = platform::ui::SystemColors::color(platform::ui::SystemColor::tertiaryLabel, dark);
+  ASSERT_LT(disabled.alpha(), label.alpha());
+  const auto expectInk = [](const QColor& actual, const QColor& expected) {
+    EXPECT_NEAR(actual.alpha(), expected.alpha(), 3);
+    EXPECT_NEAR(actual.red(), expected.red(), 3);
+    EXPECT_NEAR(actual.green(), expected.green(), 3);
+    EXPECT_NEAR(actual.blue(), expected.blue(), 3);
+  };
   select(2);
   EXPECT_FALSE(choose->isEnabled());
+  for (int segment : {0, 1}) {
+    SCOPED_TRACE(segment);
+    expectInk(inkOf(*choose, segment), disabled);
+  }
   select(3);
   EXPECT_TRUE(choose->isEnabled());
+  for (int segment : {0, 1}) {
+    SCOPED_TRACE(segment);
+    expectInk(inkOf(*choose, segment), label);
+  }
   // A comparison has no merged result to choose into.
   DiffToolAttributedStrings pair;
   load(pair);
