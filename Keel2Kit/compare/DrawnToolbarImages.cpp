@@ -9,6 +9,7 @@
 #include <QIconEngine>
 
 #include <cmath>
+#include <utility>
 
 namespace vantry::toolbarImages {
 
@@ -22,7 +23,15 @@ qreal systemFontSize() { return QApplication::font().pointSizeF(); }
 
 bool isDark() { return platform::ui::Appearance::isDark(QApplication::palette()); }
 
-QColor colour(SystemColor name) { return SystemColors::color(name, isDark()); }
+// Set while a picture is drawn for a disabled control: its symbols all take
+// the disabled colour then.
+bool drawsDisabled = false;
+
+QColor ink(const QColor& enabled) {
+  return drawsDisabled ? SystemColors::color(SystemColor::tertiaryLabel, isDark()) : enabled;
+}
+
+QColor colour(SystemColor name) { return ink(SystemColors::color(name, isDark())); }
 
 // Draws `symbol` filled with `fill` into `target`; false when there is no
 // such symbol.
@@ -72,10 +81,12 @@ class DrawnIconEngine : public QIconEngine {
  public:
   explicit DrawnIconEngine(Drawing drawing) : m_drawing(std::move(drawing)) {}
 
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    const bool wasDisabled = std::exchange(drawsDisabled, mode == QIcon::Disabled);
     m_drawing(*painter, rect);
+    drawsDisabled = wasDisabled;
     painter->restore();
   }
 
@@ -92,6 +103,28 @@ class DrawnIconEngine : public QIconEngine {
 
  private:
   Drawing m_drawing;
+};
+
+// Paints its picture as drawn for a disabled control.
+class DisabledIconEngine : public QIconEngine {
+ public:
+  explicit DisabledIconEngine(QIcon image) : m_image(std::move(image)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State state) override {
+    m_image.paint(painter, rect, Qt::AlignCenter, QIcon::Disabled, state);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State state) override {
+    return m_image.pixmap(size, QIcon::Disabled, state);
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State state) override {
+    return m_image.actualSize(size, QIcon::Disabled, state);
+  }
+  QIconEngine* clone() const override { return new DisabledIconEngine(m_image); }
+
+ private:
+  QIcon m_image;
 };
 
 }  // namespace
@@ -120,7 +153,7 @@ bool drawCenteredArrow(QPainter& painter, const QString& symbol, const QRectF& r
 
 bool drawConflictArrow(QPainter& painter, const QString& symbol, const QRectF& rect) {
   return drawArrowAndMark(painter, symbol, rect, QStringLiteral("triangle.fill"),
-                          KitColors::conflict(isDark()));
+                          ink(KitColors::conflict(isDark())));
 }
 
 bool drawArrowWithFileSymbol(QPainter& painter, const QString& symbol, const QRectF& rect) {
@@ -147,6 +180,8 @@ bool drawDoubleArrow(QPainter& painter, const QRectF& rect) {
 }
 
 QIcon makeDrawnToolbarImage(Drawing drawing) { return QIcon(new DrawnIconEngine(std::move(drawing))); }
+
+QIcon disabledToolbarImage(const QIcon& image) { return QIcon(new DisabledIconEngine(image)); }
 
 QIcon navUpToolbarImage() {
   return makeDrawnToolbarImage([](QPainter& painter, const QRectF& rect) {

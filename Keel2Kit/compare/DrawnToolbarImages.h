@@ -10,7 +10,8 @@
 namespace vantry::toolbarImages {
 
 // Toolbar pictures composed from named symbols when they are drawn, each
-// symbol filled with a label colour of the appearance in effect then. Every
+// symbol filled with a label colour of the appearance in effect then, or
+// all of them with the disabled colour when drawn in the disabled mode. Every
 // drawing answers false, drawing nothing further, as soon as a symbol
 // cannot be had. Rectangles are in the painter's coordinates, y downwards.
 using Drawing = std::function<bool(QPainter& painter, const QRectF& rect)>;
@@ -31,6 +32,8 @@ bool drawDoubleArrow(QPainter& painter, const QRectF& rect);
 
 // A 42 by 40 picture that runs `drawing` each time it is painted.
 QIcon makeDrawnToolbarImage(Drawing drawing);
+// `image` as it is drawn for a disabled control, whatever mode it is asked for.
+QIcon disabledToolbarImage(const QIcon& image);
 QIcon navUpToolbarImage();
 QIcon navDownToolbarImage();
 

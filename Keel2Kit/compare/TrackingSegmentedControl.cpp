@@ -1,5 +1,6 @@
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 
+#include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "platform/ui/commands/Modifiers.h"
 
 #include <QCursor>
@@ -26,7 +27,7 @@ void TrackingSegmentedControl::setForceOption(bool force) {
 }
 
 void TrackingSegmentedControl::show(int segment, const QIcon& icon, const QString& toolTip) {
-  setIcon(segment, icon, IconRendering::asDrawn);
+  setIcon(segment, isEnabled() ? icon : toolbarImages::disabledToolbarImage(icon), IconRendering::asDrawn);
   setToolTip(segment, toolTip);
 }
 
@@ -72,6 +73,11 @@ void TrackingSegmentedControl::leaveEvent(QEvent* event) {
   const bool wasInside = m_isMouseInside;
   m_isMouseInside = false;
   if (wasInside) updateSegmentUnderMouse();
+}
+
+void TrackingSegmentedControl::changeEvent(QEvent* event) {
+  SegmentedControl::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) refreshSegments();
 }
 
 void TrackingSegmentedControl::mouseMoveEvent(QMouseEvent* event) {

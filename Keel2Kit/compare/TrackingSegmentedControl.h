@@ -23,7 +23,8 @@ class OptionKeyObserver {
 // its own tooltip while Option is held (or for good with forceOption). The
 // Option state is read live from the keyboard at each refresh, with the one
 // predicate that clicks use too; the window's published Option key and the
-// mouse moving between segments trigger the refreshes. Main thread only.
+// mouse moving between segments trigger the refreshes. While the control is
+// disabled its pictures are drawn in the disabled colour. Main thread only.
 class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   Q_OBJECT
 
@@ -56,6 +57,7 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:

@@ -26,6 +26,14 @@ Keel2ViewController* MergeToolWindow::keel2ViewController() const {
   return qobject_cast<Keel2ViewController*>(centralWidget());
 }
 
+bool MergeToolWindow::event(QEvent* event) {
+  // A key released while another window or a modal dialog had the keyboard
+  // never reached this window: ask the keyboard itself.
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowUnblocked)
+    m_isOptionKeyPressed.send(platform::ui::isOptionHeld(platform::ui::currentModifiers()));
+  return QMainWindow::event(event);
+}
+
 bool MergeToolWindow::eventFilter(QObject* watched, QEvent* event) {
   if (const std::optional<bool> held = platform::ui::optionKeyAfter(watched, event, this))
     m_isOptionKeyPressed.send(*held);

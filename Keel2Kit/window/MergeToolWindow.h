@@ -11,8 +11,9 @@ class Keel2ViewController;
 
 // The window of both merge windows: its central widget is the compare view,
 // it publishes whether the Option key is held at every modifier key change
-// inside the window (also when the state did not change), and its Save key
-// sends the document's save command. Main thread only.
+// inside the window (also when the state did not change) and, read from the
+// keyboard, whenever the window becomes active or a modal dialog over it
+// closes; its Save key sends the document's save command. Main thread only.
 class MergeToolWindow : public QMainWindow, public OptionKeyObserver {
   Q_OBJECT
 
@@ -29,6 +30,7 @@ class MergeToolWindow : public QMainWindow, public OptionKeyObserver {
   Keel2ViewController* keel2ViewController() const;
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -1,8 +1,11 @@
 #include "GitKit/refs/RefsLabel.h"
+#include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "Keel2Kit/panes/MergeToolTextView.h"
+#include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/SessionFolderHold.h"
@@ -13,6 +16,7 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace vantry;
 using test::pumpMainUntil;
@@ -21,20 +25,31 @@ using RefsKind = GitMergeToolWindowController::RefsKind;
 
 namespace {
 
-// Two content conflicts in f.txt from merging "other" (tagged v1) into
-// main, opened as git's mergetool session with its window.
+// Content conflicts in f.txt (two unless a test's versions say otherwise) from merging "other" (tagged v1)
+// into main, opened as git's mergetool session with its window.
 class GitMergeToolWindow : public test::GitRepositoryFixture {
  protected:
+  struct Versions {
+    QByteArray base;
+    QByteArray theirs;
+    QByteArray ours;
+  };
+  virtual Versions versions() const {
+    return {"top\nbase 1\nm1\nm2\nm3\nm4\nbase 2\nend\n", "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n",
+            "top\nours 1\nm1\nm2\nm3\nm4\nours 2\nend\n"};
+  }
+
   void SetUp() override {
     GitRepositoryFixture::SetUp();
-    write(QStringLiteral("f.txt"), "top\nbase 1\nm1\nm2\nm3\nm4\nbase 2\nend\n");
+    const Versions file = versions();
+    write(QStringLiteral("f.txt"), file.base);
     commitAll();
     git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
-    write(QStringLiteral("f.txt"), "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n");
+    write(QStringLiteral("f.txt"), file.theirs);
     commitAll();
     git({QStringLiteral("tag"), QStringLiteral("v1")});
     git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
-    write(QStringLiteral("f.txt"), "top\nours 1\nm1\nm2\nm3\nm4\nours 2\nend\n");
+    write(QStringLiteral("f.txt"), file.ours);
     commitAll();
     git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
     session.emplace(MergeToolMetaData::create(root, path(QStringLiteral("f.txt"))));
@@ -147,6 +162,46 @@ TEST_F(GitMergeToolWindow, AMergeWhoseTextsCannotBeBuiltShowsTheErrorAndIsNeverR
   window->performClose();
   ASSERT_TRUE(pumpMainUntil([&] { return !status().isEmpty(); }));
   EXPECT_EQ(status(), QByteArray::number(int(Result::failedToOpen)));
+}
+
+namespace {
+
+// One conflict, hundreds of lines below the first screen.
+class GitMergeToolWindowWithAFarConflict : public GitMergeToolWindow {
+ protected:
+  Versions versions() const override {
+    QByteArray common;
+    for (int line = 0; line < 400; ++line) common += "common " + QByteArray::number(line) + "\n";
+    return {common + "base\nend\n", common + "theirs\nend\n", common + "ours\nend\n"};
+  }
+};
+
+}  // namespace
+
+TEST_F(GitMergeToolWindowWithAFarConflict, OpensAtTheFirstConflictInViewInEveryPane) {
+  ASSERT_EQ(document->textsLoaded(), std::optional(true));
+  QWidget* shown = window->window();
+  shown->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+  QApplication::processEvents();
+  Keel2ViewController* view = window->keel2ViewController();
+  MergeToolTextView* middle = view->pane(MergePane::middle)->textView();
+  const platform::AttributedString& merged = middle->textStorage()->attributedString();
+  const std::optional<platform::TextRange> conflict = rangeOfSegmentIndex(merged, 1);
+  ASSERT_TRUE(conflict);
+  ASSERT_TRUE(segmentAt(merged, conflict->location)->isConflict());
+  EXPECT_EQ(middle->selectedEntryIndex(), 1);
+  for (const MergePane pane : kMergePanes) {
+    SCOPED_TRACE(int(pane));
+    MergeToolTextView* text = view->pane(pane)->textView();
+    const std::optional<platform::TextRange> run =
+        rangeOfSegmentIndex(text->textStorage()->attributedString(), 1);
+    ASSERT_TRUE(run);
+    const QRectF bounds = text->boundingRect(*run);
+    ASSERT_GT(bounds.top(), text->viewport()->height()) << "the conflict starts below the first screen";
+    EXPECT_GE(bounds.top(), text->scrollY());
+    EXPECT_LE(bounds.bottom(), text->scrollY() + text->viewport()->height());
+  }
 }
 
 TEST(ConflictSymbolStyle, FollowsTheUntouchedCount) {

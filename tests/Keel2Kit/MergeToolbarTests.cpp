@@ -1,14 +1,20 @@
 #include "MergeFixture.h"
 
+#include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/commands/CommandRouter.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAction>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QToolBar>
 
@@ -114,13 +120,50 @@ TEST_F(MergeToolbar, ClicksForwardTheChooseAndNavigationActions) {
   EXPECT_EQ(segmentText(1), s("\n"));
 }
 
-TEST_F(MergeToolbar, TheChooseControlIsEnabledInAChangeOnly) {
+// The most opaque pixel of a segment's picture, painted as the control
+// paints it.
+QColor inkOf(const platform::ui::SegmentedControl& control, int segment) {
+  QImage image(toolbarImages::kToolbarImageSize, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    control.segmentIcon(segment).paint(&painter, image.rect());
+  }
+  QColor ink(Qt::transparent);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() > ink.alpha()) ink = pixel;
+    }
+  }
+  return ink;
+}
+
+TEST_F(MergeToolbar, TheChooseControlIsEnabledInAChangeOnlyAndLooksIt) {
   TrackingSegmentedControl* choose =
       static_cast<TrackingSegmentedControl*>(toolbar.item(MergeToolToolbarController::kChoose));
+  const bool dark = platform::ui::Appearance::isDark(QApplication::palette());
+  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label, dark);
+  const QColor disabled = platform::ui::SystemColors::color(platform::ui::SystemColor::tertiaryLabel, dark);
+  ASSERT_LT(disabled.alpha(), label.alpha());
+  const auto expectInk = [](const QColor& actual, const QColor& expected) {
+    EXPECT_NEAR(actual.alpha(), expected.alpha(), 3);
+    EXPECT_NEAR(actual.red(), expected.red(), 3);
+    EXPECT_NEAR(actual.green(), expected.green(), 3);
+    EXPECT_NEAR(actual.blue(), expected.blue(), 3);
+  };
   select(2);
   EXPECT_FALSE(choose->isEnabled());
+  for (int segment : {0, 1}) {
+    SCOPED_TRACE(segment);
+    expectInk(inkOf(*choose, segment), disabled);
+  }
   select(3);
   EXPECT_TRUE(choose->isEnabled());
+  for (int segment : {0, 1}) {
+    SCOPED_TRACE(segment);
+    expectInk(inkOf(*choose, segment), label);
+  }
   // A comparison has no merged result to choose into.
   DiffToolAttributedStrings pair;
   load(pair);
@@ -185,6 +228,51 @@ TEST(MergeToolWindowTest, PublishesTheOptionKeyAtEveryModifierChange) {
   send(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
   send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
   EXPECT_EQ(published, (std::vector<bool>{false, true, true, true, false}));
+}
+
+TEST(MergeToolWindowTest, ReadsTheOptionKeyAgainWhenItBecomesActive) {
+  MergeToolWindow window;
+  window.setCentralWidget(new Keel2ViewController);
+  MergeToolToolbarController items;
+  auto* choose = static_cast<TrackingSegmentedControl*>(items.item(MergeToolToolbarController::kChoose));
+  auto* bar = new QToolBar(&window);
+  bar->addWidget(choose);
+  window.addToolBar(Qt::TopToolBarArea, bar);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const qint64 plain = choose->segmentIcon(0).cacheKey();
+  // As the window system delivers it, so that the keyboard's state follows.
+  const auto sendAlt = [](QWidget* to, QEvent::Type type, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(type, Qt::Key_Alt, modifiers);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(to, &event);
+  };
+  sendAlt(QApplication::focusWidget() ? QApplication::focusWidget() : &window, QEvent::KeyPress,
+          Qt::AltModifier);
+  ASSERT_TRUE(window.isOptionKeyPressed());
+  ASSERT_NE(choose->segmentIcon(0).cacheKey(), plain) << "the pictures of choosing both";
+
+  // Alt goes up while another window has the keyboard.
+  QWidget other;
+  other.show();
+  sendAlt(&other, QEvent::KeyRelease, Qt::NoModifier);
+  ASSERT_TRUE(window.isOptionKeyPressed()) << "this window saw no release";
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&window, &deactivate);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&window, &activate);
+  EXPECT_FALSE(window.isOptionKeyPressed());
+  EXPECT_EQ(choose->segmentIcon(0).cacheKey(), plain);
+
+  // The same after a modal dialog over the window.
+  sendAlt(QApplication::focusWidget() ? QApplication::focusWidget() : &window, QEvent::KeyPress,
+          Qt::AltModifier);
+  ASSERT_TRUE(window.isOptionKeyPressed());
+  sendAlt(&other, QEvent::KeyRelease, Qt::NoModifier);
+  QEvent unblocked(QEvent::WindowUnblocked);
+  QApplication::sendEvent(&window, &unblocked);
+  EXPECT_FALSE(window.isOptionKeyPressed());
+  EXPECT_EQ(choose->segmentIcon(0).cacheKey(), plain);
 }
 
 }  // namespace
