@@ -35,6 +35,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -467,7 +468,10 @@ TEST_F(ComparisonWindowTest, TheNextWindowTakesTheFrameAndSidebarOfTheLastOneClo
   auto next = std::make_shared<ComparisonDocument>();
   next->makeWindowControllers();
   EXPECT_NE(closed, ComparisonWindow::kDefaultSize);
-  EXPECT_EQ(next->comparisonWindowController()->window()->size(), closed);
+  // The test screen is narrower than the window can be made: the frame comes
+  // back kept inside it.
+  EXPECT_EQ(next->comparisonWindowController()->window()->size(),
+            closed.boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
   EXPECT_FALSE(next->comparisonWindowController()->splitView()->isSidebarCollapsed());
   next->comparisonWindowController()->splitView()->setSidebarCollapsed(true);
   next->comparisonWindowController()->window()->show();
