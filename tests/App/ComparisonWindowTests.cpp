@@ -28,6 +28,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -45,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -347,6 +349,36 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   react();
   EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
   EXPECT_FALSE(toolbar->changeSummary()->isShown());
+}
+
+// Tab walks through the toolbar's buttons, which a toolbar leaves out of the
+// focus chain of its own accord.
+TEST_F(ComparisonWindowTest, TabReachesTheToolbarButtons) {
+  document->addFileEntries(
+      {file(QStringLiteral("a.txt"), "one\ntwo\n"), file(QStringLiteral("b.txt"), "one\n2\n")});
+  react();
+  ComparisonToolbar* toolbar = controller->toolbar();
+  QWidget* window = controller->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const std::vector<std::pair<const char*, QWidget*>> buttons = {
+      {"sidebar", toolbar->widgetForAction(toolbar->sidebarAction())},
+      {"add", toolbar->addButton()},
+      {"ignore whitespace", toolbar->widgetForAction(toolbar->ignoreWhitespaceAction())},
+      {"merge", toolbar->widgetForAction(toolbar->mergeAction())},
+  };
+  std::set<QWidget*> reached;
+  toolbar->addButton()->setFocus(Qt::OtherFocusReason);
+  for (int step = 0; step < 100 && QApplication::focusWidget(); ++step) {
+    reached.insert(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  for (const auto& [name, button] : buttons) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(reached.contains(button));
+  }
 }
 
 TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
