@@ -31,7 +31,7 @@ DiffToolWindowController::DiffToolWindowController(QString frameKey, QObject* pa
   DiffToolWindow* own = diffToolWindow();
   own->resize(kContentSize + QSize(0, own->toolbar()->sizeHint().height()));
   if (const std::optional<QByteArray> frame = platform::UserDefaults::standard().dataValue(m_frameKey))
-    own->restoreGeometry(*frame);
+    restoreFrame(*own, *frame);
   // The views this controller built answer their look-ups from it.
   if (DiffToolViewController* controller = diffToolViewController()) controller->setWindowController(this);
   buildToolbar();

@@ -102,6 +102,12 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
     if (ComparisonDocument* document = m_controller.comparisonDocument()) document->newMerge();
   });
 
+  // A toolbar's own buttons take no focus; these are the window's only way
+  // to some commands from the keyboard.
+  for (QAction* action : {m_sidebar, m_ignoreWhitespace, m_merge})
+    if (QWidget* button = widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
+  m_add->setFocusPolicy(Qt::TabFocus);
+
   if (QWidget* window = m_controller.window()) {
     connect(window, &QWidget::windowTitleChanged, m_title, &QLabel::setText);
     m_title->setText(window->windowTitle());

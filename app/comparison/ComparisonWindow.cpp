@@ -3,6 +3,7 @@
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/shelf/ComparisonWindowPlacement.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/document/WindowController.h"
 
 namespace vantry::app {
 
@@ -15,7 +16,7 @@ ComparisonWindow::ComparisonWindow(Shelf& shelf, QWidget* parent)
   ComparisonWindowPlacement::markAsComparisonWindow(*this);
   const platform::UserDefaults& defaults = platform::UserDefaults::standard();
   if (const std::optional<QByteArray> frame = defaults.dataValue(ComparisonWindowPlacement::kFrameKey))
-    restoreGeometry(*frame);
+    platform::ui::WindowController::restoreFrame(*this, *frame);
   if (const std::optional<QByteArray> split = defaults.dataValue(kSplitViewKey))
     m_splitView->restoreState(*split);
   // What the shelf already holds arrives as if just added, over the

@@ -103,9 +103,9 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   window->resize(kContentSize);
   if (const std::optional<QByteArray> frame =
           platform::UserDefaults::standard().dataValue(ComparisonWindowPlacement::kFrameKey))
-    window->restoreGeometry(*frame);
+    restoreFrame(*window, *frame);
   if (const QWidget* front = ComparisonWindowPlacement::frontmostOther(nullptr))
-    window->move(front->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    cascade(*window, *front, kCascadeOffset);
 }
 
 FileMergeWindowController::~FileMergeWindowController() {

@@ -1,5 +1,7 @@
 #include "app/shelf/ComparisonWindowPlacement.h"
 
+#include "platform/ui/document/WindowController.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -26,7 +28,7 @@ QWidget* ComparisonWindowPlacement::frontmostOther(const QWidget* window) {
 
 void ComparisonWindowPlacement::cascade(QWidget& window) {
   if (const QWidget* front = frontmostOther(&window))
-    window.move(front->pos() + QPoint(kCascadeOffset, kCascadeOffset));
+    platform::ui::WindowController::cascade(window, *front, kCascadeOffset);
 }
 
 }  // namespace vantry::app

@@ -7,7 +7,8 @@ namespace vantry::app {
 
 // A text-and-symbol button without a bezel: under the pointer its symbol
 // fills and a secondary title turns primary; in the dark appearance it
-// also glows softly. The whole label rectangle answers clicks.
+// also glows softly. The whole label rectangle answers clicks. With the
+// keyboard focus it draws a focus frame round its rectangle.
 class WelcomeHoverButton : public QAbstractButton {
   Q_OBJECT
 
@@ -30,6 +31,7 @@ class WelcomeHoverButton : public QAbstractButton {
  private:
   static constexpr int kIconSize = 22;
   static constexpr int kSpacing = 8;
+  static constexpr int kFocusFrameWidth = 2;
 
   QString m_systemName;
   Style m_style;

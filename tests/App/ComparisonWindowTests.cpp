@@ -29,6 +29,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -36,6 +37,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -381,6 +384,36 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   EXPECT_FALSE(toolbar->changeSummary()->isShown());
 }
 
+// Tab walks through the toolbar's buttons, which a toolbar leaves out of the
+// focus chain of its own accord.
+TEST_F(ComparisonWindowTest, TabReachesTheToolbarButtons) {
+  document->addFileEntries(
+      {file(QStringLiteral("a.txt"), "one\ntwo\n"), file(QStringLiteral("b.txt"), "one\n2\n")});
+  react();
+  ComparisonToolbar* toolbar = controller->toolbar();
+  QWidget* window = controller->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const std::vector<std::pair<const char*, QWidget*>> buttons = {
+      {"sidebar", toolbar->widgetForAction(toolbar->sidebarAction())},
+      {"add", toolbar->addButton()},
+      {"ignore whitespace", toolbar->widgetForAction(toolbar->ignoreWhitespaceAction())},
+      {"merge", toolbar->widgetForAction(toolbar->mergeAction())},
+  };
+  std::set<QWidget*> reached;
+  toolbar->addButton()->setFocus(Qt::OtherFocusReason);
+  for (int step = 0; step < 100 && QApplication::focusWidget(); ++step) {
+    reached.insert(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  for (const auto& [name, button] : buttons) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(reached.contains(button));
+  }
+}
+
 TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
   const QUrl a = file(QStringLiteral("a.txt"), "one\n");
   const QUrl b = file(QStringLiteral("b.txt"), "two\n");
@@ -500,7 +533,10 @@ TEST_F(ComparisonWindowTest, TheNextWindowTakesTheFrameAndSidebarOfTheLastOneClo
   auto next = std::make_shared<ComparisonDocument>();
   next->makeWindowControllers();
   EXPECT_NE(closed, ComparisonWindow::kDefaultSize);
-  EXPECT_EQ(next->comparisonWindowController()->window()->size(), closed);
+  // The test screen is narrower than the window can be made: the frame comes
+  // back kept inside it.
+  EXPECT_EQ(next->comparisonWindowController()->window()->size(),
+            closed.boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
   EXPECT_FALSE(next->comparisonWindowController()->splitView()->isSidebarCollapsed());
   next->comparisonWindowController()->splitView()->setSidebarCollapsed(true);
   next->comparisonWindowController()->window()->show();

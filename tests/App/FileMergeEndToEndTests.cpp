@@ -141,9 +141,10 @@ TEST_F(FileMergeFromComparison, AChosenEditedAndUndoneMergeIsSavedAsSideBIsWritt
     ASSERT_NE(merge, nullptr);
     FileMergeWindowController* controller = merge->mergeWindowController();
     EXPECT_TRUE(controller->window()->isVisible());
-    EXPECT_EQ(controller->window()->pos(), comparison->comparisonWindowController()->window()->pos() +
-                                               QPoint(FileMergeWindowController::kCascadeOffset,
-                                                      FileMergeWindowController::kCascadeOffset))
+    // Cascaded down from the comparison; across, the window is as wide as
+    // the test screen and is kept on it.
+    EXPECT_EQ(controller->window()->y(), comparison->comparisonWindowController()->window()->y() +
+                                             FileMergeWindowController::kCascadeOffset)
         << "cascaded from the comparison";
     EXPECT_EQ(controller->window()->windowTitle(),
               s("Merged a") + suffix + s(".txt \u2194\uFE0E b") + suffix + s(".txt[*]"));

@@ -2,11 +2,14 @@
 #include "app/shelf/Shelf.h"
 #include "app/welcome/RecentDocuments.h"
 #include "app/welcome/ShelfDetail.h"
+#include "app/welcome/WelcomeHoverButton.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "tests/App/AppTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -83,6 +86,28 @@ TEST(WelcomeWindow, ListsRecentDocumentsAndOpensTheSelectedOne) {
   ASSERT_EQ(fixture.controller->documents().size(), 1u);
   EXPECT_EQ(dynamic_cast<RecordingComparison*>(fixture.controller->documents().front().get())->files(),
             QList<QUrl>{fixture.file(QStringLiteral("b.txt"))});
+  delete window;
+}
+
+// Each button takes the focus from Tab, and shows that it has it: the
+// buttons have no bezel that would.
+TEST(WelcomeWindow, TabReachesEachButtonAndItShowsTheFocus) {
+  ControllerFixture fixture;
+  auto* window = new WelcomeWindow(*fixture.controller);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const QList<WelcomeHoverButton*> buttons = window->findChildren<WelcomeHoverButton*>();
+  ASSERT_FALSE(buttons.isEmpty());
+  for (WelcomeHoverButton* button : buttons) {
+    SCOPED_TRACE(button->text().toStdString());
+    window->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = button->grab().toImage();
+    for (int step = 0; step < 50 && QApplication::focusWidget() != button; ++step)
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_NE(button->grab().toImage(), unfocused);
+  }
   delete window;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,41 @@ TEST(AlertPresenter, AnInformationalAlertOfferingAChoiceIsAQuestion) {
     auto* box = window.findChild<QMessageBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->icon(), c.icon);
+    delete box;
+  }
+}
+
+// Escape chooses the alert's Cancel button wherever it stands, and nothing
+// when the alert has none to choose.
+TEST(AlertPresenter, EscapeAnswersTheCancelButton) {
+  struct Case {
+    const char* name;
+    QStringList buttons;
+    std::optional<int> answer;
+  };
+  const std::vector<Case> cases = {
+      {"cancel last", {QStringLiteral("Replace"), QStringLiteral("Cancel")}, 1},
+      {"cancel in the middle",
+       {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")},
+       1},
+      {"cancel with a mnemonic", {QStringLiteral("Delete"), QStringLiteral("&Cancel")}, 1},
+      {"the lone OK", {}, 0},
+      {"no cancel", {QStringLiteral("Merge"), QStringLiteral("Rebase")}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.show();
+    Alert alert;
+    alert.messageText = QStringLiteral("Continue?");
+    alert.buttons = c.buttons;
+    std::optional<int> answer;
+    AlertPresenter::current().present(alert, &window, [&answer](int button) { answer = button; });
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(answer, c.answer);
     delete box;
   }
 }

@@ -24,6 +24,10 @@ class MessageBoxPresenter final : public AlertPresenter {
     QList<QAbstractButton*> buttons;
     for (const QString& title : titles) buttons.append(box->addButton(title, QMessageBox::AcceptRole));
     box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    // Every button has the same role, so the box cannot tell which one
+    // Escape means: the one titled Cancel.
+    if (const qsizetype cancel = cancelButtonIndex(titles); cancel >= 0)
+      box->setEscapeButton(buttons[cancel]);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [buttons, done](QAbstractButton* clicked) {
       if (done) done(std::max<int>(0, int(buttons.indexOf(clicked))));
     });
@@ -36,6 +40,17 @@ class MessageBoxPresenter final : public AlertPresenter {
   }
 
  private:
+  static qsizetype cancelButtonIndex(const QStringList& titles) {
+    const QString cancel = L("common.cancel", "Cancel");
+    for (qsizetype index = titles.size() - 1; index >= 0; --index) {
+      const QString title = QString(titles[index]).remove(QLatin1Char('&'));
+      if (title.compare(cancel, Qt::CaseInsensitive) == 0 ||
+          title.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0)
+        return index;
+    }
+    return -1;
+  }
+
   // Under the texts, across the box; the box's own details area hides its
   // text behind a button and has no font of its own.
   static void addOutputArea(QMessageBox& box, const QString& text, const std::optional<QFont>& font) {

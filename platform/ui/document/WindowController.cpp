@@ -4,7 +4,11 @@
 #include "platform/ui/document/Document.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -38,6 +42,53 @@ WindowController::WindowController(std::unique_ptr<QWidget> window, QObject* par
 }
 
 WindowController::~WindowController() { delete m_window.data(); }
+
+QRect WindowController::constrainedFrame(const QRect& frame, const QList<QRect>& areas) {
+  if (areas.isEmpty()) return frame;
+  QRect area = areas.first();
+  const auto centre = std::find_if(
+      areas.begin(), areas.end(), [&](const QRect& candidate) { return candidate.contains(frame.center()); });
+  if (centre != areas.end()) {
+    area = *centre;
+  } else {
+    qint64 most = 0;
+    for (const QRect& candidate : areas) {
+      const QRect common = candidate.intersected(frame);
+      if (const qint64 size = qint64(common.width()) * common.height(); size > most) {
+        most = size;
+        area = candidate;
+      }
+    }
+  }
+  QRect placed = frame;
+  placed.setSize(frame.size().boundedTo(area.size()));
+  placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width() + 1));
+  placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height() + 1));
+  return placed;
+}
+
+void WindowController::keepOnScreen(QWidget& window) {
+  QList<QRect> areas;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) areas.append(primary->availableGeometry());
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) areas.append(screen->availableGeometry());
+  const QRect frame = window.frameGeometry();
+  const QRect placed = constrainedFrame(frame, areas);
+  if (placed == frame) return;
+  // The frame's decorations keep their size: what shrinks is the content.
+  if (placed.size() != frame.size()) window.resize(window.size() - (frame.size() - placed.size()));
+  window.move(placed.topLeft());
+}
+
+void WindowController::restoreFrame(QWidget& window, const QByteArray& saved) {
+  window.restoreGeometry(saved);
+  keepOnScreen(window);
+}
+
+void WindowController::cascade(QWidget& window, const QWidget& from, int offset) {
+  window.move(from.pos() + QPoint(offset, offset));
+  keepOnScreen(window);
+}
 
 Responder* WindowController::nextResponder() const { return m_document; }
 

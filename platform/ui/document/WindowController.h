@@ -2,8 +2,10 @@
 
 #include "platform/ui/commands/Responder.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -31,6 +33,19 @@ class WindowController : public QObject, public CommandTable {
   Document* document() const { return m_document; }
   // The document follows its window's controller in the command chain.
   Responder* nextResponder() const override;
+
+  // Where a window frame is allowed to go: inside the available area of the
+  // screen that holds its centre, else of the screen it overlaps most, else
+  // of the first area (the primary screen). A frame larger than the area is
+  // shrunk to it. `areas` empty leaves the frame as it is.
+  static QRect constrainedFrame(const QRect& frame, const QList<QRect>& areas);
+  // Moves and, when needed, shrinks `window` so that its frame lies inside
+  // the available area of the screens there are now.
+  static void keepOnScreen(QWidget& window);
+  // Restores a frame saved with saveGeometry(), kept on screen.
+  static void restoreFrame(QWidget& window, const QByteArray& saved);
+  // Offsets `window` right and down from `from`, kept on screen.
+  static void cascade(QWidget& window, const QWidget& from, int offset);
 
   void showWindow();
   // What the close button does: asks the document when this is its last
