@@ -12,6 +12,7 @@
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/model/PaneAttributes.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
+#include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/ui/document/Document.h"
@@ -453,6 +454,26 @@ TEST_F(CompareView, PanesFollowAgainAfterAResize) {
   for (MergeToolTextViewController* follower : view->scrollDriver().followers) {
     EXPECT_EQ(follower->scrollAnchor().segmentIndex, segment);
   }
+}
+
+TEST_F(CompareView, TheRightPaneAloneMapsItsChangesBesideTheScrollBar) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolScroller* map = view->pane(MergePane::right)->scroller();
+  EXPECT_TRUE(map->drawsExtents());
+  EXPECT_FALSE(view->pane(MergePane::left)->scroller()->drawsExtents());
+  map->grab();
+  // Every changed stretch of the right text, the insertion among them.
+  ASSERT_FALSE(map->extents().empty());
+  EXPECT_TRUE(std::any_of(map->extents().begin(), map->extents().end(),
+                          [](const auto& extent) { return extent.type == SegmentType::insertion; }));
+  const QImage image = map->grab().toImage();
+  // The last mark, well below the knob at the top.
+  const MergeToolScroller::EntryExtents& first = map->extents().back();
+  const QRect slot = map->slotRect();
+  const int y = slot.top() + int(std::ceil(first.minY * slot.height()));
+  EXPECT_TRUE(near(image.pixelColor(slot.center().x(), y),
+                   view->pane(MergePane::right)->textView()->style().shadesOf(first.type).strongColor));
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
