@@ -117,6 +117,13 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   MergeToolTextView* view = pane.textView();
   view->layoutManager().setSegmentFillColor(
       [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
+  // A carriage return in either side pane labels the line endings of every pane.
+  view->layoutManager().setDrawsNewlines([this] {
+    return std::any_of(kSides.begin(), kSides.end(), [this](Side side) {
+      const MergeToolTextView* sideView = this->pane(mergePane(side))->textView();
+      return sideView->drawsNewlinesIfCarriageReturnDetected() && sideView->carriageReturnDetected();
+    });
+  });
 }
 
 QColor Keel2ViewController::segmentBackgroundColour(std::int64_t segmentIndex,

@@ -11,6 +11,7 @@
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/model/PaneAttributes.h"
+#include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
@@ -474,6 +475,32 @@ TEST_F(CompareView, TheRightPaneAloneMapsItsChangesBesideTheScrollBar) {
   const int y = slot.top() + int(std::ceil(first.minY * slot.height()));
   EXPECT_TRUE(near(image.pixelColor(slot.center().x(), y),
                    view->pane(MergePane::right)->textView()->style().shadesOf(first.type).strongColor));
+}
+
+TEST_F(CompareView, ACarriageReturnOnOneSideLabelsTheLineEndingsOfBothSides) {
+  struct Case {
+    const char* name;
+    QString left;
+    QString right;
+    bool labels;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF against LF", QStringLiteral("one\r\ntwo\r\nthree\r\n"), QStringLiteral("one\ntwo\nthree\n"),
+       true},
+      {"LF against CR LF", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\r\ntwo\r\nthree\r\n"),
+       true},
+      {"LF against LF", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\ntwo\nfour\n"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(c.left, c.right);
+    for (const Side side : kSides)
+      view->pane(mergePane(side))->textView()->setDrawsNewlinesIfCarriageReturnDetected(true);
+    for (const Side side : kSides) {
+      MergeToolTextView* pane = view->pane(mergePane(side))->textView();
+      EXPECT_EQ(pane->layoutManager().drawsNewlines(*pane), c.labels) << int(side);
+    }
+  }
 }
 
 class CompareViewDrawing : public CompareView, public ::testing::WithParamInterface<bool> {};
