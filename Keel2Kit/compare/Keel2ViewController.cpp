@@ -16,6 +16,7 @@
 #include "Keel2Kit/model/MergedResult.h"
 #include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
+#include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/ui/commands/Modifiers.h"
@@ -51,6 +52,14 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
           });
   for (const Side side : kSides) configurePane(*pane(mergePane(side)));
   pane(MergePane::left)->setFilenameSide(Side::left);
+  // The change map beside the scroll bar is the right pane's alone, shown
+  // while every pane has a change of its own.
+  MergeToolScroller* changeMap = pane(MergePane::right)->scroller();
+  changeMap->setPanesHaveDistinctChanges([this] {
+    const std::vector<MergeToolTextViewController*> all = panes();
+    return std::all_of(all.begin(), all.end(), [](const auto* each) { return each->hasDistinctChange(); });
+  });
+  changeMap->setDrawsExtents(true);
   setAppearance(ColourwayShades::currentlyDark());
   m_hud = new Keel2HUDView(this);
   m_ownMergeModel = new MergeModel(this);
@@ -108,6 +117,13 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   MergeToolTextView* view = pane.textView();
   view->layoutManager().setSegmentFillColor(
       [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
+  // A carriage return in either side pane labels the line endings of every pane.
+  view->layoutManager().setDrawsNewlines([this] {
+    return std::any_of(kSides.begin(), kSides.end(), [this](Side side) {
+      const MergeToolTextView* sideView = this->pane(mergePane(side))->textView();
+      return sideView->drawsNewlinesIfCarriageReturnDetected() && sideView->carriageReturnDetected();
+    });
+  });
 }
 
 QColor Keel2ViewController::segmentBackgroundColour(std::int64_t segmentIndex,

@@ -66,7 +66,7 @@ struct ConflictLayoutManager::Run {
 ConflictLayoutManager::ConflictLayoutManager() = default;
 
 bool ConflictLayoutManager::drawsNewlines(const MergeToolTextView& view) const {
-  if (m_drawsNewlines) return *m_drawsNewlines;
+  if (m_drawsNewlines) return m_drawsNewlines();
   return view.drawsNewlinesIfCarriageReturnDetected() && view.carriageReturnDetected();
 }
 

@@ -38,8 +38,11 @@ class ConflictLayoutManager {
   bool isMiddlePane() const { return m_isMiddlePane; }
   void setMiddlePane(bool middle) { m_isMiddlePane = middle; }
   // Whether line-ending labels are drawn, as the panes' owner decides it
-  // from its side panes; without an owner, from this pane alone.
-  void setDrawsNewlines(std::optional<bool> draws) { m_drawsNewlines = draws; }
+  // from its side panes when they are drawn; without an owner, from this
+  // pane alone.
+  using DrawsNewlines = std::function<bool()>;
+  void setDrawsNewlines(DrawsNewlines draws) { m_drawsNewlines = std::move(draws); }
+  bool drawsNewlines(const MergeToolTextView& view) const;
   void setSegmentFillColor(SegmentFillColor fill) { m_segmentFillColor = std::move(fill); }
 
   // The tallest line fragment of the latest numbering pass (20 before one).
@@ -60,13 +63,12 @@ class ConflictLayoutManager {
   void drawHighlights(QPainter& painter, MergeToolTextView& view, platform::TextRange range);
   void drawLineNumbers(QPainter& painter, MergeToolTextView& view, platform::TextRange characters,
                        const QRectF& dirty);
-  bool drawsNewlines(const MergeToolTextView& view) const;
 
   std::unique_ptr<LineNumberRenderer> m_lineNumberRenderer;
   std::unique_ptr<LineNumberRenderer> m_gutterNumberRenderer;  // the line-ending labels' digit cell
   bool m_isForMultiWayTextView = true;
   bool m_isMiddlePane = false;
-  std::optional<bool> m_drawsNewlines;
+  DrawsNewlines m_drawsNewlines;
   SegmentFillColor m_segmentFillColor;
   double m_sampleLineFragmentHeight = 20.0;
 };

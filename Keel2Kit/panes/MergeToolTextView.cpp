@@ -155,10 +155,15 @@ void MergeToolTextView::applyWrapLines(bool wrap) {
   setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
+double MergeToolTextView::gutterWidth() {
+  return paneGeometry::gutterWidth(
+      digitAdvance(), paneGeometry::largestLineNumber(textStorage()->attributedString().string()));
+}
+
 std::optional<qsizetype> MergeToolTextView::charactersPerLine() const {
   const double advanceOfA = QFontMetricsF(m_style.diffFont).horizontalAdvance(QLatin1Char('A'));
   auto* self = const_cast<MergeToolTextView*>(this);
-  return paneGeometry::charactersPerLine(wrapsLines(), textContainerWidth(), self->digitAdvance(),
+  return paneGeometry::charactersPerLine(wrapsLines(), textContainerWidth(), self->gutterWidth(),
                                          lineFragmentPadding(), advanceOfA);
 }
 

@@ -73,6 +73,8 @@ class MergeToolTextView : public platform::ui::TextView {
   // Characters per visual line of the wrap estimate; none without wrapping.
   std::optional<qsizetype> charactersPerLine() const;
   double digitAdvance();
+  // Wide enough for the largest line number of this pane's text.
+  double gutterWidth();
 
   // Redraws the band of one segment.
   void setNeedsDisplay(std::int64_t segmentIndex);

@@ -86,8 +86,10 @@ void MergeToolTextViewController::updateAttributes(bool updateFont, std::optiona
   platform::ui::TextStorage& storage = *m_textView->textStorage();
   if (storage.length() == 0) return;
   const PaneStyle& style = m_textView->style();
-  const double indent = paneGeometry::gutterWidth(m_textView->digitAdvance());
-  if (!m_paragraphStyle || m_paragraphStyle->headIndent != indent) {
+  const double indent = m_textView->gutterWidth();
+  // A new gutter width goes on every line, not only the edited ones.
+  const bool newIndent = !m_paragraphStyle || m_paragraphStyle->headIndent != indent;
+  if (newIndent) {
     auto paragraph = std::make_shared<platform::ParagraphStyle>();
     paragraph->paragraphSpacing = 2;
     paragraph->paragraphSpacingBefore = 2;
@@ -97,7 +99,8 @@ void MergeToolTextViewController::updateAttributes(bool updateFont, std::optiona
     m_paragraphStyle = paragraph;
   }
   m_updatingAttributes = true;
-  const TextRange whole = range ? clampedRange(*range, storage.length()) : TextRange{0, storage.length()};
+  const TextRange whole =
+      range && !newIndent ? clampedRange(*range, storage.length()) : TextRange{0, storage.length()};
   if (whole.isEmpty()) {
     m_updatingAttributes = false;
     return;

@@ -8,13 +8,38 @@
 
 namespace vantry::paneGeometry {
 
-double gutterWidth(double digitAdvance) { return std::ceil(6.5 * digitAdvance); }
+namespace {
 
-std::optional<qsizetype> charactersPerLine(bool wrapsLines, double containerWidth, double digitAdvance,
+// The band reaches one pixel left of the pane; the bar sits 8 in, 5 wide.
+constexpr double kBandOutset = 1;
+constexpr double kBarInset = 8;
+constexpr double kBarWidth = 5;
+// The bar's right edge, from the pane's left edge.
+constexpr double kBarRight = kBarInset + kBarWidth - kBandOutset;
+
+}  // namespace
+
+qsizetype largestLineNumber(QStringView text) {
+  // The numbering's own line breaks: LF, VT, FF, CR, NEL, LS and PS.
+  const auto breaks = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+  };
+  const qsizetype count = std::count_if(text.begin(), text.end(), breaks);
+  return count + (!text.isEmpty() && !breaks(text.back()) ? 1 : 0);
+}
+
+double gutterWidth(double digitAdvance, qsizetype largestLineNumber) {
+  int digits = 1;
+  for (qsizetype n = largestLineNumber; n >= 10; n /= 10) ++digits;
+  return std::max(std::ceil(6.5 * digitAdvance), std::ceil(kBarRight + (0.5 + digits + 1) * digitAdvance));
+}
+
+std::optional<qsizetype> charactersPerLine(bool wrapsLines, double containerWidth, double gutterWidth,
                                            double lineFragmentPadding, double advanceOfA) {
   if (!wrapsLines) return std::nullopt;
   if (advanceOfA <= 0) return qsizetype(1);
-  const double room = containerWidth - gutterWidth(digitAdvance) - 2 * lineFragmentPadding;
+  const double room = containerWidth - gutterWidth - 2 * lineFragmentPadding;
   return std::max<qsizetype>(1, qsizetype(std::floor(room / advanceOfA)));
 }
 
@@ -100,12 +125,12 @@ QRectF bandRect(const QRectF& bounds, const QRectF& runRect, bool emptyInSidePan
   const QRectF band = emptyInSidePane
                           ? QRectF(bounds.left(), runRect.center().y() - 1, bounds.width(), 1)
                           : QRectF(bounds.left(), runRect.top(), bounds.width(), runRect.height());
-  return band.adjusted(-1, -0.5, 1, 0.5);
+  return band.adjusted(-kBandOutset, -0.5, kBandOutset, 0.5);
 }
 
 QRectF pillRect(const QRectF& band) {
-  const QRectF inset = band.adjusted(8, 4, -8, -4);
-  return QRectF(inset.left(), inset.top(), 5, inset.height());
+  const QRectF inset = band.adjusted(kBarInset, 4, -kBarInset, -4);
+  return QRectF(inset.left(), inset.top(), kBarWidth, inset.height());
 }
 
 QRectF emptyMarkRect(EmptyMark mark, QSizeF imageSize, double boundsMinX, double digitAdvance,

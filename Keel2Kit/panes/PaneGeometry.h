@@ -5,6 +5,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -15,13 +16,18 @@ namespace vantry {
 // scroller marks; all in pixels of the diff font.
 namespace paneGeometry {
 
-// The gutter: ceil(6.5 digit cells), the head indent of every paragraph.
-double gutterWidth(double digitAdvance);
+// The largest line number the gutter can show for `text`: one per line
+// break the numbering counts, and one for text after the last break.
+qsizetype largestLineNumber(QStringView text);
+// The gutter, the head indent of every paragraph: the change bar, half a
+// digit cell, the widest number and the digit cell before the text; never
+// less than ceil(6.5 digit cells).
+double gutterWidth(double digitAdvance, qsizetype largestLineNumber);
 
 // Characters per visual line when lines wrap; none when they do not. A
 // container too narrow for one character still counts one per line, so
 // that every character is a visual line of its own rather than none.
-std::optional<qsizetype> charactersPerLine(bool wrapsLines, double containerWidth, double digitAdvance,
+std::optional<qsizetype> charactersPerLine(bool wrapsLines, double containerWidth, double gutterWidth,
                                            double lineFragmentPadding, double advanceOfA);
 
 // Visual lines of the text's LF-ended lines (text after the last LF does

@@ -11,7 +11,9 @@
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/model/PaneAttributes.h"
+#include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/ABFilenameProvider.h"
+#include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/ui/document/Document.h"
@@ -452,6 +454,52 @@ TEST_F(CompareView, PanesFollowAgainAfterAResize) {
   const std::int64_t segment = view->scrollDriver().driver->scrollAnchor().segmentIndex;
   for (MergeToolTextViewController* follower : view->scrollDriver().followers) {
     EXPECT_EQ(follower->scrollAnchor().segmentIndex, segment);
+  }
+}
+
+TEST_F(CompareView, TheRightPaneAloneMapsItsChangesBesideTheScrollBar) {
+  const auto [left, right] = twoFiles();
+  show(left, right);
+  MergeToolScroller* map = view->pane(MergePane::right)->scroller();
+  EXPECT_TRUE(map->drawsExtents());
+  EXPECT_FALSE(view->pane(MergePane::left)->scroller()->drawsExtents());
+  map->grab();
+  // Every changed stretch of the right text, the insertion among them.
+  ASSERT_FALSE(map->extents().empty());
+  EXPECT_TRUE(std::any_of(map->extents().begin(), map->extents().end(),
+                          [](const auto& extent) { return extent.type == SegmentType::insertion; }));
+  const QImage image = map->grab().toImage();
+  // The last mark, well below the knob at the top.
+  const MergeToolScroller::EntryExtents& first = map->extents().back();
+  const QRect slot = map->slotRect();
+  const int y = slot.top() + int(std::ceil(first.minY * slot.height()));
+  EXPECT_TRUE(near(image.pixelColor(slot.center().x(), y),
+                   view->pane(MergePane::right)->textView()->style().shadesOf(first.type).strongColor));
+}
+
+TEST_F(CompareView, ACarriageReturnOnOneSideLabelsTheLineEndingsOfBothSides) {
+  struct Case {
+    const char* name;
+    QString left;
+    QString right;
+    bool labels;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF against LF", QStringLiteral("one\r\ntwo\r\nthree\r\n"), QStringLiteral("one\ntwo\nthree\n"),
+       true},
+      {"LF against CR LF", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\r\ntwo\r\nthree\r\n"),
+       true},
+      {"LF against LF", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\ntwo\nfour\n"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(c.left, c.right);
+    for (const Side side : kSides)
+      view->pane(mergePane(side))->textView()->setDrawsNewlinesIfCarriageReturnDetected(true);
+    for (const Side side : kSides) {
+      MergeToolTextView* pane = view->pane(mergePane(side))->textView();
+      EXPECT_EQ(pane->layoutManager().drawsNewlines(*pane), c.labels) << int(side);
+    }
   }
 }
 

@@ -138,11 +138,11 @@ TEST(PaneGeometry, LineExtents) {
 }
 
 TEST(PaneGeometry, WrapEstimate) {
-  // Gutter ceil(6.5 * 7) = 46; (200 - 46 - 10) / 8 = 18.
-  EXPECT_EQ(paneGeometry::charactersPerLine(true, 200, 7, 5, 8), 18);
-  EXPECT_EQ(paneGeometry::charactersPerLine(false, 200, 7, 5, 8), std::nullopt);
+  // A gutter of 46; (200 - 46 - 10) / 8 = 18.
+  EXPECT_EQ(paneGeometry::charactersPerLine(true, 200, 46, 5, 8), 18);
+  EXPECT_EQ(paneGeometry::charactersPerLine(false, 200, 46, 5, 8), std::nullopt);
   // Narrower than the gutter: one character per line, never zero.
-  EXPECT_EQ(paneGeometry::charactersPerLine(true, 30, 7, 5, 8), 1);
+  EXPECT_EQ(paneGeometry::charactersPerLine(true, 30, 46, 5, 8), 1);
   const AttributedString text = build({{QStringLiteral("0123456789\nab\n")}, {QStringLiteral("tail")}});
   EXPECT_EQ(paneGeometry::visualLineCount(text, std::nullopt), 2);
   EXPECT_EQ(paneGeometry::visualLineCount(text, 4), 3 + 1);

@@ -84,8 +84,7 @@ TEST_P(PaneDrawing, BandsGutterNumbersAndPlaceholders) {
             style.textBackground);
 
   // The first line shows its number in the gutter.
-  const double dA = view->digitAdvance();
-  const QRect gutter(1, onScreen(first.topLeft()).y() + 2, int(paneGeometry::gutterWidth(dA) - 2),
+  const QRect gutter(1, onScreen(first.topLeft()).y() + 2, int(view->gutterWidth() - 2),
                      int(first.height()) - 4);
   EXPECT_TRUE(holds(image, gutter, style.secondaryLabel));
 
@@ -99,8 +98,8 @@ TEST_P(PaneDrawing, BandsGutterNumbersAndPlaceholders) {
                     style.shadesOf(SegmentType::insertion).faintFillColor) ||
               holds(image, QRect(view->viewport()->width() - 6, ruleY - 2, 4, 4),
                     style.shadesOf(SegmentType::insertion).fillColor));
-  const QRect placeholderGutter(12, onScreen(placeholder.topLeft()).y() + 4,
-                                int(paneGeometry::gutterWidth(dA) - 14), int(placeholder.height()) - 8);
+  const QRect placeholderGutter(12, onScreen(placeholder.topLeft()).y() + 4, int(view->gutterWidth() - 14),
+                                int(placeholder.height()) - 8);
   EXPECT_FALSE(holds(image, placeholderGutter, style.secondaryLabel));
   EXPECT_FALSE(holds(image, placeholderGutter, style.text));
 }
@@ -170,6 +169,34 @@ TEST_P(PaneDrawing, ChangeExtentMarks) {
 
   scroller->setMiniControlSize(true);
   EXPECT_EQ(scroller->width(), 0);
+}
+
+TEST_F(PaneTest, TheGutterHoldsTheWidestLineNumberClearOfTheChangeBar) {
+  struct Case {
+    const char* name;
+    int lines;
+    int digits;
+  };
+  const std::vector<Case> cases = {
+      {"nine lines", 9, 1}, {"99,999 lines", 99999, 5}, {"100,000 lines", 100000, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString left;
+    for (int i = 0; i < c.lines; ++i) left += QStringLiteral("line %1\n").arg(i);
+    QString right = left;
+    right.replace(0, 4, QStringLiteral("LINE"));
+    makePane(left, right, false);
+    const qsizetype last = text().string().lastIndexOf(QLatin1Char('\n'), -2) + 1;
+    QRectF used;
+    const QRectF fragment = view->lineFragmentRect(last, &used);
+    const double dA = view->digitAdvance();
+    // The number ends one digit cell before the text and starts right of the bar.
+    const double numberLeft = used.left() - (c.digits + 1) * dA;
+    const QRectF bounds(0, 0, view->viewport()->width(), fragment.bottom());
+    const QRectF bar = paneGeometry::pillRect(paneGeometry::bandRect(bounds, fragment, false));
+    EXPECT_GE(numberLeft, bar.right());
+    EXPECT_GE(used.left(), view->gutterWidth());
+  }
 }
 
 TEST_F(PaneTest, CopyLeavesPlaceholderLinesOut) {
