@@ -43,6 +43,7 @@ MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
   connect(this, &TextView::textStorageEdited, this,
           [this](platform::ui::TextStorage::EditMask, TextRange range, qsizetype) {
+            m_largestLineNumber.reset();
             const TextRange previous = m_editedSinceChange.value_or(range);
             const qsizetype start = std::min(previous.location, range.location);
             m_editedSinceChange = TextRange{start, std::max(previous.end(), range.end()) - start};
@@ -156,8 +157,13 @@ void MergeToolTextView::applyWrapLines(bool wrap) {
 }
 
 double MergeToolTextView::gutterWidth() {
-  return paneGeometry::gutterWidth(
-      digitAdvance(), paneGeometry::largestLineNumber(textStorage()->attributedString().string()));
+  // Counted once a text: the width is asked for at every layout and wrap.
+  const platform::ui::TextStorage* storage = textStorage();
+  if (!m_largestLineNumber || m_countedStorage != storage) {
+    m_largestLineNumber = paneGeometry::largestLineNumber(storage->attributedString().string());
+    m_countedStorage = storage;
+  }
+  return paneGeometry::gutterWidth(digitAdvance(), *m_largestLineNumber);
 }
 
 std::optional<qsizetype> MergeToolTextView::charactersPerLine() const {

@@ -134,6 +134,8 @@ class MergeToolTextView : public platform::ui::TextView {
   QPointer<MergeModel> m_model;
   ConflictLayoutManager m_layoutManager;
   PaneStyle m_style;
+  std::optional<qsizetype> m_largestLineNumber;
+  const platform::ui::TextStorage* m_countedStorage = nullptr;
   bool m_drawsNewlinesIfCarriageReturnDetected = false;
   bool m_carriageReturnDetected = false;
   platform::Subscription m_wrapLinesListener;

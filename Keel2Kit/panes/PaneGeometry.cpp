@@ -25,7 +25,13 @@ qsizetype largestLineNumber(QStringView text) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
   };
-  const qsizetype count = std::count_if(text.begin(), text.end(), breaks);
+  qsizetype count = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!breaks(text[i])) continue;
+    // CR LF ends one line.
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    ++count;
+  }
   return count + (!text.isEmpty() && !breaks(text.back()) ? 1 : 0);
 }
 

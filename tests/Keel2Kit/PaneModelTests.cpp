@@ -177,3 +177,21 @@ TEST(PaneGeometry, EmptySegmentMarks) {
   EXPECT_EQ(paneGeometry::bandRect(bounds, QRectF(40, 20, 100, 40), true), QRectF(-1, 38.5, 302, 2));
   EXPECT_EQ(paneGeometry::pillRect(QRectF(0, 0, 300, 40)), QRectF(8, 4, 5, 32));
 }
+
+TEST(PaneGeometry, LargestLineNumberCountsEachLineOnce) {
+  const std::vector<std::pair<QString, qsizetype>> cases = {
+      {QString(), 0},
+      {QStringLiteral("a"), 1},
+      {QStringLiteral("a\n"), 1},
+      {QStringLiteral("a\nb"), 2},
+      {QStringLiteral("a\r\nb\r\n"), 2},
+      {QStringLiteral("a\rb\r"), 2},
+      {QStringLiteral("\n\n\n"), 3},
+      {QStringLiteral("a\r\n\r\nb"), 3},
+      {QStringLiteral("a\u2028b"), 2},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(paneGeometry::largestLineNumber(text), expected);
+  }
+}
