@@ -23,8 +23,6 @@ constexpr double kTextOnMark = 3.0;
 constexpr double kTextOnBand = 3.0;
 constexpr double kBandOnPage = 1.25;
 constexpr double kMarkOnBand = 1.15;
-// The layout manager paints word marks at this opacity over the band.
-constexpr double kMarkOpacity = 0.8;
 // Painting rounds every channel to 8 bits, which moves a ratio by up to
 // about 1.5% at the darkest shades.
 constexpr double kHeadroom = 1.02;
@@ -62,9 +60,10 @@ QColor legibleMark(const QColor& mark, const QColor& band, const QColor& page,
                    const std::vector<QColor>& texts) {
   std::vector<ContrastFloor> floors;
   for (const QColor& below : {band, page}) {
-    for (const QColor& text : texts) floors.push_back({below, kMarkOpacity, text, kTextOnMark * kHeadroom});
+    for (const QColor& text : texts)
+      floors.push_back({below, PaneStyle::kWordMarkOpacity, text, kTextOnMark * kHeadroom});
   }
-  floors.push_back({band, kMarkOpacity, band, kMarkOnBand * kHeadroom});
+  floors.push_back({band, PaneStyle::kWordMarkOpacity, band, kMarkOnBand * kHeadroom});
   return withLightnessMeeting(mark, floors);
 }
 

@@ -213,7 +213,7 @@ void ConflictLayoutManager::drawHighlights(QPainter& painter, MergeToolTextView&
                             const auto type = value.as<SegmentType>();
                             if (!type) return;
                             painter.save();
-                            painter.setOpacity(0.8);
+                            painter.setOpacity(PaneStyle::kWordMarkOpacity);
                             for (const QRectF& rect : view.rangeRects(run))
                               painter.fillRect(rect, style.shadesOf(*type).strongColor);
                             painter.restore();

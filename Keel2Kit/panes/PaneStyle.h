@@ -35,6 +35,10 @@ struct PaneStyle {
   QColor conflict;
 
   const PaneShades& shadesOf(SegmentType type) const { return shades[size_t(type)]; }
+
+  // Word marks are painted at this opacity over their band; the style's
+  // mark colours are chosen for it.
+  static constexpr double kWordMarkOpacity = 0.8;
 };
 
 }  // namespace vantry
