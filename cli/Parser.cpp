@@ -78,7 +78,11 @@ std::optional<ParsedCommandLine> Parser::readParentCommandLine(const std::option
     const auto words = processes.commandLine(*pid);
     if (!words) continue;
     verboseLog(QStringLiteral("Process ID: ") + QString::number(*pid));
-    verboseLog(QStringLiteral("Command line: ") + words->join(QLatin1Char(' ')));
+    // One log line per process, whatever its arguments hold: a shell started
+    // with a script has newlines in its command line.
+    QString shown = words->join(QLatin1Char(' '));
+    shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    verboseLog(QStringLiteral("Command line: ") + shown);
     if (!isGitDifftool(*words)) continue;
     result = parseParentCommandLine(repository, int32_t(*pid), *words);
     break;
