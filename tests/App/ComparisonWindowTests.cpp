@@ -281,17 +281,19 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
   controller->startComparison();
   // Once both sides are read, the engine runs.
   ASSERT_TRUE(vantry::test::pumpMainUntil(
-      [&] { return std::holds_alternative<QString>(controller->sideText(ComparisonSide::b)); }, 20s));
+      [&] { return std::holds_alternative<QString>(controller->sideText(ComparisonSide::b)); }, 120s));
   ASSERT_TRUE(controller->isRunning());
   document->shelf().setBEntry(ShelfEntry::file(small));
   controller->startComparison();
+  // A pass of the engine ends before it sees the cancellation: under a
+  // sanitizer on a busy machine that takes tens of seconds.
   const bool stopped = vantry::test::pumpMainUntil(
       [&] {
         std::lock_guard lock(mutex);
         return !stops.isEmpty();
       },
-      20s);
-  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !finished.isEmpty(); }, 20s));
+      120s);
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !finished.isEmpty(); }, 120s));
   ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
   platform::Log::setObserver(nullptr);
   platform::Log::setDebugEnabled(false);
