@@ -223,7 +223,11 @@ void WelcomeWindow::showRecentDocuments() {
     item->setText(info.fileName().isEmpty() ? document.url.toDisplayString() : info.fileName());
     item->setData(RecentDocumentDelegate::kFolderRole, abbreviatingWithTilde(info.absolutePath()));
     // A saved comparison shows the plain text icon: no desktop knows its type.
-    item->setIcon(document.shelfData ? shelfEntryIcon(ShelfEntry::clipping(QString())) : icons.icon(info));
+    // A file that has gone since gets no icon of its own: it keeps the plain
+    // file icon.
+    QIcon icon = document.shelfData ? shelfEntryIcon(ShelfEntry::clipping(QString())) : icons.icon(info);
+    if (icon.isNull()) icon = icons.icon(QAbstractFileIconProvider::File);
+    item->setIcon(icon);
     item->setToolTip(document.url.toLocalFile());
   }
   m_listStack->setCurrentIndex(m_recentDocuments.recentDocuments().isEmpty() ? 0 : 1);

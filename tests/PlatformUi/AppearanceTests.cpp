@@ -103,6 +103,20 @@ TEST(IconsTest, TintingKeepsTheShapeAndTakesTheColour) {
     EXPECT_GT(inside.alpha(), 200);
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);  // outside it, top left
   }
+  // A missing icon draws nothing, and no painter starts on an empty pixmap.
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings.append(message); });
+  QPixmap canvas(8, 8);
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  Icons::drawTinted(painter, QRectF(0, 0, 8, 8), QIcon(), Qt::red);
+  painter.end();
+  EXPECT_TRUE(Icons::tinted(QPixmap(), Qt::red).isNull());
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(canvas.toImage().pixelColor(4, 4).alpha(), 0);
+  EXPECT_EQ(warnings, QStringList());
 }
 
 TEST(LocalizedTest, FallsBackToTheEnglishText) {

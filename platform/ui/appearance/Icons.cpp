@@ -169,6 +169,7 @@ QIcon Icons::ownIcon(const QString& symbol) {
 }
 
 QPixmap Icons::tinted(const QPixmap& image, const QColor& colour) {
+  if (image.isNull()) return {};
   QPixmap result(image.size());
   result.setDevicePixelRatio(image.devicePixelRatio());
   result.fill(Qt::transparent);
@@ -182,7 +183,8 @@ QPixmap Icons::tinted(const QPixmap& image, const QColor& colour) {
 void Icons::drawTinted(QPainter& painter, const QRectF& rect, const QIcon& icon, const QColor& colour) {
   const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QSize size(int(std::ceil(rect.width())), int(std::ceil(rect.height())));
-  painter.drawPixmap(rect, tinted(icon.pixmap(size, ratio), colour), QRectF());
+  const QPixmap pixmap = tinted(icon.pixmap(size, ratio), colour);
+  if (!pixmap.isNull()) painter.drawPixmap(rect, pixmap, QRectF());
 }
 
 }  // namespace platform::ui
