@@ -7,6 +7,7 @@
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/OursTheirsSelections.h"
+#include "GitKit/document/PathwardenClient.h"
 #include "GitKit/document/PermissionError.h"
 #include "GitKit/document/RefreshPosting.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -148,6 +149,7 @@ void RepositoryDocument::setUp() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
   if (controller->conflictStatus())
     m_oursTheirsSelections = OursTheirsSelections::make(controller->conflictStatus());
+  m_pathwardenClient = PathwardenClient::make(controller);
   if (observesSelectedCommitDiff()) {
     const std::optional<platform::Publisher<InternalCommitDiffResult>> results = commitDiffResultPublisher();
     if (!results) {

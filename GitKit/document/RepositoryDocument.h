@@ -24,6 +24,7 @@ namespace vantry {
 class CommitSignatureResolver;
 class Diff;
 class OursTheirsSelections;
+class PathwardenClient;
 class Process;
 class RepositoryWindow;
 class RepositoryWindowController;
@@ -221,6 +222,8 @@ class RepositoryDocument : public platform::ui::Document,
   void setShowingIgnored(bool showing) { m_showingIgnored = showing; }
   virtual bool isShowingWorkspace() const { return false; }
   const std::shared_ptr<OursTheirsSelections>& oursTheirsSelections() const { return m_oursTheirsSelections; }
+  // The file-status client, made by setUp() and kept; null before.
+  const std::shared_ptr<PathwardenClient>& pathwardenClient() const { return m_pathwardenClient; }
 
   // Opens repository-relative items named in a diff: submodules as
   // repository documents in tabs of this window, other files in their
@@ -266,6 +269,7 @@ class RepositoryDocument : public platform::ui::Document,
   std::optional<platform::AttributedString> m_historyQuery;
   bool m_showingIgnored = false;
   std::shared_ptr<OursTheirsSelections> m_oursTheirsSelections;
+  std::shared_ptr<PathwardenClient> m_pathwardenClient;
   QUrl m_previousFileUrl;
   bool m_openPending = false;  // a queued open that no other open came before
 };
