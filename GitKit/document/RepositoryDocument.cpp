@@ -6,6 +6,7 @@
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/DeltaRichTextManager.h"
 #include "GitKit/document/OursTheirsSelections.h"
 #include "GitKit/document/PermissionError.h"
 #include "GitKit/document/RefreshPosting.h"
@@ -146,6 +147,7 @@ void RepositoryDocument::openRepository(const std::optional<QUrl>& url, bool cre
 
 void RepositoryDocument::setUp() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
+  m_richTextManager = std::make_shared<DeltaRichTextManager>(controller);
   if (controller->conflictStatus())
     m_oursTheirsSelections = OursTheirsSelections::make(controller->conflictStatus());
   if (observesSelectedCommitDiff()) {
