@@ -6,6 +6,7 @@
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/DeltaRichTextManager.h"
 #include "GitKit/document/OursTheirsSelections.h"
 #include "GitKit/document/PathwardenClient.h"
 #include "GitKit/document/PermissionError.h"
@@ -147,6 +148,7 @@ void RepositoryDocument::openRepository(const std::optional<QUrl>& url, bool cre
 
 void RepositoryDocument::setUp() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
+  m_richTextManager = std::make_shared<DeltaRichTextManager>(controller);
   if (controller->conflictStatus())
     m_oursTheirsSelections = OursTheirsSelections::make(controller->conflictStatus());
   m_pathwardenClient = PathwardenClient::make(controller);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/repository/RepositoryControllerDelegate.h"
+#include "GitKit/difftext/DiffTextDocument.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "Utilities/BookmarkManager.h"
 #include "Utilities/Concurrency.h"
@@ -22,6 +23,7 @@
 namespace vantry {
 
 class CommitSignatureResolver;
+class DeltaRichTextManager;
 class Diff;
 class OursTheirsSelections;
 class PathwardenClient;
@@ -45,7 +47,8 @@ struct ErrorAlert;
 // shared pointer.
 class RepositoryDocument : public platform::ui::Document,
                            public RepositoryControllerDelegate,
-                           public ChangesetContext {
+                           public ChangesetContext,
+                           public DiffTextDocument {
   Q_OBJECT
 
  public:
@@ -104,6 +107,9 @@ class RepositoryDocument : public platform::ui::Document,
   // A git process in the repository folder; none without one.
   std::optional<Process> gitProcess(const QStringList& arguments) const;
   std::shared_ptr<CommitSignatureResolver> commitSignatureResolver() const;
+  // The cache of built delta texts that every diff view of the document
+  // shares, made by setUp() and kept; null before.
+  std::shared_ptr<DeltaRichTextManager> richTextManager() const override { return m_richTextManager; }
 
   // --- Refresh centre and controller delegate ----------------------------
 
@@ -248,6 +254,7 @@ class RepositoryDocument : public platform::ui::Document,
   std::shared_ptr<BookmarkManager::Bookmark> m_repositoryBookmark;
   const QUuid m_commitRequesterID = QUuid::createUuid();
   mutable std::shared_ptr<RepositoryController> m_repositoryController;
+  std::shared_ptr<DeltaRichTextManager> m_richTextManager;
   mutable std::atomic<int> m_maxVisibleLineCount{kDefaultMaxVisibleLineCount};
   QHash<QString, DeltaType> m_commitFileTypes;
   bool m_disableDiffContextNotifications = false;

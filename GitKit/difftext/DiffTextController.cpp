@@ -1,0 +1,271 @@
+#include "GitKit/difftext/DiffTextController.h"
+
+#include "GitKit/difftext/DeltaRichTextBuilder.h"
+#include "GitKit/difftext/DeltaRichTextManager.h"
+#include "GitKit/difftext/DiffTextDocument.h"
+#include "GitKit/difftext/DiffTextUpdatable.h"
+#include "GitKit/difftext/FooterAttribute.h"
+#include "GitKit/difftext/IncrementalDiffTextUpdate.h"
+#include "Utilities/Concurrency.h"
+#include "platform/BackgroundLoad.h"
+#include "platform/DispatchQueue.h"
+#include "platform/ui/text/TextStorage.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace vantry {
+
+namespace {
+
+// The line limit of a one-pass build without a document.
+constexpr int kDefaultMaxVisibleLineCount = 70;
+
+// Ends the storage's editing batch however the body leaves.
+class EditingBatch {
+ public:
+  explicit EditingBatch(platform::ui::TextStorage& storage) : m_storage(storage) { m_storage.beginEditing(); }
+  ~EditingBatch() { m_storage.endEditing(); }
+  EditingBatch(const EditingBatch&) = delete;
+  EditingBatch& operator=(const EditingBatch&) = delete;
+
+ private:
+  platform::ui::TextStorage& m_storage;
+};
+
+}  // namespace
+
+// One update. Its strong reference keeps the controller alive until the
+// update ends; it is taken and dropped on the main thread only.
+struct DiffTextController::UpdateTask {
+  platform::CancellationToken token;
+  std::shared_ptr<DiffTextController> controller;
+  std::atomic<bool> finished{false};
+};
+
+DiffTextController::DiffTextController(std::weak_ptr<DiffTextDocument> document,
+                                       std::weak_ptr<DiffTextUpdatable> owner, DiffUpdater diffUpdater)
+    : m_document(std::move(document)),
+      m_diffTextUpdatable(std::move(owner)),
+      m_diffUpdater(std::move(diffUpdater)) {}
+
+DiffTextController::~DiffTextController() = default;
+
+std::shared_ptr<DiffTextController> DiffTextController::make(
+    std::weak_ptr<DiffTextDocument> document, std::weak_ptr<DiffTextUpdatable> diffTextUpdatable,
+    RefreshTrigger refreshTrigger, bool withoutRefreshSubscription, DiffUpdater diffUpdater) {
+  std::shared_ptr<DiffTextController> controller(
+      new DiffTextController(std::move(document), std::move(diffTextUpdatable), std::move(diffUpdater)));
+  if (!withoutRefreshSubscription) {
+    if (const std::shared_ptr<DiffTextDocument> strong = controller->m_document.lock()) {
+      const std::weak_ptr<DiffTextController> weak = controller;
+      controller->m_refreshHelper =
+          strong->refreshPublisher(refreshTrigger).subscribe([weak](const platform::Notification&) {
+            if (const auto self = weak.lock()) self->setNeedsUpdate();
+          });
+    }
+  }
+  return controller;
+}
+
+void DiffTextController::setNeedsUpdate() {
+  auto task = std::make_shared<UpdateTask>();
+  {
+    std::lock_guard lock(m_updateTaskMutex);
+    if (m_updateTask) m_updateTask->token.cancel();
+    m_updateTask = task;
+  }
+  // Started on a later turn, like a task on the main actor, so that two
+  // calls in a row leave only the second one to edit.
+  const std::weak_ptr<DiffTextController> weak = weak_from_this();
+  platform::DispatchQueue::main().async([weak, task] {
+    task->controller = weak.lock();
+    if (!task->controller) return;
+    task->controller->updateDiffText(task);
+    if (task->finished) task->controller.reset();
+  });
+}
+
+bool DiffTextController::isUpdating() const {
+  std::lock_guard lock(m_updateTaskMutex);
+  return m_updateTask && !m_updateTask->finished;
+}
+
+QStringList DiffTextController::selectedRelativePaths() const {
+  std::lock_guard lock(m_selectedRelativePathsMutex);
+  return m_selectedRelativePaths;
+}
+
+void DiffTextController::setSelectedRelativePaths(QStringList paths) {
+  std::lock_guard lock(m_selectedRelativePathsMutex);
+  std::swap(m_selectedRelativePaths, paths);
+  if (paths != m_selectedRelativePaths) setNeedsUpdate();
+}
+
+std::vector<Delta> DiffTextController::representedDeltas() const {
+  std::lock_guard lock(m_representedDeltasMutex);
+  return m_representedDeltas;
+}
+
+void DiffTextController::setRepresentedDeltas(std::vector<Delta> deltas) {
+  {
+    std::lock_guard lock(m_representedDeltasMutex);
+    m_representedDeltas = std::move(deltas);
+  }
+  doOnMainNow([this] { Q_EMIT representedDeltasDidChange(); });
+}
+
+std::vector<Delta> DiffTextController::deltasToShow() const {
+  std::vector<Delta> deltas = m_diffUpdater();
+  const QStringList selected = selectedRelativePaths();
+  if (selected.isEmpty()) return deltas;
+  const QSet<QString> paths(selected.begin(), selected.end());
+  std::erase_if(deltas, [&](const Delta& delta) {
+    return !((delta.newFile && paths.contains(delta.newFile->path)) ||
+             (delta.oldFile && paths.contains(delta.oldFile->path)));
+  });
+  return deltas;
+}
+
+bool DiffTextController::needsFullReload() const {
+  const std::vector<Delta> represented = representedDeltas();
+  if (std::any_of(represented.begin(), represented.end(),
+                  [](const Delta& delta) { return delta.type == DeltaType::conflicted; }))
+    return true;
+  const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
+  return !owner || owner->wantsFullReload();
+}
+
+void DiffTextController::updateDiffText(const std::shared_ptr<UpdateTask>& task) {
+  if (task->token.isCancelled()) {
+    finish(*task);
+    return;
+  }
+  const std::vector<Delta> deltas = deltasToShow();
+  const platform::CancellationToken token = task->token;
+  if (const auto richTexts = immediateRichTexts(deltas, [token] { return token.isCancelled(); })) {
+    rebuildText(deltas, *richTexts);
+    finish(*task);
+    return;
+  }
+  updateIncrementally(deltas, task);
+}
+
+std::optional<std::vector<DeltaRichText>> DiffTextController::immediateRichTexts(
+    const std::vector<Delta>& deltas, const IsCancelled& isCancelled) const {
+  const std::shared_ptr<DiffTextDocument> document = m_document.lock();
+  if (const std::shared_ptr<DeltaRichTextManager> manager =
+          document ? document->richTextManager() : nullptr) {
+    if (auto cached = manager->cachedRichTexts(deltas)) return cached;
+  }
+  const int limit = document ? document->maxVisibleLineCount() : kDefaultMaxVisibleLineCount;
+  if (!totalLineCount(deltas, limit)) return std::nullopt;
+  // Few lines: built here, on the main thread, and not cached.
+  std::vector<DeltaRichText> texts;
+  texts.reserve(deltas.size());
+  for (const Delta& delta : deltas) {
+    std::optional<DeltaRichText> text = DeltaRichTextBuilder(delta).build(isCancelled);
+    if (!text) return std::nullopt;
+    texts.push_back(std::move(*text));
+  }
+  return texts;
+}
+
+void DiffTextController::rebuildText(const std::vector<Delta>& deltas,
+                                     const std::vector<DeltaRichText>& richTexts) {
+  setRepresentedDeltas({});
+  m_deltaRangeCache.removeAll();
+  editTextStorage([&](platform::ui::TextStorage& storage) {
+    clearText();
+    for (size_t i = 0; i < std::min(deltas.size(), richTexts.size()); ++i) {
+      storage.replaceCharacters({storage.length(), 0},
+                                richTexts[i].attributedStringStore().attributedString());
+      std::vector<Delta> represented = representedDeltas();
+      represented.push_back(deltas[i]);
+      setRepresentedDeltas(std::move(represented));
+      storage.replaceCharacters({storage.length(), 0}, footerString());
+    }
+    // The last footer separates nothing.
+    if (storage.length() > 0) storage.replaceCharacters({storage.length() - 1, 1}, QString());
+  });
+  if (const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable()) owner->diffTextDidUpdate();
+}
+
+void DiffTextController::updateIncrementally(const std::vector<Delta>& deltas,
+                                             const std::shared_ptr<UpdateTask>& task) {
+  const std::shared_ptr<DiffTextDocument> document = m_document.lock();
+  const std::shared_ptr<DeltaRichTextManager> manager = document ? document->richTextManager() : nullptr;
+  if (!manager) {
+    finish(*task);
+    return;
+  }
+  if (needsFullReload()) {
+    clearText();
+    if (const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable()) owner->diffTextDidUpdate();
+    setRepresentedDeltas({});
+    m_deltaRangeCache.removeAll();
+  }
+  const std::vector<Delta> old = representedDeltas();
+  const bool scrollToTop = old.empty();
+  // Building runs off the main thread; each edit comes back to it. The task
+  // is finished on the main thread, where its hold on the controller ends.
+  platform::runOnPool(task->token, [weak = weak_from_this(), deltas, manager, old, scrollToTop, task] {
+    bool scroll = scrollToTop;
+    applyDeltaChanges(deltas, *manager, old, weak, scroll, task->token);
+    platform::DispatchQueue::main().async([task] {
+      task->controller->finish(*task);
+      task->controller.reset();
+    });
+  });
+}
+
+void DiffTextController::finish(UpdateTask& task) {
+  if (task.token.isCancelled()) m_deltaRangeCache.removeAll();
+  task.finished = true;
+}
+
+void DiffTextController::clearText() {
+  editTextStorage([](platform::ui::TextStorage& storage) {
+    storage.replaceCharacters({0, storage.length()}, QString());
+  });
+}
+
+void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& action) {
+  std::vector<Delta> deltas = representedDeltas();
+  const auto firstEqual = [&](const Delta& wanted) {
+    return std::find(deltas.begin(), deltas.end(), wanted);
+  };
+  if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action.change)) {
+    auto at = deltas.begin();
+    if (insert->after) {
+      const auto last = std::find(deltas.rbegin(), deltas.rend(), *insert->after);
+      if (last != deltas.rend()) at = last.base();
+    }
+    deltas.insert(at, insert->cooked.delta);
+  } else if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action.change)) {
+    const auto found = firstEqual(replace->old);
+    if (found == deltas.end()) return;
+    *found = replace->replacement.delta;
+  } else {
+    const auto found = firstEqual(std::get<DiffTextUpdateAction::Delete>(action.change).delta);
+    if (found == deltas.end()) return;
+    deltas.erase(found);
+  }
+  setRepresentedDeltas(std::move(deltas));
+}
+
+bool DiffTextController::editTextStorage(const std::function<void(platform::ui::TextStorage&)>& body) {
+  return doOnMainNow([&] {
+    const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
+    platform::ui::TextStorage* storage = owner ? owner->textStorage() : nullptr;
+    if (!storage) return false;
+    const EditingBatch batch(*storage);
+    body(*storage);
+    return true;
+  });
+}
+
+}  // namespace vantry

@@ -1,0 +1,119 @@
+#include "GitKit/difftext/DeltaRangeCache.h"
+#include "GitKit/difftext/DiffTextEdits.h"
+#include "platform/ui/text/TextStorage.h"
+#include "tests/GitKit/DiffTextFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using platform::TextRange;
+using platform::ui::TextStorage;
+using vantry::test::S;
+
+namespace vantry {
+namespace {
+
+CookedDelta cooked(const QString& path, const QByteArray& newText = "new\n") {
+  const Delta delta = test::bufferDelta("old\n", newText, path);
+  return {delta, test::built(delta)};
+}
+
+// A storage showing a, b and c, put there by the update edits.
+class DeltaRangeCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeltaRangeCache filling;
+    applyUpdateAction(storage, {DiffTextUpdateAction::Insert{a, std::nullopt}}, filling);
+    applyUpdateAction(storage, {DiffTextUpdateAction::Insert{b, a.delta}}, filling);
+    applyUpdateAction(storage, {DiffTextUpdateAction::Insert{c, b.delta}}, filling);
+    const qsizetype length = test::textOf(a.richText).length();
+    rangeA = {0, length};
+    rangeB = {length + 1, test::textOf(b.richText).length()};
+    rangeC = {rangeB.end() + 1, test::textOf(c.richText).length()};
+    ASSERT_EQ(rangeC.end(), storage.length());
+  }
+
+  const CookedDelta a = cooked(S("a")), b = cooked(S("b")), c = cooked(S("c"));
+  TextStorage storage;
+  TextRange rangeA, rangeB, rangeC;
+  DeltaRangeCache cache;
+};
+
+TEST_F(DeltaRangeCacheTest, RecordingADeltaAgainForgetsEveryRangeRecordedAfterIt) {
+  cache.setDeltaRange(a.delta, rangeA);
+  cache.setDeltaRange(b.delta, rangeB);
+  cache.setDeltaRange(c.delta, rangeC);
+  cache.setDeltaRange(b.delta, TextRange{7, 3});
+  EXPECT_EQ(cache.recordedRange(a.delta), rangeA);
+  EXPECT_EQ(cache.recordedRange(b.delta), (TextRange{7, 3}));
+  EXPECT_EQ(cache.recordedRange(c.delta), std::nullopt);
+
+  // Forgetting a delta still counts as recording it: its place in the order
+  // is where the next re-recording cuts.
+  cache.removeAll();
+  cache.setDeltaRange(a.delta, rangeA);
+  cache.setDeltaRange(b.delta, std::nullopt);
+  cache.setDeltaRange(c.delta, rangeC);
+  cache.setDeltaRange(b.delta, rangeB);  // b held no range: nothing is cut
+  EXPECT_EQ(cache.recordedRange(c.delta), rangeC);
+  cache.setDeltaRange(b.delta, rangeB);  // cuts at b's first place, before c
+  EXPECT_EQ(cache.recordedRange(a.delta), rangeA);
+  EXPECT_EQ(cache.recordedRange(c.delta), std::nullopt);
+}
+
+TEST_F(DeltaRangeCacheTest, ALookUpChecksTheRecordedRangeAgainstTheText) {
+  struct Case {
+    const char* name;
+    std::optional<TextRange> recorded;  // for the looked-up delta
+    const CookedDelta* delta;
+    std::optional<TextRange> expected;
+  };
+  const CookedDelta absent = cooked(S("absent"));
+  const std::vector<Case> cases = {
+      {"a right range is used", rangeA, &a, rangeA},
+      {"nothing recorded: searched", std::nullopt, &b, rangeB},
+      {"a range inside another delta's text: searched", rangeA, &b, rangeB},
+      {"a range past the text: searched", TextRange{storage.length() + 5, 2}, &b, rangeB},
+      {"a range that is part of the run: widened", TextRange{rangeB.location, 3}, &b, rangeB},
+      {"a range reaching the end of the text: searched", rangeC, &c, rangeC},
+      {"a delta whose file is not shown", rangeA, &absent, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    cache.removeAll();
+    cache.setDeltaRange(test.delta->delta, test.recorded);
+    EXPECT_EQ(cache.deltaRange(test.delta->delta, storage.attributedString()), test.expected);
+    EXPECT_EQ(cache.recordedRange(test.delta->delta), test.expected);
+  }
+}
+
+TEST_F(DeltaRangeCacheTest, AnUntrustedRangeIsRecordedAgainAndCutsTheLaterOnes) {
+  // c's range ends at the end of the text, so its look-up searches and
+  // records it again, which forgets b, recorded after it.
+  cache.setDeltaRange(c.delta, rangeC);
+  cache.setDeltaRange(b.delta, rangeB);
+  EXPECT_EQ(cache.deltaRange(c.delta, storage.attributedString()), rangeC);
+  EXPECT_EQ(cache.recordedRange(b.delta), std::nullopt);
+
+  // A trusted range is not recorded again: a's look-up keeps b.
+  cache.setDeltaRange(a.delta, rangeA);
+  cache.setDeltaRange(b.delta, rangeB);
+  EXPECT_EQ(cache.deltaRange(a.delta, storage.attributedString()), rangeA);
+  EXPECT_EQ(cache.recordedRange(b.delta), rangeB);
+}
+
+TEST_F(DeltaRangeCacheTest, TheSearchFindsAnyVersionOfTheFileByItsPaths) {
+  const CookedDelta newerB = cooked(S("b"), "newer\n");
+  ASSERT_FALSE(newerB.delta == b.delta);
+  EXPECT_EQ(searchDeltaRange(newerB.delta, storage.attributedString()), rangeB);
+  EXPECT_EQ(cache.deltaRange(newerB.delta, storage.attributedString()), rangeB);
+  // The recorded range is checked by full equality, so b's own range does
+  // not serve the newer version without a search, and the search still
+  // answers it.
+  cache.setDeltaRange(newerB.delta, rangeB);
+  EXPECT_EQ(cache.deltaRange(newerB.delta, storage.attributedString()), rangeB);
+  EXPECT_EQ(searchDeltaRange(b.delta, TextStorage().attributedString()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantry
