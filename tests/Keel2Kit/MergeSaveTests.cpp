@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -238,7 +237,7 @@ QByteArray goldenFile(const QDir& folder, const QString& name) {
 // The folders of golden-save/: the saved bytes of each named merge, with
 // everything chosen from one side or nothing chosen.
 TEST_F(MergeSave, GoldenCases) {
-  const QDir root(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden-save")));
+  const QDir root(QString::fromUtf8(VANTRY_KEEL2KIT_TESTS_DIR "/golden-save"));
   const QStringList names = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   ASSERT_FALSE(names.isEmpty());
   for (const QString& name : names) {
