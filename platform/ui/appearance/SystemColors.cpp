@@ -49,6 +49,8 @@ QColor SystemColors::resolve(SystemColor name, const QPalette& palette, bool dar
       return palette.color(QPalette::HighlightedText);
     case SystemColor::selectedTextBackground:
       return withAlpha(palette.color(QPalette::Highlight), 0.35);
+    case SystemColor::unemphasizedSelectedTextBackground:
+      return fixed(dark, QColor(220, 220, 220), QColor(70, 70, 70));
     case SystemColor::separator:
       return withAlpha(palette.color(QPalette::WindowText), 0.12);
     case SystemColor::systemGreen:

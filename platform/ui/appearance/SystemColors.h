@@ -18,6 +18,8 @@ enum class SystemColor {
   controlAccent,
   selectedText,
   selectedTextBackground,
+  // The selection of a view that does not have the keyboard focus.
+  unemphasizedSelectedTextBackground,
   separator,
   systemGreen,
   systemRed,

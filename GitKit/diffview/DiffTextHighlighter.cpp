@@ -1,0 +1,125 @@
+#include "GitKit/diffview/DiffTextHighlighter.h"
+
+#include "GitCore/diff/Delta.h"
+#include "GitKit/difftext/DiffTextAttributes.h"
+#include "GitKit/difftext/HunkWithMiniRanges.h"
+#include "platform/DispatchQueue.h"
+#include "themes/ThemeManager.h"
+#include "themes/TokenStyling.h"
+
+#include <functional>
+
+namespace vantry {
+
+using platform::TextRange;
+
+size_t DiffTextHighlighter::PlaceHash::operator()(const Place& place) const {
+  size_t hash = qHash(place.file);
+  for (std::int64_t number : {place.oldStart, place.oldLines, place.newStart, place.newLines})
+    hash = hash * 31 + std::hash<std::int64_t>()(number);
+  return hash;
+}
+
+const ThemeManager& DiffTextHighlighter::defaultThemes() { return ThemeManager::shared(); }
+
+DiffTextHighlighter::DiffTextHighlighter(platform::ui::TextStorage& storage, HighlightTransport& transport,
+                                         const ThemeManager& themes, QObject* parent)
+    : QObject(parent), m_storage(&storage), m_transport(transport), m_themes(themes) {
+  connect(&storage, &platform::ui::TextStorage::edited, this, &DiffTextHighlighter::storageEdited);
+}
+
+// The requests go with the map, each cancelling its job at the service.
+DiffTextHighlighter::~DiffTextHighlighter() = default;
+
+void DiffTextHighlighter::storageEdited(platform::ui::TextStorage::EditMask mask, TextRange range,
+                                        qsizetype delta) {
+  // Styling (the tokens applied here among it) moves no text.
+  if (!mask.testFlag(platform::ui::TextStorage::Edit::characters)) return;
+  followEdit(range, delta);
+  requestHighlights(range);
+}
+
+void DiffTextHighlighter::followEdit(TextRange range, qsizetype delta) {
+  const qsizetype replacedEnd = range.end() - delta;  // in the text before the edit
+  for (auto it = m_requests.begin(); it != m_requests.end();) {
+    TextRange& at = it->second.range;
+    if (at.location >= replacedEnd) {
+      at.location += delta;
+    } else if (at.end() > range.location) {
+      // The edit reached into the hunk: the answer would colour text that
+      // is no longer there. Whatever the edit left there is asked anew.
+      it = m_requests.erase(it);
+      continue;
+    }
+    ++it;
+  }
+}
+
+void DiffTextHighlighter::requestHighlights(TextRange range) {
+  if (!m_storage || range.isEmpty()) return;
+  const platform::AttributedString& text = m_storage->attributedString();
+  struct Found {
+    std::shared_ptr<const Delta> delta;
+    std::shared_ptr<const HunkWithMiniRanges> hunk;
+    const void* value;
+    TextRange range;
+  };
+  std::vector<Found> found;
+  text.enumerateAttribute(
+      deltaAttribute(), range, [&](const platform::AttributeValue& file, TextRange run, bool&) {
+        const auto delta = file.as<Delta>();
+        if (!delta) return;
+        text.enumerateAttribute(
+            diffHunkAttribute(), run, [&](const platform::AttributeValue& value, TextRange part, bool&) {
+              const auto hunk = value.as<HunkWithMiniRanges>();
+              if (!hunk) return;
+              // The whole hunk, also where the edit covered only part of it.
+              TextRange whole;
+              text.attribute(diffHunkAttribute(), part.location, &whole, TextRange{0, text.length()});
+              found.push_back({delta, hunk, value.object(), whole});
+            });
+      });
+  for (const Found& each : found) requestHighlight(*each.delta, *each.hunk, each.value, each.range);
+}
+
+void DiffTextHighlighter::requestHighlight(const Delta& delta, const HunkWithMiniRanges& hunk,
+                                           const void* value, TextRange range) {
+  if (range.length > kMaximumHunkLength) return;
+  const std::optional<QString> hunkText = m_storage->attributedString().substring(range);
+  if (!hunkText) return;
+  const Hunk& lines = hunk.hunk;
+  const Place place{delta.deltaKey(), lines.oldStart, lines.oldLines, lines.newStart, lines.newLines};
+  const std::uint64_t serial = ++m_nextSerial;
+  QPointer<DiffTextHighlighter> self(this);
+  // Answers come on the client's threads; the text is touched only on the
+  // main thread, and only while the highlighter lives.
+  auto handler = [self, place, serial](const HighlightResult& result) {
+    platform::DispatchQueue::main().async([self, place, serial, tokens = result.tokens] {
+      if (self) self->applyHighlight(place, serial, tokens);
+    });
+  };
+  const QString filename = delta.displayPath().section(QLatin1Char('/'), -1);
+  // A request already out for this place is replaced, which cancels it.
+  m_requests[place] =
+      Outstanding{m_transport.requestTokens(*hunkText, filename, std::move(handler)), serial, range, value};
+}
+
+void DiffTextHighlighter::applyHighlight(const Place& place, std::uint64_t serial,
+                                         const std::vector<TokenAndRange>& tokens) {
+  const auto found = m_requests.find(place);
+  // An answer to a request since replaced or dropped.
+  if (found == m_requests.end() || found->second.serial != serial) return;
+  const TextRange range = found->second.range;
+  const void* hunk = found->second.hunk;
+  m_requests.erase(found);
+  if (!m_storage || range.end() > m_storage->length()) return;
+  // The place followed every edit; the run there must still be the hunk's.
+  const platform::AttributedString& text = m_storage->attributedString();
+  const bool startsThere =
+      range.location == 0 || text.attribute(diffHunkAttribute(), range.location - 1).object() != hunk;
+  if (text.attribute(diffHunkAttribute(), range.location).object() != hunk || !startsThere) return;
+  applyTokens(*m_storage, tokens, range.location, m_themes);
+  Q_EMIT tokensApplied(range);
+}
+
+}  // namespace vantry

@@ -1,0 +1,45 @@
+#include "GitKit/diffview/HighlightTransport.h"
+
+#include "GitKit/difftext/HighlightRequester.h"
+
+namespace vantry {
+
+namespace {
+
+class RequesterRequest : public HighlightTransport::Request {
+ public:
+  RequesterRequest(HighlightClient::Handler handler, HighlightClient& client)
+      : m_requester(std::move(handler), client) {}
+  HighlightRequester& requester() { return m_requester; }
+
+ private:
+  HighlightRequester m_requester;
+};
+
+class ClientTransport : public HighlightTransport {
+ public:
+  explicit ClientTransport(HighlightClient& client) : m_client(client) {}
+
+  std::unique_ptr<Request> requestTokens(const QString& text, const QString& filename,
+                                         HighlightClient::Handler handler) override {
+    auto request = std::make_unique<RequesterRequest>(std::move(handler), m_client);
+    request->requester().requestTokens(text, std::nullopt, filename);
+    return request;
+  }
+
+ private:
+  HighlightClient& m_client;
+};
+
+}  // namespace
+
+std::unique_ptr<HighlightTransport> HighlightTransport::over(HighlightClient& client) {
+  return std::make_unique<ClientTransport>(client);
+}
+
+HighlightTransport& HighlightTransport::service() {
+  static const std::unique_ptr<HighlightTransport> transport = over(HighlightClient::shared());
+  return *transport;
+}
+
+}  // namespace vantry
