@@ -122,6 +122,7 @@ void TextBlockDecoratorView::parentDidChange() {
   setNeedsPlacement();
   refresh();
   if (window() != m_window || !parentWidget()) windowDidChange();
+  didMoveToParent();
 }
 
 void TextBlockDecoratorView::windowDidChange() {

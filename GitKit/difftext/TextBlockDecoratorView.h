@@ -77,6 +77,8 @@ class TextBlockDecoratorView : public QWidget {
   // The top of the view in its parent's coordinates; none leaves it where
   // it is. Over the text: the block's top as the viewport shows it.
   virtual std::optional<double> topInParent() const;
+  // After the view moved to another parent (or out of any) and followed it.
+  virtual void didMoveToParent() {}
 
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
