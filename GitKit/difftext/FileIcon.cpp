@@ -11,6 +11,9 @@ namespace vantry {
 QIcon genericDataIcon() { return platform::ui::Icons::icon(QStringLiteral("doc.fill")); }
 
 QIcon fileIcon(const QString& path) {
+  // Looking a symbol up first sets up the icon theme that the desktop's
+  // type icons come from.
+  const QIcon generic = genericDataIcon();
   const QFileInfo info(path);
   if (info.exists()) {
     if (info.isDir()) return platform::ui::Icons::icon(QStringLiteral("folder"));
@@ -22,7 +25,7 @@ QIcon fileIcon(const QString& path) {
     const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
     if (!icon.isNull()) return icon;
   }
-  return genericDataIcon();
+  return generic;
 }
 
 }  // namespace vantry

@@ -2,7 +2,7 @@
 
 namespace vantry {
 
-HeaderDecoratorView::HeaderDecoratorView(QWidget* parent) : TextBlockDecoratorView(parent) {}
+HeaderDecoratorView::HeaderDecoratorView() = default;
 
 void HeaderDecoratorView::setReplacedByFloatingView(bool replaced) {
   if (replaced == m_replacedByFloatingView) return;

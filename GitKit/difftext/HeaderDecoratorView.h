@@ -10,7 +10,7 @@ class HeaderDecoratorView : public TextBlockDecoratorView {
   Q_OBJECT
 
  public:
-  explicit HeaderDecoratorView(QWidget* parent = nullptr);
+  HeaderDecoratorView();
 
   bool isReplacedByFloatingView() const { return m_replacedByFloatingView; }
   // A change refreshes the header.

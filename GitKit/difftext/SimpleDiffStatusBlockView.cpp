@@ -37,8 +37,7 @@ QString richTextOf(const platform::AttributedString& message) {
 
 }  // namespace
 
-SimpleDiffStatusBlockView::SimpleDiffStatusBlockView(QWidget* parent)
-    : TextBlockDecoratorView(parent), m_label(new QLabel(this)) {
+SimpleDiffStatusBlockView::SimpleDiffStatusBlockView() : m_label(new QLabel(this)) {
   setDrawsBackground(false);
   m_label->setTextFormat(Qt::RichText);
   m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

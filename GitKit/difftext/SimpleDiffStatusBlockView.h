@@ -16,7 +16,7 @@ class SimpleDiffStatusBlockView : public TextBlockDecoratorView {
  public:
   static constexpr int kLabelIndent = 66;
 
-  explicit SimpleDiffStatusBlockView(QWidget* parent = nullptr);
+  SimpleDiffStatusBlockView();
 
   // Shows the block's message: empty for a block that is no status block.
   void setBlock(std::shared_ptr<platform::TextBlock> block) override;

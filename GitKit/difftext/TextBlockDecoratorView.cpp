@@ -20,7 +20,7 @@ using platform::TextRange;
 using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
-TextBlockDecoratorView::TextBlockDecoratorView(QWidget* parent) : QWidget(parent) {
+TextBlockDecoratorView::TextBlockDecoratorView() {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   refresh();
 }
@@ -128,10 +128,12 @@ void TextBlockDecoratorView::parentDidChange() {
 void TextBlockDecoratorView::windowDidChange() {
   m_window = parentWidget() ? window() : nullptr;
   m_refreshHelper.reset();
-  if (!m_window) return;
-  // The window's repository may be attached later in this turn of the
-  // event loop, so the subscription waits for the next one.
-  QTimer::singleShot(0, this, [this] { observeRefresh(); });
+  if (m_window) {
+    // The window's repository may be attached later in this turn of the
+    // event loop, so the subscription waits for the next one.
+    QTimer::singleShot(0, this, [this] { observeRefresh(); });
+  }
+  didMoveToWindow();
 }
 
 void TextBlockDecoratorView::observeRefresh() {

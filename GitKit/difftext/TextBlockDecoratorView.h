@@ -29,7 +29,9 @@ class TextBlockDecoratorView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TextBlockDecoratorView(QWidget* parent = nullptr);
+  // Made without a parent: the decorator adds it to the text, so that it
+  // follows the text from then on.
+  TextBlockDecoratorView();
   ~TextBlockDecoratorView() override;
 
   // The repository refreshes that make the view refresh.
@@ -79,6 +81,8 @@ class TextBlockDecoratorView : public QWidget {
   virtual std::optional<double> topInParent() const;
   // After the view moved to another parent (or out of any) and followed it.
   virtual void didMoveToParent() {}
+  // After the view moved into another window (or out of any).
+  virtual void didMoveToWindow() {}
 
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

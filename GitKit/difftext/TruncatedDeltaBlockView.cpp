@@ -12,9 +12,8 @@
 
 namespace vantry {
 
-TruncatedDeltaBlockView::TruncatedDeltaBlockView(QWidget* parent)
-    : TextBlockDecoratorView(parent),
-      m_progressView(new QProgressBar(this)),
+TruncatedDeltaBlockView::TruncatedDeltaBlockView()
+    : m_progressView(new QProgressBar(this)),
       m_opacity(new QGraphicsOpacityEffect(m_progressView)),
       m_fade(new QPropertyAnimation(m_opacity, "opacity", this)) {
   // A range of 0 to 0 makes the bar a busy indicator that runs at once.

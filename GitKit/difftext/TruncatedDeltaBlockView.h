@@ -22,7 +22,7 @@ class TruncatedDeltaBlockView : public TextBlockDecoratorView {
  public:
   static constexpr int kFadeInMilliseconds = 600;
 
-  explicit TruncatedDeltaBlockView(QWidget* parent = nullptr);
+  TruncatedDeltaBlockView();
   ~TruncatedDeltaBlockView() override;
 
   void setBlock(std::shared_ptr<platform::TextBlock> block) override;

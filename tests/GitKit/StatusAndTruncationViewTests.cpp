@@ -93,7 +93,8 @@ struct TruncationFixture {
 TEST(TruncatedDeltaBlockView, AsksForTheWholePatchOnlyOnceScrollingHasStopped) {
   TruncationFixture f;
   f.controller.scrolling.send(true);
-  auto* view = new TruncatedDeltaBlockView(f.text.viewport());
+  auto* view = new TruncatedDeltaBlockView;
+  view->setParent(f.text.viewport());
   view->setBlock(f.truncated());
   view->setRange(TextRange{0, 7});
   EXPECT_EQ(f.asked(), 0u) << "bound while scrolling";
@@ -121,7 +122,8 @@ TEST(TruncatedDeltaBlockView, AsksForTheWholePatchOnlyOnceScrollingHasStopped) {
 
 TEST(TruncatedDeltaBlockView, StopsAskingOutsideTheTextAndKeepsItsSubscriptionWithoutAController) {
   TruncationFixture f;
-  auto* view = new TruncatedDeltaBlockView(f.text.viewport());
+  auto* view = new TruncatedDeltaBlockView;
+  view->setParent(f.text.viewport());
   view->setBlock(f.truncated());
   const std::size_t whenBound = f.asked();
   EXPECT_GE(whenBound, 1u);
@@ -145,7 +147,8 @@ TEST(TruncatedDeltaBlockView, StopsAskingOutsideTheTextAndKeepsItsSubscriptionWi
 
 TEST(TruncatedDeltaBlockView, ALiteDeltaIsNeverAskedForAndTheIndicatorFadesInAnewOnEachBinding) {
   TruncationFixture f;
-  auto* view = new TruncatedDeltaBlockView(f.text.viewport());
+  auto* view = new TruncatedDeltaBlockView;
+  view->setParent(f.text.viewport());
   view->setBlock(std::make_shared<TruncatedBlock>(std::make_shared<const DeltaLite>(
       File::withPath(QStringLiteral("l")), File::withPath(QStringLiteral("l")), DeltaType::modified)));
   f.controller.counter.send(1);

@@ -83,7 +83,8 @@ TEST(TextBlockDecoratorView, SettingTheSameBlockOrRangeAgainDoesNotRefresh) {
 TEST(TextBlockDecoratorView, IsSelectedWhenTheSelectionTouchesTheBlock) {
   test::DecoratedTestView text;
   text.textStorage()->setAttributedString(platform::AttributedString(QString(40, QLatin1Char('x'))));
-  auto* view = new TextBlockDecoratorView(text.viewport());
+  auto* view = new TextBlockDecoratorView;
+  view->setParent(text.viewport());
   view->setBlock(headerBlock());
   view->setRange(TextRange{10, 5});
   struct Case {
@@ -120,7 +121,8 @@ TEST(TextBlockDecoratorView, PaintsTheTextBackgroundExceptInAStashBuilderDiff) {
   text.viewport()->setAutoFillBackground(true);
   text.resize(300, 200);
   text.show();
-  auto* view = new TextBlockDecoratorView(text.viewport());
+  auto* view = new TextBlockDecoratorView;
+  view->setParent(text.viewport());
   view->setBlock(headerBlock());
   view->setRange(TextRange{0, 4});
   view->setBlockFrame(QRectF(0, 60, 300, 40));
@@ -174,8 +176,10 @@ TEST(TextBlockDecoratorView, FindsItsTextViewThroughTheViewportOrAFloatingHeader
   test::DecoratedTestView text;
   FloatingHost host;
   host.text = &text;
-  auto* inText = new TextBlockDecoratorView(text.viewport());
-  auto* inHost = new TextBlockDecoratorView(&host);
+  auto* inText = new TextBlockDecoratorView;
+  inText->setParent(text.viewport());
+  auto* inHost = new TextBlockDecoratorView;
+  inHost->setParent(&host);
   TextBlockDecoratorView alone;
   EXPECT_EQ(inText->textView(), &text);
   EXPECT_EQ(inHost->textView(), &text);
