@@ -56,7 +56,8 @@ class TextBlockDecorator : public TextBlockDecoratable {
   TextBlockDecorator& operator=(const TextBlockDecorator&) = delete;
 
   void updatePreparedRect() override {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+      return;
     const platform::TextRange visible = m_textView.preparedCharacterRange();
     if (m_previousRange && unionOf(*m_previousRange, visible) == *m_previousRange) return;
     const platform::TextRange scan =

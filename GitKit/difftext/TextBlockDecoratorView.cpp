@@ -99,11 +99,12 @@ void TextBlockDecoratorView::setNeedsPlacement() {
 bool TextBlockDecoratorView::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   if (event->type() == QEvent::ParentChange) parentDidChange();
+  if (event->type() == QEvent::Show) setNeedsPlacement();
   return handled;
 }
 
 bool TextBlockDecoratorView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_followed && event->type() == QEvent::Resize) setNeedsPlacement();
+  if (watched == m_followed && event->type() == QEvent::Resize && !isHidden()) setNeedsPlacement();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -116,8 +117,11 @@ void TextBlockDecoratorView::parentDidChange() {
   if (DecoratedTextView* view = textView()) {
     m_followed = view->textView().viewport();
     m_followed->installEventFilter(this);
-    m_scrollConnection = connect(view->textView().verticalScrollBar(), &QScrollBar::valueChanged, this,
-                                 [this] { setNeedsPlacement(); });
+    // Hidden views (the spare ones among them) are placed when shown.
+    m_scrollConnection =
+        connect(view->textView().verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+          if (!isHidden()) setNeedsPlacement();
+        });
   }
   setNeedsPlacement();
   refresh();

@@ -1,3 +1,4 @@
+#include "GitCore/repository/RefreshCenter.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/difftext/DeltaHeaderView.h"
 #include "GitKit/difftext/DeltaHeaderViewModel.h"
@@ -43,6 +44,7 @@ struct TestWindow : QWidget, RepositoryWindowLink {
   }
   ConflictShower* conflictShower() const override { return nullptr; }
   void openRepositoryPaths(const QStringList& paths) override { opened.push_back(paths); }
+  std::shared_ptr<RefreshCenter> refreshCenter() const override { return center; }
 
   void open(GitRepo& repo) {
     repo.commitFile(QStringLiteral("README"), QStringLiteral("garden\n"), QStringLiteral("first"));
@@ -54,7 +56,18 @@ struct TestWindow : QWidget, RepositoryWindowLink {
     for (auto& task : std::exchange(deferred, {})) task();
   }
 
+  struct Center : RefreshCenter {
+    void refresh(RefreshTrigger, RefreshContext) override {}
+    platform::Publisher<platform::Notification> refreshPublisher(RefreshTrigger trigger) override {
+      triggers.push_back(trigger);
+      return notifications.publisher();
+    }
+    std::vector<RefreshTrigger> triggers;
+    platform::Signal<platform::Notification> notifications;
+  };
+
   std::shared_ptr<RepositoryController> controller;
+  std::shared_ptr<Center> center = std::make_shared<Center>();
   bool attached = true;
   std::vector<std::function<void()>> deferred;
   std::vector<QStringList> opened;
@@ -99,6 +112,32 @@ TEST(HeaderView, BuildsItsContentOnEnteringARepositoryWindowOnceItHasItsDocument
   header->setParent(&other);
   ASSERT_TRUE(header->model());
   EXPECT_EQ(header->model()->repoPath(), second.url().toLocalFile());
+}
+
+TEST(TextBlockDecoratorView, RefreshesOnTheWindowsRepositoryRefreshesWhileInIt) {
+  struct CountingView : TextBlockDecoratorView {
+    void refresh() override {
+      ++refreshes;
+      TextBlockDecoratorView::refresh();
+    }
+    int refreshes = 0;
+  };
+  TestWindow window;
+  auto* view = new CountingView;
+  view->setParent(&window);
+  EXPECT_TRUE(window.center->triggers.empty()) << "the subscription waits for the next turn";
+  QApplication::processEvents();
+  ASSERT_EQ(window.center->triggers.size(), 1u);
+  EXPECT_EQ(window.center->triggers[0], RefreshTrigger(11));
+  view->refreshes = 0;
+  window.center->notifications.send(platform::Notification{QStringLiteral("refresh"), nullptr, {}});
+  EXPECT_EQ(view->refreshes, 1);
+
+  view->setParent(nullptr);
+  view->refreshes = 0;
+  window.center->notifications.send(platform::Notification{QStringLiteral("refresh"), nullptr, {}});
+  EXPECT_EQ(view->refreshes, 0) << "leaving the window ends the subscription";
+  delete view;
 }
 
 TEST(HeaderView, AHeaderRowsRangeSpansItsWholeFile) {
