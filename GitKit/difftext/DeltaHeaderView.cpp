@@ -9,7 +9,6 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -68,18 +67,13 @@ DeltaHeaderView::DeltaHeaderView(DeltaHeaderViewModel& model, ConflictShower* co
   m_row->setSpacing(8);
   m_row->addSpacing(1);
   m_icon->setFixedSize(kIconSize, kIconSize);
-  auto* shadow = new QGraphicsDropShadowEffect(m_icon);
-  shadow->setColor(QColor(0, 0, 0, int(0.33 * 255)));
-  shadow->setBlurRadius(1);
-  shadow->setOffset(0, 0);
-  m_icon->setGraphicsEffect(shadow);
   m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
   auto* column = new QVBoxLayout;
   column->addStretch();
   m_titleLine->setSpacing(6);
   m_title->setFont(sized(font(), kTitlePointSize, true));
-  m_titleLine->addWidget(m_title, 1);
+  m_titleLine->addWidget(m_title);
   m_conflicts->setAutoRaise(true);
   m_conflicts->setIcon(platform::ui::Icons::icon(QStringLiteral("arrow.right.circle.fill")));
   m_conflicts->setFont(sized(font(), kBodyPointSize, true));
@@ -88,7 +82,7 @@ DeltaHeaderView::DeltaHeaderView(DeltaHeaderViewModel& model, ConflictShower* co
   m_titleLine->addWidget(m_conflicts);
   m_oldName->setFont(sized(font(), kTitlePointSize, true));
   m_titleLine->addWidget(m_oldName, 0);
-  m_titleLine->addStretch(0);
+  m_titleLine->addStretch(1);
   column->addLayout(m_titleLine);
   m_directory->setFont(sized(font(), kTitle3PointSize, false));
   column->addWidget(m_directory);
@@ -111,7 +105,7 @@ void DeltaHeaderView::setAccessoryView(QWidget* accessory) {
 }
 
 void DeltaHeaderView::relayout() {
-  m_icon->setPixmap(fileIcon(m_model.filePath()).pixmap(kIconSize, kIconSize));
+  m_icon->setPixmap(withShadow(fileIcon(m_model.filePath()).pixmap(kIconSize, kIconSize), 0.33));
   m_title->setText(m_model.fileName());
   m_directory->setText(m_model.directoryText());
   m_conflicts->setVisible(m_model.showsConflictsButton());

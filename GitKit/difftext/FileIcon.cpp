@@ -5,8 +5,24 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPainter>
+
+#include <cmath>
 
 namespace vantry {
+
+QPixmap withShadow(const QPixmap& image, double opacity) {
+  if (image.isNull()) return image;
+  QPixmap result(image.size());
+  result.setDevicePixelRatio(image.devicePixelRatio());
+  result.fill(Qt::transparent);
+  const QPixmap halo = platform::ui::Icons::tinted(image, QColor(0, 0, 0, int(std::lround(opacity * 255))));
+  QPainter painter(&result);
+  for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+    painter.drawPixmap(offset, halo);
+  painter.drawPixmap(0, 0, image);
+  return result;
+}
 
 QIcon genericDataIcon() { return platform::ui::Icons::icon(QStringLiteral("doc.fill")); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace vantry {
@@ -11,5 +12,9 @@ namespace vantry {
 QIcon fileIcon(const QString& path);
 // The generic document icon, for anything that is no local file.
 QIcon genericDataIcon();
+
+// `image` over a one-pixel halo of its own shape in black at `opacity`: the
+// soft shadow that sets an icon off from any background.
+QPixmap withShadow(const QPixmap& image, double opacity);
 
 }  // namespace vantry

@@ -2,18 +2,11 @@
 
 #include "GitKit/difftext/FileIcon.h"
 
-#include <QGraphicsDropShadowEffect>
-
 namespace vantry {
 
 HeaderIconView::HeaderIconView(QWidget* parent) : QLabel(parent) {
   setAcceptDrops(false);
   setAlignment(Qt::AlignCenter);
-  auto* shadow = new QGraphicsDropShadowEffect(this);
-  shadow->setColor(QColor(0, 0, 0, 128));
-  shadow->setBlurRadius(0.5);
-  shadow->setOffset(0, 0);
-  setGraphicsEffect(shadow);
 }
 
 void HeaderIconView::setUrl(std::optional<QUrl> url) {
@@ -29,7 +22,7 @@ void HeaderIconView::resizeEvent(QResizeEvent* event) {
 }
 
 void HeaderIconView::showIcon() {
-  if (!m_icon.isNull()) setPixmap(m_icon.pixmap(size()));
+  if (!m_icon.isNull()) setPixmap(withShadow(m_icon.pixmap(size()), 0.5));
 }
 
 }  // namespace vantry

@@ -235,7 +235,9 @@ TEST(HeaderView, PaintsInTheLightAndTheDarkAppearance) {
     window.open(repo);
     auto* header = new HeaderView;
     header->setParent(&window);
-    header->setBlock(headerOf(QStringLiteral("lib/util.h")));
+    header->setBlock(std::make_shared<FileTableBlock>(
+        std::make_shared<const DeltaLite>(File::withPath(QStringLiteral("lib/old_util.h")),
+                                          File::withPath(QStringLiteral("lib/util.h")), DeltaType::renamed)));
     header->setRange(TextRange{0, 1});
     header->setGeometry(0, 0, 500, 75);
     window.resize(500, 75);
@@ -247,12 +249,16 @@ TEST(HeaderView, PaintsInTheLightAndTheDarkAppearance) {
     EXPECT_EQ(image.pixelColor(495, 4).rgb(), background.rgb()) << "the corner beside the content";
     EXPECT_EQ(header->content()->directoryLabel()->palette().color(QPalette::WindowText).rgb(),
               platform::ui::SystemColors::color(platform::ui::SystemColor::secondaryLabel, dark).rgb());
-    // The title's glyphs differ from the background somewhere in its row.
-    const QRect title = header->content()->titleLabel()->geometry().translated(header->content()->pos());
-    bool inked = false;
-    for (int x = title.left(); x < title.right() && !inked; ++x)
-      inked = image.pixelColor(x, title.center().y()).rgb() != background.rgb();
-    EXPECT_TRUE(inked);
+    // The title's glyphs and the file's icon differ from the background
+    // somewhere across their middle.
+    const auto inked = [&](QWidget* part) {
+      const QRect rect = part->geometry().translated(header->content()->pos());
+      for (int x = rect.left(); x < rect.right(); ++x)
+        if (image.pixelColor(x, rect.center().y()).rgb() != background.rgb()) return true;
+      return false;
+    };
+    EXPECT_TRUE(inked(header->content()->titleLabel()));
+    EXPECT_TRUE(inked(header->content()->iconView()));
   }
   QApplication::setPalette(original);
 }
