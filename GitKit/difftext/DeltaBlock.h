@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/diff/Delta.h"
 #include "GitCore/diff/LiteDelta.h"
 #include "platform/TextBlock.h"
 
@@ -15,11 +16,15 @@ namespace vantry {
 class DeltaBlock : public platform::TextBlock {
  public:
   explicit DeltaBlock(std::shared_ptr<const LiteDelta> delta);
+  explicit DeltaBlock(std::shared_ptr<const Delta> delta);
 
   const LiteDelta& delta() const { return *m_delta; }
+  // The delta with its patch; null for a block made of a lite delta.
+  const Delta* wholeDelta() const { return m_wholeDelta.get(); }
 
  private:
   std::shared_ptr<const LiteDelta> m_delta;
+  std::shared_ptr<const Delta> m_wholeDelta;
 };
 
 }  // namespace vantry

@@ -9,6 +9,11 @@ namespace vantry {
 class TruncatedBlock : public DeltaBlock {
  public:
   explicit TruncatedBlock(std::shared_ptr<const LiteDelta> delta);
+  // Keeps the whole delta, for the request of its whole patch.
+  explicit TruncatedBlock(std::shared_ptr<const Delta> delta);
+
+ private:
+  void setGeometry();
 };
 
 }  // namespace vantry
