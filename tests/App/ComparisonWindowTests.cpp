@@ -401,6 +401,7 @@ TEST_F(ComparisonWindowTest, TabReachesTheToolbarButtons) {
       {"add", toolbar->addButton()},
       {"ignore whitespace", toolbar->widgetForAction(toolbar->ignoreWhitespaceAction())},
       {"merge", toolbar->widgetForAction(toolbar->mergeAction())},
+      {"change navigation", toolbar->navigationControl()},
   };
   std::set<QWidget*> reached;
   toolbar->addButton()->setFocus(Qt::OtherFocusReason);
@@ -414,6 +415,45 @@ TEST_F(ComparisonWindowTest, TabReachesTheToolbarButtons) {
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(reached.contains(button));
   }
+}
+
+// The change navigation, reached by Tab, steps from the keyboard: Left and
+// Right pick its segment, which a frame shows, and Space, Return or Enter
+// push it.
+TEST_F(ComparisonWindowTest, TheChangeNavigationStepsFromTheKeyboard) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\n2\nthree\n4\n")});
+  react();
+  ComparisonToolbar* toolbar = controller->toolbar();
+  TrackingSegmentedControl* navigation = toolbar->navigationControl();
+  QWidget* window = controller->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(navigation->isEnabled());
+  const QImage unfocused = navigation->grab().toImage();
+  toolbar->addButton()->setFocus(Qt::OtherFocusReason);
+  for (int step = 0; step < 100 && QApplication::focusWidget() != navigation; ++step)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), navigation);
+  ASSERT_EQ(navigation->focusedSegment(), 0);
+  const QImage onPrevious = navigation->grab().toImage();
+  EXPECT_NE(onPrevious, unfocused) << "the focus shows";
+  ASSERT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+
+  QTest::keyClick(navigation, Qt::Key_Right);
+  EXPECT_EQ(navigation->focusedSegment(), 1);
+  EXPECT_NE(navigation->grab().toImage(), onPrevious) << "the frame moved to the next segment";
+  QTest::keyClick(navigation, Qt::Key_Right);
+  EXPECT_EQ(navigation->focusedSegment(), 1) << "no segment beyond the last";
+  QTest::keyClick(navigation, Qt::Key_Space);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+  QTest::keyClick(navigation, Qt::Key_Left);
+  QTest::keyClick(navigation, Qt::Key_Return);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+  QTest::keyClick(navigation, Qt::Key_Right);
+  QTest::keyClick(navigation, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+  EXPECT_EQ(QApplication::focusWidget(), navigation) << "the keys keep the focus where it is";
 }
 
 TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
