@@ -555,6 +555,21 @@ TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
   EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(y));
 }
 
+// The Open File… button shows a page, the theme's icon for opening a
+// document, not the lines of text that the theme's generic text icon is at
+// a button's size.
+TEST_F(ComparisonWindowTest, OpenFileShowsAFileIcon) {
+  QToolButton* open = placeholder(ComparisonSide::a)->openButton();
+  const QSize size = open->iconSize();
+  // The button's symbol is tinted: its shape is its opacity.
+  const auto shape = [size](const QIcon& icon) {
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_Alpha8);
+  };
+  ASSERT_FALSE(QIcon::fromTheme(QStringLiteral("document-open")).isNull());
+  EXPECT_EQ(shape(open->icon()), shape(QIcon::fromTheme(QStringLiteral("document-open"))));
+  EXPECT_NE(shape(open->icon()), shape(QIcon::fromTheme(QStringLiteral("text-x-generic"))));
+}
+
 TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {
   const QString longName = QString(200, QLatin1Char('n'));
   document->addFileEntries(
