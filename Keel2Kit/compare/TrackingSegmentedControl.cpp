@@ -1,11 +1,17 @@
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 
 #include "Keel2Kit/compare/DrawnToolbarImages.h"
+#include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/commands/Modifiers.h"
 
 #include <QCursor>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace vantry {
 
@@ -101,6 +107,51 @@ void TrackingSegmentedControl::observeWindow() {
     self->m_isOptionKeyPressed = pressed;
     if (pressed != previous) self->refreshSegments();
   });
+}
+
+void TrackingSegmentedControl::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return SegmentedControl::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int step = event->key() == Qt::Key_Right ? 1 : -1;
+      m_focusedSegment = std::clamp(m_focusedSegment + step, 0, std::max(0, segmentCount() - 1));
+      update();
+      return;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      click(m_focusedSegment);
+      return;
+    default:
+      SegmentedControl::keyPressEvent(event);
+  }
+}
+
+void TrackingSegmentedControl::focusInEvent(QFocusEvent* event) {
+  SegmentedControl::focusInEvent(event);
+  // Tab comes to the first segment, Shift+Tab back to the last.
+  if (event->reason() == Qt::TabFocusReason) m_focusedSegment = 0;
+  if (event->reason() == Qt::BacktabFocusReason) m_focusedSegment = std::max(0, segmentCount() - 1);
+  update();
+}
+
+void TrackingSegmentedControl::focusOutEvent(QFocusEvent* event) {
+  SegmentedControl::focusOutEvent(event);
+  update();
+}
+
+void TrackingSegmentedControl::paintEvent(QPaintEvent* event) {
+  SegmentedControl::paintEvent(event);
+  if (!hasFocus() || m_focusedSegment >= segmentCount()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(
+      QPen(platform::ui::SystemColors::color(platform::ui::SystemColor::controlAccent), kFocusFrameWidth));
+  painter.setBrush(Qt::NoBrush);
+  const qreal inset = kFocusFrameWidth / 2.0;
+  painter.drawRoundedRect(QRectF(segmentRect(m_focusedSegment)).adjusted(inset, inset, -inset, -inset), 4, 4);
 }
 
 }  // namespace vantry

@@ -24,7 +24,10 @@ class OptionKeyObserver {
 // Option state is read live from the keyboard at each refresh, with the one
 // predicate that clicks use too; the window's published Option key and the
 // mouse moving between segments trigger the refreshes. While the control is
-// disabled its pictures are drawn in the disabled colour. Main thread only.
+// disabled its pictures are drawn in the disabled colour. With the keyboard
+// focus (a toolbar gives it to Tab) a frame shows the segment that the keys
+// act on: Left and Right move to the segment beside, Space, Return and Enter
+// push it as a click would. Main thread only.
 class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   Q_OBJECT
 
@@ -52,6 +55,8 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   void updateSegmentUnderMouse();
 
   int refreshCount() const { return m_refreshCount; }
+  // The segment the keys push while the control has the focus.
+  int focusedSegment() const { return m_focusedSegment; }
 
  protected:
   void enterEvent(QEnterEvent* event) override;
@@ -59,8 +64,13 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  static constexpr int kFocusFrameWidth = 2;  // px, as the other focus frames
   void refreshSegments();
   void show(int segment, const QIcon& icon, const QString& toolTip);
   void observeWindow();
@@ -72,6 +82,7 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   std::optional<int> m_segmentThatMouseIsInside;
   bool m_isMouseInside = false;
   int m_refreshCount = 0;
+  int m_focusedSegment = 0;
 };
 
 }  // namespace vantry

@@ -10,6 +10,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/text/TextFindBar.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -260,6 +261,10 @@ void MergeToolTextView::segmentWasReplaced(std::int64_t segmentIndex) {
   }
   viewport()->update();
   didChangeText();
+}
+
+bool MergeToolTextView::isEditable() const {
+  return !platform::ui::TextFindBar::isPerformingFindAction() && TextView::isEditable();
 }
 
 void MergeToolTextView::deleteBackward() {

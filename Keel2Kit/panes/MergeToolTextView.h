@@ -102,6 +102,9 @@ class MergeToolTextView : public platform::ui::TextView {
   }
   int topContentInset() const { return viewportMargins().top(); }
 
+  // Not while a find bar performs a find, in any pane: the find selects its
+  // match as it is, edits nothing and leaves the selected entry alone.
+  bool isEditable() const override;
   void deleteBackward() override;
   // After every edit; also sent by whoever replaces the whole text.
   void didChangeText() override;

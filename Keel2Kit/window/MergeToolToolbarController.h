@@ -63,7 +63,8 @@ class MergeToolToolbarController : public QObject {
   // The default items in a toolbar, spacers included, after a flexible
   // space that centres "choose", the toolbar's centred item; the change
   // summary of `view` takes its place among them, shown only while it has
-  // something to say. Answers that summary.
+  // something to say; the toolbar's window takes the keys of the choose
+  // menus. Answers that summary.
   ChangeSummaryToolbarItem* populate(QToolBar& toolbar, Keel2ViewController* view);
 
   TrackingSegmentedControl* chooseControl() const { return m_choose; }

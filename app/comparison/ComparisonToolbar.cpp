@@ -107,6 +107,7 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
   for (QAction* action : {m_sidebar, m_ignoreWhitespace, m_merge})
     if (QWidget* button = widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
   m_add->setFocusPolicy(Qt::TabFocus);
+  m_navigation->setFocusPolicy(Qt::TabFocus);
 
   if (QWidget* window = m_controller.window()) {
     connect(window, &QWidget::windowTitleChanged, m_title, &QLabel::setText);

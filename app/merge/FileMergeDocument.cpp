@@ -26,7 +26,11 @@ std::optional<QUrl> referenceUrl(const std::optional<ShelfEntry>& a, const std::
 }  // namespace
 
 FileMergeDocument::FileMergeDocument(QObject* parent) : platform::ui::Document(parent) {
-  add(kSaveDocumentCommand, [this](const platform::ui::Command&) { saveDocument([](bool) {}); });
+  add(
+      kSaveDocumentCommand, [this](const platform::ui::Command&) { saveDocument([](bool) {}); },
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        state.enabled = canSave();
+      });
 }
 
 FileMergeDocument::~FileMergeDocument() = default;
@@ -113,7 +117,13 @@ std::array<std::optional<QString>, 2> FileMergeDocument::filenames() const {
   return {nameOf(m_aEntry), nameOf(m_bEntry)};
 }
 
+bool FileMergeDocument::canSave() const {
+  const FileMergeWindowController* controller = mergeWindowController();
+  return !(controller && controller->showsBinary());
+}
+
 void FileMergeDocument::saveDocument(std::function<void(bool)> done) {
+  if (!canSave()) return done(false);
   if (!fileUrl().isEmpty()) {
     saveAsAsking(fileUrl(), fileType(), std::move(done));
     return;

@@ -70,8 +70,10 @@ class FileMergeDocument : public platform::ui::Document,
   // Save: an untitled merge asks for a place first (the save panel,
   // proposing B's name), a saved one writes its file again; either asks
   // first when the file is the one the merge stands for and it changed on
-  // disk since the merge read it (or since the last save).
+  // disk since the merge read it (or since the last save). A merge whose
+  // window shows its sides as binary offers no save and saves nothing.
   void saveDocument(std::function<void(bool)> done) override;
+  bool canSave() const;
 
  protected:
   // The merged result of the window. Throws DocumentError when no merge is

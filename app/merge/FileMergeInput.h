@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/MergedResultEncoder.h"
+#include "app/shelf/ComparisonSideText.h"
 #include "app/shelf/ShelfEntry.h"
 #include "platform/ui/document/DocumentError.h"
 
@@ -36,12 +37,14 @@ struct FileMergeInput {
   // within the reader's bound only, so that a pipe or a device never holds
   // the caller) read whole and decoded in its detected encoding. Throws
   // FileMergeError for a side that cannot be read or decoded, rather than
-  // merge it as an empty text whose save would write over a file. Any
-  // thread.
-  static FileMergeInput read(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
+  // merge it as an empty text whose save would write over a file. A file
+  // of bytes that are no text, as a comparison decides (looksBinary), gives
+  // that side, A's first, and nothing to merge. Any thread.
+  static std::variant<FileMergeInput, BinarySide> read(const ShelfEntry& aEntry, const ShelfEntry& bEntry);
 };
 
-// What reading a merge's sides gave: its input, or why it cannot start.
-using FileMergeRead = std::variant<FileMergeInput, FileMergeError>;
+// What reading a merge's sides gave: its input, a side that is no text (the
+// pair is shown as binary), or why the merge cannot start.
+using FileMergeRead = std::variant<FileMergeInput, BinarySide, FileMergeError>;
 
 }  // namespace vantry::app

@@ -214,6 +214,7 @@ void FileMergeWindowController::reload() {
   const bool superseded = isLoading();
   m_load.cancel();
   m_refusal.reset();
+  m_showsBinary = false;
   const bool loads = m_document && m_document->aEntry() && m_document->bEntry() &&
                      *m_document->aEntry() != *m_document->bEntry();
   if (!loads) {
@@ -225,7 +226,7 @@ void FileMergeWindowController::reload() {
   m_load.start(
       [a = *m_document->aEntry(), b = *m_document->bEntry()]() -> FileMergeRead {
         try {
-          return FileMergeInput::read(a, b);
+          return std::visit([](auto read) -> FileMergeRead { return read; }, FileMergeInput::read(a, b));
         } catch (const FileMergeError& error) {
           return error;
         }
@@ -235,6 +236,10 @@ void FileMergeWindowController::reload() {
         if (!document()) return;
         if (const auto* error = std::get_if<FileMergeError>(&read)) {
           refuse(*error);
+          return;
+        }
+        if (std::holds_alternative<BinarySide>(read)) {
+          showBinary();
           return;
         }
         FileMergeInput input = std::move(std::get<FileMergeInput>(read));
@@ -282,6 +287,14 @@ void FileMergeWindowController::refuse(const FileMergeError& error) {
   alert.messageText = error.message();
   alert.informativeText = error.reason();
   platform::ui::AlertPresenter::current().present(alert, window()->isVisible() ? window() : nullptr, {});
+}
+
+void FileMergeWindowController::showBinary() {
+  m_showsBinary = true;
+  // As a comparison shows such a pair; no panes are loaded, so nothing can
+  // be chosen and there is no merged result to write.
+  keel2ViewController()->showBinary();
+  settle();
 }
 
 void FileMergeWindowController::settle() {

@@ -80,6 +80,9 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   bool isLoading() const { return m_load.isRunning(); }
   // Why the last load refused the merge; none once a load started.
   const std::optional<FileMergeError>& refusal() const { return m_refusal; }
+  // Whether the last load found a side that is no text: the window then
+  // shows the pair as binary, with nothing to choose and nothing to save.
+  bool showsBinary() const { return m_showsBinary; }
   // The numbered changes of the last loaded merge.
   int changeCount() const { return m_changeCount; }
 
@@ -96,6 +99,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   void load(const FileMergeInput& input);
   void finishLoad(const std::optional<MergeToolAttributedStrings>& texts, const MergedResultFormat& format);
   void refuse(const FileMergeError& error);
+  void showBinary();
   void settle();
   void synchronizeWindowTitle();
 
@@ -109,6 +113,7 @@ class FileMergeWindowController : public platform::ui::WindowController, public 
   int m_changeCount = 0;
   QMetaObject::Connection m_editConnection;
   std::optional<FileMergeError> m_refusal;
+  bool m_showsBinary = false;
   // The sides' read, then their merge: one at a time.
   platform::BackgroundLoad m_load;
 };

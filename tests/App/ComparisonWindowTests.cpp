@@ -401,6 +401,7 @@ TEST_F(ComparisonWindowTest, TabReachesTheToolbarButtons) {
       {"add", toolbar->addButton()},
       {"ignore whitespace", toolbar->widgetForAction(toolbar->ignoreWhitespaceAction())},
       {"merge", toolbar->widgetForAction(toolbar->mergeAction())},
+      {"change navigation", toolbar->navigationControl()},
   };
   std::set<QWidget*> reached;
   toolbar->addButton()->setFocus(Qt::OtherFocusReason);
@@ -414,6 +415,45 @@ TEST_F(ComparisonWindowTest, TabReachesTheToolbarButtons) {
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(reached.contains(button));
   }
+}
+
+// The change navigation, reached by Tab, steps from the keyboard: Left and
+// Right pick its segment, which a frame shows, and Space, Return or Enter
+// push it.
+TEST_F(ComparisonWindowTest, TheChangeNavigationStepsFromTheKeyboard) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\n2\nthree\n4\n")});
+  react();
+  ComparisonToolbar* toolbar = controller->toolbar();
+  TrackingSegmentedControl* navigation = toolbar->navigationControl();
+  QWidget* window = controller->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_TRUE(navigation->isEnabled());
+  const QImage unfocused = navigation->grab().toImage();
+  toolbar->addButton()->setFocus(Qt::OtherFocusReason);
+  for (int step = 0; step < 100 && QApplication::focusWidget() != navigation; ++step)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), navigation);
+  ASSERT_EQ(navigation->focusedSegment(), 0);
+  const QImage onPrevious = navigation->grab().toImage();
+  EXPECT_NE(onPrevious, unfocused) << "the focus shows";
+  ASSERT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+
+  QTest::keyClick(navigation, Qt::Key_Right);
+  EXPECT_EQ(navigation->focusedSegment(), 1);
+  EXPECT_NE(navigation->grab().toImage(), onPrevious) << "the frame moved to the next segment";
+  QTest::keyClick(navigation, Qt::Key_Right);
+  EXPECT_EQ(navigation->focusedSegment(), 1) << "no segment beyond the last";
+  QTest::keyClick(navigation, Qt::Key_Space);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+  QTest::keyClick(navigation, Qt::Key_Left);
+  QTest::keyClick(navigation, Qt::Key_Return);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+  QTest::keyClick(navigation, Qt::Key_Right);
+  QTest::keyClick(navigation, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+  EXPECT_EQ(QApplication::focusWidget(), navigation) << "the keys keep the focus where it is";
 }
 
 TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {
@@ -513,6 +553,21 @@ TEST_F(ComparisonWindowTest, OpenFileOnASidePutsTheFirstChosenFileThere) {
   }
   EXPECT_EQ(document->shelf().bEntry(), ShelfEntry::file(x));
   EXPECT_EQ(document->shelf().aEntry(), ShelfEntry::file(y));
+}
+
+// The Open File… button shows a page, the theme's icon for opening a
+// document, not the lines of text that the theme's generic text icon is at
+// a button's size.
+TEST_F(ComparisonWindowTest, OpenFileShowsAFileIcon) {
+  QToolButton* open = placeholder(ComparisonSide::a)->openButton();
+  const QSize size = open->iconSize();
+  // The button's symbol is tinted: its shape is its opacity.
+  const auto shape = [size](const QIcon& icon) {
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_Alpha8);
+  };
+  ASSERT_FALSE(QIcon::fromTheme(QStringLiteral("document-open")).isNull());
+  EXPECT_EQ(shape(open->icon()), shape(QIcon::fromTheme(QStringLiteral("document-open"))));
+  EXPECT_NE(shape(open->icon()), shape(QIcon::fromTheme(QStringLiteral("text-x-generic"))));
 }
 
 TEST_F(ComparisonWindowTest, ATitleTooLongForAFileNameIsShortened) {

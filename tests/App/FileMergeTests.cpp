@@ -14,9 +14,12 @@
 #include "app/shelf/ComparisonPathControl.h"
 #include "app/shell/ApplicationDocuments.h"
 #include "platform/FileWriter.h"
+#include "platform/ui/commands/CommandRouter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/FullDisk.h"
+
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +109,7 @@ TEST_F(FileMergeTest, TheInputIsBothSidesWrittenBackAsSideBWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FileMergeInput input = FileMergeInput::read(c.a, c.b);
+    const FileMergeInput input = std::get<FileMergeInput>(FileMergeInput::read(c.a, c.b));
     EXPECT_EQ(input.left, c.left);
     EXPECT_EQ(input.right, c.right);
     EXPECT_EQ(input.format.encoding.description(), c.encoding);
@@ -160,6 +163,82 @@ TEST_F(FileMergeTest, ANamedPipeAsSideBIsRefusedInItsWindowWithoutTheMainThreadO
       << controller->refusal()->reason().toStdString();
   EXPECT_TRUE(controller->refusal()->reason().contains(s("pipe")));
   document->close();
+}
+
+// A side whose bytes are no text (a NUL among the first 8,000) makes the
+// merge show the pair as a comparison of them shows it: the binary view,
+// nothing to choose, no save; the files stay as they were.
+TEST_F(FileMergeTest, BinarySidesShowTheBinaryViewWithNothingToChooseOrSave) {
+  const QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16);
+  struct Case {
+    const char* name;
+    ShelfEntry a;
+    ShelfEntry b;
+    std::optional<QString> binary;  // the side named, none for a text merge
+  };
+  const std::vector<Case> cases = {
+      {"two images", file(s("a.png"), png), file(s("b.png"), png + "x"), s("a.png")},
+      {"text against an image", file(s("a.txt"), "one\n"), file(s("c.png"), png), s("c.png")},
+      {"an image against a clipping", file(s("d.png"), png), ShelfEntry::clipping(s("one\n")), s("d.png")},
+      {"a NUL past the first 8,000 bytes", file(s("b.txt"), "one\n"),
+       file(s("late.txt"), QByteArray(8000, 'a') + '\0'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = FileMergeInput::read(c.a, c.b);
+    const auto* binary = std::get_if<BinarySide>(&read);
+    ASSERT_EQ(binary != nullptr, c.binary.has_value());
+    if (binary) {
+      EXPECT_EQ(binary->fileName, *c.binary);
+    }
+
+    const auto bytes = [](const ShelfEntry& entry) {
+      if (!entry.url()) return QByteArray();
+      QFile in(entry.url()->toLocalFile());
+      return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray aBefore = bytes(c.a);
+    const QByteArray bBefore = bytes(c.b);
+    std::shared_ptr<FileMergeDocument> document = merge(c.a, c.b);
+    FileMergeWindowController* controller = document->mergeWindowController();
+    Keel2ViewController* keel2 = controller->keel2ViewController();
+    EXPECT_EQ(controller->showsBinary(), c.binary.has_value());
+    EXPECT_FALSE(controller->refusal());
+    EXPECT_EQ(keel2->oneTwoWayTabViewController()->selectedTab() == OneTwoWayTabViewController::binary,
+              c.binary.has_value());
+    EXPECT_EQ(keel2->pane(MergePane::middle) != nullptr, !c.binary) << "panes to choose in";
+    EXPECT_EQ(controller->toolbarController()->chooseControl()->isEnabled(), !c.binary);
+    const platform::ui::CommandItemState save = platform::ui::CommandRouter::shared().validate(
+        {FileMergeDocument::kSaveDocumentCommand, {}, {}}, controller->window());
+    EXPECT_EQ(save.enabled, !c.binary);
+    if (c.binary) {
+      vantry::test::ScriptedFilePanel panel;
+      panel.saveChoice = c.b.url() ? *c.b.url() : *c.a.url();  // over a side, were it asked
+      std::optional<bool> saved;
+      platform::ui::CommandRouter::shared().send({FileMergeDocument::kSaveDocumentCommand, {}, {}},
+                                                 controller->window());
+      document->saveDocument([&](bool done) { saved = done; });
+      EXPECT_EQ(saved, false);
+      EXPECT_TRUE(panel.savesShown.empty()) << "no place is asked for";
+      EXPECT_TRUE(alerts.shown.empty());
+    }
+    EXPECT_EQ(bytes(c.a), aBefore);
+    EXPECT_EQ(bytes(c.b), bBefore);
+    document->close();
+  }
+  // Started as a comparison starts a merge, it shows rather than closing
+  // unseen as a refused merge does.
+  auto started = std::make_shared<FileMergeDocument>();
+  ASSERT_TRUE(started->startMerge(cases[0].a, cases[0].b, s("Merged")));
+  FileMergeWindowController* controller = started->mergeWindowController();
+  QSignalSpy finished(controller, &FileMergeWindowController::loadDidFinish);
+  if (controller->isLoading()) {
+    ASSERT_TRUE(finished.wait(20000));
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(controller->window()->isVisible());
+  EXPECT_TRUE(controller->showsBinary());
+  started->close();
 }
 
 TEST_F(FileMergeTest, TheFileTypeFollowsBsExtensionOrAsWhenBIsAClipping) {

@@ -7,7 +7,9 @@
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/text/TextFindBar.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -364,6 +366,61 @@ TEST_F(MergeEdit, CommandsFromThePanesReachTheChooseActionsAndConflictSteps) {
   select(7);
   EXPECT_TRUE(router.send({Keel2ViewController::kChooseLeft, {}, {}}, middle()));
   EXPECT_EQ(segmentText(7), s("old\n"));
+}
+
+// A find in the merged result, driven from its find bar, selects its match
+// as it is, also across a segment's end, edits nothing however the keys
+// come while it runs, and leaves the selected change where it was.
+TEST_F(MergeEdit, AFindSelectsItsMatchAndNeitherEditsNorMovesTheSelectedChange) {
+  load(everyKind());
+  middle()->setFocus();
+  ASSERT_EQ(middle()->selectedEntryIndex(), 1);
+  const QString original = middleText().string();
+  QTest::keyClick(middle(), Qt::Key_F, Qt::ControlModifier);
+  platform::ui::TextFindBar* bar = middle()->findBar();
+  ASSERT_TRUE(bar && bar->isVisible());
+  auto* field = bar->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+
+  struct DuringFind {
+    bool seen = false;
+    bool middleEditable = true;
+    bool rightEditable = true;
+  } during;
+  const QMetaObject::Connection typing =
+      QObject::connect(middle(), &platform::ui::TextView::selectionChanged, middle(), [&] {
+        if (during.seen) return;
+        during.seen = true;
+        during.middleEditable = middle()->isEditable();
+        during.rightEditable = view->pane(MergePane::right)->textView()->isEditable();
+        QTest::keyClicks(middle(), QStringLiteral("zz"));
+        QTest::keyClick(middle(), Qt::Key_Backspace);
+        QTest::keyClick(middle(), Qt::Key_Return);
+      });
+  // From the end of "b" into the inserted line after it.
+  bar->setNeedle(s("b\nins"));
+  QTest::keyClick(field, Qt::Key_Return);
+  QObject::disconnect(typing);
+
+  ASSERT_TRUE(during.seen) << "the find selected its match";
+  EXPECT_FALSE(during.middleEditable);
+  EXPECT_FALSE(during.rightEditable);
+  EXPECT_EQ(middleText().string(), original);
+  EXPECT_EQ(middle()->selectedRange(), (TextRange{run(2).location, 5})) << "not cut to one segment";
+  EXPECT_EQ(middle()->selectedEntryIndex(), 1);
+  EXPECT_EQ(view->pane(MergePane::left)->textView()->selectedEntryIndex(), 1);
+  // The next match, from the pane's own key, is a find too.
+  middle()->setFocus();
+  QTest::keyClick(middle(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(middle()->selectedRange(), (TextRange{run(2).location, 5})) << "the only match, again";
+  EXPECT_EQ(middle()->selectedEntryIndex(), 1);
+  EXPECT_FALSE(platform::ui::TextFindBar::isPerformingFindAction());
+
+  // Once the find is over the pane is edited as before.
+  EXPECT_TRUE(middle()->isEditable());
+  select(7);
+  QTest::keyClicks(middle(), QStringLiteral("q"));
+  EXPECT_EQ(segmentText(7), s("qnew\n"));
 }
 
 }  // namespace

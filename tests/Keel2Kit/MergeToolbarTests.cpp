@@ -275,4 +275,67 @@ TEST(MergeToolWindowTest, ReadsTheOptionKeyAgainWhenItBecomesActive) {
   EXPECT_EQ(choose->segmentIcon(0).cacheKey(), plain);
 }
 
+// The keys the choose tooltips name, pressed with the focus in a pane,
+// where the text view would take Ctrl+arrow for a word move: they choose
+// for the selected change of the merged result and type nothing.
+TEST(MergeToolWindowTest, TheChooseKeysChooseWithTheFocusInAPane) {
+  MergeToolWindow window;
+  auto* view = new Keel2ViewController;
+  window.setCentralWidget(view);
+  MergeWindow controller;
+  controller.view = view;
+  MergeToolToolbarController items;
+  items.setWindowController(&controller);
+  auto* bar = new QToolBar(&window);
+  items.populate(*bar, view);
+  window.addToolBar(Qt::TopToolBarArea, bar);
+  window.resize(1200, 500);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const std::vector<MergeSegment> segments = twoConflicts();
+  MergeToolTextView* middle = nullptr;
+  // The merged text with segment 1 holding `chosen`.
+  const auto mergedWith = [&](const QString& chosen) {
+    QString text;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const QString& part = segments[i].middle;
+      text += i == 1 ? chosen : part.isEmpty() ? s("\n") : part;
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    MergePane focus;
+    std::int64_t selected;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString expected;  // segment 1 afterwards
+  };
+  const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
+  const std::vector<Case> cases = {
+      {"Ctrl+Right chooses left", MergePane::middle, 1, Qt::Key_Right, Qt::ControlModifier, s("l\n")},
+      {"Ctrl+Alt+Right chooses both, left first", MergePane::middle, 1, Qt::Key_Right, both, s("l\nr\n")},
+      {"Ctrl+Left chooses right", MergePane::middle, 1, Qt::Key_Left, Qt::ControlModifier, s("r\n")},
+      {"Ctrl+Alt+Left chooses both, right first", MergePane::middle, 1, Qt::Key_Left, both, s("r\nl\n")},
+      {"from a side pane", MergePane::left, 1, Qt::Key_Left, Qt::ControlModifier, s("r\n")},
+      {"outside a change nothing is chosen", MergePane::middle, 2, Qt::Key_Right, Qt::ControlModifier,
+       s("\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->load(test::mergeTexts(segments));
+    QApplication::processEvents();
+    middle = view->pane(MergePane::middle)->textView();
+    const auto range = rangeOfSegmentIndex(middle->textStorage()->attributedString(), c.selected);
+    ASSERT_TRUE(range);
+    middle->setSelectedRange({range->location, 0});
+    MergeToolTextView* focus = view->pane(c.focus)->textView();
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(focus, c.key, c.modifiers);
+    EXPECT_EQ(middle->textStorage()->attributedString().string(), mergedWith(c.expected));
+  }
+}
+
 }  // namespace

@@ -2,10 +2,12 @@
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/WindowController.h"
+#include "platform/ui/text/TextView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -174,6 +176,44 @@ TEST_F(CommandRouterTest, ToolbarsRevalidateWhenTheFocusMoves) {
   copy->trigger();
   EXPECT_EQ(recorder.log, std::vector<QString>{QStringLiteral("leaf:copy")});
   windowController->closeWindow();
+}
+
+// A window's command key reaches the command before the focused text view
+// turns it into a caret move, as validated at that very key: no menu showed
+// and the focus stayed put since the command's state changed.
+TEST(CommandRouterKeys, AWindowsKeyGoesToItsCommandWhileOneEnablesIt) {
+  CommandRouter& router = CommandRouter::shared();
+  QWidget window;
+  auto* text = new TextView(&window);
+  text->resize(300, 100);
+  text->textStorage()->replaceCharacters({0, 0}, QStringLiteral("one two three"));
+  bool enabled = true;
+  int performed = 0;
+  CommandTable responder;
+  responder.add(
+      QStringLiteral("step"), [&](const Command&) { ++performed; },
+      [&](const Command&, CommandItemState& state) { state.enabled = enabled; });
+  CommandRouter::setWindowResponder(&window, &responder);
+  QObject owner;
+  router.addKeyEquivalents(&window, {router.makeAction(QStringLiteral("step"), QStringLiteral("Step"), &owner,
+                                                       QKeySequence(Qt::ControlModifier | Qt::Key_Right))});
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  text->setFocus();
+  text->setSelectedRange({0, 0});
+
+  QTest::keyClick(text, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(performed, 1);
+  EXPECT_EQ(text->caretPosition(), 0) << "the view never saw the key";
+  enabled = false;
+  QTest::keyClick(text, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(performed, 1);
+  EXPECT_GT(text->caretPosition(), 0) << "a disabled command leaves the key to the view";
+  enabled = true;
+  QTest::keyClick(text, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(performed, 2);
+  CommandRouter::setWindowResponder(&window, nullptr);
 }
 
 TEST(ModifiersTest, OptionIsAltAloneWhateverElseIsHeld) {

@@ -28,7 +28,8 @@ const QHash<QString, QString>& themeNames() {
       {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
       {QStringLiteral("folder"), QStringLiteral("folder")},
       {QStringLiteral("folder.fill"), QStringLiteral("folder")},
-      {QStringLiteral("doc.fill"), QStringLiteral("text-x-generic")},
+      // The theme's text-x-generic is lines of text at small sizes, no page.
+      {QStringLiteral("doc.fill"), QStringLiteral("document-open")},
       {QStringLiteral("clipboard.fill"), QStringLiteral("edit-paste")},
       {QStringLiteral("text.justify.left"), QStringLiteral("format-justify-left")},
       {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("view-filter")},

@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::ui {
 
@@ -104,6 +106,31 @@ void CommandRouter::validateAction(QAction* action, QWidget* from) const {
     action->setChecked(*state.checkState == Qt::Checked);
   }
   if (state.title) action->setText(*state.title);
+}
+
+void CommandRouter::addKeyEquivalents(QWidget* window, const QList<QAction*>& actions) {
+  for (QAction* action : actions) {
+    if (commandOf(action).isEmpty() || action->shortcut().isEmpty()) continue;
+    // A window's action keeps its key for the whole window, ahead of the
+    // key press itself (Qt's shortcuts).
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+  }
+  if (!std::exchange(m_matchesKeyEquivalents, true)) qApp->installEventFilter(this);
+}
+
+bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
+  // Qt asks the focus widget whether it overrides a key before it matches
+  // the shortcuts: the moment to bring the window's commands up to date.
+  if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget != startOf(nullptr)) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+  for (QAction* action : widget->window()->actions()) {
+    if (action->shortcut() == pressed && !commandOf(action).isEmpty()) validateAction(action, widget);
+  }
+  return false;
 }
 
 void CommandRouter::watch(QMenu* menu) {

@@ -56,10 +56,23 @@ class CommandRouter : public QObject {
   static QString commandOf(const QAction* action);
   void validateAction(QAction* action, QWidget* from = nullptr) const;
 
+  // Gives `window` the keys of `actions` (made by makeAction, each with its
+  // shortcut): a key pressed anywhere in the window that one of them names
+  // goes to its command before the focus widget's own key handling, which
+  // would take many of them (a text view's Ctrl+arrow word moves), unless
+  // the focus widget claims the key as its own (a text view its copy and
+  // undo keys). Each is validated along the focus widget's chain as its key
+  // is matched; while no link enables it, its key goes on to the focus
+  // widget. The actions stay their parents'.
+  void addKeyEquivalents(QWidget* window, const QList<QAction*>& actions);
+
   // Validates the menu's actions each time before it shows.
   void watch(QMenu* menu);
   // Validates the toolbar's actions now and whenever the focus moves.
   void watch(QToolBar* toolbar);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   CommandRouter();
@@ -68,6 +81,7 @@ class CommandRouter : public QObject {
 
   Responder* m_applicationDelegate = nullptr;
   std::vector<QPointer<QToolBar>> m_toolbars;
+  bool m_matchesKeyEquivalents = false;
 };
 
 }  // namespace platform::ui

@@ -3,9 +3,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace platform::ui {
+
+namespace {
+bool performingFindAction = false;
+}  // namespace
+
+bool TextFindBar::isPerformingFindAction() { return performingFindAction; }
 
 TextFindBar::TextFindBar(QWidget* parent) : QWidget(parent), m_field(new QLineEdit(this)) {
   setAutoFillBackground(true);
@@ -36,7 +43,9 @@ void TextFindBar::focusField() {
 }
 
 void TextFindBar::find(bool backwards) {
-  if (!m_field->text().isEmpty()) Q_EMIT findRequested(m_field->text(), backwards);
+  if (m_field->text().isEmpty()) return;
+  const QScopedValueRollback<bool> performing(performingFindAction, true);
+  Q_EMIT findRequested(m_field->text(), backwards);
 }
 
 void TextFindBar::keyPressEvent(QKeyEvent* event) {

@@ -20,6 +20,10 @@ class TextFindBar : public QWidget {
   void focusField();
   // Asks for the next (or previous) match of the field's text.
   void find(bool backwards);
+  // True only while a find bar performs a find, in whichever window: text
+  // views that keep their text from the find answer that they are
+  // read-only then. Main thread only.
+  static bool isPerformingFindAction();
 
  Q_SIGNALS:
   void findRequested(const QString& needle, bool backwards);

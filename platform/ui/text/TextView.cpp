@@ -933,7 +933,7 @@ bool TextView::handleEditKey(QKeyEvent* event) {
     if (m_findBar) m_findBar->find(event->matches(QKeySequence::FindPrevious));
     return true;
   }
-  if (!m_editable) return false;
+  if (!isEditable()) return false;
   if (event->matches(QKeySequence::Undo)) return m_undoStack->undo(), true;
   if (isRedo(*event)) return m_undoStack->redo(), true;
   if (event->matches(QKeySequence::Cut)) return cut(), true;
@@ -965,7 +965,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TextView::event(QEvent* event) {
-  if (event->type() == QEvent::KeyPress && m_editable) {
+  if (event->type() == QEvent::KeyPress && isEditable()) {
     // Tab types a tab here rather than moving the focus on.
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier)) {
@@ -1056,7 +1056,7 @@ void TextView::timerEvent(QTimerEvent* event) {
 // ---- Editing --------------------------------------------------------------
 
 bool TextView::replaceRange(TextRange range, const QString& text) {
-  if (!m_editable) return false;
+  if (!isEditable()) return false;
   TextRange changed = range;
   QString replacement = text;
   if (m_editFilter && !m_editFilter(changed, replacement)) return false;
@@ -1146,7 +1146,7 @@ void TextView::copy() {
 
 void TextView::cut() {
   const TextRange selection = selectedRange();
-  if (selection.isEmpty() || !m_editable) return;
+  if (selection.isEmpty() || !isEditable()) return;
   copy();
   replaceRange(selection, QString());
 }
@@ -1157,7 +1157,7 @@ void TextView::paste() {
 }
 
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!m_editable) return event->ignore();
+  if (!isEditable()) return event->ignore();
   const QString commit = event->commitString();
   if (!commit.isEmpty() || event->replacementLength() > 0) {
     TextRange range = selectedRange();

@@ -56,7 +56,9 @@ class TextView : public QAbstractScrollArea {
   // The width of the line fragments (the viewport's), in pixels.
   double textContainerWidth() const { return m_settings.containerWidth; }
   void setLineFragmentPadding(double padding);
-  bool isEditable() const { return m_editable; }
+  // Whether the user's keys, input and edits may change the text; every
+  // edit the view makes asks it. A subclass may answer false for a while.
+  virtual bool isEditable() const { return m_editable; }
   void setEditable(bool editable);
   void setEditFilter(EditFilter filter) { m_editFilter = std::move(filter); }
   QUndoStack* undoStack() const { return m_undoStack; }
