@@ -1,73 +1,16 @@
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 
 #include "Keel2Kit/panes/MergeToolTextView.h"
-#include "UtilityKit/ContrastFloor.h"
+#include "UtilityKit/LegibleShades.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "themes/FontManager.h"
-#include "themes/MetaTheme.h"
 #include "themes/Theme.h"
 #include "themes/TokenStyling.h"
-
-#include <algorithm>
 
 namespace vantry {
 
 using platform::ui::SystemColor;
 using platform::ui::SystemColors;
-
-namespace {
-
-// Contrast floors, as WCAG ratios, that the bands and word marks are made
-// to keep with every text colour a pane can show.
-constexpr double kTextOnMark = 3.0;
-constexpr double kTextOnBand = 3.0;
-constexpr double kBandOnPage = 1.25;
-constexpr double kMarkOnBand = 1.15;
-// Painting rounds every channel to 8 bits, which moves a ratio by up to
-// about 1.5% at the darkest shades.
-constexpr double kHeadroom = 1.02;
-
-// The text colours of every theme the settings offer in this appearance,
-// not only the current one: choosing another meta theme restyles the text
-// but does not make a new pane style.
-std::vector<QColor> textColours(bool dark, const QColor& text) {
-  std::vector<QColor> colours;
-  const auto add = [&colours](const QColor& colour) {
-    if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
-  };
-  add(text);
-  add(SystemColors::color(SystemColor::text, dark));
-  for (MetaTheme meta : kAllMetaThemes) {
-    if (const Theme* theme = themeFor(meta, dark)) {
-      for (const QColor& colour : theme->textColours()) add(colour);
-    }
-  }
-  return colours;
-}
-
-// Text legibility comes first: a band too faint to see beats text that
-// cannot be read.
-QColor legibleBand(const QColor& band, const QColor& page, const std::vector<QColor>& texts) {
-  std::vector<ContrastFloor> floors;
-  for (const QColor& text : texts) floors.push_back({page, 1, text, kTextOnBand * kHeadroom});
-  floors.push_back({page, 1, page, kBandOnPage * kHeadroom});
-  return withLightnessMeeting(band, floors);
-}
-
-// A mark lies on its segment's band, or on the page in a pane the merged
-// segment was not taken from.
-QColor legibleMark(const QColor& mark, const QColor& band, const QColor& page,
-                   const std::vector<QColor>& texts) {
-  std::vector<ContrastFloor> floors;
-  for (const QColor& below : {band, page}) {
-    for (const QColor& text : texts)
-      floors.push_back({below, PaneStyle::kWordMarkOpacity, text, kTextOnMark * kHeadroom});
-  }
-  floors.push_back({band, PaneStyle::kWordMarkOpacity, band, kMarkOnBand * kHeadroom});
-  return withLightnessMeeting(mark, floors);
-}
-
-}  // namespace
 
 Colourway colourwayOf(SegmentType type) {
   switch (type) {
@@ -99,7 +42,7 @@ PaneStyle comparePaneStyle(bool dark, const Theme* theme) {
   style.selectedText = SystemColors::color(SystemColor::selectedText, dark);
   style.conflict = ColourwayShades::color(Colourway::conflictYellow, dark);
 
-  const std::vector<QColor> texts = textColours(dark, style.text);
+  const std::vector<QColor> texts = offeredTextColours(dark, style.text);
   const QColor& page = style.textBackground;
   for (size_t i = 0; i < style.shades.size(); ++i) {
     const Colourway way = colourwayOf(SegmentType(i));
@@ -112,7 +55,8 @@ PaneStyle comparePaneStyle(bool dark, const Theme* theme) {
                        ColourwayShades::fillColor(way, dark),
                        band,
                        ColourwayShades::selectedFillColor(way, dark),
-                       legibleMark(ColourwayShades::strongColor(way, dark), under, page, texts),
+                       legibleMark(ColourwayShades::strongColor(way, dark), PaneStyle::kWordMarkOpacity,
+                                   {under, page}, under, texts),
                        ColourwayShades::borderColor(way, dark)};
   }
   return style;
