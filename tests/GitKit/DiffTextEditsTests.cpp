@@ -1,3 +1,4 @@
+#include "GitKit/difftext/DeltaRangeCache.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/DiffTextEdits.h"
 #include "GitKit/difftext/FooterAttribute.h"
@@ -17,46 +18,6 @@ using vantry::test::S;
 
 namespace vantry {
 namespace {
-
-// The range cache as the diff text controller keeps it: a recorded range
-// is trusted only while the text's "deltaAndHeader" run there is that very
-// delta's; otherwise the text is searched.
-class CheckedRangeCache : public DeltaRangeCaching {
- public:
-  std::optional<TextRange> deltaRange(const Delta& delta, const AttributedString& text) override {
-    const auto found = m_ranges.find(delta.deltaKey());
-    if (found != m_ranges.end() && found->second.end() <= text.length() && !found->second.isEmpty()) {
-      TextRange run;
-      const auto value =
-          text.attribute(deltaAndHeaderAttribute(), found->second.location, &run, {0, text.length()})
-              .as<Delta>();
-      if (value && *value == delta && run == found->second) return run;
-    }
-    for (qsizetype position = 0; position < text.length();) {
-      TextRange run;
-      const auto value =
-          text.attribute(deltaAndHeaderAttribute(), position, &run, {position, text.length() - position})
-              .as<Delta>();
-      if (value && *value == delta) {
-        m_ranges[delta.deltaKey()] = run;
-        return run;
-      }
-      position = run.end();
-    }
-    m_ranges.erase(delta.deltaKey());
-    return std::nullopt;
-  }
-  void setDeltaRange(const Delta& delta, std::optional<TextRange> range) override {
-    if (range) {
-      m_ranges[delta.deltaKey()] = *range;
-    } else {
-      m_ranges.erase(delta.deltaKey());
-    }
-  }
-
- private:
-  std::unordered_map<DeltaKey, TextRange> m_ranges;
-};
 
 // A delta of path `name` with `lines` changed lines, and its text.
 CookedDelta cooked(const QString& name, int lines = 1) {
@@ -116,7 +77,7 @@ class DiffTextEditsTest : public ::testing::Test {
   }
 
   TextStorage storage;
-  CheckedRangeCache ranges;
+  DeltaRangeCache ranges;
   const CookedDelta a = cooked(S("a")), b = cooked(S("b")), c = cooked(S("c"));
 };
 
