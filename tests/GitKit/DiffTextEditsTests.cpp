@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <unordered_map>
 
 using platform::AttributedString;
 using platform::TextRange;
