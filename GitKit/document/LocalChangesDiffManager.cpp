@@ -1,8 +1,11 @@
 #include "GitKit/document/LocalChangesDiffManager.h"
 
+#include "GitCore/diff/Diff.h"
+#include "GitCore/git/Commit.h"
 #include "GitCore/git/Preferences.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "GitCore/git/Tree.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/LocalChangesClient.h"
 #include "Utilities/Logging.h"
@@ -11,6 +14,7 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -204,6 +208,62 @@ void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<De
   if (serial <= m_answerShown) return;
   m_answerShown = serial;
   setResult(std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath)));
+}
+
+void LocalChangesDiffManager::untruncate(const Delta& delta) {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
+  if (!repository || !delta.isTruncated()) return;
+  const Result current = result();
+  if (!current || std::find(current->diff().begin(), current->diff().end(), delta) == current->diff().end())
+    return;
+  QStringList paths;
+  if (delta.oldFile) paths << delta.oldFile->path;
+  if (delta.newFile) paths << delta.newFile->path;
+  if (paths.isEmpty()) return;
+  // Tested and taken in one step, so that a second request for the same
+  // delta never starts a second recomputation.
+  const DeltaKey key = delta.deltaKey();
+  if (m_deltasBeingUntruncated.contains(key)) return;
+  m_deltasBeingUntruncated.insert(key);
+
+  const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
+  QThreadPool::globalInstance()->start([weakSelf, repository = std::move(repository), paths, key] {
+    std::optional<Delta> full;
+    try {
+      // An unborn HEAD diffs from the empty tree: the file reads as added.
+      std::optional<Tree> tree;
+      if (const std::optional<Commit> head = repository->headCommit()) tree = head->tree();
+      const std::shared_ptr<Diff> diff =
+          Diff::withWorkspaceDiffOptions(paths, true, true, [&](const git_diff_options* options) {
+            return Diff::workspaceDiffLocked(*options, repository, tree, std::nullopt);
+          });
+      if (diff) {
+        const std::shared_ptr<const std::vector<Delta>> deltas = diff->sharedDeltas();
+        if (!deltas->empty()) full = deltas->front();
+      }
+    } catch (const std::exception& error) {
+      logDebug(nullptr, "Could not recompute a truncated working-copy delta: %{public}@",
+               QString::fromUtf8(error.what()));
+    }
+    platform::DispatchQueue::main().async([weakSelf, key, full = std::move(full)]() mutable {
+      if (const auto self = weakSelf.lock()) self->finishUntruncation(key, std::move(full));
+    });
+  });
+}
+
+// A newer answer may have replaced the result meanwhile: the delta goes
+// where its key is now, and nowhere when the result no longer holds it.
+void LocalChangesDiffManager::finishUntruncation(const DeltaKey& key, std::optional<Delta> full) {
+  m_deltasBeingUntruncated.remove(key);
+  const Result current = result();
+  if (!full || !current) return;
+  std::vector<Delta> diff = current->diff();
+  const auto found =
+      std::find_if(diff.begin(), diff.end(), [&](const Delta& delta) { return delta.deltaKey() == key; });
+  if (found == diff.end()) return;
+  *found = std::move(*full);
+  setResult(std::make_shared<const LocalChangesDiffResult>(std::move(diff), repositoryPath()));
 }
 
 }  // namespace vantry

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/diff/DeltaKey.h"
 #include "GitCore/diff/LocalChangesDiffHandler.h"
 #include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 #include "GitCore/git/OID.h"
@@ -13,6 +14,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <sys/types.h>
@@ -89,6 +91,14 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // requests only log the connection's error.
   void invalidate();
 
+  // Recomputes the truncated `delta` of the current result in full, in this
+  // process and off the main thread, and puts it in the place of the delta
+  // with the same key in the result current then, under the manager's own
+  // repository path. Nothing happens for a delta that is not truncated or
+  // not in the result, while the same delta is being recomputed, or when the
+  // recomputation fails or finds no change.
+  void untruncate(const Delta& delta);
+
   // An answer of the service, on the connection's queue: decoded on the
   // shared pool, then published on the main thread. An answer that does
   // not decode is logged and leaves the result as it was; an answer
@@ -121,6 +131,7 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   void interrupted();
   void sendRequest();
   void publishAnswer(std::uint64_t serial, std::vector<Delta> diff, QString repositoryPath);
+  void finishUntruncation(const DeltaKey& key, std::optional<Delta> full);
   std::shared_ptr<LocalChangesClient> client() const;
   // The repository folder as a plain local path, which the service opens as
   // it is; empty without controller or repository.
@@ -139,6 +150,7 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   QPointer<QObject> m_window;
   std::optional<QByteArray> m_bookmarkData;
   platform::Debounce<bool> m_requestTimer;
+  QSet<DeltaKey> m_deltasBeingUntruncated;
   // Answers are numbered as they arrive (connection queue); the main thread
   // shows only an answer newer than the one it showed last.
   std::atomic<std::uint64_t> m_answersReceived{0};

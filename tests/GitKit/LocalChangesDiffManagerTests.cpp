@@ -1,3 +1,4 @@
+#include "GitCore/diff/Diff.h"
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
@@ -221,4 +222,105 @@ TEST_F(LocalChangesDiffManagerTest, OnlyPresentResultsReachTheResultPublisher) {
   EXPECT_EQ(present, std::vector<QString>{QStringLiteral("/x")});
   ASSERT_EQ(published.size(), 2u);
   EXPECT_FALSE(published.back());
+}
+
+namespace {
+
+// The placeholder an answer cut to its visible lines holds for `delta`.
+Delta truncated(const Delta& delta) { return Delta(delta.lite(), {}, Diff::placeholderHashString(), true); }
+
+bool isWhole(const Delta& delta) { return !delta.isTruncated() && !delta.patch.hunks.empty(); }
+
+// Two changed files whose whole deltas the service sent, then a manager
+// that hears nothing more from it, so that the test alone sets its result.
+class UntruncationTest : public LocalChangesDiffManagerTest {
+ protected:
+  void SetUp() override {
+    LocalChangesDiffManagerTest::SetUp();
+    repo.writeFile(kA, QStringLiteral("a\n"));
+    repo.commitFile(kB, QStringLiteral("b\n"), QStringLiteral("both"));
+    repo.writeFile(kA, QStringLiteral("a2\n"));
+    repo.writeFile(kB, QStringLiteral("b2\n"));
+    open(repo.path());
+    ASSERT_TRUE(waitForPaths({kA, kB}));
+    wholeA = manager->result()->diff()[0];
+    wholeB = manager->result()->diff()[1];
+    manager->invalidate();
+    ownPath = manager->result()->repositoryPath();
+    show({truncated(*wholeA), *wholeB}, QStringLiteral("/answer"));
+  }
+
+  void show(std::vector<Delta> diff, const QString& path) {
+    manager->setResult(std::make_shared<const LocalChangesDiffResult>(std::move(diff), path));
+    published.clear();
+  }
+
+  std::optional<Delta> wholeA, wholeB;
+  QString ownPath;
+};
+
+}  // namespace
+
+TEST_F(UntruncationTest, PutsTheWholeDeltaInPlaceOfItsPlaceholder) {
+  manager->untruncate(manager->result()->diff()[0]);
+  ASSERT_TRUE(pumpMainUntil([&] { return isWhole(manager->result()->diff()[0]); }));
+  EXPECT_EQ(manager->result()->diff()[0], *wholeA);
+  EXPECT_EQ(manager->result()->diff()[1], *wholeB);
+  // The result is the manager's own, whatever path the answer carried.
+  EXPECT_EQ(manager->result()->repositoryPath(), ownPath);
+  EXPECT_EQ(published.size(), 1u);
+}
+
+TEST_F(UntruncationTest, ASecondRequestWhileTheFirstRunsDoesNothing) {
+  const Delta placeholder = manager->result()->diff()[0];
+  manager->untruncate(placeholder);
+  manager->untruncate(placeholder);
+  ASSERT_TRUE(pumpMainUntil([&] { return isWhole(manager->result()->diff()[0]); }));
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
+  EXPECT_EQ(published.size(), 1u);
+
+  // Once done, the same placeholder can be recomputed again.
+  show({placeholder, *wholeB}, QStringLiteral("/answer"));
+  manager->untruncate(placeholder);
+  EXPECT_TRUE(pumpMainUntil([&] { return isWhole(manager->result()->diff()[0]); }));
+}
+
+// A newer result came while the delta was recomputed.
+TEST_F(UntruncationTest, TheWholeDeltaReplacesItsPlaceholderInTheCurrentResult) {
+  struct Case {
+    const char* name;
+    std::vector<Delta> newer;
+    std::vector<Delta> expected;
+  };
+  const std::vector<Case> cases = {
+      {"moved", {*wholeB, truncated(*wholeA)}, {*wholeB, *wholeA}},
+      {"gone", {*wholeB}, {*wholeB}},
+      {"already whole", {*wholeA, *wholeB}, {*wholeA, *wholeB}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show({truncated(*wholeA), *wholeB}, QStringLiteral("/answer"));
+    manager->untruncate(manager->result()->diff()[0]);
+    show(c.newer, QStringLiteral("/newer"));
+    ASSERT_TRUE(pumpMainUntilPoolIdle());
+    EXPECT_EQ(manager->result()->diff(), c.expected);
+    EXPECT_EQ(published.size(), c.newer == c.expected ? 0u : 1u);
+  }
+}
+
+TEST_F(UntruncationTest, RequestsThatCannotBeMetChangeNothing) {
+  struct Case {
+    const char* name;
+    Delta delta;
+  };
+  const std::vector<Case> cases = {
+      {"not truncated", *wholeB},
+      {"not in the result", truncated(*wholeB)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->untruncate(c.delta);
+    ASSERT_TRUE(pumpMainUntilPoolIdle());
+    EXPECT_TRUE(published.empty());
+  }
 }
