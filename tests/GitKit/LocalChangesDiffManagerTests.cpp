@@ -324,3 +324,51 @@ TEST_F(UntruncationTest, RequestsThatCannotBeMetChangeNothing) {
     EXPECT_TRUE(published.empty());
   }
 }
+
+// The service's diff and the one made here for a truncated delta alike.
+TEST_F(LocalChangesDiffManagerTest, ALineThatBeginsWithFEFFKeepsIt) {
+  const QByteArray feff("\xEF\xBB\xBF");
+  const QString kFEFF(QChar(0xFEFF));
+  struct Case {
+    QString path;
+    QByteArray bytes;
+    QString addedLine;
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("first.txt"), feff + "a\nb\n", kFEFF + QStringLiteral("a")},
+      {QStringLiteral("second.txt"), "a\n" + feff + "b\n", kFEFF + QStringLiteral("b")},
+  };
+  for (const Case& c : cases) repo.writeFile(c.path, QStringLiteral("a\nb\n"));
+  repo.commitAll(QStringLiteral("plain"));
+  for (const Case& c : cases) repo.writeBytes(c.path, c.bytes);
+  open(repo.path());
+  ASSERT_TRUE(waitForPaths({cases[0].path, cases[1].path}));
+
+  const auto addedLines = [](const Delta& delta) {
+    QStringList added;
+    for (const Hunk& hunk : delta.patch.hunks) {
+      for (const Line& line : hunk.lines)
+        if (line.lineOrigin == LineOrigin::addition) added << line.content;
+    }
+    return added;
+  };
+  const std::vector<Delta> answered = manager->result()->diff();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].path.toStdString());
+    EXPECT_EQ(addedLines(answered[i]), QStringList{cases[i].addedLine});
+  }
+
+  manager->invalidate();
+  manager->setResult(std::make_shared<const LocalChangesDiffResult>(
+      std::vector<Delta>{truncated(answered[0]), truncated(answered[1])}, QStringLiteral("/answer")));
+  for (const Delta& placeholder : std::vector<Delta>(manager->result()->diff()))
+    manager->untruncate(placeholder);
+  ASSERT_TRUE(pumpMainUntil([&] {
+    const std::vector<Delta>& diff = manager->result()->diff();
+    return std::all_of(diff.begin(), diff.end(), isWhole);
+  }));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].path.toStdString());
+    EXPECT_EQ(addedLines(manager->result()->diff()[i]), QStringList{cases[i].addedLine});
+  }
+}
