@@ -4,6 +4,8 @@
 #include "Utilities/XPCEncoder.h"
 #include "platform/xpc/WireValue.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -93,10 +95,18 @@ double decodeFloatingPointNumber(const xpc::Object& object, PrimitiveType type, 
   return object.doubleValue();
 }
 
-// Ill-formed UTF-8 becomes U+FFFD.
+// Ill-formed UTF-8 becomes U+FFFD; a leading U+FEFF is text like any other
+// character (QString::fromUtf8 would drop it).
+QString utf8Text(QByteArrayView bytes) {
+  if (!bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(bytes);
+}
+
 QString decodeString(const xpc::Object& object, const XPCCodingPath& path) {
   if (object.type() != xpc::Type::string) typeMismatch(PrimitiveType::string, path);
-  return QString::fromUtf8(object.stringBytes());
+  return utf8Text(object.stringBytes());
 }
 
 bool decodeNil(const xpc::Object& object) { return object.isNull(); }
@@ -369,11 +379,10 @@ double wireDouble(const WireValue& value, PrimitiveType type, const XPCCodingPat
   return value.doubleValue();
 }
 
-// Ill-formed UTF-8 becomes U+FFFD.
 QString wireString(const WireValue& value, const XPCCodingPath& path) {
   if (value.type() != xpc::Type::string) typeMismatch(PrimitiveType::string, path);
   const std::string_view bytes = value.bytes();
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return utf8Text(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 class WireValueDecoder final : public Decoder {

@@ -5,6 +5,7 @@
 #include "platform/xpc/WireValue.h"
 #include "platform/xpc/WireWriter.h"
 
+#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <git2.h>
@@ -131,8 +132,16 @@ xpc::Object encodeRun(const Delta* first, std::size_t count) {
   return writer.finish();
 }
 
+// Ill-formed UTF-8 becomes U+FFFD, as in QString::fromUtf8, but a leading
+// U+FEFF stays: it was written as text (a diff line that begins with one).
 QString text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const QByteArrayView bytes(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  // The two agree on any other text, and a decoder costs twice as much to
+  // set up as a short line takes to read.
+  if (!bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(bytes);
 }
 
 // The readers answer false for anything but the shape the writers above

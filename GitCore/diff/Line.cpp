@@ -4,6 +4,10 @@
 #include "Utilities/Coding.h"
 #include "Utilities/TextEncoding.h"
 
+#include <QStringDecoder>
+
+#include <optional>
+
 namespace vantry {
 
 namespace {
@@ -32,16 +36,34 @@ QString trimmedOfNewlines(QString text) {
   return text.mid(start, end - start);
 }
 
+// A diff line is decoded on its own, so a U+FEFF at its start is the line's
+// own character, never a mark in front of the whole text: it is kept, on the
+// file's first line too. (QString::fromUtf8, and the text decoders that drop
+// a leading mark, would lose it.)
+std::optional<QString> utf8KeepingLeadingFEFF(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+// UTF-8 first, then ISO Latin 1, which gives every byte a character.
+QString lineText(const QByteArray& bytes) {
+  // Without a leading U+FEFF the plain decoder reads the same text, and
+  // costs half as much for a short line as setting up another.
+  if (!bytes.startsWith("\xEF\xBB\xBF"))
+    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+  if (std::optional<QString> text = utf8KeepingLeadingFEFF(bytes)) return *std::move(text);
+  return QString::fromLatin1(bytes);
+}
+
 QString decodedContent(const QByteArray& bytes, LineOrigin origin, const Encoding& encoding) {
-  std::optional<QString> text;
-  if (!isEndOfFileMarker(origin) && encoding.kind() == Encoding::Kind::detected) {
-    if (const auto utf8 = convertedToUTF8(bytes, encoding)) text = string(*utf8);
-  } else if (isEndOfFileMarker(origin) || encoding.isUtf8()) {
-    text = string(bytes);
-  } else {
-    text = string(bytes, encoding);
-  }
-  return text ? trimmedOfNewlines(std::move(*text)) : QString();
+  if (isEndOfFileMarker(origin) || encoding.isUtf8()) return trimmedOfNewlines(lineText(bytes));
+  // Converted to UTF-8 first, which turns a leading mark into U+FEFF like
+  // any other character.
+  const std::optional<QByteArray> utf8 = convertedToUTF8(bytes, encoding);
+  return utf8 ? trimmedOfNewlines(lineText(*utf8)) : QString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/difftext/DeltaRichTextManager.h"
+#include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/OursTheirsSelections.h"
 #include "GitKit/document/PathwardenClient.h"
 #include "GitKit/document/PermissionError.h"
@@ -94,6 +95,7 @@ void RepositoryDocument::addRepositoryWindowController(
   RepositoryWindowController* added = controller.get();
   addWindowController(std::move(controller));
   added->documentDidChange();
+  if (m_localChangesDiffManager) m_localChangesDiffManager->setWindow(repositoryWindow());
 }
 
 RepositoryWindow* RepositoryDocument::repositoryWindow() const {
@@ -167,6 +169,10 @@ void RepositoryDocument::setUp() {
     }
   }
   makeCommitList();
+  if (showsWorkingCopyChanges() && !m_localChangesDiffManager) {
+    m_localChangesDiffManager = LocalChangesDiffManager::make(controller);
+    if (RepositoryWindow* window = repositoryWindow()) m_localChangesDiffManager->setWindow(window);
+  }
 }
 
 void RepositoryDocument::fileUrlDidChange(const QUrl& previous) {

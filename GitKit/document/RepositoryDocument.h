@@ -3,6 +3,7 @@
 #include "GitCore/repository/RepositoryControllerDelegate.h"
 #include "GitKit/difftext/DiffTextDocument.h"
 #include "GitKit/document/ChangesetContext.h"
+#include "GitKit/document/LocalChangesClient.h"
 #include "Utilities/BookmarkManager.h"
 #include "Utilities/Concurrency.h"
 #include "Utilities/DidSet.h"
@@ -48,7 +49,8 @@ struct ErrorAlert;
 class RepositoryDocument : public platform::ui::Document,
                            public RepositoryControllerDelegate,
                            public ChangesetContext,
-                           public DiffTextDocument {
+                           public DiffTextDocument,
+                           public LocalChangesClient {
   Q_OBJECT
 
  public:
@@ -231,6 +233,22 @@ class RepositoryDocument : public platform::ui::Document,
   // The file-status client, made by setUp() and kept; null before.
   const std::shared_ptr<PathwardenClient>& pathwardenClient() const { return m_pathwardenClient; }
 
+  // --- Working-copy changes --------------------------------------------
+
+  // Whether the document's window can show the working copy's changes; such
+  // a document makes its working-copy diff client when it is set up.
+  virtual bool showsWorkingCopyChanges() const { return false; }
+  std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager() const override {
+    return m_localChangesDiffManager;
+  }
+  bool isShowingLocalChanges() const override { return m_isShowingLocalChanges.value(); }
+  std::optional<platform::Publisher<bool>> isShowingLocalChangesPublisher() const override {
+    return m_isShowingLocalChanges.publisher();
+  }
+  // Written by whatever switches the window between the working copy and
+  // commits.
+  void setShowingLocalChanges(bool showing) { m_isShowingLocalChanges.send(showing); }
+
   // Opens repository-relative items named in a diff: submodules as
   // repository documents in tabs of this window, other files in their
   // default application. A path that leaves the repository is ignored.
@@ -279,6 +297,8 @@ class RepositoryDocument : public platform::ui::Document,
   std::shared_ptr<PathwardenClient> m_pathwardenClient;
   QUrl m_previousFileUrl;
   bool m_openPending = false;  // a queued open that no other open came before
+  std::shared_ptr<LocalChangesDiffManager> m_localChangesDiffManager;
+  platform::Published<bool> m_isShowingLocalChanges{false};
 };
 
 }  // namespace vantry

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/local-changes/LocalChangesDiffHandler.h"
-#include "services/local-changes/LocalChangesDiffHelperProtocol.h"
+#include "GitCore/diff/LocalChangesDiffHandler.h"
+#include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 
 #include <memory>
 

@@ -52,6 +52,7 @@ std::vector<std::pair<const char*, std::vector<Delta>>> deltaLists() {
             {Line{S("same"), 3, 3, LineOrigin::context, 1}, Line{S("gone"), 4, -1, LineOrigin::deletion, 1},
              Line{S("née"), -1, 4, LineOrigin::addition, 1}, Line{S("a\0b"), -1, 5, LineOrigin::addition, 2},
              Line{QString(QChar(0)) + S("after NUL"), -1, 6, LineOrigin::addition, 1},
+             Line{QString(QChar(0xFEFF)) + S("after U+FEFF"), -1, 6, LineOrigin::addition, 1},
              Line{S("\\ No newline"), -1, -1, LineOrigin::addEOFNewLine, 0},
              Line{S(""), 5, -1, LineOrigin::deleteEOFNewLine, 0},
              Line{S("x"), 6, 7, LineOrigin::noEOFNewlineContext, 0}}},

@@ -4,6 +4,7 @@
 #include "GitCore/diff/FileRepresentation.h"
 #include "GitCore/diff/Line.h"
 #include "GitCore/diff/Patch.h"
+#include "Utilities/TextEncoding.h"
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
 #include "tests/common/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 using namespace vantry;
 
@@ -52,6 +54,8 @@ T roundTrip(const T& value) {
 }  // namespace
 
 TEST(DiffRecords, LineFromLibGit) {
+  // Not S("\uFEFF..."): QString::fromUtf8 drops a leading U+FEFF.
+  const QString kFEFF(QChar(0xFEFF));
   const Encoding latin1 = Encoding::detected(S("ISO-8859-1"));
   struct Case {
     const char* name;
@@ -92,6 +96,30 @@ TEST(DiffRecords, LineFromLibGit) {
        gitLine('+', "caf\xE9\n", -1, 1, 1),
        latin1,
        {S("caf\u00E9"), -1, 1, LineOrigin::addition, 1}},
+      // A line is decoded on its own: a U+FEFF at its start is its own
+      // character, in whichever encoding it is written.
+      {"leading U+FEFF",
+       gitLine('+',
+               "\xEF\xBB\xBF"
+               "b\n",
+               -1, 2, 1),
+       Encoding::utf8(),
+       {kFEFF + S("b"), -1, 2, LineOrigin::addition, 1}},
+      {"leading U+FEFF of a named UTF-8",
+       gitLine('+',
+               "\xEF\xBB\xBF"
+               "b\n",
+               -1, 2, 1),
+       Encoding::attribute(S("UTF-8")),
+       {kFEFF + S("b"), -1, 2, LineOrigin::addition, 1}},
+      {"leading U+FEFF of a detected UTF-8",
+       gitLine('-',
+               "\xEF\xBB\xBF"
+               "\xEF\xBB\xBF"
+               "b\n",
+               2, -1, 1),
+       Encoding::detected(S("UTF-8")),
+       {kFEFF + kFEFF + S("b"), 2, -1, LineOrigin::deletion, 1}},
       // An end-of-file marker is decoded UTF-8 first, never through the
       // charset, so these UTF-8 bytes stay one character.
       {"eof marker utf-8 first",
@@ -102,6 +130,43 @@ TEST(DiffRecords, LineFromLibGit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Line::fromLibGit(c.line, c.encoding), c.expected);
+  }
+}
+
+// Lines read as the text decoder reads whole texts (UTF-8 first, else ISO
+// Latin 1), except that a leading U+FEFF stays.
+TEST(DiffRecords, LineContentIsTheBytesDecodedWithALeadingFEFFKept) {
+  // Overlong forms (C0, E0 80), surrogates (ED A0), code points past
+  // U+10FFFF (F4 90, F5) and cut sequences among them.
+  const std::vector<unsigned char> palette = {'a',  'z',  ' ',  '\n', '\r', 0xEF, 0xBB, 0xBF, 0xC3,
+                                              0xA9, 0x80, 0xFF, 0xED, 0xA0, 0xF0, 0x9F, 0x98, 0x0B,
+                                              0xE2, 0xC0, 0xE0, 0xF4, 0x90, 0xF5, 0x8F};
+  const QByteArray mark("\xEF\xBB\xBF", 3);
+  std::mt19937 random(20261227);
+  for (int round = 0; round < 50000; ++round) {
+    QByteArray bytes;
+    if (random() % 3 == 0) bytes = mark;
+    const int length = int(random() % 10);
+    for (int i = 0; i < length; ++i) bytes.append(char(palette[random() % palette.size()]));
+    SCOPED_TRACE(bytes.toHex().toStdString());
+
+    // What the whole-text decoder reads drops the mark; put it back.
+    QString expected = *string(bytes);
+    const bool isUtf8 =
+        bytes.startsWith(mark) ? expected.size() != bytes.size() : expected != QString::fromLatin1(bytes);
+    if (isUtf8 && bytes.startsWith(mark)) expected.prepend(QChar(0xFEFF));
+    qsizetype end = expected.size();
+    const QString newlines = S("\n\v\f\r\u0085\u2028\u2029");
+    while (end > 0 && newlines.contains(expected.at(end - 1))) --end;
+    qsizetype start = 0;
+    while (start < end && newlines.contains(expected.at(start))) ++start;
+    expected = expected.mid(start, end - start);
+
+    git_diff_line line{};
+    line.origin = '+';
+    line.content = bytes.constData();
+    line.content_len = std::size_t(bytes.size());
+    ASSERT_EQ(Line::fromLibGit(line, Encoding::utf8()).content, expected);
   }
 }
 

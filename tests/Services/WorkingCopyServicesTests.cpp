@@ -1,6 +1,6 @@
+#include "GitCore/diff/LocalChangesDiffHandler.h"
+#include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 #include "GitCore/diff/PathwardenProtocol.h"
-#include "services/local-changes/LocalChangesDiffHandler.h"
-#include "services/local-changes/LocalChangesDiffHelperProtocol.h"
 #include "tests/Services/ServiceTestSupport.h"
 
 #include <map>

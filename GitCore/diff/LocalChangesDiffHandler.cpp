@@ -1,4 +1,4 @@
-#include "services/local-changes/LocalChangesDiffHandler.h"
+#include "GitCore/diff/LocalChangesDiffHandler.h"
 
 #include "Utilities/Logging.h"
 #include "platform/xpc/RemoteProxy.h"

@@ -1,4 +1,4 @@
-#include "services/local-changes/LocalChangesDiffHelperProtocol.h"
+#include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 
 #include "GitCore/diff/ServiceMessageArguments.h"
 #include "Utilities/Logging.h"

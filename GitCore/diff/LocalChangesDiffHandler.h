@@ -1,8 +1,8 @@
 #pragma once
 
+#include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/Interface.h"
-#include "services/local-changes/LocalChangesDiffWrapper.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "services/local-changes/LocalChangesDiffWrapper.h"
+#include "GitCore/diff/LocalChangesDiffWrapper.h"
 
 #include "GitCore/diff/CommitDiffDeltaCoding.h"
 #include "Utilities/XPCDecoder.h"
