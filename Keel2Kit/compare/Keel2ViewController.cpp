@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 
 namespace vantry {
@@ -92,10 +93,25 @@ void Keel2ViewController::addCommands() {
 
 Keel2ViewController::~Keel2ViewController() {
   // The panes go before this view; their events must not reach it on the way.
-  for (MergeToolTextViewController* pane : panes()) {
-    pane->textView()->removeEventFilter(this);
-    pane->textView()->viewport()->removeEventFilter(this);
+  for (MergeToolTextViewController* pane : panes()) watchPane(*pane, false);
+}
+
+void Keel2ViewController::watchPane(MergeToolTextViewController& pane, bool watch) {
+  MergeToolTextView* view = pane.textView();
+  for (QObject* part : std::initializer_list<QObject*>{view, view->viewport(), view->verticalScrollBar(),
+                                                       view->horizontalScrollBar()}) {
+    watch ? part->installEventFilter(this) : part->removeEventFilter(this);
   }
+}
+
+MergeToolTextViewController* Keel2ViewController::paneOf(const QObject* watched) const {
+  for (MergeToolTextViewController* pane : panes()) {
+    const MergeToolTextView* view = pane->textView();
+    if (watched == view || watched == view->viewport() || watched == view->verticalScrollBar() ||
+        watched == view->horizontalScrollBar())
+      return pane;
+  }
+  return nullptr;
 }
 
 void Keel2ViewController::setWindowController(platform::ui::WindowController* controller) {
@@ -107,11 +123,13 @@ void Keel2ViewController::setWindowController(platform::ui::WindowController* co
 
 void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   pane.setWindowController(m_windowController);
-  // The headings follow the panes' edges as the divider or the view moves them.
-  pane.textView()->installEventFilter(this);
+  // The headings follow the panes' edges as the divider or the view moves
+  // them; presses and keys choose the pane that drives.
+  watchPane(pane, true);
   pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared(), [this] { return m_dark; }));
   pane.scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
-  pane.textView()->viewport()->installEventFilter(this);
+  pane.textView()->setRevealRoute(
+      [this](MergeToolTextView& view, const std::function<void()>& scroll) { reveal(view, scroll); });
   connect(pane.textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &Keel2ViewController::paneDidScroll);
   MergeToolTextView* view = pane.textView();
@@ -144,9 +162,9 @@ void Keel2ViewController::setThreePanes(bool three) {
   MergeSplitViewController* split = mergeSplitViewController();
   if (three == (split->textViewController(MergePane::middle) != nullptr)) return;
   if (!three) {
-    MergeToolTextView* middle = pane(MergePane::middle)->textView();
-    middle->removeEventFilter(this);
-    middle->viewport()->removeEventFilter(this);
+    MergeToolTextViewController* middle = pane(MergePane::middle);
+    watchPane(*middle, false);
+    middle->textView()->setRevealRoute({});
     if (m_overridingDriver == pane(MergePane::middle)) m_overridingDriver = nullptr;
   }
   split->setThreePanes(three);
@@ -317,6 +335,8 @@ Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
     }
     return drive;
   }
+  // Dragged without its press seen: the right pane drives the left alone.
+  if (right->scroller()->isMouseDown()) return {right, {left}};
   if (middle) {
     const MergeToolTextView* view = middle->textView();
     if (view->documentHeight() > view->viewport()->height()) return {middle, {left, right}};
@@ -446,11 +466,37 @@ void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeN
   } else {
     mergeSplitViewController()->applySelectedEntry(*step.selected);
   }
-  const bool setsDriver = m_overridingDriver == nullptr;
-  if (setsDriver) m_overridingDriver = &pane;
   view->scrollRangeToVisible(*run);
+}
+
+void Keel2ViewController::reveal(MergeToolTextView& view, const std::function<void()>& scroll) {
+  MergeToolTextViewController* revealing = paneOf(&view);
+  const bool setsDriver = m_overridingDriver == nullptr && revealing;
+  if (setsDriver) m_overridingDriver = revealing;
+  scroll();
   updateScrollPositions(true);
   if (setsDriver) m_overridingDriver = nullptr;
+}
+
+void Keel2ViewController::updateScrollDriver(const QEvent* event, MergeToolTextViewController* pane) {
+  if (!event || !pane) {
+    m_overridingDriver = nullptr;
+    return;
+  }
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton) m_overridingDriver = pane;
+      break;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton) m_overridingDriver = nullptr;
+      break;
+    case QEvent::KeyPress:
+      // Typing scrolls the pane typed into; the others follow it.
+      if (pane->textView()->isEditable()) m_overridingDriver = pane;
+      break;
+    default:
+      break;
+  }
 }
 
 bool Keel2ViewController::handleKey(QKeyEvent* event) {
@@ -475,25 +521,16 @@ bool Keel2ViewController::handleKey(QKeyEvent* event) {
 }
 
 bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
-  const std::vector<MergeToolTextViewController*> all = panes();
-  const bool isPaneView = std::any_of(all.begin(), all.end(), [watched](MergeToolTextViewController* pane) {
-    return watched == pane->textView();
-  });
+  MergeToolTextViewController* pane = paneOf(watched);
+  if (!pane) return QWidget::eventFilter(watched, event);
+  const bool isPaneView = watched == pane->textView();
+  updateScrollDriver(event, pane);
   if (isPaneView && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
     return true;
   }
   if (isPaneView && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
     alignHeader();
     if (event->type() == QEvent::Resize) refreshScrollPositions();
-  }
-  if (event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (MergeToolTextViewController* pane : all) {
-      if (watched == pane->textView()->viewport()) m_overridingDriver = pane;
-    }
-  } else if (event->type() == QEvent::MouseButtonRelease &&
-             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    m_overridingDriver = nullptr;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -120,7 +121,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   };
   ScrollDriver scrollDriver() const;
   // The pane that drives whatever the automatic choice: the one under a
-  // mouse press, or the one being scrolled to a change.
+  // mouse press (on its text or its scroll bars) until the button is
+  // released, the editable one being typed into until the next release, or
+  // the one bringing a range into sight while it does.
+  MergeToolTextViewController* overridingScrollPositionDriver() const { return m_overridingDriver; }
   void setOverridingScrollPositionDriver(MergeToolTextViewController* pane) { m_overridingDriver = pane; }
   void updateScrollPositions(bool force);
   // After the panes changed size: now and once more after the layout.
@@ -163,6 +167,14 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Which pane drives after `event` reached `pane` (its text view, its
+  // viewport or one of its scroll bars); none for an event of no pane.
+  void updateScrollDriver(const QEvent* event, MergeToolTextViewController* pane);
+  MergeToolTextViewController* paneOf(const QObject* watched) const;
+  void watchPane(MergeToolTextViewController& pane, bool watch);
+  // A pane brings a range into sight: it drives while it does, and all
+  // panes follow it, also while Alt is held.
+  void reveal(MergeToolTextView& view, const std::function<void()>& reveal);
   bool wraps(bool option) const;
   bool handleKey(QKeyEvent* event);
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);

@@ -267,6 +267,11 @@ bool MergeToolTextView::isEditable() const {
   return !platform::ui::TextFindBar::isPerformingFindAction() && TextView::isEditable();
 }
 
+void MergeToolTextView::scrollRangeToVisible(TextRange range) {
+  if (!m_revealRoute) return TextView::scrollRangeToVisible(range);
+  m_revealRoute(*this, [this, range] { TextView::scrollRangeToVisible(range); });
+}
+
 void MergeToolTextView::deleteBackward() {
   const TextRange selection = selectedRange();
   if (selection.isEmpty()) {

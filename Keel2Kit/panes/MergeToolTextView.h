@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vantry {
@@ -105,6 +106,12 @@ class MergeToolTextView : public platform::ui::TextView {
   // Not while a find bar performs a find, in any pane: the find selects its
   // match as it is, edits nothing and leaves the selected entry alone.
   bool isEditable() const override;
+  // Whoever scrolls this pane together with others: every reveal of the
+  // pane (`reveal` does it) goes through it, so that the others follow.
+  using RevealRoute = std::function<void(MergeToolTextView& pane, const std::function<void()>& reveal)>;
+  void setRevealRoute(RevealRoute route) { m_revealRoute = std::move(route); }
+  void scrollRangeToVisible(platform::TextRange range) override;
+
   void deleteBackward() override;
   // After every edit; also sent by whoever replaces the whole text.
   void didChangeText() override;
@@ -148,6 +155,7 @@ class MergeToolTextView : public platform::ui::TextView {
   double m_minimumDocumentHeight = 0;
   bool m_settingEntryFromSelection = false;
   std::optional<platform::TextRange> m_editedSinceChange;
+  RevealRoute m_revealRoute;
 };
 
 }  // namespace vantry

@@ -99,8 +99,10 @@ class TextView : public QAbstractScrollArea {
   void setScrollY(double y);
   // Scrolls as little as brings `range` into sight (its top, when it is
   // taller than the view), measuring what the scroll shows so that the
-  // range is still in sight once drawn.
-  void scrollRangeToVisible(TextRange range);
+  // range is still in sight once drawn. Every reveal of the view (a caret
+  // move, a find, a page) goes through here, so a subclass can scroll
+  // others with it.
+  virtual void scrollRangeToVisible(TextRange range);
 
   // Drawn over the text without editing the storage: backgroundColor and
   // foregroundColor (QColor values).
