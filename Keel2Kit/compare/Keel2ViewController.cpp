@@ -478,21 +478,18 @@ void Keel2ViewController::reveal(MergeToolTextView& view, const std::function<vo
   if (setsDriver) m_overridingDriver = nullptr;
 }
 
-void Keel2ViewController::updateScrollDriver(const QEvent* event, MergeToolTextViewController* pane) {
-  if (!event || !pane) {
-    m_overridingDriver = nullptr;
-    return;
-  }
-  switch (event->type()) {
+void Keel2ViewController::updateScrollDriver(const QEvent& event, MergeToolTextViewController& pane) {
+  switch (event.type()) {
     case QEvent::MouseButtonPress:
-      if (static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton) m_overridingDriver = pane;
+      if (static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton) m_overridingDriver = &pane;
       break;
     case QEvent::MouseButtonRelease:
-      if (static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton) m_overridingDriver = nullptr;
+      if (static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton) m_overridingDriver = nullptr;
       break;
     case QEvent::KeyPress:
-      // Typing scrolls the pane typed into; the others follow it.
-      if (pane->textView()->isEditable()) m_overridingDriver = pane;
+      // A key scrolls the pane it reaches (typing, paging, moving the
+      // caret), read-only or not; the others follow it.
+      m_overridingDriver = &pane;
       break;
     default:
       break;
@@ -524,7 +521,7 @@ bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
   MergeToolTextViewController* pane = paneOf(watched);
   if (!pane) return QWidget::eventFilter(watched, event);
   const bool isPaneView = watched == pane->textView();
-  updateScrollDriver(event, pane);
+  updateScrollDriver(*event, *pane);
   if (isPaneView && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
     return true;
   }

@@ -168,8 +168,8 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
 
  private:
   // Which pane drives after `event` reached `pane` (its text view, its
-  // viewport or one of its scroll bars); none for an event of no pane.
-  void updateScrollDriver(const QEvent* event, MergeToolTextViewController* pane);
+  // viewport or one of its scroll bars).
+  void updateScrollDriver(const QEvent& event, MergeToolTextViewController& pane);
   MergeToolTextViewController* paneOf(const QObject* watched) const;
   void watchPane(MergeToolTextViewController& pane, bool watch);
   // A pane brings a range into sight: it drives while it does, and all

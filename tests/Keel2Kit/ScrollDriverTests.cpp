@@ -68,7 +68,7 @@ TEST_F(ScrollDriver, APressOnAFollowersScrollBarMakesItDriveUntilTheRelease) {
   EXPECT_EQ(view->scrollDriver().driver, pane(MergePane::middle));
 }
 
-TEST_F(ScrollDriver, TypingInTheEditablePaneMakesItDriveUntilTheNextRelease) {
+TEST_F(ScrollDriver, AKeyInAPaneMakesItDriveUntilTheNextRelease) {
   load(longMerge());
   middle()->setFocus();
   select(1);
@@ -77,6 +77,13 @@ TEST_F(ScrollDriver, TypingInTheEditablePaneMakesItDriveUntilTheNextRelease) {
   QWidget* leftText = pane(MergePane::left)->textView()->viewport();
   QTest::mouseRelease(leftText, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_EQ(view->overridingScrollPositionDriver(), nullptr);
+  // A read-only pane too: it pages itself, and the others follow.
+  MergeToolTextView* right = pane(MergePane::right)->textView();
+  right->setFocus();
+  QTest::keyClick(right, Qt::Key_PageDown);
+  EXPECT_EQ(view->overridingScrollPositionDriver(), pane(MergePane::right));
+  EXPECT_GT(right->scrollY(), 0);
+  EXPECT_EQ(anchorSegment(MergePane::middle), anchorSegment(MergePane::right));
 }
 
 // Two panes of which the right is the taller, so it drives; the left holds
