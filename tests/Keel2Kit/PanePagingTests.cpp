@@ -93,6 +93,30 @@ class PanePaging : public ::testing::TestWithParam<std::tuple<int, Side, bool>> 
   const bool m_wrapped = Preferences::wrapLines();
 };
 
+// Lines out of sight count as tall as those laid out, also once the pane
+// has given them its paragraph style after the text came: the panes'
+// geometry does not depend on which of their lines were drawn.
+TEST_P(PanePaging, LinesNotLaidOutCountAsTallAsLaidOutOnes) {
+  const auto [count, side, wraps] = GetParam();
+  if (side == Side::right) GTEST_SKIP() << "one pane shows it";
+  Keel2ViewController view;
+  view.resize(900, 500);
+  view.show();
+  QApplication::processEvents();
+  view.load(comparison(count));
+  QApplication::processEvents();
+  for (const MergePane which : {MergePane::left, MergePane::right}) {
+    const MergeToolTextView* text = view.pane(which)->textView();
+    ASSERT_TRUE(text->heights().isMeasured(0));
+    qsizetype estimated = 0;
+    for (qsizetype p = 0; p < text->paragraphs().count(); ++p) estimated += !text->heights().isMeasured(p);
+    ASSERT_GT(estimated, text->paragraphs().count() / 2);
+    // The empty paragraph after the final line feed has no style of its own.
+    const qsizetype lines = text->paragraphs().count() - 1;
+    EXPECT_EQ(text->heights().top(lines), double(lines) * text->heights().height(0));
+  }
+}
+
 TEST_P(PanePaging, EveryPressMovesAPageAndThePanesStayAligned) {
   const auto [count, side, wraps] = GetParam();
   Keel2ViewController view;
@@ -116,14 +140,15 @@ TEST_P(PanePaging, EveryPressMovesAPageAndThePanesStayAligned) {
   const double heightDifference =
       std::max(driverLines.metrics().textHeight, followerLines.metrics().textHeight);
   // The follower stands where the driver's anchor puts it on measured
-  // lines, within half a line, after every press: no drift builds up.
+  // lines (to the pixel the scroll position is rounded to), after every
+  // press: no drift builds up.
   const auto expectAligned = [&] {
     const scrollAnchoring::ScrollAnchor anchor = driverLines.anchor();
     const std::optional<double> expected =
         scrollAnchoring::followY(followerLines.metrics(), followerLines.rect(anchor.segmentIndex),
                                  anchor.fraction, anchor.ratio, heightDifference);
     ASSERT_TRUE(expected);
-    ASSERT_NEAR(follower->textView()->scrollY(), *expected, lineHeight / 2);
+    ASSERT_NEAR(follower->textView()->scrollY(), *expected, 1);
   };
   const struct {
     Qt::Key key;

@@ -215,7 +215,15 @@ double TextView::estimate(qsizetype paragraph, qsizetype length, const Paragraph
         std::max(1.0, std::floor((m_settings.containerWidth - 2 * m_padding - indent) / m_averageCharWidth));
     lines = std::max(1.0, std::ceil(double(characters) / columns));
   }
-  double height = lines * m_settings.lineHeight;
+  // Each line as the layout makes it (ParagraphLayout::lineHeight), so
+  // that the estimate of a line that does not wrap is its measure.
+  double lineHeight = m_settings.lineHeight;
+  if (style) {
+    lineHeight = std::max(lineHeight, std::ceil(style->minimumLineHeight));
+    if (style->maximumLineHeight > 0) lineHeight = std::min(lineHeight, std::ceil(style->maximumLineHeight));
+    lineHeight += std::ceil(style->lineSpacing);
+  }
+  double height = lines * lineHeight;
   if (style) height += std::ceil(style->paragraphSpacing + style->paragraphSpacingBefore);
   return height;
 }
@@ -254,6 +262,26 @@ std::vector<double> TextView::estimates(qsizetype first, qsizetype count) const 
                               }
                             });
   return result;
+}
+
+void TextView::reestimate(qsizetype first, qsizetype count) {
+  // A paragraph style set after the text came changes what the paragraphs
+  // not laid out yet will take; the first paragraph in sight stays still.
+  const qsizetype anchor = m_heights.paragraphAt(verticalScrollBar()->value());
+  const std::vector<double> fresh = estimates(first, count);
+  double shift = 0;
+  for (qsizetype p = first; p < first + count; ++p) {
+    const double estimate = fresh[size_t(p - first)];
+    if (m_heights.isMeasured(p) || m_heights.height(p) == estimate) continue;
+    if (p < anchor) shift += estimate - m_heights.height(p);
+    m_heights.setEstimate(p, estimate);
+  }
+  updateScrollBars();
+  if (shift != 0) {
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker blocker(bar);
+    bar->setValue(bar->value() + int(shift));
+  }
 }
 
 void TextView::reestimateAll() {
@@ -403,6 +431,7 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
     const qsizetype last = m_paragraphs.paragraphAt(range.end());
     for (qsizetype p = first; p <= last; ++p) m_layouts.remove(p);
     m_edited.reset();
+    reestimate(first, last - first + 1);
   }
   viewport()->update();
   if (QAccessible::isActive()) {

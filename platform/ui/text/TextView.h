@@ -199,6 +199,8 @@ class TextView : public QAbstractScrollArea {
   void clearLayouts();
   void rebuildSettings();
   void reestimateAll();
+  // The paragraphs of [first, first + count) not laid out yet, estimated anew.
+  void reestimate(qsizetype first, qsizetype count);
   double estimate(qsizetype paragraph, qsizetype length, const ParagraphStyle* style) const;
   // Estimated heights of `count` paragraphs from `first` on.
   std::vector<double> estimates(qsizetype first, qsizetype count) const;
