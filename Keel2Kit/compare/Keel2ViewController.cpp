@@ -130,6 +130,9 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   pane.scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
   pane.textView()->setRevealRoute(
       [this](MergeToolTextView& view, const std::function<void()>& scroll) { reveal(view, scroll); });
+  // Only the right pane shows its scroll bar; the others' text runs up to
+  // the strip on their right.
+  pane.scroller()->setMiniControlSize(&pane != this->pane(MergePane::right));
   connect(pane.textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
           &Keel2ViewController::paneDidScroll);
   MergeToolTextView* view = pane.textView();

@@ -13,12 +13,25 @@ namespace vantry {
 MergeToolScroller::MergeToolScroller(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
 
 void MergeToolScroller::setMiniControlSize(bool mini) {
+  if (mini == m_mini) return;
+  m_mini = mini;
   if (mini) {
     setFixedWidth(0);
   } else {
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
   }
+  updateGeometry();
+}
+
+// The scroll area sizes the strip it keeps for the bar by the bar's hint,
+// whatever width the bar itself is given.
+QSize MergeToolScroller::sizeHint() const {
+  return m_mini ? QSize(0, QScrollBar::sizeHint().height()) : QScrollBar::sizeHint();
+}
+
+QSize MergeToolScroller::minimumSizeHint() const {
+  return m_mini ? QSize(0, QScrollBar::minimumSizeHint().height()) : QScrollBar::minimumSizeHint();
 }
 
 void MergeToolScroller::setDrawsExtents(bool draws) {

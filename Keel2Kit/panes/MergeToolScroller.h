@@ -34,8 +34,11 @@ class MergeToolScroller : public QScrollBar {
   // Whether every pane of the compare view has a change of its own; marks
   // are shown only then. Without it (no compare view), none are.
   void setPanesHaveDistinctChanges(std::function<bool()> predicate) { m_distinct = std::move(predicate); }
-  // The mini size: practically no width at all.
+  // The mini size: no width at all, and no room kept for it beside the text.
   void setMiniControlSize(bool mini);
+  bool isMiniControlSize() const { return m_mini; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   bool drawsExtents() const { return m_drawsExtents; }
   void setDrawsExtents(bool draws);
@@ -61,6 +64,7 @@ class MergeToolScroller : public QScrollBar {
   std::vector<EntryExtents> m_extents;
   bool m_areExtentsValid = false;
   bool m_isMouseDown = false;
+  bool m_mini = false;
 };
 
 }  // namespace vantry

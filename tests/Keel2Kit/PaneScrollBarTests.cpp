@@ -1,0 +1,88 @@
+#include "MergeFixture.h"
+
+#include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/model/PaneIndex.h"
+#include "Keel2Kit/panes/MergeToolScroller.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using test::MergeSegment;
+
+namespace {
+
+QString lines(const QString& stem, int count) {
+  QString text;
+  for (int i = 0; i < count; ++i) text += QStringLiteral("%1 %2\n").arg(stem).arg(i);
+  return text;
+}
+
+// Long enough for every pane to scroll; the only change is at the top, so
+// the middle of every pane shows plain context.
+std::vector<MergeSegment> mergeWithOneConflict() {
+  const QString context = lines(QStringLiteral("context line"), 300);
+  return {{SegmentType::conflict, QStringLiteral("left\n"), QStringLiteral("middle\n"),
+           QStringLiteral("right\n")},
+          {SegmentType::context, context, context, context}};
+}
+
+class PaneScrollBars : public test::MergeViewTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void showDark() {
+    view = std::make_unique<Keel2ViewController>();
+    view->setAppearance(GetParam());
+    view->resize(1200, 500);
+    view->show();
+    QApplication::processEvents();
+  }
+  // The right edge of a pane without a scroll bar, from the text view's
+  // frame inwards, as far as a scroll bar would reach: all text background.
+  void expectTextUpToTheFrame(MergePane which) {
+    MergeToolTextView* text = view->pane(which)->textView();
+    EXPECT_EQ(text->viewport()->geometry().right(), text->width() - 1 - text->frameWidth());
+    const QImage image = text->grab().toImage();
+    const int standardWidth = text->QWidget::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
+    const int y = image.height() / 2;
+    for (int x = image.width() - text->frameWidth() - 2 * standardWidth;
+         x < image.width() - text->frameWidth(); ++x) {
+      ASSERT_EQ(image.pixelColor(x, y), view->style().textBackground) << "x " << x;
+    }
+  }
+};
+
+TEST_P(PaneScrollBars, OnlyTheRightPaneKeepsItsScrollBarAndTheOthersTextReachesTheStrip) {
+  showDark();
+  load(mergeWithOneConflict());
+  for (const MergePane which : {MergePane::left, MergePane::middle}) {
+    SCOPED_TRACE(which == MergePane::left ? "left" : "middle");
+    EXPECT_TRUE(view->pane(which)->scroller()->isMiniControlSize());
+    expectTextUpToTheFrame(which);
+  }
+  QScrollBar* right = view->pane(MergePane::right)->textView()->verticalScrollBar();
+  EXPECT_TRUE(right->isVisible());
+  EXPECT_GT(right->width(), 0);
+
+  // A comparison has no middle pane; its left pane is the same.
+  QString left = lines(QStringLiteral("line"), 300);
+  QString changed = left;
+  changed.replace(0, 4, QStringLiteral("LINE"));
+  view->load(*compareTexts(left, changed, false, true, true));
+  QApplication::processEvents();
+  ASSERT_EQ(view->pane(MergePane::middle), nullptr);
+  expectTextUpToTheFrame(MergePane::left);
+
+  // And a merge loaded again makes a new middle pane, also without a bar.
+  load(mergeWithOneConflict());
+  expectTextUpToTheFrame(MergePane::middle);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneScrollBars, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "dark" : "light";
+                         });
+
+}  // namespace
