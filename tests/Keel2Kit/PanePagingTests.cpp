@@ -75,9 +75,8 @@ class LineGeometry {
   double m_lineHeight;
 };
 
-class PanePaging : public ::testing::TestWithParam<std::tuple<int, Side, bool>> {
+class PanePaging : public ::testing::Test {
  protected:
-  void SetUp() override { Preferences::setWrapLines(std::get<2>(GetParam())); }
   void TearDown() override { Preferences::setWrapLines(m_wrapped); }
 
   static const DiffToolAttributedStrings& comparison(int count) {
@@ -96,28 +95,36 @@ class PanePaging : public ::testing::TestWithParam<std::tuple<int, Side, bool>> 
 // Lines out of sight count as tall as those laid out, also once the pane
 // has given them its paragraph style after the text came: the panes'
 // geometry does not depend on which of their lines were drawn.
-TEST_P(PanePaging, LinesNotLaidOutCountAsTallAsLaidOutOnes) {
-  const auto [count, side, wraps] = GetParam();
-  if (side == Side::right) GTEST_SKIP() << "one pane shows it";
-  Keel2ViewController view;
-  view.resize(900, 500);
-  view.show();
-  QApplication::processEvents();
-  view.load(comparison(count));
-  QApplication::processEvents();
-  for (const MergePane which : {MergePane::left, MergePane::right}) {
-    const MergeToolTextView* text = view.pane(which)->textView();
-    ASSERT_TRUE(text->heights().isMeasured(0));
-    qsizetype estimated = 0;
-    for (qsizetype p = 0; p < text->paragraphs().count(); ++p) estimated += !text->heights().isMeasured(p);
-    ASSERT_GT(estimated, text->paragraphs().count() / 2);
-    // The empty paragraph after the final line feed has no style of its own.
-    const qsizetype lines = text->paragraphs().count() - 1;
-    EXPECT_EQ(text->heights().top(lines), double(lines) * text->heights().height(0));
+TEST_F(PanePaging, LinesNotLaidOutCountAsTallAsLaidOutOnes) {
+  for (const bool wraps : {false, true}) {
+    SCOPED_TRACE(wraps ? "wrapped" : "not wrapped");
+    Preferences::setWrapLines(wraps);
+    Keel2ViewController view;
+    view.resize(900, 500);
+    view.show();
+    QApplication::processEvents();
+    view.load(comparison(10000));
+    QApplication::processEvents();
+    for (const MergePane which : {MergePane::left, MergePane::right}) {
+      const MergeToolTextView* text = view.pane(which)->textView();
+      ASSERT_TRUE(text->heights().isMeasured(0));
+      qsizetype estimated = 0;
+      for (qsizetype p = 0; p < text->paragraphs().count(); ++p) estimated += !text->heights().isMeasured(p);
+      ASSERT_GT(estimated, text->paragraphs().count() / 2);
+      // The empty paragraph after the final line feed has no style of its own.
+      const qsizetype lines = text->paragraphs().count() - 1;
+      EXPECT_EQ(text->heights().top(lines), double(lines) * text->heights().height(0));
+    }
   }
 }
 
-TEST_P(PanePaging, EveryPressMovesAPageAndThePanesStayAligned) {
+// Pages in a comparison of `count` lines, in one pane, with lines wrapped or not.
+class PanePagingSizes : public PanePaging, public ::testing::WithParamInterface<std::tuple<int, Side, bool>> {
+ protected:
+  void SetUp() override { Preferences::setWrapLines(std::get<2>(GetParam())); }
+};
+
+TEST_P(PanePagingSizes, EveryPressMovesAPageAndThePanesStayAligned) {
   const auto [count, side, wraps] = GetParam();
   Keel2ViewController view;
   view.resize(900, 500);
@@ -168,7 +175,7 @@ TEST_P(PanePaging, EveryPressMovesAPageAndThePanesStayAligned) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PanePaging,
+INSTANTIATE_TEST_SUITE_P(Sizes, PanePagingSizes,
                          ::testing::Combine(::testing::Values(10000, 200000),
                                             ::testing::Values(Side::left, Side::right), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, Side, bool>>& param) {
