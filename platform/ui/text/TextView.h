@@ -100,7 +100,7 @@ class TextView : public QAbstractScrollArea {
   // Scrolls as little as brings `range` into sight (its top, when it is
   // taller than the view), measuring what the scroll shows so that the
   // range is still in sight once drawn.
-  void scrollRangeToVisible(TextRange range);
+  virtual void scrollRangeToVisible(TextRange range);
 
   // Drawn over the text without editing the storage: backgroundColor and
   // foregroundColor (QColor values).
@@ -108,8 +108,14 @@ class TextView : public QAbstractScrollArea {
   void removeTemporaryAttribute(AttributeKey key, TextRange range);
 
   // Selection and caret: the selected range, the caret at its active end.
+  // Upstream: the caret at the range's start, the anchor at its end.
+  enum class Affinity { upstream, downstream };
   TextRange selectedRange() const;
   void setSelectedRange(TextRange range);
+  void setSelectedRange(TextRange range, Affinity affinity);
+  Affinity selectionAffinity() const {
+    return m_active < m_anchor ? Affinity::upstream : Affinity::downstream;
+  }
   qsizetype caretPosition() const { return m_active; }
   void selectAll();
 
@@ -164,6 +170,9 @@ class TextView : public QAbstractScrollArea {
   virtual void drawBackground(QPainter& painter, const DrawContext& context);
   // Called after the glyphs, in document coordinates.
   virtual void drawForeground(QPainter& painter, const DrawContext& context);
+  // Called before the paragraphs of the document rect `rect` are laid out
+  // to be painted.
+  virtual void prepareContent(const QRectF& rect);
   // The text that copy puts on the clipboard for `range`.
   virtual QString textForCopy(TextRange range) const;
   // Decides on every selection change: answers the range to select in
