@@ -2,12 +2,17 @@
 
 #include "GitKit/difftext/DiffTextSelectionMode.h"
 #include "GitKit/diffview/DiffDragSource.h"
+#include "GitKit/diffview/DiffTextUnits.h"
 #include "GitKit/diffview/DiffTextViewCompatibilityMarker.h"
 #include "GitKit/diffview/HasDiffContext.h"
 #include "platform/Subscription.h"
 #include "platform/ui/commands/Responder.h"
 #include "platform/ui/text/TextView.h"
 
+#include <QKeySequence>
+#include <QPointer>
+
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -17,7 +22,8 @@ class TextBlockDecoratorManager;
 
 // The read-only text view that shows the rich text of a multi-file diff in
 // the repository window. It never takes typed text, pasting or deleting;
-// copying is the base view's. It follows the theme, the diff font, the
+// copying is the base view's. Its keys move by diff line, hunk, file and
+// document, never by character or column. It follows the theme, the diff font, the
 // wrap-lines setting and the appearance, lets the last line scroll up into
 // the view, and has its block decorators lay their overlay views out before
 // new content is prepared and after its size changed. Positions are UTF-16
@@ -30,6 +36,33 @@ class DiffTextView : public platform::ui::TextView,
   Q_OBJECT
 
  public:
+  using SelectionMode = DiffTextSelectionMode;
+  // A unit of the text around, before or after a position; none where there
+  // is no such unit.
+  using RangeFunction = std::function<std::optional<platform::TextRange>(qsizetype)>;
+
+  // What the overlay views address now, for the block decorators: it holds
+  // the view weakly and works the mode out at every call, so pressing or
+  // releasing a modifier changes the answer at the next layout pass.
+  class SelectionModeTracker {
+   public:
+    explicit SelectionModeTracker(DiffTextView* textView) : m_textView(textView) {}
+    DiffTextView* textView() const { return m_textView; }
+    // With the application active and a diff text view focused in this
+    // view's active window: Alt alone picks files, Alt with Ctrl or the
+    // Meta key alone hunks (Shift never counts). Otherwise, and for every
+    // other combination: lines when the selection touches a changed line,
+    // else none.
+    SelectionMode selectionMode() const;
+
+   private:
+    QPointer<DiffTextView> m_textView;
+  };
+
+  // How far above a line's bottom the keyboard's scrolling keeps in sight,
+  // in pixels, so that the lines before the caret stay visible.
+  static constexpr double kScrollMargin = 94;
+
   explicit DiffTextView(QWidget* parent = nullptr);
   ~DiffTextView() override;
 
@@ -66,6 +99,39 @@ class DiffTextView : public platform::ui::TextView,
   // Only a range inside the text scrolls.
   void scrollRangeToVisible(platform::TextRange range) override;
 
+  const SelectionModeTracker& selectionModeTracker() const { return m_selectionModeTracker; }
+  // Whether a selected diff line is an added or removed one (or an
+  // end-of-file newline marker); false for an empty selection.
+  bool selectionTouchesChangedLines() const;
+  // Scrolls `range` into sight with the margin above it.
+  void scrollRangeToVisibleWithMargin(platform::TextRange range);
+
+  // The keyboard's moves, as its keys and the command chain reach them.
+  // A caret moves to diff lines, the start or end of hunks and just inside
+  // files; the modifying moves grow or shrink the selection from its anchor
+  // unit by unit. A selection that a shrinking move would give a negative
+  // length collapses to a caret at the selection's start. The plain hunk,
+  // file and document moves extend instead while Shift is held.
+  void moveUp();
+  void moveDown();
+  void moveUpAndModifySelection();
+  void moveDownAndModifySelection();
+  void moveToBeginningOfParagraph();  // to the hunk's start
+  void moveToEndOfParagraph();        // to the next hunk
+  void moveToBeginningOfParagraphAndModifySelection();
+  void moveToEndOfParagraphAndModifySelection();
+  void moveToBeginningOfFile();  // just inside the file
+  void moveToEndOfFile();        // just inside the next file
+  void moveToBeginningOfDocument();
+  void moveToBeginningOfDocumentAndModifySelection();
+  void moveToEndOfDocument();
+  void moveToEndOfDocumentAndModifySelection();
+  // Grows the selection towards the start by units that `rangeAt` and
+  // `previousRange` find, or shrinks it back to its anchor and turns it
+  // around; `extendSelectionForward` the same towards the end.
+  void extendSelectionBackward(const RangeFunction& rangeAt, const RangeFunction& previousRange);
+  void extendSelectionForward(const RangeFunction& rangeAt, const RangeFunction& nextRange);
+
   // Commands reaching the view through the responder chain.
   bool handles(const QString& command) const override;
   void perform(const platform::ui::Command& command) override;
@@ -75,6 +141,7 @@ class DiffTextView : public platform::ui::TextView,
   void prepareContent(const QRectF& rect) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void updateDecorators();
@@ -82,7 +149,32 @@ class DiffTextView : public platform::ui::TextView,
   // Tells the theme manager the view's darkness; answers whether it changed
   // since the view last looked.
   bool takeAppearance();
+  // Runs the move `event` stands for; false for keys that are no move.
+  bool handleMoveKey(const QKeyEvent& event);
+  // Selects (location, length) with `affinity`; a negative length collapses
+  // the selection to a caret at its start.
+  void select(qsizetype location, qsizetype length, Affinity affinity);
+  void caretAt(qsizetype location);
+  // The text view's own handling of the key bound to `key`.
+  void baseMove(QKeySequence::StandardKey key);
 
+  // The units of the storage as it is when the function is called.
+  enum class Look { at, previous, next };
+  RangeFunction unitFunction(DiffTextUnits::Unit unit, Look look) const;
+  RangeFunction lineAt() const { return unitFunction(DiffTextUnits::Unit::line, Look::at); }
+  RangeFunction previousLine() const { return unitFunction(DiffTextUnits::Unit::line, Look::previous); }
+  RangeFunction nextLine() const { return unitFunction(DiffTextUnits::Unit::line, Look::next); }
+  RangeFunction hunkAt() const { return unitFunction(DiffTextUnits::Unit::hunk, Look::at); }
+  RangeFunction previousHunk() const { return unitFunction(DiffTextUnits::Unit::hunk, Look::previous); }
+  RangeFunction nextHunk() const { return unitFunction(DiffTextUnits::Unit::hunk, Look::next); }
+  RangeFunction fileAt() const { return unitFunction(DiffTextUnits::Unit::file, Look::at); }
+  RangeFunction previousFile() const { return unitFunction(DiffTextUnits::Unit::file, Look::previous); }
+  RangeFunction nextFile() const { return unitFunction(DiffTextUnits::Unit::file, Look::next); }
+
+  SelectionModeTracker m_selectionModeTracker{this};
+  // The answer of selectionTouchesChangedLines for a selection, until the
+  // selection or the text changes: the decorators ask at every layout pass.
+  mutable std::optional<std::pair<platform::TextRange, bool>> m_touchesChangedLines;
   std::optional<DiffDragSourceType> m_diffDragSourceType = DiffDragSourceType::commit;
   TextBlockDecoratorManager* m_decoratorManager = nullptr;
   mutable std::mutex m_diffContextLock;  // guards m_diffContext
