@@ -135,6 +135,13 @@ void DiffTextView::setDiffContext(std::optional<DiffContext> context) {
   m_diffContext = context;
 }
 
+void DiffTextView::setLayoutManager(DiffLayoutManager* manager) {
+  m_layoutManager = manager;
+  viewport()->update();
+}
+
+bool DiffTextView::isFocusedForDrawing() const { return hasFocus() && isActiveWindow(); }
+
 void DiffTextView::applyWrapLines(bool wrap) { setWrapsLines(wrap); }
 
 void DiffTextView::updateOverscroll() {
@@ -562,6 +569,13 @@ void DiffTextView::validate(const platform::ui::Command& command, platform::ui::
     state.enabled = false;
   else if (command.name == kCopy)
     state.enabled = !selectedRange().isEmpty();
+}
+
+void DiffTextView::drawBackground(QPainter& painter, const DrawContext& context) {
+  if (m_layoutManager)
+    m_layoutManager->drawBackground(painter, context.characters, context.rect);
+  else
+    TextView::drawBackground(painter, context);
 }
 
 void DiffTextView::prepareContent(const QRectF& rect) {

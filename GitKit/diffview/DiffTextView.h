@@ -2,6 +2,8 @@
 
 #include "GitKit/difftext/DiffTextSelectionMode.h"
 #include "GitKit/diffview/DiffDragSource.h"
+#include "GitKit/diffview/DiffLayoutHost.h"
+#include "GitKit/diffview/DiffLayoutManager.h"
 #include "GitKit/diffview/DiffTextUnits.h"
 #include "GitKit/diffview/DiffTextViewCompatibilityMarker.h"
 #include "GitKit/diffview/HasDiffContext.h"
@@ -30,6 +32,7 @@ class TextBlockDecoratorManager;
 // offsets of its storage. Main thread only, apart from `diffContext`.
 class DiffTextView : public platform::ui::TextView,
                      public HasDiffContext,
+                     public DiffLayoutHost,
                      public DiffDragSource,
                      public DiffTextViewCompatibilityMarker,
                      public platform::ui::Responder {
@@ -71,13 +74,20 @@ class DiffTextView : public platform::ui::TextView,
 
   // The source of the block decorators; not owned: it must outlive the view
   // or be cleared first. None: no decorators.
-  TextBlockDecoratorManager* decoratorManager() const { return m_decoratorManager; }
+  TextBlockDecoratorManager* decoratorManager() const override { return m_decoratorManager; }
   void setDecoratorManager(TextBlockDecoratorManager* manager) { m_decoratorManager = manager; }
 
   // The kind of diff shown; read from any thread (the layout manager reads
   // it while drawing).
   std::optional<DiffContext> diffContext() const override;
   void setDiffContext(std::optional<DiffContext> context);
+
+  // What paints behind the glyphs: bands, marks, selection and gutter. Not
+  // owned (a child of the view, made by whoever assembles the text system);
+  // none: the plain text view's selection.
+  DiffLayoutManager* layoutManager() const { return m_layoutManager; }
+  void setLayoutManager(DiffLayoutManager* manager);
+  bool isFocusedForDrawing() const override;
 
   void applyWrapLines(bool wrap);
 
@@ -138,6 +148,7 @@ class DiffTextView : public platform::ui::TextView,
   void validate(const platform::ui::Command& command, platform::ui::CommandItemState& state) override;
 
  protected:
+  void drawBackground(QPainter& painter, const DrawContext& context) override;
   void prepareContent(const QRectF& rect) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -177,6 +188,7 @@ class DiffTextView : public platform::ui::TextView,
   mutable std::optional<std::pair<platform::TextRange, bool>> m_touchesChangedLines;
   std::optional<DiffDragSourceType> m_diffDragSourceType = DiffDragSourceType::commit;
   TextBlockDecoratorManager* m_decoratorManager = nullptr;
+  QPointer<DiffLayoutManager> m_layoutManager;
   mutable std::mutex m_diffContextLock;  // guards m_diffContext
   std::optional<DiffContext> m_diffContext;
   platform::Subscription m_wrapLinesListener;

@@ -1,6 +1,7 @@
 #include "GitCore/git/Preferences.h"
 #include "GitKit/difftext/HunkParagraphStyle.h"
 #include "GitKit/difftext/TextBlockDecoratable.h"
+#include "GitKit/diffview/DiffLayoutManager.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/text/TextAttributes.h"
@@ -188,6 +189,25 @@ TEST_F(DiffTextViewTest, DecoratorsFollowPaintingAndResizing) {
   log.clear();
   view->viewport()->repaint();
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DiffTextViewTest, PaintsBehindTheGlyphsThroughItsLayoutManager) {
+  const DiffPaintStyle style = diffPaintStyle(false, nullptr);
+  // At the right edge of the added line, past its glyphs.
+  const auto bandShown = [&] {
+    const QImage image = view->viewport()->grab().toImage();
+    const QRectF added = view->boundingRect(TextRange{indexOf("A\n"), 2});
+    const QPointF at(view->viewport()->width() - 4, added.center().y());
+    return image.pixelColor((at - view->contentOffset()).toPoint()).rgb() == style.added.faintFill.rgb();
+  };
+  EXPECT_FALSE(bandShown());
+  auto* manager = new DiffLayoutManager(*view, *view);
+  manager->setStyle(style);
+  view->setLayoutManager(manager);
+  EXPECT_TRUE(bandShown());
+  EXPECT_TRUE(view->isFocusedForDrawing());
+  field->setFocus();
+  EXPECT_FALSE(view->isFocusedForDrawing());
 }
 
 TEST_F(DiffTextViewTest, FollowsTheDiffFont) {
