@@ -232,6 +232,7 @@ TEST_F(DiffTextViewTest, FollowsTheDiffFont) {
   EXPECT_EQ(style->firstLineHeadIndent, indent);
   FontManager::setFontSize(size);
   QTRY_COMPARE(view->font(), FontManager::font());
+  ThemeManager::shared().setIsDark(std::nullopt);
 }
 
 TEST_F(DiffTextViewTest, FollowsTheWrapLinesSetting) {
