@@ -77,6 +77,11 @@ TextRange covering(TextRange a, TextRange b) {
 }  // namespace
 
 DiffTextView::SelectionMode DiffTextView::SelectionModeTracker::selectionMode() const {
+  return selectionMode(platform::ui::currentModifiers());
+}
+
+DiffTextView::SelectionMode DiffTextView::SelectionModeTracker::selectionMode(
+    Qt::KeyboardModifiers held) const {
   const DiffTextView* view = m_textView;
   if (!view) return SelectionMode::none;
   const QWidget* window = view->window();
@@ -87,7 +92,6 @@ DiffTextView::SelectionMode DiffTextView::SelectionModeTracker::selectionMode() 
       diffViewFocused) {
     // The platform's option key is Alt, its command key Ctrl, and its
     // control key the Meta key.
-    const Qt::KeyboardModifiers held = platform::ui::currentModifiers();
     const bool option = platform::ui::isOptionHeld(held);
     const bool command = platform::ui::isCommandHeld(held);
     const bool control = held.testFlag(Qt::MetaModifier);
@@ -119,8 +123,14 @@ DiffTextView::DiffTextView(QWidget* parent) : TextView(parent) {
         });
       });
   applyWrapLines(Preferences::wrapLines());
-  connect(this, &TextView::selectionChanged, this, [this] { m_touchesChangedLines.reset(); });
-  connect(this, &TextView::textStorageEdited, this, [this] { m_touchesChangedLines.reset(); });
+  connect(this, &TextView::selectionChanged, this, [this] {
+    m_touchesChangedLines.reset();
+    refreshSelectionMode();
+  });
+  connect(this, &TextView::textStorageEdited, this, [this] {
+    m_touchesChangedLines.reset();
+    refreshSelectionMode();
+  });
 }
 
 DiffTextView::~DiffTextView() = default;
@@ -141,6 +151,39 @@ void DiffTextView::setLayoutManager(DiffLayoutManager* manager) {
 }
 
 bool DiffTextView::isFocusedForDrawing() const { return hasFocus() && isActiveWindow(); }
+
+QRectF DiffTextView::blockBounds(qsizetype location) const {
+  if (textStorage()->length() == 0) return {};
+  const qsizetype paragraph = paragraphs().paragraphAt(location);
+  lineFragmentRect(location);  // lays the paragraph out, settling its height
+  return QRectF(0, heights().top(paragraph), textContainerWidth(), heights().height(paragraph));
+}
+
+TextRange DiffTextView::preparedCharacterRange() const {
+  if (textStorage()->length() == 0) return {};
+  TextRange first;
+  TextRange last;
+  lineFragmentRect(characterIndexAt(QPointF(0, scrollY())), nullptr, &first);
+  lineFragmentRect(characterIndexAt(QPointF(textContainerWidth(), scrollY() + viewport()->height() - 1)),
+                   nullptr, &last);
+  return TextRange{first.location, std::max(first.end(), last.end()) - first.location};
+}
+
+void DiffTextView::setNeedsLayout() {
+  viewport()->update();
+  if (std::exchange(m_layoutPending, true)) return;
+  platform::DispatchQueue::main().async([self = QPointer(this)] {
+    if (!self) return;
+    self->m_layoutPending = false;
+    self->updateDecorators();
+  });
+}
+
+void DiffTextView::refreshSelectionMode(std::optional<Qt::KeyboardModifiers> held) {
+  const SelectionMode mode =
+      held ? m_selectionModeTracker.selectionMode(*held) : m_selectionModeTracker.selectionMode();
+  if (mode != m_selectionMode.value()) m_selectionMode.send(mode);
+}
 
 void DiffTextView::applyWrapLines(bool wrap) { setWrapsLines(wrap); }
 
@@ -538,12 +581,57 @@ bool DiffTextView::handleMoveKey(const QKeyEvent& event) {
   return true;
 }
 
+namespace {
+
+// A key event carries the modifiers as they were before its own key: a
+// modifier key's press or release says what they are after it.
+std::optional<Qt::KeyboardModifiers> modifiersAfter(const QKeyEvent& event) {
+  Qt::KeyboardModifier changed;
+  switch (event.key()) {
+    case Qt::Key_Shift:
+      changed = Qt::ShiftModifier;
+      break;
+    case Qt::Key_Control:
+      changed = Qt::ControlModifier;
+      break;
+    case Qt::Key_Alt:
+      changed = Qt::AltModifier;
+      break;
+    case Qt::Key_Meta:
+      changed = Qt::MetaModifier;
+      break;
+    default:
+      return std::nullopt;
+  }
+  Qt::KeyboardModifiers after = event.modifiers();
+  after.setFlag(changed, event.type() == QEvent::KeyPress);
+  return after;
+}
+
+}  // namespace
+
 void DiffTextView::keyPressEvent(QKeyEvent* event) {
+  if (const auto held = modifiersAfter(*event)) refreshSelectionMode(held);
   if (handleMoveKey(*event)) {
     event->accept();
     return;
   }
   TextView::keyPressEvent(event);
+}
+
+void DiffTextView::keyReleaseEvent(QKeyEvent* event) {
+  if (const auto held = modifiersAfter(*event)) refreshSelectionMode(held);
+  TextView::keyReleaseEvent(event);
+}
+
+void DiffTextView::focusInEvent(QFocusEvent* event) {
+  TextView::focusInEvent(event);
+  refreshSelectionMode();
+}
+
+void DiffTextView::focusOutEvent(QFocusEvent* event) {
+  TextView::focusOutEvent(event);
+  refreshSelectionMode();
 }
 
 // ---- Commands ---------------------------------------------------------------

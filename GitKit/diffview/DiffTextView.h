@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitKit/difftext/DecoratedTextView.h"
 #include "GitKit/difftext/DiffTextSelectionMode.h"
 #include "GitKit/diffview/DiffDragSource.h"
 #include "GitKit/diffview/DiffLayoutHost.h"
@@ -7,6 +8,7 @@
 #include "GitKit/diffview/DiffTextUnits.h"
 #include "GitKit/diffview/DiffTextViewCompatibilityMarker.h"
 #include "GitKit/diffview/HasDiffContext.h"
+#include "platform/Published.h"
 #include "platform/Subscription.h"
 #include "platform/ui/commands/Responder.h"
 #include "platform/ui/text/TextView.h"
@@ -33,6 +35,7 @@ class TextBlockDecoratorManager;
 class DiffTextView : public platform::ui::TextView,
                      public HasDiffContext,
                      public DiffLayoutHost,
+                     public DecoratedTextView,
                      public DiffDragSource,
                      public DiffTextViewCompatibilityMarker,
                      public platform::ui::Responder {
@@ -57,6 +60,8 @@ class DiffTextView : public platform::ui::TextView,
     // other combination: lines when the selection touches a changed line,
     // else none.
     SelectionMode selectionMode() const;
+    // The same with `held` the modifiers held.
+    SelectionMode selectionMode(Qt::KeyboardModifiers held) const;
 
    private:
     QPointer<DiffTextView> m_textView;
@@ -88,6 +93,27 @@ class DiffTextView : public platform::ui::TextView,
   DiffLayoutManager* layoutManager() const { return m_layoutManager; }
   void setLayoutManager(DiffLayoutManager* manager);
   bool isFocusedForDrawing() const override;
+
+  // What the block decorators and their overlay views read of the view.
+  platform::ui::TextView& textView() override { return *this; }
+  const platform::ui::TextView& textView() const override { return *this; }
+  // The rows of the paragraph at `location`, across the container's width.
+  QRectF blockBounds(qsizetype location) const override;
+  // The characters in sight: all the view lays out.
+  platform::TextRange preparedCharacterRange() const override;
+  // Drives the decorators once the main queue runs, however often asked.
+  void setNeedsLayout() override;
+  // Announced whenever the selection, the text, the focus or a modifier
+  // key changes it.
+  SelectionMode selectionMode() const override { return m_selectionMode.value(); }
+  platform::Publisher<SelectionMode> selectionModePublisher() const override {
+    return m_selectionMode.publisher();
+  }
+  // Not owned; it must outlive the view or be cleared first.
+  UntruncationController* untruncationController() const override { return m_untruncationController; }
+  void setUntruncationController(UntruncationController* controller) {
+    m_untruncationController = controller;
+  }
 
   void applyWrapLines(bool wrap);
 
@@ -153,6 +179,9 @@ class DiffTextView : public platform::ui::TextView,
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void updateDecorators();
@@ -160,6 +189,9 @@ class DiffTextView : public platform::ui::TextView,
   // Tells the theme manager the view's darkness; answers whether it changed
   // since the view last looked.
   bool takeAppearance();
+  // Announces the selection mode for the modifiers `held` (the current ones
+  // when none) when it changed.
+  void refreshSelectionMode(std::optional<Qt::KeyboardModifiers> held = std::nullopt);
   // Runs the move `event` stands for; false for keys that are no move.
   bool handleMoveKey(const QKeyEvent& event);
   // Selects (location, length) with `affinity`; a negative length collapses
@@ -188,6 +220,9 @@ class DiffTextView : public platform::ui::TextView,
   mutable std::optional<std::pair<platform::TextRange, bool>> m_touchesChangedLines;
   std::optional<DiffDragSourceType> m_diffDragSourceType = DiffDragSourceType::commit;
   TextBlockDecoratorManager* m_decoratorManager = nullptr;
+  UntruncationController* m_untruncationController = nullptr;
+  platform::Published<SelectionMode> m_selectionMode{SelectionMode::none};
+  bool m_layoutPending = false;
   QPointer<DiffLayoutManager> m_layoutManager;
   mutable std::mutex m_diffContextLock;  // guards m_diffContext
   std::optional<DiffContext> m_diffContext;

@@ -210,6 +210,39 @@ TEST_F(DiffTextViewTest, PaintsBehindTheGlyphsThroughItsLayoutManager) {
   EXPECT_FALSE(view->isFocusedForDrawing());
 }
 
+TEST_F(DiffTextViewTest, AnswersItsBlockDecorators) {
+  EXPECT_EQ(decoratedTextViewOf(view->viewport()), static_cast<DecoratedTextView*>(view));
+  const qsizetype length = view->textStorage()->length();
+  const TextRange top = view->preparedCharacterRange();
+  EXPECT_EQ(top.location, 0);
+  EXPECT_TRUE(top.length > 0 && top.end() < length);
+  view->scrollRangeToVisible(TextRange{length, 0});
+  EXPECT_EQ(view->preparedCharacterRange().end(), length);
+  view->setScrollY(0);
+  const QRectF header = view->blockBounds(0);
+  EXPECT_EQ(header.top(), 0);
+  EXPECT_EQ(header.height(), view->heights().height(0));
+
+  std::vector<DiffTextSelectionMode> modes;
+  const platform::Subscription subscription = view->selectionModePublisher().subscribe(
+      [&](const DiffTextSelectionMode& mode) { modes.push_back(mode); });
+  view->setSelectedRange(TextRange{indexOf("A\n"), 2});
+  QTest::keyPress(view, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(view, Qt::Key_Alt, Qt::AltModifier);
+  EXPECT_EQ(modes,
+            (std::vector<DiffTextSelectionMode>{DiffTextSelectionMode::none, DiffTextSelectionMode::line,
+                                                DiffTextSelectionMode::file, DiffTextSelectionMode::line}));
+
+  std::vector<QString> log;
+  RecordingDecorator files(log, S("files"));
+  Decorators manager;
+  manager.list = {&files};
+  view->setDecoratorManager(&manager);
+  view->setNeedsLayout();
+  QTRY_VERIFY(!log.empty());
+  view->setDecoratorManager(nullptr);
+}
+
 TEST_F(DiffTextViewTest, FollowsTheDiffFont) {
   const double size = FontManager::fontSize();
   FontManager::setFontSize(size + 3);
