@@ -677,6 +677,7 @@ void TextView::paintEvent(QPaintEvent* event) {
   const QPointF offset = contentOffset();
   const QRectF rect = QRectF(event->rect()).translated(offset);
   painter.translate(-offset);
+  prepareContent(rect);
 
   // Lay out the paragraphs in sight first (of a long one the slices in
   // sight): refining their heights may move later ones.
@@ -725,6 +726,8 @@ void TextView::drawTemporaryBackgrounds(QPainter& painter, const DrawContext& co
 }
 
 void TextView::drawForeground(QPainter&, const DrawContext&) {}
+
+void TextView::prepareContent(const QRectF&) {}
 
 void TextView::drawGlyphs(QPainter& painter, qsizetype paragraph, const QRectF& clip) {
   ParagraphLayout& layout = layoutOf(paragraph);
@@ -808,6 +811,16 @@ void TextView::setSelectedRange(TextRange range) {
   const qsizetype length = m_storage->length();
   const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
   setSelection(start, std::clamp<qsizetype>(range.end(), start, length));
+}
+
+void TextView::setSelectedRange(TextRange range, Affinity affinity) {
+  const qsizetype length = m_storage->length();
+  const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
+  const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
+  if (affinity == Affinity::upstream)
+    setSelection(end, start);
+  else
+    setSelection(start, end);
 }
 
 void TextView::selectAll() { setSelection(0, m_storage->length()); }

@@ -110,8 +110,14 @@ class TextView : public QAbstractScrollArea {
   void removeTemporaryAttribute(AttributeKey key, TextRange range);
 
   // Selection and caret: the selected range, the caret at its active end.
+  // Upstream: the caret at the range's start, the anchor at its end.
+  enum class Affinity { upstream, downstream };
   TextRange selectedRange() const;
   void setSelectedRange(TextRange range);
+  void setSelectedRange(TextRange range, Affinity affinity);
+  Affinity selectionAffinity() const {
+    return m_active < m_anchor ? Affinity::upstream : Affinity::downstream;
+  }
   qsizetype caretPosition() const { return m_active; }
   void selectAll();
 
@@ -166,6 +172,9 @@ class TextView : public QAbstractScrollArea {
   virtual void drawBackground(QPainter& painter, const DrawContext& context);
   // Called after the glyphs, in document coordinates.
   virtual void drawForeground(QPainter& painter, const DrawContext& context);
+  // Called before the paragraphs of the document rect `rect` are laid out
+  // to be painted.
+  virtual void prepareContent(const QRectF& rect);
   // The text that copy puts on the clipboard for `range`.
   virtual QString textForCopy(TextRange range) const;
   // Decides on every selection change: answers the range to select in
