@@ -51,7 +51,8 @@ class SearchIndexerTests : public ::testing::Test {
   void SetUp() override {
     for (int i = 1; i <= 3; ++i)
       repo.commitFile(QStringLiteral("a.txt"), QString::number(i), QStringLiteral("Commit %1").arg(i));
-    host = std::make_shared<FakeHost>(opened.controller);
+    opened.emplace(repo);
+    host = std::make_shared<FakeHost>(opened->controller);
   }
 
   void start() {
@@ -76,7 +77,7 @@ class SearchIndexerTests : public ::testing::Test {
 
   ScopedCacheHome cache;
   GitRepo repo;
-  OpenedRepository opened{repo};
+  std::optional<OpenedRepository> opened;
   std::shared_ptr<FakeHost> host;
   std::shared_ptr<SearchIndexer> indexer;
   std::vector<int> passes;
@@ -137,7 +138,7 @@ TEST_F(SearchIndexerTests, LaterPassesIndexOnlyWhatWasAdded) {
     SCOPED_TRACE(step.name);
     const int refreshesBefore = host->refreshes;
     step.grow();
-    opened.document->refresh(RefreshTrigger::programmatic);
+    opened->document->refresh(RefreshTrigger::programmatic);
     EXPECT_EQ(nextPass(), step.added);
     expectAllIndexed();
     EXPECT_EQ(host->refreshes, refreshesBefore + (step.added > 0 ? 1 : 0));
