@@ -145,6 +145,16 @@ TEST_F(SearchIndexerTests, LaterPassesIndexOnlyWhatWasAdded) {
     EXPECT_EQ(indexer->indexState(), loadIndexState(host->indexStateURL()));
   }
   EXPECT_EQ(host->failures, 0);
+
+  // What lies behind the youngest indexed commit is not read again: a root
+  // commit taken out of the index stays out.
+  const QString root =
+      repo.git({QStringLiteral("rev-list"), QStringLiteral("--max-parents=0"), QStringLiteral("HEAD")});
+  host->messageIndex()->removeDocument(QStringLiteral("sha://") + root);
+  host->messageIndex()->flush();
+  opened->document->refresh(RefreshTrigger::programmatic);
+  EXPECT_EQ(nextPass(), 0);
+  EXPECT_FALSE(host->messageIndex()->containsDocument(QStringLiteral("sha://") + root));
 }
 
 TEST_F(SearchIndexerTests, ALoadedStateIsResumedAndAFailedSaveIsReported) {

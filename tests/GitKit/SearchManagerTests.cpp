@@ -128,8 +128,11 @@ TEST_F(SearchManagerTests, ARebuildKeepsTheOwnersQueries) {
   QList<OID> latest;
   platform::Subscription subscription =
       owner->commitResultsPublisher().subscribe([&](const QList<OID>& ids) { latest = ids; });
+  std::shared_ptr<SearchIndex> oldIndex = manager->messageIndex();
   manager->rebuildIndex();
   EXPECT_TRUE(manager->isRebuildPending());
+  // The old file's handle is closed before its folder goes, for every holder.
+  EXPECT_FALSE(oldIndex->addDocument(QStringLiteral("sha://") + first, QStringLiteral("late"), true));
   EXPECT_FALSE(manager->makeSearcherOwner());
   EXPECT_FALSE(manager->indexer());
   latest.clear();
