@@ -106,7 +106,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
       newYoungest = commit->oid();
     } else {
       IndexState state = shared.currentState();
-      if (!state.oldestCommit && !state.isExhausted) {
+      if (!state.oldestCommit && !state.isExhausted && !token.isCancelled()) {
         state.oldestCommit = commit->oid();
         reportSave(host, shared.store(state, input.statePath));
       }
@@ -119,7 +119,7 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   }
   input.messageIndex->flush();
   input.fileIndex->flush();
-  if (newYoungest) {
+  if (newYoungest && !token.isCancelled()) {
     IndexState state = shared.currentState();
     state.youngestCommit = newYoungest;
     reportSave(host, shared.store(state, input.statePath));
@@ -155,6 +155,10 @@ SearchIndexer::SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, State
 
 SearchIndexer::~SearchIndexer() {
   if (m_pass) m_pass->cancel();
+  // A pass never waits for the main thread, and a cancelled one stops at its
+  // next commit: waiting here means no pass of a gone indexer writes into a
+  // folder that its manager may delete next.
+  std::lock_guard wait(m_shared->passMutex);
 }
 
 IndexState SearchIndexer::indexState() const { return m_shared->currentState(); }

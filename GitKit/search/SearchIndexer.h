@@ -31,6 +31,7 @@ class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
   // starts the first pass. `writeState` is how every new state is stored.
   static std::shared_ptr<SearchIndexer> make(const std::weak_ptr<SearchIndexerHost>& host,
                                              StateWriter writeState = writeIndexState);
+  // Cancels the running pass and waits until it has stopped.
   ~SearchIndexer();
   SearchIndexer(const SearchIndexer&) = delete;
   SearchIndexer& operator=(const SearchIndexer&) = delete;
