@@ -33,6 +33,7 @@ void Fetcher::fetch(const QString& query, bool force) {
     std::lock_guard lock(m_shared->mutex);
     generation = ++m_shared->generation;
     m_shared->searchResults.clear();
+    m_shared->seen.clear();
     if (m_shared->search) m_shared->search->cancel();
     m_shared->search = m_index->makeSearch(translated);
   }
@@ -45,6 +46,7 @@ void Fetcher::cancel() {
   // Publications still on their way to the main thread are dropped too.
   ++m_shared->generation;
   m_shared->searchResults.clear();
+  m_shared->seen.clear();
   if (m_shared->search) m_shared->search->cancel();
   m_shared->search.reset();
 }
@@ -76,7 +78,11 @@ void Fetcher::queueBatches(std::uint64_t generation, qsizetype queryLength) {
         std::lock_guard lock(shared->mutex);
         if (shared->generation != generation) return;
         std::vector<SearchResult>& gathered = shared->searchResults;
-        gathered.insert(gathered.end(), found.begin(), found.end());
+        for (SearchResult& result : found) {
+          if (shared->seen.contains(result.result)) continue;
+          shared->seen.insert(result.result);
+          gathered.push_back(std::move(result));
+        }
         std::stable_sort(gathered.begin(), gathered.end(), [](const SearchResult& a, const SearchResult& b) {
           return a.relevance > b.relevance;
         });

@@ -5,6 +5,7 @@
 #include "platform/OperationQueue.h"
 #include "platform/Published.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,9 @@ class Fetcher : public std::enable_shared_from_this<Fetcher> {
     std::mutex mutex;
     std::uint64_t generation = 0;
     std::vector<SearchResult> searchResults;
+    // The texts in searchResults: the indexer adds documents while a query
+    // is read in batches, which can bring a hit up twice.
+    QSet<QString> seen;
     std::shared_ptr<IndexSearch> search;
   };
 
