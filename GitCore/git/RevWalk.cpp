@@ -121,6 +121,12 @@ void RevWalk::hideReference(const QString& name) {
   LibGitError::check(git_revwalk_hide_ref(m_libgitObject.object(), name.toUtf8().constData()));
 }
 
+void RevWalk::hide(const OID& commit) {
+  std::lock_guard guard(m_mutex);
+  handOverToLibGit();
+  LibGitError::check(git_revwalk_hide(m_libgitObject.object(), commit.get()));
+}
+
 void RevWalk::handOverToLibGit() {
   if (m_libgitWalks) return;
   m_libgitWalks = true;

@@ -66,6 +66,8 @@ class RevWalk {
   void push(const OID& oid);
   void pushReference(const QString& name);
   void hideReference(const QString& name);
+  // Leaves out `commit` and its ancestors.
+  void hide(const OID& commit);
 
   // The next commit id; none when the walk is over or `caller` is not the
   // current client (libgit2 is then not called). Throws LibGitError for any

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "GitKit/search/SearchCategory.h"
+#include "GitKit/search/SearchResult.h"
+#include "platform/OperationQueue.h"
+#include "platform/Published.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vantry {
+
+class IndexSearch;
+class SearchIndex;
+
+// Runs the searches of one search field against one index: the query is
+// taken on the main thread, the index is read in batches of 30 on a
+// background queue, and every batch that publishes replaces `results` with
+// the hits gathered so far, best first. A new query cancels the old one's
+// batches, and publications of an older query are dropped.
+//
+// Made, used and destroyed on the main thread.
+class Fetcher : public std::enable_shared_from_this<Fetcher> {
+ public:
+  static constexpr int kBatchSize = 30;
+
+  // Null without an index.
+  static std::shared_ptr<Fetcher> make(std::shared_ptr<SearchIndex> index, SearchCategory category);
+  virtual ~Fetcher();
+  Fetcher(const Fetcher&) = delete;
+  Fetcher& operator=(const Fetcher&) = delete;
+
+  // The result texts of the current query (commit ids or paths).
+  const platform::Published<QStringList>& results() const { return m_results; }
+  SearchCategory category() const { return m_category; }
+  // The translated form of the current query.
+  QString lastQuery() const { return m_lastQuery; }
+  // A batch is queued or running.
+  bool isSearching() const { return m_queue.operationCount() > 0; }
+
+  // Searches for the user's text; the same text again does nothing unless
+  // forced.
+  void fetch(const QString& query, bool force);
+  // Stops the current search; the published results and the query stay.
+  void cancel();
+
+ protected:
+  Fetcher(std::shared_ptr<SearchIndex> index, SearchCategory category);
+
+ private:
+  // What the background batches share with the fetcher; they never hold
+  // the fetcher itself, so it is always destroyed on the main thread.
+  struct Shared {
+    std::mutex mutex;
+    std::uint64_t generation = 0;
+    std::vector<SearchResult> searchResults;
+    // The texts in searchResults: the indexer adds documents while a query
+    // is read in batches, which can bring a hit up twice.
+    QSet<QString> seen;
+    std::shared_ptr<IndexSearch> search;
+  };
+
+  void queueBatches(std::uint64_t generation, qsizetype queryLength);
+  void publish(std::uint64_t generation, QStringList texts);
+
+  const std::shared_ptr<SearchIndex> m_index;
+  const SearchCategory m_category;
+  const std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+  platform::Published<QStringList> m_results;
+  QString m_lastQuery;
+  platform::OperationQueue m_queue;
+};
+
+}  // namespace vantry

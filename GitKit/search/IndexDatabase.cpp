@@ -1,0 +1,250 @@
+#include "GitKit/search/IndexDatabase.h"
+
+#include "Utilities/Logging.h"
+
+#include <map>
+
+#include <sqlite3.h>
+
+namespace vantry {
+
+namespace {
+
+std::mutex s_registryMutex;
+std::map<QString, std::weak_ptr<IndexDatabase>>& registry() {
+  static std::map<QString, std::weak_ptr<IndexDatabase>> databases;
+  return databases;
+}
+
+// The flag of the search running on this thread, read by the progress
+// handler: a cancelled search stops inside a long statement, and work of
+// other threads on the same connection is never interrupted.
+thread_local const std::atomic<bool>* t_interrupt = nullptr;
+
+int progressHandler(void*) { return t_interrupt && t_interrupt->load() ? 1 : 0; }
+
+// Table names come from the category enumeration only, never from input.
+QByteArray documentsTable(SearchCategory category) {
+  return (rawValue(category) + QStringLiteral("_documents")).toUtf8();
+}
+QByteArray textTable(SearchCategory category) {
+  return (rawValue(category) + QStringLiteral("_text")).toUtf8();
+}
+
+struct Statement {
+  Statement(sqlite3* database, const QByteArray& sql) {
+    if (database) sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &statement, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(statement); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  void bind(int index, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int index, qint64 value) { sqlite3_bind_int64(statement, index, value); }
+  explicit operator bool() const { return statement != nullptr; }
+  sqlite3_stmt* statement = nullptr;
+};
+
+QString likePattern(const QString& term) {
+  QString escaped = term;
+  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+  escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+  return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+}  // namespace
+
+std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
+  std::lock_guard lock(s_registryMutex);
+  auto& databases = registry();
+  if (auto it = databases.find(path); it != databases.end()) {
+    if (auto database = it->second.lock()) return database;
+  }
+  sqlite3* handle = nullptr;
+  const int opened =
+      sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (opened != SQLITE_OK) {
+    sqlite3_close(handle);
+    return nullptr;
+  }
+  std::shared_ptr<IndexDatabase> database(new IndexDatabase(path, handle));
+  // Reading the schema is the first read of the file: a damaged file fails here.
+  if (!database->execute("PRAGMA journal_mode=WAL") || !database->execute("PRAGMA synchronous=NORMAL") ||
+      !database->execute("SELECT count(*) FROM sqlite_schema"))
+    return nullptr;
+  sqlite3_busy_timeout(handle, 2000);
+  sqlite3_progress_handler(handle, 1000, progressHandler, nullptr);
+  databases[path] = database;
+  return database;
+}
+
+void IndexDatabase::close(const QString& path) {
+  std::shared_ptr<IndexDatabase> database;
+  {
+    std::lock_guard lock(s_registryMutex);
+    auto& databases = registry();
+    if (auto it = databases.find(path); it != databases.end()) {
+      database = it->second.lock();
+      databases.erase(it);
+    }
+  }
+  if (!database) return;
+  std::lock_guard lock(database->m_mutex);
+  database->closeLocked();
+}
+
+IndexDatabase::IndexDatabase(QString path, sqlite3* database)
+    : m_path(std::move(path)), m_database(database) {}
+
+IndexDatabase::~IndexDatabase() {
+  std::lock_guard lock(m_mutex);
+  closeLocked();
+}
+
+void IndexDatabase::closeLocked() {
+  if (!m_database) return;
+  if (m_inTransaction) sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr);
+  m_inTransaction = false;
+  sqlite3_close_v2(m_database);
+  m_database = nullptr;
+}
+
+bool IndexDatabase::execute(const char* sql) {
+  return m_database && sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool IndexDatabase::beginWrite() {
+  if (m_inTransaction) return true;
+  m_inTransaction = execute("BEGIN IMMEDIATE");
+  return m_inTransaction;
+}
+
+bool IndexDatabase::prepareCategory(SearchCategory category) {
+  std::lock_guard lock(m_mutex);
+  const QByteArray documents = "CREATE TABLE IF NOT EXISTS " + documentsTable(category) +
+                               "(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE)";
+  const QByteArray text =
+      "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) + " USING fts5(text, tokenize='trigram')";
+  return execute(documents.constData()) && execute(text.constData());
+}
+
+bool IndexDatabase::addDocument(SearchCategory category, const QString& url, const QString& text,
+                                bool replace) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return false;
+  Statement find(m_database, "SELECT id FROM " + documentsTable(category) + " WHERE url = ?1");
+  if (!find) return false;
+  find.bind(1, url);
+  qint64 id = -1;
+  if (sqlite3_step(find.statement) == SQLITE_ROW) id = sqlite3_column_int64(find.statement, 0);
+  if (id >= 0) {
+    if (!replace) return true;
+    Statement update(m_database, "UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2");
+    if (!update) return false;
+    update.bind(1, text);
+    update.bind(2, id);
+    return sqlite3_step(update.statement) == SQLITE_DONE;
+  }
+  Statement insert(m_database, "INSERT INTO " + documentsTable(category) + "(url) VALUES (?1)");
+  if (!insert) return false;
+  insert.bind(1, url);
+  if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
+  Statement insertText(m_database, "INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)");
+  if (!insertText) return false;
+  insertText.bind(1, sqlite3_last_insert_rowid(m_database));
+  insertText.bind(2, text);
+  return sqlite3_step(insertText.statement) == SQLITE_DONE;
+}
+
+bool IndexDatabase::containsDocument(SearchCategory category, const QString& url) {
+  std::lock_guard lock(m_mutex);
+  Statement find(m_database, "SELECT 1 FROM " + documentsTable(category) + " WHERE url = ?1");
+  if (!find) return false;
+  find.bind(1, url);
+  return sqlite3_step(find.statement) == SQLITE_ROW;
+}
+
+bool IndexDatabase::removeDocument(SearchCategory category, const QString& url) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return false;
+  Statement find(m_database, "SELECT id FROM " + documentsTable(category) + " WHERE url = ?1");
+  if (!find) return false;
+  find.bind(1, url);
+  if (sqlite3_step(find.statement) != SQLITE_ROW) return true;
+  const qint64 id = sqlite3_column_int64(find.statement, 0);
+  Statement removeText(m_database, "DELETE FROM " + textTable(category) + " WHERE rowid = ?1");
+  Statement removeDocument(m_database, "DELETE FROM " + documentsTable(category) + " WHERE id = ?1");
+  if (!removeText || !removeDocument) return false;
+  removeText.bind(1, id);
+  removeDocument.bind(1, id);
+  return sqlite3_step(removeText.statement) == SQLITE_DONE &&
+         sqlite3_step(removeDocument.statement) == SQLITE_DONE;
+}
+
+void IndexDatabase::flush() {
+  std::lock_guard lock(m_mutex);
+  if (!m_inTransaction) return;
+  execute("COMMIT");
+  m_inTransaction = false;
+}
+
+std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, const IndexQuery& query,
+                                                      int limit, int offset,
+                                                      const std::atomic<bool>* interrupt, bool* failed) {
+  if (failed) *failed = false;
+  if (query.isEmpty()) return {};
+  // Only placeholders are added for the parts of the query: the texts are
+  // all bound.
+  const QByteArray text = textTable(category);
+  QByteArray sql = "SELECT d.url, " + QByteArray(query.match.isEmpty() ? "0.0" : "-bm25(" + text + ")") +
+                   " FROM " + text + " JOIN " + documentsTable(category) + " d ON d.id = " + text +
+                   ".rowid WHERE ";
+  QList<QByteArray> conditions;
+  int parameter = 1;
+  if (!query.match.isEmpty()) conditions.append(text + " MATCH ?" + QByteArray::number(parameter++));
+  for (qsizetype i = 0; i < query.contained.size(); ++i)
+    conditions.append(text + ".text LIKE ?" + QByteArray::number(parameter++) + " ESCAPE '\\'");
+  sql += conditions.join(" AND ");
+  sql += query.match.isEmpty() ? " ORDER BY " + text + ".rowid DESC"
+                               : " ORDER BY bm25(" + text + "), " + text + ".rowid DESC";
+  sql += " LIMIT ?" + QByteArray::number(parameter) + " OFFSET ?" + QByteArray::number(parameter + 1);
+
+  std::lock_guard lock(m_mutex);
+  if (!m_database) return {};
+  Statement statement(m_database, sql);
+  if (!statement) {
+    if (failed) *failed = true;
+    logError(nullptr, "commit search could not prepare its query: %@",
+             QString::fromUtf8(sqlite3_errmsg(m_database)));
+    return {};
+  }
+  parameter = 1;
+  if (!query.match.isEmpty()) statement.bind(parameter++, query.match);
+  for (const QString& term : query.contained) statement.bind(parameter++, likePattern(term));
+  statement.bind(parameter++, qint64(limit));
+  statement.bind(parameter, qint64(offset));
+
+  const std::atomic<bool>* previous = t_interrupt;
+  t_interrupt = interrupt;
+  std::vector<Hit> hits;
+  int step;
+  while ((step = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+    const auto* url = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 0));
+    hits.push_back({QString::fromUtf8(url ? url : ""), float(sqlite3_column_double(statement.statement, 1))});
+  }
+  t_interrupt = previous;
+  if (step == SQLITE_INTERRUPT) return {};
+  if (step != SQLITE_DONE) {
+    if (failed) *failed = true;
+    logError(nullptr, "commit search could not run its query: %@",
+             QString::fromUtf8(sqlite3_errmsg(m_database)));
+    return {};
+  }
+  return hits;
+}
+
+}  // namespace vantry

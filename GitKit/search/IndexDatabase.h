@@ -1,0 +1,69 @@
+#pragma once
+
+#include "GitKit/search/SearchCategory.h"
+#include "GitKit/search/SearchQuery.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct sqlite3;
+
+namespace vantry {
+
+// The one SQLite connection to one index file ("skindex"), shared by every
+// index of that file so that the file has one writer. Each category has a
+// table of document URLs and an FTS5 trigram table of their texts, joined
+// by row id. Additions collect in a transaction that flush() commits.
+//
+// Thread-safe: every call takes the connection's lock. After close() every
+// call fails quietly (nothing found, nothing added).
+class IndexDatabase {
+ public:
+  // The open connection of `path`, or a new one; null when the file cannot
+  // be opened as an index (for example when it is damaged).
+  static std::shared_ptr<IndexDatabase> open(const QString& path);
+  // Closes the connection of `path`, if one is open, for all its holders, so
+  // that the file can be deleted; the next open() makes a new one.
+  static void close(const QString& path);
+
+  ~IndexDatabase();
+  IndexDatabase(const IndexDatabase&) = delete;
+  IndexDatabase& operator=(const IndexDatabase&) = delete;
+
+  const QString& path() const { return m_path; }
+
+  // Makes the category's tables; false when the file refuses them.
+  bool prepareCategory(SearchCategory category);
+  // With `replace` false an existing document keeps its text.
+  bool addDocument(SearchCategory category, const QString& url, const QString& text, bool replace);
+  bool containsDocument(SearchCategory category, const QString& url);
+  bool removeDocument(SearchCategory category, const QString& url);
+  void flush();
+
+  struct Hit {
+    QString url;
+    float score = 0;
+  };
+  // Up to `limit` hits from `offset`, best first. A query the index cannot
+  // parse, or an interrupted one, gives none, with `failed` set for the
+  // first (and a log line).
+  std::vector<Hit> search(SearchCategory category, const IndexQuery& query, int limit, int offset,
+                          const std::atomic<bool>* interrupt, bool* failed);
+
+ private:
+  IndexDatabase(QString path, sqlite3* database);
+  void closeLocked();
+  bool execute(const char* sql);
+  bool beginWrite();
+
+  const QString m_path;
+  std::mutex m_mutex;
+  sqlite3* m_database;
+  bool m_inTransaction = false;
+};
+
+}  // namespace vantry

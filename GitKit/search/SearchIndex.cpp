@@ -1,0 +1,88 @@
+#include "GitKit/search/SearchIndex.h"
+
+#include "GitCore/git/Commit.h"
+#include "GitKit/search/IndexSearch.h"
+#include "GitKit/search/SearchIndexLocation.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vantry {
+
+namespace {
+
+const QString kIndexFileName = QStringLiteral("skindex");
+const QString kStateFileName = QStringLiteral("index-state");
+
+std::shared_ptr<IndexDatabase> openCategory(const QString& path, SearchCategory category) {
+  std::shared_ptr<IndexDatabase> database = IndexDatabase::open(path);
+  if (!database || !database->prepareCategory(category)) return nullptr;
+  return database;
+}
+
+}  // namespace
+
+std::shared_ptr<SearchIndex> SearchIndex::make(const QUrl& repositoryURL, SearchCategory category) {
+  const std::optional<QString> folder = indexFolder(repositoryURL);
+  if (!folder) return nullptr;
+  QDir().mkpath(*folder);
+  const QString path = *folder + QLatin1Char('/') + kIndexFileName;
+  std::shared_ptr<IndexDatabase> database = openCategory(path, category);
+  if (!database) {
+    // The other categories of the file go with it, and so does the state:
+    // the indexer starts again from an empty index.
+    IndexDatabase::close(path);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+      QFile::remove(path + suffix);
+    QFile::remove(*folder + QLatin1Char('/') + kStateFileName);
+    database = openCategory(path, category);
+  }
+  if (!database) return nullptr;
+  return std::shared_ptr<SearchIndex>(new SearchIndex(std::move(database), category));
+}
+
+SearchIndex::SearchIndex(std::shared_ptr<IndexDatabase> database, SearchCategory category)
+    : m_database(std::move(database)), m_category(category) {}
+
+bool SearchIndex::addDocument(const QString& url, const QString& text, bool replace) {
+  return m_database->addDocument(m_category, url, text, replace);
+}
+
+bool SearchIndex::containsDocument(const QString& url) const {
+  return m_database->containsDocument(m_category, url);
+}
+
+bool SearchIndex::removeDocument(const QString& url) { return m_database->removeDocument(m_category, url); }
+
+void SearchIndex::flush() { m_database->flush(); }
+
+std::shared_ptr<IndexSearch> SearchIndex::makeSearch(const QString& translatedQuery) const {
+  return std::make_shared<IndexSearch>(m_database, m_category, indexQuery(translatedQuery));
+}
+
+QString searchDocumentURL(const OID& oid) { return QStringLiteral("sha://") + oid.rawValue(); }
+
+QString searchDocumentURL(const Commit& commit) { return searchDocumentURL(commit.oid()); }
+
+std::vector<SearchResult> searchResults(const std::vector<IndexDatabase::Hit>& hits,
+                                        SearchCategory category) {
+  std::vector<SearchResult> results;
+  results.reserve(hits.size());
+  for (const IndexDatabase::Hit& hit : hits) {
+    if (category == SearchCategory::message) {
+      // Read by hand: QUrl takes a host of decimal digits for an IPv4 address.
+      const qsizetype start = hit.url.indexOf(QStringLiteral("://"));
+      if (start < 0) continue;
+      const QString host = hit.url.mid(start + 3).section(QLatin1Char('/'), 0, 0);
+      if (host.isEmpty()) continue;
+      results.push_back({host.toLower(), hit.score});
+    } else {
+      const QString path = QUrl(hit.url).path();
+      if (path.size() < 2) continue;
+      results.push_back({path.mid(1), hit.score});
+    }
+  }
+  return results;
+}
+
+}  // namespace vantry

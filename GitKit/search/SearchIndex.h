@@ -1,0 +1,58 @@
+#pragma once
+
+#include "GitKit/search/IndexDatabase.h"
+#include "GitKit/search/SearchCategory.h"
+#include "GitKit/search/SearchResult.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class Commit;
+class IndexSearch;
+class OID;
+
+// One category's index in the repository's index file
+// (<index folder>/skindex). Shared by the manager, the indexer and the
+// fetchers; used from their threads at once (the database serialises).
+class SearchIndex {
+ public:
+  // Opens the category's index, creating folder, file and tables as needed.
+  // When the file cannot be used it is taken to be damaged: it and
+  // "index-state" beside it are deleted and the index is made once more.
+  // Null without an index folder or when that fails too.
+  static std::shared_ptr<SearchIndex> make(const QUrl& repositoryURL, SearchCategory category);
+
+  SearchCategory category() const { return m_category; }
+  const std::shared_ptr<IndexDatabase>& database() const { return m_database; }
+
+  bool addDocument(const QString& url, const QString& text, bool replace);
+  bool containsDocument(const QString& url) const;
+  bool removeDocument(const QString& url);
+  void flush();
+  // A search for a translated query (SearchQuery.h); one that cannot be
+  // read finds nothing.
+  std::shared_ptr<IndexSearch> makeSearch(const QString& translatedQuery) const;
+
+ private:
+  SearchIndex(std::shared_ptr<IndexDatabase> database, SearchCategory category);
+
+  std::shared_ptr<IndexDatabase> m_database;
+  SearchCategory m_category;
+};
+
+// "sha://" and the commit id: the document of a commit in the message index.
+QString searchDocumentURL(const OID& oid);
+QString searchDocumentURL(const Commit& commit);
+
+// Hits as results of `category`: the URL's host (a commit id) for messages,
+// its path without the leading slash otherwise; hits that give none are
+// left out. The order stays.
+std::vector<SearchResult> searchResults(const std::vector<IndexDatabase::Hit>& hits, SearchCategory category);
+
+}  // namespace vantry

@@ -1,0 +1,191 @@
+#include "GitKit/search/SearchIndexer.h"
+
+#include "GitCore/git/Commit.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/history/CommitSequence.h"
+#include "GitCore/repository/RefreshCenter.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryControllerDelegate.h"
+#include "GitKit/search/SearchIndex.h"
+#include "GitKit/search/SearchIndexerHost.h"
+#include "platform/BackgroundLoad.h"
+#include "platform/DispatchQueue.h"
+
+#include <mutex>
+
+namespace vantry {
+
+namespace {
+
+// Additions are made visible to searches this often during a long pass.
+constexpr int kFlushInterval = 1000;
+
+}  // namespace
+
+struct SearchIndexer::Shared {
+  Shared(StateWriter writer, IndexState loaded) : writeState(std::move(writer)), state(std::move(loaded)) {}
+
+  IndexState currentState() {
+    std::lock_guard lock(stateMutex);
+    return state;
+  }
+
+  // Stores the state and writes it at once; writes run one at a time and
+  // always write the state stored last. Answers whether the write held.
+  bool store(const IndexState& newState, const std::optional<QString>& path) {
+    {
+      std::lock_guard lock(stateMutex);
+      state = newState;
+    }
+    std::lock_guard save(saveMutex);
+    try {
+      writeState(currentState(), path);
+      return true;
+    } catch (const std::exception&) {
+      // Logged by the writer; the host decides what follows.
+      return false;
+    }
+  }
+
+  const StateWriter writeState;
+  std::mutex stateMutex;
+  IndexState state;
+  std::mutex saveMutex;
+  // Held by the pass that runs: a new pass waits for the cancelled one.
+  std::mutex passMutex;
+};
+
+namespace {
+
+struct PassInput {
+  std::shared_ptr<RevWalk> revWalk;
+  std::shared_ptr<SearchIndex> messageIndex;
+  std::shared_ptr<SearchIndex> fileIndex;
+  std::optional<QString> statePath;
+};
+
+void reportSave(const std::weak_ptr<SearchIndexerHost>& host, bool saved) {
+  platform::DispatchQueue::main().async([host, saved] {
+    if (auto strong = host.lock()) saved ? strong->indexStateSaved() : strong->indexStateSaveFailed();
+  });
+}
+
+// One pass, on a pool thread. Answers the number of commits it added, or
+// none when it was cancelled or could not walk.
+std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input,
+                           const std::weak_ptr<SearchIndexerHost>& host,
+                           const platform::CancellationToken& token) {
+  std::lock_guard pass(shared.passMutex);
+  if (token.isCancelled()) return std::nullopt;
+  const IndexState loaded = shared.currentState();
+  std::shared_ptr<CommitSequence> sequence = CommitSequence::make(input.revWalk);
+  if (!sequence) return std::nullopt;
+  if (loaded.youngestCommit) {
+    try {
+      input.revWalk->hide(*loaded.youngestCommit);
+    } catch (const std::exception&) {
+      // Gone from the repository: the whole history is walked, and what the
+      // index holds is still passed over below.
+    }
+  }
+  const auto unknown = [&](const OID& oid) {
+    return !input.messageIndex->containsDocument(searchDocumentURL(oid));
+  };
+  int count = 0;
+  std::optional<OID> newYoungest;
+  while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
+    if (token.isCancelled()) {
+      input.messageIndex->flush();
+      return std::nullopt;
+    }
+    const QString message = commit->message();
+    // An empty message adds nothing, yet counts as indexed.
+    if (!message.isEmpty()) input.messageIndex->addDocument(searchDocumentURL(*commit), message, true);
+    ++count;
+    if (!newYoungest) {
+      newYoungest = commit->oid();
+    } else {
+      IndexState state = shared.currentState();
+      if (!state.oldestCommit && !state.isExhausted && !token.isCancelled()) {
+        state.oldestCommit = commit->oid();
+        reportSave(host, shared.store(state, input.statePath));
+      }
+    }
+    if (count % kFlushInterval == 0) input.messageIndex->flush();
+  }
+  if (token.isCancelled()) {
+    input.messageIndex->flush();
+    return std::nullopt;
+  }
+  input.messageIndex->flush();
+  input.fileIndex->flush();
+  if (newYoungest && !token.isCancelled()) {
+    IndexState state = shared.currentState();
+    state.youngestCommit = newYoungest;
+    reportSave(host, shared.store(state, input.statePath));
+  }
+  return count;
+}
+
+}  // namespace
+
+std::shared_ptr<SearchIndexer> SearchIndexer::make(const std::weak_ptr<SearchIndexerHost>& host,
+                                                   StateWriter writeState) {
+  std::shared_ptr<SearchIndexer> indexer(new SearchIndexer(host, std::move(writeState)));
+  std::shared_ptr<SearchIndexerHost> strongHost = host.lock();
+  std::shared_ptr<RepositoryController> controller =
+      strongHost ? strongHost->repositoryController() : nullptr;
+  if (std::shared_ptr<RepositoryControllerDelegate> delegate =
+          controller ? controller->delegate() : nullptr) {
+    indexer->m_refreshes = delegate->refreshPublisher(RefreshTrigger::programmatic)
+                               .subscribe([weak = std::weak_ptr<SearchIndexer>(indexer)](const auto&) {
+                                 if (auto strong = weak.lock()) strong->refreshIndex();
+                               });
+  }
+  indexer->refreshIndex();
+  return indexer;
+}
+
+SearchIndexer::SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState)
+    : m_host(host) {
+  std::shared_ptr<SearchIndexerHost> strongHost = host.lock();
+  m_shared = std::make_shared<Shared>(
+      std::move(writeState), loadIndexState(strongHost ? strongHost->indexStateURL() : std::nullopt));
+}
+
+SearchIndexer::~SearchIndexer() {
+  if (m_pass) m_pass->cancel();
+  // A pass never waits for the main thread, and a cancelled one stops at its
+  // next commit: waiting here means no pass of a gone indexer writes into a
+  // folder that its manager may delete next.
+  std::lock_guard wait(m_shared->passMutex);
+}
+
+IndexState SearchIndexer::indexState() const { return m_shared->currentState(); }
+
+void SearchIndexer::refreshIndex() {
+  std::shared_ptr<SearchIndexerHost> host = m_host.lock();
+  if (!host) return;
+  std::shared_ptr<RepositoryController> controller = host->repositoryController();
+  std::shared_ptr<RepositoryControllerDelegate> delegate = controller ? controller->delegate() : nullptr;
+  if (delegate && !delegate->allowsCommitIndexing()) return;
+  PassInput input{host->revWalk(), host->messageIndex(), host->fileIndex(), host->indexStateURL()};
+  if (!input.revWalk || !input.messageIndex || !input.fileIndex) return;
+  if (m_pass) m_pass->cancel();
+  const platform::CancellationToken token;
+  m_pass = token;
+  platform::runOnPool(
+      token, [shared = m_shared, input = std::move(input), host = m_host, token, weak = weak_from_this()] {
+        const std::optional<int> count = runPass(*shared, input, host, token);
+        if (!count) return;
+        platform::DispatchQueue::main().async([host, weak, token, count = *count] {
+          if (count > 0) {
+            if (auto strong = host.lock()) strong->refreshSearches();
+          }
+          if (auto indexer = weak.lock(); indexer && !token.isCancelled())
+            indexer->m_passFinished.send(count);
+        });
+      });
+}
+
+}  // namespace vantry

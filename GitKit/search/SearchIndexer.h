@@ -1,0 +1,59 @@
+#pragma once
+
+#include "GitKit/search/IndexState.h"
+#include "platform/CancellationToken.h"
+#include "platform/Published.h"
+#include "platform/Subscription.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+class SearchIndexerHost;
+
+// Keeps one repository's message index filled with its commits. A pass
+// walks the history reachable from HEAD, branches, remote-tracking branches
+// and tags, newest first, and adds every commit that the index does not
+// hold yet; once a pass has reached its end, later passes leave out the
+// ancestry of its first commit (`youngestCommit`), so that a refresh reads
+// only what was added since. A pass starts at creation and on every
+// programmatic refresh of the repository; a new pass cancels the running one.
+//
+// Made, refreshed and destroyed on the main thread; passes run on the
+// shared pool, one at a time.
+class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
+ public:
+  using StateWriter = std::function<void(const IndexState&, const std::optional<QString>&)>;
+
+  // Loads the state from the host's state file, subscribes to refreshes and
+  // starts the first pass. `writeState` is how every new state is stored.
+  static std::shared_ptr<SearchIndexer> make(const std::weak_ptr<SearchIndexerHost>& host,
+                                             StateWriter writeState = writeIndexState);
+  // Cancels the running pass and waits until it has stopped.
+  ~SearchIndexer();
+  SearchIndexer(const SearchIndexer&) = delete;
+  SearchIndexer& operator=(const SearchIndexer&) = delete;
+
+  IndexState indexState() const;
+  void refreshIndex();
+
+  // The number of commits a pass added, on the main thread, after every
+  // pass that reached its end (its indexes flushed, its state saved).
+  platform::Publisher<int> passFinished() const { return m_passFinished.publisher(); }
+
+  // Shared with the running pass, which outlives neither it nor the host.
+  struct Shared;
+
+ private:
+  SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState);
+
+  std::weak_ptr<SearchIndexerHost> m_host;
+  std::shared_ptr<Shared> m_shared;
+  std::optional<platform::Subscription> m_refreshes;
+  std::optional<platform::CancellationToken> m_pass;
+  platform::Signal<int> m_passFinished;
+};
+
+}  // namespace vantry

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "GitCore/repository/HasRepositoryController.h"
+#include "GitKit/search/SearchIndexer.h"
+#include "GitKit/search/SearchIndexerHost.h"
+#include "platform/Published.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class Commit;
+class Repository;
+class SearchIndex;
+class Searcher;
+class SearcherOwner;
+class SearchResultsPublisher;
+
+// The one owner of commit search for one open repository: it keeps or
+// discards the stored index at creation, owns the message and file indexes
+// and the indexer, hands out searcher owners (kept weakly) and re-runs
+// their searches when the indexer has added commits. When the indexer
+// cannot save its state the index is rebuilt after a delay that doubles each
+// time; after a few failed tries in a row search by index is turned off for
+// the repository, with one log line and one notice. Without a caches folder,
+// or with search turned off, owners still find commits by revision.
+//
+// Main thread only.
+class SearchManager final : public SearchIndexerHost,
+                            public HasRepositoryController,
+                            public std::enable_shared_from_this<SearchManager> {
+ public:
+  struct Options {
+    // Before the first rebuild; each rebuild after a failed save waits twice
+    // as long as the one before.
+    std::chrono::milliseconds rebuildDelay{5000};
+    // Rebuilds after failed saves in a row before search is turned off.
+    int maxRebuilds = 3;
+    SearchIndexer::StateWriter writeState = writeIndexState;
+  };
+
+  // Null when the controller holds no repository.
+  static std::shared_ptr<SearchManager> make(const std::shared_ptr<RepositoryController>& controller);
+  static std::shared_ptr<SearchManager> make(const std::shared_ptr<RepositoryController>& controller,
+                                             Options options);
+  ~SearchManager() override;
+  SearchManager(const SearchManager&) = delete;
+  SearchManager& operator=(const SearchManager&) = delete;
+
+  std::shared_ptr<RepositoryController> repositoryController() const override { return m_controller.lock(); }
+  std::shared_ptr<RevWalk> revWalk() override;
+  std::shared_ptr<SearchIndex> messageIndex() const override { return m_messageIndex; }
+  std::shared_ptr<SearchIndex> fileIndex() const override { return m_fileIndex; }
+  std::optional<QString> indexStateURL() const override;
+  void refreshSearches() override;
+  void indexStateSaved() override;
+  void indexStateSaveFailed() override;
+
+  // A new search for a client, which holds it; null while a rebuild is
+  // pending or the controller has lost its repository.
+  std::shared_ptr<SearchResultsPublisher> makeSearcherOwner();
+  // Throws the index away and builds it again after the current delay.
+  void rebuildIndex();
+  // Removes from the message index those of `commits` that no reference
+  // reaches any more; the work runs on the shared pool.
+  void removeUnreachableCommits(const std::vector<Commit>& commits);
+
+  const std::shared_ptr<SearchIndexer>& indexer() const { return m_indexer; }
+  bool isRebuildPending() const { return m_rebuildPending; }
+  bool isSearchOff() const { return m_searchOff; }
+  // The text for the user when search is turned off, sent once.
+  platform::Publisher<QString> notices() const { return m_notices.publisher(); }
+
+ private:
+  SearchManager(const std::shared_ptr<RepositoryController>& controller, Options options);
+  void openIndexes();
+  void dropIndexes();
+  void deleteIndexFolder();
+  void recreate();
+  void turnSearchOff();
+  std::shared_ptr<Searcher> makeSearcher() const;
+  std::vector<std::shared_ptr<SearcherOwner>> liveOwners();
+
+  std::weak_ptr<RepositoryController> m_controller;
+  const Options m_options;
+  QUrl m_repositoryURL;
+  std::shared_ptr<RevWalk> m_revWalk;
+  bool m_revWalkTried = false;
+  std::shared_ptr<SearchIndexer> m_indexer;
+  std::shared_ptr<SearchIndex> m_messageIndex;
+  std::shared_ptr<SearchIndex> m_fileIndex;
+  std::vector<std::weak_ptr<SearcherOwner>> m_searchers;
+  bool m_rebuildPending = false;
+  bool m_searchOff = false;
+  int m_failedSaves = 0;
+  platform::Signal<QString> m_notices;
+};
+
+}  // namespace vantry

@@ -1,0 +1,112 @@
+#include "GitKit/search/Fetcher.h"
+#include "GitKit/search/MessageFetcher.h"
+#include "GitKit/search/SearchIndex.h"
+#include "platform/DispatchQueue.h"
+#include "tests/GitKit/SearchFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace vantry;
+using vantry::test::pumpMainUntil;
+using vantry::test::ScopedCacheHome;
+
+namespace {
+
+constexpr int kDocuments = 200;
+
+// An index of 200 messages "commit number i", the even ones also "alpha",
+// the odd ones "beta".
+class FetcherTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    index = SearchIndex::make(QUrl::fromLocalFile(QStringLiteral("/tmp/fetcher-repository")),
+                              SearchCategory::message);
+    ASSERT_TRUE(index);
+    for (int i = 0; i < kDocuments; ++i) {
+      index->addDocument(QStringLiteral("sha://%1").arg(i, 40, 10, QLatin1Char('0')),
+                         QStringLiteral("commit number %1 %2").arg(i).arg(i % 2 ? u"beta" : u"alpha"), true);
+    }
+    index->flush();
+    fetcher = MessageFetcher::make(index);
+  }
+
+  // Waits until no batch is queued and every publication posted so far has
+  // reached the main thread.
+  void settle() {
+    ASSERT_TRUE(pumpMainUntil([&] { return !fetcher->isSearching(); }, std::chrono::seconds(10)));
+    bool reached = false;
+    platform::DispatchQueue::main().async([&] { reached = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return reached; }, std::chrono::seconds(10)));
+  }
+
+  QStringList results() const { return fetcher->results().value(); }
+
+  ScopedCacheHome cache;
+  std::shared_ptr<SearchIndex> index;
+  std::shared_ptr<Fetcher> fetcher;
+};
+
+}  // namespace
+
+TEST_F(FetcherTests, PublishesEveryHitOnceWithinTheBound) {
+  struct Case {
+    const char* text;
+    qsizetype expected;
+  };
+  // "commit" becomes "*commit*": up to 30 x 8 results, so all 200;
+  // "c" becomes "*c*": 30 x 3 = 90.
+  const std::vector<Case> cases = {
+      {"commit", kDocuments}, {"c", 90}, {"alpha", kDocuments / 2}, {"nothing", 0}};
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.text);
+    fetcher->fetch(QString::fromUtf8(item.text), false);
+    settle();
+    const QStringList found = results();
+    EXPECT_EQ(found.size(), item.expected);
+    const std::set<QString> unique(found.begin(), found.end());
+    EXPECT_EQ(qsizetype(unique.size()), found.size());
+  }
+}
+
+TEST_F(FetcherTests, TheSameQueryIsRunAgainOnlyWhenForced) {
+  fetcher->fetch(QStringLiteral("alpha"), false);
+  settle();
+  ASSERT_EQ(results().size(), kDocuments / 2);
+  std::vector<qsizetype> published;
+  platform::Subscription subscription =
+      fetcher->results().subscribe([&](const QStringList& list) { published.push_back(list.size()); });
+  published.clear();
+
+  fetcher->fetch(QStringLiteral("alpha"), false);
+  settle();
+  EXPECT_TRUE(published.empty());
+  EXPECT_EQ(fetcher->lastQuery(), QStringLiteral("*alpha*"));
+
+  fetcher->fetch(QStringLiteral("alpha"), true);
+  settle();
+  ASSERT_FALSE(published.empty());
+  EXPECT_EQ(published.front(), 0);
+  EXPECT_EQ(published.back(), kDocuments / 2);
+}
+
+TEST_F(FetcherTests, TheNewestQueryWinsAndCancelStopsPublishing) {
+  fetcher->fetch(QStringLiteral("alpha"), false);
+  fetcher->fetch(QStringLiteral("beta"), false);
+  settle();
+  const QStringList found = results();
+  ASSERT_EQ(found.size(), kDocuments / 2);
+  // The odd documents are the "beta" ones.
+  for (const QString& id : found) EXPECT_EQ(id.right(1).toInt() % 2, 1) << id.toStdString();
+
+  fetcher->fetch(QStringLiteral("commit"), false);
+  fetcher->cancel();
+  const QStringList atCancel = results();
+  settle();
+  EXPECT_EQ(results(), atCancel);
+  EXPECT_EQ(fetcher->lastQuery(), QStringLiteral("*commit*"));
+}
+
+TEST_F(FetcherTests, NeedsAnIndex) { EXPECT_FALSE(Fetcher::make(nullptr, SearchCategory::file)); }

@@ -1,0 +1,217 @@
+#include "GitKit/search/IndexSearch.h"
+#include "GitKit/search/SearchIndex.h"
+#include "GitKit/search/SearchIndexLocation.h"
+#include "GitKit/search/SearchQuery.h"
+#include "tests/GitCore/GitFixture.h"
+#include "tests/GitKit/SearchFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vantry;
+using vantry::test::LogCapture;
+using vantry::test::ScopedCacheHome;
+
+namespace {
+
+const QUrl kRepository = QUrl::fromLocalFile(QStringLiteral("/tmp/search-index-repository"));
+
+QString commitURL(int n) { return QStringLiteral("sha://%1").arg(n, 40, 10, QLatin1Char('0')); }
+
+QStringList findAll(const SearchIndex& index, const QString& text) {
+  const std::shared_ptr<IndexSearch> search = index.makeSearch(translatedQuery(text));
+  QStringList found;
+  for (;;) {
+    IndexSearch::Batch batch = search->findMatches(30);
+    for (const SearchResult& result : searchResults(batch.hits, index.category()))
+      found.append(result.result.right(2));
+    if (!batch.moreMayFollow) break;
+  }
+  found.sort();
+  return found;
+}
+
+}  // namespace
+
+TEST(SearchQueryTests, PlainTextBecomesAWildcardQuery) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"fix crash", "*fix* *crash*"},
+      {"", "**"},
+      {"a  b", "*a* ** *b*"},
+      {" a", "** *a*"},
+      {"fix AND crash", "*fix* *AND* *crash*"},
+      {"fix & crash", "fix & crash"},
+      {"abc*", "abc*"},
+      {"a:b", "*a:b*"},
+      {"say \"hi", "say \"hi"},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.text);
+    EXPECT_EQ(translatedQuery(QString::fromUtf8(item.text)), QString::fromUtf8(item.expected));
+  }
+  for (const char* syntax : {"&", "|", "!", "*", "(", ")", "\""})
+    EXPECT_TRUE(containsQuerySyntax(QStringLiteral("a%1b").arg(QString::fromUtf8(syntax)))) << syntax;
+  EXPECT_FALSE(containsQuerySyntax(QStringLiteral("a:b-c_d'e;f")));
+}
+
+TEST(SearchQueryTests, EveryTermReachesTheIndexQuoted) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<IndexQuery> expected;
+  };
+  const auto q = [](const char* match, QStringList contained = {}) {
+    return std::optional<IndexQuery>(IndexQuery{QString::fromUtf8(match), contained});
+  };
+  const std::vector<Case> cases = {
+      {"plain words", "fix crash", q("\"fix\" AND \"crash\"")},
+      {"short words", "a fix", q("\"fix\"", {QStringLiteral("a")})},
+      {"column-looking", "a:b", q("\"a:b\"")},
+      {"short column-looking", "a:", q("", {QStringLiteral("a:")})},
+      {"column-looking long", "author:me", q("\"author:me\"")},
+      {"operators", "fix & (crash | hang) ! test", q("\"fix\" AND ( \"crash\" OR \"hang\" ) NOT \"test\"")},
+      {"phrase", "\"null pointer\"", q("\"null pointer\"")},
+      {"adjacent operands", "(fix) crash*", q("( \"fix\" ) AND \"crash\"")},
+      {"unbalanced quote", "say \"hi", std::nullopt},
+      {"empty", "", q("")},
+      {"sql", "x' OR 1=1; DROP TABLE message_documents; --",
+       q("\"1=1;\" AND \"DROP\" AND \"TABLE\" AND \"message_documents;\"",
+         {QStringLiteral("x'"), QStringLiteral("OR"), QStringLiteral("--")})},
+      {"quote inside a term", "its\"s\"", q("\"its\"", {QStringLiteral("s")})},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    const std::optional<IndexQuery> query = indexQuery(translatedQuery(QString::fromUtf8(item.text)));
+    ASSERT_EQ(query.has_value(), item.expected.has_value());
+    if (query) {
+      EXPECT_EQ(query->match, item.expected->match);
+      EXPECT_EQ(query->contained, item.expected->contained);
+    }
+  }
+}
+
+TEST(SearchIndexTests, FindsSubstringsAndNoTextChangesTheQuery) {
+  ScopedCacheHome cache;
+  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+  ASSERT_TRUE(index);
+  const std::vector<QString> messages = {
+      QStringLiteral("Fix crash when opening a repository"),    // 00
+      QStringLiteral("Add a:b parser"),                         // 01
+      QStringLiteral("Speed up the diff of large files"),       // 02
+      QStringLiteral("Say \"hi\" at start"),                    // 03
+      QStringLiteral("x' OR 1=1; DROP TABLE message_text --"),  // 04
+      QStringLiteral("Fix hang in the diff"),                   // 05
+  };
+  for (int i = 0; i < int(messages.size()); ++i)
+    ASSERT_TRUE(index->addDocument(commitURL(i), messages[i], true));
+  index->flush();
+
+  struct Case {
+    const char* text;
+    std::vector<const char*> expected;
+  };
+  const std::vector<Case> cases = {
+      {"fix", {"00", "05"}},
+      {"FIX cra", {"00"}},
+      {"diff", {"02", "05"}},
+      {"a:b", {"01"}},
+      {"fix & (crash | hang)", {"00", "05"}},
+      {"diff ! hang", {"02"}},
+      {"\"the diff\"", {"02", "05"}},
+      {"ix", {"00", "05"}},
+      {"x' OR 1=1; DROP TABLE message_text --", {"04"}},
+      {"'); DROP TABLE message_documents; --", {}},
+      {"\"hi", {}},
+      {"", {}},
+      {"% _", {}},
+  };
+  LogCapture log;
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.text);
+    QStringList expected;
+    for (const char* name : item.expected) expected.append(QString::fromUtf8(name));
+    EXPECT_EQ(findAll(*index, QString::fromUtf8(item.text)), expected);
+  }
+  // The texts FTS5 or our reader cannot parse were logged, and the index is whole.
+  EXPECT_GE(log.messages().size(), 2u);
+  EXPECT_EQ(findAll(*index, QStringLiteral("fix")),
+            (QStringList{QStringLiteral("00"), QStringLiteral("05")}));
+}
+
+TEST(SearchIndexTests, ReplacesOrKeepsTextsAndRemovesDocuments) {
+  ScopedCacheHome cache;
+  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+  ASSERT_TRUE(index);
+  index->addDocument(commitURL(1), QStringLiteral("first words"), true);
+  index->addDocument(commitURL(1), QStringLiteral("second words"), true);
+  index->addDocument(commitURL(1), QStringLiteral("third words"), false);
+  EXPECT_EQ(findAll(*index, QStringLiteral("first")), QStringList());
+  EXPECT_EQ(findAll(*index, QStringLiteral("second")), QStringList{QStringLiteral("01")});
+  EXPECT_TRUE(index->containsDocument(commitURL(1)));
+  EXPECT_TRUE(index->removeDocument(commitURL(1)));
+  EXPECT_FALSE(index->containsDocument(commitURL(1)));
+  EXPECT_EQ(findAll(*index, QStringLiteral("second")), QStringList());
+}
+
+TEST(SearchIndexTests, CategoriesShareOneFileAndADamagedFileIsReplaced) {
+  ScopedCacheHome cache;
+  const QString folder = *indexFolder(kRepository);
+  {
+    std::shared_ptr<SearchIndex> message = SearchIndex::make(kRepository, SearchCategory::message);
+    std::shared_ptr<SearchIndex> file = SearchIndex::make(kRepository, SearchCategory::file);
+    ASSERT_TRUE(message && file);
+    EXPECT_EQ(message->database(), file->database());
+    message->addDocument(commitURL(1), QStringLiteral("kept message"), true);
+    message->flush();
+  }
+  {
+    std::shared_ptr<SearchIndex> message = SearchIndex::make(kRepository, SearchCategory::message);
+    EXPECT_EQ(findAll(*message, QStringLiteral("kept")), QStringList{QStringLiteral("01")});
+  }
+  QFile state(folder + QStringLiteral("/index-state"));
+  ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+  state.write("state");
+  state.close();
+  QFile damaged(folder + QStringLiteral("/skindex"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(4096, 'x'));
+  damaged.close();
+
+  std::shared_ptr<SearchIndex> message = SearchIndex::make(kRepository, SearchCategory::message);
+  ASSERT_TRUE(message);
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/index-state")));
+  EXPECT_EQ(findAll(*message, QStringLiteral("kept")), QStringList());
+  EXPECT_TRUE(message->addDocument(commitURL(2), QStringLiteral("new message"), true));
+  EXPECT_EQ(findAll(*message, QStringLiteral("new")), QStringList{QStringLiteral("02")});
+}
+
+TEST(SearchIndexTests, HitsBecomeResultsOfTheirCategory) {
+  const std::vector<IndexDatabase::Hit> hits = {
+      {QStringLiteral("sha://0123456789abcdef0123456789abcdef01234567"), 2},
+      {QStringLiteral("rel:/a"), 1},
+      {QStringLiteral("rel:/"), 1},
+      {QStringLiteral("rel:"), 1},
+      {QStringLiteral("rel:/dir/file.txt"), 0.5f},
+  };
+  EXPECT_EQ(searchResults(hits, SearchCategory::message),
+            (std::vector<SearchResult>{{QStringLiteral("0123456789abcdef0123456789abcdef01234567"), 2}}));
+  EXPECT_EQ(searchResults(hits, SearchCategory::file),
+            (std::vector<SearchResult>{{QStringLiteral("a"), 1}, {QStringLiteral("dir/file.txt"), 0.5f}}));
+}
+
+TEST(SearchIndexTests, NoCacheFolderGivesNoIndex) {
+  QTemporaryDir scratch;
+  QFile file(scratch.filePath(QStringLiteral("file")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ScopedCacheHome cache(file.fileName());
+  EXPECT_FALSE(SearchIndex::make(kRepository, SearchCategory::message));
+}

@@ -1,0 +1,181 @@
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitKit/search/SearchIndex.h"
+#include "GitKit/search/SearchIndexLocation.h"
+#include "GitKit/search/SearchIndexer.h"
+#include "GitKit/search/SearchIndexerHost.h"
+#include "tests/GitCore/RepositoryControllerFixture.h"
+#include "tests/GitKit/SearchFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantry;
+using vantry::test::GitRepo;
+using vantry::test::OpenedRepository;
+using vantry::test::ScopedCacheHome;
+
+namespace {
+
+// The search manager's part that the indexer sees, over a real controller.
+class FakeHost final : public SearchIndexerHost {
+ public:
+  explicit FakeHost(std::shared_ptr<RepositoryController> controller) : m_controller(std::move(controller)) {
+    const QUrl url = m_controller->repository()->url();
+    m_messageIndex = SearchIndex::make(url, SearchCategory::message);
+    m_fileIndex = SearchIndex::make(url, SearchCategory::file);
+    m_statePath = *indexFolder(url) + QStringLiteral("/index-state");
+  }
+  std::shared_ptr<RepositoryController> repositoryController() const override { return m_controller; }
+  std::shared_ptr<RevWalk> revWalk() override {
+    if (!m_revWalk) m_revWalk = std::make_shared<RevWalk>(m_controller->repository());
+    return m_revWalk;
+  }
+  std::shared_ptr<SearchIndex> messageIndex() const override { return m_messageIndex; }
+  std::shared_ptr<SearchIndex> fileIndex() const override { return m_fileIndex; }
+  std::optional<QString> indexStateURL() const override { return m_statePath; }
+  void refreshSearches() override { ++refreshes; }
+  void indexStateSaved() override { ++saves; }
+  void indexStateSaveFailed() override { ++failures; }
+
+  int refreshes = 0, saves = 0, failures = 0;
+
+ private:
+  std::shared_ptr<RepositoryController> m_controller;
+  std::shared_ptr<RevWalk> m_revWalk;
+  std::shared_ptr<SearchIndex> m_messageIndex, m_fileIndex;
+  QString m_statePath;
+};
+
+class SearchIndexerTests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 1; i <= 3; ++i)
+      repo.commitFile(QStringLiteral("a.txt"), QString::number(i), QStringLiteral("Commit %1").arg(i));
+    opened.emplace(repo);
+    host = std::make_shared<FakeHost>(opened->controller);
+  }
+
+  void start() {
+    indexer = SearchIndexer::make(host);
+    subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
+  }
+
+  // The count of the next pass to reach its end.
+  int nextPass() {
+    const size_t before = passes.size();
+    EXPECT_TRUE(OpenedRepository::waitFor([&] { return passes.size() > before; }));
+    return passes.size() > before ? passes[before] : -1;
+  }
+
+  // Every commit reachable from any reference is in the index.
+  void expectAllIndexed() {
+    const QStringList all =
+        repo.git({QStringLiteral("rev-list"), QStringLiteral("--all")}).split(QLatin1Char('\n'));
+    for (const QString& id : all)
+      EXPECT_TRUE(host->messageIndex()->containsDocument(QStringLiteral("sha://") + id)) << id.toStdString();
+  }
+
+  ScopedCacheHome cache;
+  GitRepo repo;
+  std::optional<OpenedRepository> opened;
+  std::shared_ptr<FakeHost> host;
+  std::shared_ptr<SearchIndexer> indexer;
+  std::vector<int> passes;
+  platform::Subscription subscription;
+};
+
+}  // namespace
+
+TEST_F(SearchIndexerTests, LaterPassesIndexOnlyWhatWasAdded) {
+  const QString third = repo.head();
+  const QString second = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")});
+  // The first pass runs at creation; its end is posted to the main thread,
+  // so it is heard by a subscriber made at once.
+  start();
+  EXPECT_EQ(nextPass(), 3);
+  ASSERT_TRUE(indexer->indexState().youngestCommit && indexer->indexState().oldestCommit);
+  EXPECT_EQ(indexer->indexState().youngestCommit->rawValue(), third);
+  EXPECT_EQ(indexer->indexState().oldestCommit->rawValue(), second);
+  expectAllIndexed();
+  passes.clear();
+
+  struct Step {
+    const char* name;
+    std::function<void()> grow;
+    int added;
+  };
+  const std::vector<Step> steps = {
+      {"nothing new", [] {}, 0},
+      {"one commit",
+       [&] { repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("4"), QStringLiteral("Commit 4")); }, 1},
+      {"a branch merged",
+       [&] {
+         repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"),
+                   QStringLiteral("feature")});
+         repo.commitFile(QStringLiteral("b.txt"), QStringLiteral("1"), QStringLiteral("Feature 1"));
+         repo.commitFile(QStringLiteral("b.txt"), QStringLiteral("2"), QStringLiteral("Feature 2"));
+         repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+         repo.commitFile(QStringLiteral("c.txt"), QStringLiteral("1"), QStringLiteral("Main 5"));
+         repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"),
+                   QStringLiteral("-m"), QStringLiteral("Merge feature"), QStringLiteral("feature")});
+       },
+       4},
+      {"a rewritten branch",
+       [&] {
+         repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"),
+                   QStringLiteral("HEAD~1")});
+         repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--amend"),
+                   QStringLiteral("-m"), QStringLiteral("Main 5, reworded")});
+       },
+       1},
+      {"a branch of old commits",
+       [&] {
+         repo.git({QStringLiteral("branch"), QStringLiteral("old"), second});
+       },
+       0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int refreshesBefore = host->refreshes;
+    step.grow();
+    opened->document->refresh(RefreshTrigger::programmatic);
+    EXPECT_EQ(nextPass(), step.added);
+    expectAllIndexed();
+    EXPECT_EQ(host->refreshes, refreshesBefore + (step.added > 0 ? 1 : 0));
+    EXPECT_EQ(indexer->indexState(), loadIndexState(host->indexStateURL()));
+  }
+  EXPECT_EQ(host->failures, 0);
+
+  // What lies behind the youngest indexed commit is not read again: a root
+  // commit taken out of the index stays out.
+  const QString root =
+      repo.git({QStringLiteral("rev-list"), QStringLiteral("--max-parents=0"), QStringLiteral("HEAD")});
+  host->messageIndex()->removeDocument(QStringLiteral("sha://") + root);
+  host->messageIndex()->flush();
+  opened->document->refresh(RefreshTrigger::programmatic);
+  EXPECT_EQ(nextPass(), 0);
+  EXPECT_FALSE(host->messageIndex()->containsDocument(QStringLiteral("sha://") + root));
+}
+
+TEST_F(SearchIndexerTests, ALoadedStateIsResumedAndAFailedSaveIsReported) {
+  start();
+  EXPECT_EQ(nextPass(), 3);
+  const IndexState stored = indexer->indexState();
+  subscription = platform::Subscription();
+  indexer.reset();
+  passes.clear();
+
+  // A new indexer starts from the stored state and finds nothing to add.
+  start();
+  EXPECT_EQ(indexer->indexState(), stored);
+  EXPECT_EQ(nextPass(), 0);
+  subscription = platform::Subscription();
+  indexer.reset();
+  passes.clear();
+
+  // A writer that fails: the host hears of it once per save.
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("5"), QStringLiteral("Commit 5"));
+  indexer = SearchIndexer::make(
+      host, [](const IndexState&, const std::optional<QString>&) { throw std::runtime_error("disk full"); });
+  EXPECT_TRUE(OpenedRepository::waitFor([&] { return host->failures > 0; }));
+}
