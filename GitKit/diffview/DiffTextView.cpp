@@ -7,6 +7,7 @@
 #include "GitKit/difftext/IndentedParagraphStyle.h"
 #include "GitKit/difftext/TextBlockDecoratable.h"
 #include "GitKit/diffview/DiffTextUnits.h"
+#include "UtilityKit/TextViewRanges.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/appearance/Appearance.h"
@@ -159,15 +160,7 @@ QRectF DiffTextView::blockBounds(qsizetype location) const {
   return QRectF(0, heights().top(paragraph), textContainerWidth(), heights().height(paragraph));
 }
 
-TextRange DiffTextView::preparedCharacterRange() const {
-  if (textStorage()->length() == 0) return {};
-  TextRange first;
-  TextRange last;
-  lineFragmentRect(characterIndexAt(QPointF(0, scrollY())), nullptr, &first);
-  lineFragmentRect(characterIndexAt(QPointF(textContainerWidth(), scrollY() + viewport()->height() - 1)),
-                   nullptr, &last);
-  return TextRange{first.location, std::max(first.end(), last.end()) - first.location};
-}
+TextRange DiffTextView::preparedCharacterRange() const { return visibleCharacterRange(*this); }
 
 void DiffTextView::setNeedsLayout() {
   viewport()->update();

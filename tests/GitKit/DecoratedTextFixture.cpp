@@ -1,6 +1,7 @@
 #include "tests/GitKit/DecoratedTextFixture.h"
 
 #include "GitKit/difftext/FooterAttribute.h"
+#include "UtilityKit/TextViewRanges.h"
 #include "tests/GitKit/DiffTextFixture.h"
 
 namespace vantry::test {
@@ -18,13 +19,7 @@ QRectF DecoratedTestView::blockBounds(qsizetype location) const {
 
 TextRange DecoratedTestView::preparedCharacterRange() const {
   if (prepared) return *prepared;
-  if (!textStorage() || textStorage()->length() == 0) return {};
-  TextRange first;
-  TextRange last;
-  lineFragmentRect(characterIndexAt(QPointF(0, scrollY())), nullptr, &first);
-  lineFragmentRect(characterIndexAt(QPointF(textContainerWidth(), scrollY() + viewport()->height() - 1)),
-                   nullptr, &last);
-  return TextRange{first.location, std::max(first.end(), last.end()) - first.location};
+  return visibleCharacterRange(*this);
 }
 
 void DecoratedTestView::scrollContentsBy(int dx, int dy) {

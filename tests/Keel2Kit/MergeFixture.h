@@ -25,6 +25,13 @@ struct MergeSegment {
   QString right;
 };
 
+// `count` numbered lines "stem 0\n", "stem 1\n", ...
+inline QString numberedLines(const QString& stem, int count) {
+  QString text;
+  for (int i = 0; i < count; ++i) text += QStringLiteral("%1 %2\n").arg(stem).arg(i);
+  return text;
+}
+
 inline platform::AttributedString mergePane(const std::vector<MergeSegment>& segments,
                                             QString MergeSegment::*side) {
   platform::AttributedString text;

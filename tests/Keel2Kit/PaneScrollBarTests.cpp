@@ -12,19 +12,14 @@
 
 using namespace vantry;
 using test::MergeSegment;
+using test::numberedLines;
 
 namespace {
-
-QString lines(const QString& stem, int count) {
-  QString text;
-  for (int i = 0; i < count; ++i) text += QStringLiteral("%1 %2\n").arg(stem).arg(i);
-  return text;
-}
 
 // Long enough for every pane to scroll; the only change is at the top, so
 // the middle of every pane shows plain context.
 std::vector<MergeSegment> mergeWithOneConflict() {
-  const QString context = lines(QStringLiteral("context line"), 300);
+  const QString context = numberedLines(QStringLiteral("context line"), 300);
   return {{SegmentType::conflict, QStringLiteral("left\n"), QStringLiteral("middle\n"),
            QStringLiteral("right\n")},
           {SegmentType::context, context, context, context}};
@@ -67,7 +62,7 @@ TEST_P(PaneScrollBars, OnlyTheRightPaneKeepsItsScrollBarAndTheOthersTextReachesT
   EXPECT_GT(right->width(), 0);
 
   // A comparison has no middle pane; its left pane is the same.
-  QString left = lines(QStringLiteral("line"), 300);
+  QString left = numberedLines(QStringLiteral("line"), 300);
   QString changed = left;
   changed.replace(0, 4, QStringLiteral("LINE"));
   view->load(*compareTexts(left, changed, false, true, true));

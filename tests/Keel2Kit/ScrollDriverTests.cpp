@@ -12,25 +12,20 @@
 using namespace vantry;
 using platform::TextRange;
 using test::MergeSegment;
+using test::numberedLines;
 
 namespace {
-
-QString lines(const QString& stem, int count) {
-  QString text;
-  for (int i = 0; i < count; ++i) text += QStringLiteral("%1 %2\n").arg(stem).arg(i);
-  return text;
-}
 
 // Forty stretches of context, each followed by a conflict whose sides are
 // of different lengths: every pane scrolls, the middle one drives.
 std::vector<MergeSegment> longMerge() {
   std::vector<MergeSegment> segments;
   for (int i = 0; i < 40; ++i) {
-    const QString context = lines(QStringLiteral("context %1 line").arg(i), 12);
+    const QString context = numberedLines(QStringLiteral("context %1 line").arg(i), 12);
     segments.push_back({SegmentType::context, context, context, context});
-    segments.push_back({SegmentType::conflict, lines(QStringLiteral("left %1").arg(i), 3),
-                        lines(QStringLiteral("middle %1").arg(i), 2),
-                        lines(QStringLiteral("right %1").arg(i), 4)});
+    segments.push_back({SegmentType::conflict, numberedLines(QStringLiteral("left %1").arg(i), 3),
+                        numberedLines(QStringLiteral("middle %1").arg(i), 2),
+                        numberedLines(QStringLiteral("right %1").arg(i), 4)});
   }
   return segments;
 }
