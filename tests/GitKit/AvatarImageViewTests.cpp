@@ -4,6 +4,7 @@
 #include "GitKit/historyview/AvatarURLLoader.h"
 #include "GitKit/historyview/AvatarURLProtocol.h"
 #include "GitKit/historyview/InitialsAvatarInfo.h"
+#include "GitKit/historyview/PlaceholderImageQueue.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "tests/GitKit/AvatarFakeTransport.h"
 #include "tests/common/TestSupport.h"
@@ -31,8 +32,13 @@ class AvatarImageViewTest : public ::testing::Test {
     AvatarURLProtocol::registerTransport(nullptr, AvatarEndpoints());
   }
 
+  // Placeholders draw with the application's fonts, so none may still be
+  // drawing when the test's application goes.
   bool idle() {
-    return test::pumpMainUntil([] { return AvatarURLLoader::shared().queue().operationCount() == 0; });
+    return test::pumpMainUntil([] {
+      return AvatarURLLoader::shared().queue().operationCount() == 0 &&
+             PlaceholderImageQueue::shared().operationCount() == 0;
+    });
   }
   bool showsPicture() { return !view.image().isNull() && !view.showsTemplate(); }
   bool showsInitials() {

@@ -3,6 +3,7 @@
 #include "GitKit/historyview/AvatarURLCache.h"
 #include "GitKit/historyview/AvatarURLProtocol.h"
 #include "GitKit/historyview/NetworkAvatarTransport.h"
+#include "platform/UserDefaults.h"
 #include "tests/GitKit/AvatarFakeTransport.h"
 #include "tests/common/TestSupport.h"
 
@@ -64,6 +65,18 @@ TEST(AvatarURLProtocolTest, AddressesMapToServiceRequests) {
     EXPECT_EQ(gravatarURL ? std::optional(gravatarURL->toString(QUrl::FullyEncoded)) : std::nullopt,
               c.gravatar);
   }
+}
+
+TEST(AvatarURLProtocolTest, EndpointsComeFromSettings) {
+  QTemporaryDir folder;
+  platform::UserDefaults defaults(folder.filePath(S("defaults")));
+  defaults.setValue(S("AvatarGitHubAvatarHost"), S("avatars.mirror.example"));
+  defaults.setValue(S("AvatarGravatarPrefix"), S(""));
+  const AvatarEndpoints endpoints = AvatarEndpoints::fromDefaults(defaults);
+  EXPECT_EQ(AvatarURLProtocol::gitHubAvatarURL(S("ada@example.com"), endpoints).toString(QUrl::FullyEncoded),
+            S("https://avatars.mirror.example/u/e?email=ada@example.com&s=96"));
+  EXPECT_EQ(endpoints.gravatarAvatarPrefix, AvatarEndpoints().gravatarAvatarPrefix);
+  EXPECT_EQ(endpoints.gitHubNoReplySuffix, AvatarEndpoints().gitHubNoReplySuffix);
 }
 
 TEST(AvatarURLProtocolTest, AvatarURLsGiveBackTheirAddress) {
