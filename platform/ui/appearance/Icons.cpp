@@ -26,6 +26,7 @@ const QHash<QString, QString>& themeNames() {
       {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("media-playback-start")},
       {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok")},
       {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
+      {QStringLiteral("person.fill"), QStringLiteral("user-identity")},
       {QStringLiteral("folder"), QStringLiteral("folder")},
       {QStringLiteral("folder.fill"), QStringLiteral("folder")},
       // The theme's text-x-generic is lines of text at small sizes, no page.

@@ -1,0 +1,105 @@
+#include "GitKit/historyview/AvatarImageView.h"
+
+#include "GitKit/historyview/AvatarImageTable.h"
+#include "GitKit/historyview/AvatarURLLoader.h"
+#include "GitKit/historyview/InitialsAvatarInfo.h"
+#include "GitKit/historyview/InitialsPlaceholder.h"
+#include "GitKit/historyview/PlaceholderImageOperation.h"
+#include "GitKit/historyview/PlaceholderImageQueue.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "platform/ui/appearance/Icons.h"
+#include "platform/ui/appearance/SystemColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace vantry {
+
+namespace {
+
+constexpr qreal kCornerRadius = 6;
+
+}  // namespace
+
+AvatarImageView::AvatarImageView(QWidget* parent) : QWidget(parent) {}
+
+void AvatarImageView::setInfo(std::shared_ptr<const AvatarInfo> info) {
+  const std::optional<QUrl> previousURL = m_info ? m_info->avatarURL() : std::nullopt;
+  const std::optional<QString> previousInitials = m_info ? m_info->initials() : std::nullopt;
+  m_info = std::move(info);
+  const std::optional<QUrl> url = m_info ? m_info->avatarURL() : std::nullopt;
+  // Without addresses the URLs match, yet other initials are another person.
+  if (previousURL != url || (m_info ? m_info->initials() : std::nullopt) != previousInitials)
+    updatePlaceholder();
+  updateAvatar();
+  update();
+}
+
+void AvatarImageView::updatePlaceholder() {
+  const std::optional<QString> initials = m_info ? m_info->initials() : std::nullopt;
+  if (!initials) {
+    setImage(QImage(), false);
+    return;
+  }
+  if (std::optional<QImage> known =
+          AvatarImageTable::shared().image(InitialsPlaceholder::imageName(*initials))) {
+    setImage(*known, true);
+    return;
+  }
+  setImage(QImage(), false);
+  auto operation = std::make_shared<PlaceholderImageOperation>(
+      std::make_shared<InitialsAvatarInfo>(false, std::nullopt, std::nullopt, initials));
+  QPointer<AvatarImageView> view(this);
+  operation->setHandler([view, initials](const QImage& image, const std::shared_ptr<const AvatarInfo>&) {
+    // A reused row that shows someone else by now keeps its own placeholder.
+    if (!view || !view->m_info || view->m_info->initials() != initials) return;
+    // Nor does it cover a picture that arrived first.
+    if (!view->m_image.isNull() && !view->m_isTemplate) return;
+    view->setImage(image, true);
+  });
+  PlaceholderImageQueue::shared().addPlaceholderOperation(operation);
+}
+
+void AvatarImageView::updateAvatar() {
+  AvatarURLLoader::shared().load(this);
+  const std::optional<QString> tooltip = m_info ? m_info->tooltip() : std::nullopt;
+  setToolTip(tooltip.value_or(QString()));
+}
+
+bool AvatarImageView::showsPerson(const AvatarInfo& person) const {
+  return m_info && m_info->email() == person.email() && m_info->initials() == person.initials();
+}
+
+void AvatarImageView::setImage(const QImage& image, bool isTemplate) {
+  m_image = image;
+  m_isTemplate = isTemplate;
+  update();
+}
+
+void AvatarImageView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath corners;
+  corners.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+  painter.setClipPath(corners);
+  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label,
+                                                         platform::ui::Appearance::isDark(palette()));
+  if (m_image.isNull()) {
+    platform::ui::Icons::drawTinted(painter, QRectF(rect()),
+                                    platform::ui::Icons::icon(QStringLiteral("person.fill")), label);
+    return;
+  }
+  QSizeF size = m_image.deviceIndependentSize();
+  size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
+  const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+  if (m_isTemplate) {
+    const QPixmap tinted = platform::ui::Icons::tinted(QPixmap::fromImage(m_image), label);
+    painter.drawPixmap(target, tinted, QRectF(tinted.rect()));
+  } else {
+    painter.drawImage(target, m_image);
+  }
+}
+
+}  // namespace vantry

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "GitCore/git/AvatarInfo.h"
+#include "platform/OperationQueue.h"
+
+#include <QImage>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantry {
+
+class AvatarImageView;
+
+// Reads avatar pictures on a queue of its own: from the caches of the
+// avatar URL scheme handler when they have them, else by loading the
+// "avatar:" URL. Reads of one avatar run one after the other, so a second
+// finds the first one's picture in the caches.
+class AvatarURLLoader {
+ public:
+  using Completion = std::function<void(const std::optional<QImage>&, const AnyAvatarInfo&)>;
+
+  static AvatarURLLoader& shared();
+
+  platform::OperationQueue& queue() { return m_queue; }
+
+  // Shows the picture of the view's current description in the view, at
+  // once from the caches or later from a load; a picture that arrives after
+  // the view was given another person, or after it was destroyed, is
+  // dropped. Main thread.
+  void load(AvatarImageView* view);
+  // The same for a caller without a view: `completion` runs at once when
+  // there is no URL or the picture is cached, else on the loader's thread.
+  void loadImage(const AnyAvatarInfo& info, Completion completion);
+
+  // The picture an "avatar:" URL loads to, or none when the load gives no
+  // image or one taller than the avatar size. Blocks until the load ends.
+  static std::optional<QImage> readImage(const QUrl& url);
+
+ private:
+  AvatarURLLoader() = default;
+  void enqueue(const QString& token, std::function<void()> block);
+
+  platform::OperationQueue m_queue;
+};
+
+}  // namespace vantry

@@ -1,0 +1,26 @@
+#include "GitKit/historyview/PlaceholderImageOperation.h"
+
+#include "GitKit/historyview/AvatarImageTable.h"
+#include "GitKit/historyview/InitialsPlaceholder.h"
+#include "Utilities/Concurrency.h"
+
+namespace vantry {
+
+void PlaceholderImageOperation::main() {
+  const QString initials = m_info->initials().value_or(QString());
+  const QString name = InitialsPlaceholder::imageName(initials);
+  QImage image;
+  if (std::optional<QImage> known = AvatarImageTable::shared().image(name)) {
+    image = *known;
+  } else {
+    image = InitialsPlaceholder::draw(initials);
+    AvatarImageTable::shared().setImage(name, image);
+  }
+  if (!m_handler) return;
+  doOnMainNow([&] {
+    m_handler(image, m_info);
+    return true;
+  });
+}
+
+}  // namespace vantry

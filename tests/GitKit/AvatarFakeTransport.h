@@ -1,0 +1,83 @@
+#pragma once
+
+#include "GitKit/historyview/AvatarTransport.h"
+#include "GitKit/historyview/AvatarURLProtocol.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <mutex>
+#include <vector>
+
+namespace vantry::test {
+
+// A transport that never reaches the network: it records each fetch and
+// answers it when the test says so, on the test's thread.
+class FakeAvatarTransport final : public AvatarTransport {
+ public:
+  struct Request {
+    QUrl url;
+    Completion completion;
+    bool cancelled = false;
+  };
+
+  class Fetch final : public AvatarFetch {
+   public:
+    Fetch(FakeAvatarTransport& owner, size_t index) : m_owner(owner), m_index(index) {}
+    void cancel() override {
+      std::lock_guard lock(m_owner.m_mutex);
+      m_owner.m_requests[m_index].cancelled = true;
+    }
+
+   private:
+    FakeAvatarTransport& m_owner;
+    size_t m_index;
+  };
+
+  std::shared_ptr<AvatarFetch> fetch(const QUrl& url, Completion completion) override {
+    std::lock_guard lock(m_mutex);
+    m_requests.push_back({url, std::move(completion), false});
+    return std::make_shared<Fetch>(*this, m_requests.size() - 1);
+  }
+
+  size_t count() {
+    std::lock_guard lock(m_mutex);
+    return m_requests.size();
+  }
+  Request request(size_t index) {
+    std::lock_guard lock(m_mutex);
+    return m_requests.at(index);
+  }
+  // Completes request `index` with `result`.
+  void answer(size_t index, const AvatarFetchResult& result) {
+    Completion completion;
+    {
+      std::lock_guard lock(m_mutex);
+      completion = m_requests.at(index).completion;
+    }
+    completion(result);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<Request> m_requests;
+};
+
+// A PNG of `width` by `height` pixels of one colour.
+inline QByteArray pngBytes(int width, int height, QColor colour = Qt::red) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+inline AvatarFetchResult picture(int width, int height, QColor colour = Qt::red) {
+  return {pngBytes(width, height, colour), true, false};
+}
+inline AvatarFetchResult page(const char* body) { return {QByteArray(body), true, false}; }
+inline AvatarFetchResult networkError() { return {QByteArray(), false, true}; }
+
+}  // namespace vantry::test
