@@ -34,6 +34,8 @@ std::shared_ptr<ReferenceManager> referenceManagerOf(const QWidget* widget) {
 RefNameLabel::RefNameLabel(Kind kind, QWidget* parent) : QLabel(parent), m_kind(kind) {
   setTextFormat(Qt::PlainText);
   updateTextColor();
+  // Made inside its window, it gets no parent change to tell it so.
+  moveToWindow();
 }
 
 void RefNameLabel::setOid(std::optional<OID> oid) {
