@@ -49,7 +49,6 @@ class ReferenceStackView : public QWidget {
   QStringList visibleTitles() const;
   bool showsOverflow() const;
   QString overflowToolTip() const;
-  const ReferenceChip* overflowChip() const { return m_overflowChip; }
   const QList<ReferenceChip*>& chips() const { return m_chips; }
 
   // Told by the row that holds the stack: chips of a highlighted row take

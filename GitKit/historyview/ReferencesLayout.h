@@ -25,8 +25,6 @@ class ReferencesLayout {
     QString overflowHelp;
     // The room the visible part has: never more than to the trailing edge.
     double visibleWidth = 0;
-
-    bool isHiddenEntirely() const { return !showsFullLabel && !showsOverflowLabel; }
   };
 
   // `measuredWidths` are the positions' chips at their natural width with

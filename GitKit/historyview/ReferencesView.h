@@ -39,7 +39,6 @@ class ReferencesView : public QWidget {
                                          bool includeConflictReferences, bool includeNormalReferences);
   static ReferenceData overflowData();
 
-  const QList<ReferencesLayout::Placement>& placements() const { return m_placements; }
   // The chips drawn now, the overflow chip included, in row order.
   QList<const ReferenceLabel*> drawnLabels() const;
   const ReferenceLabel* overflowLabel() const { return m_overflowLabel; }
