@@ -41,6 +41,8 @@ QColor SystemColors::resolve(SystemColor name, const QPalette& palette, bool dar
       return palette.color(QPalette::Text);
     case SystemColor::textBackground:
       return palette.color(QPalette::Base);
+    case SystemColor::controlBackground:
+      return palette.color(QPalette::Base);
     case SystemColor::windowBackground:
       return palette.color(QPalette::Window);
     case SystemColor::controlAccent:
@@ -50,6 +52,8 @@ QColor SystemColors::resolve(SystemColor name, const QPalette& palette, bool dar
     case SystemColor::selectedTextBackground:
       return withAlpha(palette.color(QPalette::Highlight), 0.35);
     case SystemColor::unemphasizedSelectedTextBackground:
+      return fixed(dark, QColor(220, 220, 220), QColor(70, 70, 70));
+    case SystemColor::unemphasizedSelectedContentBackground:
       return fixed(dark, QColor(220, 220, 220), QColor(70, 70, 70));
     case SystemColor::separator:
       return withAlpha(palette.color(QPalette::WindowText), 0.12);
@@ -63,6 +67,8 @@ QColor SystemColors::resolve(SystemColor name, const QPalette& palette, bool dar
       return fixed(dark, QColor(242, 140, 0), QColor(250, 154, 20));
     case SystemColor::systemPurple:
       return fixed(dark, QColor(170, 80, 214), QColor(186, 100, 230));
+    case SystemColor::systemPink:
+      return fixed(dark, QColor(240, 50, 90), QColor(250, 66, 104));
     case SystemColor::systemBlue:
       return fixed(dark, QColor(20, 120, 240), QColor(30, 136, 250));
     case SystemColor::systemGray:

@@ -14,18 +14,23 @@ enum class SystemColor {
   tertiaryLabel,
   text,
   textBackground,
+  // The fill behind the content of lists and tables.
+  controlBackground,
   windowBackground,
   controlAccent,
   selectedText,
   selectedTextBackground,
   // The selection of a view that does not have the keyboard focus.
   unemphasizedSelectedTextBackground,
+  // A selected row of a list that does not have the keyboard focus.
+  unemphasizedSelectedContentBackground,
   separator,
   systemGreen,
   systemRed,
   systemYellow,
   systemOrange,
   systemPurple,
+  systemPink,
   systemBlue,
   systemGray,
 };
