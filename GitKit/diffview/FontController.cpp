@@ -98,7 +98,10 @@ void FontController::setDiffFontNames(const QList<FontAndDisplayName>& names) {
 
 void FontController::applyFamily(const QString& family) {
   platform::ui::FontPanel& panel = platform::ui::FontPanel::current();
-  const QFont base = panel.selectedFont().value_or(FontManager::font());
+  // The diff font, not the panel's selection: that stays behind when the
+  // font changes elsewhere (the size commands), and converting it would undo
+  // the change.
+  const QFont base = FontManager::font();
   QFont font;
   if (family == FontManager::kSystemMonospacedFontName) {
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -153,11 +156,16 @@ void FontController::diffFontDidChange() {
   const QFont current = FontManager::font();
   const std::optional<QString> family = familyOf(current);
   if (!family) return;
-  // Taken before the family is mirrored: storing a new family marks a change
-  // of this controller, and a family picked elsewhere (the font panel) would
-  // then have its size overwritten by the one in the size box.
+  // The family is the diff font's own: shown, not applied again, which
+  // could only undo what changed elsewhere (a size, a face the family
+  // conversion does not keep) and would count as a change of this
+  // controller, giving a family picked in the font panel the size of the
+  // size box.
   const bool wasChanging = m_isChangingFont;
-  setDiffFontFamilyName(*family);
+  if (*family != m_diffFontFamilyName) {
+    m_diffFontFamilyName = *family;
+    Q_EMIT diffFontFamilyNameChanged();
+  }
   if (!m_preferredDiffFontFamilyNames.contains(*family)) setRecentDiffFontFamilyNames({*family});
   updateFontNames();
   if (m_editedDiffFontPointSize != FontManager::font().pointSizeF()) {
@@ -169,6 +177,13 @@ void FontController::diffFontDidChange() {
     setDiffFontPointSize(size);
   }
   m_isChangingFont = false;
+}
+
+void FontController::chooseFamilyRow(const QString& tag) {
+  setDiffFontFamilyName(tag);
+  if (tag != kOtherFamilyTag) return;
+  setDiffFontFamilyName(familyOf(FontManager::font()).value_or(QStringLiteral("<default>")));
+  openFontPanel();
 }
 
 void FontController::openFontPanel() {

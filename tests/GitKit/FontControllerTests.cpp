@@ -193,6 +193,20 @@ TEST_F(FontControllerTest, AChangeFromElsewhereMovesBothSizes) {
   EXPECT_EQ(controller.diffFontPointSize(), 12.5);
   EXPECT_EQ(controller.editedDiffFontPointSize(), 12.5);
   EXPECT_EQ(deliver(), 0);
+  // A family chosen afterwards keeps the size set elsewhere.
+  controller.setDiffFontFamilyName(kSerif);
+  deliver();
+  EXPECT_EQ(QFontInfo(FontManager::font()).family(), kSerif);
+  EXPECT_EQ(FontManager::fontSize(), 12.5);
+  // Both changed elsewhere in one pass: neither is undone.
+  FontManager::setFontName(kSans);
+  FontManager::increaseFontSize(Qt::NoModifier);
+  EXPECT_EQ(deliver(), 1);
+  EXPECT_EQ(deliver(), 0);
+  EXPECT_EQ(QFontInfo(FontManager::font()).family(), kSans);
+  EXPECT_EQ(FontManager::fontSize(), 13.5);
+  EXPECT_EQ(controller.diffFontFamilyName(), kSans);
+  EXPECT_EQ(controller.diffFontPointSize(), 13.5);
 }
 
 TEST_F(FontControllerTest, FacesAreAppliedAtTheStoredSize) {
