@@ -62,6 +62,12 @@ class FontController : public QObject {
   void setRecentDiffFontFamilyNames(const QStringList& names);
   void setDiffFontNames(const QList<FontAndDisplayName>& names);
 
+  // The family picker's last row, which opens the font panel.
+  static inline const QString kOtherFamilyTag = QStringLiteral("###other");
+  // A row of the family picker chosen: its family; for the last row the
+  // current family again (what the picker then shows), and the font panel.
+  void chooseFamilyRow(const QString& tag);
+
   // Shows the font panel on the diff font; what the user picks there becomes
   // the diff font.
   static void openFontPanel();
