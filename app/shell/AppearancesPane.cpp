@@ -5,6 +5,7 @@
 #include "GitKit/diffview/ThemeSettingsView.h"
 #include "themes/ThemeManager.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace vantry::app {
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kSpacing = 40;        // points between the two boxes
 constexpr int kMaximumWidth = 465;  // points, of each box
+// Far above the margins' 1, so that a box grows first.
+constexpr int kBoxStretch = 1000;
 
 }  // namespace
 
@@ -23,13 +26,19 @@ AppearancesPane::AppearancesPane(FontController& fonts, ThemeManager& themes, QW
     : QWidget(parent),
       m_fontSettings(new FontSettingsView(fonts, this)),
       m_themeSettings(new ThemeSettingsView(themes, this)) {
-  m_fontSettings->setMaximumWidth(kMaximumWidth);
-  m_themeSettings->setMaximumWidth(kMaximumWidth);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kSpacing);
-  layout->addWidget(m_fontSettings, 0, Qt::AlignHCenter);
-  layout->addWidget(m_themeSettings, 0, Qt::AlignHCenter);
+  for (QWidget* box : {static_cast<QWidget*>(m_fontSettings), static_cast<QWidget*>(m_themeSettings)}) {
+    box->setMaximumWidth(kMaximumWidth);
+    // The box takes the pane's width up to its maximum; the margins share
+    // the rest, which centres it.
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(box, kBoxStretch);
+    row->addStretch(1);
+    layout->addLayout(row);
+  }
 }
 
 }  // namespace vantry::app

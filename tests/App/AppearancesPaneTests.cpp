@@ -68,7 +68,7 @@ TEST_F(AppearancesPaneTest, TheFontBoxStandsAboveTheHighlightingBox) {
   const QRect theme = pane.themeSettings()->geometry();
   EXPECT_EQ(theme.top() - font.bottom() - 1, 40);
   for (const QRect& box : {font, theme}) {
-    EXPECT_LE(box.width(), 465);
+    EXPECT_EQ(box.width(), 465);
     EXPECT_LE(std::abs(box.center().x() - pane.rect().center().x()), 1);
   }
 }
