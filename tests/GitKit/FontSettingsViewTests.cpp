@@ -70,6 +70,9 @@ TEST_F(FontSettingsViewTest, TheBoxHoldsFamilyFaceAndSizeOfTheDiffFont) {
 }
 
 TEST_F(FontSettingsViewTest, OtherOpensTheFontPanelAndKeepsTheFamilyShown) {
+  FontManager::setFontName(QStringLiteral("DejaVu Sans Mono-BoldOblique"));
+  QApplication::processEvents();
+  const QFont before = FontManager::font();
   FontController controller;
   FontSettingsView view(controller);
   vantry::FontFamilyPicker& picker = *view.familyPicker();
@@ -78,7 +81,8 @@ TEST_F(FontSettingsViewTest, OtherOpensTheFontPanelAndKeepsTheFamilyShown) {
   EXPECT_EQ(controller.diffFontFamilyName(), kMono);
   EXPECT_EQ(picker.currentText(), kMono);
   QApplication::processEvents();
-  EXPECT_EQ(QFontInfo(FontManager::font()).family(), kMono);
+  EXPECT_EQ(FontManager::font(), before);
+  EXPECT_EQ(FontManager::fontName(), QStringLiteral("DejaVu Sans Mono-BoldOblique"));
 }
 
 TEST_F(FontSettingsViewTest, PickingAFaceAndASizeChangesTheDiffFont) {
