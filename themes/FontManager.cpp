@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace vantry {
@@ -140,7 +141,13 @@ QStringList FontManager::recommendedFamilyNames() {
           QStringLiteral("Noto Sans Mono"), QStringLiteral("Hack"), QStringLiteral("Source Code Pro")};
 }
 
-double FontManager::storedSize() { return double(float(defaults().doubleValue(kFontSizeKey))); }
+double FontManager::storedSize() {
+  const double stored = double(float(defaults().doubleValue(kFontSizeKey)));
+  // A size written by hand or by another program outside the bounds (or no
+  // number at all) reads as nothing stored.
+  if (!std::isfinite(stored) || stored < kMinimumSize || stored > kMaximumSize) return 0;
+  return stored;
+}
 
 double FontManager::fontSize() {
   const double stored = storedSize();
@@ -155,6 +162,9 @@ QFont FontManager::font() {
   if (c.font) return *c.font;
   const double size = fontSize();
   std::optional<QFont> made = font(fontName(), size);
+  // A stored name that no installed font has (removed, or garbage) reads as
+  // the default diff font.
+  if (!made) made = font(defaultFontName(), size);
   if (!made) {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(size);

@@ -19,8 +19,10 @@
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/document/WindowController.h"
+#include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
 
 #include <QKeyEvent>
@@ -62,6 +64,11 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
   });
   changeMap->setDrawsExtents(true);
   setAppearance(ColourwayShades::currentlyDark());
+  // A new diff font or meta theme restyles the open panes at once.
+  m_diffFontSink = platform::NotificationCenter::defaultCenter().addObserver(
+      FontManager::kDiffFontDidChange, nullptr,
+      [this](const platform::Notification&) { setAppearance(m_dark); });
+  connect(&ThemeManager::shared(), &ThemeManager::metaThemeChanged, this, [this] { setAppearance(m_dark); });
   m_hud = new Keel2HUDView(this);
   m_ownMergeModel = new MergeModel(this);
   addCommands();

@@ -199,6 +199,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   QPointer<MergeModel> m_mergeModel;
   MergeModel* m_ownMergeModel = nullptr;
   platform::Subscription m_sideSwitchSink;
+  platform::Subscription m_diffFontSink;
   MergeToolTextViewController* m_overridingDriver = nullptr;
   QPointer<platform::ui::WindowController> m_windowController;
   bool m_isUpdatingScrollPositions = false;

@@ -7,6 +7,7 @@
 #include "app/documents/FileComparison.h"
 #include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfTransfer.h"
+#include "app/shell/ApplicationKeyEquivalent.h"
 #include "app/shell/OpenBatch.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
@@ -88,6 +89,9 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
           })),
       m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {
   addFontSizeCommands(*this);
+  add(QStringLiteral("showPreferences"), [this](const platform::ui::Command&) { showPreferences(); });
+  new ApplicationKeyEquivalent(QKeySequence(Qt::ControlModifier | Qt::Key_Comma),
+                               QStringLiteral("showPreferences"), this);
   platform::ui::CommandRouter::shared().setApplicationDelegate(this);
 }
 
@@ -95,6 +99,7 @@ AppDelegate::~AppDelegate() {
   auto& router = platform::ui::CommandRouter::shared();
   if (router.applicationDelegate() == this) router.setApplicationDelegate(nullptr);
   if (m_welcomeWindow) delete m_welcomeWindow.data();
+  if (m_preferencesWindow) delete m_preferencesWindow.data();
 }
 
 void AppDelegate::listen() { m_listener->listen(); }
@@ -282,6 +287,25 @@ void AppDelegate::installCommandLineToolLink() {
   platform::ui::AlertPresenter::current().present(question, nullptr, [install](int button) {
     if (button == 0) install(true);
   });
+}
+
+void AppDelegate::showPreferences() {
+  const bool made = !m_preferencesWindow;
+  if (made) {
+    m_preferencesWindow = new PreferencesWindow();
+    m_preferencesWindow->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  m_preferencesWindow->show();
+  // Once shown, when the window has taken the size of its content.
+  if (made) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = m_preferencesWindow->frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      m_preferencesWindow->move(frame.topLeft());
+    }
+  }
+  m_preferencesWindow->raise();
+  m_preferencesWindow->activateWindow();
 }
 
 void AppDelegate::showWelcome() {

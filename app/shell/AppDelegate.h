@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/CommandLineToolInstallation.h"
+#include "app/shell/PreferencesWindow.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
@@ -67,6 +68,12 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   // nothing was taken.
   bool openPasteboardContent(const QMimeData& data);
 
+  // The one preferences window: made and centred on the screen when none is
+  // open, else brought forward where it is. Also the "showPreferences"
+  // command (Ctrl+, from any window).
+  void showPreferences();
+  PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
+
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
 
@@ -93,7 +100,8 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;
   CommandLineToolInstallation m_commandLineTool;
-  QPointer<WelcomeWindow> m_welcomeWindow;  // deletes itself when closed
+  QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
+  QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
 };
 
 }  // namespace vantry::app

@@ -2,12 +2,14 @@
 
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/dialogs/FilePanel.h"
+#include "platform/ui/dialogs/FontPanel.h"
 #include "platform/ui/dialogs/Workspace.h"
 
 #include <QList>
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,6 +79,34 @@ class ScriptedFilePanel : public platform::ui::FilePanel {
   std::vector<platform::ui::FilePanelOptions> shown;
   std::optional<QUrl> saveChoice;
   std::vector<platform::ui::FilePanelOptions> savesShown;
+};
+
+// Counts how often the font panel was brought forward and picks fonts as
+// the user would. Installed for its lifetime.
+class ScriptedFontPanel : public platform::ui::FontPanel {
+ public:
+  ScriptedFontPanel() { setCurrent(this); }
+  ~ScriptedFontPanel() override { setCurrent(nullptr); }
+
+  void orderFront(std::function<void(const QFont&)> changeFont) override {
+    ++orderedFront;
+    shownFont = selectedFont();
+    m_changeFont = std::move(changeFont);
+  }
+
+  // False when the panel was never brought forward.
+  bool pick(const QFont& font) {
+    if (!m_changeFont) return false;
+    setSelectedFont(font);
+    m_changeFont(font);
+    return true;
+  }
+
+  int orderedFront = 0;
+  std::optional<QFont> shownFont;
+
+ private:
+  std::function<void(const QFont&)> m_changeFont;
 };
 
 }  // namespace vantry::test

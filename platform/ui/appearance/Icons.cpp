@@ -39,6 +39,8 @@ const QHash<QString, QString>& themeNames() {
       {QStringLiteral("arrow.triangle.capsulepath"), QStringLiteral("media-playlist-repeat")},
       {QStringLiteral("arrow.down.doc"), QStringLiteral("document-import")},
       {QStringLiteral("plus"), QStringLiteral("list-add")},
+      {QStringLiteral("textformat"), QStringLiteral("font")},
+      {QStringLiteral("highlighter"), QStringLiteral("draw-highlight")},
       {QStringLiteral("arrow.up.doc"), QStringLiteral("document-export")},
   };
   return names;
