@@ -1,26 +1,20 @@
 #include "GitKit/historyview/AvatarImageView.h"
 
 #include "GitKit/historyview/AvatarImageTable.h"
+#include "GitKit/historyview/AvatarPainting.h"
 #include "GitKit/historyview/AvatarURLLoader.h"
 #include "GitKit/historyview/InitialsAvatarInfo.h"
 #include "GitKit/historyview/InitialsPlaceholder.h"
 #include "GitKit/historyview/PlaceholderImageOperation.h"
 #include "GitKit/historyview/PlaceholderImageQueue.h"
-#include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
-#include "platform/ui/appearance/SystemColors.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 
 namespace vantry {
 
-namespace {
-
-constexpr qreal kCornerRadius = 6;
-
-}  // namespace
+namespace {}  // namespace
 
 AvatarImageView::AvatarImageView(QWidget* parent) : QWidget(parent) {}
 
@@ -79,21 +73,14 @@ void AvatarImageView::setImage(const QImage& image, bool isTemplate) {
 
 void AvatarImageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QPainterPath corners;
-  corners.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-  painter.setClipPath(corners);
-  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label,
-                                                         platform::ui::Appearance::isDark(palette()));
+  beginAvatarPainting(painter, *this);
+  const QColor label = avatarLabelColour(*this);
   if (m_image.isNull()) {
     platform::ui::Icons::drawTinted(painter, QRectF(rect()),
                                     platform::ui::Icons::icon(QStringLiteral("person.fill")), label);
     return;
   }
-  QSizeF size = m_image.deviceIndependentSize();
-  size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
-  const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+  const QRectF target = avatarPictureRect(m_image.deviceIndependentSize(), QRectF(rect()));
   if (m_isTemplate) {
     const QPixmap tinted = platform::ui::Icons::tinted(QPixmap::fromImage(m_image), label);
     painter.drawPixmap(target, tinted, QRectF(tinted.rect()));

@@ -1,15 +1,13 @@
 #include "GitKit/historyview/AvatarView.h"
 
+#include "GitKit/historyview/AvatarPainting.h"
 #include "GitKit/historyview/AvatarURLProtocol.h"
-#include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
-#include "platform/ui/appearance/SystemColors.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <mutex>
 
@@ -18,7 +16,6 @@ namespace vantry {
 namespace {
 
 constexpr int kSide = 32;
-constexpr qreal kCornerRadius = 6;
 constexpr qreal kInitialsPadding = 2;
 
 }  // namespace
@@ -112,19 +109,11 @@ void AvatarView::loadDidFinish(const QByteArray& body) {
 
 void AvatarView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QPainterPath corners;
-  corners.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-  painter.setClipPath(corners);
-  const QColor label = platform::ui::SystemColors::color(platform::ui::SystemColor::label,
-                                                         platform::ui::Appearance::isDark(palette()));
+  beginAvatarPainting(painter, *this);
+  const QColor label = avatarLabelColour(*this);
   switch (content()) {
     case Content::picture: {
-      QSizeF size = m_picture.deviceIndependentSize();
-      size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
-      const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-      painter.drawImage(target, m_picture);
+      painter.drawImage(avatarPictureRect(m_picture.deviceIndependentSize(), QRectF(rect())), m_picture);
       break;
     }
     case Content::initials: {

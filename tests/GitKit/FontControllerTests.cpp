@@ -2,6 +2,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/Themes/FontDefaultsTest.h"
 #include "themes/FontManager.h"
 
 #include <QApplication>
@@ -29,36 +30,8 @@ void countWarnings(QtMsgType type, const QMessageLogContext&, const QString&) {
   if (type != QtDebugMsg && type != QtInfoMsg) ++g_warnings;
 }
 
-class FontControllerTest : public ::testing::Test {
+class FontControllerTest : public vantry::test::FontDefaultsTest {
  protected:
-  void SetUp() override {
-    // A size write empties the font manager's caches; the next read builds
-    // the font from the defaults as they are after the removals.
-    FontManager::setFontSize(FontManager::fontSize() == 6 ? 7 : 6);
-    defaults().remove(FontManager::kFontNameKey);
-    defaults().remove(FontManager::kFontSizeKey);
-    QApplication::processEvents();
-    m_subscription = platform::NotificationCenter::defaultCenter().addObserver(
-        FontManager::kDiffFontDidChange, nullptr, [this](const platform::Notification&) { ++posted; });
-  }
-
-  void TearDown() override {
-    m_subscription = {};
-    FontManager::setFontSize(FontManager::fontSize() == 6 ? 7 : 6);
-    defaults().remove(FontManager::kFontNameKey);
-    defaults().remove(FontManager::kFontSizeKey);
-    QApplication::processEvents();
-  }
-
-  static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
-
-  // Runs one pass of the main loop, which delivers the coalesced
-  // "diffFontDidChange"; answers how many were delivered.
-  int deliver() {
-    QApplication::processEvents();
-    return std::exchange(posted, 0);
-  }
-
   static std::optional<FontAndDisplayName> face(const FontController& controller, const QString& style) {
     for (const FontAndDisplayName& face : controller.diffFontNames())
       if (face.displayName == style) return face;
@@ -66,8 +39,6 @@ class FontControllerTest : public ::testing::Test {
   }
 
   vantry::test::ScriptedFontPanel panel;
-  int posted = 0;
-  platform::Subscription m_subscription;
 };
 
 TEST_F(FontControllerTest, CreationMirrorsTheDiffFont) {

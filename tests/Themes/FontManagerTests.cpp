@@ -1,6 +1,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
+#include "tests/Themes/FontDefaultsTest.h"
 #include "themes/FontManager.h"
 #include "themes/FontSizeCommands.h"
 
@@ -15,32 +16,7 @@ namespace {
 
 using vantry::FontManager;
 
-class FontManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // A size write empties the caches; the next read rebuilds them from the
-    // defaults as they are after the removals.
-    FontManager::setFontSize(FontManager::fontSize() == 6 ? 7 : 6);
-    defaults().remove(FontManager::kFontNameKey);
-    defaults().remove(FontManager::kFontSizeKey);
-    QApplication::processEvents();
-    m_subscription = platform::NotificationCenter::defaultCenter().addObserver(
-        FontManager::kDiffFontDidChange, nullptr, [this](const platform::Notification&) { ++posted; });
-  }
-
-  static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
-
-  // The notifications that one pass of the main loop delivers.
-  int postedAfterLoop() {
-    QApplication::processEvents();
-    const int count = posted;
-    posted = 0;
-    return count;
-  }
-
-  int posted = 0;
-  platform::Subscription m_subscription;
-};
+using FontManagerTest = vantry::test::FontDefaultsTest;
 
 TEST_F(FontManagerTest, NothingStoredGivesTheDefaults) {
   EXPECT_EQ(FontManager::fontSize(), 11.5);
@@ -72,13 +48,13 @@ TEST_F(FontManagerTest, SizeStepsAreClampedAndAnnouncedOncePerPass) {
       defaults().setValue(FontManager::kFontSizeKey, test.start);
     else
       defaults().remove(FontManager::kFontSizeKey);
-    postedAfterLoop();
+    deliver();
     if (test.increase)
       FontManager::increaseFontSize(test.modifiers);
     else
       FontManager::decreaseFontSize(test.modifiers);
     EXPECT_EQ(defaults().doubleValue(FontManager::kFontSizeKey), test.stored);
-    EXPECT_EQ(postedAfterLoop(), test.posts);
+    EXPECT_EQ(deliver(), test.posts);
   }
   defaults().setValue(FontManager::kFontSizeKey, 20.0);
   FontManager::setFontSize(20);  // no change: no post, cache kept
@@ -102,21 +78,21 @@ TEST_F(FontManagerTest, SizeCommandsReachTheApplicationFromAnyWindow) {
 
 TEST_F(FontManagerTest, WritingTheFontStoresItsNameAndPostsOnce) {
   FontManager::setFontName(FontManager::fontName());  // in effect already
-  EXPECT_EQ(postedAfterLoop(), 0);
+  EXPECT_EQ(deliver(), 0);
 
   QFont bold = QFontDatabase::font(QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Bold"), 12);
   bold.setPointSizeF(14);
   FontManager::setFont(bold);
-  EXPECT_EQ(postedAfterLoop(), 1);
+  EXPECT_EQ(deliver(), 1);
   EXPECT_EQ(defaults().stringValue(FontManager::kFontNameKey), QStringLiteral("DejaVu Sans Mono-Bold"));
   EXPECT_TRUE(QFontInfo(FontManager::font()).bold());
   EXPECT_EQ(FontManager::fontSize(), 14);
   FontManager::setFont(FontManager::font());
-  EXPECT_EQ(postedAfterLoop(), 0);
+  EXPECT_EQ(deliver(), 0);
 
   FontManager::setFontName(FontManager::defaultFontName());
   EXPECT_FALSE(defaults().contains(FontManager::kFontNameKey));
-  EXPECT_EQ(postedAfterLoop(), 1);
+  EXPECT_EQ(deliver(), 1);
 }
 
 TEST_F(FontManagerTest, NamesMapToFonts) {
