@@ -19,7 +19,7 @@ class DiffView : public QWidget {
   explicit DiffView(QWidget* parent = nullptr);
 
   // Takes `textView` in (the view becomes its parent), filling this view;
-  // a text view put in before is taken out and left to its new parent.
+  // a text view put in before leaves the layout but stays a child.
   void setTextView(DiffTextView* textView);
   DiffTextView* textView() const { return m_textView; }
 

@@ -1,9 +1,12 @@
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/LibGitScope.h"
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/RepositoryController.h"
 #include "GitKit/difftext/DeltaRichTextManager.h"
 #include "GitKit/difftext/DiffTextController.h"
 #include "GitKit/difftext/DiffTextDocument.h"
 #include "GitKit/difftext/HeaderView.h"
+#include "GitKit/difftext/RepositoryWindowLink.h"
 #include "GitKit/diffview/DiffLayoutManager.h"
 #include "GitKit/diffview/DiffPaintStyle.h"
 #include "GitKit/diffview/DiffTextView.h"
@@ -220,6 +223,43 @@ TEST_F(DiffTextViewControllerTest, AnEmptyTextAlwaysReloadsInFull) {
   EXPECT_TRUE(controller->wantsFullReload());
   controller->textStorage()->setAttributedString(platform::AttributedString(S("text\n")));
   EXPECT_FALSE(controller->wantsFullReload()) << "outside a repository window nothing is conflicted";
+}
+
+// A repository window: only its repository controller counts here.
+struct LinkedWindow : QWidget, RepositoryWindowLink {
+  std::shared_ptr<RepositoryController> repositoryController() const override { return controller; }
+  void perform(bool, std::function<void()> task) override { task(); }
+  ConflictShower* conflictShower() const override { return nullptr; }
+  void openRepositoryPaths(const QStringList&) override {}
+
+  std::shared_ptr<RepositoryController> controller = RepositoryController::make(nullptr);
+};
+
+TEST(DiffTextViewControllerReload, AShownTextReloadsInFullWhileTheRepositoryHasConflicts) {
+  test::GitRepo repo;
+  repo.commitFile(S("a.txt"), S("base\n"), S("base"));
+  repo.git({S("checkout"), S("-q"), S("-b"), S("feature")});
+  repo.commitFile(S("a.txt"), S("theirs\n"), S("theirs"));
+  repo.git({S("checkout"), S("-q"), S("main")});
+  repo.commitFile(S("a.txt"), S("ours\n"), S("ours"));
+  int code = 0;
+  repo.git({S("merge"), S("-q"), S("feature")}, &code);
+  ASSERT_NE(code, 0);
+
+  SilentTransport transport;
+  LinkedWindow window;
+  window.controller->openRepository(repo.url(), false);
+  const auto controller = std::make_shared<DeltasViewController>(std::make_shared<FakeDocument>(), transport);
+  (new QVBoxLayout(&window))->addWidget(controller->view());
+  const std::shared_ptr<ConflictStatus> conflicts = window.controller->conflictStatus();
+  ASSERT_TRUE(test::pumpMainUntil([&] { return conflicts && conflicts->state().conflictCount == 1; }));
+  EXPECT_TRUE(controller->wantsFullReload()) << "an empty text";
+  controller->textStorage()->setAttributedString(platform::AttributedString(S("text\n")));
+  EXPECT_TRUE(controller->wantsFullReload());
+
+  repo.git({S("merge"), S("--abort")});
+  ASSERT_TRUE(test::pumpMainUntil([&] { return conflicts->state().conflictCount == 0; }));
+  EXPECT_FALSE(controller->wantsFullReload());
 }
 
 TEST_F(DiffTextViewControllerTest, ShowsThePlaceholderOrTheDiffFromAnyThread) {
