@@ -1,0 +1,253 @@
+#include "GitKit/diffview/DiffTextViewController.h"
+
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/HeaderView.h"
+#include "GitKit/difftext/RepositoryWindowLink.h"
+#include "GitKit/difftext/SimpleDiffStatusBlock.h"
+#include "GitKit/difftext/SimpleDiffStatusBlockView.h"
+#include "GitKit/difftext/TruncatedBlock.h"
+#include "GitKit/difftext/TruncatedDeltaBlockView.h"
+#include "GitKit/diffview/DiffLayoutManager.h"
+#include "GitKit/diffview/DiffPaintStyle.h"
+#include "GitKit/diffview/DiffTextHighlighter.h"
+#include "GitKit/diffview/DiffTextView.h"
+#include "GitKit/diffview/DiffView.h"
+#include "Utilities/Concurrency.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "themes/ThemeManager.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace vantry {
+
+namespace {
+constexpr int kLoadingBoxMinimumSide = 72;
+constexpr int kLoadingBoxMargin = 20;
+}  // namespace
+
+DiffTextViewController::DiffTextViewController(HighlightTransport& transport) : m_transport(transport) {
+  m_scrollingTimer.setSingleShot(true);
+  m_scrollingTimer.setInterval(kScrollingEndMs);
+  connect(&m_scrollingTimer, &QTimer::timeout, this, [this] { m_isScrolling.assign(false); });
+  m_updateTimer.setSingleShot(true);
+  m_updateTimer.setInterval(kUpdateSettleMs);
+  connect(&m_updateTimer, &QTimer::timeout, this, [this] {
+    QMetaObject::invokeMethod(this, &DiffTextViewController::textDidSettle, Qt::QueuedConnection);
+  });
+}
+
+DiffTextViewController::~DiffTextViewController() {
+  forgetTextView();
+  if (m_view && !m_view->parent()) delete m_view;
+}
+
+DiffView* DiffTextViewController::view() {
+  if (!m_view) {
+    loadView();
+    viewDidLoad();
+  }
+  return m_view;
+}
+
+void DiffTextViewController::loadView() {
+  auto* textView = new DiffTextView;
+  textView->setDiffContext(diffContext());
+  textView->setDecoratorManager(this);
+  textView->setUntruncationController(this);
+  m_textView = textView;
+  m_layoutManager = new DiffLayoutManager(*textView, *textView);
+  textView->setLayoutManager(m_layoutManager);
+  m_highlighter =
+      new DiffTextHighlighter(*textView->textStorage(), m_transport, ThemeManager::shared(), textView);
+  // The decorators hold on to the text view: they go with it.
+  connect(textView, &QObject::destroyed, this, [this] { forgetTextView(); });
+
+  m_view = new DiffView;
+  m_view->setTextView(textView);
+  updatePaintStyle();
+
+  auto fileBlocks = std::make_unique<TextBlockDecorator<FileTableBlock>>(
+      *textView, [this]() -> TextBlockDecoratorView* { return makeHeaderView(); });
+  m_fileBlockDecorator = fileBlocks.get();
+  m_blockDecorators.push_back(std::move(fileBlocks));
+  m_blockDecorators.push_back(std::make_unique<TextBlockDecorator<SimpleDiffStatusBlock>>(
+      *textView, []() -> TextBlockDecoratorView* { return new SimpleDiffStatusBlockView; }));
+  m_blockDecorators.push_back(std::make_unique<TextBlockDecorator<TruncatedBlock>>(
+      *textView, []() -> TextBlockDecoratorView* { return new TruncatedDeltaBlockView; }));
+
+  connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { handleScroll(); });
+  connect(textView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { handleScroll(); });
+  connect(m_view, &DiffView::appeared, this, [this] { viewDidAppear(); });
+  connect(m_view, &DiffView::sizeChanged, this, [this] {
+    placeLoadingBox();
+    updateFloatingHeader(false);
+  });
+  connect(m_view, &DiffView::appearanceChanged, this, [this] { updatePaintStyle(); });
+  connect(&ThemeManager::shared(), &ThemeManager::metaThemeChanged, this, [this] { updatePaintStyle(); });
+}
+
+void DiffTextViewController::viewDidLoad() {
+  updateFloatingHeader(false);
+
+  m_placeholder = new QLabel(tr("Empty Diff"));
+  m_placeholder->setAlignment(Qt::AlignCenter);
+  m_placeholder->setForegroundRole(QPalette::PlaceholderText);
+  m_placeholder->hide();
+  m_view->layout()->addWidget(m_placeholder);
+
+  m_loadingBox = new QFrame(m_view);
+  m_loadingBox->setObjectName(QStringLiteral("loadingBox"));
+  m_loadingBox->setStyleSheet(
+      QStringLiteral("#loadingBox { background: palette(window); border: 0; "
+                     "border-radius: 20px; }"));
+  m_loadingBox->setMinimumSize(kLoadingBoxMinimumSide, kLoadingBoxMinimumSide);
+  m_loadingOpacity = new QGraphicsOpacityEffect(m_loadingBox);
+  m_loadingBox->setGraphicsEffect(m_loadingOpacity);
+  auto* boxLayout = new QVBoxLayout(m_loadingBox);
+  boxLayout->setContentsMargins(kLoadingBoxMargin, kLoadingBoxMargin, kLoadingBoxMargin, kLoadingBoxMargin);
+  m_progressView = new QProgressBar;
+  m_progressView->setRange(0, 1);
+  m_progressView->setTextVisible(false);
+  boxLayout->addWidget(m_progressView);
+  m_loadingBox->hide();
+}
+
+void DiffTextViewController::forgetTextView() {
+  m_fileBlockDecorator = nullptr;
+  m_blockDecorators.clear();
+  if (!m_textView) return;
+  m_textView->setDecoratorManager(nullptr);
+  m_textView->setUntruncationController(nullptr);
+}
+
+void DiffTextViewController::updatePaintStyle() {
+  if (!m_layoutManager || !m_view) return;
+  const bool dark = platform::ui::Appearance::isDark(m_view->palette());
+  m_layoutManager->setStyle(diffPaintStyle(dark, ThemeManager::shared().theme(dark)));
+  if (m_textView) m_textView->viewport()->update();
+}
+
+void DiffTextViewController::placeLoadingBox() {
+  if (!m_loadingBox || !m_view) return;
+  const QSize size = m_loadingBox->sizeHint().expandedTo(m_loadingBox->minimumSize());
+  m_loadingBox->setGeometry(
+      QRect(QPoint((m_view->width() - size.width()) / 2, (m_view->height() - size.height()) / 2), size));
+}
+
+void DiffTextViewController::updateFloatingHeader(bool force) const {
+  if (m_floatingHeader) m_floatingHeader(force);
+}
+
+std::optional<DiffContext> DiffTextViewController::diffContext() const { return DiffContext::workspace; }
+
+double DiffTextViewController::loadingBoxAlpha() const {
+  return m_loadingOpacity ? m_loadingOpacity->opacity() : 0;
+}
+
+void DiffTextViewController::showPlaceholder() {
+  doOnMainNow([this] {
+    if (m_placeholder) m_placeholder->show();
+    if (m_textView) m_textView->hide();
+  });
+}
+
+void DiffTextViewController::showDiff() {
+  doOnMainNow([this] {
+    if (m_placeholder) m_placeholder->hide();
+    if (m_textView) m_textView->show();
+  });
+}
+
+void DiffTextViewController::showLoadingIndicator() {
+  doOnMainNow([this] {
+    if (!m_loadingBox) return;
+    m_loadingOpacity->setOpacity(0);
+    placeLoadingBox();
+    m_loadingBox->show();
+    m_loadingBox->raise();
+    // The fade is left to run after a hide: it only sets the opacity of a
+    // box that the next show starts from transparent again.
+    QTimer::singleShot(kLoadingFadeDelayMs, m_loadingOpacity, [effect = m_loadingOpacity.data()] {
+      auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+      fade->setDuration(kLoadingFadeMs);
+      fade->setEndValue(1.0);
+      fade->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+    m_progressView->setRange(0, 0);  // a busy bar animates
+  });
+}
+
+void DiffTextViewController::hideLoadingIndicator() {
+  doOnMainNow([this] {
+    if (!m_loadingBox) return;
+    m_loadingBox->hide();
+    m_progressView->setRange(0, 1);
+  });
+}
+
+void DiffTextViewController::viewDidAppear() {
+  if (!m_view) return;
+  if (m_textView) m_textView->updateOverscroll();
+  if (!m_diffTextController && m_view->isVisible()) m_diffTextController = makeDiffTextController();
+  updateFloatingHeader(true);
+}
+
+void DiffTextViewController::handleScroll() {
+  m_isScrolling.assign(true);
+  m_scrollingTimer.start();
+  if (m_textView) m_textView->updateOverscroll();
+  updateFloatingHeader(false);
+}
+
+void DiffTextViewController::untruncateDelta(const Delta&) {}
+
+bool DiffTextViewController::wantsFullReload() {
+  return doOnMainNow([this] {
+    if (const platform::ui::TextStorage* storage = textStorage(); storage && storage->length() == 0)
+      return true;
+    const RepositoryWindowLink* link = m_view ? repositoryWindowLink(m_view) : nullptr;
+    const std::shared_ptr<RepositoryController> controller = link ? link->repositoryController() : nullptr;
+    return controller && controller->conflictStatus() && controller->conflictStatus()->state().hasConflicts();
+  });
+}
+
+platform::ui::TextStorage* DiffTextViewController::textStorage() {
+  return m_textView ? m_textView->textStorage() : nullptr;
+}
+
+void DiffTextViewController::moveToBeginningOfDocument() {
+  if (m_textView) m_textView->moveToBeginningOfDocument();
+}
+
+void DiffTextViewController::diffTextDidUpdate() {
+  doOnMainNow([this] {
+    m_updateTimer.start();
+    if (m_textView) m_textView->scrollToTopIfContentFits();
+    hideLoadingIndicator();
+    updateFloatingHeader(false);
+  });
+}
+
+void DiffTextViewController::textDidSettle() {
+  if (m_textView) m_textView->viewport()->update();
+  updateFloatingHeader(true);
+  m_diffTextUpdateCounter.assign(m_diffTextUpdateCounter.wrappedValue() + 1);
+}
+
+std::vector<TextBlockDecoratable*> DiffTextViewController::decorators() const {
+  std::vector<TextBlockDecoratable*> result;
+  result.reserve(m_blockDecorators.size());
+  for (const auto& decorator : m_blockDecorators) result.push_back(decorator.get());
+  return result;
+}
+
+TextBlockDecoratorView* DiffTextViewController::makeHeaderView() { return new HeaderView; }
+
+}  // namespace vantry
