@@ -81,6 +81,9 @@ FloatingHeaderView::FloatingHeaderView(DiffTextView* textView, HeaderView* heade
       });
   windowDidChange();
   m_headerView->show();
+  // Nothing floats before the first update has found a file: an empty band
+  // would cover the first lines.
+  hide();
 }
 
 FloatingHeaderView::~FloatingHeaderView() {

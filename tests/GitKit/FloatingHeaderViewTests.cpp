@@ -111,6 +111,7 @@ TEST(FloatingHeaderView, FollowsTheFileAtTheTopWhileScrolling) {
     ASSERT_EQ(f.headers.size(), 4u);
     EXPECT_EQ(f.view->viewport()->y(), superHeight) << "the super header keeps the top inset";
     EXPECT_EQ(f.floating->anchor(), superHeight);
+    EXPECT_TRUE(f.floating->isHidden()) << "nothing floats before the first update";
 
     struct Case {
       const char* name;
@@ -206,6 +207,34 @@ TEST(FloatingHeaderView, SettingTheSameOffsetChangesNothingAndNoneResetsTheSlide
   EXPECT_DOUBLE_EQ(f.floating->headerView()->floatingFactor(), 1);
   EXPECT_FALSE(f.floating->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(f.floating->y(), 0);
+}
+
+// A header view that counts how often it is bound.
+class CountingHeaderView final : public HeaderView {
+ public:
+  int bindings = 0;
+  void setBlock(std::shared_ptr<platform::TextBlock> block) override {
+    ++bindings;
+    HeaderView::setBlock(std::move(block));
+  }
+};
+
+// Scrolling inside one file keeps the header bound as it is; a forced update
+// searches, and binds, again.
+TEST(FloatingHeaderView, KeepsTheFileWhileScrollingInsideItUnlessForced) {
+  auto* header = new CountingHeaderView;
+  FloatingFixture f(0, header);
+  f.scrollTo(f.headerTop(1) + 100);
+  ASSERT_EQ(f.shownFile(), 1);
+  const int bound = header->bindings;
+  for (const double step : {150, 200, 300}) {
+    f.scrollTo(f.headerTop(1) + step);
+    EXPECT_EQ(f.shownFile(), 1);
+  }
+  EXPECT_EQ(header->bindings, bound);
+  f.floating->updateFloating(true);
+  EXPECT_EQ(header->bindings, bound + 1);
+  EXPECT_EQ(f.shownFile(), 1);
 }
 
 // A text without any file body (a plain text here) leaves nothing to float.
