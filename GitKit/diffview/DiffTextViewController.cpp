@@ -81,6 +81,17 @@ void DiffTextViewController::loadView() {
       *textView, []() -> TextBlockDecoratorView* { return new SimpleDiffStatusBlockView; }));
   m_blockDecorators.push_back(std::make_unique<TextBlockDecorator<TruncatedBlock>>(
       *textView, []() -> TextBlockDecoratorView* { return new TruncatedDeltaBlockView; }));
+  // The sticky header shows the same kind of header as the text's own rows.
+  TextBlockDecoratorView* made = makeHeaderView();
+  auto* header = dynamic_cast<HeaderView*>(made);
+  if (!header) {
+    delete made;
+    header = new HeaderView;
+  }
+  m_floatingHeaderView = new FloatingHeaderView(textView, header);
+  setFloatingHeader([floating = m_floatingHeaderView](bool force) {
+    if (floating) floating->updateFloating(force);
+  });
 
   connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { handleScroll(); });
   connect(textView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { handleScroll(); });

@@ -9,6 +9,7 @@
 #include "GitKit/diffview/DiffTextHighlighter.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/diffview/DiffView.h"
+#include "GitKit/diffview/FloatingHeaderView.h"
 #include "GitKit/diffview/HasDiffContext.h"
 #include "GitKit/diffview/HighlightTransport.h"
 #include "Utilities/DidSet.h"
@@ -85,6 +86,8 @@ class DiffTextViewController : public QObject,
   using FloatingHeaderUpdate = std::function<void(bool force)>;
   void setFloatingHeader(FloatingHeaderUpdate update) { m_floatingHeader = std::move(update); }
   bool hasFloatingHeader() const { return bool(m_floatingHeader); }
+  // The sticky file header over the text; none before the view is loaded.
+  FloatingHeaderView* floatingHeaderView() const { return m_floatingHeaderView; }
 
   // The working copy's diff unless a subclass shows another kind.
   std::optional<DiffContext> diffContext() const override;
@@ -145,6 +148,7 @@ class DiffTextViewController : public QObject,
   HighlightTransport& m_transport;
   QPointer<DiffView> m_view;
   QPointer<DiffTextView> m_textView;
+  QPointer<FloatingHeaderView> m_floatingHeaderView;
   QPointer<DiffLayoutManager> m_layoutManager;
   QPointer<DiffTextHighlighter> m_highlighter;
   QPointer<QLabel> m_placeholder;

@@ -148,6 +148,9 @@ TEST_F(DiffTextViewControllerTest, AssemblesTheTextSystemWhenTheViewIsFirstAsked
   const std::vector<TextBlockDecoratable*> decorators = fresh->decorators();
   ASSERT_EQ(decorators.size(), 3u);
   EXPECT_EQ(decorators.front(), fresh->fileBlockDecorator());
+  ASSERT_NE(fresh->floatingHeaderView(), nullptr);
+  EXPECT_EQ(fresh->floatingHeaderView()->parentWidget(), textView) << "it floats over the text";
+  EXPECT_TRUE(fresh->hasFloatingHeader());
   EXPECT_TRUE(fresh->placeholder()->isHidden());
   EXPECT_TRUE(fresh->loadingBox()->isHidden());
   EXPECT_FALSE(textView->isHidden());
