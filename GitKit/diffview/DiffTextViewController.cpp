@@ -67,7 +67,8 @@ void DiffTextViewController::loadView() {
   m_highlighter =
       new DiffTextHighlighter(*textView->textStorage(), m_transport, ThemeManager::shared(), textView);
   // The decorators hold on to the text view: they go with it.
-  connect(textView, &QObject::destroyed, this, [this] { forgetTextView(); });
+  // By then the view is only a QObject: it is not asked to forget us.
+  connect(textView, &QObject::destroyed, this, [this] { forgetDecorators(); });
 
   m_view = new DiffView;
   m_view->setTextView(textView);
@@ -130,9 +131,13 @@ void DiffTextViewController::viewDidLoad() {
   m_loadingBox->hide();
 }
 
-void DiffTextViewController::forgetTextView() {
+void DiffTextViewController::forgetDecorators() {
   m_fileBlockDecorator = nullptr;
   m_blockDecorators.clear();
+}
+
+void DiffTextViewController::forgetTextView() {
+  forgetDecorators();
   if (!m_textView) return;
   m_textView->setDecoratorManager(nullptr);
   m_textView->setUntruncationController(nullptr);

@@ -139,6 +139,7 @@ class DiffTextViewController : public QObject,
  private:
   void loadView();
   void viewDidLoad();
+  void forgetDecorators();
   void forgetTextView();
   void updatePaintStyle();
   void placeLoadingBox();

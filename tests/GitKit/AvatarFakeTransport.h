@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantry::test {
@@ -15,6 +16,31 @@ namespace vantry::test {
 // answers it when the test says so, on the test's thread.
 class FakeAvatarTransport final : public AvatarTransport {
  public:
+  FakeAvatarTransport() {
+    std::lock_guard lock(registryMutex());
+    registry().push_back(this);
+  }
+  ~FakeAvatarTransport() override {
+    std::lock_guard lock(registryMutex());
+    std::erase(registry(), this);
+  }
+
+  // Lets go of the completions of every fake transport that were never
+  // called. A pending completion holds its load, which holds its transport:
+  // tests end with this, or those three outlive the test.
+  static void dropAllPending() {
+    std::vector<Completion> dropped;
+    {
+      std::lock_guard lock(registryMutex());
+      for (FakeAvatarTransport* transport : registry()) {
+        std::lock_guard requestsLock(transport->m_mutex);
+        for (Request& request : transport->m_requests)
+          dropped.push_back(std::exchange(request.completion, {}));
+      }
+    }
+    dropped.clear();  // may end a transport, which leaves the registry
+  }
+
   struct Request {
     QUrl url;
     Completion completion;
@@ -59,6 +85,15 @@ class FakeAvatarTransport final : public AvatarTransport {
   }
 
  private:
+  static std::mutex& registryMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<FakeAvatarTransport*>& registry() {
+    static std::vector<FakeAvatarTransport*> transports;
+    return transports;
+  }
+
   std::mutex m_mutex;
   std::vector<Request> m_requests;
 };

@@ -30,6 +30,7 @@ class AvatarImageViewTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(idle());
     AvatarURLProtocol::registerTransport(nullptr, AvatarEndpoints());
+    test::FakeAvatarTransport::dropAllPending();
   }
 
   // Placeholders draw with the application's fonts, so none may still be

@@ -102,6 +102,8 @@ TEST(AvatarURLProtocolTest, AvatarURLsGiveBackTheirAddress) {
 
 class AvatarLoadTest : public ::testing::Test {
  protected:
+  void TearDown() override { test::FakeAvatarTransport::dropAllPending(); }
+
   std::shared_ptr<AvatarURLProtocol> load(const QString& email) {
     client = std::make_shared<RecordingClient>();
     return std::make_shared<AvatarURLProtocol>(*AvatarInfo::avatarURL(email), client, transport,

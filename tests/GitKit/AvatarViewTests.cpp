@@ -26,7 +26,10 @@ std::shared_ptr<const AvatarInfo> person(const std::optional<QString>& email,
 class AvatarViewTest : public ::testing::Test {
  protected:
   void SetUp() override { AvatarURLProtocol::registerTransport(transport, AvatarEndpoints()); }
-  void TearDown() override { AvatarURLProtocol::registerTransport(nullptr, AvatarEndpoints()); }
+  void TearDown() override {
+    AvatarURLProtocol::registerTransport(nullptr, AvatarEndpoints());
+    test::FakeAvatarTransport::dropAllPending();
+  }
 
   std::shared_ptr<test::FakeAvatarTransport> transport = std::make_shared<test::FakeAvatarTransport>();
 };
