@@ -5,6 +5,7 @@
 #include "platform/ui/Localized.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -198,7 +199,11 @@ void DiffTextContainerViewController::applyLabelText() {
     return;
   }
   setShowingBanner(true);
-  view()->box()->infoLabel()->setText(*m_labelText);
+  FileSelectionBannerBox* box = view()->box();
+  box->infoLabel()->setText(*m_labelText);
+  // The label takes its new width now, not at the next pass of the event
+  // loop, so a view grabbed meanwhile shows the whole text.
+  box->layout()->activate();
 }
 
 void DiffTextContainerViewController::clearFileSelection() {

@@ -147,6 +147,7 @@ TEST_F(DiffTextContainerTest, TheBannerSaysHowManyFilesAreShown) {
     EXPECT_EQ(container.view()->bannerView()->isHidden(), !c.text.has_value());
     if (!c.text) continue;
     EXPECT_EQ(box()->infoLabel()->text(), *c.text);
+    EXPECT_GE(box()->infoLabel()->width(), box()->infoLabel()->sizeHint().width());
     EXPECT_EQ(box()->actionLabel()->isVisible(), c.action);
     EXPECT_EQ(box()->button()->isEnabled(), c.action);
   }
