@@ -42,7 +42,7 @@ DiffTextContainerViewController::~DiffTextContainerViewController() {
   m_diffListener.cancel();
   // The content's view goes back to its controller rather than down with ours.
   if (m_content && m_content->isViewLoaded()) m_content->view()->setParent(nullptr);
-  delete m_view.data();
+  if (m_view && !m_view->parentWidget()) delete m_view.data();
 }
 
 DiffTextContainerView* DiffTextContainerViewController::view() {
