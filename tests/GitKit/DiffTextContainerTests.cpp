@@ -240,5 +240,29 @@ TEST_F(DiffTextContainerTest, TheBannerKeepsItsColourInLightAndDark) {
   }
 }
 
+TEST_F(DiffTextContainerTest, OnlyAnEnabledBannerLightsUpUnderThePointer) {
+  struct Case {
+    const char* name;
+    int files;
+    bool lights;
+  };
+  const std::vector<Case> cases = {
+      {"filter banner, button enabled", 10, true},
+      {"truncated banner, button disabled", 600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    selection.paths[DiffContext::commit] = paths(c.files == 10 ? 3 : 0);
+    container.updateBanner(Result(c.files));
+    ASSERT_TRUE(container.isShowingBanner());
+    QCursor::setPos(box()->mapToGlobal(QPoint(5, 5)));
+    box()->updateColours();
+    EXPECT_EQ(box()->fillColor() != FileSelectionBannerBox::bannerColor(), c.lights);
+    QCursor::setPos(container.view()->mapToGlobal(QPoint(300, 300)));
+    box()->updateColours();
+    EXPECT_EQ(box()->fillColor(), FileSelectionBannerBox::bannerColor());
+  }
+}
+
 }  // namespace
 }  // namespace vantry
