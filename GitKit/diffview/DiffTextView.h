@@ -8,6 +8,7 @@
 #include "GitKit/diffview/DiffTextUnits.h"
 #include "GitKit/diffview/DiffTextViewCompatibilityMarker.h"
 #include "GitKit/diffview/HasDiffContext.h"
+#include "GitKit/diffview/SuperDiffHeaderView.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 #include "platform/ui/commands/Responder.h"
@@ -38,6 +39,7 @@ class DiffTextView : public platform::ui::TextView,
                      public DecoratedTextView,
                      public DiffDragSource,
                      public DiffTextViewCompatibilityMarker,
+                     public InsetScrollView,
                      public platform::ui::Responder {
   Q_OBJECT
 
@@ -72,6 +74,12 @@ class DiffTextView : public platform::ui::TextView,
   static constexpr double kScrollMargin = 94;
 
   explicit DiffTextView(QWidget* parent = nullptr);
+
+  // A banner over the diff keeps its room through the text view's content
+  // insets.
+  QWidget* insetWidget() override { return this; }
+  QMargins contentInsets() const override { return TextView::contentInsets(); }
+  void setContentInsets(const QMargins& insets) override { TextView::setContentInsets(insets); }
   ~DiffTextView() override;
 
   std::optional<DiffDragSourceType> diffDragSourceType() const override { return m_diffDragSourceType; }

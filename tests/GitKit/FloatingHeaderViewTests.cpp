@@ -23,15 +23,6 @@ namespace {
 
 using platform::TextRange;
 
-// The diff text view with the content insets that a super header keeps.
-class InsetTextView final : public DiffTextView, public InsetScrollView {
- public:
-  using DiffTextView::DiffTextView;
-  QWidget* insetWidget() override { return this; }
-  QMargins contentInsets() const override { return viewportMargins(); }
-  void setContentInsets(const QMargins& insets) override { setViewportMargins(insets); }
-};
-
 // A container that shows a super header over the top of its diff, or none.
 struct Container : QWidget, HasSuperDiffHeaderView {
   SuperDiffHeaderView* superDiffHeaderView() const override { return superHeader; }
@@ -50,7 +41,7 @@ class Decorators : public TextBlockDecoratorManager {
 struct FloatingFixture {
   explicit FloatingFixture(int superHeight, HeaderView* header = new HeaderView) {
     container.resize(600, 400);
-    view = new InsetTextView(&container);
+    view = new DiffTextView(&container);
     view->setFrameShape(QFrame::NoFrame);
     view->setGeometry(0, 0, 600, 400);
     if (superHeight > 0) {
@@ -94,7 +85,7 @@ struct FloatingFixture {
   }
 
   Container container;
-  InsetTextView* view = nullptr;
+  DiffTextView* view = nullptr;
   std::unique_ptr<TextBlockDecorator<FileTableBlock>> decorator;
   Decorators manager;
   FloatingHeaderView* floating = nullptr;

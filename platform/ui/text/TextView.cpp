@@ -769,7 +769,8 @@ void TextView::drawCaret(QPainter& painter) {
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (m_findBar && !m_findBar->isHidden()) {
-    m_findBar->setGeometry(frameWidth(), frameWidth(), viewport()->width(), m_findBar->height());
+    m_findBar->setGeometry(frameWidth(), frameWidth() + m_contentInsets.top(), viewport()->width(),
+                           m_findBar->height());
   }
   const double width = viewport()->width();
   if (m_wrapsLines && width != m_settings.containerWidth) {
@@ -1243,6 +1244,23 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 TextFindBar* TextView::findBar() const { return m_findBar; }
 
+void TextView::setContentInsets(const QMargins& insets) {
+  if (insets == m_contentInsets) return;
+  m_contentInsets = insets;
+  applyMargins();
+}
+
+void TextView::applyMargins() {
+  // The find bar sits just below the top inset, so a banner over the view
+  // and the bar never cover each other.
+  const bool barShown = m_findBar && !m_findBar->isHidden();
+  const int barHeight = barShown ? m_findBar->sizeHint().height() : 0;
+  setViewportMargins(m_contentInsets + QMargins(0, barHeight, 0, 0));
+  if (barShown)
+    m_findBar->setGeometry(frameWidth(), frameWidth() + m_contentInsets.top(), viewport()->width(),
+                           barHeight);
+}
+
 void TextView::showFindBar() {
   if (!m_findBar) {
     m_findBar = new TextFindBar(this);
@@ -1250,10 +1268,8 @@ void TextView::showFindBar() {
             [this](const QString& needle, bool backwards) { findNext(needle, backwards); });
     connect(m_findBar, &TextFindBar::closeRequested, this, &TextView::hideFindBar);
   }
-  const int height = m_findBar->sizeHint().height();
-  setViewportMargins(0, height, 0, 0);
-  m_findBar->setGeometry(frameWidth(), frameWidth(), viewport()->width(), height);
   m_findBar->show();
+  applyMargins();
   m_findBar->focusField();
   Q_EMIT findBarVisibilityChanged(true);
 }
@@ -1261,7 +1277,7 @@ void TextView::showFindBar() {
 void TextView::hideFindBar() {
   if (!m_findBar || m_findBar->isHidden()) return;
   m_findBar->hide();
-  setViewportMargins(0, 0, 0, 0);
+  applyMargins();
   setFocus();
   Q_EMIT findBarVisibilityChanged(false);
 }

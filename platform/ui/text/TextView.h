@@ -7,6 +7,7 @@
 #include "platform/ui/text/TextStorage.h"
 
 #include <QAbstractScrollArea>
+#include <QMargins>
 #include <QPointer>
 
 #include <functional>
@@ -141,6 +142,11 @@ class TextView : public QAbstractScrollArea {
   void cut();
   void paste();
 
+  // Room kept free around the text for views laid over this one, such as a
+  // banner over its top; the find bar, when shown, comes below it.
+  QMargins contentInsets() const { return m_contentInsets; }
+  void setContentInsets(const QMargins& insets);
+
   // The find bar over the text.
   TextFindBar* findBar() const;
   void showFindBar();
@@ -200,6 +206,7 @@ class TextView : public QAbstractScrollArea {
   bool event(QEvent* event) override;
 
  private:
+  void applyMargins();
   class EditCommand;
   enum class Move { grapheme, word, line, paragraph, lineBoundary, document };
 
@@ -289,6 +296,7 @@ class TextView : public QAbstractScrollArea {
   QString m_preedit;
 
   QPointer<TextFindBar> m_findBar;
+  QMargins m_contentInsets;
 };
 
 }  // namespace platform::ui
