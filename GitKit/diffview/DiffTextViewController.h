@@ -103,7 +103,7 @@ class DiffTextViewController : public QObject,
 
   // Each time the view is shown: makes the diff text controller the first
   // time the view is visible, and brings the floating header up to date.
-  void viewDidAppear();
+  virtual void viewDidAppear();
   // Every scroll of the text.
   void handleScroll();
 

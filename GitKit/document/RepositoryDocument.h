@@ -23,6 +23,7 @@
 
 namespace vantry {
 
+class CommitDiffTextViewController;
 class CommitSignatureResolver;
 class DeltaRichTextManager;
 class Diff;
@@ -187,6 +188,14 @@ class RepositoryDocument : public platform::ui::Document,
   virtual void setPathspec(QStringList pathspec) { m_pathspec.send(std::move(pathspec)); }
   platform::Publisher<QStringList> pathspecPublisher() const { return m_pathspec.publisher(); }
 
+  // The window's commit diff view, held weakly; it sets itself when it
+  // appears.
+  std::shared_ptr<CommitDiffTextViewController> commitDiffTextViewController() const {
+    return m_commitDiffTextViewController.lock();
+  }
+  void setCommitDiffTextViewController(const std::shared_ptr<CommitDiffTextViewController>& controller) {
+    m_commitDiffTextViewController = controller;
+  }
   std::shared_ptr<const CommitDiffResult> selectedCommitDiff() const override {
     return m_selectedCommitDiff.wrappedValue();
   }
@@ -299,6 +308,7 @@ class RepositoryDocument : public platform::ui::Document,
   bool m_openPending = false;  // a queued open that no other open came before
   std::shared_ptr<LocalChangesDiffManager> m_localChangesDiffManager;
   platform::Published<bool> m_isShowingLocalChanges{false};
+  std::weak_ptr<CommitDiffTextViewController> m_commitDiffTextViewController;
 };
 
 }  // namespace vantry

@@ -1,0 +1,189 @@
+#include "GitCore/diff/CommitDiffManager.h"
+#include "GitCore/diff/ComparableDelta.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/CommitHeaderView.h"
+#include "GitKit/diffview/DiffTextView.h"
+#include "GitKit/document/CommitDiffTextViewController.h"
+#include "GitKit/document/RepositoryWindowManager.h"
+#include "platform/ui/text/TextStorage.h"
+#include "tests/GitKit/DiffTextFixture.h"
+#include "tests/GitKit/RepositoryDocumentFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+using namespace vantry;
+using namespace vantry::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Never answers: the text keeps its plain colours.
+class SilentTransport : public HighlightTransport {
+ public:
+  std::unique_ptr<Request> requestTokens(const QString&, const QString&, HighlightClient::Handler) override {
+    return std::make_unique<Request>();
+  }
+};
+
+QString lines(int count, const QString& tag) {
+  QString text;
+  for (int i = 1; i <= count; ++i) text += QStringLiteral("%1 line %2\n").arg(tag).arg(i);
+  return text;
+}
+
+class CommitDiffTextViewControllerTest : public RepositoryDocumentTest {
+ protected:
+  void SetUp() override {
+    repo.commitFile(S("base.txt"), S("base\n"), S("base"));
+    // Three files of 100 lines, each more than the 70 lines that fit the window,
+    // so the service answers with a cut diff first.
+    for (const QString& path : {S("a.txt"), S("b.txt"), S("c.txt")}) repo.writeFile(path, lines(100, path));
+    repo.writeFile(S("base.txt"), S("BASE\n"));
+    several = repo.commitAll(S("several"));
+    repo.writeFile(S("later.txt"), S("later\n"));
+    later = repo.commitAll(S("later"));
+    document = openDocument(repo);
+
+    controller = std::make_shared<CommitDiffTextViewController>(transport);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(controller->view());
+    window.resize(640, 900);
+    RepositoryWindowManager::shared().setController(&window, document->repositoryController());
+    window.show();
+    QApplication::processEvents();
+  }
+
+  void select(const std::vector<QString>& shas) {
+    std::vector<Changeset> changesets;
+    for (const QString& sha : shas) changesets.push_back(Changeset::forCommit(commit(*document, sha)));
+    document->setSelectedChangesets(changesets);
+  }
+  // Whether the text comes to show `sha`'s diff, `deltas` when given.
+  bool shows(const QString& sha, const std::optional<std::vector<Delta>>& expected = std::nullopt) {
+    return pumpMainUntil(
+        [&] {
+          const auto deltas = controller->diff();
+          return controller->commit() && controller->commit()->oid().rawValue() == sha && deltas &&
+                 (!expected || *deltas == *expected) && controller->diffTextController() &&
+                 !controller->diffTextController()->isUpdating() && controller->textStorage()->length() > 0 &&
+                 controller->loadingBox()->isHidden();
+        },
+        30s);
+  }
+  // The added and removed lines of the text, and of `git show` for `sha`.
+  std::vector<QString> shownLines() const {
+    std::vector<QString> shown;
+    for (const QString& paragraph : paragraphs(controller->textView()->textStorage()->attributedString()))
+      if (paragraph.startsWith(QLatin1Char('+')) || paragraph.startsWith(QLatin1Char('-')))
+        shown.push_back(paragraph);
+    return shown;
+  }
+  std::vector<QString> gitShowLines(const QString& sha) {
+    std::vector<QString> lines;
+    for (const QString& line : repo.git({S("show"), S("--format="), sha}).split(QLatin1Char('\n')))
+      if ((line.startsWith(QLatin1Char('+')) && !line.startsWith(S("+++"))) ||
+          (line.startsWith(QLatin1Char('-')) && !line.startsWith(S("---"))))
+        lines.push_back(line);
+    return lines;
+  }
+
+  GitRepo repo;
+  QString several, later;
+  std::shared_ptr<RepositoryDocument> document;
+  SilentTransport transport;
+  QWidget window;
+  std::shared_ptr<CommitDiffTextViewController> controller;
+};
+
+}  // namespace
+
+// The service's two answers both reach the text: the diff cut to the lines
+// that fit the window, then the whole one, which reads as `git show` does.
+TEST_F(CommitDiffTextViewControllerTest, ShowsTheSelectedCommitCutFirstThenWhole) {
+  ASSERT_NE(controller->diffTextController(), nullptr);
+  EXPECT_EQ(document->commitDiffTextViewController(), controller);
+  EXPECT_NE(dynamic_cast<CommitHeaderView*>(controller->floatingHeaderView()->headerView()), nullptr);
+
+  struct Answers {
+    std::mutex mutex;
+    std::vector<InternalCommitDiffResult> results;
+  };
+  auto answers = std::make_shared<Answers>();
+  const platform::Subscription listening =
+      document->repositoryController()->commitDiffManager()->resultPublisher(document).subscribe(
+          [answers, sha = several](const InternalCommitDiffResult& result) {
+            const std::lock_guard lock(answers->mutex);
+            if (result.commitSHA() == sha) answers->results.push_back(result);
+          });
+  select({several});
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->commit().has_value(); }));
+  EXPECT_EQ(controller->diff(), std::nullopt) << "nothing shown while the request runs";
+  EXPECT_FALSE(controller->textView()->isHidden());
+
+  // Both answers wait on the main queue: the first passes at once, the
+  // second only once the throttle's interval ended.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const std::lock_guard lock(answers->mutex);
+        return answers->results.size() == 2;
+      },
+      30s));
+  const std::vector<Delta> cut = sortedByDirectoryAndFilename(answers->results.front().diff());
+  const std::vector<Delta> whole = sortedByDirectoryAndFilename(answers->results.back().diff());
+  ASSERT_NE(cut, whole);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(controller->diff(), cut) << "the cut answer is shown first";
+
+  ASSERT_TRUE(shows(several, whole));
+  EXPECT_EQ(shownLines(), gitShowLines(several));
+  EXPECT_EQ(controller->selectedPaths(),
+            (std::vector<QString>{S("a.txt"), S("b.txt"), S("base.txt"), S("c.txt")}));
+  EXPECT_TRUE(controller->placeholder()->isHidden());
+}
+
+// Results still on their way for a commit no longer selected are dropped,
+// and a selection of anything but one commit shows nothing.
+TEST_F(CommitDiffTextViewControllerTest, ANewerSelectionSupersedesAnOlderRequest) {
+  select({several});
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->commit().has_value(); }));
+  select({later});
+  ASSERT_TRUE(shows(later));
+  EXPECT_EQ(controller->commit()->oid().rawValue(), later);
+  EXPECT_EQ(controller->selectedPaths(), std::vector<QString>{S("later.txt")});
+  EXPECT_EQ(shownLines(), gitShowLines(later));
+
+  struct Case {
+    const char* name;
+    std::vector<Changeset> selection;
+  };
+  const std::vector<Case> cases = {
+      {"two commits",
+       {Changeset::forCommit(commit(*document, several)), Changeset::forCommit(commit(*document, later))}},
+      {"none", {}},
+      {"the working copy", {Changeset::localCombined(document->repositoryController()->repository())}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    select({later});
+    ASSERT_TRUE(shows(later));
+    document->setSelectedChangesets(c.selection);
+    ASSERT_TRUE(pumpMainUntil([&] { return !controller->commit(); }));
+    EXPECT_EQ(controller->diff(), std::nullopt);
+    EXPECT_TRUE(controller->selectedPaths().empty());
+  }
+}
+
+TEST_F(CommitDiffTextViewControllerTest, ACommitWithoutChangesShowsThePlaceholder) {
+  repo.git({S("commit"), S("-q"), S("--allow-empty"), S("-m"), S("empty")});
+  const QString empty = repo.git({S("rev-parse"), S("HEAD")}).trimmed();
+  select({empty});
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->diff() && controller->diff()->empty(); }, 30s));
+  EXPECT_FALSE(controller->placeholder()->isHidden());
+  EXPECT_TRUE(controller->textView()->isHidden());
+}
