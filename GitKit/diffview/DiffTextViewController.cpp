@@ -14,6 +14,7 @@
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/diffview/DiffView.h"
 #include "Utilities/Concurrency.h"
+#include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "themes/ThemeManager.h"
 
@@ -108,7 +109,7 @@ void DiffTextViewController::loadView() {
 void DiffTextViewController::viewDidLoad() {
   updateFloatingHeader(false);
 
-  m_placeholder = new QLabel(tr("Empty Diff"));
+  m_placeholder = new QLabel(platform::ui::L("diff.placeholder.empty", "Empty Diff"));
   m_placeholder->setAlignment(Qt::AlignCenter);
   m_placeholder->setForegroundRole(QPalette::PlaceholderText);
   m_placeholder->hide();
