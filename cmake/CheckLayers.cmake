@@ -44,12 +44,13 @@ set(documents "${kitcompare}|Keel2Kit/documents/")
 set(difftool "${documents}|Keel2Kit/difftool/")
 set(window "${difftool}|Keel2Kit/window/")
 set(app "${window}|app/")
-# app/: the shelf, the document controller, then the comparison and the
-# merge (peers that never include each other), the welcome window, the shell;
+# app/: the shelf, the document controller, then the comparison, the merge
+# and the repository (peers that never include each other), the welcome
+# window, the shell;
 # main.cpp above them all.
 set(appshelf "${window}|app/shelf/")
 set(appdocuments "${appshelf}|app/documents/")
-set(appwelcome "${appdocuments}|app/comparison/|app/merge/|app/welcome/")
+set(appwelcome "${appdocuments}|app/comparison/|app/merge/|app/repository/|app/welcome/")
 set(appshell "${appwelcome}|app/shell/")
 
 set(rules
@@ -100,6 +101,7 @@ set(rules
   "app/documents/=${appdocuments}"
   "app/comparison/=${appdocuments}|app/comparison/"
   "app/merge/=${appdocuments}|app/merge/"
+  "app/repository/=${appdocuments}|app/repository/"
   "app/welcome/=${appwelcome}"
   "app/shell/=${appshell}"
 )
