@@ -2,6 +2,7 @@
 #include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "app/analytics/ActionAnalytics.h"
+#include "app/shelf/Shelf.h"
 #include "app/shell/ReviewRequestStateTracker.h"
 #include "app/shell/TelemetrySessionManager.h"
 #include "platform/CrashReporter.h"
@@ -162,6 +163,43 @@ TEST_F(UsageSignals, DocumentsThatOpenAndCloseAreSignalledByKind) {
   EXPECT_TRUE(lines[0].contains(QStringLiteral("\"numberOfShelfEntries\": \"0\"")));
   EXPECT_TRUE(lines[1].contains(QStringLiteral("action:closeFileComparison")));
   EXPECT_TRUE(lines[1].endsWith(QStringLiteral("[\"category\": \"compareFiles\"]")));
+}
+
+TEST_F(UsageSignals, AShelfSignalsWhatItsUserChanged) {
+  const ShelfEntry x = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/work/notes.txt")));
+  const ShelfEntry y = ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/work/main.c")));
+  const ShelfEntry clip = ShelfEntry::clipping(QStringLiteral("pasted"));
+  auto signalsOf = [&](const std::function<void()>& change) {
+    const qsizetype before = signalLines().size();
+    change();
+    QStringList sent;
+    for (const QString& line : signalLines().mid(before)) {
+      // "signal action:<name> user <id> value none [...]": name and payload.
+      const QStringList words = line.split(QLatin1Char(' '));
+      sent << words[1] + QLatin1Char(' ') + line.mid(line.indexOf(QLatin1Char('[')));
+    }
+    return sent;
+  };
+  Shelf shelf;
+  const QString counts = QStringLiteral(
+      "\"category\": \"compareFiles\", \"fileExtension\": \"%1\", "
+      "\"numberOfShelfEntries\": \"%2\"");
+  auto line = [&](const char* action, const char* extension, int count) {
+    return QStringLiteral("action:%1 [%2]")
+        .arg(QString::fromLatin1(action), counts.arg(QString::fromLatin1(extension)).arg(count));
+  };
+  EXPECT_EQ(signalsOf([&] { Shelf fresh; }), QStringList{line("addEntriesToComparisonShelf", "", 0)});
+  EXPECT_EQ(signalsOf([&] { shelf.add({x}); }),
+            (QStringList{line("setAEntry", "txt", 1), line("addEntriesToComparisonShelf", "txt", 1)}));
+  EXPECT_EQ(signalsOf([&] { shelf.setAEntry(x); }), QStringList{}) << "no change";
+  EXPECT_EQ(signalsOf([&] { shelf.setBEntry(std::nullopt); }), QStringList{}) << "none";
+  EXPECT_EQ(signalsOf([&] { shelf.setBEntry(clip); }), QStringList{line("setBEntry", "", 2)});
+  EXPECT_EQ(signalsOf([&] { shelf.insert({y}, 0); }), QStringList{}) << "inserting sends nothing";
+  EXPECT_EQ(signalsOf([&] {
+              shelf.removeEntries({y, x});
+            }),
+            QStringList{line("removeEntriesFromComparisonShelf", "txt", 2)})
+      << "the sides stay; the first entry is then x";
 }
 
 class ReviewRequests : public ::testing::Test {
