@@ -32,6 +32,9 @@ class ReferenceControl : public FilterPopUpButton {
   explicit ReferenceControl(QWidget* parent = nullptr);
   ~ReferenceControl() override;
 
+  // The repaint requests stay reachable beside the action below.
+  using FilterPopUpButton::update;
+
   // Where the choice is read and written instead of the window's context;
   // none at creation. Held weakly.
   void setContextOverride(const std::shared_ptr<ChangesetContext>& context) { m_contextOverride = context; }
