@@ -1,0 +1,31 @@
+#pragma once
+
+#include "GitKit/historyview/AvatarURLLoader.h"
+#include "GitKit/historyview/PlaceholderImageQueue.h"
+#include "tests/GitKit/AvatarFakeTransport.h"
+#include "tests/common/TestSupport.h"
+
+#include <memory>
+
+namespace vantry::test {
+
+// Avatars through a fake transport, never the network, while it lives. It
+// ends once no avatar is loading or drawing its initials: placeholders draw
+// with the application's fonts, so none may still run when the test's
+// application goes.
+class FakeAvatarScope {
+ public:
+  FakeAvatarScope() { AvatarURLProtocol::registerTransport(transport, AvatarEndpoints()); }
+  ~FakeAvatarScope() {
+    pumpMainUntil([] {
+      return AvatarURLLoader::shared().queue().operationCount() == 0 &&
+             PlaceholderImageQueue::shared().operationCount() == 0;
+    });
+    AvatarURLProtocol::registerTransport(nullptr, AvatarEndpoints());
+    FakeAvatarTransport::dropAllPending();
+  }
+
+  std::shared_ptr<FakeAvatarTransport> transport = std::make_shared<FakeAvatarTransport>();
+};
+
+}  // namespace vantry::test
