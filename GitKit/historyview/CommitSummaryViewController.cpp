@@ -63,8 +63,8 @@ CommitSummaryViewController::CommitSummaryViewController(QWidget* parent)
   titles->setSpacing(2);
   titles->addWidget(m_titleLabel);
   auto* details = new QHBoxLayout();
-  details->addWidget(m_dateLabel);
-  details->addWidget(m_shaLabel);
+  details->addWidget(m_dateLabel, 0, Qt::AlignBaseline);
+  details->addWidget(m_shaLabel, 0, Qt::AlignBaseline);
   details->addStretch(1);
   titles->addLayout(details);
   header->addLayout(titles, 1);
