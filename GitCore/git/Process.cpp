@@ -291,6 +291,7 @@ Outcome collect(const Process& process, pid_t pid, ChildPipes& pipes) {
       process.timeout ? Deadline(std::chrono::steady_clock::now() + *process.timeout) : std::nullopt;
   if (!drain(pipes.output.read, pipes.error.read, outputBytes, errorBytes, deadline)) {
     ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);  // in case its group could not be made
     pipes.output.read.reset();
     pipes.error.read.reset();
     waitForExit(pid);
