@@ -195,7 +195,7 @@ class LocalChangesDiffTextViewControllerTest : public RepositoryDocumentTest {
   }
   ShownLines shown() const { return shownLines(controller->textView()->textStorage()->attributedString()); }
 
-  // git's own diff of `paths`, raw bytes.
+  // What git writes for `arguments`, as raw bytes.
   QByteArray gitDiff(const QStringList& arguments) {
     QProcess git;
     git.setWorkingDirectory(repo.path());
@@ -236,19 +236,21 @@ class WorkingCopyKindsTest : public LocalChangesDiffTextViewControllerTest {
     repo.writeBytes(S("binary.bin"), QByteArray("\x00\x01\x02\x00", 4));
     repo.commitAll(S("base"));
 
+    // Every change alters the file's size: git and the service both take a
+    // file whose size and time did not change within one second as unchanged.
     repo.writeBytes(S("modified.txt"), "one\nTWO\nthree\nfour\n");
     repo.writeBytes(S("untracked.txt"), "brand\nnew\n");
     QFile::remove(repo.filePath(S("deleted.txt")));
     repo.git({S("mv"), S("old.txt"), S("renamed.txt")});
     repo.writeBytes(S("renamed.txt"), QByteArray(numbered).replace("line 5\n", "line five\n"));
     repo.git({S("add"), S("renamed.txt")});
-    repo.writeBytes(S("crlf.txt"), "a\r\nB\r\nc\r\n");
+    repo.writeBytes(S("crlf.txt"), "a\r\nBB\r\nc\r\n");
     repo.writeBytes(S("latin1.txt"), "caf\xe9 cr\xe8me\nna\xefve\n");
     repo.writeBytes(S("bom.txt"),
                     "\xEF\xBB\xBF"
-                    "FIRST\nsecond\n");
-    repo.writeBytes(S("nonewline.txt"), "x\nY");
-    repo.writeBytes(S("binary.bin"), QByteArray("\x00\x01\x03\x00", 4));
+                    "FIRST!\nsecond\n");
+    repo.writeBytes(S("nonewline.txt"), "x\nYY");
+    repo.writeBytes(S("binary.bin"), QByteArray("\x00\x01\x03\x00\x04", 5));
     open();
   }
 
@@ -372,17 +374,17 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AnEmptyWorkingCopyShowsThePlaceho
   EXPECT_FALSE(controller->placeholder()->isHidden());
   EXPECT_TRUE(controller->textView()->isHidden());
 
-  repo.writeFile(S("a.txt"), S("b\n"));
+  repo.writeFile(S("a.txt"), S("bb\n"));
   ASSERT_TRUE(pumpMainUntil([&] { return !manager->result()->diff().empty(); }, 30s));
   ASSERT_TRUE(showsResult());
   EXPECT_TRUE(controller->placeholder()->isHidden());
   EXPECT_FALSE(controller->textView()->isHidden());
-  EXPECT_EQ(shown().at(S("a.txt")), (std::vector<QString>{S("-a"), S("+b")}));
+  EXPECT_EQ(shown().at(S("a.txt")), (std::vector<QString>{S("-a"), S("+bb")}));
 }
 
 TEST_F(LocalChangesDiffTextViewControllerTest, SettingTheDiff) {
   repo.commitFile(S("a.txt"), S("a\n"), S("a"));
-  repo.writeFile(S("a.txt"), S("b\n"));
+  repo.writeFile(S("a.txt"), S("bb\n"));
   open();
   ASSERT_TRUE(showsResult());
   manager->invalidate();
