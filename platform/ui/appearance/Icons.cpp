@@ -91,6 +91,8 @@ const QHash<QString, QByteArray>& ownPictures() {
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 1h7a.5.5 0 0 1 0 1h-7a.5.5 0 0 1 0-1zM3 3h10a.5.5 0 0 1 0 1H3a.5.5 0 0 1 0-1zM2.5 5h11A1.5 1.5 0 0 1 15 6.5v6a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-6A1.5 1.5 0 0 1 2.5 5z"/></svg>)"},
               {QStringLiteral("fossil.shell.fill"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 1.5c3.9 0 7 2.9 7 6.6 0 1.3-.6 2.3-1.7 2.9L10 13v1.5H6V13l-3.3-2C1.6 10.4 1 9.4 1 8.1 1 4.4 4.1 1.5 8 1.5zM7.6 3L7.6 12h.8L8.4 3zM4.6 3.9L6.6 12.2l.7-.2L5.3 3.7zM10.7 3.7L8.7 12l.7.2 2-8.3zM2.5 6.3L5.8 12.4l.6-.4L3.1 5.9zM12.9 5.9L9.6 12l.6.4 3.3-6.1z"/></svg>)"},
+              {QStringLiteral("doc"),
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 1.5h4.8l3.7 3.7v8.3a1 1 0 0 1-1 1h-7.5a1 1 0 0 1-1-1v-11a1 1 0 0 1 1-1zM9.3 1.5v3.7h3.7" fill="none" stroke="#000" stroke-width=".8" stroke-linejoin="round"/></svg>)"},
               {QStringLiteral("rectangle.dashed"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect x="1.5" y="2.5" width="13" height="11" rx="1.5" fill="none" stroke="#000" stroke-dasharray="2 1.5"/></svg>)"},
           };
@@ -173,7 +175,8 @@ QIcon Icons::icon(const QString& symbol) {
 QIcon Icons::ownIcon(const QString& symbol) {
   QSvgRenderer renderer(ownPictures().value(symbol));
   QIcon icon;
-  for (int size : {16, 22, 32, 48, 64}) {
+  // Up to the large symbols of the placeholders, so that none is scaled up.
+  for (int size : {16, 22, 32, 48, 64, 128}) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
