@@ -58,6 +58,25 @@ void Attributes::set(AttributeKey key, AttributeValue value) {
   m_entries = std::move(entries);
 }
 
+void Attributes::merge(const Attributes& other) {
+  if (other.isEmpty()) return;
+  if (isEmpty()) {
+    m_entries = other.m_entries;
+    return;
+  }
+  // Both are sorted by key: one merge of the two lists.
+  auto entries = std::make_shared<std::vector<Entry>>();
+  entries->reserve(m_entries->size() + other.m_entries->size());
+  auto mine = m_entries->begin();
+  for (const Entry& entry : *other.m_entries) {
+    while (mine != m_entries->end() && mine->key < entry.key) entries->push_back(*mine++);
+    if (mine != m_entries->end() && mine->key == entry.key) ++mine;
+    entries->push_back(entry);
+  }
+  entries->insert(entries->end(), mine, m_entries->end());
+  m_entries = std::move(entries);
+}
+
 void Attributes::remove(AttributeKey key) {
   if (!m_entries) return;
   const auto found = findKey(*m_entries, key);

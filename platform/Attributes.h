@@ -37,6 +37,8 @@ class Attributes {
 
   // Stores `value` under `key`; a null value removes the key.
   void set(AttributeKey key, AttributeValue value);
+  // Stores every entry of `other` as set() would, in one copy of the map.
+  void merge(const Attributes& other);
   void remove(AttributeKey key);
 
   // The entries in key order.
@@ -45,6 +47,9 @@ class Attributes {
 
   // The same keys, each holding the very same object.
   bool isSameAs(const Attributes& other) const;
+  // The map these attributes share with their copies; null when empty. Two
+  // attributes with one identity are the same; equal ones may have two.
+  const void* identity() const { return m_entries.get(); }
   // The same keys, with equal values (`AttributeValue::isEqual`).
   bool isEqual(const Attributes& other) const;
 
