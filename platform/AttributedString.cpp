@@ -222,44 +222,50 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
     if (range.location < previousEnd) throw std::out_of_range("ranges out of order");
     previousEnd = range.end();
   }
-  // The runs cut at the ranges' ends; a changed piece joins the run before
-  // it when they hold the very same values, and so does the piece after a
-  // range, as changing the ranges one by one joins them.
-  std::vector<Run> runs;
-  // Each range cuts at most two runs more.
-  runs.reserve(size_t(runCount()) + 2 * values.size());
-  bool afterChange = false;
-  const auto push = [&runs](qsizetype start, Attributes attributes, bool mayJoin) {
-    if (mayJoin && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
-    runs.push_back(Run{start, std::move(attributes)});
-  };
-  ChangeMemo memo;
-  auto value = values.begin();
-  const qsizetype count = runCount();
-  for (qsizetype index = 0; index < count; ++index) {
-    const qsizetype end = runEnd(index);
-    const Attributes& attributes = run(index).attributes;
-    for (qsizetype start = runStart(index); start < end;) {
-      while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
-      if (value == values.end() || value->first.location >= end) {
-        push(start, attributes, afterChange);
-        afterChange = false;
-        break;
+  using Piece = std::pair<TextRange, Value>;
+  // Calls `piece(start, attributes, value)` for each piece the ranges' ends
+  // cut the runs into, `value` the range's over it (null outside them).
+  const auto cut = [&](auto piece) {
+    auto value = values.begin();
+    const qsizetype count = runCount();
+    for (qsizetype index = 0; index < count; ++index) {
+      const qsizetype end = runEnd(index);
+      const Attributes& attributes = run(index).attributes;
+      for (qsizetype start = runStart(index); start < end;) {
+        while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
+        if (value == values.end() || value->first.location >= end) {
+          piece(start, attributes, static_cast<const Piece*>(nullptr));
+          break;
+        }
+        if (value->first.location > start) {
+          piece(start, attributes, static_cast<const Piece*>(nullptr));
+          start = value->first.location;
+          continue;
+        }
+        piece(start, attributes, &*value);
+        start = std::min(end, value->first.end());
       }
-      if (value->first.location > start) {
-        push(start, attributes, afterChange);
-        afterChange = false;
-        start = value->first.location;
-        continue;
-      }
-      push(start,
-           memo.changed(attributes, identityOf(value->second),
-                        [&] { return change(attributes, value->second); }),
-           true);
-      afterChange = true;
-      start = std::min(end, value->first.end());
     }
-  }
+  };
+  // Counted first: a text of many runs gets exactly the room it needs.
+  size_t pieces = 0;
+  cut([&pieces](qsizetype, const Attributes&, const Piece*) { ++pieces; });
+  std::vector<Run> runs;
+  runs.reserve(pieces);
+  // A changed piece joins the run before it when they hold the very same
+  // values, and so does the piece after a range, as changing the ranges one
+  // by one joins them.
+  bool afterChange = false;
+  ChangeMemo memo;
+  cut([&](qsizetype start, const Attributes& attributes, const Piece* value) {
+    const bool changed = value != nullptr;
+    Attributes piece = changed ? memo.changed(attributes, identityOf(value->second),
+                                              [&] { return change(attributes, value->second); })
+                               : attributes;
+    if (!((changed || afterChange) && !runs.empty() && runs.back().attributes.isSameAs(piece)))
+      runs.push_back(Run{start, std::move(piece)});
+    afterChange = changed;
+  });
   m_runs = std::move(runs);
   m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
