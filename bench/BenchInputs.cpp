@@ -325,6 +325,53 @@ QString workTree(int files, int modified) {
   return folder;
 }
 
+QString changedWorkTree(int files, int linesPerFile, int changedPerFile) {
+  const QString folder =
+      cacheFolder() +
+      QStringLiteral("/changed-worktree-%1-%2-%3").arg(files).arg(linesPerFile).arg(changedPerFile);
+  // The marker lives inside the git folder, so that it is no untracked file.
+  const QString marker = folder + QStringLiteral("/.git/vantry-bench-complete");
+  if (QFile::exists(marker)) return folder;
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const auto path = [](int i) {
+    return QStringLiteral("src/module%1/part%2/unit%3.cpp").arg(i % 40).arg(i % 5).arg(i).toUtf8();
+  };
+  QByteArray stream =
+      "commit refs/heads/main\ncommitter Bench <bench@example.com> 1600000000 +0000\ndata 5\ntree\n";
+  for (int i = 0; i < files; ++i) {
+    const QByteArray content = generatedText(linesPerFile, std::uint32_t(i) + 500);
+    stream +=
+        "M 100644 inline " + path(i) + "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
+  }
+  runGit(folder,
+         {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+  runGit(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  // As in workTree(): an index newer than every file it lists.
+  QThread::sleep(1);
+  runGit(folder, {QStringLiteral("update-index"), QStringLiteral("--really-refresh")});
+  QThread::sleep(1);
+  const int spacing = std::max(linesPerFile / std::max(changedPerFile, 1), 1);
+  for (int i = 0; i < files; ++i) {
+    QList<QByteArray> lines = generatedText(linesPerFile, std::uint32_t(i) + 500).split('\n');
+    for (int changed = 0; changed < changedPerFile && changed * spacing + spacing / 2 < linesPerFile;
+         ++changed) {
+      QByteArray& line = lines[changed * spacing + spacing / 2];
+      // Words of the same kind, so that the line stays source-like and
+      // differs from the one it replaces.
+      line = line.isEmpty() ? QByteArray("edited;") : "edited_" + line.trimmed() + " + 1;";
+    }
+    QSaveFile file(folder + QLatin1Char('/') + QString::fromUtf8(path(i)));
+    const QByteArray content = lines.join('\n');
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+      fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+  }
+  QFile complete(marker);
+  if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
+  return folder;
+}
+
 QString filesFolder() {
   const QString given = envFolder("VANTRY_BENCH_DIR");
   if (!given.isEmpty()) return given;

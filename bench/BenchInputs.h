@@ -67,6 +67,13 @@ LargeCommit largeCommit(int files = 5000, int linesPerFile = 120, int every = 3)
 // and `modified` of them changed in the work tree afterwards.
 QString workTree(int files = 100000, int modified = 100);
 
+// A generated repository whose work tree changes `files` tracked C++ files
+// of `linesPerFile` lines each, `changedPerFile` lines of every file
+// rewritten in place (evenly spread, so that git counts that many
+// insertions and as many deletions a file), nothing staged. The index is
+// fresh, as in workTree().
+QString changedWorkTree(int files = 1000, int linesPerFile = 300, int changedPerFile = 100);
+
 // A folder of files: VANTRY_BENCH_DIR, else a generated one.
 QString filesFolder();
 

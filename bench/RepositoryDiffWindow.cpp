@@ -1,0 +1,58 @@
+#include "bench/RepositoryDiffWindow.h"
+
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/diffview/DiffTextViewController.h"
+#include "GitKit/document/RepositoryDocument.h"
+#include "GitKit/document/RepositoryWindowManager.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vantry::bench {
+
+bool pumpMainUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  QDeadlineTimer deadline(timeout);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents();
+    // Leaves the workers and the services' answers a moment between turns.
+    QThread::usleep(100);
+  }
+  return true;
+}
+
+RepositoryDiffWindow::RepositoryDiffWindow(std::shared_ptr<RepositoryDocument> document,
+                                           const QString& folder)
+    : m_document(std::move(document)) {
+  const QUrl url = QUrl::fromLocalFile(folder);
+  const QString type = QStringLiteral("com.quendar.vantry.repo");
+  m_document->setFileUrl(url);
+  m_document->setFileType(type);
+  m_document->read(url, type);
+  if (!pumpMainUntil([this] { return m_document->repositoryController()->repository() != nullptr; },
+                     std::chrono::minutes(1))) {
+    std::fprintf(stderr, "bench: cannot open the repository %s\n", qPrintable(folder));
+    std::exit(2);
+  }
+  m_window.resize(kSize);
+}
+
+void RepositoryDiffWindow::show(std::shared_ptr<DiffTextViewController> controller, bool probed) {
+  m_controller = std::move(controller);
+  auto* layout = new QVBoxLayout(&m_window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_controller->view());
+  RepositoryWindowManager::shared().setController(&m_window, m_document->repositoryController());
+  m_window.show();
+  QApplication::processEvents();
+  if (probed) m_probe = new PaintProbe(m_window, *m_controller->textView());
+}
+
+}  // namespace vantry::bench

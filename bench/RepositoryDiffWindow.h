@@ -1,0 +1,57 @@
+#pragma once
+
+#include "bench/PaintProbe.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace vantry {
+class DiffTextViewController;
+class RepositoryDocument;
+}  // namespace vantry
+
+namespace vantry::bench {
+
+// Runs the main queue until `done` answers true; false when `timeout`
+// passed first.
+bool pumpMainUntil(const std::function<bool()>& done,
+                   std::chrono::seconds timeout = std::chrono::minutes(10));
+
+// A repository document opened on a folder and a 1000x800 window for one
+// diff view, registered as the window of the document's repository the way
+// the application registers its repository windows, so that the view finds
+// its document from its widgets. Offscreen.
+class RepositoryDiffWindow {
+ public:
+  static constexpr QSize kSize{1000, 800};
+
+  // Opens `document` on `folder` and waits until its repository is open;
+  // ends the program when it does not open.
+  RepositoryDiffWindow(std::shared_ptr<RepositoryDocument> document, const QString& folder);
+  RepositoryDiffWindow(const RepositoryDiffWindow&) = delete;
+  RepositoryDiffWindow& operator=(const RepositoryDiffWindow&) = delete;
+
+  // Puts `controller`'s view in the window and shows it; with `probed`, a
+  // paint probe over the window watches the view's text.
+  void show(std::shared_ptr<DiffTextViewController> controller, bool probed = true);
+
+  RepositoryDocument& document() const { return *m_document; }
+  const std::shared_ptr<RepositoryDocument>& sharedDocument() const { return m_document; }
+  QWidget& window() { return m_window; }
+  // None before show() with a probe.
+  PaintProbe* probe() const { return m_probe; }
+
+ private:
+  std::shared_ptr<RepositoryDocument> m_document;
+  QWidget m_window;
+  // Released before the window, so that it lets go of the view the window
+  // deletes.
+  std::shared_ptr<DiffTextViewController> m_controller;
+  PaintProbe* m_probe = nullptr;  // owned by the window
+};
+
+}  // namespace vantry::bench

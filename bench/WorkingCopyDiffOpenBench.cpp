@@ -1,0 +1,100 @@
+// The working copy's diff in a repository window: a work tree with 1,000
+// changed C++ files and 100,000 rewritten lines (changedWorkTree()), from
+// the client's request to the first paint of the text and to the whole diff
+// in it, through the real working-copy diff service. The times include the
+// client's quiet time before a request goes out
+// (LocalChangesDiffManager::kRequestDelay, counter quiet_ms). "Whole" is
+// all the view shows: an update brings in at most 500 files, and the rest
+// waits behind the view's banner (counters files and shown_files). Each
+// iteration opens a new document, so that no built text of a run before
+// counts. Next to `git diff` (the whole) and `git diff | head -200` (the
+// first screen) in the same run. Offscreen, 1000x800.
+#include "bench/BenchInputs.h"
+#include "bench/WorkingCopyDiffWindow.h"
+
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/HighlightTransport.h"
+#include "GitKit/document/LocalChangesDiffManager.h"
+#include "platform/ui/text/TextStorage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+using namespace vantry;
+
+double milliseconds(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void WorkingCopyDiffOpen(benchmark::State& state) {
+  const QString folder = bench::changedWorkTree(
+      qEnvironmentVariableIntValue("WC_FILES") ? qEnvironmentVariableIntValue("WC_FILES") : 1000);
+  double first = 0;
+  double whole = 0;
+  std::size_t files = 0;
+  std::size_t shownFiles = 0;
+  qsizetype characters = 0;
+  for (auto _ : state) {
+    // Opening the window and the service's first answer are not timed.
+    auto window = std::make_unique<bench::WorkingCopyDiffWindow>(folder, true, HighlightTransport::service());
+    const std::optional<bench::WorkingCopyDiffWindow::Timing> timing = window->request();
+    if (!timing) return state.SkipWithError("the working copy's diff was not shown");
+    first += milliseconds(timing->firstPaint);
+    whole += milliseconds(timing->whole);
+    state.SetIterationTime(std::chrono::duration<double>(timing->whole).count());
+    files = window->client().result()->diff().size();
+    shownFiles = window->controller().diffTextController()->representedDeltas().size();
+    characters = window->controller().textStorage()->length();
+    window.reset();
+    QApplication::processEvents();
+  }
+  const double iterations = double(state.iterations());
+  state.counters["first_paint_ms"] = first / iterations;
+  state.counters["whole_ms"] = whole / iterations;
+  state.counters["quiet_ms"] = double(LocalChangesDiffManager::kRequestDelay.count());
+  state.counters["files"] = double(files);
+  state.counters["shown_files"] = double(shownFiles);
+  state.counters["characters"] = double(characters);
+}
+BENCHMARK(WorkingCopyDiffOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `command` run by the shell in the work tree; its output's size, or -1.
+qint64 runInWorkTree(const QString& folder, const QString& command) {
+  QProcess shell;
+  shell.setWorkingDirectory(folder);
+  shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+  shell.waitForFinished(-1);
+  if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) return -1;
+  return shell.readAllStandardOutput().size();
+}
+
+void WorkingCopyDiffGitDiff(benchmark::State& state) {
+  const QString folder = bench::changedWorkTree(
+      qEnvironmentVariableIntValue("WC_FILES") ? qEnvironmentVariableIntValue("WC_FILES") : 1000);
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    bytes = runInWorkTree(folder, QStringLiteral("git diff"));
+    if (bytes < 0) return state.SkipWithError("git diff failed");
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(WorkingCopyDiffGitDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first screen of git's diff: head ends the pipe after 200 lines.
+void WorkingCopyDiffGitDiffHead(benchmark::State& state) {
+  const QString folder = bench::changedWorkTree(
+      qEnvironmentVariableIntValue("WC_FILES") ? qEnvironmentVariableIntValue("WC_FILES") : 1000);
+  for (auto _ : state) {
+    if (runInWorkTree(folder, QStringLiteral("git diff | head -200")) < 0)
+      return state.SkipWithError("git diff | head failed");
+  }
+}
+BENCHMARK(WorkingCopyDiffGitDiffHead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

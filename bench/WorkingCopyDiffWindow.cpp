@@ -1,0 +1,67 @@
+#include "bench/WorkingCopyDiffWindow.h"
+
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/document/LocalChangesDiffManager.h"
+#include "GitKit/document/RepositoryDocument.h"
+#include "platform/ui/text/TextStorage.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vantry::bench {
+
+namespace {
+
+// A repository document whose window shows the working copy's changes.
+class WorkingCopyDocument final : public RepositoryDocument {
+ public:
+  WorkingCopyDocument() { setShowingLocalChanges(true); }
+  bool showsWorkingCopyChanges() const override { return true; }
+};
+
+[[noreturn]] void fail(const char* what, const QString& folder) {
+  std::fprintf(stderr, "bench: %s in %s\n", what, qPrintable(folder));
+  std::exit(2);
+}
+
+}  // namespace
+
+WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
+                                             HighlightTransport& transport)
+    : m_window(std::make_shared<WorkingCopyDocument>(), folder) {
+  RepositoryDocument& document = m_window.document();
+  if (!pumpMainUntil(
+          [&] { return document.localChangesDiffManager() && document.localChangesDiffManager()->result(); }))
+    fail("the working-copy diff service did not answer", folder);
+  m_client = document.localChangesDiffManager();
+  m_firstAnswer = m_client->result()->diff();
+  m_client->setResult(nullptr);
+  m_controller = std::make_shared<WorkingCopyDiffViewController>(m_window.sharedDocument(), transport);
+  m_window.show(m_controller, probed);
+  if (!pumpMainUntil([&] {
+        return m_controller->diffTextController() && !m_controller->diffTextController()->isUpdating();
+      }))
+    fail("the working-copy diff view did not start", folder);
+}
+
+// The client's result sets the text's update going as it is published, so
+// an update that ended after it built what the view shows of it: every file,
+// or the first files when they are more than an update brings in.
+bool WorkingCopyDiffWindow::isWhole() const {
+  return m_client->result() && !m_controller->diffTextController()->isUpdating() &&
+         m_controller->textStorage()->length() > 0;
+}
+
+std::optional<WorkingCopyDiffWindow::Timing> WorkingCopyDiffWindow::request() {
+  PaintProbe* probe = m_window.probe();
+  if (probe) probe->reset();
+  const Clock::time_point start = Clock::now();
+  m_client->scheduleRequest();
+  if (probe && !pumpMainUntil([&] { return probe->firstPaint().has_value(); })) return std::nullopt;
+  if (!pumpMainUntil([this] { return isWhole(); })) return std::nullopt;
+  m_controller->textView()->viewport()->repaint();
+  const Clock::time_point whole = Clock::now();
+  return Timing{probe ? *probe->firstPaint() - start : whole - start, whole - start};
+}
+
+}  // namespace vantry::bench
