@@ -14,11 +14,16 @@ std::optional<TextRange> DeltaRangeCache::deltaRange(const Delta& delta, const A
   const DeltaKey key = delta.deltaKey();
   if (const auto found = m_ranges.find(key); found != m_ranges.end()) {
     const TextRange cached = found->second;
-    if (cached.location >= 0 && cached.end() < text.length()) {
+    if (cached.location >= 0 && cached.end() <= text.length() && cached.location < text.length()) {
       TextRange run;
       const auto value =
           text.attribute(deltaAndHeaderAttribute(), cached.location, &run, {0, text.length()}).as<Delta>();
-      if (value && *value == delta) {
+      // A range that reaches the end of the text is used only when it is
+      // still exactly the delta's run: the last file is looked up for every
+      // file added after it, and a search from the start each time made
+      // opening a large diff quadratic.
+      const bool reachesEnd = cached.end() == text.length();
+      if (value && *value == delta && (!reachesEnd || run == cached)) {
         if (run != cached) record(key, run);
         return run;
       }

@@ -75,7 +75,9 @@ TEST_F(DeltaRangeCacheTest, ALookUpChecksTheRecordedRangeAgainstTheText) {
       {"a range inside another delta's text: searched", rangeA, &b, rangeB},
       {"a range past the text: searched", TextRange{storage.length() + 5, 2}, &b, rangeB},
       {"a range that is part of the run: widened", TextRange{rangeB.location, 3}, &b, rangeB},
-      {"a range reaching the end of the text: searched", rangeC, &c, rangeC},
+      {"a range reaching the end of the text that is still the whole run: used", rangeC, &c, rangeC},
+      {"a range reaching the end of the text that is part of a longer run: searched",
+       TextRange{rangeC.location + 2, rangeC.length - 2}, &c, rangeC},
       {"a delta whose file is not shown", rangeA, &absent, std::nullopt},
   };
   for (const Case& test : cases) {
@@ -88,9 +90,9 @@ TEST_F(DeltaRangeCacheTest, ALookUpChecksTheRecordedRangeAgainstTheText) {
 }
 
 TEST_F(DeltaRangeCacheTest, AnUntrustedRangeIsRecordedAgainAndCutsTheLaterOnes) {
-  // c's range ends at the end of the text, so its look-up searches and
-  // records it again, which forgets b, recorded after it.
-  cache.setDeltaRange(c.delta, rangeC);
+  // Part of c's run, up to the end of the text: its look-up searches and
+  // records the whole run again, which forgets b, recorded after it.
+  cache.setDeltaRange(c.delta, TextRange{rangeC.location + 1, rangeC.length - 1});
   cache.setDeltaRange(b.delta, rangeB);
   EXPECT_EQ(cache.deltaRange(c.delta, storage.attributedString()), rangeC);
   EXPECT_EQ(cache.recordedRange(b.delta), std::nullopt);
