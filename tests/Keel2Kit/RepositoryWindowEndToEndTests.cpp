@@ -1,0 +1,123 @@
+#include "GitCore/diff/Line.h"
+#include "GitCore/diff/LineOrigin.h"
+#include "GitKit/difftext/DiffTextAttributes.h"
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/DiffTextContainerViewController.h"
+#include "GitKit/diffview/DiffTextView.h"
+#include "GitKit/document/CommitDiffTextViewController.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/difftool/DiffToolLoadTask.h"
+#include "Keel2Kit/difftool/DiffToolViewController.h"
+#include "platform/ui/text/TextStorage.h"
+#include "tests/Keel2Kit/RepositoryWindowFixture.h"
+
+#include <QImage>
+
+using namespace vantry;
+using namespace std::chrono_literals;
+using test::pumpMainFor;
+using test::pumpMainUntil;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+// A history with a branch merged twice, a tag and a stash; each commit
+// changes its own file or a shared one.
+class RepositoryWindowEndToEnd : public test::RepositoryWindowFixture {
+ protected:
+  void SetUp() override {
+    RepositoryWindowFixture::SetUp();
+    QByteArray shared;
+    for (int i = 1; i <= 40; ++i) shared += "line " + QByteArray::number(i) + "\n";
+    write(S("shared.txt"), shared);
+    write(S("README"), "readme\n");
+    commitAll(S("base"));
+    git({S("checkout"), S("-q"), S("-b"), S("feature")});
+    write(S("feature/one.txt"), "one\n");
+    commitAll(S("feature one"));
+    git({S("checkout"), S("-q"), S("main")});
+    write(S("shared.txt"), QByteArray(shared).replace("line 3\n", "line three\n"));
+    changed = commitAll(S("main change"));
+    git({S("merge"), S("-q"), S("--no-ff"), S("-m"), S("merge one"), S("feature")});
+    git({S("tag"), S("v1")});
+    git({S("checkout"), S("-q"), S("feature")});
+    write(S("feature/two.txt"), "two\nlines\n");
+    write(S("README"), "readme\nmore\n");
+    feature = commitAll(S("feature two"));
+    git({S("checkout"), S("-q"), S("main")});
+    git({S("merge"), S("-q"), S("--no-ff"), S("-m"), S("merge two"), S("feature")});
+    write(S("shared.txt"), QByteArray(shared).replace("line 30\n", ""));
+    git({S("stash"), S("-q")});
+    stash = git({S("rev-parse"), S("stash@{0}")});
+    openDocument();
+    showWindow();
+  }
+
+  CommitDiffTextViewController* commitDiff() const {
+    return qobject_cast<CommitDiffTextViewController*>(document->mainTabs()->diffTextViewController());
+  }
+  // Whether the commit diff comes to show `sha`'s whole diff.
+  bool shows(const QString& sha) const {
+    CommitDiffTextViewController* view = commitDiff();
+    return pumpMainUntil(
+        [&] {
+          return view->commit() && view->commit()->oid().rawValue() == sha && view->diff() &&
+                 view->diffTextController() && !view->diffTextController()->isUpdating() &&
+                 view->textStorage()->length() > 0;
+        },
+        30s);
+  }
+  // The added and removed lines the text shows, in order.
+  static std::vector<QString> changedLines(const platform::AttributedString& text) {
+    std::vector<QString> lines;
+    const QString string = text.string();
+    for (qsizetype start = 0; start < string.size();) {
+      qsizetype end = string.indexOf(QLatin1Char('\n'), start);
+      if (end < 0) end = string.size();
+      if (const auto line = text.attribute(diffLineAttribute(), start).as<Line>()) {
+        const QChar origin = QChar::fromLatin1(originCharacter(line->lineOrigin));
+        if (origin == QLatin1Char('+') || origin == QLatin1Char('-')) lines.push_back(origin + line->content);
+      }
+      start = end + 1;
+    }
+    return lines;
+  }
+  std::vector<QString> gitShowLines(const QString& sha) const {
+    std::vector<QString> lines;
+    for (const QString& line : git({S("show"), S("--format="), sha}).split(QLatin1Char('\n')))
+      if ((line.startsWith(QLatin1Char('+')) && !line.startsWith(S("+++"))) ||
+          (line.startsWith(QLatin1Char('-')) && !line.startsWith(S("---"))))
+        lines.push_back(line);
+    return lines;
+  }
+
+  QString changed, feature, stash;
+};
+
+}  // namespace
+
+TEST_F(RepositoryWindowEndToEnd, ASelectedCommitShowsTheLinesGitShowShows) {
+  MainTabViewController* tabs = document->mainTabs();
+  for (const QString& sha : {changed, feature}) {
+    SCOPED_TRACE(sha.toStdString());
+    document->setSelectedChangesets({commitChangeset(sha)});
+    EXPECT_EQ(tabs->selectedTabViewController(),
+              static_cast<QObject*>(tabs->diffTextContainerViewController()));
+    ASSERT_TRUE(shows(sha));
+    EXPECT_EQ(changedLines(commitDiff()->textStorage()->attributedString()), gitShowLines(sha));
+  }
+}
+
+TEST_F(RepositoryWindowEndToEnd, TwoSelectedCommitsShowTheirComparison) {
+  document->setSelectedChangesets({commitChangeset(changed), commitChangeset(feature)});
+  DiffToolViewController* comparison = document->mainTabs()->diffToolViewController();
+  ASSERT_EQ(document->mainTabs()->selectedTabViewController(), static_cast<QObject*>(comparison));
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        const auto selection = comparison->relativePathAndDeltaType();
+        return selection && selection->first && comparison->task() && comparison->task()->isFinished();
+      },
+      30s));
+  EXPECT_FALSE(comparison->isShowingPlaceholder());
+}
