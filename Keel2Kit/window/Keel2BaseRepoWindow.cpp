@@ -1,6 +1,8 @@
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/ConflictShower.h"
+#include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/window/MainTabViewController.h"
@@ -48,9 +50,21 @@ Keel2ViewController* Keel2BaseRepoWindow::keel2ViewController() const {
   return owner ? owner->keel2ViewController() : nullptr;
 }
 
+std::shared_ptr<RepositoryController> Keel2BaseRepoWindow::repositoryController() const {
+  return vantry::repositoryController(static_cast<const QWidget*>(this));
+}
+
+ConflictShower* Keel2BaseRepoWindow::conflictShower() const {
+  return dynamic_cast<ConflictShower*>(document());
+}
+
+void Keel2BaseRepoWindow::openRepositoryPaths(const QStringList& paths) {
+  if (auto* own = qobject_cast<RepositoryDocument*>(document())) own->open(paths);
+}
+
 void Keel2BaseRepoWindow::toggleToolbarShown() {
   m_toolbar->setVisible(m_toolbar->isHidden());
-  const std::shared_ptr<RepositoryController> controller = repositoryController(this);
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
   const std::shared_ptr<RepositoryControllerDelegate> delegate =
       controller ? controller->delegate() : nullptr;
   if (auto* document = dynamic_cast<Keel2BaseRepoDocument*>(delegate.get()))

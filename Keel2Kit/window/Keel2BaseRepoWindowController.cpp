@@ -55,6 +55,7 @@ void Keel2BaseRepoWindowController::buildContent() {
   auto* info = new QWidget;
   info->setObjectName(QStringLiteral("InfoTabs"));
   split->addItem(info);
+  split->setSizes({kSidebarWidth, kContentSize.width() - kSidebarWidth, 0});
   split->viewDidLoad();
   // The info pane waits for the user to ask for it.
   split->setItemCollapsed(split->count() - 1, true);

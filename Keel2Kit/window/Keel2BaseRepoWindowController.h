@@ -32,6 +32,7 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   static inline const QString kToggleInfoCommand = QStringLiteral("toggleInfo");
   static inline const QString kNavUpOrDownCommand = QStringLiteral("navUpOrDown");
   static constexpr QSize kContentSize{1200, 760};
+  static constexpr int kSidebarWidth = 280;  // px, until the user moves the divider
 
   Keel2BaseRepoWindowController(QString frameKey, std::optional<QString> tabbingIdentifier,
                                 QObject* parent = nullptr);

@@ -26,6 +26,9 @@ namespace vantry {
 MainTabViewController::MainTabViewController(QWidget* parent) : QStackedWidget(parent) {
   setObjectName(QStringLiteral("MainTabView"));
   setMinimumWidth(kMinimumWidth);
+  connect(this, &QStackedWidget::currentChanged, this, [this] {
+    if (isVisible()) selectedTabDidAppear();
+  });
 }
 
 MainTabViewController::~MainTabViewController() {
@@ -97,7 +100,16 @@ void MainTabViewController::viewDidLoad() {
 void MainTabViewController::showEvent(QShowEvent* event) {
   QStackedWidget::showEvent(event);
   // A window shown again after being minimised is no new appearance.
-  if (!event->spontaneous()) viewWillAppear();
+  if (event->spontaneous()) return;
+  viewWillAppear();
+  selectedTabDidAppear();
+}
+
+void MainTabViewController::selectedTabDidAppear() {
+  // The container's banner follows its context only from its appearance
+  // on; widget tabs see their own show events.
+  if (auto* container = qobject_cast<DiffTextContainerViewController*>(selectedTabViewController()))
+    container->viewDidAppear();
 }
 
 void MainTabViewController::viewWillAppear() {

@@ -85,6 +85,9 @@ class MainTabViewController : public QStackedWidget {
 
   // Puts the button into the comparison's header once the header exists.
   void installNewTabButton();
+  // Tells the shown tab's controller that its view appeared, where it
+  // wants to know.
+  void selectedTabDidAppear();
 
   std::vector<Item> m_items;
   std::weak_ptr<MainTabViewControllerDelegate> m_delegate;

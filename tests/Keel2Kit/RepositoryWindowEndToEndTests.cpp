@@ -2,6 +2,7 @@
 #include "GitCore/diff/LineOrigin.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/difftext/HeaderView.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
@@ -107,6 +108,12 @@ TEST_F(RepositoryWindowEndToEnd, ASelectedCommitShowsTheLinesGitShowShows) {
     ASSERT_TRUE(shows(sha));
     EXPECT_EQ(changedLines(commitDiff()->textStorage()->attributedString()), gitShowLines(sha));
   }
+  // The file headers over the text reach the repository through the window.
+  EXPECT_TRUE(pumpMainUntil([&] {
+    for (const HeaderView* header : document->window()->findChildren<HeaderView*>())
+      if (header->content()) return true;
+    return false;
+  }));
 }
 
 TEST_F(RepositoryWindowEndToEnd, TwoSelectedCommitsShowTheirComparison) {
