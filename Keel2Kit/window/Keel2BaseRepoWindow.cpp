@@ -5,6 +5,7 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
+#include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "platform/ui/commands/Modifiers.h"
@@ -42,6 +43,10 @@ void Keel2BaseRepoWindow::setMainSplitViewController(MainSplitViewController* sp
 
 MainTabViewController* Keel2BaseRepoWindow::mainTabViewController() const {
   return mainSplitChild<MainTabViewController>();
+}
+
+InfoTabViewController* Keel2BaseRepoWindow::infoTabViewController() const {
+  return mainSplitChild<InfoTabViewController>();
 }
 
 Keel2ViewController* Keel2BaseRepoWindow::keel2ViewController() const {

@@ -14,6 +14,7 @@
 
 namespace vantry {
 
+class InfoTabViewController;
 class MainTabViewController;
 class Toolbar;
 
@@ -49,6 +50,7 @@ class Keel2BaseRepoWindow : public RepositoryWindow,
     return m_split ? m_split->item<T>() : nullptr;
   }
   MainTabViewController* mainTabViewController() const;
+  InfoTabViewController* infoTabViewController() const;
 
   // The window controller's compare view, when the controller shows one.
   Keel2ViewController* keel2ViewController() const override;

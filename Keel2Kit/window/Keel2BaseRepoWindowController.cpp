@@ -5,6 +5,7 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
+#include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainSplitViewController.h"
 #include "Keel2Kit/window/MainTabViewController.h"
@@ -52,9 +53,7 @@ void Keel2BaseRepoWindowController::buildContent() {
   tabs->viewDidLoad();
   split->addItem(tabs);
 
-  auto* info = new QWidget;
-  info->setObjectName(QStringLiteral("InfoTabs"));
-  split->addItem(info);
+  split->addItem(new InfoTabViewController);
   split->setSizes({kSidebarWidth, kContentSize.width() - kSidebarWidth, 0});
   split->viewDidLoad();
   // The info pane waits for the user to ask for it.

@@ -3,6 +3,8 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
+#include "Keel2Kit/difftool/PlaceholderView.h"
+#include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/MainSplitViewController.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "platform/UserDefaults.h"
@@ -134,6 +136,12 @@ TEST_F(RepositoryWindowTest, TheWindowFindsTheControllersOfItsMainSplit) {
   MainSplitViewController* split = window->mainSplitViewController();
   ASSERT_EQ(split->count(), 3);
   EXPECT_EQ(split->widget(1), controller->mainTabViewController());
+  InfoTabViewController* info = window->infoTabViewController();
+  ASSERT_EQ(split->widget(2), info);
+  ASSERT_NE(info->placeholder(), nullptr);
+  EXPECT_EQ(info->currentIndex(), info->placeholderIndex());
+  EXPECT_EQ(info->placeholder()->state().text, QStringLiteral("No Changes"));
+  EXPECT_EQ(info->placeholder()->state().systemImageName, QStringLiteral("folder"));
   EXPECT_TRUE(controller->isInfoCollapsed());
 
   const auto toggleTitle = [&] {
