@@ -127,4 +127,26 @@ TEST_F(RepositoryWindowEndToEnd, TwoSelectedCommitsShowTheirComparison) {
       },
       30s));
   EXPECT_FALSE(comparison->isShowingPlaceholder());
+
+  // The window's change steps run on into the next file and back.
+  const auto shownPath = [&] {
+    const auto selection = comparison->relativePathAndDeltaType();
+    return selection && selection->first ? *selection->first : QString();
+  };
+  const auto step = [&](int segment) {
+    document->windowController()->perform({Keel2BaseRepoWindowController::kNavUpOrDownCommand, segment, {}});
+  };
+  const QString opened = shownPath();
+  for (int i = 0; i < 4 && shownPath() == opened; ++i) {
+    step(1);
+    pumpMainFor(50ms);
+  }
+  const QString next = shownPath();
+  ASSERT_NE(next, opened);
+  ASSERT_TRUE(pumpMainUntil([&] { return comparison->task() && comparison->task()->isFinished(); }, 30s));
+  for (int i = 0; i < 4 && shownPath() == next; ++i) {
+    step(0);
+    pumpMainFor(50ms);
+  }
+  EXPECT_EQ(shownPath(), opened);
 }
