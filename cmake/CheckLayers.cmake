@@ -44,11 +44,11 @@ set(documents "${kitcompare}|Keel2Kit/documents/")
 set(difftool "${documents}|Keel2Kit/difftool/")
 set(window "${difftool}|Keel2Kit/window/")
 set(app "${window}|app/")
-# app/: the shelf, the document controller, then the comparison, the merge
-# and the repository (peers that never include each other), the welcome
-# window, the shell;
-# main.cpp above them all.
-set(appshelf "${window}|app/shelf/")
+# app/: the usage signals, the shelf, the document controller, then the
+# comparison, the merge and the repository (peers that never include each
+# other), the welcome window, the shell; main.cpp above them all.
+set(appanalytics "${window}|app/analytics/")
+set(appshelf "${appanalytics}|app/shelf/")
 set(appdocuments "${appshelf}|app/documents/")
 set(appwelcome "${appdocuments}|app/comparison/|app/merge/|app/repository/|app/welcome/")
 set(appshell "${appwelcome}|app/shell/")
@@ -97,6 +97,7 @@ set(rules
   "Keel2Kit/difftool/=${difftool}"
   "Keel2Kit/window/=${window}"
   "app/=${app}"
+  "app/analytics/=${appanalytics}"
   "app/shelf/=${appshelf}"
   "app/documents/=${appdocuments}"
   "app/comparison/=${appdocuments}|app/comparison/"

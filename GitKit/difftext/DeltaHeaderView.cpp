@@ -8,6 +8,7 @@
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,11 @@ DeltaHeaderView::ChangeTypeSymbolFactory& symbolFactory() {
   return factory;
 }
 
-QFont sized(QFont font, double points, bool bold) {
+// The system font: a header lies over the diff text, whose monospaced diff
+// font it must not take on.
+QFont sized(double points, bool bold) {
+  QFont font = QApplication::font();
+  font.setFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
   font.setPointSizeF(points);
   font.setBold(bold);
   return font;
@@ -72,19 +77,19 @@ DeltaHeaderView::DeltaHeaderView(DeltaHeaderViewModel& model, ConflictShower* co
   auto* column = new QVBoxLayout;
   column->addStretch();
   m_titleLine->setSpacing(6);
-  m_title->setFont(sized(font(), kTitlePointSize, true));
+  m_title->setFont(sized(kTitlePointSize, true));
   m_titleLine->addWidget(m_title);
   m_conflicts->setAutoRaise(true);
   m_conflicts->setIcon(platform::ui::Icons::icon(QStringLiteral("arrow.right.circle.fill")));
-  m_conflicts->setFont(sized(font(), kBodyPointSize, true));
+  m_conflicts->setFont(sized(kBodyPointSize, true));
   m_conflicts->setToolTip(platform::ui::L("diff.header.show-conflicts", "Show Conflicts"));
   connect(m_conflicts, &QToolButton::clicked, this, [this] { showConflicts(); });
   m_titleLine->addWidget(m_conflicts);
-  m_oldName->setFont(sized(font(), kTitlePointSize, true));
+  m_oldName->setFont(sized(kTitlePointSize, true));
   m_titleLine->addWidget(m_oldName, 0);
   m_titleLine->addStretch(1);
   column->addLayout(m_titleLine);
-  m_directory->setFont(sized(font(), kTitle3PointSize, false));
+  m_directory->setFont(sized(kTitle3PointSize, false));
   column->addWidget(m_directory);
   column->addStretch();
   m_row->addLayout(column, 1);

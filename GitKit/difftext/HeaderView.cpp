@@ -30,7 +30,6 @@ HeaderView::HeaderView() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, int(kHeaderPadding), 0, 0);
   layout->setSpacing(0);
-  layout->setAlignment(Qt::AlignTop);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
@@ -56,6 +55,9 @@ double HeaderView::blockHeight() const { return kHeaderHeight + (m_floating ? kH
 void HeaderView::setFloating(bool floating) {
   if (floating != m_floating) {
     m_floating = floating;
+    // Floating, the view is taller than its band by the padding: the
+    // content keeps to the band, as in the text.
+    layout()->setContentsMargins(0, int(kHeaderPadding), 0, m_floating ? int(kHeaderPadding) : 0);
     QWidget::update();
     if (!floating) {
       m_floatingFactor = 1.0;
@@ -96,6 +98,8 @@ void HeaderView::rebuildContent() {
   m_model->setDelta(deltaOf(block()));
   m_content = new DeltaHeaderView(*m_model, link->conflictShower(), this);
   layout()->addWidget(m_content);
+  // Made while the view may already show: a new child stays hidden unless told.
+  m_content->show();
   updateFloatingAppearance();
 }
 

@@ -99,7 +99,12 @@ void TextBlockDecoratorView::setNeedsPlacement() {
 bool TextBlockDecoratorView::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   if (event->type() == QEvent::ParentChange) parentDidChange();
-  if (event->type() == QEvent::Show) setNeedsPlacement();
+  if (event->type() == QEvent::Show) {
+    // A view whose ancestors moved into another window hears of it only
+    // here (the floating header's, made before its text view was placed).
+    if (parentWidget() && window() != m_window) windowDidChange();
+    setNeedsPlacement();
+  }
   return handled;
 }
 

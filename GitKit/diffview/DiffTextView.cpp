@@ -18,8 +18,11 @@
 #include "themes/TokenStyling.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -625,6 +628,43 @@ void DiffTextView::focusInEvent(QFocusEvent* event) {
 void DiffTextView::focusOutEvent(QFocusEvent* event) {
   TextView::focusOutEvent(event);
   refreshSelectionMode();
+}
+
+void DiffTextView::mousePressEvent(QMouseEvent* event) {
+  m_selectionDragStart.reset();
+  const TextRange selection = selectedRange();
+  if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) &&
+      selection.length > 0) {
+    const qsizetype position = characterIndexAt(event->position() + contentOffset());
+    if (position >= selection.location && position < selection.location + selection.length) {
+      m_selectionDragStart = event->position();
+      event->accept();
+      return;
+    }
+  }
+  TextView::mousePressEvent(event);
+}
+
+void DiffTextView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_selectionDragStart) return TextView::mouseMoveEvent(event);
+  if ((event->position() - *m_selectionDragStart).manhattanLength() < QApplication::startDragDistance())
+    return;
+  m_selectionDragStart.reset();
+  // The drop targets of the window take the drag's kind and document from
+  // this view, its source; the text is what other applications get.
+  auto* drag = new QDrag(this);
+  auto* dragged = new QMimeData;
+  dragged->setText(textForCopy(selectedRange()));
+  drag->setMimeData(dragged);
+  drag->exec(Qt::CopyAction);
+}
+
+void DiffTextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_selectionDragStart && event->button() == Qt::LeftButton) {
+    m_selectionDragStart.reset();
+    setSelectedRange(TextRange{characterIndexAt(event->position() + contentOffset()), 0});
+  }
+  TextView::mouseReleaseEvent(event);
 }
 
 // ---- Commands ---------------------------------------------------------------

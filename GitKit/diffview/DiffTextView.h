@@ -190,6 +190,12 @@ class DiffTextView : public platform::ui::TextView,
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // A press inside the selection keeps it: moving on drags the selected
+  // text out with this view as the drag's source, releasing puts the caret
+  // there.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void updateDecorators();
@@ -227,6 +233,9 @@ class DiffTextView : public platform::ui::TextView,
   // selection or the text changes: the decorators ask at every layout pass.
   mutable std::optional<std::pair<platform::TextRange, bool>> m_touchesChangedLines;
   std::optional<DiffDragSourceType> m_diffDragSourceType = DiffDragSourceType::commit;
+  // Where a press inside the selection was, in viewport pixels, until the
+  // mouse is released or a drag starts.
+  std::optional<QPointF> m_selectionDragStart;
   TextBlockDecoratorManager* m_decoratorManager = nullptr;
   UntruncationController* m_untruncationController = nullptr;
   platform::Published<SelectionMode> m_selectionMode{SelectionMode::none};

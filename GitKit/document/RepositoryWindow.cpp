@@ -1,5 +1,6 @@
 #include "GitKit/document/RepositoryWindow.h"
 
+#include "GitKit/difftext/ConflictShower.h"
 #include "GitKit/document/RefreshPosting.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "platform/ui/document/WindowController.h"
@@ -52,6 +53,18 @@ void RepositoryWindow::perform(bool inPreparation, std::function<void()> task) {
   }
   const PreparationScope scope;
   task();
+}
+
+std::shared_ptr<RepositoryController> RepositoryWindow::repositoryController() const {
+  auto* repositoryDocument = qobject_cast<RepositoryDocument*>(document());
+  return repositoryDocument ? repositoryDocument->repositoryController() : nullptr;
+}
+
+ConflictShower* RepositoryWindow::conflictShower() const { return dynamic_cast<ConflictShower*>(document()); }
+
+void RepositoryWindow::openRepositoryPaths(const QStringList& paths) {
+  if (auto* repositoryDocument = qobject_cast<RepositoryDocument*>(document()))
+    repositoryDocument->open(paths);
 }
 
 void RepositoryWindow::runDeferredTasks() {

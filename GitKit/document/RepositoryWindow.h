@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GitKit/difftext/RepositoryWindowLink.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +19,10 @@ namespace vantry {
 // the repository before the window belongs to a repository document waits
 // here and runs, in order and each inside a preparation refresh context,
 // shortly after such a document is attached.
-class RepositoryWindow : public QWidget {
+//
+// It is the link the diff text's overlay views find their repository,
+// conflict list and file opening through.
+class RepositoryWindow : public QWidget, public RepositoryWindowLink {
   Q_OBJECT
 
  public:
@@ -39,7 +44,13 @@ class RepositoryWindow : public QWidget {
 
   // Runs `task` now when the window belongs to a repository document (in a
   // preparation context when asked), else queues it.
-  virtual void perform(bool inPreparation, std::function<void()> task);
+  void perform(bool inPreparation, std::function<void()> task) override;
+
+  // The controller of the window's repository document; null without one.
+  std::shared_ptr<RepositoryController> repositoryController() const override;
+  // The document, when it shows conflicts.
+  ConflictShower* conflictShower() const override;
+  void openRepositoryPaths(const QStringList& paths) override;
   // Runs and clears the queue once the window belongs to a repository
   // document; leaves it otherwise.
   virtual void runDeferredTasks();

@@ -7,6 +7,7 @@
 #include "Keel2Kit/compare/DynamicMiniDiffManager.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
+#include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
@@ -25,6 +26,7 @@
 #include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -248,6 +250,10 @@ void Keel2ViewController::setAppearance(bool dark) {
 
 void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts,
                                const std::optional<QString>& path) {
+  // A usage session covers what a window shows, not a view made off screen.
+  if (window() != this) {
+    if (Keel2KitTelemetryProxy* proxy = Keel2KitTelemetry::shared().proxy()) proxy->startSession(*this);
+  }
   const SharedAttributedString left = texts.leftAttributedString();
   const SharedAttributedString right = texts.rightAttributedString();
   // A merge has its result in the middle; a comparison has no middle pane.
@@ -262,6 +268,13 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts,
                                                   [self, left, middle, right](int) {
                                                     if (self) self->fill(left, middle, right);
                                                   });
+}
+
+void Keel2ViewController::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A minimised window's view has not gone away.
+  if (event->spontaneous()) return;
+  if (Keel2KitTelemetryProxy* proxy = Keel2KitTelemetry::shared().proxy()) proxy->endSession(*this);
 }
 
 void Keel2ViewController::loadSingleText(const platform::AttributedString& text) {

@@ -165,6 +165,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // Which pane drives after `event` reached `pane` (its text view, its

@@ -8,7 +8,10 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "Keel2Kit/compare/Keel2KitTelemetry.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
+#include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
@@ -198,7 +201,12 @@ QByteArray Keel2MergeDocument::data(const QString& /*type*/) const {
   // Writing nothing would empty the merged file.
   if (!m_resultSource || m_textsLoaded != true)
     throw MergedResultError(MergedResultError::Kind::noMergedResult, QString());
-  return m_resultSource(m_acceptsChangedBytes);
+  QByteArray bytes = m_resultSource(m_acceptsChangedBytes);
+  const std::vector<platform::ui::WindowController*> controllers = windowControllers();
+  if (auto* merge =
+          controllers.empty() ? nullptr : dynamic_cast<MergeToolWindowController*>(controllers.front()))
+    Keel2KitTelemetry::shared().markResolvedLater(merge->keel2ViewController());
+  return bytes;
 }
 
 void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {

@@ -44,11 +44,12 @@ class FilterPopUpButton : public QPushButton {
 
  protected:
   virtual QAction* itemToSelect() const = 0;
+  // Shows `item` as the selected one (its title on the button); nothing for
+  // none.
+  void select(QAction* item);
 
  private:
   class FilterMenu;
-
-  void select(QAction* item);
 
   QList<QAction*> m_unfilteredItems;
   FilterMenu* m_menu;

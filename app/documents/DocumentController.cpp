@@ -2,6 +2,11 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "Keel2Kit/documents/Keel2DiffDocument.h"
+#include "Keel2Kit/documents/Keel2DifftoolDocument.h"
+#include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "app/analytics/ActionAnalytics.h"
+#include "app/documents/DocumentFacts.h"
 #include "app/documents/FileComparison.h"
 #include "app/documents/RecentComparisons.h"
 #include "app/documents/TwoFileMerge.h"
@@ -258,5 +263,60 @@ std::shared_ptr<Document> DocumentController::heldDocument(Document* document) c
 }
 
 FileComparison* fileComparison(Document* document) { return dynamic_cast<FileComparison*>(document); }
+
+namespace {
+
+// The usage signal of a document that opened or closed, by its kind; none
+// for a kind that has none (a file history).
+void sendDocumentAction(const platform::ui::Document& document, bool opened) {
+  using ActionAnalytics::Action;
+  using ActionAnalytics::PropertyKey;
+  const ActionAnalytics::Properties withExtension{
+      {PropertyKey::fileExtension, DocumentFacts::fileExtension(document)}};
+  if (document.fileType() == DocumentController::kRepoTypeName) {
+    ActionAnalytics::send(opened ? Action::openRepository : Action::closeRepository);
+  } else if (dynamic_cast<const Keel2MergeDocument*>(&document)) {
+    ActionAnalytics::send(opened ? Action::openGitMerge : Action::closeGitMerge, withExtension);
+  } else if (dynamic_cast<const Keel2DiffDocument*>(&document)) {
+    ActionAnalytics::send(opened ? Action::openGitDiffWindow : Action::closeGitDiffWindow);
+  } else if (dynamic_cast<const Keel2DifftoolDocument*>(&document)) {
+    ActionAnalytics::send(opened ? Action::openGitDiffTool : Action::closeGitDiffTool);
+  } else if (const auto* comparison = dynamic_cast<const FileComparison*>(&document)) {
+    if (!opened) {
+      ActionAnalytics::send(Action::closeFileComparison);
+      return;
+    }
+    ActionAnalytics::Properties properties = withExtension;
+    properties.insert(PropertyKey::numberOfShelfEntries, QString::number(comparison->entryCount()));
+    ActionAnalytics::send(Action::openFileComparison, properties);
+  } else if (dynamic_cast<const TwoFileMerge*>(&document)) {
+    ActionAnalytics::send(opened ? Action::openFileMerge : Action::closeFileMerge, withExtension);
+  }
+}
+
+bool holds(const std::vector<std::shared_ptr<platform::ui::Document>>& documents,
+           const platform::ui::Document* document) {
+  return std::ranges::any_of(documents, [&](const auto& held) { return held.get() == document; });
+}
+
+}  // namespace
+
+void DocumentController::addDocument(std::shared_ptr<platform::ui::Document> document) {
+  platform::ui::Document* added = document.get();
+  const bool wasOpen = holds(documents(), added);
+  Keel2DocumentController::addDocument(std::move(document));
+  // A repository that could not be opened never joined.
+  if (!wasOpen && holds(documents(), added)) sendDocumentAction(*added, true);
+}
+
+void DocumentController::removeDocument(platform::ui::Document* document) {
+  // Kept alive through the removal, which may drop the last reference.
+  std::shared_ptr<platform::ui::Document> held;
+  for (const auto& candidate : documents()) {
+    if (candidate.get() == document) held = candidate;
+  }
+  Keel2DocumentController::removeDocument(document);
+  if (held && !holds(documents(), document)) sendDocumentAction(*held, false);
+}
 
 }  // namespace vantry::app

@@ -72,6 +72,10 @@ class DocumentController : public Keel2DocumentController {
   // Only comparisons are recorded.
   void noteNewRecentDocument(platform::ui::Document* document) override;
 
+  // Each document that joins or leaves is one usage signal of its kind.
+  void addDocument(std::shared_ptr<platform::ui::Document> document) override;
+  void removeDocument(platform::ui::Document* document) override;
+
   // The comparison that plain files join while the grouping window is open.
   platform::ui::Document* recentlyOpenedFileDiffDocument() const {
     return m_recentlyOpenedFileDiffDocument.get();

@@ -2,6 +2,7 @@
 
 #include "Keel2Core/merge/MergeEntryPoints.h"
 #include "Keel2Core/merge/MergeToolData.h"
+#include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "app/merge/FileMergeWindowController.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/FilePanel.h"
@@ -148,7 +149,9 @@ QByteArray FileMergeDocument::data(const QString&) const {
   }
   // The merge is written as a file of its own: that B's encoding would not
   // give B's bytes back changes no file the user has.
-  return controller->resultData(true);
+  QByteArray bytes = controller->resultData(true);
+  Keel2KitTelemetry::shared().markResolvedLater(controller->keel2ViewController());
+  return bytes;
 }
 
 }  // namespace vantry::app

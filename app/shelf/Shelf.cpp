@@ -1,11 +1,30 @@
 #include "app/shelf/Shelf.h"
 
+#include "app/analytics/ActionAnalytics.h"
 #include "app/shelf/ShelfData.h"
 #include "platform/ui/Localized.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace vantry::app {
+
+namespace {
+
+// What a shelf's usage signal says: its size and the named entry's file
+// extension ("" for a clipping or no entry).
+ActionAnalytics::Properties shelfProperties(qsizetype count, const std::optional<ShelfEntry>& entry) {
+  const std::optional<QUrl> url = entry ? entry->url() : std::nullopt;
+  return {{ActionAnalytics::PropertyKey::numberOfShelfEntries, QString::number(count)},
+          {ActionAnalytics::PropertyKey::fileExtension, url ? QFileInfo(url->path()).suffix() : QString()}};
+}
+
+std::optional<ShelfEntry> firstOf(const QList<ShelfEntry>& entries) {
+  return entries.isEmpty() ? std::nullopt : std::optional(entries.front());
+}
+
+}  // namespace
 
 Shelf::Shelf(const QList<ShelfEntry>& entries, QObject* parent) : QObject(parent) { add(entries); }
 
@@ -15,19 +34,23 @@ void Shelf::setEntries(QList<ShelfEntry> entries) {
 }
 
 void Shelf::setAEntry(std::optional<ShelfEntry> entry) {
-  setSide(m_aEntry, std::move(entry), &Shelf::aEntryChanged);
+  if (setSide(m_aEntry, std::move(entry), &Shelf::aEntryChanged))
+    ActionAnalytics::send(ActionAnalytics::Action::setAEntry, shelfProperties(m_entries.size(), m_aEntry));
 }
 
 void Shelf::setBEntry(std::optional<ShelfEntry> entry) {
-  setSide(m_bEntry, std::move(entry), &Shelf::bEntryChanged);
+  if (setSide(m_bEntry, std::move(entry), &Shelf::bEntryChanged))
+    ActionAnalytics::send(ActionAnalytics::Action::setBEntry, shelfProperties(m_entries.size(), m_bEntry));
 }
 
-void Shelf::setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry,
+bool Shelf::setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry,
                     void (Shelf::*changed)()) {
-  if (side == entry) return;
+  if (side == entry) return false;
   side = std::move(entry);
   Q_EMIT(this->*changed)();
-  if (side) append(*side);
+  if (!side) return false;
+  append(*side);
+  return true;
 }
 
 void Shelf::append(const ShelfEntry& entry) {
@@ -43,6 +66,8 @@ void Shelf::add(const QList<ShelfEntry>& entries) {
   if (added.size() != m_entries.size()) setEntries(std::move(added));
   if (!m_aEntry) setAEntry(firstEntryOtherThan(m_bEntry));
   if (!m_bEntry) setBEntry(firstEntryOtherThan(m_aEntry));
+  ActionAnalytics::send(ActionAnalytics::Action::addEntriesToComparisonShelf,
+                        shelfProperties(m_entries.size(), firstOf(m_entries)));
 }
 
 void Shelf::insert(const QList<ShelfEntry>& entries, qsizetype position) {
@@ -72,6 +97,8 @@ void Shelf::removeEntries(const QList<ShelfEntry>& entries) {
   kept.removeIf(
       [&](const ShelfEntry& held) { return entries.contains(held) && held != m_aEntry && held != m_bEntry; });
   if (kept.size() != m_entries.size()) setEntries(std::move(kept));
+  ActionAnalytics::send(ActionAnalytics::Action::removeEntriesFromComparisonShelf,
+                        shelfProperties(m_entries.size(), firstOf(m_entries)));
 }
 
 void Shelf::load(const ShelfData& data) {

@@ -64,7 +64,8 @@ class Shelf : public QObject {
 
  private:
   void append(const ShelfEntry& entry);
-  void setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry, void (Shelf::*changed)());
+  // True when the side changed to an entry (which is then on the shelf).
+  bool setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry, void (Shelf::*changed)());
 
   QList<ShelfEntry> m_entries;
   std::optional<ShelfEntry> m_aEntry;

@@ -1,6 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
 #include "GitCore/git/Preferences.h"
+#include "Keel2Core/compare/Keel2CoreTelemetry.h"
+#include "Keel2Kit/compare/Keel2KitTelemetry.h"
+#include "app/analytics/ActionAnalytics.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonStateDump.h"
 #include "app/documents/DocumentController.h"
@@ -9,9 +12,12 @@
 #include "app/shelf/ShelfTransfer.h"
 #include "app/shell/ApplicationKeyEquivalent.h"
 #include "app/shell/OpenBatch.h"
+#include "app/shell/ReviewRequestStateTracker.h"
+#include "app/shell/TelemetrySessionManager.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
+#include "platform/UsageAnalytics.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/commands/CommandRouter.h"
@@ -107,8 +113,9 @@ void AppDelegate::listen() { m_listener->listen(); }
 bool AppDelegate::haveFinishedLaunching() const { return m_documents.haveFinishedLaunching(); }
 
 void AppDelegate::launch(const QList<QUrl>& urls) {
-  // The software-update, usage-analytics and crash-report steps of the
-  // launch come with the modules that provide them.
+  // The software-update and crash-report steps of the launch come with the
+  // modules that provide them.
+  setUpUsageAnalytics();
   watchDiffToolWindowsForStateDump();
   openUrls(urls);
   Preferences::registerDefaults();
@@ -122,6 +129,16 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
     if (m_welcomeWindow) m_welcomeWindow->close();
   });
   m_documents.finishLaunching();
+  QTimer::singleShot(0, [] { ReviewRequestStateTracker::shared().recordLaunch(); });
+}
+
+void AppDelegate::setUpUsageAnalytics() {
+  // Once a process, however many delegates a process makes.
+  if (!platform::UsageAnalytics::shared().configure(platform::UserDefaults::standard())) return;
+  platform::UsageAnalytics::shared().send(QStringLiteral("applicationdidFinishLaunching"), std::nullopt, {});
+  const std::shared_ptr<TelemetrySessionManager> sessions = TelemetrySessionManager::shared();
+  Keel2CoreTelemetry::shared().setProxy(sessions);
+  Keel2KitTelemetry::shared().setProxy(sessions);
 }
 
 void AppDelegate::openUrls(const QList<QUrl>& urls, BatchOutcome done) {
@@ -246,6 +263,7 @@ void AppDelegate::reopen() {
 
 void AppDelegate::installCommandLineTool() {
   using platform::ui::L;
+  ActionAnalytics::send(ActionAnalytics::Action::showCommandLineDialog);
   platform::ui::Alert panel;
   panel.style = platform::ui::Alert::Style::informational;
   panel.messageText = L("command-line-tool.title", "Install Command Line Tool");
@@ -253,6 +271,7 @@ void AppDelegate::installCommandLineTool() {
   panel.buttons = {L("command-line-tool.install", "Install\u2026"), L("common.cancel", "Cancel")};
   platform::ui::AlertPresenter::current().present(panel, nullptr, [this](int button) {
     if (button == 0) {
+      ActionAnalytics::send(ActionAnalytics::Action::installCommandLineTool);
       installCommandLineToolLink();
     } else if (m_documents.documents().empty()) {
       showWelcome();
@@ -290,6 +309,7 @@ void AppDelegate::installCommandLineToolLink() {
 }
 
 void AppDelegate::showPreferences() {
+  ActionAnalytics::send(ActionAnalytics::Action::showPreferences);
   const bool made = !m_preferencesWindow;
   if (made) {
     m_preferencesWindow = new PreferencesWindow();

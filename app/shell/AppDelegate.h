@@ -91,6 +91,8 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
 
  private:
+  // Usage signals and the kits' session reports, once a process.
+  void setUpUsageAnalytics();
   struct BatchProgress;
   void openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress);
   bool openAsOneComparison(const QList<QUrl>& files);

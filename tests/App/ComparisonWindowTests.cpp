@@ -1,5 +1,6 @@
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
+#include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
@@ -20,6 +21,8 @@
 #include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfData.h"
 #include "app/shell/ApplicationDocuments.h"
+#include "app/shell/ReviewRequestStateTracker.h"
+#include "app/shell/TelemetrySessionManager.h"
 #include "platform/Log.h"
 #include "platform/RegularFileReader.h"
 #include "platform/UserDefaults.h"
@@ -140,6 +143,31 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
       QFileInfo(package).absoluteDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
       QStringList{QStringLiteral("b.txt \u2194\uFE0E a.txt.vantry")});
   EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf().aEntry());
+}
+
+TEST_F(ComparisonWindowTest, AComparisonOnScreenIsOneUsageSessionCountedForReviews) {
+  QTemporaryDir settings;
+  platform::UserDefaults defaults(settings.path() + QStringLiteral("/defaults.ini"));
+  ReviewRequestStateTracker tracker(defaults);
+  const auto sessions = std::make_shared<TelemetrySessionManager>(tracker);
+  Keel2KitTelemetry::shared().setProxy(sessions);
+  document->addFileEntries({file(QStringLiteral("a.c"), "one\n"), file(QStringLiteral("b.c"), "two\n")});
+  react();
+  EXPECT_EQ(sessions->activeSessionControllers(),
+            std::vector<Keel2ViewController*>{controller->keel2ViewController()});
+  const QMap<QString, QString> properties =
+      TelemetrySessionManager::viewSessionProperties(controller->keel2ViewController());
+  EXPECT_EQ(properties.value(QStringLiteral("isGit")), QStringLiteral("false"));
+  EXPECT_EQ(properties.value(QStringLiteral("isMerge")), QStringLiteral("false"));
+  EXPECT_EQ(properties.value(QStringLiteral("fileExtension")), QStringLiteral("vantry")) << "the package's";
+  // Each load starts the view's session again; leaving the screen ends the last.
+  QApplication::processEvents();
+  const qint64 before = tracker.state().diffSessionCount;
+  controller->window()->hide();
+  EXPECT_TRUE(sessions->activeSessionControllers().empty());
+  QApplication::processEvents();
+  EXPECT_EQ(tracker.state().diffSessionCount, before + 1);
+  Keel2KitTelemetry::shared().setProxy(nullptr);
 }
 
 TEST_F(ComparisonWindowTest, ASideWithoutTextIsReportedThereAndNeverComparedAsEmpty) {

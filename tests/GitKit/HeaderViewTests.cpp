@@ -114,6 +114,38 @@ TEST(HeaderView, BuildsItsContentOnEnteringARepositoryWindowOnceItHasItsDocument
   EXPECT_EQ(header->model()->repoPath(), second.url().toLocalFile());
 }
 
+// The floating header's view is made inside its text view before that is
+// placed in a window: it hears of the window only when shown.
+TEST(HeaderView, AHeaderWhoseAncestorsMoveIntoAWindowBuildsItsContentWhenShown) {
+  GitRepo repo;
+  TestWindow window;
+  window.open(repo);
+  auto* host = new QWidget;
+  QFont diffFont(QStringLiteral("Monospace"), 17);
+  diffFont.setStyleHint(QFont::Monospace);
+  host->setFont(diffFont);
+  auto* header = new HeaderView;
+  header->setBlock(headerOf(QStringLiteral("src/main.c")));
+  header->setRange(TextRange{0, 1});
+  header->setParent(host);
+  EXPECT_EQ(header->content(), nullptr) << "no window yet";
+  host->setParent(&window);
+  window.resize(400, 200);
+  window.show();
+  ASSERT_NE(header->content(), nullptr);
+  EXPECT_TRUE(header->content()->isVisible());
+  const QFont title = header->content()->titleLabel()->font();
+  EXPECT_EQ(title.family(), QApplication::font().family()) << "the system font, never the diff font";
+  EXPECT_TRUE(title.bold());
+
+  // Floating, the view is taller by its padding and the content keeps to the band above it.
+  header->setFloating(true);
+  header->resize(300, int(header->blockHeight()));
+  header->layout()->activate();
+  EXPECT_EQ(header->content()->geometry().top(), 12);
+  EXPECT_EQ(header->content()->geometry().bottom() + 1, header->height() - 12);
+}
+
 TEST(TextBlockDecoratorView, RefreshesOnTheWindowsRepositoryRefreshesWhileInIt) {
   struct CountingView : TextBlockDecoratorView {
     void refresh() override {

@@ -42,6 +42,10 @@ const QHash<QString, QString>& themeNames() {
       {QStringLiteral("textformat"), QStringLiteral("font")},
       {QStringLiteral("highlighter"), QStringLiteral("draw-highlight")},
       {QStringLiteral("arrow.up.doc"), QStringLiteral("document-export")},
+      {QStringLiteral("BranchSymbol"), QStringLiteral("branch")},
+      {QStringLiteral("tag"), QStringLiteral("tag")},
+      {QStringLiteral("signpost.right.fill"), QStringLiteral("go-jump")},
+      {QStringLiteral("magnifyingglass.circle.fill"), QStringLiteral("edit-find")},
   };
   return names;
 }

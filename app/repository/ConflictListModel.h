@@ -1,0 +1,161 @@
+#pragma once
+
+#include "GitCore/git/Reference.h"
+#include "GitCore/git/RepositoryState.h"
+#include "GitCore/repository/ConflictStatus.h"
+#include "app/repository/ConflictedFileSelectionState.h"
+#include "platform/Published.h"
+#include "platform/Subscription.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace vantry {
+
+class Repository;
+class RepositoryController;
+class RepositoryDocument;
+
+// The conflict list of a repository window: one record per conflicted file
+// in display order, which one is selected, the repository's state summary,
+// and whether the window shows the working copy's changes instead. It
+// follows the repository controller's trackers and the document's selected
+// paths; the list only grows until the repository state or HEAD changes,
+// when it starts over. Every change is announced through objectWillChange
+// before it takes effect. Main thread; held by a shared pointer.
+class ConflictListModel : public std::enable_shared_from_this<ConflictListModel> {
+ public:
+  // Posted by the application's document controller when a merge tool
+  // window opens or closes.
+  static inline const QString kMergeToolDidOpenOrClose =
+      QStringLiteral("com.quendar.vantry.mergeToolDidOpenOrClose");
+  // The count of resolutions made through the list, never below 0.
+  static inline const QString kResolveCountKey = QStringLiteral("resolveCountUserDefaultsKey");
+  // How long the one-time re-selection of the working copy waits.
+  static constexpr std::chrono::milliseconds kLocalChangesResetDelay{100};
+
+  // The file URLs of the open merge tool documents.
+  using MergeToolFiles = std::function<QList<QUrl>()>;
+
+  // A change of the rows: the list before and after.
+  struct SelectionStatesChange {
+    QList<ConflictedFileSelectionState> previous;
+    QList<ConflictedFileSelectionState> current;
+  };
+
+  // Subscribes to the controller's trackers at once. Without
+  // `mergeToolFiles` the merge tool documents of the shared document
+  // controller are asked; without `defaults` the standard user defaults
+  // keep the resolve count.
+  static std::shared_ptr<ConflictListModel> make(const std::shared_ptr<RepositoryController>& controller,
+                                                 MergeToolFiles mergeToolFiles = {},
+                                                 platform::UserDefaults* defaults = nullptr);
+  ~ConflictListModel();
+  ConflictListModel(const ConflictListModel&) = delete;
+  ConflictListModel& operator=(const ConflictListModel&) = delete;
+
+  std::shared_ptr<RepositoryController> repositoryController() const { return m_repositoryController.lock(); }
+  std::shared_ptr<Repository> repository() const;
+  // The working folder; none without a repository.
+  std::optional<QUrl> repositoryURL() const;
+
+  QList<ConflictedFileSelectionState> selectionStates() const { return m_selectionStates.value(); }
+  std::optional<QString> selectedRelativePath() const { return m_selectedRelativePath.value(); }
+  void setSelectedRelativePath(std::optional<QString> path);
+  bool conflictListIsFocused() const { return m_conflictListIsFocused.value(); }
+  void setConflictListIsFocused(bool focused);
+  QString summary() const { return m_summary.value(); }
+  bool isShowingLocalChanges() const { return m_isShowingLocalChanges.value(); }
+  bool hasLocalChanges() const { return m_hasLocalChanges.value(); }
+  bool haveLoadedLocalChanges() const { return m_haveLoadedLocalChanges.value(); }
+  // The row of selectedRelativePath(); none when nothing is selected or no
+  // row has that path.
+  std::optional<ConflictedFileSelectionState> selectedSelectionState() const;
+
+  // Each hands a new subscriber the current value first.
+  platform::Publisher<QList<ConflictedFileSelectionState>> selectionStatesPublisher() const {
+    return m_selectionStates.publisher();
+  }
+  platform::Publisher<std::optional<QString>> selectedRelativePathPublisher() const {
+    return m_selectedRelativePath.publisher();
+  }
+  platform::Publisher<bool> isShowingLocalChangesPublisher() const {
+    return m_isShowingLocalChanges.publisher();
+  }
+  platform::Publisher<QString> summaryPublisher() const { return m_summary.publisher(); }
+  // Every replacement of the rows, with the rows before it.
+  platform::Publisher<SelectionStatesChange> selectionStatesChangePublisher() const {
+    return m_selectionStatesChange.publisher();
+  }
+  // Before any published value changes.
+  platform::Publisher<bool> objectWillChange() const { return m_objectWillChange.publisher(); }
+
+  // Adds the newly conflicted paths of `conflictState` in display order;
+  // rows already listed stay as they are.
+  void updateList(const ConflictStatusState& conflictState);
+  void updateLocalChangesVisibility();
+  void showLocalChanges();
+  // Only while rows are listed.
+  void showConflicts();
+  void toggleLocalChanges();
+  // Replaces the row of the record's path, counting a resolution or its
+  // revert; nothing for a path not listed.
+  void updateSelectionState(const ConflictedFileSelectionState& state);
+  bool isMergeToolOpen(const QString& relativePath) const;
+  void refreshMergeToolStates();
+
+  // The display order of paths: case-insensitive, runs of digits by their
+  // value, and case deciding between paths that differ only in it.
+  static bool displaysBefore(const QString& a, const QString& b);
+
+ private:
+  struct ResetState {
+    RepositoryState repositoryState = RepositoryState::normal;
+    std::optional<Reference> headReference;
+    // Head references are equal by name and target.
+    static bool equals(const ResetState& a, const ResetState& b);
+    friend bool operator==(const ResetState& a, const ResetState& b) { return equals(a, b); }
+  };
+
+  ConflictListModel(const std::shared_ptr<RepositoryController>& controller, MergeToolFiles mergeToolFiles,
+                    platform::UserDefaults& defaults);
+  void setUp();
+  std::shared_ptr<RepositoryDocument> document() const;
+  void startOver(const ResetState& state);
+  void setSelectionStates(QList<ConflictedFileSelectionState> states);
+  template <class T>
+  void assign(platform::Published<T>& property, T value);
+
+  std::weak_ptr<RepositoryController> m_repositoryController;
+  MergeToolFiles m_mergeToolFiles;
+  platform::UserDefaults& m_defaults;
+  std::optional<platform::Subscription> m_stateResetter;
+  std::optional<platform::Subscription> m_listUpdater;
+  std::optional<platform::Subscription> m_mergeToolUpdater;
+  std::optional<platform::Subscription> m_summaryUpdater;
+  std::optional<platform::Subscription> m_localChangesListener;
+  std::optional<platform::Subscription> m_diffFilterListener;
+  platform::Published<QList<ConflictedFileSelectionState>> m_selectionStates;
+  platform::Published<std::optional<QString>> m_selectedRelativePath{std::nullopt};
+  platform::Published<bool> m_conflictListIsFocused{false};
+  platform::Published<QString> m_summary;
+  platform::Published<bool> m_isShowingLocalChanges{false};
+  platform::Published<bool> m_hasLocalChanges{false};
+  platform::Published<bool> m_haveLoadedLocalChanges{false};
+  platform::Signal<SelectionStatesChange> m_selectionStatesChange;
+  platform::Signal<bool> m_objectWillChange;
+  std::optional<ResetState> m_resetState;
+  bool m_haveResetLocalChanges = false;
+};
+
+}  // namespace vantry
