@@ -1,8 +1,6 @@
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/difftext/ConflictShower.h"
-#include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
@@ -53,18 +51,6 @@ Keel2ViewController* Keel2BaseRepoWindow::keel2ViewController() const {
   const auto* owner =
       dynamic_cast<const HasKeel2ViewController*>(platform::ui::WindowController::of(window()));
   return owner ? owner->keel2ViewController() : nullptr;
-}
-
-std::shared_ptr<RepositoryController> Keel2BaseRepoWindow::repositoryController() const {
-  return vantry::repositoryController(static_cast<const QWidget*>(this));
-}
-
-ConflictShower* Keel2BaseRepoWindow::conflictShower() const {
-  return dynamic_cast<ConflictShower*>(document());
-}
-
-void Keel2BaseRepoWindow::openRepositoryPaths(const QStringList& paths) {
-  if (auto* own = qobject_cast<RepositoryDocument*>(document())) own->open(paths);
 }
 
 void Keel2BaseRepoWindow::toggleToolbarShown() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "GitKit/difftext/RepositoryWindowLink.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/window/HasKeel2ViewController.h"
@@ -20,13 +19,9 @@ class Toolbar;
 
 // The window of every repository document: its toolbar above the main
 // split. It publishes whether the Option key is held, tells its document
-// when the user showed or hid the toolbar, finds the controllers of its
-// main split for the documents, and links the diff text's overlay views
-// to its document. Main thread only.
-class Keel2BaseRepoWindow : public RepositoryWindow,
-                            public OptionKeyObserver,
-                            public HasKeel2ViewController,
-                            public RepositoryWindowLink {
+// when the user showed or hid the toolbar, and finds the controllers of its
+// main split for the documents. Main thread only.
+class Keel2BaseRepoWindow : public RepositoryWindow, public OptionKeyObserver, public HasKeel2ViewController {
   Q_OBJECT
 
  public:
@@ -54,14 +49,6 @@ class Keel2BaseRepoWindow : public RepositoryWindow,
 
   // The window controller's compare view, when the controller shows one.
   Keel2ViewController* keel2ViewController() const override;
-
-  // RepositoryWindowLink, answered from the window's document.
-  std::shared_ptr<RepositoryController> repositoryController() const override;
-  void perform(bool inPreparation, std::function<void()> task) override {
-    RepositoryWindow::perform(inPreparation, std::move(task));
-  }
-  ConflictShower* conflictShower() const override;
-  void openRepositoryPaths(const QStringList& paths) override;
 
   // What groups the windows of one repository; none for a window of no
   // repository folder.
