@@ -1,6 +1,10 @@
 #include "platform/CrashReporter.h"
 
+#include "platform/FileWriter.h"
+
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -111,6 +115,36 @@ void CrashReporter::start(const QString& reportPath) {
     g_trail.reportPath[length] = '\0';
   }
   for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(signal, onFatalSignal);
+}
+
+std::optional<QString> CrashReporter::takePreviousReport(const QString& reportPath) {
+  if (!QFileInfo(reportPath).isFile()) return std::nullopt;
+  const QString kept = reportPath + QLatin1Char('.') +
+                       QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+  if (!QFile::rename(reportPath, kept)) {
+    // A report that cannot be moved aside is read where it is, and removed
+    // so that it is counted once.
+    if (!QFile::copy(reportPath, kept)) return std::nullopt;
+    QFile::remove(reportPath);
+  }
+  return kept;
+}
+
+bool CrashReporter::attachUserFeedback(const QString& report, const QString& name, const QString& email,
+                                       const QString& comments) {
+  QFile file(report);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray bytes = file.readAll();
+  file.close();
+  if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += '\n';
+  bytes += "user feedback:\nname: " + name.toUtf8() + "\ne-mail: " + email.toUtf8() + "\n" +
+           comments.toUtf8() + '\n';
+  try {
+    FileWriter::write(report, bytes);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform

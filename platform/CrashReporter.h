@@ -37,6 +37,15 @@ class CrashReporter {
   // append the trail to `reportPath` and then let the signal end the process.
   // Later calls change the path.
   static void start(const QString& reportPath);
+
+  // The report the previous run left at `reportPath` when it died, moved
+  // aside (beside it, named by the time it was found) so that the next
+  // launch does not count it again; none when that run did not crash.
+  static std::optional<QString> takePreviousReport(const QString& reportPath);
+  // Adds what the user said about a crash to its kept report. False when
+  // the report could not be written; the report is never left half-written.
+  static bool attachUserFeedback(const QString& report, const QString& name, const QString& email,
+                                 const QString& comments);
 };
 
 }  // namespace platform

@@ -58,12 +58,15 @@ class CommitSignatureResolver::FlushOperation final : public platform::Operation
 };
 
 std::shared_ptr<CommitSignatureResolver> CommitSignatureResolver::make(
-    RepositoryProvider repositoryProvider) {
-  return std::shared_ptr<CommitSignatureResolver>(new CommitSignatureResolver(std::move(repositoryProvider)));
+    RepositoryProvider repositoryProvider, std::chrono::milliseconds checkTimeout) {
+  return std::shared_ptr<CommitSignatureResolver>(
+      new CommitSignatureResolver(std::move(repositoryProvider), checkTimeout));
 }
 
-CommitSignatureResolver::CommitSignatureResolver(RepositoryProvider repositoryProvider)
+CommitSignatureResolver::CommitSignatureResolver(RepositoryProvider repositoryProvider,
+                                                 std::chrono::milliseconds checkTimeout)
     : m_repositoryProvider(std::move(repositoryProvider)),
+      m_checkTimeout(checkTimeout),
       m_serial(QStringLiteral("com.quendar.larkspan.CommitSignatureResolver.serial")),
       m_queue(std::make_shared<platform::OperationQueue>()),
       m_statusQueue(std::make_shared<platform::OperationQueue>()),
@@ -186,8 +189,9 @@ void CommitSignatureResolver::requestSignature(const OID& oid, Completion comple
 }
 
 void CommitSignatureResolver::deliverCachedStatus(const OID& oid, const Completion& completion) const {
-  // A batch that stored nothing still answers, so no caller waits forever.
-  const CodeSignatureStatus status = cachedStatus(oid).value_or(CodeSignatureStatus::unsignedStatus());
+  // A batch that stored nothing still answers, so no caller waits forever;
+  // the commit does carry a signature, so "not signed" would be wrong.
+  const CodeSignatureStatus status = cachedStatus(oid).value_or(unknownStatus());
   platform::DispatchQueue::main().async([completion, oid, status] { completion(oid, status); });
 }
 
@@ -230,6 +234,7 @@ void CommitSignatureResolver::runBatch(const QList<OID>& oids) {
   if (!process) return;
   process->environment = QProcessEnvironment::systemEnvironment().toStringList();
   process->qualityOfService = Process::QualityOfService::utility;
+  process->timeout = m_checkTimeout;
   QString output;
   try {
     output = process->runCapturingOutput(true, true, false);

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,8 +47,12 @@ class CommitSignatureResolver : public std::enable_shared_from_this<CommitSignat
   static constexpr int kMaxPendingCount = 128;  // pending commits that start a background flush
   static constexpr int kBatchSize = 20;         // commits per git process
   static constexpr int kCacheCountLimit = 10000;
+  // How long one batch may run: a gpg that hangs (a locked keyring, a key
+  // server that does not answer) must not keep its rows waiting.
+  static constexpr std::chrono::milliseconds kCheckTimeout{30000};
 
-  static std::shared_ptr<CommitSignatureResolver> make(RepositoryProvider repositoryProvider);
+  static std::shared_ptr<CommitSignatureResolver> make(
+      RepositoryProvider repositoryProvider, std::chrono::milliseconds checkTimeout = kCheckTimeout);
   ~CommitSignatureResolver();
   CommitSignatureResolver(const CommitSignatureResolver&) = delete;
   CommitSignatureResolver& operator=(const CommitSignatureResolver&) = delete;
@@ -55,13 +60,18 @@ class CommitSignatureResolver : public std::enable_shared_from_this<CommitSignat
   // Queues the commit for background verification.
   void prefetchSignature(const OID& oid);
   // Calls `completion` exactly once: at once on this thread when the answer
-  // is known without git, else later on the main queue. A commit whose batch
-  // could not be checked (no git or gpg, a failed run) is answered unsigned
-  // and stays uncached.
+  // is known without git, else later on the main queue. A signed commit
+  // whose batch could not be checked (no git or gpg, a failed or timed-out
+  // run) is answered unknownStatus() and stays uncached, so that it is
+  // checked again next time.
   void requestSignature(const OID& oid, Completion completion);
   // The same as a future; it always completes.
   QFuture<CodeSignatureStatus> resolve(const OID& oid);
   void removeAllCachedSignatures();
+
+  // The answer for a signature that could not be checked: unverified, with
+  // no key details.
+  static CodeSignatureStatus unknownStatus() { return CodeSignatureStatus::unverified({}); }
 
   // The cached answer, if any.
   std::optional<CodeSignatureStatus> cachedStatus(const OID& oid) const;
@@ -78,7 +88,7 @@ class CommitSignatureResolver : public std::enable_shared_from_this<CommitSignat
  private:
   class FlushOperation;
 
-  explicit CommitSignatureResolver(RepositoryProvider repositoryProvider);
+  CommitSignatureResolver(RepositoryProvider repositoryProvider, std::chrono::milliseconds checkTimeout);
   bool commitHasNoSignature(const OID& oid) const;
   void insertPending(const OID& oid);
   std::shared_ptr<platform::Operation> flush(bool userInitiated);
@@ -87,6 +97,7 @@ class CommitSignatureResolver : public std::enable_shared_from_this<CommitSignat
   void runBatch(const QList<OID>& oids);
 
   RepositoryProvider m_repositoryProvider;
+  std::chrono::milliseconds m_checkTimeout;
   platform::DispatchQueue m_serial;
   std::unordered_set<OID> m_pendingOIDs;  // on m_serial only
   // Shared so that the last owner, possibly one of their own workers, can

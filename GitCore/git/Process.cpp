@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -114,13 +116,27 @@ QString decodeUtf8(const QByteArray& bytes) {
   return decoder.hasError() ? QString() : text;
 }
 
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// Milliseconds for poll() until `deadline`: -1 without one.
+int pollTimeout(const Deadline& deadline) {
+  if (!deadline) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<int>::max()));
+}
+
 // Reads both output pipes to their ends together, so that a child filling
-// one pipe while we wait on the other cannot stall.
-void drain(FileDescriptor& output, FileDescriptor& error, QByteArray& outputBytes, QByteArray& errorBytes) {
+// one pipe while we wait on the other cannot stall. False when the deadline
+// passed first.
+bool drain(FileDescriptor& output, FileDescriptor& error, QByteArray& outputBytes, QByteArray& errorBytes,
+           const Deadline& deadline) {
   char buffer[65536];
   while (output.get() >= 0 || error.get() >= 0) {
     pollfd fds[2] = {{output.get(), POLLIN, 0}, {error.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    const int ready = ::poll(fds, 2, pollTimeout(deadline));
+    if (ready == 0) return false;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -135,6 +151,7 @@ void drain(FileDescriptor& output, FileDescriptor& error, QByteArray& outputByte
       }
     }
   }
+  return true;
 }
 
 int waitForExit(pid_t pid) {
@@ -217,11 +234,15 @@ pid_t startChild(const Process& process, const ChildPipes& pipes) {
       ::_exit(127);
     }
     if (nice > 0) ::setpriority(PRIO_PROCESS, 0, nice);
+    // A group of its own, so that a timeout also ends what it started.
+    if (process.timeout) ::setpgid(0, 0);
     ::execve(texts.argv[0], texts.argv.data(), envp);
     const int code = errno;
     [[maybe_unused]] ssize_t ignored = ::write(pipes.exec.write.get(), &code, sizeof code);
     ::_exit(127);
   }
+  // Again on this side, so that the group exists before any kill of it.
+  if (process.timeout) ::setpgid(pid, pid);
   return pid;
 }
 
@@ -261,11 +282,22 @@ struct Outcome {
   int status = -1;
 };
 
-// Reads both outputs to their ends, then waits for the child's exit.
-Outcome collect(pid_t pid, ChildPipes& pipes) {
+// Reads both outputs to their ends, then waits for the child's exit. A
+// child still writing when the timeout expires is killed with its group.
+Outcome collect(const Process& process, pid_t pid, ChildPipes& pipes) {
   QByteArray outputBytes;
   QByteArray errorBytes;
-  drain(pipes.output.read, pipes.error.read, outputBytes, errorBytes);
+  const Deadline deadline =
+      process.timeout ? Deadline(std::chrono::steady_clock::now() + *process.timeout) : std::nullopt;
+  if (!drain(pipes.output.read, pipes.error.read, outputBytes, errorBytes, deadline)) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);  // in case its group could not be made
+    pipes.output.read.reset();
+    pipes.error.read.reset();
+    waitForExit(pid);
+    throw ProcessError(QStringLiteral("%1: timed out").arg(process.executablePath),
+                       ProcessError::operationFailedMessage());
+  }
   const int status = waitForExit(pid);
   return {decodeUtf8(outputBytes), decodeUtf8(errorBytes), status};
 }
@@ -325,7 +357,7 @@ QString Process::runCapturingOutput(bool ignoringExitStatus, bool includingError
   if (writeInput) feedInput(pid, pipes, writeInput);
   pipes.input.write.reset();
 
-  const Outcome outcome = collect(pid, pipes);
+  const Outcome outcome = collect(*this, pid, pipes);
   if (logging) logOutcome(outcome);
   if (!ignoringExitStatus && outcome.status != 0) {
     throw ProcessError(outcome.error.isEmpty() ? outcome.output : outcome.error,

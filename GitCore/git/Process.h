@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,10 @@ class Process {
   // "NAME=value" entries; none: the child inherits this process's environment.
   std::optional<QStringList> environment;
   QualityOfService qualityOfService = QualityOfService::defaultLevel;
+  // None: the child may run for ever. Otherwise a child still running when
+  // it expires is killed together with the processes it started, and the
+  // run throws ProcessError.
+  std::optional<std::chrono::milliseconds> timeout;
 
   // The selected git executable with the credential set-up in front of
   // `arguments`, working in `currentDirectory`, at user-interactive urgency.
@@ -54,7 +59,7 @@ class Process {
   // `includingErrorOutput`. A non-zero exit throws ProcessError unless
   // `ignoringExitStatus`; a child that cannot be started throws ProcessError
   // too; an error of `writeInput` reaches the caller unchanged. Blocks the
-  // calling thread: never call it on the main thread.
+  // calling thread (at most `timeout`): never call it on the main thread.
   QString runCapturingOutput(bool ignoringExitStatus, bool includingErrorOutput, bool logging,
                              const InputWriter& writeInput = {}) const;
 };

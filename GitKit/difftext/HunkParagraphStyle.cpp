@@ -1,18 +1,15 @@
 #include "GitKit/difftext/HunkParagraphStyle.h"
 
-#include "themes/FontManager.h"
-
-#include <cmath>
-
 namespace vantry {
 
 HunkParagraphStyle::HunkParagraphStyle() {
-  const double indent = std::ceil(FontManager::digitAdvance() * 6.5);
-  firstLineHeadIndent = indent;
-  headIndent = indent;
   paragraphSpacing = 2;
   paragraphSpacingBefore = 2;
   lineSpacing = 2;
+}
+
+std::shared_ptr<IndentedParagraphStyle> HunkParagraphStyle::copy() const {
+  return std::make_shared<HunkParagraphStyle>(*this);
 }
 
 }  // namespace vantry

@@ -3,10 +3,9 @@
 #include "GitCore/diff/Line.h"
 #include "GitCore/git/Preferences.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
-#include "GitKit/difftext/HunkParagraphStyle.h"
-#include "GitKit/difftext/IndentedParagraphStyle.h"
 #include "GitKit/difftext/TextBlockDecoratable.h"
 #include "GitKit/diffview/DiffTextUnits.h"
+#include "GitKit/diffview/TextStorageFont.h"
 #include "UtilityKit/TextViewRanges.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -27,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -54,20 +52,6 @@ const QString kMoveToEndOfFile = QStringLiteral("moveToEndOfFile");
 bool isEditCommand(const QString& command) {
   return command == kPaste || command == kPasteAsPlainText || command == kPasteAsRichText ||
          command == kDelete;
-}
-
-// The same style with its indents for the current diff font, keeping its
-// class, so that the lines still read as hunk lines.
-AttributeValue reindented(const IndentedParagraphStyle& style) {
-  const double indent = std::ceil(6.5 * FontManager::digitAdvance());
-  std::shared_ptr<IndentedParagraphStyle> copy;
-  if (const auto* hunk = dynamic_cast<const HunkParagraphStyle*>(&style))
-    copy = std::make_shared<HunkParagraphStyle>(*hunk);
-  else
-    copy = std::make_shared<IndentedParagraphStyle>(style);
-  copy->firstLineHeadIndent = indent;
-  copy->headIndent = indent;
-  return AttributeValue(std::shared_ptr<const IndentedParagraphStyle>(std::move(copy)));
 }
 
 bool shiftHeld() { return platform::ui::currentModifiers().testFlag(Qt::ShiftModifier); }
@@ -203,31 +187,7 @@ void DiffTextView::updateFont() {
   const QFont font = FontManager::font();
   setFont(font);
   platform::ui::TextStorage& storage = *textStorage();
-  const TextRange whole{0, storage.length()};
-  std::vector<TextRange> fontRuns;
-  storage.attributedString().enumerateAttribute(platform::ui::fontAttribute(), whole,
-                                                [&](const AttributeValue& value, TextRange run, bool&) {
-                                                  if (value.as<QFont>()) fontRuns.push_back(run);
-                                                });
-  // Styles shared by many paragraphs stay shared: each is replaced once.
-  std::map<const void*, AttributeValue> replacements;
-  std::vector<std::pair<TextRange, AttributeValue>> styleRuns;
-  storage.attributedString().enumerateAttribute(platform::AttributeKey::paragraphStyle(), whole,
-                                                [&](const AttributeValue& value, TextRange run, bool&) {
-                                                  const auto style = value.as<IndentedParagraphStyle>();
-                                                  if (!style) return;
-                                                  auto [found, added] = replacements.try_emplace(style.get());
-                                                  if (added) found->second = reindented(*style);
-                                                  styleRuns.emplace_back(run, found->second);
-                                                });
-  storage.beginEditing();
-  const AttributeValue fontValue = AttributeValue::make(font);
-  for (const TextRange& run : fontRuns) storage.addAttribute(platform::ui::fontAttribute(), fontValue, run);
-  storage.beginEditing();
-  for (const auto& [run, style] : styleRuns)
-    storage.addAttribute(platform::AttributeKey::paragraphStyle(), style, run);
-  storage.endEditing();
-  storage.endEditing();
+  applyDiffFont(storage, font);
   applyTheme(storage, ThemeManager::shared());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GitCore/diff/DeltaType.h"
+#include "GitKit/document/PlaceholderView.h"
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
-#include "Keel2Kit/difftool/PlaceholderView.h"
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
 #include "platform/Subscription.h"
 

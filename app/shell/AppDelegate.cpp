@@ -17,6 +17,7 @@
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
+#include "platform/CrashReporter.h"
 #include "platform/UsageAnalytics.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
@@ -25,10 +26,12 @@
 #include "themes/FontSizeCommands.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace vantry::app {
@@ -116,6 +119,7 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   // The software-update and crash-report steps of the launch come with the
   // modules that provide them.
   setUpUsageAnalytics();
+  startCrashReporter();
   watchDiffToolWindowsForStateDump();
   openUrls(urls);
   Preferences::registerDefaults();
@@ -130,6 +134,36 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   });
   m_documents.finishLaunching();
   QTimer::singleShot(0, [] { ReviewRequestStateTracker::shared().recordLaunch(); });
+}
+
+QString AppDelegate::crashReportPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+         QStringLiteral("/crash-report");
+}
+
+void AppDelegate::startCrashReporter() {
+  const QString path = crashReportPath();
+  QDir().mkpath(QFileInfo(path).path());
+  if (const std::optional<QString> report = platform::CrashReporter::takePreviousReport(path)) {
+    QTimer::singleShot(0, [] { ReviewRequestStateTracker::shared().recordCrash(); });
+    // After launch, once the first windows are up.
+    QTimer::singleShot(0, this, [this, report = *report] { askAboutCrash(report); });
+  }
+  platform::CrashReporter::start(path);
+}
+
+void AppDelegate::askAboutCrash(const QString& report) {
+  using platform::ui::L;
+  auto* prompt = new FeedbackWindow(platform::UserDefaults::standard(), L("crash.title", "Crash Report"),
+                                    L("crash.message", "Please provide any details on the latest crash."));
+  prompt->setAttribute(Qt::WA_DeleteOnClose);
+  connect(prompt, &QDialog::accepted, prompt, [prompt, report] {
+    prompt->storeNameAndEmail();
+    if (const std::optional<FeedbackEntry> entry = prompt->feedback())
+      platform::CrashReporter::attachUserFeedback(report, entry->name, entry->email, entry->comments);
+  });
+  m_crashPrompt = prompt;
+  prompt->open();
 }
 
 void AppDelegate::setUpUsageAnalytics() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/CommandLineToolInstallation.h"
+#include "app/shell/FeedbackWindow.h"
 #include "app/shell/PreferencesWindow.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
@@ -73,6 +74,10 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   // command (Ctrl+, from any window).
   void showPreferences();
   PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
+  // The after-crash prompt while it is open.
+  FeedbackWindow* crashPrompt() const { return m_crashPrompt; }
+  // Where this run's crash report is written should it die.
+  static QString crashReportPath();
 
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
@@ -93,6 +98,10 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
  private:
   // Usage signals and the kits' session reports, once a process.
   void setUpUsageAnalytics();
+  // Keeps the trail for a report if this run dies; a report the previous
+  // run left is counted and its user asked what happened.
+  void startCrashReporter();
+  void askAboutCrash(const QString& report);
   struct BatchProgress;
   void openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress);
   bool openAsOneComparison(const QList<QUrl>& files);
@@ -104,6 +113,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   CommandLineToolInstallation m_commandLineTool;
   QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
   QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
+  QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed
 };
 
 }  // namespace vantry::app

@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/OpenBatch.h"
+#include "app/shell/ReviewRequestStateTracker.h"
 #include "handoff/UniversalLink.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -7,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -374,6 +377,31 @@ TEST(Launch, TheWelcomeWindowShowsWhileNoDocumentIsOpen) {
   QTest::qWait(10);
   ASSERT_TRUE(delegate.welcomeWindow()) << "shown again when the last document closes";
   EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
+}
+
+TEST(Launch, AfterACrashTheReportIsCountedAndItsUserAsked) {
+  ControllerFixture fixture;
+  const QString report = AppDelegate::crashReportPath();
+  QDir().mkpath(QFileInfo(report).path());
+  QFile crashed(report);
+  ASSERT_TRUE(crashed.open(QIODevice::WriteOnly));
+  crashed.write("fatal signal\n");
+  crashed.close();
+  const qint64 crashes = ReviewRequestStateTracker::shared().state().crashCount;
+  AppDelegate delegate(*fixture.controller);
+  delegate.launch({});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.crashPrompt() && delegate.crashPrompt()->isVisible(); }));
+  EXPECT_EQ(delegate.crashPrompt()->windowTitle(), QStringLiteral("Crash Report"));
+  EXPECT_EQ(ReviewRequestStateTracker::shared().state().crashCount, crashes + 1);
+  EXPECT_FALSE(QFile::exists(report)) << "taken aside: the next launch does not count it again";
+  delegate.crashPrompt()->commentField()->setPlainText(QStringLiteral("It stopped."));
+  delegate.crashPrompt()->accept();
+  const QStringList kept = QFileInfo(report).dir().entryList({QStringLiteral("crash-report.*")});
+  ASSERT_EQ(kept.size(), 1);
+  QFile read(QFileInfo(report).dir().filePath(kept.front()));
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(read.readAll().endsWith("It stopped.\n"));
+  QFile::remove(read.fileName());
 }
 
 TEST(Launch, AFileGivenAtLaunchKeepsTheWelcomeWindowAway) {

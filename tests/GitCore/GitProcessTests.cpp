@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <unistd.h>
 
 using namespace vantry;
@@ -141,6 +143,32 @@ TEST(GitProcessTests, InputWriterAndStartFailures) {
   }
   EXPECT_EQ(ProcessError().errorMessage(), S("The Git operation failed."));
   EXPECT_EQ(ProcessError(S("x")).errorMessage(), S("Git responded with an error message:"));
+}
+
+TEST(GitProcessTests, ATimeoutEndsTheChildAndWhatItStarted) {
+  QTemporaryDir folder;
+  const QString pidFile = folder.filePath(S("pid"));
+  // The child waits on a grandchild that holds the output open as well.
+  Process hanging = shell(S("sleep 60 & echo $! > '%1'; wait").arg(pidFile));
+  hanging.timeout = std::chrono::milliseconds(300);
+  try {
+    hanging.runCapturingOutput(true, true, false);
+    ADD_FAILURE() << "no timeout";
+  } catch (const ProcessError& error) {
+    EXPECT_EQ(error.errorMessage(), S("The Git operation failed."));
+    EXPECT_TRUE(error.errorOutput()->endsWith(S("timed out"))) << error.errorOutput()->toStdString();
+  }
+  QFile file(pidFile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const pid_t grandchild = pid_t(file.readAll().trimmed().toInt());
+  ASSERT_GT(grandchild, 0);
+  // The grandchild was re-parented when its parent died; wait for whoever
+  // reaps it rather than for a fixed time.
+  EXPECT_TRUE(test::waitUntil([&] { return ::kill(grandchild, 0) != 0; }, std::chrono::seconds(10)));
+
+  Process quick = shell(S("printf done"));
+  quick.timeout = std::chrono::seconds(30);
+  EXPECT_EQ(quick.runCapturingOutput(false, false, false), S("done"));
 }
 
 TEST(GitProcessTests, LogsOnlyWhenAsked) {

@@ -1,4 +1,5 @@
 #include "GitCore/git/CommitSignatureResolver.h"
+#include "GitCore/git/GPGBinaryManager.h"
 #include "GitCore/git/GitBinaryManager.h"
 #include "GitCore/git/Repository.h"
 #include "platform/UserDefaults.h"
@@ -253,7 +254,40 @@ TEST(SignatureVerificationTests, ABatchThatCannotRunStillAnswers) {
       [calls, repository]() -> std::shared_ptr<Repository> { return ++*calls <= 2 ? repository : nullptr; });
   QFuture<CodeSignatureStatus> future = resolver->resolve(oid);
   ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(20)));
-  EXPECT_TRUE(future.result().isUnsigned());
+  EXPECT_EQ(future.result(), CommitSignatureResolver::unknownStatus());
+  EXPECT_FALSE(resolver->cachedStatus(oid).has_value());
+}
+
+TEST(SignatureVerificationTests, ACheckThatHangsIsStoppedAndAnswersUnknown) {
+  setGpgFeature(true);
+  GitBinaryManager::shared().setSelectedBinaryPath(std::nullopt);
+  // A gpg that names its version and then never answers git.
+  QTemporaryDir folder;
+  const QString gpg = folder.filePath(S("gpg"));
+  {
+    QFile file(gpg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 'gpg (GnuPG) 2.2.40'; exit 0; fi\n"
+        "exec sleep 60\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  GPGBinaryManager::shared().setFirstBinaryPath(gpg);
+  struct RestoreGpg {
+    ~RestoreGpg() { GPGBinaryManager::shared().setFirstBinaryPath(std::nullopt); }
+  } restoreGpg;
+  ASSERT_EQ(GPGBinaryManager::shared().firstBinaryPath(), gpg);
+
+  SignedRepo fixture;
+  const OID oid = fixture.signedCommits(1).first();
+  std::weak_ptr<Repository> weak = fixture.repository;
+  const auto resolver =
+      CommitSignatureResolver::make([weak] { return weak.lock(); }, std::chrono::milliseconds(500));
+  QFuture<CodeSignatureStatus> future = resolver->resolve(oid);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(future.result(), CommitSignatureResolver::unknownStatus());
+  EXPECT_EQ(future.result().label(), S("Unable to Verify"));
   EXPECT_FALSE(resolver->cachedStatus(oid).has_value());
 }
 

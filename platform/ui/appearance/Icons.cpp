@@ -59,6 +59,14 @@ const QHash<QString, QByteArray>& ownPictures() {
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M3 1h10a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H3a2 2 0 0 1-2-2V3a2 2 0 0 1 2-2zm3.9 3L4 12h1.8l.7-2h3l.7 2H12L9.1 4zm1.1 1.9L9 8.5H7z"/></svg>)"},
               {QStringLiteral("b.square.fill"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M3 1h10a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H3a2 2 0 0 1-2-2V3a2 2 0 0 1 2-2zm2 3v8h3.6c1.6 0 2.6-.9 2.6-2.2 0-1-.6-1.7-1.5-1.9.7-.3 1.1-.9 1.1-1.7C10.8 4.8 9.9 4 8.4 4zm1.7 1.4h1.5c.6 0 1 .3 1 .9s-.4.9-1 .9H6.7zm0 3.1h1.7c.7 0 1.1.4 1.1 1s-.4 1-1.1 1H6.7z"/></svg>)"},
+              // The theme's checkmark and question emblems are badges, its
+              // close icon a ring: none reads as a bare glyph.
+              {QStringLiteral("checkmark"),
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M2.8 8.6l3.4 3.4 7-8" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
+              {QStringLiteral("xmark"),
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4 4l8 8M12 4l-8 8" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round"/></svg>)"},
+              {QStringLiteral("questionmark.circle.fill"),
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 1a7 7 0 1 0 0 14A7 7 0 1 0 8 1zM5.5 6.3C5.5 4.7 6.6 3.6 8 3.6c1.5 0 2.6 1 2.6 2.4 0 1.2-.7 1.8-1.5 2.3-.4.3-.2.5-.2 1.3H7.2c0-1.1.1-1.7 1-2.3.6-.4.8-.7.8-1.3 0-.5-.4-.9-1-.9s-.9.5-.9 1.2zM7 11.65a1.05 1.05 0 1 0 2.1 0a1.05 1.05 0 1 0-2.1 0z"/></svg>)"},
               {QStringLiteral("triangle.fill"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M8 2l7 12H1z"/></svg>)"},
               {QStringLiteral("rectangle.split.2x1.fill"),
@@ -67,8 +75,7 @@ const QHash<QString, QByteArray>& ownPictures() {
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 3.5A1.5 1.5 0 0 1 2.5 2H5v12H2.5A1.5 1.5 0 0 1 1 12.5zM6 2h4v12H6zm5 0h2.5A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5H11z"/></svg>)"},
               {QStringLiteral("rectangle.split.3x1"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5V12.5a.5.5 0 0 0 .5.5H5V3H2.5a.5.5 0 0 0-.5.5zM6 3v10h4V3zm5 0v10h2.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5z"/></svg>)"},
-              {QStringLiteral("sidebar.leading"),
-               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5v9a.5.5 0 0 0 .5.5H6V3H2.5a.5.5 0 0 0-.5.5zM7 3v10h6.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5zM3 4.5h2v1H3zm0 2h2v1H3z"/></svg>)"},
+              {QStringLiteral("sidebar.leading"), R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5v9a.5.5 0 0 0 .5.5H6V3H2.5a.5.5 0 0 0-.5.5zM7 3v10h6.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5zM3 4.5h2v1H3zm0 2h2v1H3z"/></svg>)"},
               {QStringLiteral("chevron.compact.right"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M6 1.5l4 6.5-4 6.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
               // The theme draws its arrows as chevrons; these have a shaft.
@@ -76,13 +83,16 @@ const QHash<QString, QByteArray>& ownPictures() {
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M8 14V2.8M3.5 7.3L8 2.8l4.5 4.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
               {QStringLiteral("arrow.down"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M8 2v11.2M3.5 8.7L8 13.2l4.5-4.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
-              {QStringLiteral("arrow.left"), R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M14 8H2.8M7.3 3.5L2.8 8l4.5 4.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
+              {QStringLiteral("arrow.left"),
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M14 8H2.8M7.3 3.5L2.8 8l4.5 4.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
               {QStringLiteral("arrow.right"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M2 8h11.2M8.7 3.5L13.2 8l-4.5 4.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
               {QStringLiteral("rectangle.stack.fill"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 1h7a.5.5 0 0 1 0 1h-7a.5.5 0 0 1 0-1zM3 3h10a.5.5 0 0 1 0 1H3a.5.5 0 0 1 0-1zM2.5 5h11A1.5 1.5 0 0 1 15 6.5v6a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-6A1.5 1.5 0 0 1 2.5 5z"/></svg>)"},
               {QStringLiteral("fossil.shell.fill"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 1.5c3.9 0 7 2.9 7 6.6 0 1.3-.6 2.3-1.7 2.9L10 13v1.5H6V13l-3.3-2C1.6 10.4 1 9.4 1 8.1 1 4.4 4.1 1.5 8 1.5zM7.6 3L7.6 12h.8L8.4 3zM4.6 3.9L6.6 12.2l.7-.2L5.3 3.7zM10.7 3.7L8.7 12l.7.2 2-8.3zM2.5 6.3L5.8 12.4l.6-.4L3.1 5.9zM12.9 5.9L9.6 12l.6.4 3.3-6.1z"/></svg>)"},
+              {QStringLiteral("doc"),
+               R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 1.5h4.8l3.7 3.7v8.3a1 1 0 0 1-1 1h-7.5a1 1 0 0 1-1-1v-11a1 1 0 0 1 1-1zM9.3 1.5v3.7h3.7" fill="none" stroke="#000" stroke-width=".8" stroke-linejoin="round"/></svg>)"},
               {QStringLiteral("rectangle.dashed"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect x="1.5" y="2.5" width="13" height="11" rx="1.5" fill="none" stroke="#000" stroke-dasharray="2 1.5"/></svg>)"},
           };
@@ -165,7 +175,8 @@ QIcon Icons::icon(const QString& symbol) {
 QIcon Icons::ownIcon(const QString& symbol) {
   QSvgRenderer renderer(ownPictures().value(symbol));
   QIcon icon;
-  for (int size : {16, 22, 32, 48, 64}) {
+  // Up to the large symbols of the placeholders, so that none is scaled up.
+  for (int size : {16, 22, 32, 48, 64, 128}) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

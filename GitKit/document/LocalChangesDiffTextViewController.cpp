@@ -1,0 +1,109 @@
+#include "GitKit/document/LocalChangesDiffTextViewController.h"
+
+#include "GitCore/diff/ComparableDelta.h"
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/DiffTextContainerViewController.h"
+#include "GitKit/document/LocalChangesClient.h"
+#include "GitKit/document/LocalChangesDiffManager.h"
+#include "GitKit/document/LocalChangesDiffTextContainerOwner.h"
+#include "GitKit/document/LocalChangesHeaderView.h"
+#include "GitKit/document/RepositoryDocument.h"
+#include "GitKit/document/RepositoryLookups.h"
+
+#include <utility>
+
+namespace vantry {
+
+LocalChangesDiffTextViewController::LocalChangesDiffTextViewController(HighlightTransport& transport)
+    : DiffTextViewController(transport) {}
+
+LocalChangesDiffTextViewController::~LocalChangesDiffTextViewController() = default;
+
+std::shared_ptr<DiffTextContainerViewController> LocalChangesDiffTextViewController::embeddedContainer(
+    const std::weak_ptr<LocalChangesDiffTextContainerOwner>& owner, HighlightTransport& transport) {
+  if (const auto document = owner.lock()) {
+    if (auto stored = document->localChangesDiffTextContainerViewController()) return stored;
+  }
+  auto container = std::make_shared<DiffTextContainerViewController>();
+  auto content = std::make_shared<LocalChangesDiffTextViewController>(transport);
+  container->setContentViewController(content);
+  content->setContainerViewController(container);
+  if (const auto document = owner.lock()) document->setLocalChangesDiffTextContainerViewController(container);
+  return container;
+}
+
+std::optional<std::vector<Delta>> LocalChangesDiffTextViewController::diff() const {
+  const std::lock_guard lock(m_serial);
+  return m_diff;
+}
+
+void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta>> deltas) {
+  if (deltas) deltas = sortedByDirectoryAndFilename(std::move(*deltas));
+  bool differ = false;
+  {
+    const std::lock_guard lock(m_serial);
+    differ = m_diff != deltas;
+    m_diff = std::move(deltas);
+  }
+  if (differ) showLoadingIndicator();
+  // An equal list still goes through the controller: it edits nothing then,
+  // but ends with the text settled.
+  if (diffTextController()) diffTextController()->setNeedsUpdate();
+  const std::optional<std::vector<Delta>> current = diff();
+  if (current && current->empty())
+    showPlaceholder();
+  else
+    showDiff();
+}
+
+std::shared_ptr<LocalChangesDiffManager> LocalChangesDiffTextViewController::localChangesDiffManager() {
+  if (!isViewLoaded()) return nullptr;
+  const std::shared_ptr<RepositoryDocument> document = repositoryDocument(WidgetRepositoryLink(view()));
+  const auto client = std::dynamic_pointer_cast<LocalChangesClient>(document);
+  return client ? client->localChangesDiffManager() : nullptr;
+}
+
+void LocalChangesDiffTextViewController::viewDidAppear() {
+  DiffTextViewController::viewDidAppear();
+  // Replacing a subscription ends it before its filter goes.
+  m_diffUpdater.reset();
+  m_resultThrottle.reset();
+  const std::shared_ptr<LocalChangesDiffManager> manager = localChangesDiffManager();
+  if (!manager) return;
+  const std::weak_ptr<DiffTextViewController> weak = weak_from_this();
+  m_resultThrottle = std::make_shared<platform::Throttle<LocalChangesDiffResult>>(
+      kResultThrottle, true, [weak](const LocalChangesDiffResult& result) {
+        if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))
+          self->setDiff(result.diff());
+      });
+  m_diffUpdater = manager->resultPublisher().subscribe(
+      [throttle = std::weak_ptr(m_resultThrottle)](const LocalChangesDiffResult& result) {
+        if (const auto filter = throttle.lock()) filter->send(result);
+      });
+}
+
+std::shared_ptr<DiffTextController> LocalChangesDiffTextViewController::makeDiffTextController() {
+  const std::shared_ptr<RepositoryDocument> document = repositoryDocument(WidgetRepositoryLink(view()));
+  if (!document) return nullptr;
+  const std::weak_ptr<DiffTextViewController> weak = weak_from_this();
+  // The text follows the client's results, never a refresh.
+  auto controller = DiffTextController::make(
+      document, weak_from_this(), RefreshTrigger(), true, [weak]() -> std::vector<Delta> {
+        const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock());
+        if (!self) return {};
+        return self->diff().value_or(std::vector<Delta>());
+      });
+  if (diff()) controller->setNeedsUpdate();
+  return controller;
+}
+
+TextBlockDecoratorView* LocalChangesDiffTextViewController::makeHeaderView() {
+  return new LocalChangesHeaderView;
+}
+
+void LocalChangesDiffTextViewController::untruncateDelta(const Delta& delta) {
+  if (const std::shared_ptr<LocalChangesDiffManager> manager = localChangesDiffManager())
+    manager->untruncate(delta);
+}
+
+}  // namespace vantry

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "GitCore/diff/Delta.h"
+#include "GitKit/diffview/DiffTextViewController.h"
+#include "GitKit/document/LocalChangesDiffResult.h"
+#include "platform/Subscription.h"
+#include "platform/Throttle.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class DiffTextContainerViewController;
+class LocalChangesDiffManager;
+class LocalChangesDiffTextContainerOwner;
+
+// Shows the working copy's changes: the deltas that the window document's
+// working-copy diff client publishes, sorted by folder and file name, and
+// brought into the text incrementally as each new result arrives. A cut
+// short file is asked of the client in full; a working copy without
+// changes shows the placeholder. It always lives in a
+// DiffTextContainerViewController, made with it by embeddedContainer().
+// Main thread, except `diff()` (any thread).
+class LocalChangesDiffTextViewController : public DiffTextViewController {
+  Q_OBJECT
+
+ public:
+  // Results pass at most once per interval, the latest kept, so that an
+  // answer followed at once by an untruncated one is applied once.
+  static constexpr std::chrono::milliseconds kResultThrottle{10};
+
+  explicit LocalChangesDiffTextViewController(HighlightTransport& transport = HighlightTransport::service());
+  ~LocalChangesDiffTextViewController() override;
+
+  // The container of `owner`'s working-copy diff: the one it stores when
+  // it has one, else a new container holding a new view controller, which
+  // `owner` then stores. A pair made for an owner that is gone is stored
+  // nowhere. Tokens are asked for through `transport`, which must outlive
+  // the pair. The owner puts the container's view where it shows the
+  // changes and calls the container's viewDidAppear() each time it shows
+  // it; the content follows its own view's appearance.
+  static std::shared_ptr<DiffTextContainerViewController> embeddedContainer(
+      const std::weak_ptr<LocalChangesDiffTextContainerOwner>& owner,
+      HighlightTransport& transport = HighlightTransport::service());
+
+  // The container around this controller, held weakly.
+  std::shared_ptr<DiffTextContainerViewController> containerViewController() const {
+    return m_containerViewController.lock();
+  }
+  void setContainerViewController(const std::shared_ptr<DiffTextContainerViewController>& container) {
+    m_containerViewController = container;
+  }
+
+  // The deltas shown, sorted; none until the first result arrived.
+  std::optional<std::vector<Delta>> diff() const;
+  // Sorts the deltas and has the text brought up to date (also when they
+  // did not change); shows the placeholder for an empty list, the text
+  // otherwise, and the loading indicator only when the list changed.
+  void setDiff(std::optional<std::vector<Delta>> deltas);
+
+  // Also follows the results of the document's working-copy diff client,
+  // when the window's document has one.
+  void viewDidAppear() override;
+  // Asks the document's client for the whole of the cut `delta`; it comes
+  // back as a new result. Without a client nothing happens.
+  void untruncateDelta(const Delta& delta) override;
+
+ protected:
+  // None while the view's window has no repository document: the base asks
+  // again at the next appearance.
+  std::shared_ptr<DiffTextController> makeDiffTextController() override;
+  TextBlockDecoratorView* makeHeaderView() override;
+
+ private:
+  std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager();
+
+  std::weak_ptr<DiffTextContainerViewController> m_containerViewController;
+  mutable std::mutex m_serial;  // guards m_diff
+  std::optional<std::vector<Delta>> m_diff;
+  std::optional<platform::Subscription> m_diffUpdater;
+  std::shared_ptr<platform::Throttle<LocalChangesDiffResult>> m_resultThrottle;
+};
+
+}  // namespace vantry
