@@ -1,6 +1,6 @@
 #include "Keel2Kit/window/InfoTabViewController.h"
 
-#include "Keel2Kit/difftool/PlaceholderView.h"
+#include "GitKit/document/PlaceholderView.h"
 #include "platform/ui/Localized.h"
 
 namespace vantry {
