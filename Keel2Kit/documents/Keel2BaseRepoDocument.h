@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitKit/document/LocalChangesDiffTextContainerOwner.h"
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
 
 #include <QString>
@@ -16,8 +17,9 @@ class DiffTextContainerViewController;
 // window factory, its frame kept under the document's class name and
 // grouped with the other windows of the same repository; "Open in Tab"
 // opens the comparison of the two selected changesets as a document of its
-// own, and the window is never saved. Main thread.
-class Keel2BaseRepoDocument : public Keel2BaseDocument {
+// own, and the window is never saved. It keeps the one container of its
+// working copy's diff. Main thread.
+class Keel2BaseRepoDocument : public Keel2BaseDocument, public LocalChangesDiffTextContainerOwner {
   Q_OBJECT
 
  public:
@@ -30,14 +32,14 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument {
   // What each subclass names itself by.
   virtual QString identifier() const = 0;
 
-  // The container of the working copy's diff; none until a subclass sets
-  // it.
-  const std::shared_ptr<DiffTextContainerViewController>& localChangesDiffTextContainerViewController()
-      const {
+  // The container of the working copy's diff; none until the first view
+  // that embeds it stored one.
+  std::shared_ptr<DiffTextContainerViewController> localChangesDiffTextContainerViewController()
+      const override {
     return m_localChangesDiffTextContainerViewController;
   }
   void setLocalChangesDiffTextContainerViewController(
-      std::shared_ptr<DiffTextContainerViewController> container) {
+      std::shared_ptr<DiffTextContainerViewController> container) override {
     m_localChangesDiffTextContainerViewController = std::move(container);
   }
 

@@ -6,6 +6,8 @@
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
+#include "GitKit/document/LocalChangesDiffManager.h"
+#include "GitKit/document/LocalChangesDiffTextViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/difftool/DiffToolLoadTask.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
@@ -22,6 +24,33 @@ using test::pumpMainUntil;
 namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
+
+// What the application's repository document does for the Workspace row:
+// it shows the working copy's diff in a tab of its own.
+class WorkspaceTabDelegate : public MainTabViewControllerDelegate {
+ public:
+  explicit WorkspaceTabDelegate(std::weak_ptr<test::ShellDocument> document)
+      : m_document(std::move(document)) {}
+
+  QObject* viewControllerToSelect(MainTabViewController& tabs, QObject*) override {
+    const std::shared_ptr<test::ShellDocument> document = m_document.lock();
+    if (!document) return nullptr;
+    const std::vector<Changeset> selection = document->selectedChangesets();
+    const bool workspace =
+        selection.size() == 1 && selection.front().kind() == Changeset::Kind::localCombined;
+    document->setShowingLocalChanges(workspace);
+    if (!workspace) return nullptr;
+    const std::shared_ptr<DiffTextContainerViewController> container =
+        LocalChangesDiffTextViewController::embeddedContainer(
+            std::static_pointer_cast<LocalChangesDiffTextContainerOwner>(document));
+    if (tabs.indexOfTab(container.get()) < 0) tabs.addTab(container, container->view());
+    return container.get();
+  }
+  void mainTabViewControllerWillAppear(MainTabViewController&) override {}
+
+ private:
+  std::weak_ptr<test::ShellDocument> m_document;
+};
 
 // A history with a branch merged twice, a tag and a stash; each commit
 // changes its own file or a shared one.
@@ -51,7 +80,12 @@ class RepositoryWindowEndToEnd : public test::RepositoryWindowFixture {
     write(S("shared.txt"), QByteArray(shared).replace("line 30\n", ""));
     git({S("stash"), S("-q")});
     stash = git({S("rev-parse"), S("stash@{0}")});
-    openDocument();
+    // The working copy's own changes, left for the Workspace row.
+    write(S("README"), "readme\nmore\nand more\n");
+    write(S("feature/one.txt"), "");
+    qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_WORKTALLY_DIR));
+    openDocument(true);
+    document->tabDelegate = std::make_shared<WorkspaceTabDelegate>(document);
     showWindow();
   }
 
@@ -114,6 +148,38 @@ TEST_F(RepositoryWindowEndToEnd, ASelectedCommitShowsTheLinesGitShowShows) {
       if (header->content()) return true;
     return false;
   }));
+}
+
+TEST_F(RepositoryWindowEndToEnd, TheWorkspaceRowShowsTheWorkingCopysDiff) {
+  ASSERT_TRUE(pumpMainUntil([&] { return document->localChangesDiffManager() != nullptr; }));
+  document->setSelectedChangesets({Changeset::localCombined(repository())});
+  MainTabViewController* tabs = document->mainTabs();
+  auto* container = qobject_cast<DiffTextContainerViewController*>(tabs->selectedTabViewController());
+  ASSERT_NE(container, nullptr);
+  EXPECT_NE(static_cast<QObject*>(container), static_cast<QObject*>(tabs->diffTextContainerViewController()))
+      << "the working copy has its own container";
+  auto* view = qobject_cast<LocalChangesDiffTextViewController*>(container->contentViewController().get());
+  ASSERT_NE(view, nullptr);
+  const std::shared_ptr<LocalChangesDiffManager> manager = document->localChangesDiffManager();
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        const LocalChangesDiffManager::Result result = manager->result();
+        return result && view->diff() && !view->diff()->empty() && view->diffTextController() &&
+               !view->diffTextController()->isUpdating() && view->textStorage()->length() > 0;
+      },
+      30s));
+  std::vector<QString> expected;
+  for (const QString& line : git({S("diff"), S("HEAD")}).split(QLatin1Char('\n')))
+    if ((line.startsWith(QLatin1Char('+')) && !line.startsWith(S("+++"))) ||
+        (line.startsWith(QLatin1Char('-')) && !line.startsWith(S("---"))))
+      expected.push_back(line);
+  EXPECT_EQ(changedLines(view->textStorage()->attributedString()), expected);
+
+  // Back to a commit: the commit's diff is shown again.
+  document->setSelectedChangesets({commitChangeset(feature)});
+  EXPECT_EQ(tabs->selectedTabViewController(),
+            static_cast<QObject*>(tabs->diffTextContainerViewController()));
+  EXPECT_FALSE(document->isShowingLocalChanges());
 }
 
 TEST_F(RepositoryWindowEndToEnd, TwoSelectedCommitsShowTheirComparison) {

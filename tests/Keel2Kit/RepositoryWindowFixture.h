@@ -23,6 +23,7 @@ namespace vantry::test {
 class ShellDocument final : public Keel2BaseRepoDocument {
  public:
   QString identifier() const override { return QStringLiteral("shell"); }
+  bool showsWorkingCopyChanges() const override { return workingCopy; }
   void makeWindowControllers() override {
     Keel2BaseRepoDocument::makeWindowControllers();
     if (MainTabViewController* tabs = mainTabs()) tabs->setDelegate(tabDelegate);
@@ -42,6 +43,8 @@ class ShellDocument final : public Keel2BaseRepoDocument {
 
   std::shared_ptr<MainTabViewControllerDelegate> tabDelegate;
   int toolbarToggles = 0;
+  // Set before the document is read: its window can show the working copy.
+  bool workingCopy = false;
 
  private:
   std::optional<platform::Subscription> m_selection;
@@ -58,8 +61,9 @@ class RepositoryWindowFixture : public GitRepositoryFixture {
     GitRepositoryFixture::TearDown();
   }
 
-  void openDocument() {
+  void openDocument(bool workingCopy = false) {
     document = std::make_shared<ShellDocument>();
+    document->workingCopy = workingCopy;
     const QUrl url = QUrl::fromLocalFile(root);
     document->setFileUrl(url);
     document->read(url, QStringLiteral("com.quendar.vantry.repo"));
