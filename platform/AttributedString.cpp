@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -20,7 +21,41 @@ bool equalValues(const AttributeValue* stored, const AttributeValue& value) {
   return stored ? stored->isEqual(value) : value.isNull();
 }
 
+const void* identityOf(const AttributeValue& value) { return value.object(); }
+const void* identityOf(const Attributes& attributes) { return attributes.identity(); }
+
 }  // namespace
+
+// Runs that held one map before a change hold one map after it, instead of
+// a copy each: a text of many runs (syntax colour) then costs a run's start
+// and a shared map per run, however often it is changed.
+class AttributedString::ChangeMemo {
+ public:
+  // The change of `attributes` by the value of identity `value`: made by
+  // `make` the first time, the same map every later time. The memo holds
+  // the attributes it was asked about, so that no other map takes their
+  // identity while it lives.
+  template <class Make>
+  Attributes changed(const Attributes& attributes, const void* value, Make make) {
+    const Key key{attributes.identity(), value};
+    if (m_last && m_last->first == key) return m_last->second.second;
+    auto found = m_changes.find(key);
+    if (found == m_changes.end()) found = m_changes.emplace(key, std::pair(attributes, make())).first;
+    m_last = &*found;
+    return found->second.second;
+  }
+
+ private:
+  using Key = std::pair<const void*, const void*>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+    }
+  };
+  using Change = std::pair<Attributes, Attributes>;  // asked about, changed
+  std::unordered_map<Key, Change, KeyHash> m_changes;
+  const std::pair<const Key, Change>* m_last = nullptr;
+};
 
 AttributedString::AttributedString(const QString& text, const Attributes& attributes)
     : m_text(text), m_length(text.size()) {
@@ -164,47 +199,73 @@ void AttributedString::addAttribute(AttributeKey key, const AttributeValue& valu
 
 void AttributedString::addAttribute(AttributeKey key,
                                     const std::vector<std::pair<TextRange, AttributeValue>>& values) {
+  changeRanges(values, [key](const Attributes& attributes, const AttributeValue& value) {
+    Attributes changed = attributes;
+    changed.set(key, value);
+    return changed;
+  });
+}
+
+void AttributedString::addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values) {
+  changeRanges(values, [](const Attributes& attributes, const Attributes& added) {
+    Attributes changed = attributes;
+    changed.merge(added);
+    return changed;
+  });
+}
+
+template <class Value, class Change>
+void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value>>& values, Change change) {
   qsizetype previousEnd = 0;
   for (const auto& [range, value] : values) {
     checkRange(range);
     if (range.location < previousEnd) throw std::out_of_range("ranges out of order");
     previousEnd = range.end();
   }
-  // The runs cut at the ranges' ends; a changed piece joins the run before
-  // it when they hold the very same values, and so does the piece after a
-  // range, as adding the values one by one joins them.
-  std::vector<Run> runs;
-  runs.reserve(size_t(runCount()) + values.size());
-  bool afterChange = false;
-  const auto push = [&runs](qsizetype start, Attributes attributes, bool mayJoin) {
-    if (mayJoin && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
-    runs.push_back(Run{start, std::move(attributes)});
-  };
-  auto value = values.begin();
-  const qsizetype count = runCount();
-  for (qsizetype index = 0; index < count; ++index) {
-    const qsizetype end = runEnd(index);
-    const Attributes& attributes = run(index).attributes;
-    for (qsizetype start = runStart(index); start < end;) {
-      while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
-      if (value == values.end() || value->first.location >= end) {
-        push(start, attributes, afterChange);
-        afterChange = false;
-        break;
+  using Piece = std::pair<TextRange, Value>;
+  // Calls `piece(start, attributes, value)` for each piece the ranges' ends
+  // cut the runs into, `value` the range's over it (null outside them).
+  const auto cut = [&](auto piece) {
+    auto value = values.begin();
+    const qsizetype count = runCount();
+    for (qsizetype index = 0; index < count; ++index) {
+      const qsizetype end = runEnd(index);
+      const Attributes& attributes = run(index).attributes;
+      for (qsizetype start = runStart(index); start < end;) {
+        while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
+        if (value == values.end() || value->first.location >= end) {
+          piece(start, attributes, static_cast<const Piece*>(nullptr));
+          break;
+        }
+        if (value->first.location > start) {
+          piece(start, attributes, static_cast<const Piece*>(nullptr));
+          start = value->first.location;
+          continue;
+        }
+        piece(start, attributes, &*value);
+        start = std::min(end, value->first.end());
       }
-      if (value->first.location > start) {
-        push(start, attributes, afterChange);
-        afterChange = false;
-        start = value->first.location;
-        continue;
-      }
-      Attributes changed = attributes;
-      changed.set(key, value->second);
-      push(start, std::move(changed), true);
-      afterChange = true;
-      start = std::min(end, value->first.end());
     }
-  }
+  };
+  // Counted first: a text of many runs gets exactly the room it needs.
+  size_t pieces = 0;
+  cut([&pieces](qsizetype, const Attributes&, const Piece*) { ++pieces; });
+  std::vector<Run> runs;
+  runs.reserve(pieces);
+  // A changed piece joins the run before it when they hold the very same
+  // values, and so does the piece after a range, as changing the ranges one
+  // by one joins them.
+  bool afterChange = false;
+  ChangeMemo memo;
+  cut([&](qsizetype start, const Attributes& attributes, const Piece* value) {
+    const bool changed = value != nullptr;
+    Attributes piece = changed ? memo.changed(attributes, identityOf(value->second),
+                                              [&] { return change(attributes, value->second); })
+                               : attributes;
+    if (!((changed || afterChange) && !runs.empty() && runs.back().attributes.isSameAs(piece)))
+      runs.push_back(Run{start, std::move(piece)});
+    afterChange = changed;
+  });
   m_runs = std::move(runs);
   m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
@@ -231,17 +292,12 @@ void AttributedString::changeAttributes(TextRange range, Change change) {
   // With the gap after the changed runs they and the run before them are
   // contiguous and hold their plain starts, so merging them is a compaction.
   moveRunGap(last);
-  std::optional<std::pair<Attributes, Attributes>> previous;  // (old, changed) of the run before
+  ChangeMemo memo;
   qsizetype kept = first;
   for (qsizetype index = first; index < last; ++index) {
     Run& current = m_runs[size_t(index)];
-    Attributes changed;
-    if (previous && previous->first.isSameAs(current.attributes)) {
-      changed = previous->second;
-    } else {
-      changed = change(current.attributes);
-      previous.emplace(current.attributes, changed);
-    }
+    Attributes changed =
+        memo.changed(current.attributes, nullptr, [&] { return change(current.attributes); });
     if (kept > 0 && m_runs[size_t(kept - 1)].attributes.isSameAs(changed)) continue;
     m_runs[size_t(kept)].start = current.start;
     m_runs[size_t(kept)].attributes = std::move(changed);

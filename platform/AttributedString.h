@@ -81,6 +81,12 @@ class AttributedString {
   // in one pass over the runs. The ranges must be in text order and must not
   // overlap (they may touch).
   void addAttribute(AttributeKey key, const std::vector<std::pair<TextRange, AttributeValue>>& values);
+  // Puts the entries of each `Attributes` on its range, keeping the other
+  // keys, as adding them in turn would, in one pass over the runs. The
+  // ranges must be in text order and must not overlap (they may touch).
+  // Pieces that held one map before and get one map of entries share the
+  // map they get.
+  void addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values);
   // Replaces all attributes of `range` with `attributes`.
   void setAttributes(const Attributes& attributes, TextRange range);
   void removeAttribute(AttributeKey key, TextRange range);
@@ -181,8 +187,12 @@ class AttributedString {
   qsizetype splitRuns(qsizetype position);
   // Merges runs index - 1 and index when they hold the very same values.
   void joinRuns(qsizetype index);
+  class ChangeMemo;
   template <class Change>
   void changeAttributes(TextRange range, Change change);
+  // Changes each range by `change(attributes, value)`, in one pass.
+  template <class Value, class Change>
+  void changeRanges(const std::vector<std::pair<TextRange, Value>>& values, Change change);
 
   // The text, by logical position.
   QChar character(qsizetype index) const;

@@ -37,9 +37,19 @@ AttributeValue Attributes::value(AttributeKey key) const {
 
 const AttributeValue* Attributes::find(AttributeKey key) const {
   if (!m_entries) return nullptr;
-  const auto found = findKey(*m_entries, key);
-  if (found == m_entries->end() || found->key != key) return nullptr;
+  const std::vector<Entry>& entries = m_entries->entries;
+  const auto found = findKey(entries, key);
+  if (found == entries.end() || found->key != key) return nullptr;
   return &found->value;
+}
+
+void Attributes::adopt(std::vector<Entry> entries) {
+  Attributes adopted;
+  if (!entries.empty()) {
+    adopted.m_entries = new Shared;
+    adopted.m_entries->entries = std::move(entries);
+  }
+  adopted.swap(*this);
 }
 
 void Attributes::set(AttributeKey key, AttributeValue value) {
@@ -47,28 +57,45 @@ void Attributes::set(AttributeKey key, AttributeValue value) {
     remove(key);
     return;
   }
-  auto entries =
-      m_entries ? std::make_shared<std::vector<Entry>>(*m_entries) : std::make_shared<std::vector<Entry>>();
-  const auto found = findKey(*entries, key);
-  if (found != entries->end() && found->key == key) {
+  std::vector<Entry> entries;
+  entries.reserve(size_t(size()) + 1);
+  entries.assign(begin(), end());
+  const auto found = findKey(entries, key);
+  if (found != entries.end() && found->key == key) {
     found->value = std::move(value);
   } else {
-    entries->insert(found, Entry{key, std::move(value)});
+    entries.insert(found, Entry{key, std::move(value)});
   }
-  m_entries = std::move(entries);
+  adopt(std::move(entries));
+}
+
+void Attributes::merge(const Attributes& other) {
+  if (other.isEmpty()) return;
+  if (isEmpty()) {
+    *this = other;
+    return;
+  }
+  // Both are sorted by key: one merge of the two lists.
+  std::vector<Entry> entries;
+  entries.reserve(size_t(size() + other.size()));
+  const Entry* mine = begin();
+  for (const Entry& entry : other) {
+    while (mine != end() && mine->key < entry.key) entries.push_back(*mine++);
+    if (mine != end() && mine->key == entry.key) ++mine;
+    entries.push_back(entry);
+  }
+  entries.insert(entries.end(), mine, end());
+  adopt(std::move(entries));
 }
 
 void Attributes::remove(AttributeKey key) {
-  if (!m_entries) return;
-  const auto found = findKey(*m_entries, key);
-  if (found == m_entries->end() || found->key != key) return;
-  if (m_entries->size() == 1) {
-    m_entries.reset();
-    return;
+  if (!find(key)) return;
+  std::vector<Entry> entries;
+  entries.reserve(size_t(size()) - 1);
+  for (const Entry& entry : *this) {
+    if (entry.key != key) entries.push_back(entry);
   }
-  auto entries = std::make_shared<std::vector<Entry>>(*m_entries);
-  entries->erase(entries->begin() + (found - m_entries->begin()));
-  m_entries = std::move(entries);
+  adopt(std::move(entries));
 }
 
 bool Attributes::isSameAs(const Attributes& other) const {

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -14,7 +15,8 @@ namespace platform {
 
 // The attributes of one run of an attributed string: at most one value per
 // key. Copies share their entries until one of them changes, so that the
-// runs of a text hold one copy of a map that many of them use.
+// runs of a text hold one copy of a map that many of them use. A handle is
+// one pointer wide: a text keeps one per run.
 class Attributes {
  public:
   struct Entry {
@@ -24,9 +26,20 @@ class Attributes {
 
   Attributes() = default;
   Attributes(std::initializer_list<std::pair<AttributeKey, AttributeValue>> entries);
+  Attributes(const Attributes& other) noexcept : m_entries(other.m_entries) { retain(); }
+  Attributes(Attributes&& other) noexcept : m_entries(std::exchange(other.m_entries, nullptr)) {}
+  Attributes& operator=(const Attributes& other) noexcept {
+    Attributes(other).swap(*this);
+    return *this;
+  }
+  Attributes& operator=(Attributes&& other) noexcept {
+    Attributes(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Attributes() { release(); }
 
-  bool isEmpty() const { return !m_entries || m_entries->empty(); }
-  qsizetype size() const { return m_entries ? qsizetype(m_entries->size()) : 0; }
+  bool isEmpty() const { return !m_entries; }
+  qsizetype size() const { return m_entries ? qsizetype(m_entries->entries.size()) : 0; }
 
   // The value under `key`; a null value when there is none.
   AttributeValue value(AttributeKey key) const;
@@ -37,19 +50,42 @@ class Attributes {
 
   // Stores `value` under `key`; a null value removes the key.
   void set(AttributeKey key, AttributeValue value);
+  // Stores every entry of `other` as set() would, in one copy of the map.
+  void merge(const Attributes& other);
   void remove(AttributeKey key);
 
   // The entries in key order.
-  const Entry* begin() const { return m_entries ? m_entries->data() : nullptr; }
-  const Entry* end() const { return m_entries ? m_entries->data() + m_entries->size() : nullptr; }
+  const Entry* begin() const { return m_entries ? m_entries->entries.data() : nullptr; }
+  const Entry* end() const {
+    return m_entries ? m_entries->entries.data() + m_entries->entries.size() : nullptr;
+  }
 
   // The same keys, each holding the very same object.
   bool isSameAs(const Attributes& other) const;
+  // The map these attributes share with their copies; null when empty. Two
+  // attributes with one identity are the same; equal ones may have two.
+  const void* identity() const { return m_entries; }
   // The same keys, with equal values (`AttributeValue::isEqual`).
   bool isEqual(const Attributes& other) const;
 
  private:
-  std::shared_ptr<const std::vector<Entry>> m_entries;  // sorted by key; null when empty
+  // The entries and the count of handles sharing them; never empty.
+  struct Shared {
+    std::atomic<qsizetype> references{1};
+    std::vector<Entry> entries;  // sorted by key
+  };
+
+  void swap(Attributes& other) noexcept { std::swap(m_entries, other.m_entries); }
+  void retain() const {
+    if (m_entries) m_entries->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() {
+    if (m_entries && m_entries->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_entries;
+  }
+  // Hands these attributes the entries `entries` (none when empty).
+  void adopt(std::vector<Entry> entries);
+
+  Shared* m_entries = nullptr;  // null when empty
 };
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QFont>
 
+#include <unordered_map>
+
 namespace vantry {
 
 namespace {
@@ -19,30 +21,6 @@ using platform::TextRange;
 
 bool fits(const platform::ui::TextStorage& storage, qsizetype location, qsizetype length) {
   return location >= 0 && length >= 0 && location + length <= storage.length();
-}
-
-// The font and colour entries of one token's styles; either may be absent.
-void addStyles(platform::ui::TextStorage& storage, const std::vector<ThemeAttribute>& attributes,
-               TextRange range) {
-  bool bold = false;
-  bool italic = false;
-  std::optional<QColor> colour;
-  for (const ThemeAttribute& attribute : attributes) {
-    bold = bold || attribute.isBold();
-    italic = italic || attribute.isItalic();
-    if (!colour) colour = attribute.colourValue();
-  }
-  if (bold && italic) {
-    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldItalicFont()),
-                         range);
-  } else if (italic) {
-    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::italicFont()),
-                         range);
-  } else if (bold) {
-    storage.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldFont()), range);
-  }
-  if (colour)
-    storage.addAttribute(platform::ui::foregroundColorAttribute(), AttributeValue::make(*colour), range);
 }
 
 // What every styled character gets before its token's own styles.
@@ -70,6 +48,64 @@ void styleText(platform::ui::TextStorage& storage, TextRange range, const Stylin
                        range);
 }
 
+// The attributes of each kind of token, made once and shared by all its
+// runs: a highlighted text then holds one map per kind of token instead of
+// a map and values of its own in every run.
+class TokenLooks {
+ public:
+  explicit TokenLooks(const Styling& styling)
+      : m_theme(styling.theme),
+        m_diffFont(AttributeValue::make(styling.diffFont)),
+        m_foreground(AttributeValue::make(styling.foreground)) {}
+
+  // A token's run: the token, and its font and colour over the text's.
+  const platform::Attributes& run(const Token& token) {
+    auto found = m_runs.find(token);
+    if (found != m_runs.end()) return found->second;
+    platform::Attributes attributes = styles(token);
+    if (!attributes.contains(platform::ui::fontAttribute()))
+      attributes.set(platform::ui::fontAttribute(), m_diffFont);
+    if (!attributes.contains(platform::ui::foregroundColorAttribute()))
+      attributes.set(platform::ui::foregroundColorAttribute(), m_foreground);
+    attributes.set(tokenAttribute(), AttributeValue::make(token));
+    return m_runs.emplace(token, std::move(attributes)).first->second;
+  }
+
+  // The font and colour entries of the token's styles in the theme; either
+  // may be absent.
+  const platform::Attributes& styles(const Token& token) {
+    auto found = m_styles.find(token);
+    if (found != m_styles.end()) return found->second;
+    platform::Attributes attributes;
+    if (m_theme) {
+      bool bold = false;
+      bool italic = false;
+      std::optional<QColor> colour;
+      for (const ThemeAttribute& attribute : m_theme->attributes(token)) {
+        bold = bold || attribute.isBold();
+        italic = italic || attribute.isItalic();
+        if (!colour) colour = attribute.colourValue();
+      }
+      if (bold && italic) {
+        attributes.set(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldItalicFont()));
+      } else if (italic) {
+        attributes.set(platform::ui::fontAttribute(), AttributeValue::make(FontManager::italicFont()));
+      } else if (bold) {
+        attributes.set(platform::ui::fontAttribute(), AttributeValue::make(FontManager::boldFont()));
+      }
+      if (colour) attributes.set(platform::ui::foregroundColorAttribute(), AttributeValue::make(*colour));
+    }
+    return m_styles.emplace(token, std::move(attributes)).first->second;
+  }
+
+ private:
+  const Theme* m_theme;
+  AttributeValue m_diffFont;
+  AttributeValue m_foreground;
+  std::unordered_map<Token, platform::Attributes> m_runs;
+  std::unordered_map<Token, platform::Attributes> m_styles;
+};
+
 }  // namespace
 
 platform::AttributeKey tokenAttribute() {
@@ -79,16 +115,28 @@ platform::AttributeKey tokenAttribute() {
 
 void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
                  qsizetype offset, const ThemeManager& themes, std::optional<bool> dark) {
-  const Styling styling = currentStyling(themes, dark);
+  TokenLooks looks(currentStyling(themes, dark));
+  // The runs in text order go on in one pass; from the first that is not
+  // (a lexer's runs always are) the rest go on one by one, later ones over
+  // earlier ones.
+  std::vector<std::pair<TextRange, platform::Attributes>> runs;
+  runs.reserve(tokens.size());
+  auto token = tokens.begin();
+  for (qsizetype end = 0; token != tokens.end(); ++token) {
+    const qsizetype location = qsizetype(token->startIndex) + offset;
+    const qsizetype length = qsizetype(token->length);
+    if (!fits(storage, location, length) || location < end) break;
+    runs.emplace_back(TextRange{location, length}, looks.run(token->token));
+    end = location + length;
+  }
   storage.beginEditing();
-  for (const TokenAndRange& run : tokens) {
-    const qsizetype location = qsizetype(run.startIndex) + offset;
-    const qsizetype length = qsizetype(run.length);
+  storage.addAttributes(runs);
+  runs = {};
+  for (; token != tokens.end(); ++token) {
+    const qsizetype location = qsizetype(token->startIndex) + offset;
+    const qsizetype length = qsizetype(token->length);
     if (!fits(storage, location, length)) break;
-    const TextRange range{location, length};
-    storage.addAttribute(tokenAttribute(), AttributeValue::make(run.token), range);
-    styleText(storage, range, styling);
-    if (styling.theme) addStyles(storage, styling.theme->attributes(run.token), range);
+    storage.addAttributes({{TextRange{location, length}, looks.run(token->token)}});
   }
   storage.endEditing();
 }
@@ -107,18 +155,20 @@ bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const Th
                                                   }
                                                 });
   const Styling styling = currentStyling(themes, dark);
-  const Theme* theme = styling.theme;
   storage.beginEditing();
   styleText(storage, range, styling);
-  if (theme) {
+  if (styling.theme) {
+    TokenLooks looks(styling);
     // Collected first: the walk must not see the text change under it.
-    std::vector<std::pair<Token, TextRange>> runs;
+    std::vector<std::pair<TextRange, platform::Attributes>> runs;
     storage.attributedString().enumerateAttribute(tokenAttribute(), range,
                                                   [&](const AttributeValue& value, TextRange run, bool&) {
-                                                    if (const auto token = value.as<Token>())
-                                                      runs.emplace_back(*token, run);
+                                                    const auto token = value.as<Token>();
+                                                    if (!token) return;
+                                                    const platform::Attributes& styles = looks.styles(*token);
+                                                    if (!styles.isEmpty()) runs.emplace_back(run, styles);
                                                   });
-    for (const auto& [token, run] : runs) addStyles(storage, theme->attributes(token), run);
+    storage.addAttributes(runs);
   }
   storage.endEditing();
   return fontsChanged;

@@ -100,15 +100,18 @@ void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool) return;
     // Decoding and the callback leave the client's queue free.
-    pool->start([entry = std::move(entry), wrapper] {
+    pool->start([entry = std::move(entry), wrapper = std::optional(wrapper)]() mutable {
       std::optional<HighlightResultWithID> result;
       try {
-        result = wrapper.unwrap();
+        result = wrapper->unwrap();
       } catch (const std::exception&) {
         return;
       }
+      // The reply as it came is many times the size of its runs: it goes
+      // before the handler keeps the runs.
+      wrapper.reset();
       if (result->id != entry.requestId || result->result.tokens.empty()) return;
-      entry.handler(result->result);
+      entry.handler(std::move(result->result));
     });
   });
 }

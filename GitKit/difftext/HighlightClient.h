@@ -27,7 +27,8 @@ namespace vantry {
 // shared thread pool, never on the main thread, in no promised order.
 class HighlightClient {
  public:
-  using Handler = std::function<void(const HighlightResult& result)>;
+  // The result is the handler's own: it may keep it without a copy.
+  using Handler = std::function<void(HighlightResult result)>;
 
   static HighlightClient& shared();
   explicit HighlightClient(QString serviceName);

@@ -23,16 +23,7 @@ BinaryPlaceholder::BinaryPlaceholder(QWidget* parent)
   column->setSpacing(kSpacing);
   column->addWidget(m_symbol, 0, Qt::AlignHCenter);
   column->addWidget(m_label, 0, Qt::AlignHCenter);
-
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addLayout(column);
-  row->addStretch();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addStretch();
-  outer->addLayout(row);
-  outer->addStretch();
+  centreInPlaceholder(*this, column);
 }
 
 void BinaryPlaceholder::changeEvent(QEvent* event) {
@@ -40,11 +31,6 @@ void BinaryPlaceholder::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyLabelColour();
 }
 
-void BinaryPlaceholder::applyLabelColour() {
-  QPalette palette = m_label->palette();
-  palette.setColor(QPalette::WindowText,
-                   platform::ui::SystemColors::color(platform::ui::SystemColor::secondaryLabel));
-  m_label->setPalette(palette);
-}
+void BinaryPlaceholder::applyLabelColour() { applySecondaryLabelColour(*m_label); }
 
 }  // namespace vantry

@@ -3,9 +3,31 @@
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace vantry {
+
+void centreInPlaceholder(QWidget& host, QLayout* column) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addLayout(column);
+  row->addStretch();
+  auto* outer = new QVBoxLayout(&host);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addStretch();
+  outer->addLayout(row);
+  outer->addStretch();
+}
+
+void applySecondaryLabelColour(QLabel& label) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText,
+                   platform::ui::SystemColors::color(platform::ui::SystemColor::secondaryLabel));
+  label.setPalette(palette);
+}
 
 PlaceholderSymbolView::PlaceholderSymbolView(QString systemImageName, int size, int padding, QWidget* parent)
     : QWidget(parent), m_systemImageName(std::move(systemImageName)), m_size(size), m_padding(padding) {

@@ -3,7 +3,15 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+class QLayout;
+
 namespace vantry {
+
+// Lays `column` out in `host`, centred both ways in whatever room it has.
+void centreInPlaceholder(QWidget& host, QLayout* column);
+// Gives `label` the secondary label colour of the current appearance.
+void applySecondaryLabelColour(QLabel& label);
 
 // A large named symbol of a placeholder, drawn in the secondary label
 // colour of the current appearance at three quarters of its opacity, with

@@ -26,16 +26,7 @@ PlaceholderView::PlaceholderView(PlaceholderViewState state, QWidget* parent)
   m_text->setMinimumHeight(m_text->fontMetrics().height());
   applyTextColour();
   column->addWidget(m_text, 0, Qt::AlignHCenter);
-
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  row->addLayout(column);
-  row->addStretch();
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addStretch();
-  outer->addLayout(row);
-  outer->addStretch();
+  centreInPlaceholder(*this, column);
 }
 
 void PlaceholderView::changeEvent(QEvent* event) {
@@ -43,11 +34,6 @@ void PlaceholderView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyTextColour();
 }
 
-void PlaceholderView::applyTextColour() {
-  QPalette palette = m_text->palette();
-  palette.setColor(QPalette::WindowText,
-                   platform::ui::SystemColors::color(platform::ui::SystemColor::secondaryLabel));
-  m_text->setPalette(palette);
-}
+void PlaceholderView::applyTextColour() { applySecondaryLabelColour(*m_text); }
 
 }  // namespace vantry

@@ -17,10 +17,9 @@ void PlaceholderImageOperation::main() {
     AvatarImageTable::shared().setImage(name, image);
   }
   if (!m_handler) return;
-  doOnMainNow([&] {
-    m_handler(image, m_info);
-    return true;
-  });
+  // Without a result to hand back: once the application quit the main
+  // thread runs nothing more, and the image is then simply not shown.
+  doOnMainNow([&] { m_handler(image, m_info); });
 }
 
 }  // namespace vantry

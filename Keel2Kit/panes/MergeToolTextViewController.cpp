@@ -47,8 +47,9 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   // Results arrive off the main thread; the pane is touched only there, only
   // while the application runs and the pane still exists.
   QPointer<MergeToolTextViewController> self(this);
-  m_highlightRequester = std::make_unique<HighlightRequester>([self](const HighlightResult& result) {
-    platform::DispatchQueue::main().async([self, tokens = result.tokens] {
+  // The runs are held only until they are applied.
+  m_highlightRequester = std::make_unique<HighlightRequester>([self](HighlightResult result) {
+    platform::DispatchQueue::main().async([self, tokens = std::move(result.tokens)] {
       if (self) self->applyTokens(tokens);
     });
   });

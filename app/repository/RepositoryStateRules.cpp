@@ -1,5 +1,6 @@
 #include "app/repository/RepositoryStateRules.h"
 
+#include "GitCore/diff/DiffContext.h"
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "platform/DispatchQueue.h"
@@ -18,20 +19,6 @@ RepositoryUsageSignal withExtension(const QString& action, const ConflictedFileS
 }
 
 }  // namespace
-
-DiffContext RepositoryStateRules::diffContext(const Changeset& changeset) {
-  switch (changeset.kind()) {
-    case Changeset::Kind::commit:
-      return DiffContext::commit;
-    case Changeset::Kind::stash:
-      return DiffContext::stash;
-    case Changeset::Kind::localCombined:
-    case Changeset::Kind::unstaged:
-    case Changeset::Kind::staged:
-      return DiffContext::workspace;
-  }
-  return DiffContext::workspace;
-}
 
 std::optional<std::int64_t> RepositoryStateRules::conflictCount(const RepositoryStateRulesHost& host) {
   const std::shared_ptr<RepositoryController> controller = host.repositoryController();
@@ -108,7 +95,7 @@ void RepositoryStateRules::infoTabInputsChanged(const std::shared_ptr<Repository
 void RepositoryStateRules::singleChangesetSelected(RepositoryStateRulesHost& host,
                                                    const Changeset& changeset) {
   SelectedRelativePaths paths = host.selectedRelativePaths();
-  paths[diffContext(changeset)] = QStringList();
+  paths[vantry::diffContext(changeset)] = QStringList();
   host.setSelectedRelativePaths(std::move(paths));
 }
 

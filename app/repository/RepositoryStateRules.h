@@ -52,9 +52,6 @@ class RepositoryStateRulesHost {
 // hold the host weakly. Main thread.
 class RepositoryStateRules {
  public:
-  // The context a changeset's diff belongs to.
-  static DiffContext diffContext(const Changeset& changeset);
-
   // On every throttled refresh of the manual, programmatic, file status,
   // HEAD and .git triggers.
   static void refresh(RepositoryStateRulesHost& host);

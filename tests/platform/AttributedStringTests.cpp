@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -468,6 +470,56 @@ TEST(AttributedString, AddingToManyRangesAtOnceMatchesAddingToThemOneByOne) {
   AttributedString string(QStringLiteral("abcdef"));
   EXPECT_THROW(string.addAttribute(kMark, {{TextRange{3, 1}, tag(1)}, {TextRange{1, 1}, tag(1)}}),
                std::out_of_range);
+}
+
+// Maps added to several ranges at once leave the runs and the very same
+// values that adding each entry one by one leaves, and pieces that held one
+// map and got one map share the map they end with.
+TEST(AttributedString, AddingMapsToManyRangesAtOnceMatchesAddingTheirEntriesOneByOne) {
+  std::mt19937 random(20261229);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2)};
+  const Attributes looks[] = {
+      {{kMark, palette[0]}}, {{kMark, palette[1]}, {kColour, palette[2]}}, {{kColour, palette[0]}}, {}};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString base;
+    for (qsizetype parts = pick(6); parts > 0; --parts) {
+      Attributes attributes;
+      if (random() % 2 == 0) attributes.set(kColour, palette[random() % 3]);
+      base.append(AttributedString(QString(1 + pick(12), u'a'), attributes));
+    }
+    std::vector<std::pair<TextRange, Attributes>> values;
+    for (qsizetype at = pick(3); at <= base.length(); at += pick(3)) {
+      const qsizetype length = pick(std::min<qsizetype>(base.length() - at, 5));
+      values.emplace_back(TextRange{at, length}, looks[random() % 4]);
+      at += length;
+    }
+    AttributedString oneByOne = base;
+    for (const auto& [range, added] : values) {
+      for (const Attributes::Entry& entry : added) oneByOne.addAttribute(entry.key, entry.value, range);
+    }
+    AttributedString atOnce = base;
+    atOnce.addAttributes(values);
+    expectSameTextAndRuns(atOnce, oneByOne);
+    if (::testing::Test::HasFatalFailure()) return;
+    // No more maps than pairs of a map before and a map added: pieces
+    // share the map they end with instead of holding one each.
+    std::set<std::pair<const void*, const void*>> pairs;
+    std::set<const void*> maps;
+    for (qsizetype at = 0; at < base.length(); ++at) {
+      const auto added = std::find_if(values.begin(), values.end(),
+                                      [at](const auto& value) { return value.first.contains(at); });
+      pairs.emplace(base.attributes(at).identity(),
+                    added == values.end() ? nullptr : added->second.identity());
+      maps.insert(atOnce.attributes(at).identity());
+    }
+    EXPECT_LE(maps.size(), pairs.size());
+  }
+  AttributedString string(QStringLiteral("abcdef"));
+  EXPECT_THROW(string.addAttributes({{TextRange{3, 1}, looks[0]}, {TextRange{1, 1}, looks[0]}}),
+               std::out_of_range);
+  EXPECT_EQ(string.attributes(1).size(), 0);
 }
 
 // Several ranges replaced at once give the text, the runs and the very

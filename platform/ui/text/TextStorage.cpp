@@ -57,6 +57,14 @@ void TextStorage::removeAttribute(AttributeKey key, TextRange range) {
   noteEdit(Edit::attributes, range, range.length);
 }
 
+void TextStorage::addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values) {
+  m_string.addAttributes(values);
+  if (values.empty()) return;
+  const qsizetype start = values.front().first.location;
+  const TextRange changed{start, values.back().first.end() - start};
+  noteEdit(Edit::attributes, changed, changed.length);
+}
+
 void TextStorage::beginEditing() { ++m_batchDepth; }
 
 void TextStorage::endEditing() {

@@ -36,6 +36,8 @@ class TextStorage : public QObject {
   void setAttributes(const Attributes& attributes, TextRange range);
   void addAttribute(AttributeKey key, const AttributeValue& value, TextRange range);
   void removeAttribute(AttributeKey key, TextRange range);
+  // AttributedString::addAttributes: one pass, announced as one change.
+  void addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values);
 
   void beginEditing();
   void endEditing();
