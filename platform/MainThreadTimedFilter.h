@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ namespace platform {
 // called once the filter is destroyed. `Policy` decides what a value and the
 // timer's end do, through `receive(value, filter)` and `timerEnded(filter)`.
 //
-// Made and destroyed on the main thread.
+// Made on the main thread; destroyed anywhere.
 template <class T, class Policy>
 class MainThreadTimedFilter {
  public:
@@ -28,12 +29,27 @@ class MainThreadTimedFilter {
       : m_state(std::make_shared<State>(interval, std::move(policy), std::move(output))) {
     QObject::connect(&m_state->timer, &QTimer::timeout, &m_state->timer,
                      [weak = std::weak_ptr<State>(m_state)] {
-                       if (auto state = weak.lock()) state->policy.timerEnded(*state);
+                       if (auto state = weak.lock(); state && !state->stopped)
+                         state->policy.timerEnded(*state);
                      });
   }
+  // A sender on another thread that locked a weak reference may be the
+  // last owner: the timer is the main thread's, so it is stopped and freed
+  // there, and nothing passes meanwhile.
   ~MainThreadTimedFilter() {
-    m_state->timer.stop();
-    m_state->output = nullptr;
+    m_state->stopped = true;
+    if (QThread::currentThread() == m_state->timer.thread()) {
+      m_state->timer.stop();
+      m_state->output = nullptr;
+      return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [state = std::move(m_state)] {
+          state->timer.stop();
+          state->output = nullptr;
+        },
+        Qt::QueuedConnection);
   }
   MainThreadTimedFilter(const MainThreadTimedFilter&) = delete;
   MainThreadTimedFilter& operator=(const MainThreadTimedFilter&) = delete;
@@ -47,7 +63,8 @@ class MainThreadTimedFilter {
     QMetaObject::invokeMethod(
         &m_state->timer,
         [weak = std::weak_ptr<State>(m_state), value = std::move(value)]() mutable {
-          if (auto state = weak.lock()) state->policy.receive(std::move(value), *state);
+          if (auto state = weak.lock(); state && !state->stopped)
+            state->policy.receive(std::move(value), *state);
         },
         Qt::QueuedConnection);
   }
@@ -73,6 +90,7 @@ class MainThreadTimedFilter {
 
     Policy policy;
     Output output;
+    std::atomic<bool> stopped{false};  // the filter is gone
     QTimer timer;
     std::optional<T> pending;
   };

@@ -32,6 +32,11 @@ struct Keel2WindowFactories {
   // `frameKey`: the user default the window's frame is kept under.
   std::function<DiffWindow(const QString& frameKey)> diffTool;
   std::function<MergeWindow()> gitMergeTool;
+  // A repository window with its history sidebar and main tabs;
+  // `tabbingIdentifier` groups the windows of one repository.
+  std::function<std::unique_ptr<RepositoryWindowController>(const QString& frameKey,
+                                                            const std::optional<QString>& tabbingIdentifier)>
+      repository;
 
   // The factories of the process.
   static Keel2WindowFactories& shared();

@@ -3,6 +3,7 @@
 #include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
+#include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 
 #include <QPointer>
 
@@ -16,6 +17,10 @@ void registerKeel2Windows() {
     return Keel2WindowFactories::MergeWindow{std::move(controller), [window] {
                                                if (window) window->loadTexts();
                                              }};
+  };
+  Keel2WindowFactories::shared().repository = [](const QString& frameKey,
+                                                 const std::optional<QString>& tabbingIdentifier) {
+    return std::make_unique<Keel2BaseRepoWindowController>(frameKey, tabbingIdentifier);
   };
 }
 

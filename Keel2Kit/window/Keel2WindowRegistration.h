@@ -2,8 +2,8 @@
 
 namespace vantry {
 
-// Registers every window the kit's documents show: the difftool window and
-// the git mergetool window. The application calls it once at start, before
+// Registers every window the kit's documents show: the difftool window, the
+// git mergetool window and the repository window. The application calls it once at start, before
 // any document opens. Main thread.
 void registerKeel2Windows();
 

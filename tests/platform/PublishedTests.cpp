@@ -125,6 +125,23 @@ TEST(Throttle, ValuesFromOtherThreadsReachTheMainThreadAndNothingFollowsDestruct
   EXPECT_EQ(out, (std::vector<int>{1}));
 }
 
+// A sender that locked a weak reference on its own thread may drop the last
+// one: the timer still goes on the main thread, and nothing passes after.
+TEST(Throttle, TheLastOwnerMayLetGoOnAnotherThread) {
+  std::vector<int> out;
+  auto throttle =
+      std::make_shared<platform::Throttle<int>>(20ms, true, [&](const int& v) { out.push_back(v); });
+  throttle->send(1);  // starts the interval on the main thread
+  std::shared_ptr<platform::Throttle<int>> held = throttle;
+  throttle.reset();
+  std::thread([held = std::move(held)]() mutable {
+    held->send(2);
+    held.reset();
+  }).join();
+  ASSERT_TRUE(pumpMainPastTimer(20ms));
+  EXPECT_EQ(out, (std::vector<int>{1}));
+}
+
 TEST(Debounce, PassesTheLastValueOnceTheIntervalIsQuiet) {
   std::vector<QString> out;
   platform::Debounce<QString> debounce(100ms, [&](const QString& v) { out.push_back(v); });

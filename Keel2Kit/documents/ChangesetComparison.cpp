@@ -1,4 +1,4 @@
-#include "Keel2Kit/difftool/ChangesetComparison.h"
+#include "Keel2Kit/documents/ChangesetComparison.h"
 
 #include "GitCore/git/Commit.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"

@@ -1,0 +1,72 @@
+#include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
+
+#include "GitKit/diffview/DiffTextContainerViewController.h"
+#include "Keel2Kit/documents/ChangesetComparison.h"
+#include "Keel2Kit/documents/Keel2WindowFactories.h"
+#include "Utilities/Logging.h"
+
+#include <QApplication>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace vantry {
+
+Keel2BaseRepoDocument::Keel2BaseRepoDocument() {
+  add(kOpenDiffToolInNewTabCommand, [this](const platform::ui::Command&) { openDiffToolInNewTab(); });
+  // A repository window has nothing to save.
+  const auto disabled = [](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+    state.enabled = false;
+  };
+  add(
+      kSaveDocumentCommand, [](const platform::ui::Command&) {}, disabled);
+  add(
+      kSaveDocumentAsCommand, [](const platform::ui::Command&) {}, disabled);
+}
+
+Keel2BaseRepoDocument::~Keel2BaseRepoDocument() = default;
+
+QString Keel2BaseRepoDocument::frameAutosaveName() const {
+  // The dynamic class, not the one that last declared Q_OBJECT: a subclass
+  // need not be a meta-object class of its own to keep its own frame.
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  const QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
+  return name.section(QStringLiteral("::"), -1);
+}
+
+std::optional<QString> Keel2BaseRepoDocument::tabbingIdentifier() const {
+  const std::optional<QUrl> url = repositoryURL();
+  if (!url) return std::nullopt;
+  return url->toString(QUrl::FullyEncoded);
+}
+
+void Keel2BaseRepoDocument::makeWindowControllers() {
+  const auto& factory = Keel2WindowFactories::shared().repository;
+  if (!factory) {
+    logError(nullptr, "repository: no repository window is registered; %{public, redact.paths}@ is not shown",
+             displayName());
+    return;
+  }
+  addRepositoryWindowController(factory(frameAutosaveName(), tabbingIdentifier()));
+}
+
+void Keel2BaseRepoDocument::openDiffToolInNewTab() {
+  const std::optional<Changeset> first = firstChangeset();
+  const std::optional<Changeset> second = secondChangeset();
+  if (!first || !second) {
+    QApplication::beep();
+    Q_EMIT beeped();
+    return;
+  }
+  const QStringList paths = selectedRelativePaths().value(DiffContext::commit);
+  const std::optional<QString> path = paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.front());
+  openChangesetComparison(repositoryURL(), first, second, path, {});
+}
+
+}  // namespace vantry

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "GitKit/document/RepositoryWindow.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"
+#include "Keel2Kit/window/HasKeel2ViewController.h"
+#include "Keel2Kit/window/MainSplitViewController.h"
+#include "platform/Published.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace vantry {
+
+class InfoTabViewController;
+class MainTabViewController;
+class Toolbar;
+
+// The window of every repository document: its toolbar above the main
+// split. It publishes whether the Option key is held, tells its document
+// when the user showed or hid the toolbar, and finds the controllers of its
+// main split for the documents. Main thread only.
+class Keel2BaseRepoWindow : public RepositoryWindow, public OptionKeyObserver, public HasKeel2ViewController {
+  Q_OBJECT
+
+ public:
+  explicit Keel2BaseRepoWindow(QWidget* parent = nullptr);
+  ~Keel2BaseRepoWindow() override;
+
+  // A new subscriber gets the current state first, then every assignment.
+  platform::Publisher<bool> optionKeyPublisher() const override { return m_isOptionKeyPressed.publisher(); }
+  bool isOptionKeyPressed() const { return m_isOptionKeyPressed.value(); }
+
+  Toolbar* toolbar() const { return m_toolbar; }
+  // Shows a hidden toolbar and hides a shown one, then tells the document.
+  void toggleToolbarShown();
+
+  // The content; the window takes it.
+  void setMainSplitViewController(MainSplitViewController* split);
+  MainSplitViewController* mainSplitViewController() const { return m_split; }
+  // The first item of the main split of class T; null when there is none.
+  template <typename T>
+  T* mainSplitChild() const {
+    return m_split ? m_split->item<T>() : nullptr;
+  }
+  MainTabViewController* mainTabViewController() const;
+  InfoTabViewController* infoTabViewController() const;
+
+  // The window controller's compare view, when the controller shows one.
+  Keel2ViewController* keel2ViewController() const override;
+
+  // What groups the windows of one repository; none for a window of no
+  // repository folder.
+  const std::optional<QString>& tabbingIdentifier() const { return m_tabbingIdentifier; }
+  void setTabbingIdentifier(std::optional<QString> identifier) {
+    m_tabbingIdentifier = std::move(identifier);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Toolbar* m_toolbar;
+  QPointer<MainSplitViewController> m_split;
+  std::optional<QString> m_tabbingIdentifier;
+  platform::Published<bool> m_isOptionKeyPressed{false};
+};
+
+}  // namespace vantry
