@@ -1,6 +1,8 @@
 #include "GitKit/historyview/CommitListDragSession.h"
 
+#include "GitKit/document/ChangesetContext.h"
 #include "GitKit/historyview/CommitListRows.h"
+#include "GitKit/historyview/CommitListViewController.h"
 
 #include <algorithm>
 
@@ -35,6 +37,21 @@ CommitListDragSession CommitListDragSession::make(const CommitListRows& rows,
   if (selected) session.selectedItems = items(*selected, items(rows, selectedRows));
   session.draggedItems = items(rows, draggedRows);
   return session;
+}
+
+void CommitListDragSession::select(const std::vector<Item>& items) const {
+  if (!controller) return;
+  QList<int> rows;
+  std::vector<Changeset> changesets;
+  for (const Item& item : items) {
+    rows.append(item.row);
+    if (item.changeset) changesets.push_back(*item.changeset);
+  }
+  controller->selectRows(rows);
+  ChangesetContext* context = controller->changesetContext();
+  if (!context) return;
+  std::vector<Changeset> reversed(changesets.rbegin(), changesets.rend());
+  if (context->selectedChangesets() == reversed) context->setSelectedChangesets(changesets);
 }
 
 }  // namespace vantry

@@ -35,6 +35,10 @@ struct CommitListDragSession {
                                     const std::optional<std::vector<Changeset>>& selected,
                                     const QList<int>& selectedRows, const QList<int>& draggedRows);
 
+  // Makes the dragged and the selected rows the list's selection; given
+  // newest first they also reach the window's selection newest first.
+  void select(const std::vector<Item>& items) const;
+
   QPointer<CommitListViewController> controller;
   std::vector<Item> selectedItems;
   std::vector<Item> draggedItems;
