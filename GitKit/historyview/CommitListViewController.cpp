@@ -15,6 +15,7 @@
 #include "GitKit/historyview/CommitListViewControllerDelegate.h"
 #include "GitKit/historyview/CommitRowView.h"
 #include "GitKit/historyview/CommitTracksView.h"
+#include "GitKit/historyview/CompareTwoCommitsTip.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Throttle.h"
 #include "platform/ui/Localized.h"
@@ -260,6 +261,7 @@ void CommitListViewController::selectionDidChange() {
     paths[DiffContext::commit] = filterPaths;
     context->setSelectedRelativePaths(paths);
   }
+  CompareTwoCommitsTip::showIfNeeded(m_tableView);
 }
 
 void CommitListViewController::applyContextSelection(const std::vector<Changeset>& changesets) {

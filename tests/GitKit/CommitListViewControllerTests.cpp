@@ -11,6 +11,8 @@
 #include "GitKit/historyview/CommitRowView.h"
 #include "GitKit/historyview/CommitTracksView.h"
 #include "GitKit/historyview/CommitViewModel.h"
+#include "GitKit/historyview/CompareTwoCommitsTip.h"
+#include "platform/UserDefaults.h"
 #include "tests/GitKit/HistoryListFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -189,6 +191,8 @@ TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSec
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(1));
   EXPECT_EQ(document->selectedChangesets(), (std::vector{rowChangeset(3), rowChangeset(1)}));
   EXPECT_EQ(table()->selectedRows(), (QList<int>{1, 3}));
+  // Two rows selected together end the tip that teaches it.
+  EXPECT_TRUE(platform::UserDefaults::standard().boolValue(CompareTwoCommitsTip::kHaveComparedTwoCommitsKey));
   // A plain click goes back to one.
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(2));
   EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(2)});
