@@ -8,6 +8,7 @@
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -92,9 +93,7 @@ CommitView::CommitView(CommitViewModel* model, std::weak_ptr<RepositoryControlle
   lines->addLayout(m_firstLine);
   lines->addLayout(m_secondLine);
 
-  for (QLabel* label : {static_cast<QLabel*>(m_name), static_cast<QLabel*>(m_date)})
-    setForeground(label, SystemColor::secondaryLabel);
-  setForeground(m_subject, SystemColor::label);
+  applyColours();
   m_name->setTextFormat(Qt::PlainText);
   m_subject->setTextFormat(Qt::PlainText);
   m_subject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -211,7 +210,7 @@ void CommitView::updateReferences() {
     m_references = new ReferencesView(commit->oid(), m_includeConflictReference, true, this);
     // The chips sit a pixel low so their text lines up with the name's.
     m_references->setContentsMargins(0, 1, 0, 0);
-    m_firstLine->insertWidget(1, m_references, 1);
+    m_firstLine->insertWidget(1, m_references);
   }
   if (m_references) m_references->setHighlighted(m_model->isHighlighted());
 }
@@ -228,6 +227,20 @@ void CommitView::updateSignature() {
     view->setCommit(commit ? std::optional(commit->oid()) : std::nullopt,
                     controller ? controller->commitSignatureResolver() : nullptr);
     view->setHighlighted(m_model->isHighlighted());
+  }
+}
+
+void CommitView::applyColours() {
+  for (QLabel* label : {static_cast<QLabel*>(m_name), static_cast<QLabel*>(m_date)})
+    setForeground(label, SystemColor::secondaryLabel);
+  setForeground(m_subject, SystemColor::label);
+}
+
+void CommitView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
+    applyColours();
+    reload();
   }
 }
 

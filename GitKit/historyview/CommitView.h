@@ -56,10 +56,16 @@ class CommitView : public QWidget {
 
   QSize sizeHint() const override;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   class PlaceholderLabel;
 
   void reload();
+  // The name and the date in the secondary colour, the subject in the
+  // primary one, of the appearance now.
+  void applyColours();
   void updateReferences();
   void updateSignature();
 

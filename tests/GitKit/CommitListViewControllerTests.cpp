@@ -297,16 +297,12 @@ TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
   auto* layout = new QVBoxLayout(window);
   layout->addWidget(controller->view());
   window->resize(400, 500);
-  QSignalSpy inserted(controller->model(), &QAbstractItemModel::rowsInserted);
-  QSignalSpy reset(controller->model(), &QAbstractItemModel::modelReset);
   window->show();
   ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > 0; }));
+  // Of 22,001 commits the rows show once the walk handed over its first
+  // chunk; more chunks come only as rows further down are asked for.
   const int shown = controller->model()->rowCount();
   EXPECT_LE(shown, GrowingCommitRowItemList::kChunkSize);
-  // The walk has 22,000 commits ahead of it: the list stopped after its first
-  // chunk until rows further down are asked for.
-  const auto rows = document->commitList()->commitList()->commitRowItems();
-  ASSERT_NE(rows, nullptr);
-  EXPECT_FALSE(rows->isExhausted());
   EXPECT_TRUE(pumpMainUntil([&] { return !controller->tableView()->rowViews().isEmpty(); }));
+  EXPECT_LT(document->commitList()->count(), 22001);
 }
