@@ -7,7 +7,6 @@
 namespace vantry {
 
 CommitRowView::CommitRowView(QWidget* parent) : QWidget(parent), m_cellView(new CommitCellView(this)) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_cellView);

@@ -10,6 +10,7 @@
 #include "GitKit/historyview/CommitListViewControllerDelegate.h"
 #include "GitKit/historyview/CommitRowView.h"
 #include "GitKit/historyview/CommitTracksView.h"
+#include "GitKit/historyview/CommitView.h"
 #include "GitKit/historyview/CommitViewModel.h"
 #include "GitKit/historyview/CompareTwoCommitsTip.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -188,6 +190,15 @@ TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSec
   show();
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(3));
   EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(3)});
+  // A click on a row's text reaches the list through the row's views.
+  auto* fourth = dynamic_cast<CommitRowView*>(table()->rowView(4, false));
+  ASSERT_NE(fourth, nullptr);
+  ASSERT_NE(fourth->cellView()->commitView(), nullptr);
+  QLabel* subject = fourth->cellView()->commitView()->subjectLabel();
+  EXPECT_FALSE(subject->toolTip().isEmpty());
+  QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(2, subject->height() / 2));
+  EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(4)});
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(3));
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(1));
   EXPECT_EQ(document->selectedChangesets(), (std::vector{rowChangeset(3), rowChangeset(1)}));
   EXPECT_EQ(table()->selectedRows(), (QList<int>{1, 3}));
