@@ -120,7 +120,7 @@ void HistoryScrollToEnd(benchmark::State& state) {
   state.counters["firstPassMs"] = first.second;
   state.counters["firstPassLongestTurnMs"] = first.first.longestTurnMs;
 }
-BENCHMARK(HistoryScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void HistoryScrollToEndGit(benchmark::State& state) {
   const QString folder = bench::repository(benchCommits());
