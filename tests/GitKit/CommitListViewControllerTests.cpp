@@ -70,6 +70,15 @@ class CommitListViewControllerTest : public HistoryListTest {
     layout->addWidget(controller->view());
     window->resize(420, 600);
   }
+  // The delegates go before the document and its windows do.
+  void TearDown() override {
+    if (controller) {
+      controller->setDelegate(nullptr);
+      controller->setDragSessionDelegate(nullptr);
+      controller->setHeaderDelegate(nullptr);
+    }
+    HistoryListTest::TearDown();
+  }
   void show() {
     window->show();
     window->activateWindow();

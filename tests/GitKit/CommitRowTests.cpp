@@ -6,7 +6,7 @@
 #include "GitKit/historyview/CommitView.h"
 #include "GitKit/historyview/CommitViewModel.h"
 #include "GitKit/historyview/ReferencesView.h"
-#include "tests/GitKit/RepositoryDocumentFixture.h"
+#include "tests/GitKit/HistoryListFixture.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -156,4 +156,5 @@ TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) 
       std::make_shared<CommitRowItem>(std::nullopt, nullptr, CommitAheadBehindStatus::ahead));
   EXPECT_EQ(cell.model()->commit()->oid(), item->oid());
   EXPECT_EQ(cell.model()->aheadBehindStatus(), item->aheadBehindStatus());
+  EXPECT_TRUE(avatarWorkEnds());
 }

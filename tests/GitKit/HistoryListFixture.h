@@ -1,7 +1,9 @@
 #pragma once
 
 #include "GitCore/history/CommitListFacade.h"
+#include "GitKit/historyview/AvatarURLLoader.h"
 #include "GitKit/historyview/CommitListHeaderDelegate.h"
+#include "GitKit/historyview/PlaceholderImageQueue.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
 #include <QProcess>
@@ -52,6 +54,15 @@ inline void writeHistory(GitRepo& repo, int commits) {
   repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("main")});
 }
 
+// Rows draw initials in the background with the application's fonts: none
+// may still be drawing when the test's application goes.
+inline bool avatarWorkEnds() {
+  return pumpMainUntil([] {
+    return AvatarURLLoader::shared().queue().operationCount() == 0 &&
+           PlaceholderImageQueue::shared().operationCount() == 0;
+  });
+}
+
 // Header rows standing for given changesets, as the work-tree row does.
 class FakeHeaderDelegate : public CommitListHeaderDelegate {
  public:
@@ -71,6 +82,8 @@ class FakeHeaderDelegate : public CommitListHeaderDelegate {
 // A document whose commit list has loaded at least `rows` rows.
 class HistoryListTest : public RepositoryDocumentTest {
  protected:
+  void TearDown() override { EXPECT_TRUE(avatarWorkEnds()); }
+
   std::shared_ptr<RepositoryDocument> openHistory(int commits, int rows) {
     writeHistory(repo, commits);
     std::shared_ptr<RepositoryDocument> document = openDocument(repo);
