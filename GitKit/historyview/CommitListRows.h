@@ -1,0 +1,53 @@
+#pragma once
+
+#include "GitCore/git/Changeset.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class ChangesetContext;
+class CommitListHeaderDelegate;
+
+// The rules by which a history list turns table rows into changesets: H
+// header rows on top, then one row per loaded entry of the context's commit
+// list, then one spinner row while the history shows search results. Either
+// source may be absent; they are read afresh on every call. Main thread.
+class CommitListRows {
+ public:
+  CommitListRows(const ChangesetContext* context, const CommitListHeaderDelegate* headerDelegate)
+      : m_context(context), m_headerDelegate(headerDelegate) {}
+
+  int numberOfHeaderRows() const;
+  // The loaded entries of the commit list; 0 without context or list.
+  int numberOfListRows() const;
+  bool showsSpinnerRow() const;
+  // Headers, list entries and the spinner row.
+  int numberOfRows() const;
+  // The list entry a table row shows; none for header and spinner rows.
+  std::optional<int> listIndex(int row) const;
+  bool isSpinnerRow(int row) const;
+
+  // None for a negative row, a spinner row or a row past the list.
+  std::optional<Changeset> changeset(int row) const;
+  // Rows in ascending order, whatever order they are given in.
+  std::vector<std::optional<Changeset>> changesets(QList<int> rows) const;
+  // As `changesets`, rows without a changeset dropped.
+  std::vector<Changeset> selectedChangesets(QList<int> rows) const;
+
+  // Oldest first by commit date; work-tree changesets count as the distant
+  // future and keep their relative order, as do equal dates.
+  static std::vector<Changeset> sortedByDate(std::vector<Changeset> changesets);
+  // What a dragged row carries as text; none for a row without a changeset.
+  static std::optional<QString> pasteboardString(const std::optional<Changeset>& changeset);
+
+ private:
+  const ChangesetContext* m_context;
+  const CommitListHeaderDelegate* m_headerDelegate;
+};
+
+}  // namespace vantry

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "UtilityKit/controls/OverscrollTreeView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPoint>
+
+namespace vantry {
+
+class CommitRowView;
+
+// The history list's table: one column, rows of the list's own heights,
+// the views of the rows on screen only (made by its source, commit rows
+// reused), rows dragged as text, and a right click that asks the list's
+// owner for a menu about the clicked commits. Main thread.
+class CommitListTableView : public OverscrollTreeView {
+  Q_OBJECT
+
+ public:
+  // What fills and answers the table: the list's controller.
+  class Source {
+   public:
+    virtual ~Source() = default;
+    // The view of a row coming on screen: a header row's own view, the
+    // spinner, or `reusable` (a commit row view of the table's, perhaps
+    // shown before for another row) filled for the row.
+    virtual QWidget* viewForRow(int row, CommitRowView* reusable) = 0;
+    virtual void didAddRowView(QWidget* view, int row) = 0;
+    // What each row carries when dragged; rows without text are not.
+    virtual std::optional<QString> pasteboardString(int row) const = 0;
+    virtual void dragWillBegin(const QList<int>& rows) = 0;
+    virtual void dragDidEnd() = 0;
+    virtual void rightClicked(const QList<int>& rows, const QPoint& globalPosition, QWidget* anchor) = 0;
+    virtual void doubleClicked(int row) = 0;
+  };
+
+  explicit CommitListTableView(QWidget* parent = nullptr);
+
+  void setSource(Source* source) { m_source = source; }
+
+  bool canDrag() const { return m_canDrag; }
+  // Read at every drag attempt.
+  void setCanDrag(bool canDrag) { m_canDrag = canDrag; }
+  // Whether the rows may be dragged now: never while dragging is off, nor
+  // for rows without text to carry.
+  bool canDragRows(const QList<int>& rows) const;
+
+  QList<int> selectedRows() const;
+  // The rows the table keeps views for: those on screen.
+  QList<int> preparedRows() const;
+  // The view of a row on screen, made now when it has none yet; none for
+  // a row off screen.
+  QWidget* rowView(int row, bool makeIfNecessary);
+  QList<QWidget*> rowViews() const { return m_rowViews.values(); }
+  // Places the views of the rows on screen again (otherwise done a turn
+  // later after every change).
+  void layoutRowViews();
+  // Fills the views of `rows` again.
+  void reloadRowViews(const QList<int>& rows);
+  // The rows a right click at `position` (viewport coordinates) concerns:
+  // the selection when it holds the clicked row, else that row; none
+  // outside the rows.
+  QList<int> rowsForContextClick(const QPoint& position) const;
+
+ protected:
+  void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void reset() override;
+
+ private:
+  class RowDelegate;
+
+  void scheduleRowViewLayout();
+  void recycleAll();
+  void recycle(int row);
+  void updateRowSelection();
+
+  Source* m_source = nullptr;
+  bool m_canDrag = true;
+  bool m_layoutScheduled = false;
+  QHash<int, QWidget*> m_rowViews;
+  QList<CommitRowView*> m_reusable;
+};
+
+}  // namespace vantry

@@ -1,0 +1,369 @@
+#include "GitKit/historyview/CommitListViewController.h"
+
+#include "GitCore/history/CommitListFacade.h"
+#include "GitCore/repository/CommitFilter.h"
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
+#include "GitKit/document/ChangesetContext.h"
+#include "GitKit/document/RepositoryDocument.h"
+#include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/historyview/CommitCellView.h"
+#include "GitKit/historyview/CommitListDragSessionTracker.h"
+#include "GitKit/historyview/CommitListHeaderDelegate.h"
+#include "GitKit/historyview/CommitListModel.h"
+#include "GitKit/historyview/CommitListViewControllerDelegate.h"
+#include "GitKit/historyview/CommitRowView.h"
+#include "GitKit/historyview/CommitTracksView.h"
+#include "GitKit/historyview/CompareTwoCommitsTip.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Throttle.h"
+#include "platform/ui/Localized.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vantry {
+
+CommitListViewController::CommitListViewController(QObject* parent)
+    : QObject(parent), m_model(new CommitListModel(this)) {}
+
+CommitListViewController::~CommitListViewController() {
+  if (m_tableView) m_tableView->setSource(nullptr);
+}
+
+void CommitListViewController::setHeaderDelegate(CommitListHeaderDelegate* headerDelegate) {
+  m_headerDelegate = headerDelegate;
+  m_model->setHeaderDelegate(headerDelegate);
+}
+
+QWidget* CommitListViewController::view() {
+  if (!m_view) loadView();
+  return m_view;
+}
+
+void CommitListViewController::loadView() {
+  m_view = new QWidget;
+  auto* layout = new QVBoxLayout(m_view);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_tableView = new CommitListTableView(m_view);
+  layout->addWidget(m_tableView);
+  m_tableView->setModel(m_model);
+  m_tableView->setSource(this);
+  m_tableView->setUniformRowHeights(false);
+  m_tableView->header()->setStretchLastSection(true);
+  connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { tableSelectionChanged(); });
+  m_view->installEventFilter(this);
+  connect(m_view, &QObject::destroyed, this, [this] {
+    m_tableView = nullptr;
+    m_spinner = nullptr;
+  });
+}
+
+ChangesetContext* CommitListViewController::changesetContext() const {
+  return m_view ? vantry::changesetContext(m_view.data()) : nullptr;
+}
+
+std::shared_ptr<RepositoryController> CommitListViewController::repositoryController() const {
+  return m_view ? vantry::repositoryController(m_view.data()) : nullptr;
+}
+
+bool CommitListViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view && event->type() == QEvent::Show) {
+    viewWillAppear();
+    QTimer::singleShot(0, this, [this] { viewDidAppear(); });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void CommitListViewController::viewWillAppear() {
+  ChangesetContext* context = changesetContext();
+  const std::shared_ptr<ChangesetContext> shared = context ? context->sharedChangesetContext() : nullptr;
+  if (m_model->context() != shared) m_model->setContext(shared);
+
+  // One listener at a time: a new appearance replaces the last one's.
+  m_commitListDidChangeSink = platform::NotificationCenter::defaultCenter().addObserver(
+      changesetNotifications::kCommitListDidChange, shared ? shared->notificationObject().get() : nullptr,
+      [self = QPointer<CommitListViewController>(this)](const platform::Notification& notification) {
+        if (!self) return;
+        const QVariant value = notification.userInfo.value(changesetNotifications::kShouldScrollToTopKey);
+        self->reload(value.typeId() == QMetaType::Bool ? value.toBool() : true);
+      });
+
+  m_rowCountListener.reset();
+  if (const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr) {
+    auto last = std::make_shared<std::optional<int>>();
+    m_rowCountListener = list->countPublisher().subscribe(
+        [self = QPointer<CommitListViewController>(this), last](const int& count) {
+          if (*last == count) return;
+          *last = count;
+          QMetaObject::invokeMethod(
+              self,
+              [self] {
+                if (self) self->m_model->sync();
+              },
+              Qt::QueuedConnection);
+        });
+  }
+  m_model->sync();
+
+  if (m_refreshHelper.empty() && context) {
+    const std::shared_ptr<RepositoryController> controller = repositoryController();
+    if (controller && controller->status() && controller->conflictStatus()) {
+      m_refreshThrottle = std::make_unique<platform::Throttle<int>>(
+          kRefreshThrottle, true, [this](const int&) { reloadVisibleRows(); });
+      const auto trigger = [throttle = m_refreshThrottle.get()](const auto&) { throttle->send(0); };
+      m_refreshHelper.push_back(controller->status()->statePublisher().subscribe(trigger));
+      m_refreshHelper.push_back(context->selectedSourceItemPublisher().subscribe(trigger));
+      m_refreshHelper.push_back(controller->conflictStatus()->statePublisher().subscribe(trigger));
+      reload(true);
+    }
+  }
+
+  m_selectionListener.reset();
+  if (context) {
+    auto last = std::make_shared<std::optional<std::vector<Changeset>>>();
+    m_selectionListener = context->selectedChangesetsPublisher().subscribe(
+        [self = QPointer<CommitListViewController>(this), last](const std::vector<Changeset>& changesets) {
+          if (*last == changesets) return;
+          *last = changesets;
+          if (self) self->applyContextSelection(changesets);
+        });
+  }
+}
+
+void CommitListViewController::viewDidAppear() {
+  if (!m_tableView) return;
+  if (m_tableView->selectedRows() == QList<int>{0}) m_tableView->scrollToTop();
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  const std::shared_ptr<RepositoryDocument> document =
+      controller ? std::dynamic_pointer_cast<RepositoryDocument>(controller->delegate()) : nullptr;
+  m_swipeObserver = platform::NotificationCenter::defaultCenter().addObserver(
+      changesetNotifications::kDidFinishInterruptingAnimations, document.get(),
+      [self = QPointer<CommitListViewController>(this)](const platform::Notification&) {
+        if (self) self->didFinishSwipe();
+      });
+  QTimer::singleShot(0, this, [this] {
+    if (!m_tableView) return;
+    for (QWidget* view : m_tableView->rowViews())
+      if (auto* row = dynamic_cast<CommitRowView*>(view)) row->cellView()->updateImageView(std::nullopt);
+  });
+}
+
+void CommitListViewController::didFinishSwipe() {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  const std::shared_ptr<RepositoryDocument> document =
+      controller ? std::dynamic_pointer_cast<RepositoryDocument>(controller->delegate()) : nullptr;
+  if (document && document->diffContext() == DiffContext::commit) selectionDidChange();
+}
+
+bool CommitListViewController::isEmpty() const {
+  return (!m_delegate || m_delegate->isEmpty()) && m_model->rows().numberOfHeaderRows() == 0;
+}
+
+std::optional<QString> CommitListViewController::emptyMessage() const {
+  return m_delegate ? m_delegate->emptyMessage() : std::nullopt;
+}
+
+void CommitListViewController::reload(bool scrollToTop) {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (!controller || !std::dynamic_pointer_cast<RepositoryDocument>(controller->delegate()) || !m_tableView)
+    return;
+  ChangesetContext* context = changesetContext();
+  const CommitListRows rows = m_model->rows();
+  if (rows.showsSpinnerRow() && m_model->rowCount() > 0) {
+    // Search results only grow while the search runs: new rows are added
+    // in place instead of reloading the rows shown.
+    m_model->sync();
+    m_tableView->reloadRowViews(m_tableView->preparedRows());
+    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) selectRows({0});
+    if (context) context->postSearchProgressDidChange();
+  } else {
+    const QList<int> selected = m_tableView->selectedRows();
+    m_model->reload();
+    QItemSelection selection;
+    for (const int row : selectableRows(selected))
+      selection.select(m_model->index(row, 0), m_model->index(row, 0));
+    m_tableView->selectionModel()->select(selection,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  if (scrollToTop && m_model->rowCount() > 0) m_tableView->scrollTo(m_model->index(0, 0));
+  if (isEmpty() && context) context->selectChangeset(std::nullopt);
+  if (context) context->postSearchProgressDidChange();
+  selectionDidChange();
+}
+
+void CommitListViewController::reloadVisibleRows() {
+  if (!m_tableView) return;
+  m_model->sync();
+  m_tableView->reloadRowViews(m_tableView->preparedRows());
+}
+
+std::optional<Changeset> CommitListViewController::changeset(int row) const {
+  return m_model->rows().changeset(row);
+}
+
+QList<int> CommitListViewController::selectableRows(QList<int> proposed) const {
+  std::sort(proposed.begin(), proposed.end());
+  proposed.erase(std::unique(proposed.begin(), proposed.end()), proposed.end());
+  const int limit = m_model->announcedHeaderRows() + m_model->announcedListRows();
+  QList<int> kept;
+  for (const int row : proposed)
+    if (row >= 0 && row < limit) kept.append(row);
+  if (m_limitsToTwoSelections && kept.size() > 2) kept.resize(2);
+  return kept;
+}
+
+void CommitListViewController::selectRows(const QList<int>& rows) {
+  if (!m_tableView) return;
+  QItemSelection selection;
+  for (const int row : selectableRows(rows)) selection.select(m_model->index(row, 0), m_model->index(row, 0));
+  m_tableView->selectionModel()->select(selection,
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!rows.isEmpty() && !selection.isEmpty())
+    m_tableView->selectionModel()->setCurrentIndex(selection.indexes().first(),
+                                                   QItemSelectionModel::NoUpdate);
+}
+
+void CommitListViewController::tableSelectionChanged() {
+  if (m_correctingSelection) return;
+  const QList<int> selected = m_tableView->selectedRows();
+  const QList<int> kept = selectableRows(selected);
+  if (kept != selected) {
+    m_correctingSelection = true;
+    selectRows(kept);
+    m_correctingSelection = false;
+  }
+  selectionDidChange();
+}
+
+void CommitListViewController::selectionDidChange() {
+  if (!m_tableView) return;
+  ChangesetContext* context = changesetContext();
+  if (context) {
+    context->setSelectedChangesets(
+        CommitListRows::sortedByDate(m_model->rows().selectedChangesets(m_tableView->selectedRows())));
+    SelectedRelativePaths paths = context->selectedRelativePaths();
+    QStringList filterPaths;
+    if (const std::optional<SelectedSourceItem> item = context->selectedSourceItem()) {
+      if (const auto* search = std::get_if<SelectedSourceItem::Search>(&item->value());
+          search && search->filter)
+        filterPaths = search->filter->paths();
+    }
+    paths[DiffContext::commit] = filterPaths;
+    context->setSelectedRelativePaths(paths);
+  }
+  CompareTwoCommitsTip::showIfNeeded(m_tableView);
+}
+
+void CommitListViewController::applyContextSelection(const std::vector<Changeset>& changesets) {
+  if (!m_tableView) return;
+  const QSet<Changeset> wanted(changesets.begin(), changesets.end());
+  QSet<Changeset> shown;
+  bool rowWithoutChangeset = false;
+  const QList<int> selected = m_tableView->selectedRows();
+  for (const std::optional<Changeset>& changeset : m_model->rows().changesets(selected)) {
+    if (changeset)
+      shown.insert(*changeset);
+    else
+      rowWithoutChangeset = true;
+  }
+  if (!rowWithoutChangeset && shown == wanted) return;
+
+  // One change of the table's selection, so the write-back sees it whole.
+  QSet<int> rows(selected.begin(), selected.end());
+  const CommitListRows rules = m_model->rows();
+  for (const int row : m_tableView->preparedRows()) {
+    std::optional<Changeset> changeset =
+        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
+    if (!changeset) changeset = rules.changeset(row);
+    if (!changeset) continue;
+    if (wanted.contains(*changeset))
+      rows.insert(row);
+    else
+      rows.remove(row);
+  }
+  selectRows(QList<int>(rows.begin(), rows.end()));
+}
+
+void CommitListViewController::updateTrackLineWidth() {
+  if (!m_tableView) return;
+  QList<CommitTracksView*> strips;
+  for (QWidget* view : m_tableView->rowViews())
+    if (auto* row = dynamic_cast<CommitRowView*>(view)) strips.append(row->cellView()->tracksView());
+  CommitTracksView::updateTrackLineWidth(changesetContext(), strips);
+}
+
+QWidget* CommitListViewController::spinnerView() {
+  if (!m_spinner) {
+    m_spinner = new QWidget(m_tableView->viewport());
+    auto* layout = new QHBoxLayout(m_spinner);
+    auto* busy = new QProgressBar(m_spinner);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(80);
+    layout->addWidget(busy);
+  }
+  return m_spinner;
+}
+
+QWidget* CommitListViewController::viewForRow(int row, CommitRowView* reusable) {
+  if (m_model->isHeaderRow(row)) return m_headerDelegate ? m_headerDelegate->viewForHeaderRow(row) : nullptr;
+  if (m_model->isSpinnerRow(row)) return spinnerView();
+  CommitCellView* cell = reusable->cellView();
+  cell->setRepositoryController(repositoryController());
+  cell->setCommitRowItem(m_model->rowItem(row));
+  // Rows scrolled into view need their avatars as much as the first ones.
+  cell->updateImageView(std::nullopt);
+  return reusable;
+}
+
+void CommitListViewController::didAddRowView(QWidget*, int) { updateTrackLineWidth(); }
+
+std::optional<QString> CommitListViewController::pasteboardString(int row) const {
+  return CommitListRows::pasteboardString(changeset(row));
+}
+
+void CommitListViewController::dragWillBegin(const QList<int>& rows) {
+  if (!m_dragSessionDelegate) return;
+  const ChangesetContext* context = changesetContext();
+  CommitListDragSession session = CommitListDragSession::make(
+      m_model->rows(), context ? std::optional(context->selectedChangesets()) : std::nullopt,
+      m_tableView->selectedRows(), rows);
+  session.controller = this;
+  m_dragSessionDelegate->setCommitListDragSession(std::move(session));
+}
+
+void CommitListViewController::dragDidEnd() {
+  if (m_dragSessionDelegate) m_dragSessionDelegate->setCommitListDragSession(std::nullopt);
+}
+
+std::optional<QString> CommitListViewController::shaOfRow(int row) const {
+  const std::shared_ptr<CommitRowItem> item = m_model->rowItem(row);
+  if (!item || !item->commit()) return std::nullopt;
+  return item->sha();
+}
+
+void CommitListViewController::rightClicked(const QList<int>& rows, const QPoint& globalPosition,
+                                            QWidget* anchor) {
+  if (!m_delegate) return;
+  QList<QString> shas;
+  for (const int row : rows)
+    if (const std::optional<QString> sha = shaOfRow(row)) shas.append(*sha);
+  m_delegate->rightClickedCommits(shas, globalPosition, anchor);
+}
+
+void CommitListViewController::doubleClicked(int row) {
+  if (!m_delegate) return;
+  if (const std::optional<QString> sha = shaOfRow(row)) m_delegate->doubleClickedCommit(*sha);
+}
+
+}  // namespace vantry

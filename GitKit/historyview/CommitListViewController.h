@@ -1,0 +1,132 @@
+#pragma once
+
+#include "GitCore/git/Changeset.h"
+#include "GitKit/historyview/CommitListTableView.h"
+#include "platform/Subscription.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+template <class T>
+class Throttle;
+}
+
+namespace vantry {
+
+class ChangesetContext;
+class CommitListDragSessionTracker;
+class CommitListHeaderDelegate;
+class CommitListModel;
+class CommitListViewControllerDelegate;
+class RepositoryController;
+
+// Shows a history as a one-column table and keeps the table and its
+// window's selection in step: a table selection becomes the window's
+// selected changesets (oldest first, the work tree last), and a change of
+// those selects the rows on screen that show them. Reads the commit list of
+// the window's changeset context as it grows, never owning it. The owners
+// set the delegates and the two-selection limit after creating it and keep
+// the delegates alive while they are set. Main thread.
+class CommitListViewController : public QObject, public CommitListTableView::Source {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::milliseconds kRefreshThrottle{200};
+
+  explicit CommitListViewController(QObject* parent = nullptr);
+  ~CommitListViewController() override;
+
+  CommitListViewControllerDelegate* delegate() const { return m_delegate; }
+  void setDelegate(CommitListViewControllerDelegate* delegate) { m_delegate = delegate; }
+  CommitListHeaderDelegate* headerDelegate() const { return m_headerDelegate; }
+  void setHeaderDelegate(CommitListHeaderDelegate* headerDelegate);
+  CommitListDragSessionTracker* dragSessionDelegate() const { return m_dragSessionDelegate; }
+  void setDragSessionDelegate(CommitListDragSessionTracker* tracker) { m_dragSessionDelegate = tracker; }
+  // When set, a selection keeps at most its two topmost rows.
+  bool limitsToTwoSelections() const { return m_limitsToTwoSelections; }
+  void setLimitsToTwoSelections(bool limits) { m_limitsToTwoSelections = limits; }
+
+  // The root view, made on first call; its parent owns it once given one.
+  QWidget* view();
+  bool isViewLoaded() const { return m_view != nullptr; }
+  // None before the view is loaded.
+  CommitListTableView* tableView() const { return m_tableView; }
+  CommitListModel* model() const { return m_model; }
+
+  // The context of the view's window; none before the view is in one.
+  ChangesetContext* changesetContext() const;
+  std::shared_ptr<RepositoryController> repositoryController() const;
+
+  // Called when the view is shown (the view's own show event runs both).
+  void viewWillAppear();
+  void viewDidAppear();
+
+  bool isEmpty() const;
+  std::optional<QString> emptyMessage() const;
+
+  // Reloads the rows from the commit list; keeps the selected row numbers.
+  void reload(bool scrollToTop);
+  void refreshAndScrollToTop() { reload(true); }
+  // Fills the rows on screen again; selection and scroll position stay.
+  void reloadVisibleRows();
+
+  std::optional<Changeset> changeset(int row) const;
+  // What a user's selection does: the rows become the table's selection
+  // (rows that cannot be selected are dropped) and the window's.
+  void selectRows(const QList<int>& rows);
+  // Pushes the table's selection into the context.
+  void selectionDidChange();
+  // Selects the rows on screen whose changesets `changesets` holds and
+  // deselects the other rows on screen; rows off screen stay as they are.
+  void applyContextSelection(const std::vector<Changeset>& changesets);
+  // The proposed rows a selection keeps: no spinner row, at most two when
+  // limited.
+  QList<int> selectableRows(QList<int> proposed) const;
+  // The line width of every strip, for the widest graph of the list.
+  void updateTrackLineWidth();
+  // Re-sends the selection after an interrupting animation, for commits.
+  void didFinishSwipe();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // CommitListTableView::Source: how the table fills, drags and reports its
+  // rows.
+  QWidget* viewForRow(int row, CommitRowView* reusable) override;
+  void didAddRowView(QWidget* view, int row) override;
+  std::optional<QString> pasteboardString(int row) const override;
+  void dragWillBegin(const QList<int>& rows) override;
+  void dragDidEnd() override;
+  void rightClicked(const QList<int>& rows, const QPoint& globalPosition, QWidget* anchor) override;
+  void doubleClicked(int row) override;
+
+ private:
+  void loadView();
+  void tableSelectionChanged();
+  std::optional<QString> shaOfRow(int row) const;
+  QWidget* spinnerView();
+
+  CommitListViewControllerDelegate* m_delegate = nullptr;
+  CommitListHeaderDelegate* m_headerDelegate = nullptr;
+  CommitListDragSessionTracker* m_dragSessionDelegate = nullptr;
+  bool m_limitsToTwoSelections = false;
+  QPointer<QWidget> m_view;
+  CommitListTableView* m_tableView = nullptr;
+  CommitListModel* m_model;
+  QWidget* m_spinner = nullptr;
+  bool m_correctingSelection = false;
+
+  std::unique_ptr<platform::Throttle<int>> m_refreshThrottle;
+  std::vector<platform::Subscription> m_refreshHelper;
+  std::optional<platform::Subscription> m_selectionListener;
+  std::optional<platform::Subscription> m_rowCountListener;
+  std::optional<platform::Subscription> m_commitListDidChangeSink;
+  std::optional<platform::Subscription> m_swipeObserver;
+};
+
+}  // namespace vantry

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace vantry {
+
+class CommitViewModel;
+class ReferencesView;
+class RepositoryController;
+
+// The two lines of one commit beside its avatar: the name, the reference
+// chips and the date, then the subject, the signature glyph and the
+// ahead/behind arrow. A row not loaded yet shows neutral bars in place of
+// the name, the date and the subject. It keeps nothing of its own: it
+// rebuilds from its model whenever the model changes. Main thread.
+class CommitView : public QWidget {
+ public:
+  static constexpr int kMaximumHeight = 34;
+  static constexpr int kLineSpacing = 2;
+
+  // `model` must outlive the view (the cell owns both).
+  CommitView(CommitViewModel* model, std::weak_ptr<RepositoryController> repositoryController,
+             bool includeConflictReference, QWidget* parent = nullptr);
+
+  void setRepositoryController(std::weak_ptr<RepositoryController> repositoryController);
+
+  // Read from the model's commit: the author's name, else the committer's,
+  // else none.
+  std::optional<QString> name() const;
+  // Placeholder texts while the row has no commit.
+  QString nameText() const;
+  QString dateText() const;
+  QString subjectText() const;
+  bool showsPlaceholders() const;
+  const ReferencesView* referencesView() const { return m_references; }
+  // The arrow's symbol; empty for `neither`.
+  QString arrowSymbol() const;
+  QLabel* dateLabel() const;
+  QLabel* subjectLabel() const;
+  QWidget* signatureView() const { return m_signature; }
+
+  // The message up to its first line break, trimmed: empty for a message
+  // that starts with one.
+  static QString subject(const QString& message);
+  // "Today" or "Yesterday" for those days, else the short date.
+  static QString shortDate(const QDateTime& date, const QDateTime& now);
+  // The long date with the time to the second, a relative word for today
+  // and yesterday.
+  static QString fullDate(const QDateTime& date, const QDateTime& now);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class PlaceholderLabel;
+
+  void reload();
+  // The name and the date in the secondary colour, the subject in the
+  // primary one, of the appearance now.
+  void applyColours();
+  void updateReferences();
+  void updateSignature();
+
+  CommitViewModel* m_model;
+  std::weak_ptr<RepositoryController> m_repositoryController;
+  bool m_includeConflictReference;
+  PlaceholderLabel* m_name;
+  PlaceholderLabel* m_date;
+  PlaceholderLabel* m_subject;
+  QLabel* m_arrow;
+  QHBoxLayout* m_firstLine;
+  QHBoxLayout* m_secondLine;
+  ReferencesView* m_references = nullptr;  // a child, remade for each commit
+  QWidget* m_signature = nullptr;
+};
+
+}  // namespace vantry

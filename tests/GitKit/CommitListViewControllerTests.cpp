@@ -1,0 +1,328 @@
+#include "GitCore/history/CommitRowItem.h"
+#include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitKit/document/RepositoryWindow.h"
+#include "GitKit/document/RepositoryWindowController.h"
+#include "GitKit/historyview/AvatarImageView.h"
+#include "GitKit/historyview/CommitCellView.h"
+#include "GitKit/historyview/CommitListDragSessionTracker.h"
+#include "GitKit/historyview/CommitListModel.h"
+#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/CommitListViewControllerDelegate.h"
+#include "GitKit/historyview/CommitRowView.h"
+#include "GitKit/historyview/CommitTracksView.h"
+#include "GitKit/historyview/CommitView.h"
+#include "GitKit/historyview/CommitViewModel.h"
+#include "GitKit/historyview/CompareTwoCommitsTip.h"
+#include "platform/UserDefaults.h"
+#include "tests/GitKit/HistoryListFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vantry;
+using namespace vantry::test;
+
+namespace {
+
+class RecordingOwner : public CommitListViewControllerDelegate, public CommitListDragSessionTracker {
+ public:
+  bool isEmpty() const override { return empty; }
+  std::optional<QString> emptyMessage() const override { return QStringLiteral("No Commits"); }
+  void doubleClickedCommit(const QString& sha) override { doubleClicked.append(sha); }
+  void rightClickedCommits(const QList<QString>& shas, const QPoint&, QWidget* view) override {
+    rightClicked = shas;
+    anchor = view;
+  }
+  const std::optional<CommitListDragSession>& commitListDragSession() const override { return session; }
+  void setCommitListDragSession(std::optional<CommitListDragSession> value) override {
+    session = std::move(value);
+  }
+
+  bool empty = false;
+  QList<QString> doubleClicked;
+  QList<QString> rightClicked;
+  QWidget* anchor = nullptr;
+  std::optional<CommitListDragSession> session;
+};
+
+}  // namespace
+
+// A history list in a repository window of the document, shown offscreen.
+class CommitListViewControllerTest : public HistoryListTest {
+ protected:
+  void open(int commits, int rows, int headerRows = 0) {
+    document = openHistory(commits, rows);
+    repository = document->repositoryController()->repository();
+    auto made = std::make_unique<RepositoryWindowController>(std::make_unique<RepositoryWindow>());
+    window = qobject_cast<RepositoryWindow*>(made->window());
+    document->addRepositoryWindowController(std::move(made));
+    for (int i = 0; i < headerRows; ++i) headers.changesets.push_back(Changeset::localCombined(repository));
+    controller = new CommitListViewController(window);
+    controller->setDelegate(&owner);
+    controller->setDragSessionDelegate(&owner);
+    if (headerRows) controller->setHeaderDelegate(&headers);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(controller->view());
+    window->resize(420, 600);
+  }
+  // The delegates go before the document and its windows do.
+  void TearDown() override {
+    if (controller) {
+      controller->setDelegate(nullptr);
+      controller->setDragSessionDelegate(nullptr);
+      controller->setHeaderDelegate(nullptr);
+    }
+    HistoryListTest::TearDown();
+  }
+  void show() {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(pumpMainUntil([&] { return !controller->tableView()->rowViews().isEmpty(); }));
+  }
+  CommitListTableView* table() const { return controller->tableView(); }
+  Changeset rowChangeset(int row) const { return *controller->changeset(row); }
+  QPoint rowCentre(int row) const { return table()->visualRect(controller->model()->index(row, 0)).center(); }
+
+  std::shared_ptr<RepositoryDocument> document;
+  std::shared_ptr<Repository> repository;
+  RepositoryWindow* window = nullptr;
+  CommitListViewController* controller = nullptr;
+  FakeHeaderDelegate headers;
+  RecordingOwner owner;
+};
+
+TEST_F(CommitListViewControllerTest, TheModelStaysSoundWhileTheListGrowsToItsEnd) {
+  open(300, 1, 1);
+  QAbstractItemModelTester tester(controller->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  std::vector<std::pair<int, int>> inserted;
+  QObject::connect(controller->model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+  show();
+  // 300 commits on main, 30 merged side commits and one on topic.
+  const int total = 331;
+  const int chunk = GrowingCommitRowItemList::kChunkSize;
+  EXPECT_EQ(controller->model()->rowCount(), 1 + chunk);
+  while (controller->model()->rowCount() < 1 + total) {
+    const int before = controller->model()->rowCount();
+    table()->scrollToBottom();
+    ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > before; }));
+  }
+  EXPECT_EQ(controller->model()->rowCount(), 1 + total);
+  // Each chunk came after the work-tree row and the rows before it.
+  ASSERT_FALSE(inserted.empty());
+  EXPECT_EQ(inserted.back(), std::make_pair(1 + chunk, total));
+  // Only the rows on screen have views.
+  EXPECT_LT(table()->rowViews().size(), 20);
+  EXPECT_EQ(controller->changeset(0), Changeset::localCombined(repository));
+}
+
+TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheSpinnerRow) {
+  open(40, 40, 1);
+  QAbstractItemModelTester tester(controller->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  show();
+  std::vector<OID> oids;
+  for (int i = 0; i < 6; ++i) oids.push_back(rowChangeset(1 + i).commit()->oid());
+  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
+  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  CommitListModel* model = controller->model();
+  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
+  EXPECT_EQ(model->rowCount(), 2);
+
+  std::vector<std::pair<int, int>> inserted;
+  QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+  struct Step {
+    int results;
+  };
+  for (const Step step : {Step{2}, Step{5}, Step{6}}) {
+    SCOPED_TRACE(step.results);
+    results->setOIDs(QList<OID>(oids.begin(), oids.begin() + step.results));
+    ASSERT_TRUE(pumpMainUntil([&] { return model->announcedListRows() == step.results; }));
+    EXPECT_EQ(model->rowCount(), 1 + step.results + 1);
+    EXPECT_TRUE(model->isSpinnerRow(1 + step.results));
+    EXPECT_EQ(controller->changeset(0), Changeset::localCombined(repository));
+    EXPECT_EQ(controller->changeset(1 + step.results - 1), Changeset::forCommit(results->commits().last()));
+    // The spinner row takes no part in a selection.
+    EXPECT_EQ(controller->selectableRows({1, 1 + step.results}), QList<int>{1});
+  }
+  // Growing only ever inserted rows after the last result, before the spinner.
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 2}, {3, 5}, {6, 6}}));
+}
+
+TEST_F(CommitListViewControllerTest, SelectionsReachTheWindowOldestFirst) {
+  open(20, 20, 1);
+  show();
+  const Changeset newer = rowChangeset(1);
+  const Changeset older = rowChangeset(4);
+  const Changeset workTree = Changeset::localCombined(repository);
+  struct Case {
+    const char* name;
+    QList<int> rows;
+    bool limits;
+    std::vector<Changeset> expected;
+  };
+  const std::vector<Case> cases = {
+      {"one commit", {1}, false, {newer}},
+      {"newer then older", {1, 4}, false, {older, newer}},
+      {"older then newer", {4, 1}, false, {older, newer}},
+      {"a commit and the work tree", {0, 4}, false, {older, workTree}},
+      {"three rows, unlimited", {0, 1, 4}, false, {older, newer, workTree}},
+      {"three rows, limited to the two topmost", {4, 0, 1}, true, {newer, workTree}},
+      {"nothing", {}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    controller->setLimitsToTwoSelections(c.limits);
+    controller->selectRows(c.rows);
+    EXPECT_EQ(document->selectedChangesets(), c.expected);
+  }
+  controller->setLimitsToTwoSelections(false);
+
+  // The window's selection picks the rows on screen that show it.
+  document->setSelectedChangesets({rowChangeset(2), rowChangeset(3)});
+  EXPECT_TRUE(pumpMainUntil([&] { return table()->selectedRows() == QList<int>{2, 3}; }));
+  EXPECT_EQ(document->selectedChangesets().size(), 2u);
+  // A commit far off screen is not selected and leaves the window's selection.
+  const int last = controller->model()->rowCount() - 1;
+  document->setSelectedChangesets({rowChangeset(2), rowChangeset(last)});
+  EXPECT_TRUE(pumpMainUntil([&] { return document->selectedChangesets() == std::vector{rowChangeset(2)}; }));
+  EXPECT_EQ(table()->selectedRows(), QList<int>{2});
+}
+
+TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSecond) {
+  open(20, 20);
+  show();
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(3));
+  EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(3)});
+  // A click on a row's text reaches the list through the row's views.
+  auto* fourth = dynamic_cast<CommitRowView*>(table()->rowView(4, false));
+  ASSERT_NE(fourth, nullptr);
+  ASSERT_NE(fourth->cellView()->commitView(), nullptr);
+  QLabel* subject = fourth->cellView()->commitView()->subjectLabel();
+  EXPECT_FALSE(subject->toolTip().isEmpty());
+  QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(2, subject->height() / 2));
+  EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(4)});
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(3));
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(1));
+  EXPECT_EQ(document->selectedChangesets(), (std::vector{rowChangeset(3), rowChangeset(1)}));
+  EXPECT_EQ(table()->selectedRows(), (QList<int>{1, 3}));
+  // Two rows selected together end the tip that teaches it.
+  EXPECT_TRUE(platform::UserDefaults::standard().boolValue(CompareTwoCommitsTip::kHaveComparedTwoCommitsKey));
+  // A plain click goes back to one.
+  QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(2));
+  EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(2)});
+
+  // The selected row of the focused list in the active window is highlighted.
+  table()->setFocus();
+  ASSERT_TRUE(pumpMainUntil([&] {
+    auto* row = dynamic_cast<CommitRowView*>(table()->rowView(2, false));
+    return row && row->cellView()->model()->isHighlighted();
+  }));
+  auto* other = dynamic_cast<CommitRowView*>(table()->rowView(1, false));
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->cellView()->model()->isHighlighted());
+
+  // Double-clicking a commit names it; a right click outside the selection
+  // concerns the clicked commit only and anchors at its row.
+  QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(4));
+  EXPECT_EQ(owner.doubleClicked, QList<QString>{rowChangeset(4).commit()->oid().rawValue()});
+  controller->selectRows({1, 2});
+  QTest::mouseClick(table()->viewport(), Qt::RightButton, {}, rowCentre(5));
+  EXPECT_EQ(owner.rightClicked, QList<QString>{rowChangeset(5).commit()->oid().rawValue()});
+  EXPECT_EQ(owner.anchor, table()->rowView(5, false));
+  EXPECT_EQ(table()->selectedRows(), (QList<int>{1, 2}));
+  QTest::mouseClick(table()->viewport(), Qt::RightButton, {}, rowCentre(2));
+  EXPECT_EQ(owner.rightClicked.size(), 2);
+  EXPECT_EQ(owner.anchor, table());
+}
+
+TEST_F(CommitListViewControllerTest, RowsShowTheirCommitsAndEmptyOwnersClearTheSelection) {
+  open(20, 20, 1);
+  show();
+  auto* row = dynamic_cast<CommitRowView*>(table()->rowView(1, false));
+  ASSERT_NE(row, nullptr);
+  const std::shared_ptr<CommitRowItem> item = controller->model()->rowItem(1);
+  EXPECT_EQ(row->cellView()->commitRowItem(), item);
+  EXPECT_EQ(row->cellView()->model()->commit()->oid(), item->oid());
+  EXPECT_EQ(row->cellView()->tracksView()->commitRowItem(), item);
+  EXPECT_NE(row->cellView()->avatarView()->info(), nullptr);
+  EXPECT_FALSE(row->cellView()->showsCommitAMark());
+  EXPECT_EQ(controller->model()->data(controller->model()->index(1, 0), Qt::SizeHintRole).toSize().height(),
+            CommitListModel::kRowHeight);
+  EXPECT_EQ(controller->model()->data(controller->model()->index(0, 0), Qt::SizeHintRole).toSize().height(),
+            51);
+
+  // A reload keeps the selected row numbers and follows what they show.
+  controller->selectRows({3});
+  controller->reload(false);
+  EXPECT_EQ(table()->selectedRows(), QList<int>{3});
+  EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(3)});
+
+  EXPECT_FALSE(controller->isEmpty());
+  controller->setHeaderDelegate(nullptr);
+  owner.empty = true;
+  EXPECT_TRUE(controller->isEmpty());
+  controller->reload(true);
+  EXPECT_TRUE(document->selectedChangesets().empty());
+  EXPECT_EQ(controller->emptyMessage(), QStringLiteral("No Commits"));
+}
+
+TEST_F(CommitListViewControllerTest, DraggingRowsRecordsTheSessionUntilTheDragEnds) {
+  open(10, 10, 1);
+  show();
+  controller->selectRows({1, 3});
+  // The table calls its source's drag hooks around QDrag::exec, which
+  // would wait for a real pointer.
+  CommitListTableView::Source* source = controller;
+  EXPECT_TRUE(table()->canDragRows({0}));
+  EXPECT_TRUE(table()->canDragRows({1, 3}));
+  table()->setCanDrag(false);
+  EXPECT_FALSE(table()->canDragRows({1, 3}));
+  table()->setCanDrag(true);
+
+  source->dragWillBegin({5});
+  ASSERT_TRUE(owner.session.has_value());
+  EXPECT_EQ(owner.session->controller, controller);
+  ASSERT_EQ(owner.session->draggedItems.size(), 1u);
+  EXPECT_EQ(owner.session->draggedItems[0].row, 5);
+  EXPECT_EQ(owner.session->selectedItems,
+            (std::vector<CommitListDragSession::Item>{{3, rowChangeset(3)}, {1, rowChangeset(1)}}));
+  EXPECT_EQ(source->pasteboardString(0), QStringLiteral("##local-combined##"));
+  EXPECT_EQ(source->pasteboardString(2), rowChangeset(2).commit()->oid().rawValue());
+
+  // Selecting the compared rows newest first leaves the table as it was and
+  // the window newest first; oldest first only selects.
+  const CommitListDragSession session = *owner.session;
+  session.select({{1, rowChangeset(1)}, {3, rowChangeset(3)}});
+  EXPECT_EQ(table()->selectedRows(), (QList<int>{1, 3}));
+  EXPECT_EQ(document->selectedChangesets(), (std::vector{rowChangeset(1), rowChangeset(3)}));
+  session.select({{3, rowChangeset(3)}, {1, rowChangeset(1)}});
+  EXPECT_EQ(document->selectedChangesets(), (std::vector{rowChangeset(3), rowChangeset(1)}));
+  source->dragDidEnd();
+  EXPECT_FALSE(owner.session.has_value());
+}
+
+TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
+  writeHistory(repo, 20000);
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  auto made = std::make_unique<RepositoryWindowController>(std::make_unique<RepositoryWindow>());
+  auto* window = qobject_cast<RepositoryWindow*>(made->window());
+  document->addRepositoryWindowController(std::move(made));
+  auto* controller = new CommitListViewController(window);
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(controller->view());
+  window->resize(400, 500);
+  window->show();
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > 0; }));
+  // Of 22,001 commits the rows show once the walk handed over its first
+  // chunk; more chunks come only as rows further down are asked for.
+  const int shown = controller->model()->rowCount();
+  EXPECT_LE(shown, GrowingCommitRowItemList::kChunkSize);
+  EXPECT_TRUE(pumpMainUntil([&] { return !controller->tableView()->rowViews().isEmpty(); }));
+  EXPECT_LT(document->commitList()->count(), 22001);
+}

@@ -1,0 +1,160 @@
+#include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/CommitRowItem.h"
+#include "GitKit/historyview/AvatarImageView.h"
+#include "GitKit/historyview/CommitCellView.h"
+#include "GitKit/historyview/CommitTracksView.h"
+#include "GitKit/historyview/CommitView.h"
+#include "GitKit/historyview/CommitViewModel.h"
+#include "GitKit/historyview/ReferencesView.h"
+#include "tests/GitKit/HistoryListFixture.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace vantry;
+using namespace vantry::test;
+
+TEST(CommitView, ARowNotLoadedShowsNeutralBarsAndOnlyItsArrow) {
+  CommitViewModel model;
+  CommitView view(&model, {}, true);
+  EXPECT_TRUE(view.showsPlaceholders());
+  EXPECT_EQ(view.nameText(), QStringLiteral("author"));
+  EXPECT_EQ(view.dateText(), QStringLiteral("date"));
+  EXPECT_EQ(view.subjectText(), QStringLiteral("message"));
+  EXPECT_EQ(view.referencesView(), nullptr);
+  EXPECT_EQ(view.signatureView(), nullptr);
+  struct Case {
+    CommitAheadBehindStatus status;
+    QString symbol;
+  };
+  for (const Case& c : {Case{CommitAheadBehindStatus::ahead, QStringLiteral("arrow.up")},
+                        Case{CommitAheadBehindStatus::behind, QStringLiteral("arrow.down")},
+                        Case{CommitAheadBehindStatus::neither, QString()}}) {
+    SCOPED_TRACE(c.symbol.toStdString());
+    model.setAheadBehindStatus(c.status);
+    EXPECT_EQ(view.arrowSymbol(), c.symbol);
+  }
+  QSignalSpy changed(&model, &CommitViewModel::changed);
+  model.setAheadBehindStatus(CommitAheadBehindStatus::neither);
+  model.setHighlighted(false);
+  EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(CommitView, TheSubjectIsTheFirstLineTrimmed) {
+  struct Case {
+    const char* name;
+    QString message;
+    QString subject;
+  };
+  const std::vector<Case> cases = {
+      {"several lines", QStringLiteral("  Fix it \nbody"), QStringLiteral("Fix it")},
+      {"a leading line break", QStringLiteral("\nsecond"), QString()},
+      {"a paragraph separator", QStringLiteral("one\u2029two"), QStringLiteral("one")},
+      {"a carriage return", QStringLiteral("one\r\ntwo"), QStringLiteral("one")},
+      {"no break", QStringLiteral("only"), QStringLiteral("only")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CommitView::subject(c.message), c.subject);
+  }
+}
+
+TEST(CommitView, DatesAreRelativeForTodayAndYesterday) {
+  const QDateTime now(QDate(2024, 5, 10), QTime(15, 0));
+  struct Case {
+    const char* name;
+    QDateTime date;
+    QString shortText;
+    QString fullStart;
+  };
+  const std::vector<Case> cases = {
+      {"today", QDateTime(QDate(2024, 5, 10), QTime(9, 30, 5)), QStringLiteral("Today"),
+       QStringLiteral("Today 09:30:05")},
+      {"yesterday", QDateTime(QDate(2024, 5, 9), QTime(23, 59, 59)), QStringLiteral("Yesterday"),
+       QStringLiteral("Yesterday 23:59:59")},
+      {"earlier", QDateTime(QDate(2024, 5, 8), QTime(8, 0)),
+       QLocale().toString(QDate(2024, 5, 8), QLocale::ShortFormat),
+       QLocale().toString(QDate(2024, 5, 8), QLocale::LongFormat)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CommitView::shortDate(c.date, now), c.shortText);
+    EXPECT_TRUE(CommitView::fullDate(c.date, now).startsWith(c.fullStart))
+        << CommitView::fullDate(c.date, now).toStdString();
+  }
+}
+
+TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColoursWhenHighlighted) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  struct Case {
+    const char* name;
+    QString message;
+    QString subject;
+    QString tooltip;
+  };
+  const std::vector<Case> cases = {
+      {"several lines", QStringLiteral("Subject line\n\nThe body.\n"), QStringLiteral("Subject line"),
+       QStringLiteral("Subject line\n\nThe body.")},
+      {"one line with spaces", QStringLiteral("  Spaced  \n"), QStringLiteral("Spaced"),
+       QStringLiteral("Spaced")},
+  };
+  QStringList shas;
+  for (const Case& c : cases) {
+    repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+              QStringLiteral("--cleanup=verbatim"), QStringLiteral("-m"), c.message});
+    shas.append(repo.head());
+  }
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  const std::shared_ptr<RepositoryController> controller = document->repositoryController();
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->referenceManager() && controller->conflictStatus(); }));
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    CommitViewModel model;
+    CommitView view(&model, controller, true);
+    model.setCommit(commit(*document, shas[qsizetype(i)]));
+    EXPECT_FALSE(view.showsPlaceholders());
+    EXPECT_EQ(view.nameText(), model.commit()->author()->name());
+    EXPECT_EQ(view.subjectText(), cases[i].subject);
+    EXPECT_EQ(view.subjectLabel()->toolTip(), cases[i].tooltip);
+    ASSERT_NE(view.referencesView(), nullptr);
+    EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());
+
+    const QColor subject = view.subjectLabel()->palette().color(QPalette::WindowText);
+    const QColor date = view.dateLabel()->palette().color(QPalette::WindowText);
+    model.setHighlighted(true);
+    EXPECT_TRUE(view.referencesView()->isHighlighted());
+    EXPECT_EQ(view.subjectLabel()->palette().color(QPalette::WindowText), subject);
+    EXPECT_EQ(view.dateLabel()->palette().color(QPalette::WindowText), date);
+  }
+}
+
+TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) {
+  GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() && document->commitList()->count() == 1; }));
+  const std::shared_ptr<CommitRowItem> item = document->commitList()->item(0);
+
+  CommitCellView cell;
+  cell.setCommitRowItem(item);
+  EXPECT_FALSE(cell.model()->commit().has_value());
+  EXPECT_EQ(cell.commitView(), nullptr);
+
+  cell.setRepositoryController(document->repositoryController());
+  cell.setCommitRowItem(item);
+  ASSERT_TRUE(cell.model()->commit().has_value());
+  EXPECT_EQ(cell.model()->commit()->oid(), item->oid());
+  EXPECT_EQ(cell.tracksView()->commitRowItem(), item);
+  EXPECT_NE(cell.commitView(), nullptr);
+  cell.updateImageView(std::nullopt);
+  EXPECT_NE(cell.avatarView()->info(), nullptr);
+
+  // A placeholder row has no commit: the cell stays as it was.
+  cell.setCommitRowItem(
+      std::make_shared<CommitRowItem>(std::nullopt, nullptr, CommitAheadBehindStatus::ahead));
+  EXPECT_EQ(cell.model()->commit()->oid(), item->oid());
+  EXPECT_EQ(cell.model()->aheadBehindStatus(), item->aheadBehindStatus());
+  EXPECT_TRUE(avatarWorkEnds());
+}
