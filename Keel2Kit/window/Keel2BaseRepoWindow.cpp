@@ -2,9 +2,11 @@
 
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/historyview/CommitListViewController.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/MainTabViewController.h"
+#include "Keel2Kit/window/SidebarSplitViewController.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/document/WindowController.h"
@@ -45,6 +47,20 @@ MainTabViewController* Keel2BaseRepoWindow::mainTabViewController() const {
 
 InfoTabViewController* Keel2BaseRepoWindow::infoTabViewController() const {
   return mainSplitChild<InfoTabViewController>();
+}
+
+SidebarSplitViewController* Keel2BaseRepoWindow::sidebarSplitViewController() const {
+  return mainSplitChild<SidebarSplitViewController>();
+}
+
+CommitListViewController* Keel2BaseRepoWindow::commitListViewController() const {
+  const SidebarSplitViewController* sidebar = sidebarSplitViewController();
+  return sidebar ? sidebar->commitListViewController() : nullptr;
+}
+
+CommitListTableView* Keel2BaseRepoWindow::commitListTableView() const {
+  const CommitListViewController* list = commitListViewController();
+  return list ? list->tableView() : nullptr;
 }
 
 Keel2ViewController* Keel2BaseRepoWindow::keel2ViewController() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitKit/document/RepositoryWindow.h"
+#include "GitKit/historyview/CommitListDragSessionTracker.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/window/HasKeel2ViewController.h"
 #include "Keel2Kit/window/MainSplitViewController.h"
@@ -13,7 +14,10 @@
 
 namespace vantry {
 
+class CommitListTableView;
+class CommitListViewController;
 class InfoTabViewController;
+class SidebarSplitViewController;
 class MainTabViewController;
 class Toolbar;
 
@@ -21,7 +25,10 @@ class Toolbar;
 // split. It publishes whether the Option key is held, tells its document
 // when the user showed or hid the toolbar, and finds the controllers of its
 // main split for the documents. Main thread only.
-class Keel2BaseRepoWindow : public RepositoryWindow, public OptionKeyObserver, public HasKeel2ViewController {
+class Keel2BaseRepoWindow : public RepositoryWindow,
+                            public OptionKeyObserver,
+                            public HasKeel2ViewController,
+                            public CommitListDragSessionTracker {
   Q_OBJECT
 
  public:
@@ -46,6 +53,18 @@ class Keel2BaseRepoWindow : public RepositoryWindow, public OptionKeyObserver, p
   }
   MainTabViewController* mainTabViewController() const;
   InfoTabViewController* infoTabViewController() const;
+  SidebarSplitViewController* sidebarSplitViewController() const;
+  // The sidebar's history list and its table; null when either is missing.
+  CommitListViewController* commitListViewController() const;
+  CommitListTableView* commitListTableView() const;
+
+  // The drag of history rows in progress, written by the history list.
+  const std::optional<CommitListDragSession>& commitListDragSession() const override {
+    return m_commitListDragSession;
+  }
+  void setCommitListDragSession(std::optional<CommitListDragSession> session) override {
+    m_commitListDragSession = std::move(session);
+  }
 
   // The window controller's compare view, when the controller shows one.
   Keel2ViewController* keel2ViewController() const override;
@@ -64,6 +83,7 @@ class Keel2BaseRepoWindow : public RepositoryWindow, public OptionKeyObserver, p
   Toolbar* m_toolbar;
   QPointer<MainSplitViewController> m_split;
   std::optional<QString> m_tabbingIdentifier;
+  std::optional<CommitListDragSession> m_commitListDragSession;
   platform::Published<bool> m_isOptionKeyPressed{false};
 };
 

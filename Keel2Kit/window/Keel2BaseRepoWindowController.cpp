@@ -5,10 +5,12 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
+#include "Keel2Kit/window/CommitListTabController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainSplitViewController.h"
 #include "Keel2Kit/window/MainTabViewController.h"
+#include "Keel2Kit/window/SidebarSplitViewController.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
@@ -38,8 +40,7 @@ Keel2BaseRepoWindowController::~Keel2BaseRepoWindowController() = default;
 
 void Keel2BaseRepoWindowController::buildContent() {
   auto* split = new MainSplitViewController;
-  auto* sidebar = new QWidget;
-  sidebar->setObjectName(QStringLiteral("Sidebar"));
+  auto* sidebar = new SidebarSplitViewController;
   sidebar->setMinimumWidth(220);
   split->addItem(sidebar);
 
@@ -65,6 +66,7 @@ void Keel2BaseRepoWindowController::buildContent() {
 
 void Keel2BaseRepoWindowController::addCommands() {
   add(kShowInfoCommand, [this](const platform::ui::Command&) { showInfo(); });
+  add(kCompare2ChangesetsCommand, [this](const platform::ui::Command&) { compare2Changesets(); });
   add(
       kToggleInfoCommand, [this](const platform::ui::Command&) { toggleInfo(); },
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
@@ -146,6 +148,13 @@ void Keel2BaseRepoWindowController::toggleIgnoreWhitespace() {
   if (!controller) return;
   controller->setIgnoreWhitespace(!controller->ignoreWhitespace());
   controller->reload();
+}
+
+void Keel2BaseRepoWindowController::compare2Changesets() {
+  const MainSplitViewController* split = mainSplitViewController();
+  const SidebarSplitViewController* sidebar = split ? split->item<SidebarSplitViewController>() : nullptr;
+  if (CommitListTabController* tab = sidebar ? sidebar->commitListTabController() : nullptr)
+    tab->compareTwoChangesets();
 }
 
 bool Keel2BaseRepoWindowController::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,7 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   static inline const QString kShowInfoCommand = QStringLiteral("showInfo");
   static inline const QString kToggleInfoCommand = QStringLiteral("toggleInfo");
   static inline const QString kNavUpOrDownCommand = QStringLiteral("navUpOrDown");
+  static inline const QString kCompare2ChangesetsCommand = QStringLiteral("compare2Changesets");
   static constexpr QSize kContentSize{1200, 760};
   static constexpr int kSidebarWidth = 280;  // px, until the user moves the divider
 
@@ -54,6 +55,9 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   void navUpOrDown(int segment);
   // Flips the comparison's whitespace switch and loads the file again.
   void toggleIgnoreWhitespace();
+  // Pairs the selected commit with its parent (or its neighbour) in the
+  // sidebar's history; nothing without a sidebar.
+  void compare2Changesets();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

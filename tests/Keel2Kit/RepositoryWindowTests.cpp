@@ -81,8 +81,10 @@ TEST_F(RepositoryWindowTest, TheMainTabsShowTheComparisonForTwoChangesetsAndTheD
       {"two commits", {one, two}, comparison},
       {"a stash", {stashed}, container},
       {"the Workspace row", {workspace}, container},
-      {"a commit and the Workspace row", {two, workspace}, comparison},
-      {"three", {one, two, stashed}, container},
+      // The sidebar's history list keeps the selection to rows it shows
+      // (this one has no Workspace row) and to two of them.
+      {"a commit and the Workspace row: the commit alone", {two, workspace}, container},
+      {"three: the list keeps two", {one, two, stashed}, comparison},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
