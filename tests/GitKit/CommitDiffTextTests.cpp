@@ -12,6 +12,7 @@
 #include "GitKit/document/RepositoryWindowManager.h"
 #include "platform/ui/text/TextStorage.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
+#include "tests/GitKit/SilentTransport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,14 +29,6 @@ using namespace vantry::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Never answers: the text keeps its plain colours.
-class SilentTransport : public HighlightTransport {
- public:
-  std::unique_ptr<Request> requestTokens(const QString&, const QString&, HighlightClient::Handler) override {
-    return std::make_unique<Request>();
-  }
-};
 
 enum class Codec { utf8, latin1 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/text/TextStorage.h"
 #include "tests/GitKit/DiffTextFixture.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
+#include "tests/GitKit/SilentTransport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,14 +22,6 @@ using namespace vantry::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Never answers: the text keeps its plain colours.
-class SilentTransport : public HighlightTransport {
- public:
-  std::unique_ptr<Request> requestTokens(const QString&, const QString&, HighlightClient::Handler) override {
-    return std::make_unique<Request>();
-  }
-};
 
 QString lines(int count, const QString& tag) {
   QString text;

@@ -16,6 +16,7 @@
 #include "platform/ui/text/TextStorage.h"
 #include "tests/GitCore/GitFixture.h"
 #include "tests/GitKit/DiffTextFixture.h"
+#include "tests/GitKit/SilentTransport.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
@@ -32,19 +33,10 @@
 
 using platform::TextRange;
 using vantry::test::S;
+using vantry::test::SilentTransport;
 
 namespace vantry {
 namespace {
-
-// Keeps every request and never answers: the text keeps its plain colours.
-class SilentTransport : public HighlightTransport {
- public:
-  std::unique_ptr<Request> requestTokens(const QString&, const QString&, HighlightClient::Handler) override {
-    ++requests;
-    return std::make_unique<Request>();
-  }
-  int requests = 0;
-};
 
 class FakeDocument : public DiffTextDocument {
  public:

@@ -20,6 +20,7 @@
 #include "GitKit/document/RepositoryWindowManager.h"
 #include "platform/ui/text/TextStorage.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
+#include "tests/GitKit/SilentTransport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,14 +34,6 @@ using namespace vantry::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Never answers: the text keeps its plain colours.
-class SilentTransport : public HighlightTransport {
- public:
-  std::unique_ptr<Request> requestTokens(const QString&, const QString&, HighlightClient::Handler) override {
-    return std::make_unique<Request>();
-  }
-};
 
 // A repository document whose window shows the working copy's changes and
 // keeps its one container of them, as the repository window's document does.
