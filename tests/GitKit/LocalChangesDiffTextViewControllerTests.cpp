@@ -301,7 +301,9 @@ TEST_F(WorkingCopyKindsTest, ShowsEachFileAsGitDiffsIt) {
   ASSERT_TRUE(showsResult());
   expectEveryFileAsGitShowsIt();
   std::vector<QString> order;
-  for (const Delta& delta : *controller->diff()) order.push_back(delta.displayPath());
+  const std::optional<std::vector<Delta>> shown = controller->diff();
+  ASSERT_TRUE(shown);
+  for (const Delta& delta : *shown) order.push_back(delta.displayPath());
   std::vector<QString> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(order, sorted);
