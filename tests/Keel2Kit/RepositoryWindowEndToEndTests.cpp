@@ -18,7 +18,6 @@
 
 using namespace vantry;
 using namespace std::chrono_literals;
-using test::pumpMainFor;
 using test::pumpMainUntil;
 
 namespace {
@@ -202,17 +201,14 @@ TEST_F(RepositoryWindowEndToEnd, TwoSelectedCommitsShowTheirComparison) {
   const auto step = [&](int segment) {
     document->windowController()->perform({Keel2BaseRepoWindowController::kNavUpOrDownCommand, segment, {}});
   };
+  // Each file of the comparison holds one change: one step reaches the
+  // next file, and one step back the first again.
   const QString opened = shownPath();
-  for (int i = 0; i < 4 && shownPath() == opened; ++i) {
-    step(1);
-    pumpMainFor(50ms);
-  }
-  const QString next = shownPath();
-  ASSERT_NE(next, opened);
+  step(1);
+  ASSERT_TRUE(pumpMainUntil([&] { return !shownPath().isEmpty() && shownPath() != opened; }, 30s));
   ASSERT_TRUE(pumpMainUntil([&] { return comparison->task() && comparison->task()->isFinished(); }, 30s));
-  for (int i = 0; i < 4 && shownPath() == next; ++i) {
-    step(0);
-    pumpMainFor(50ms);
-  }
+  step(0);
+  EXPECT_TRUE(pumpMainUntil([&] { return shownPath() == opened; }, 30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return comparison->task() && comparison->task()->isFinished(); }, 30s));
   EXPECT_EQ(shownPath(), opened);
 }
