@@ -26,13 +26,6 @@ const QStringList kExcludedFamilyWords = {QStringLiteral("emoji")};
 
 QString compact(QString style) { return style.remove(QLatin1Char(' ')); }
 
-QFont systemMonospacedFont(double size, QFont::Weight weight) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(size);
-  font.setWeight(weight);
-  return font;
-}
-
 // The widest digit of one font, measured once per font.
 class AdvanceCache {
  public:
@@ -135,6 +128,13 @@ QFont variant(std::optional<QFont>& cache, bool bold, bool italic) {
 }
 
 }  // namespace
+
+QFont systemMonospacedFont(double size, QFont::Weight weight) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(size);
+  font.setWeight(weight);
+  return font;
+}
 
 QStringList FontManager::recommendedFamilyNames() {
   return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),

@@ -10,6 +10,9 @@
 
 namespace vantry {
 
+// The system's fixed-pitch font at `size` points.
+QFont systemMonospacedFont(double size, QFont::Weight weight = QFont::Normal);
+
 // The diff font (the user's fixed-pitch font for all code), its bold and
 // italic variants, and the smaller gutter font for line numbers, with the
 // widest-digit advance of each. Stored in the standard user defaults under

@@ -4,8 +4,8 @@
 #include "GitKit/historyview/CodeSignatureAvatarInfo.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "themes/FontManager.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,13 +19,6 @@ using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
 namespace {
-
-// The fixed-pitch font at the size of `body`.
-QFont monospaced(const QFont& body) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(body.pointSizeF());
-  return font;
-}
 
 constexpr int kValueColumn = 1;
 
@@ -65,7 +58,7 @@ CodeSignatureStatusViewController::CodeSignatureStatusViewController(QWidget* pa
   QFont bold = m_nameLabel->font();
   bold.setBold(true);
   m_nameLabel->setFont(bold);
-  m_keyLabel->setFont(monospaced(m_keyLabel->font()));
+  m_keyLabel->setFont(systemMonospacedFont(m_keyLabel->font().pointSizeF()));
   for (QLabel* label : {m_nameLabel, m_emailLabel, m_keyLabel, m_statusLabel})
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // The avatar stands beside the name and the e-mail address, and goes

@@ -4,8 +4,8 @@
 #include "GitKit/historyview/CodeSignatureAvatarInfo.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "themes/FontManager.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,13 +17,6 @@ using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
 namespace {
-
-// The fixed-pitch font at the size of `body`.
-QFont monospaced(const QFont& body) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(body.pointSizeF());
-  return font;
-}
 
 // Plain text, never a translation; empty when absent or unsigned.
 QString detail(const CodeSignatureStatus& status, std::optional<QString> CodeSigningKeyInfo::*field) {
@@ -75,7 +68,7 @@ CodeSignatureView::CodeSignatureView(CodeSignatureStatus status, QWidget* parent
   QFont headline = m_nameLabel->font();
   headline.setBold(true);
   m_nameLabel->setFont(headline);
-  m_keyLabel->setFont(monospaced(m_keyLabel->font()));
+  m_keyLabel->setFont(systemMonospacedFont(m_keyLabel->font().pointSizeF()));
 
   auto* avatarFrame = new QWidget(this);
   avatarFrame->setFixedWidth(kLabelColumnWidth);

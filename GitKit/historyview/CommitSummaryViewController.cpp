@@ -6,8 +6,8 @@
 #include "GitKit/historyview/PlaceholderLabel.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "themes/FontManager.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -46,9 +46,7 @@ CommitSummaryViewController::CommitSummaryViewController(QWidget* parent)
   QFont headline = m_titleLabel->font();
   headline.setBold(true);
   m_titleLabel->setFont(headline);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSizeF(m_shaLabel->font().pointSizeF());
-  m_shaLabel->setFont(fixed);
+  m_shaLabel->setFont(systemMonospacedFont(m_shaLabel->font().pointSizeF()));
   setSecondary(m_dateLabel);
   setSecondary(m_shaLabel);
   m_messageLabel->setWordWrap(true);
