@@ -179,6 +179,8 @@ void FileListController::selectRows(const std::optional<QStringList>& paths) {
   }
   m_isUpdatingSelection = true;
   m_selection.select(rows, QItemSelectionModel::ClearAndSelect);
+  // Keyboard moves go on from the selected file, not from the first row.
+  if (last.isValid()) m_selection.setCurrentIndex(last, QItemSelectionModel::NoUpdate);
   m_isUpdatingSelection = false;
   // The view lays out the new rows first.
   QTimer::singleShot(kScrollDelay, this, [this] {
