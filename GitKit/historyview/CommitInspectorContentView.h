@@ -1,11 +1,11 @@
 #pragma once
 
+#include "GitKit/historyview/CommitInspectorOutlineView.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace vantry {
-
-class CommitInspectorOutlineView;
 
 // The commit inspector's root view. Its fitting height is the full height
 // of the outline, so that a window can be sized to show every row.
