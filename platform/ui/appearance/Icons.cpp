@@ -172,6 +172,13 @@ QIcon Icons::icon(const QString& symbol) {
   return QIcon(new MaskIconEngine(std::move(source)));
 }
 
+std::pair<QIcon, QString> Icons::themeIcon(const QStringList& names) {
+  ensureIconTheme();
+  for (const QString& name : names)
+    if (QIcon::hasThemeIcon(name)) return {QIcon::fromTheme(name), name};
+  return {};
+}
+
 QIcon Icons::ownIcon(const QString& symbol) {
   QSvgRenderer renderer(ownPictures().value(symbol));
   QIcon icon;

@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 class QPainter;
 
@@ -22,6 +25,10 @@ class Icons {
   // The freedesktop icon name of `symbol`, or empty when we draw it ourselves.
   static QString themeName(const QString& symbol);
   static bool isOwn(const QString& symbol);
+  // The desktop theme's own icon of the first of `names` that it has
+  // (file-type icons, drawn as they are, not tinted), with that name; a
+  // null icon when it has none.
+  static std::pair<QIcon, QString> themeIcon(const QStringList& names);
 
   // `image` used as a mask: every pixel takes `colour`, keeping its own
   // opacity times the colour's.
