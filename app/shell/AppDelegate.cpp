@@ -10,7 +10,10 @@
 #include "app/documents/FileComparison.h"
 #include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfTransfer.h"
-#include "app/shell/ApplicationKeyEquivalent.h"
+#include "app/shell/ApplicationCommands.h"
+#include "app/shell/EditCommands.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/MainMenuInstaller.h"
 #include "app/shell/OpenBatch.h"
 #include "app/shell/ReviewRequestStateTracker.h"
 #include "app/shell/TelemetrySessionManager.h"
@@ -25,9 +28,11 @@
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "themes/FontSizeCommands.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
@@ -97,11 +102,33 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
             return handleRequest(request, report);
           })),
       m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {
-  addFontSizeCommands(*this);
-  add(QStringLiteral("showPreferences"), [this](const platform::ui::Command&) { showPreferences(); });
-  new ApplicationKeyEquivalent(QKeySequence(Qt::ControlModifier | Qt::Key_Comma),
-                               QStringLiteral("showPreferences"), this);
+  addCommands();
+  new MainMenuInstaller(this);
   platform::ui::CommandRouter::shared().setApplicationDelegate(this);
+}
+
+void AppDelegate::addCommands() {
+  using namespace applicationCommands;
+  using platform::ui::Command;
+  using platform::ui::CommandItemState;
+  addFontSizeCommands(*this);
+  addEditCommands(*this);
+  add(kShowPreferences, [this](const Command&) { showPreferences(); });
+  add(kShowWelcome, [this](const Command&) { showWelcome(); });
+  add(kNewDocument, [this](const Command&) { m_documents.newDocument(); });
+  add(kOpenDocument, [this](const Command&) { m_documents.openDocumentWithPanel(); });
+  add(kInstallCommandLineTool, [this](const Command&) { installCommandLineTool(); });
+  // The window the menu belongs to is the active one while its menu is open
+  // or its key is pressed; closing goes through its controller as the close
+  // button does.
+  add(
+      kPerformClose,
+      [](const Command&) {
+        if (QWidget* window = QApplication::activeWindow()) window->close();
+      },
+      [](const Command&, CommandItemState& state) {
+        state.enabled = QApplication::activeWindow() != nullptr;
+      });
 }
 
 AppDelegate::~AppDelegate() {
@@ -362,6 +389,17 @@ void AppDelegate::showPreferences() {
   m_preferencesWindow->activateWindow();
 }
 
+void AppDelegate::giveWelcomeWindowItsMenus() {
+  QMenuBar* bar = MainMenu::install(m_welcomeWindow);
+  if (!bar) return;
+  // The window has no title bar: its own close button leads the menu bar,
+  // where it would otherwise cover the first menu, and the content keeps its
+  // height below the bar.
+  if (auto* close = m_welcomeWindow->findChild<QWidget*>(QStringLiteral("WelcomeCloseButton")))
+    bar->setCornerWidget(close, Qt::TopLeftCorner);
+  m_welcomeWindow->resize(m_welcomeWindow->width(), m_welcomeWindow->height() + bar->sizeHint().height());
+}
+
 void AppDelegate::showWelcome() {
   const bool made = !m_welcomeWindow;
   if (made) {
@@ -371,6 +409,7 @@ void AppDelegate::showWelcome() {
   }
   m_welcomeWindow->reloadRecentDocuments();
   if (made) {
+    giveWelcomeWindowItsMenus();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect frame = m_welcomeWindow->frameGeometry();
       frame.moveCenter(screen->availableGeometry().center());

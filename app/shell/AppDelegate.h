@@ -71,7 +71,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
 
   // The one preferences window: made and centred on the screen when none is
   // open, else brought forward where it is. Also the "showPreferences"
-  // command (Ctrl+, from any window).
+  // command (Ctrl+, in the menus of every window).
   void showPreferences();
   PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
   // The after-crash prompt while it is open.
@@ -96,6 +96,9 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
 
  private:
+  // The commands of the application's menus that no window answers.
+  void addCommands();
+  void giveWelcomeWindowItsMenus();
   // Usage signals and the kits' session reports, once a process.
   void setUpUsageAnalytics();
   // Keeps the trail for a report if this run dies; a report the previous
