@@ -25,9 +25,12 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/Workspace.h"
 #include "themes/FontSizeCommands.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +77,16 @@ QString commandLineToolText() {
            L("command-line-tool.help", "Try 'vantry help' for more information.").toHtmlEscaped());
 }
 
+void centreOnScreen(QWidget& window) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+}
+
+constexpr char kDefaultWebSite[] = "https://vantry.quendar.com";
+
 QString describe(const DocumentError& error) {
   return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
 }
@@ -118,6 +131,9 @@ void AppDelegate::addCommands() {
   add(kNewDocument, [this](const Command&) { m_documents.newDocument(); });
   add(kOpenDocument, [this](const Command&) { m_documents.openDocumentWithPanel(); });
   add(kInstallCommandLineTool, [this](const Command&) { installCommandLineTool(); });
+  add(kShowAbout, [this](const Command&) { showAbout(); });
+  add(kGoToReleaseNotes, [this](const Command&) { goToReleaseNotes(); });
+  add(kSendFeedback, [this](const Command&) { sendFeedback(); });
   // The window the menu belongs to is the active one while its menu is open
   // or its key is pressed; closing goes through its controller as the close
   // button does.
@@ -378,13 +394,7 @@ void AppDelegate::showPreferences() {
   }
   m_preferencesWindow->show();
   // Once shown, when the window has taken the size of its content.
-  if (made) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = m_preferencesWindow->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      m_preferencesWindow->move(frame.topLeft());
-    }
-  }
+  if (made) centreOnScreen(*m_preferencesWindow);
   m_preferencesWindow->raise();
   m_preferencesWindow->activateWindow();
 }
@@ -397,6 +407,11 @@ void AppDelegate::giveWelcomeWindowItsMenus() {
   // height below the bar.
   if (auto* close = m_welcomeWindow->findChild<QWidget*>(QStringLiteral("WelcomeCloseButton")))
     bar->setCornerWidget(close, Qt::TopLeftCorner);
+  if (auto* version = m_welcomeWindow->findChild<QAbstractButton*>(QStringLiteral("WelcomeVersionButton"))) {
+    connect(version, &QAbstractButton::clicked, version, [version] {
+      platform::ui::CommandRouter::shared().send({applicationCommands::kGoToReleaseNotes, {}, {}}, version);
+    });
+  }
   m_welcomeWindow->resize(m_welcomeWindow->width(), m_welcomeWindow->height() + bar->sizeHint().height());
 }
 
@@ -410,15 +425,41 @@ void AppDelegate::showWelcome() {
   m_welcomeWindow->reloadRecentDocuments();
   if (made) {
     giveWelcomeWindowItsMenus();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = m_welcomeWindow->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      m_welcomeWindow->move(frame.topLeft());
-    }
+    centreOnScreen(*m_welcomeWindow);
   }
   m_welcomeWindow->show();
   m_welcomeWindow->raise();
   m_welcomeWindow->activateWindow();
+}
+
+void AppDelegate::showAbout() {
+  ActionAnalytics::send(ActionAnalytics::Action::showAbout);
+  if (!m_aboutWindow) {
+    m_aboutWindow = new AboutWindow(ApplicationResources::main(), platform::ui::currentModifiers());
+    m_aboutWindow->show();
+  }
+  // Once shown, when the window has taken the size of its content.
+  centreOnScreen(*m_aboutWindow);
+  m_aboutWindow->raise();
+  m_aboutWindow->activateWindow();
+}
+
+void AppDelegate::goToReleaseNotes() {
+  if (const std::optional<QString> notes =
+          ApplicationResources::main().path(QStringLiteral("release-notes"), QStringLiteral("html")))
+    platform::ui::Workspace::current().open(QUrl::fromLocalFile(*notes));
+}
+
+void AppDelegate::sendFeedback() {
+  // Counted even when the address will not do.
+  ActionAnalytics::send(ActionAnalytics::Action::sendFeedback);
+  const QString site =
+      platform::UserDefaults::standard().stringValue(kWebSiteKey).value_or(QLatin1String(kDefaultWebSite));
+  QUrl contact(site, QUrl::StrictMode);
+  if (!contact.isValid() || contact.host().isEmpty()) return;
+  contact.setQuery(QStringLiteral("contact"));
+  // The setting names a web page, never a file or a program.
+  if (platform::ui::Workspace::isAllowedCallback(contact)) platform::ui::Workspace::current().open(contact);
 }
 
 }  // namespace vantry::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/AboutWindow.h"
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/FeedbackWindow.h"
 #include "app/shell/PreferencesWindow.h"
@@ -82,6 +83,17 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
 
+  // The one About window: made when none is open; centred on the screen and
+  // brought forward each time.
+  void showAbout();
+  AboutWindow* aboutWindow() const { return m_aboutWindow; }
+  // The release notes shipped with the application, in the desktop's viewer.
+  void goToReleaseNotes();
+  // The vendor's contact page in the browser: the web site (a setting, only
+  // an http or https address) with the query "contact".
+  void sendFeedback();
+  static inline const QString kWebSiteKey = QStringLiteral("vendorWebSite");
+
   // The user asks for the application again (a start with nothing to open):
   // the documents' windows come forward, or the welcome window when no
   // document shows one.
@@ -117,6 +129,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
   QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
   QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed
+  QPointer<AboutWindow> m_aboutWindow;              // deletes itself when closed
 };
 
 }  // namespace vantry::app

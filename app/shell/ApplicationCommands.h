@@ -14,6 +14,9 @@ inline const QString kShowPreferences = QStringLiteral("showPreferences");
 inline const QString kShowWelcome = QStringLiteral("showWelcome");
 inline const QString kIncreaseFontSize = QStringLiteral("increaseFontSize");
 inline const QString kDecreaseFontSize = QStringLiteral("decreaseFontSize");
+inline const QString kShowAbout = QStringLiteral("showAbout");
+inline const QString kGoToReleaseNotes = QStringLiteral("goToReleaseNotes");
+inline const QString kSendFeedback = QStringLiteral("sendFeedback");
 
 // Edits of the focus widget when it is a text view or a text field (a view
 // that answers them itself, such as the diff text's copy, comes first).

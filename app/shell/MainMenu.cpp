@@ -147,6 +147,11 @@ const std::vector<MainMenu::Entry>& MainMenu::entries() {
        {}},
 
       {Menu::window, "menu.window.welcome", "Welcome to Vantry", kShowWelcome, {}},
+
+      {Menu::help, "menu.help.release-notes", "Release Notes", kGoToReleaseNotes, {}},
+      {Menu::help, "menu.help.send-feedback", "Send Feedback\u2026", kSendFeedback, {}},
+      {Menu::help, nullptr, nullptr, {}, {}},
+      {Menu::help, "menu.help.about", "About Vantry", kShowAbout, {}, QAction::AboutRole},
   };
   return table;
 }
