@@ -114,7 +114,8 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
           [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
             return handleRequest(request, report);
           })),
-      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {
+      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()),
+      m_softwareUpdate(platform::UserDefaults::standard(), m_commandLineTool) {
   addCommands();
   new MainMenuInstaller(this);
   platform::ui::CommandRouter::shared().setApplicationDelegate(this);
@@ -134,6 +135,7 @@ void AppDelegate::addCommands() {
   add(kShowAbout, [this](const Command&) { showAbout(); });
   add(kGoToReleaseNotes, [this](const Command&) { goToReleaseNotes(); });
   add(kSendFeedback, [this](const Command&) { sendFeedback(); });
+  add(kCheckForUpdates, [this](const Command&) { m_softwareUpdate.checkForUpdates(); });
   // The window the menu belongs to is the active one while its menu is open
   // or its key is pressed; closing goes through its controller as the close
   // button does.

@@ -4,6 +4,7 @@
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/FeedbackWindow.h"
 #include "app/shell/PreferencesWindow.h"
+#include "app/shell/SoftwareUpdate.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
@@ -106,6 +107,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void installCommandLineTool();
   bool isCommandLineToolInstalled() const { return m_commandLineTool.isInstalled(); }
   CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
+  const SoftwareUpdate& softwareUpdate() const { return m_softwareUpdate; }
 
  private:
   // The commands of the application's menus that no window answers.
@@ -126,6 +128,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;
   CommandLineToolInstallation m_commandLineTool;
+  SoftwareUpdate m_softwareUpdate;
   QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
   QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
   QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed

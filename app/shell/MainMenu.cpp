@@ -150,6 +150,12 @@ const std::vector<MainMenu::Entry>& MainMenu::entries() {
 
       {Menu::help, "menu.help.release-notes", "Release Notes", kGoToReleaseNotes, {}},
       {Menu::help, "menu.help.send-feedback", "Send Feedback\u2026", kSendFeedback, {}},
+      {Menu::help,
+       "menu.help.check-for-updates",
+       "Check for Updates\u2026",
+       kCheckForUpdates,
+       {},
+       QAction::ApplicationSpecificRole},
       {Menu::help, nullptr, nullptr, {}, {}},
       {Menu::help, "menu.help.about", "About Vantry", kShowAbout, {}, QAction::AboutRole},
   };
