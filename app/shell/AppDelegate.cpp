@@ -11,6 +11,7 @@
 #include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfTransfer.h"
 #include "app/shell/ApplicationCommands.h"
+#include "app/shell/DebugMenu.h"
 #include "app/shell/EditCommands.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MainMenuInstaller.h"
@@ -127,6 +128,7 @@ void AppDelegate::addCommands() {
   using platform::ui::CommandItemState;
   addFontSizeCommands(*this);
   addEditCommands(*this);
+  DebugMenu::addCommands(*this);
   add(kShowPreferences, [this](const Command&) { showPreferences(); });
   add(kShowWelcome, [this](const Command&) { showWelcome(); });
   add(kNewDocument, [this](const Command&) { m_documents.newDocument(); });

@@ -8,7 +8,9 @@
 #include "app/merge/FileMergeWindowController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationCommands.h"
+#include "app/shell/DebugMenu.h"
 #include "app/shell/MainMenu.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Keel2Kit/MergeFixture.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -176,6 +179,35 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
     SCOPED_TRACE(entry.command.toStdString());
     EXPECT_TRUE(reached[entry.command]) << "known to some window or the application";
   }
+}
+
+// The developer menu is there and stays hidden; each of its commands reaches
+// the application and changes nothing: no window, no stored setting.
+TEST(MainMenuDebug, TheDebugMenuIsHiddenAndItsCommandsDoNothing) {
+  vantry::app::test::ControllerFixture controller;
+  AppDelegate delegate(*controller.controller);
+  QMainWindow window;
+  QMenuBar* bar = MainMenu::install(&window);
+  ASSERT_NE(bar, nullptr);
+  QAction* debug = nullptr;
+  for (QAction* top : bar->actions())
+    if (top->menu() && top->menu()->title() == MainMenu::title(MainMenu::Menu::debug)) debug = top;
+  ASSERT_NE(debug, nullptr);
+  EXPECT_FALSE(debug->isVisible());
+  ASSERT_EQ(debug->menu()->actions().size(), qsizetype(DebugMenu::items().size()));
+  for (const QAction* item : debug->menu()->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
+
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  const QStringList keysBefore = defaults.storedKeys();
+  const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+  for (const DebugMenu::Item& item : DebugMenu::items()) {
+    SCOPED_TRACE(item.command.toStdString());
+    EXPECT_TRUE(platform::ui::CommandRouter::shared().send({item.command, {}, {}}, &window));
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(defaults.storedKeys(), keysBefore);
+  EXPECT_EQ(QApplication::topLevelWidgets(), windowsBefore);
+  EXPECT_EQ(controller.controller->documents().size(), 0u);
 }
 
 std::vector<MergeSegment> twoConflicts() {
