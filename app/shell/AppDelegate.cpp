@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -409,8 +410,14 @@ void AppDelegate::giveWelcomeWindowItsMenus() {
   // The window has no title bar: its own close button leads the menu bar,
   // where it would otherwise cover the first menu, and the content keeps its
   // height below the bar.
-  if (auto* close = m_welcomeWindow->findChild<QWidget*>(QStringLiteral("WelcomeCloseButton")))
-    bar->setCornerWidget(close, Qt::TopLeftCorner);
+  if (auto* close = m_welcomeWindow->findChild<QWidget*>(QStringLiteral("WelcomeCloseButton"))) {
+    // A layout gives the corner the size the bar reads from its hint.
+    auto* corner = new QWidget(bar);
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(9, 0, 4, 0);
+    layout->addWidget(close, 0, Qt::AlignVCenter);
+    bar->setCornerWidget(corner, Qt::TopLeftCorner);
+  }
   if (auto* version = m_welcomeWindow->findChild<QAbstractButton*>(QStringLiteral("WelcomeVersionButton"))) {
     connect(version, &QAbstractButton::clicked, version, [version] {
       platform::ui::CommandRouter::shared().send({applicationCommands::kGoToReleaseNotes, {}, {}}, version);

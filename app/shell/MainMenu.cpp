@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 #include <map>
 
@@ -26,6 +27,19 @@ namespace {
 constexpr const char* kMenuBarName = "MainMenuBar";
 
 QKeySequence keys(QKeyCombination combination) { return QKeySequence(combination); }
+
+// The application's style, except that Alt pressed and released alone
+// leaves the keyboard where it is: Alt is the option key, held to show what
+// a click would do, and the bar must not take the keys that follow it. Its
+// mnemonics (Alt+F) still open the menus.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
 
 }  // namespace
 
@@ -179,6 +193,9 @@ QMenuBar* MainMenu::install(QWidget* window) {
   if (!main && !window->layout()) return nullptr;
   auto* bar = new QMenuBar(window);
   bar->setObjectName(QLatin1String(kMenuBarName));
+  auto* style = new MenuBarStyle;
+  style->setParent(bar);
+  bar->setStyle(style);
   platform::ui::CommandRouter& router = platform::ui::CommandRouter::shared();
   std::map<Menu, QMenu*> built;
   for (const Menu menu : menus()) {

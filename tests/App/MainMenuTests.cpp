@@ -274,6 +274,16 @@ TEST(MainMenuKeys, TheChooseKeysChooseWithTheFocusInAPane) {
     QTest::keyClick(focus, c.key, c.modifiers);
     EXPECT_EQ(middle->textStorage()->attributedString().string(), mergedWith(c.expected));
   }
+
+  // Alt held and let go alone (to see what Alt and a click would choose)
+  // leaves the keys with the pane; the bar does not take them.
+  MergeToolTextView* middle = view->pane(MergePane::middle)->textView();
+  middle->setFocus();
+  QTest::keyPress(middle, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(middle, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), middle);
+  EXPECT_EQ(MainMenu::menuBar(&window)->activeAction(), nullptr);
 }
 
 // Save's key reaches the merge document through its window's menu bar.
