@@ -29,6 +29,7 @@
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/dialogs/Workspace.h"
+#include "platform/ui/document/WindowController.h"
 #include "themes/FontSizeCommands.h"
 
 #include <QAbstractButton>
@@ -140,12 +141,17 @@ void AppDelegate::addCommands() {
   add(kSendFeedback, [this](const Command&) { sendFeedback(); });
   add(kCheckForUpdates, [this](const Command&) { m_softwareUpdate.checkForUpdates(); });
   // The window the menu belongs to is the active one while its menu is open
-  // or its key is pressed; closing goes through its controller as the close
-  // button does.
+  // or its key is pressed. A document window closes through its controller,
+  // which may ask its document first, as the close button does.
   add(
       kPerformClose,
       [](const Command&) {
-        if (QWidget* window = QApplication::activeWindow()) window->close();
+        QWidget* window = QApplication::activeWindow();
+        if (!window) return;
+        if (platform::ui::WindowController* controller = platform::ui::WindowController::of(window))
+          controller->performClose();
+        else
+          window->close();
       },
       [](const Command&, CommandItemState& state) {
         state.enabled = QApplication::activeWindow() != nullptr;
