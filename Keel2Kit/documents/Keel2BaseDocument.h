@@ -31,6 +31,7 @@ class Keel2BaseDocument : public RepositoryDocument {
 
   static inline const QString kSwapSidesCommand = QStringLiteral("swapSides");
   static inline const QString kSaveDocumentAsCommand = QStringLiteral("saveDocumentAs");
+  static inline const QString kOpenRepositoryDocumentCommand = QStringLiteral("openRepositoryDocument");
 
   Keel2BaseDocument();
   ~Keel2BaseDocument() override;
@@ -77,6 +78,11 @@ class Keel2BaseDocument : public RepositoryDocument {
 
   // Selects the two sides the other way round and announces it.
   virtual void swapSides();
+
+  // Brings the window of the document's repository forward, opening the
+  // repository (under its "repo" URL) when no window shows it; nothing
+  // without a repository folder.
+  void openRepositoryDocument();
 
  private:
   void makeProvider(const QString& path, bool ignoreWhitespace, ProviderCompletion done);

@@ -95,6 +95,7 @@ TEST(DocumentRouting, TypesAndClasses) {
   };
   const std::vector<TypeCase> types = {
       {"repo scheme in any case", QUrl(QStringLiteral("REPO:///work/r")), DocumentController::kRepoTypeName},
+      {"a plain folder", QUrl::fromLocalFile(folder), DocumentController::kRepoTypeName},
       {"difftool session", QUrl::fromLocalFile(folder + QStringLiteral("/difftool")),
        Keel2DocumentController::kDifftoolTypeName},
       {"mergetool session", QUrl::fromLocalFile(folder + QStringLiteral("/mergetool")),
