@@ -33,6 +33,13 @@ Keel2BaseDocument::Keel2BaseDocument() {
         state.enabled = secondChangeset().has_value();
       });
   add(kOpenRepositoryDocumentCommand, [this](const platform::ui::Command&) { openRepositoryDocument(); });
+  for (const QString& handedOn : {kShowWorkspaceCommand, kShowConflictsCommand}) {
+    add(handedOn, [this](const platform::ui::Command& command) {
+      openRepositoryDocument([command](platform::ui::Document& repository) {
+        if (repository.handles(command.name)) repository.perform(command);
+      });
+    });
+  }
   // A comparison is never saved under another name.
   add(
       kSaveDocumentAsCommand, [](const platform::ui::Command&) {},
@@ -58,14 +65,17 @@ void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
   RepositoryDocument::read(document, type);
 }
 
-void Keel2BaseDocument::openRepositoryDocument() {
+void Keel2BaseDocument::openRepositoryDocument(std::function<void(platform::ui::Document&)> then) {
   const std::optional<QUrl> repository = repositoryURL();
   if (!repository) return;
   // The controller finds the repository's open window from its "repo" URL
-  // and brings it forward; a failure to open is presented there.
+  // and brings it forward; a failure to open ends here.
   platform::ui::DocumentController::shared().openDocument(
       repoSchemeURL(*repository), true,
-      [](platform::ui::Document*, bool, const std::optional<platform::ui::DocumentError>&) {});
+      [then = std::move(then), self = static_cast<const void*>(this)](
+          platform::ui::Document* document, bool, const std::optional<platform::ui::DocumentError>&) {
+        if (then && document && document != self) then(*document);
+      });
 }
 
 bool Keel2BaseDocument::hasKeel2URL(const QUrl& url) const {

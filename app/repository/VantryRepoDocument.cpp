@@ -59,7 +59,7 @@ QString toolbarItemIdentifier(const QToolBar& toolbar, const QAction& action) {
 
 }  // namespace
 
-VantryRepoDocument::VantryRepoDocument() = default;
+VantryRepoDocument::VantryRepoDocument() { addCommands(); }
 
 VantryRepoDocument::~VantryRepoDocument() = default;
 

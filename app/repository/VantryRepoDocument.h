@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
+#include "app/repository/ConflictListMergeToolHost.h"
 #include "app/repository/RepositoryDocumentState.h"
 #include "app/repository/RepositoryStateRules.h"
 #include "platform/Published.h"
@@ -22,10 +23,20 @@ class ConflictListModel;
 // with the selection and the repository through the state rules, whose
 // usage signals go to the analytics client. Main thread; held by a shared
 // pointer.
-class VantryRepoDocument : public Keel2BaseRepoDocument, public RepositoryStateRulesHost {
+class VantryRepoDocument : public Keel2BaseRepoDocument,
+                           public RepositoryStateRulesHost,
+                           public ConflictListMergeToolHost {
   Q_OBJECT
 
  public:
+  // The conflict actions; each works on the file selected in the conflict
+  // list. "openMergeTool" takes a relative path as its value instead.
+  static inline const QString kOpenMergeToolCommand = QStringLiteral("openMergeTool");
+  static inline const QString kToggleOursSelectionCommand = QStringLiteral("toggleOursSelection");
+  static inline const QString kToggleTheirsSelectionCommand = QStringLiteral("toggleTheirsSelection");
+  static inline const QString kResolveSelectedFileCommand = QStringLiteral("resolveSelectedFile");
+  static inline const QString kRevertCommand = QStringLiteral("revert");
+
   // The window's content, the toolbar not counted.
   static constexpr QSize kContentSize{1100, 660};
   // The toolbar item the repository's own window has no use for.
@@ -71,6 +82,27 @@ class VantryRepoDocument : public Keel2BaseRepoDocument, public RepositoryStateR
   // none; anything else as the base class answers.
   void loadSelectedDeltas(std::function<void(std::vector<DeltaLite>)> done) override;
 
+  // --- Conflict actions (model operations the commands call) ---------------
+
+  // Opens the merge link of the file (`relativePath`, else the selected
+  // file) in the merge tool window; nothing without either.
+  void openMergeTool(const QString& relativePath) override;
+  void openSelectedFileInMergeTool();
+  // Only while the conflict list has the keyboard focus.
+  void toggleOursSelection();
+  void toggleTheirsSelection();
+  void resolveSelectedFile();
+  // A resolution the merge tool made (both sides or neither chosen) is
+  // reverted only once the user confirms it in a sheet on the window.
+  void revert();
+  // Toggles the conflict list between the working copy's changes and the
+  // conflicts while the workspace shows; otherwise shows the workspace.
+  void showWorkspace();
+  void showConflicts();
+  // The title and enabled state of a conflict action's menu item, and of
+  // swapping the sides.
+  void validateCommand(const QString& command, platform::ui::CommandItemState& state) const;
+
   // RepositoryStateRulesHost.
   std::shared_ptr<RepositoryController> repositoryController() const override {
     return Keel2BaseRepoDocument::repositoryController();
@@ -93,6 +125,7 @@ class VantryRepoDocument : public Keel2BaseRepoDocument, public RepositoryStateR
   void installSelectionSubscriptions();
   void installStateSubscriptions();
   void removeRepositoryToolbarItem();
+  void addCommands();
 
   mutable std::optional<QUrl> m_repoSchemeURL;
   platform::Published<RepositoryDocumentState> m_state;

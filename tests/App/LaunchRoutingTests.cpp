@@ -200,6 +200,8 @@ TEST_F(GroupingTest, AFileAfterTheWindowStartsANewComparison) {
 
 TEST_F(GroupingTest, FolderAndLinkNeverJoin) {
   ASSERT_TRUE(QDir(m_fixture.folder.path()).mkdir(QStringLiteral("folder")));
+  // The folder is no repository: its failure to open is presented.
+  vantry::test::ScriptedAlerts alerts;
   const OpenResult first = open(QStringLiteral("a.txt"));
   OpenResult folder;
   m_fixture.controller->openDocument(m_fixture.file(QStringLiteral("folder")), false, recordInto(folder));
