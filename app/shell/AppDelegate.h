@@ -19,6 +19,10 @@
 
 class QMimeData;
 
+namespace vantry {
+class AvatarTransport;
+}
+
 namespace vantry::app {
 
 class DocumentController;
@@ -95,6 +99,12 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   bool isCommandLineToolInstalled() const { return m_commandLineTool.isInstalled(); }
   CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
 
+  // The way avatars reach the network, registered at launch with the
+  // avatar hosts of the settings. Without one (tests) no avatar is fetched.
+  void setAvatarTransport(std::shared_ptr<AvatarTransport> transport) {
+    m_avatarTransport = std::move(transport);
+  }
+
  private:
   // Usage signals and the kits' session reports, once a process.
   void setUpUsageAnalytics();
@@ -111,6 +121,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;
   CommandLineToolInstallation m_commandLineTool;
+  std::shared_ptr<AvatarTransport> m_avatarTransport;
   QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
   QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
   QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed
