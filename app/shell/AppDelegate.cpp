@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "GitCore/git/Preferences.h"
+#include "GitKit/historyview/AvatarURLProtocol.h"
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "app/analytics/ActionAnalytics.h"
@@ -173,6 +174,10 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   // The software-update and crash-report steps of the launch come with the
   // modules that provide them.
   setUpUsageAnalytics();
+  // Before any window can ask for an avatar.
+  if (m_avatarTransport)
+    AvatarURLProtocol::registerTransport(m_avatarTransport,
+                                         AvatarEndpoints::fromDefaults(platform::UserDefaults::standard()));
   startCrashReporter();
   watchDiffToolWindowsForStateDump();
   openUrls(urls);

@@ -21,6 +21,10 @@
 
 class QMimeData;
 
+namespace vantry {
+class AvatarTransport;
+}
+
 namespace vantry::app {
 
 class DocumentController;
@@ -109,6 +113,12 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
   const SoftwareUpdate& softwareUpdate() const { return m_softwareUpdate; }
 
+  // The way avatars reach the network, registered at launch with the
+  // avatar hosts of the settings. Without one (tests) no avatar is fetched.
+  void setAvatarTransport(std::shared_ptr<AvatarTransport> transport) {
+    m_avatarTransport = std::move(transport);
+  }
+
  private:
   // The commands of the application's menus that no window answers.
   void addCommands();
@@ -129,6 +139,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   std::unique_ptr<HandoffListener> m_listener;
   CommandLineToolInstallation m_commandLineTool;
   SoftwareUpdate m_softwareUpdate;
+  std::shared_ptr<AvatarTransport> m_avatarTransport;
   QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
   QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
   QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed
