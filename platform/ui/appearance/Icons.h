@@ -22,6 +22,9 @@ class Icons {
   // The freedesktop icon name of `symbol`, or empty when we draw it ourselves.
   static QString themeName(const QString& symbol);
   static bool isOwn(const QString& symbol);
+  // A full-colour icon of the icon theme by its freedesktop name (a file
+  // type's icon), painted as it is; null when the theme has none.
+  static QIcon themeIcon(const QString& name);
 
   // `image` used as a mask: every pixel takes `colour`, keeping its own
   // opacity times the colour's.
