@@ -17,8 +17,9 @@ using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
 SearchMenuWindow::SearchMenuWindow(QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    // A tooltip-type window is the one kind that no platform activates when
+    // it shows: the field's window keeps the keyboard.
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_table(new SearchMenuTableView(this)) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TranslucentBackground);
