@@ -1,6 +1,12 @@
 #pragma once
 
+#include "GitCore/diff/DiffContext.h"
+
 #include <QPointer>
+
+#include <optional>
+
+class QKeyEvent;
 
 namespace vantry {
 
@@ -23,6 +29,12 @@ class SearchOwner {
   // True only while a key typed over the history is handed to the field.
   virtual bool isTypingThrough() const = 0;
   virtual void setTypingThrough(bool typingThrough) = 0;
+  // What the window's repository document shows (commit: the history of
+  // commits); none without a document.
+  virtual std::optional<DiffContext> repositoryDiffContext() const = 0;
+  // A key typed over the history, to be taken as text input for the
+  // window's search field (isTypingThrough() is true meanwhile).
+  virtual void interpretKeyEvent(const QKeyEvent& event) = 0;
 };
 
 }  // namespace vantry

@@ -12,6 +12,7 @@
 #include "tests/GitKit/SearchFixture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -61,11 +62,21 @@ class TestSearchWindow final : public QWidget, public SearchOwner {
   }
   bool isTypingThrough() const override { return typingThrough; }
   void setTypingThrough(bool flag) override { typingThrough = flag; }
+  std::optional<DiffContext> repositoryDiffContext() const override { return diffContext; }
+  // As the repository window does: the field takes the focus and the key.
+  void interpretKeyEvent(const QKeyEvent& event) override {
+    interpretedWhileTypingThrough.push_back(typingThrough);
+    field->setFocus();
+    QKeyEvent copy(QEvent::KeyPress, event.key(), event.modifiers(), event.text());
+    QCoreApplication::sendEvent(field, &copy);
+  }
 
   SearchField* field;
   QWidget* list;
   QPointer<SearchMenuWindow> menu;
   bool typingThrough = false;
+  std::optional<DiffContext> diffContext = DiffContext::commit;
+  std::vector<bool> interpretedWhileTypingThrough;
 };
 
 // A repository with a few commits, its search manager indexing under the
