@@ -10,6 +10,7 @@
 
 namespace vantry {
 
+class SearchProgress;
 class SearchResultsPublisher;
 
 // Who a commit search field searches for: the repository document, or the
@@ -34,6 +35,13 @@ class SearchClient {
   virtual std::shared_ptr<SearchResultsPublisher> searcher() const = 0;
   // The top folder of the repository; the file rows are made under it.
   virtual std::optional<QUrl> repositoryURL() const = 0;
+  // Whether a search runs, for the progress indicator; none hides it.
+  virtual std::shared_ptr<SearchProgress> searchProgress() const = 0;
+  // A path filter of the history is still walking it.
+  virtual bool isFilteringCommits() const = 0;
+  // What the client posts "com.quendar.GitKit.searchProgressDidChange"
+  // with, on the main thread, whenever its search progress changes.
+  virtual std::shared_ptr<void> notificationObject() = 0;
 };
 
 }  // namespace vantry

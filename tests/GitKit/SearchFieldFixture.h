@@ -7,6 +7,7 @@
 #include "GitKit/search/SearchManager.h"
 #include "GitKit/search/SearchMenuWindow.h"
 #include "GitKit/search/SearchOwner.h"
+#include "GitKit/search/SearchProgress.h"
 #include "GitKit/search/SearchResultsPublisher.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
 #include "tests/GitKit/SearchFixture.h"
@@ -35,12 +36,18 @@ class TestSearchClient final : public SearchClient {
   }
   std::shared_ptr<SearchResultsPublisher> searcher() const override { return search; }
   std::optional<QUrl> repositoryURL() const override { return url; }
+  std::shared_ptr<SearchProgress> searchProgress() const override { return progress; }
+  bool isFilteringCommits() const override { return filtering; }
+  std::shared_ptr<void> notificationObject() override { return token; }
 
   bool allowsMenu = true;
   std::optional<platform::AttributedString> query;
   std::optional<SelectedSourceItem> sourceItem;
   std::shared_ptr<SearchResultsPublisher> search;
   std::optional<QUrl> url;
+  std::shared_ptr<SearchProgress> progress;
+  bool filtering = false;
+  std::shared_ptr<int> token = std::make_shared<int>(0);
 };
 
 // The window that hosts the field, as the repository window does.
