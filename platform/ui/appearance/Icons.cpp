@@ -158,6 +158,12 @@ QString Icons::themeName(const QString& symbol) { return themeNames().value(symb
 
 bool Icons::isOwn(const QString& symbol) { return ownPictures().contains(symbol); }
 
+QIcon Icons::themeIcon(const QString& name) {
+  ensureIconTheme();
+  if (!QIcon::hasThemeIcon(name)) return {};
+  return QIcon::fromTheme(name);
+}
+
 QIcon Icons::icon(const QString& symbol) {
   QIcon source;
   if (isOwn(symbol)) {
