@@ -45,6 +45,8 @@ struct MainApplication {
   std::mutex mutex;
   QCoreApplication* accepting = nullptr;
   bool ending = false;  // between the start of its destruction and its end
+  // Told when `ending` changes or a waited-for item has run.
+  std::condition_variable changed;
 };
 
 MainApplication& mainApplication() {
@@ -54,9 +56,31 @@ MainApplication& mainApplication() {
 
 void mainApplicationEnding() {
   MainApplication& state = mainApplication();
-  std::lock_guard lock(state.mutex);
-  state.accepting = nullptr;
-  state.ending = true;
+  {
+    std::lock_guard lock(state.mutex);
+    state.accepting = nullptr;
+    state.ending = true;
+  }
+  state.changed.notify_all();
+}
+
+// The application while it takes work, else null; `state.mutex` is held.
+QCoreApplication* takingApplication(MainApplication& state) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || state.ending) return nullptr;
+  if (state.accepting != app) {
+    state.accepting = app;
+    qAddPostRoutine(mainApplicationEnding);
+    QObject::connect(app, &QObject::destroyed, [] {
+      MainApplication& ended = mainApplication();
+      {
+        std::lock_guard endedLock(ended.mutex);
+        ended.ending = false;
+      }
+      ended.changed.notify_all();
+    });
+  }
+  return app;
 }
 
 // Calls `post` with the application while it takes work; otherwise drops the
@@ -65,20 +89,11 @@ template <class Post>
 void postToMainApplication(const char* operation, Post&& post) {
   MainApplication& state = mainApplication();
   std::lock_guard lock(state.mutex);
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || state.ending) {
+  QCoreApplication* app = takingApplication(state);
+  if (!app) {
     log().debug("dropped work for the main queue (%{public}s) after the application ended",
                 {LogArgument(operation)});
     return;
-  }
-  if (state.accepting != app) {
-    state.accepting = app;
-    qAddPostRoutine(mainApplicationEnding);
-    QObject::connect(app, &QObject::destroyed, [] {
-      MainApplication& ended = mainApplication();
-      std::lock_guard endedLock(ended.mutex);
-      ended.ending = false;
-    });
   }
   post(app);
 }
@@ -215,6 +230,51 @@ void DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Work work) {
       QMetaObject::invokeMethod(app, std::move(start), Qt::QueuedConnection);
     }
   });
+}
+
+bool DispatchQueue::syncWhileRunning(const Work& work) {
+  if (!m_isMain) {
+    sync(work);
+    return true;
+  }
+  if (isMainThread()) {
+    work();
+    return true;
+  }
+  struct Call {
+    bool running = false;
+    bool done = false;
+    bool abandoned = false;
+  };
+  const auto call = std::make_shared<Call>();
+  MainApplication& state = mainApplication();
+  std::unique_lock lock(state.mutex);
+  QCoreApplication* app = takingApplication(state);
+  if (!app) return false;
+  // The item may still be queued when the application ends; it then finds
+  // itself abandoned and leaves `work`, which is gone by then, alone.
+  QMetaObject::invokeMethod(
+      app,
+      [call, &work, &state] {
+        {
+          std::lock_guard itemLock(state.mutex);
+          if (call->abandoned) return;
+          call->running = true;
+        }
+        work();
+        {
+          std::lock_guard itemLock(state.mutex);
+          call->done = true;
+        }
+        state.changed.notify_all();
+      },
+      Qt::QueuedConnection);
+  state.changed.wait(lock, [&] {
+    return call->done || (!call->running && (state.ending || !QCoreApplication::instance()));
+  });
+  if (call->done) return true;
+  call->abandoned = true;
+  return false;
 }
 
 void DispatchQueue::sync(const Work& work) {

@@ -52,6 +52,12 @@ class DispatchQueue {
   // itself would wait forever, so that stops the program.
   void sync(const Work& work);
 
+  // `sync` for work the main thread may no longer run: once the
+  // application has begun to end (a pool thread finishing while it waits
+  // for its pool, say), `work` is not run and false is answered instead of
+  // stopping the program or waiting for ever. Other queues run `work`.
+  bool syncWhileRunning(const Work& work);
+
   // `sync` with a result; an exception thrown by `fn` reaches the caller.
   template <class F>
   auto syncResult(F&& fn) -> std::invoke_result_t<F&> {

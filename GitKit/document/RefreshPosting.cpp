@@ -72,7 +72,9 @@ void postRefreshOnMain(RefreshTrigger trigger, RefreshContext context, const std
     return;
   }
   if (isSynchronous(context) && !holdsLock) {
-    platform::DispatchQueue::main().sync([&] { postRefresh(trigger, context, object); });
+    // A worker finishing while the application ends posts nothing: no one
+    // is left to observe the refresh.
+    platform::DispatchQueue::main().syncWhileRunning([&] { postRefresh(trigger, context, object); });
     return;
   }
   platform::DispatchQueue::main().async(

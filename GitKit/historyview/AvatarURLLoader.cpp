@@ -4,7 +4,7 @@
 #include "GitKit/historyview/AvatarLoadOperation.h"
 #include "GitKit/historyview/AvatarURLProtocol.h"
 #include "GitKit/historyview/InitialsAvatarInfo.h"
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 
 #include <QPointer>
 
@@ -87,9 +87,8 @@ void AvatarURLLoader::load(AvatarImageView* view) {
     std::optional<QImage> image = AvatarURLProtocol::cachedImage(url);
     if (!image) image = readImage(url);
     if (!image) return;
-    doOnMainNow([&] {
+    platform::DispatchQueue::main().syncWhileRunning([&] {
       if (target && target->showsPerson(person)) target->setAvatarImage(*image);
-      return true;
     });
   });
 }

@@ -2,7 +2,7 @@
 
 #include "GitKit/historyview/AvatarImageTable.h"
 #include "GitKit/historyview/InitialsPlaceholder.h"
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 
 namespace vantry {
 
@@ -17,9 +17,9 @@ void PlaceholderImageOperation::main() {
     AvatarImageTable::shared().setImage(name, image);
   }
   if (!m_handler) return;
-  // Without a result to hand back: once the application quit the main
-  // thread runs nothing more, and the image is then simply not shown.
-  doOnMainNow([&] { m_handler(image, m_info); });
+  // Once the application is ending the main thread runs nothing more, and
+  // the image is then simply not shown.
+  platform::DispatchQueue::main().syncWhileRunning([&] { m_handler(image, m_info); });
 }
 
 }  // namespace vantry

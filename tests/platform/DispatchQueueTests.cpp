@@ -75,7 +75,8 @@ TEST(DispatchQueue, MainQueuePostsToTheEventLoop) {
 }
 
 // At quit, work still in flight reaches the main queue while the
-// application is destroyed and after it is gone; it is dropped.
+// application is destroyed and after it is gone; it is dropped, and a pool
+// thread waiting for the main thread is let go.
 TEST(DispatchQueue, MainQueueDropsWorkAfterTheApplicationEnds) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
