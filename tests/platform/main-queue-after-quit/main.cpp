@@ -18,6 +18,15 @@ int main(int argc, char** argv) {
   std::atomic<bool> stop{false};
   std::atomic<int> posts{0};
   auto application = std::make_unique<QCoreApplication>(argc, argv);
+  std::atomic<int> waits{0};
+  std::atomic<bool> refused{false};
+  QThreadPool::globalInstance()->start([&] {
+    while (platform::DispatchQueue::main().syncWhileRunning([] {})) ++waits;
+    refused = true;
+  });
+  while (waits.load() < 10) QCoreApplication::processEvents();
+  // Started only now: its flood of posts would keep the waits from ever
+  // getting their turn.
   std::thread poster([&] {
     while (!stop.load()) {
       platform::DispatchQueue::main().async([] {});
@@ -25,13 +34,7 @@ int main(int argc, char** argv) {
       ++posts;
     }
   });
-  std::atomic<int> waits{0};
-  std::atomic<bool> refused{false};
-  QThreadPool::globalInstance()->start([&] {
-    while (platform::DispatchQueue::main().syncWhileRunning([] {})) ++waits;
-    refused = true;
-  });
-  while (posts.load() < 100 || waits.load() < 10) QCoreApplication::processEvents();
+  while (posts.load() < 100) QCoreApplication::processEvents();
   application.reset();  // waits for the pool thread
   const int before = posts.load();
   while (posts.load() < before + 100) std::this_thread::yield();
