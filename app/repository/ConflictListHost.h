@@ -8,9 +8,10 @@ namespace vantry {
 
 class ConflictListModel;
 
-// What the conflict list, its views and the Workspace row need of the
-// application's repository document, which implements this beside
-// RepositoryDocument. Main thread.
+// What the conflict list, its views, its tab and the Workspace row need of
+// the application's repository document, which implements this beside
+// RepositoryDocument (and LocalChangesDiffTextContainerOwner, for the
+// working copy's changes in the tab). Main thread.
 class ConflictListHost {
  public:
   virtual ~ConflictListHost() = default;
@@ -21,6 +22,9 @@ class ConflictListHost {
   // `relativePath` is relative to the working folder, "/" between
   // components.
   virtual void openMergeTool(const QString& relativePath) = 0;
+  // The main tab is about to appear: the document fits its views' content
+  // insets to the window.
+  virtual void updateContentInsets() = 0;
 };
 
 }  // namespace vantry
