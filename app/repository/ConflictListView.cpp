@@ -122,13 +122,18 @@ void ConflictListView::refresh() {
       showPlaceholder();
       m_stack->setCurrentWidget(m_placeholderHost);
       break;
-    case Content::localChanges:
+    case Content::localChanges: {
       if (!m_localChanges && m_makeLocalChangesView) {
-        m_localChanges = m_makeLocalChangesView(m_localChangesHost);
+        LocalChangesView made = m_makeLocalChangesView(m_localChangesHost);
+        m_localChanges = made.view;
+        m_localChangesDidAppear = std::move(made.didAppear);
         if (m_localChanges) m_localChangesHost->layout()->addWidget(m_localChanges);
       }
+      const bool appearing = m_stack->currentWidget() != m_localChangesHost;
       m_stack->setCurrentWidget(m_localChangesHost);
+      if (appearing && m_localChangesDidAppear) m_localChangesDidAppear();
       break;
+    }
     case Content::conflicts:
       m_stack->setCurrentWidget(m_list);
       break;

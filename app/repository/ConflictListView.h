@@ -30,9 +30,14 @@ class ConflictListView : public QWidget {
   Q_OBJECT
 
  public:
-  // Makes the view of the working copy's changes (the document's), once,
-  // as a child of the given parent.
-  using LocalChangesViewMaker = std::function<QWidget*(QWidget* parent)>;
+  // The view of the working copy's changes (the document's), and what to
+  // tell it each time it is shown.
+  struct LocalChangesView {
+    QWidget* view = nullptr;
+    std::function<void()> didAppear;
+  };
+  // Made once, when the changes are first shown, for the given parent.
+  using LocalChangesViewMaker = std::function<LocalChangesView(QWidget* parent)>;
 
   static constexpr int kDefaultHeaderHeight = 28;
 
@@ -72,6 +77,7 @@ class ConflictListView : public QWidget {
   PlaceholderView* m_placeholder = nullptr;
   QWidget* m_placeholderHost;
   QWidget* m_localChanges = nullptr;
+  std::function<void()> m_localChangesDidAppear;
   QWidget* m_localChangesHost;
   QListWidget* m_list;
   ConflictListHeaderView* m_header;

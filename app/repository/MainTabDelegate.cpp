@@ -20,11 +20,17 @@ ConflictListView::LocalChangesViewMaker localChangesViewMaker(
     const std::shared_ptr<RepositoryDocument>& document) {
   const auto owner = std::dynamic_pointer_cast<LocalChangesDiffTextContainerOwner>(document);
   if (!owner) return {};
-  return [weak = std::weak_ptr<LocalChangesDiffTextContainerOwner>(owner)](QWidget*) -> QWidget* {
-    if (weak.expired()) return nullptr;
+  return [weak = std::weak_ptr<LocalChangesDiffTextContainerOwner>(owner)](QWidget*) {
+    ConflictListView::LocalChangesView made;
     const std::shared_ptr<DiffTextContainerViewController> container =
-        LocalChangesDiffTextViewController::embeddedContainer(weak);
-    return container ? container->view() : nullptr;
+        weak.expired() ? nullptr : LocalChangesDiffTextViewController::embeddedContainer(weak);
+    if (!container) return made;
+    made.view = container->view();
+    // The owner keeps the container; the list only shows it.
+    made.didAppear = [held = std::weak_ptr<DiffTextContainerViewController>(container)] {
+      if (const std::shared_ptr<DiffTextContainerViewController> shown = held.lock()) shown->viewDidAppear();
+    };
+    return made;
   };
 }
 

@@ -24,7 +24,8 @@ class ConflictListViewTest : public ConflictListModelTest {
   void makeView() {
     view = std::make_unique<ConflictListView>(model, [this](QWidget* parent) {
       ++localChangesViewsMade;
-      return new QLabel(QStringLiteral("changes"), parent);
+      return ConflictListView::LocalChangesView{new QLabel(QStringLiteral("changes"), parent),
+                                                [this] { ++localChangesAppearances; }};
     });
     view->resize(900, 700);
     view->show();
@@ -45,6 +46,7 @@ class ConflictListViewTest : public ConflictListModelTest {
   const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("dir/b.txt"), QStringLiteral("c.txt")};
   std::unique_ptr<ConflictListView> view;
   int localChangesViewsMade = 0;
+  int localChangesAppearances = 0;
 };
 
 TEST_F(ConflictListViewTest, TheHeaderSwitchesBetweenTheConflictsAndTheWorkingCopy) {
@@ -143,4 +145,5 @@ TEST_F(ConflictListViewTest, WithoutConflictsThereIsNoHeaderAndAPlaceholderForAC
   ASSERT_TRUE(pumpMainUntil([&] { return model->hasLocalChanges(); }));
   EXPECT_EQ(view->content(), ConflictListView::Content::localChanges);
   EXPECT_EQ(localChangesViewsMade, 1);
+  EXPECT_EQ(localChangesAppearances, 1);
 }
