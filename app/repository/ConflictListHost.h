@@ -22,9 +22,6 @@ class ConflictListHost {
   // `relativePath` is relative to the working folder, "/" between
   // components.
   virtual void openMergeTool(const QString& relativePath) = 0;
-  // The main tab is about to appear: the document fits its views' content
-  // insets to the window.
-  virtual void updateContentInsets() = 0;
 };
 
 }  // namespace vantry

@@ -60,7 +60,7 @@ QObject* VantryMainTabViewControllerDelegate::viewControllerToSelect(MainTabView
 }
 
 void VantryMainTabViewControllerDelegate::mainTabViewControllerWillAppear(MainTabViewController& tabs) {
-  if (const auto host = std::dynamic_pointer_cast<ConflictListHost>(repositoryDocument(tabs)))
+  if (const auto host = std::dynamic_pointer_cast<ContentInsetsHost>(repositoryDocument(tabs)))
     host->updateContentInsets();
 }
 

@@ -19,6 +19,14 @@ class RepositoryDocument;
 // view controller. Main thread.
 class VantryMainTabViewControllerDelegate : public MainTabViewControllerDelegate {
  public:
+  // A document that fits its views' content insets to its window, each
+  // time the main tab is about to appear.
+  class ContentInsetsHost {
+   public:
+    virtual ~ContentInsetsHost() = default;
+    virtual void updateContentInsets() = 0;
+  };
+
   static constexpr int kHeaderHeight = 28;
 
   QObject* viewControllerToSelect(MainTabViewController& tabs, QObject* proposal) override;

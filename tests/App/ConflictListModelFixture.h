@@ -43,11 +43,7 @@ class ConflictListTestDocument : public RepositoryDocument, public ConflictListH
  public:
   std::shared_ptr<ConflictListModel> conflictListModel() const override { return listModel.lock(); }
   void openMergeTool(const QString& relativePath) override { mergeToolRequests.append(relativePath); }
-  void updateContentInsets() override { ++contentInsetUpdates; }
   bool showsWorkingCopyChanges() const override { return withWorkingCopyChanges; }
-  bool isShowingWorkspace() const override { return showingWorkspace; }
-  int contentInsetUpdates = 0;
-  bool showingWorkspace = false;
   bool withWorkingCopyChanges = false;
   std::weak_ptr<ConflictListModel> listModel;
   QStringList mergeToolRequests;

@@ -15,7 +15,9 @@ namespace {
 
 // A repository document with a window whose main tab asks the conflict
 // list's delegate, as the application's does.
-class ConflictTabDocument final : public Keel2BaseRepoDocument, public ConflictListHost {
+class ConflictTabDocument final : public Keel2BaseRepoDocument,
+                                  public ConflictListHost,
+                                  public VantryMainTabViewControllerDelegate::ContentInsetsHost {
  public:
   QString identifier() const override { return QStringLiteral("conflict-tab"); }
   bool showsWorkingCopyChanges() const override { return true; }
