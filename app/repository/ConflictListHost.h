@@ -8,9 +8,10 @@ namespace vantry {
 
 class ConflictListModel;
 
-// What the conflict list, its views and the Workspace row need of the
-// application's repository document, which implements this beside
-// RepositoryDocument. Main thread.
+// What the conflict list, its views, its tab and the Workspace row need of
+// the application's repository document, which implements this beside
+// RepositoryDocument (and LocalChangesDiffTextContainerOwner, for the
+// working copy's changes in the tab). Main thread.
 class ConflictListHost {
  public:
   virtual ~ConflictListHost() = default;

@@ -93,6 +93,13 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
     return m_isShowingLocalChanges.publisher();
   }
   platform::Publisher<QString> summaryPublisher() const { return m_summary.publisher(); }
+  platform::Publisher<bool> conflictListIsFocusedPublisher() const {
+    return m_conflictListIsFocused.publisher();
+  }
+  platform::Publisher<bool> hasLocalChangesPublisher() const { return m_hasLocalChanges.publisher(); }
+  platform::Publisher<bool> haveLoadedLocalChangesPublisher() const {
+    return m_haveLoadedLocalChanges.publisher();
+  }
   // Every replacement of the rows, with the rows before it.
   platform::Publisher<SelectionStatesChange> selectionStatesChangePublisher() const {
     return m_selectionStatesChange.publisher();

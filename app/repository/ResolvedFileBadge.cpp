@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 namespace vantry {
@@ -27,13 +28,42 @@ QFont boldBody() {
 
 }  // namespace
 
+// A label that asks for room for its whole text and, given less, shows the
+// text's end.
+class ResolvedFileBadge::HeadTruncatingLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setFullText(const QString& text) {
+    m_full = text;
+    setToolTip(text);
+    updateGeometry();
+    update();
+  }
+  const QString& fullText() const { return m_full; }
+  QString shownText() const { return fontMetrics().elidedText(m_full, Qt::ElideLeft, width()); }
+  QSize sizeHint() const override {
+    return {fontMetrics().horizontalAdvance(m_full) + 2, fontMetrics().height()};
+  }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+  }
+
+ private:
+  QString m_full;
+};
+
 ResolvedFileBadge::ResolvedFileBadge(ResolvedState state, std::function<void()> action, QWidget* parent)
     : QWidget(parent),
       m_state(state),
       m_action(std::move(action)),
       m_resolvedLabel(new QWidget(this)),
       m_check(new QLabel(m_resolvedLabel)),
-      m_text(new QLabel(m_resolvedLabel)),
+      m_text(new HeadTruncatingLabel(m_resolvedLabel)),
       m_button(new QPushButton(this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -43,8 +73,7 @@ ResolvedFileBadge::ResolvedFileBadge(ResolvedState state, std::function<void()> 
   label->setSpacing(4);
   label->addWidget(m_check);
   label->addWidget(m_text, 1);
-  m_text->setTextFormat(Qt::PlainText);
-  m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   m_resolvedLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(m_resolvedLabel, 1);
   row->addWidget(m_button);
@@ -52,7 +81,6 @@ ResolvedFileBadge::ResolvedFileBadge(ResolvedState state, std::function<void()> 
   m_button->setLayoutDirection(Qt::RightToLeft);
   m_button->setFont(conflictListFont(ConflictListTextStyle::body));
   m_button->setMinimumHeight(QFontMetrics(boldBody()).height() + 14);
-  m_text->installEventFilter(this);
   connect(m_button, &QPushButton::clicked, this, [this] { press(); });
   refresh();
 }
@@ -112,10 +140,7 @@ void ResolvedFileBadge::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) refresh();
 }
 
-bool ResolvedFileBadge::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_text && event->type() == QEvent::Resize) elideLabel();
-  return QWidget::eventFilter(watched, event);
-}
+QString ResolvedFileBadge::shownLabelText() const { return m_text->shownText(); }
 
 void ResolvedFileBadge::refresh() {
   const QFont bold = boldBody();
@@ -130,15 +155,7 @@ void ResolvedFileBadge::refresh() {
   m_button->setIcon(QIcon(conflictListSymbolPixmap(buttonSymbol(m_state), symbolPixels,
                                                    SystemColors::color(SystemColor::label))));
   m_button->setIconSize(QSize(symbolPixels, symbolPixels));
-  elideLabel();
-}
-
-void ResolvedFileBadge::elideLabel() {
-  // Truncated at the head when the row is narrow.
-  const QString full = labelText(m_state);
-  m_text->setToolTip(full);
-  m_text->setText(QFontMetrics(m_text->font()).elidedText(full, Qt::ElideLeft, std::max(m_text->width(), 0)));
-  if (m_text->width() <= 0) m_text->setText(full);
+  m_text->setFullText(labelText(m_state));
 }
 
 }  // namespace vantry

@@ -43,22 +43,22 @@ class ResolvedFileBadge : public QWidget {
   void press();
 
   QWidget* resolvedLabel() const { return m_resolvedLabel; }
-  QLabel* labelTextLabel() const { return m_text; }
+  // The label as it shows: the end of its text when the row is narrow.
+  QString shownLabelText() const;
   QPushButton* button() const { return m_button; }
 
  protected:
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
-  void elideLabel();
 
   ResolvedState m_state;
   std::function<void()> m_action;
   QWidget* m_resolvedLabel;
   QLabel* m_check;
-  QLabel* m_text;
+  class HeadTruncatingLabel;
+  HeadTruncatingLabel* m_text;
   QPushButton* m_button;
 };
 

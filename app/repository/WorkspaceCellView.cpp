@@ -72,7 +72,9 @@ WorkspaceCellView::WorkspaceCellView(std::shared_ptr<ConflictListModel> model,
   row->addWidget(m_badge, 0, Qt::AlignVCenter);
   m_summaryLabel->setTextFormat(Qt::PlainText);
   m_summaryLabel->setWordWrap(false);
-  m_summaryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // As wide as its text when there is room, cut short when there is not.
+  m_summaryLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  m_summaryLabel->setMinimumWidth(1);
   m_badge->setAlignment(Qt::AlignCenter);
   m_badge->setFont(conflictListFont(ConflictListTextStyle::callout));
 

@@ -102,11 +102,11 @@ TEST(ResolvedFileBadge, NamesHowTheFileWasResolvedAndRunsItsAction) {
     badge.show();
     EXPECT_EQ(!badge.resolvedLabel()->isHidden(), c.state != State::usingMergetool);
     if (c.state != State::usingMergetool) {
-      EXPECT_EQ(badge.labelTextLabel()->text(), c.label);
+      EXPECT_EQ(badge.shownLabelText(), c.label);
       // A narrow row keeps the label's end.
       badge.resize(badge.button()->sizeHint().width() + ResolvedFileBadge::kSpacing + 60, 40);
-      EXPECT_TRUE(badge.labelTextLabel()->text().startsWith(QChar(0x2026)));
-      EXPECT_TRUE(c.label.endsWith(badge.labelTextLabel()->text().mid(1)));
+      EXPECT_TRUE(badge.shownLabelText().startsWith(QChar(0x2026)));
+      EXPECT_TRUE(c.label.endsWith(badge.shownLabelText().mid(1)));
     }
     EXPECT_EQ(badge.button()->text(), c.title);
     EXPECT_EQ(ResolvedFileBadge::buttonSymbol(c.state), c.symbol);
