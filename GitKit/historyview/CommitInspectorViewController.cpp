@@ -194,11 +194,11 @@ void CommitInspectorViewController::update(std::shared_ptr<UpdateTask> task) {
   m_outlineView->setAllowsMultipleSelection(!comparing);
 
   const std::vector<Changeset> inspected = inspectedChangesets();
-  const size_t commits =
-      size_t(std::count_if(inspected.begin(), std::min(inspected.end(), inspected.begin() + 2),
-                           [](const Changeset& c) { return c.isCommitOrStash(); }));
+  const auto firstTwoEnd = inspected.begin() + std::ptrdiff_t(std::min<size_t>(inspected.size(), 2));
+  task->commits = size_t(
+      std::count_if(inspected.begin(), firstTwoEnd, [](const Changeset& c) { return c.isCommitOrStash(); }));
   m_topLevelItems.clear();
-  for (size_t i = 0; i < commits; ++i)
+  for (size_t i = 0; i < task->commits; ++i)
     for (const Type type : {Type::card, Type::subject, Type::divider})
       m_topLevelItems.push_back(std::make_shared<CIItem>(type, std::nullopt));
 
@@ -239,12 +239,11 @@ void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> tas
   const std::vector<Changeset> inspected = inspectedChangesets();
   const std::optional<Changeset> first = firstInspectedCommit();
   const std::optional<Changeset> second = secondInspectedChangeset();
-  const size_t commits = m_topLevelItems.size() >= 6 && m_topLevelItems[5]->type() == Type::divider   ? 2
-                         : m_topLevelItems.size() >= 3 && m_topLevelItems[2]->type() == Type::divider ? 1
-                                                                                                      : 0;
-  if (commits != 0 && first)
+  // An immediate update may end after a debounced one replaced the items:
+  // only the items there are get a changeset.
+  if (task->commits != 0 && first && m_topLevelItems.size() >= 3)
     for (size_t i = 0; i < 3; ++i) m_topLevelItems[i]->setChangeset(first);
-  if (commits == 2 && second)
+  if (task->commits == 2 && second)
     for (size_t i = 3; i < m_topLevelItems.size(); ++i) m_topLevelItems[i]->setChangeset(second);
 
   if (m_rootTreeListItem) {

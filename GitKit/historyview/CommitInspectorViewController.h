@@ -110,6 +110,7 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
  private:
   struct UpdateTask {
     bool cancelled = false;
+    size_t commits = 0;  // how many inspected changesets have a card
   };
 
   void loadView();
