@@ -159,7 +159,8 @@ void CommitInspectorViewController::setNeedsUpdate() {
 }
 
 bool CommitInspectorViewController::hasPendingUpdate() const {
-  return m_queuedRequests > 0 || m_updateTimer.isActive() || (m_updateTask && !m_updateTask->cancelled);
+  return m_queuedRequests > 0 || m_immediateUpdates > 0 || m_updateTimer.isActive() ||
+         (m_updateTask && !m_updateTask->cancelled);
 }
 
 void CommitInspectorViewController::scheduleUpdate() {
@@ -176,8 +177,8 @@ void CommitInspectorViewController::startUpdateTask() {
 
 void CommitInspectorViewController::update(std::shared_ptr<UpdateTask> task) {
   if (m_fileListController) m_fileListController->setAnimationsEnabled(false);
-  if (task->cancelled) return endUpdate();
-  if (!m_view || !m_view->window() || !repositoryWindow(m_view)) return endUpdate();
+  if (task->cancelled) return endUpdate(*task);
+  if (!m_view || !m_view->window() || !repositoryWindow(m_view)) return endUpdate(*task);
 
   if (m_includeFileList && !m_fileListController) {
     if (const auto& makeList = CommitInspectorFileListFactory::shared().makeList)
@@ -207,7 +208,7 @@ void CommitInspectorViewController::update(std::shared_ptr<UpdateTask> task) {
 }
 
 void CommitInspectorViewController::updateAfterYield(std::shared_ptr<UpdateTask> task) {
-  if (task->cancelled) return endUpdate();
+  if (task->cancelled) return endUpdate(*task);
   ChangesetContext* context = changesetContext();
   if (!context) return finishUpdate(task, {});
   context->loadSelectedDeltas([self = QPointer<CommitInspectorViewController>(this), task,
@@ -218,7 +219,7 @@ void CommitInspectorViewController::updateAfterYield(std::shared_ptr<UpdateTask>
 
 void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> task,
                                                  std::vector<DeltaLite> files) {
-  if (task->cancelled || !m_outlineView) return endUpdate();
+  if (task->cancelled || !m_outlineView) return endUpdate(*task);
   if (m_fileListController) {
     m_fileListController->setUnfilteredFileRepresentations(std::move(files));
     m_fileListController->updateAvailableExtensions();
@@ -258,13 +259,14 @@ void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> tas
   if (m_includeFileList) m_outlineView->expandItem(CommitInspectorOutlineItem(m_rootFileListItem), true);
   if (m_fileListController) m_fileListController->selectRows({});
   ++m_finishedUpdates;
-  endUpdate();
+  endUpdate(*task);
   if (m_updateTask == task) m_updateTask.reset();
   Q_EMIT updateDidFinish();
 }
 
-void CommitInspectorViewController::endUpdate() {
+void CommitInspectorViewController::endUpdate(const UpdateTask& task) {
   if (m_fileListController) m_fileListController->setAnimationsEnabled(true);
+  if (task.immediate) --m_immediateUpdates;
 }
 
 std::vector<DeltaLite> CommitInspectorViewController::filteredByPathspec(std::vector<DeltaLite> files,
@@ -329,6 +331,8 @@ void CommitInspectorViewController::setUpSubscriptions() {
   }
   // Not debounced and not cancelled by newer requests.
   auto immediate = std::make_shared<UpdateTask>();
+  immediate->immediate = true;
+  ++m_immediateUpdates;
   QMetaObject::invokeMethod(
       this, [this, immediate] { update(immediate); }, Qt::QueuedConnection);
 }
