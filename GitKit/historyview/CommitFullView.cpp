@@ -1,9 +1,9 @@
 #include "GitKit/historyview/CommitFullView.h"
 
 #include "GitCore/repository/ReferenceNames.h"
+#include "GitKit/document/DeltaTypeStyle.h"
 #include "GitKit/historyview/CommitInspectorSummaryView.h"
 #include "GitKit/historyview/CommitInspectorSummaryViewModel.h"
-#include "GitKit/historyview/DeltaTypeLabel.h"
 #include "GitKit/historyview/SummaryCardStyle.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
@@ -71,7 +71,7 @@ CommitFullView::CommitFullView(CommitInspectorSummaryViewModel* model, QWidget* 
 void CommitFullView::reload() {
   const std::optional<Commit> commit = m_model ? m_model->commit() : std::nullopt;
   const std::optional<DeltaType> type = m_model ? m_model->deltaType() : std::nullopt;
-  m_changeLabel->setText(deltaTypeShortLabel(type.value_or(DeltaType::modified)));
+  m_changeLabel->setText(DeltaTypeStyle::shortLabel(type.value_or(DeltaType::modified)));
   const QString message = commit ? commit->message() : QString();
   m_subjectLabel->setText(commit ? commitSubject(message) : QString());
   const std::optional<QString> body = commit ? commitBody(message) : std::nullopt;

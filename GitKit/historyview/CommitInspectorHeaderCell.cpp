@@ -23,7 +23,10 @@ CommitInspectorHeaderCell::CommitInspectorHeaderCell(const QString& title, QWidg
   // A symbol the theme lacks leaves the image empty.
   const QIcon symbol = platform::ui::Icons::icon(QStringLiteral("list.bullet"));
   const int size = fontMetrics().height();
-  if (!symbol.isNull()) image->setPixmap(symbol.pixmap(QSize(size, size), devicePixelRatioF()));
+  if (symbol.isNull())
+    image->hide();
+  else
+    image->setPixmap(symbol.pixmap(QSize(size, size), devicePixelRatioF()));
   layout->addWidget(image);
   auto* label = new QLabel(title, this);
   label->setFont(summaryCard::headlineFont(this));

@@ -159,7 +159,8 @@ void CommitInspectorViewController::setNeedsUpdate() {
 }
 
 bool CommitInspectorViewController::hasPendingUpdate() const {
-  return m_queuedRequests > 0 || m_updateTimer.isActive() || (m_updateTask && !m_updateTask->cancelled);
+  return m_queuedRequests > 0 || m_immediateUpdates > 0 || m_updateTimer.isActive() ||
+         (m_updateTask && !m_updateTask->cancelled);
 }
 
 void CommitInspectorViewController::scheduleUpdate() {
@@ -176,8 +177,8 @@ void CommitInspectorViewController::startUpdateTask() {
 
 void CommitInspectorViewController::update(std::shared_ptr<UpdateTask> task) {
   if (m_fileListController) m_fileListController->setAnimationsEnabled(false);
-  if (task->cancelled) return endUpdate();
-  if (!m_view || !m_view->window() || !repositoryWindow(m_view)) return endUpdate();
+  if (task->cancelled) return endUpdate(*task);
+  if (!m_view || !m_view->window() || !repositoryWindow(m_view)) return endUpdate(*task);
 
   if (m_includeFileList && !m_fileListController) {
     if (const auto& makeList = CommitInspectorFileListFactory::shared().makeList)
@@ -194,11 +195,11 @@ void CommitInspectorViewController::update(std::shared_ptr<UpdateTask> task) {
   m_outlineView->setAllowsMultipleSelection(!comparing);
 
   const std::vector<Changeset> inspected = inspectedChangesets();
-  const size_t commits =
-      size_t(std::count_if(inspected.begin(), std::min(inspected.end(), inspected.begin() + 2),
-                           [](const Changeset& c) { return c.isCommitOrStash(); }));
+  const auto firstTwoEnd = inspected.begin() + std::ptrdiff_t(std::min<size_t>(inspected.size(), 2));
+  task->commits = size_t(
+      std::count_if(inspected.begin(), firstTwoEnd, [](const Changeset& c) { return c.isCommitOrStash(); }));
   m_topLevelItems.clear();
-  for (size_t i = 0; i < commits; ++i)
+  for (size_t i = 0; i < task->commits; ++i)
     for (const Type type : {Type::card, Type::subject, Type::divider})
       m_topLevelItems.push_back(std::make_shared<CIItem>(type, std::nullopt));
 
@@ -207,7 +208,7 @@ void CommitInspectorViewController::update(std::shared_ptr<UpdateTask> task) {
 }
 
 void CommitInspectorViewController::updateAfterYield(std::shared_ptr<UpdateTask> task) {
-  if (task->cancelled) return endUpdate();
+  if (task->cancelled) return endUpdate(*task);
   ChangesetContext* context = changesetContext();
   if (!context) return finishUpdate(task, {});
   context->loadSelectedDeltas([self = QPointer<CommitInspectorViewController>(this), task,
@@ -218,7 +219,7 @@ void CommitInspectorViewController::updateAfterYield(std::shared_ptr<UpdateTask>
 
 void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> task,
                                                  std::vector<DeltaLite> files) {
-  if (task->cancelled || !m_outlineView) return endUpdate();
+  if (task->cancelled || !m_outlineView) return endUpdate(*task);
   if (m_fileListController) {
     m_fileListController->setUnfilteredFileRepresentations(std::move(files));
     m_fileListController->updateAvailableExtensions();
@@ -239,12 +240,11 @@ void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> tas
   const std::vector<Changeset> inspected = inspectedChangesets();
   const std::optional<Changeset> first = firstInspectedCommit();
   const std::optional<Changeset> second = secondInspectedChangeset();
-  const size_t commits = m_topLevelItems.size() >= 6 && m_topLevelItems[5]->type() == Type::divider   ? 2
-                         : m_topLevelItems.size() >= 3 && m_topLevelItems[2]->type() == Type::divider ? 1
-                                                                                                      : 0;
-  if (commits != 0 && first)
+  // An immediate update may end after a debounced one replaced the items:
+  // only the items there are get a changeset.
+  if (task->commits != 0 && first && m_topLevelItems.size() >= 3)
     for (size_t i = 0; i < 3; ++i) m_topLevelItems[i]->setChangeset(first);
-  if (commits == 2 && second)
+  if (task->commits == 2 && second)
     for (size_t i = 3; i < m_topLevelItems.size(); ++i) m_topLevelItems[i]->setChangeset(second);
 
   if (m_rootTreeListItem) {
@@ -259,13 +259,14 @@ void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> tas
   if (m_includeFileList) m_outlineView->expandItem(CommitInspectorOutlineItem(m_rootFileListItem), true);
   if (m_fileListController) m_fileListController->selectRows({});
   ++m_finishedUpdates;
-  endUpdate();
+  endUpdate(*task);
   if (m_updateTask == task) m_updateTask.reset();
   Q_EMIT updateDidFinish();
 }
 
-void CommitInspectorViewController::endUpdate() {
+void CommitInspectorViewController::endUpdate(const UpdateTask& task) {
   if (m_fileListController) m_fileListController->setAnimationsEnabled(true);
+  if (task.immediate) --m_immediateUpdates;
 }
 
 std::vector<DeltaLite> CommitInspectorViewController::filteredByPathspec(std::vector<DeltaLite> files,
@@ -330,6 +331,8 @@ void CommitInspectorViewController::setUpSubscriptions() {
   }
   // Not debounced and not cancelled by newer requests.
   auto immediate = std::make_shared<UpdateTask>();
+  immediate->immediate = true;
+  ++m_immediateUpdates;
   QMetaObject::invokeMethod(
       this, [this, immediate] { update(immediate); }, Qt::QueuedConnection);
 }

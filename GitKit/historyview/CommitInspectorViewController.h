@@ -69,7 +69,8 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
   // Asks for an update; a burst of requests less than 0.2 s apart leads to
   // one, 0.2 s after the last.
   void setNeedsUpdate();
-  // Whether a requested update has not started or not ended yet.
+  // Whether a requested or immediate update has not started or not ended
+  // yet.
   bool hasPendingUpdate() const;
   int finishedUpdateCount() const { return m_finishedUpdates; }
 
@@ -110,6 +111,8 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
  private:
   struct UpdateTask {
     bool cancelled = false;
+    size_t commits = 0;      // how many inspected changesets have a card
+    bool immediate = false;  // the one of setUpSubscriptions(), never cancelled
   };
 
   void loadView();
@@ -121,7 +124,7 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
   void update(std::shared_ptr<UpdateTask> task);
   void updateAfterYield(std::shared_ptr<UpdateTask> task);
   void finishUpdate(std::shared_ptr<UpdateTask> task, std::vector<DeltaLite> files);
-  void endUpdate();
+  void endUpdate(const UpdateTask& task);
   void setUpSubscriptions();
 
   QPointer<CommitInspectorContentView> m_view;
@@ -140,7 +143,8 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
   QTimer m_updateTimer;
   bool m_isFirstAppearance = true;
   int m_finishedUpdates = 0;
-  int m_queuedRequests = 0;  // setNeedsUpdate() calls not yet run on the main queue
+  int m_queuedRequests = 0;    // setNeedsUpdate() calls not yet run on the main queue
+  int m_immediateUpdates = 0;  // immediate updates queued or running
 };
 
 }  // namespace vantry

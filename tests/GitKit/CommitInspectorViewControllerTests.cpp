@@ -255,8 +255,10 @@ TEST_F(CommitInspectorViewControllerTest, ABurstOfSelectionChangesLeadsToOneUpda
   select({many});
   open(false, false);
   const int before = controller->finishedUpdateCount();
+  // Only the selection changes: the commit diff, a stream of its own,
+  // stays the same.
   const QStringList shas{root, merge, longCommit, otherAuthor, many};
-  for (int i = 0; i < 10; ++i) select({shas[i % shas.size()]});
+  for (int i = 0; i < 10; ++i) document->setSelectedChangesets({changeset(shas[i % shas.size()])});
   ASSERT_TRUE(pumpMainUntil([&] { return controller->finishedUpdateCount() > before; }));
   EXPECT_FALSE(controller->hasPendingUpdate());
   EXPECT_EQ(controller->finishedUpdateCount(), before + 1);
