@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
-#include "app/repository/ConflictListMergeToolHost.h"
+#include "app/repository/ConflictListHost.h"
 #include "app/repository/RepositoryDocumentState.h"
 #include "app/repository/RepositoryStateRules.h"
 #include "platform/Published.h"
@@ -25,7 +25,7 @@ class ConflictListModel;
 // pointer.
 class VantryRepoDocument : public Keel2BaseRepoDocument,
                            public RepositoryStateRulesHost,
-                           public ConflictListMergeToolHost {
+                           public ConflictListHost {
   Q_OBJECT
 
  public:
@@ -72,7 +72,7 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
   platform::Publisher<RepositoryDocumentState> statePublisher() const { return m_state.publisher(); }
 
   // Made by setUp(); null before and without a repository.
-  const std::shared_ptr<ConflictListModel>& conflictListModel() const { return m_conflictListModel; }
+  std::shared_ptr<ConflictListModel> conflictListModel() const override { return m_conflictListModel; }
 
   // The list of conflicted files decides whether the working copy shows.
   bool isShowingLocalChanges() const override;
