@@ -2,8 +2,11 @@
 
 #include "GitCore/git/Preferences.h"
 #include "GitKit/historyview/AvatarURLProtocol.h"
+#include "GitKit/search/SearchIndexLocation.h"
+#include "GitKit/search/SearchManager.h"
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Kit/compare/Keel2KitTelemetry.h"
+#include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "app/analytics/ActionAnalytics.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonStateDump.h"
@@ -36,6 +39,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -141,6 +145,7 @@ void AppDelegate::addCommands() {
   add(kGoToReleaseNotes, [this](const Command&) { goToReleaseNotes(); });
   add(kSendFeedback, [this](const Command&) { sendFeedback(); });
   add(kCheckForUpdates, [this](const Command&) { m_softwareUpdate.checkForUpdates(); });
+  add(kDeleteSearchIndexes, [this](const Command&) { deleteSearchIndexes(); });
   // The window the menu belongs to is the active one while its menu is open
   // or its key is pressed. A document window closes through its controller,
   // which may ask its document first, as the close button does.
@@ -482,6 +487,23 @@ void AppDelegate::sendFeedback() {
   contact.setQuery(QStringLiteral("contact"));
   // The setting names a web page, never a file or a program.
   if (platform::ui::Workspace::isAllowedCallback(contact)) platform::ui::Workspace::current().open(contact);
+}
+
+void AppDelegate::deleteSearchIndexes() {
+  // Only the folder the search engine names, and never what a link there
+  // points to: a link in its place goes, its target stays.
+  if (const std::optional<QString> root = searchIndexRootDirectory()) {
+    const QFileInfo folder(*root);
+    if (folder.isSymLink())
+      QFile::remove(*root);
+    else if (folder.isAbsolute() && folder.isDir())
+      QDir(*root).removeRecursively();
+  }
+  for (const auto& document : m_documents.documents()) {
+    auto* repository = dynamic_cast<Keel2BaseRepoDocument*>(document.get());
+    if (!repository) continue;
+    if (const std::shared_ptr<SearchManager>& search = repository->searchManager()) search->rebuildIndex();
+  }
 }
 
 }  // namespace vantry::app

@@ -99,6 +99,11 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void sendFeedback();
   static inline const QString kWebSiteKey = QStringLiteral("vendorWebSite");
 
+  // Throws away the commit search indexes of every repository: the folder
+  // the search engine keeps them in goes, and each open repository starts
+  // indexing again from an empty index. Asks nothing, reports nothing.
+  void deleteSearchIndexes();
+
   // The user asks for the application again (a start with nothing to open):
   // the documents' windows come forward, or the welcome window when no
   // document shows one.

@@ -18,6 +18,7 @@ inline const QString kShowAbout = QStringLiteral("showAbout");
 inline const QString kGoToReleaseNotes = QStringLiteral("goToReleaseNotes");
 inline const QString kSendFeedback = QStringLiteral("sendFeedback");
 inline const QString kCheckForUpdates = QStringLiteral("checkForUpdates");
+inline const QString kDeleteSearchIndexes = QStringLiteral("deleteSearchIndexes");
 
 // Edits of the focus widget when it is a text view or a text field (a view
 // that answers them itself, such as the diff text's copy, comes first).

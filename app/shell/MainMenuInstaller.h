@@ -6,9 +6,9 @@ namespace vantry::app {
 
 // Gives every document window its menu bar (MainMenu) as the window first
 // shows: a window whose command chain has a window controller. Windows
-// without one (dialogs, panels, the application's own windows, which get
-// theirs where they are made) are left alone. Lives on the main thread, for
-// as long as its parent.
+// without one are left alone: dialogs, panels, the About and preferences
+// windows have no menus, and the welcome window gets its own where it is
+// made. Lives on the main thread, for as long as its parent.
 class MainMenuInstaller : public QObject {
   Q_OBJECT
 

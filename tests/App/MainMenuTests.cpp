@@ -1,11 +1,13 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/merge/FileMergeDocument.h"
 #include "app/merge/FileMergeWindowController.h"
+#include "app/repository/VantryRepoDocument.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationCommands.h"
 #include "app/shell/DebugMenu.h"
@@ -13,8 +15,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/Keel2Kit/MergeFixture.h"
-#include "tests/Keel2Kit/RepositoryWindowFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
 #include <QAction>
@@ -80,17 +82,20 @@ TEST(MainMenuTable, NamesEachCommandOnceAndGivesNoKeyTwice) {
 // Each kind of window the application shows, with its menu bar: which
 // items its chain enables, and that every item of the table reaches some
 // window or the application.
-class MainMenuWindows : public vantry::test::RepositoryWindowFixture {
+class MainMenuWindows : public vantry::test::GitRepositoryFixture {
  protected:
   void SetUp() override {
-    RepositoryWindowFixture::SetUp();
+    GitRepositoryFixture::SetUp();
     write(s("file.txt"), "one\n");
     commitAll();
   }
   void TearDown() override {
     for (const auto& each : documents) each->close();
     documents.clear();
-    RepositoryWindowFixture::TearDown();
+    const auto open = controller.controller->documents();
+    for (const auto& held : open) held->close();
+    vantry::test::pumpMainFor(std::chrono::milliseconds(20));
+    GitRepositoryFixture::TearDown();
   }
 
   vantry::app::test::ControllerFixture controller;
@@ -130,8 +135,17 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
   middle->setFocus();
   ASSERT_TRUE(platform::ui::CommandRouter::shared().send({Keel2ViewController::kNextChange, {}, {}}, middle));
 
-  openDocument();
-  showWindow();
+  // The application's own repository document, opened as a folder is.
+  controller.controller->finishLaunching();
+  platform::ui::Document* repository = nullptr;
+  controller.controller->openDocument(
+      QUrl::fromLocalFile(root), true,
+      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+        repository = opened;
+      });
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return repository != nullptr; }));
+  ASSERT_NE(qobject_cast<VantryRepoDocument*>(repository), nullptr);
+  ASSERT_FALSE(repository->windowControllers().empty());
 
   struct Kind {
     const char* name;
@@ -141,7 +155,7 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
       {"welcome", welcome},
       {"comparison", comparison->comparisonWindowController()->window()},
       {"merge", mergeController->window()},
-      {"repository", document->windowController()->window()},
+      {"repository", repository->windowControllers().front()->window()},
   };
   struct Case {
     QString command;
