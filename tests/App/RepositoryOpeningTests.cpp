@@ -5,6 +5,7 @@
 #include "app/repository/VantryRepoDocument.h"
 #include "app/shell/AppDelegate.h"
 #include "handoff/UniversalLink.h"
+#include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/document/WindowController.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
@@ -71,6 +72,19 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 3; }, 30s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(QUrl::fromLocalFile(root)));
+  // For people to look at the window, in both appearances.
+  if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
+    platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
+    const platform::ui::Appearance::Mode before = appearance.mode();
+    for (const bool dark : {false, true}) {
+      appearance.setMode(dark ? platform::ui::Appearance::Mode::dark : platform::ui::Appearance::Mode::light);
+      pumpMainFor(300ms);
+      window->grab().save(
+          QStringLiteral("%1/repository-%2.png")
+              .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    appearance.setMode(before);
+  }
 
   // Again, once hidden: the same document's window comes back.
   window->hide();
