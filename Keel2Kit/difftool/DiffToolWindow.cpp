@@ -1,6 +1,7 @@
 #include "Keel2Kit/difftool/DiffToolWindow.h"
 
 #include "Keel2Kit/difftool/DiffToolSplitViewController.h"
+#include "Keel2Kit/difftool/KitToolbar.h"
 #include "platform/ui/commands/Modifiers.h"
 
 #include <QApplication>
@@ -16,14 +17,7 @@ DiffToolWindow::DiffToolWindow(QWidget* parent)
   setObjectName(QStringLiteral("DiffToolWindow"));
   setWindowFlag(Qt::Window);
   m_toolbar->setObjectName(QStringLiteral("DiffToolToolbar"));
-  m_toolbar->setMovable(false);
-  m_toolbar->setFloatable(false);
-  m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(m_toolbar);
-  layout->addWidget(m_split, 1);
+  kitToolbar::installAtTop(*this, *m_toolbar)->addWidget(m_split, 1);
   // Modifier keys go to the focus widget, not to the window: they are seen
   // on their way to any widget of this window.
   qApp->installEventFilter(this);

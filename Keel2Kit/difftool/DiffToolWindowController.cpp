@@ -2,7 +2,6 @@
 
 #include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
-#include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/difftool/DiffToolSplitViewController.h"
@@ -89,7 +88,7 @@ void DiffToolWindowController::buildToolbar() {
   QToolBar* bar = toolbar();
   for (const QString& identifier : toolbarItemIdentifiers()) {
     if (identifier == kFlexibleSpace) {
-      addFlexibleSpace();
+      kitToolbar::addFlexibleSpace(*bar);
     } else if (identifier == kRepo) {
       m_repoItem = bar->addWidget(makeRepoItem());
     } else if (identifier == IgnoreWhitespaceToolbarItem::kIdentifier) {
@@ -110,12 +109,6 @@ void DiffToolWindowController::buildToolbar() {
   }
 }
 
-void DiffToolWindowController::addFlexibleSpace() {
-  auto* space = new QWidget(toolbar());
-  space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  toolbar()->addWidget(space);
-}
-
 QWidget* DiffToolWindowController::makeRepoItem() {
   auto* button = new QToolButton(toolbar());
   button->setObjectName(kRepo);
@@ -134,28 +127,8 @@ QWidget* DiffToolWindowController::makeRepoItem() {
 
 TrackingSegmentedControl* DiffToolWindowController::navToolbarItem() {
   if (m_nav) return m_nav;
-  using toolbarImages::drawArrowWithFileSymbol;
-  using toolbarImages::drawCenteredArrow;
-  using toolbarImages::makeDrawnToolbarImage;
-  std::vector<TrackingSegmentedControl::ImageSet> sets(2);
-  const QString symbols[2] = {QStringLiteral("arrow.up"), QStringLiteral("arrow.down")};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const QString symbol = symbols[i];
-    sets[i].outside = makeDrawnToolbarImage(
-        [symbol](QPainter& p, const QRectF& r) { return drawCenteredArrow(p, symbol, r); });
-    sets[i].option = makeDrawnToolbarImage(
-        [symbol](QPainter& p, const QRectF& r) { return drawArrowWithFileSymbol(p, symbol, r); });
-  }
-  sets[0].tooltip = L("difftool.go-to-previous-change-tip", "Go to previous change (\u2191)");
-  sets[0].optionTooltip =
-      L("difftool.go-to-previous-change-in-file-tip", "Go to previous change in file (Alt+\u2191)");
-  sets[1].tooltip = L("difftool.go-to-next-change-tip", "Go to next change (\u2193)");
-  sets[1].optionTooltip =
-      L("difftool.go-to-next-change-in-file-tip", "Go to next change in file (Alt+\u2193)");
-  auto* control = new TrackingSegmentedControl(std::move(sets), toolbar());
+  TrackingSegmentedControl* control = kitToolbar::makeChangeNavigationControl(toolbar());
   control->setObjectName(kNav);
-  for (int segment = 0; segment < control->segmentCount(); ++segment)
-    control->setSegmentWidth(segment, kNavSegmentWidth);
   connect(control, &platform::ui::SegmentedControl::activated, this, [this](int segment) {
     navUpOrDown(segment, platform::ui::isOptionHeld(platform::ui::currentModifiers()));
   });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitKit/document/RepositoryWindowController.h"
+#include "Keel2Kit/difftool/KitToolbar.h"
 
 #include <QPointer>
 #include <QSize>
@@ -36,7 +37,7 @@ class DiffToolWindowController : public RepositoryWindowController {
   static inline const QString kFlexibleSpace = QStringLiteral("flexibleSpace");
   static inline const QString kNav = QStringLiteral("nav");
   static inline const QString kOpenRepositoryDocument = QStringLiteral("openRepositoryDocument");
-  static constexpr int kNavSegmentWidth = 34;  // px
+  static constexpr int kNavSegmentWidth = kitToolbar::kNavSegmentWidth;
   static constexpr QSize kContentSize{1100, 660};
 
   // `frameKey`: the user default the window's frame is kept under.
@@ -76,7 +77,6 @@ class DiffToolWindowController : public RepositoryWindowController {
 
  private:
   void buildToolbar();
-  void addFlexibleSpace();
   QWidget* makeRepoItem();
 
   QString m_frameKey;

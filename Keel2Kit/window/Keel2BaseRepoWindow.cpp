@@ -3,11 +3,12 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "Keel2Kit/difftool/KitToolbar.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
+#include "Keel2Kit/window/BaseRepoToolbar.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "Keel2Kit/window/SidebarSplitViewController.h"
-#include "UtilityKit/controls/Toolbar.h"
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/document/WindowController.h"
 
@@ -17,17 +18,10 @@
 namespace vantry {
 
 Keel2BaseRepoWindow::Keel2BaseRepoWindow(QWidget* parent)
-    : RepositoryWindow(parent), m_toolbar(new Toolbar(QString(), this)) {
+    : RepositoryWindow(parent), m_toolbar(new BaseRepoToolbar(this)) {
   setObjectName(QStringLiteral("RepositoryWindow"));
   setWindowFlag(Qt::Window);
-  m_toolbar->setObjectName(QStringLiteral("RepositoryToolbar"));
-  m_toolbar->setMovable(false);
-  m_toolbar->setFloatable(false);
-  m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(m_toolbar);
+  kitToolbar::installAtTop(*this, *m_toolbar);
   // Modifier keys go to the focus widget, not to the window: they are seen
   // on their way to any widget of this window.
   qApp->installEventFilter(this);
@@ -71,6 +65,7 @@ Keel2ViewController* Keel2BaseRepoWindow::keel2ViewController() const {
 
 void Keel2BaseRepoWindow::toggleToolbarShown() {
   m_toolbar->setVisible(m_toolbar->isHidden());
+  m_toolbar->saveConfiguration();
   const std::shared_ptr<RepositoryController> controller = repositoryController();
   const std::shared_ptr<RepositoryControllerDelegate> delegate =
       controller ? controller->delegate() : nullptr;

@@ -3,6 +3,7 @@
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/historyview/CommitListDragSessionTracker.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
+#include "Keel2Kit/window/BaseRepoToolbar.h"
 #include "Keel2Kit/window/HasKeel2ViewController.h"
 #include "Keel2Kit/window/MainSplitViewController.h"
 #include "platform/Published.h"
@@ -19,7 +20,6 @@ class CommitListViewController;
 class InfoTabViewController;
 class SidebarSplitViewController;
 class MainTabViewController;
-class Toolbar;
 
 // The window of every repository document: its toolbar above the main
 // split. It publishes whether the Option key is held, tells its document
@@ -39,8 +39,9 @@ class Keel2BaseRepoWindow : public RepositoryWindow,
   platform::Publisher<bool> optionKeyPublisher() const override { return m_isOptionKeyPressed.publisher(); }
   bool isOptionKeyPressed() const { return m_isOptionKeyPressed.value(); }
 
-  Toolbar* toolbar() const { return m_toolbar; }
-  // Shows a hidden toolbar and hides a shown one, then tells the document.
+  BaseRepoToolbar* toolbar() const { return m_toolbar; }
+  // Shows a hidden toolbar and hides a shown one, keeps that in the
+  // toolbar's configuration, then tells the document.
   void toggleToolbarShown();
 
   // The content; the window takes it.
@@ -80,7 +81,7 @@ class Keel2BaseRepoWindow : public RepositoryWindow,
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Toolbar* m_toolbar;
+  BaseRepoToolbar* m_toolbar;
   QPointer<MainSplitViewController> m_split;
   std::optional<QString> m_tabbingIdentifier;
   std::optional<CommitListDragSession> m_commitListDragSession;

@@ -23,7 +23,7 @@
 
 namespace vantry {
 
-MainTabViewController::MainTabViewController(QWidget* parent) : QStackedWidget(parent) {
+MainTabViewController::MainTabViewController(QWidget* parent) : MainTabView(parent) {
   setObjectName(QStringLiteral("MainTabView"));
   setMinimumWidth(kMinimumWidth);
   connect(this, &QStackedWidget::currentChanged, this, [this] {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Keel2Kit/window/MainTabView.h"
+
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,9 @@ class MainTabViewControllerDelegate;
 // the comparison while the repository document has exactly two changesets
 // selected and the diff text otherwise, unless the delegate chooses
 // another tab, and it places the "Open in Tab" button in the comparison's
-// header. Main thread only.
-class MainTabViewController : public QStackedWidget {
+// header. A history row dropped on the tabs changes what they compare
+// (MainDropView). Main thread only.
+class MainTabViewController : public MainTabView {
   Q_OBJECT
 
  public:

@@ -1,6 +1,6 @@
 #include "app/repository/ConflictListModel.h"
 
-#include "app/repository/ConflictListMergeToolHost.h"
+#include "app/repository/ConflictListHost.h"
 
 #include "GitCore/git/ConflictResolution.h"
 #include "GitCore/git/Repository.h"
@@ -387,7 +387,7 @@ void ConflictListModel::openMergeTool(const ConflictedFileSelectionState& row) {
   platform::DispatchQueue::main().async([weak = weak_from_this(), path = row.relativePath] {
     const std::shared_ptr<ConflictListModel> self = weak.lock();
     const std::shared_ptr<RepositoryDocument> repositoryDocument = self ? self->document() : nullptr;
-    if (const auto host = std::dynamic_pointer_cast<ConflictListMergeToolHost>(repositoryDocument))
+    if (const auto host = std::dynamic_pointer_cast<ConflictListHost>(repositoryDocument))
       host->openMergeTool(path);
   });
 }

@@ -127,7 +127,7 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // a file whose merge tool is open. A resolved row is left alone.
   void resolve(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
   void resolveWithSelectedSide(const ConflictedFileSelectionState& row);
-  // Asks the repository document, when it is a ConflictListMergeToolHost,
+  // Asks the repository document, when it is a ConflictListHost,
   // on a later turn of the main queue.
   void openMergeTool(const ConflictedFileSelectionState& row);
   // Puts a resolved file's conflict back into the index and its conflict

@@ -3,7 +3,7 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryDocument.h"
-#include "app/repository/ConflictListMergeToolHost.h"
+#include "app/repository/ConflictListHost.h"
 #include "app/repository/ConflictListModel.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
@@ -37,10 +37,15 @@ inline DeltaType sideStatus(QChar code) {
   }
 }
 
-// A repository document that records the files handed to the merge tool.
-class MergeToolRecordingDocument : public RepositoryDocument, public ConflictListMergeToolHost {
+// A repository document that hands out the test's conflict list and
+// records the files handed to the merge tool.
+class ConflictListTestDocument : public RepositoryDocument, public ConflictListHost {
  public:
+  std::shared_ptr<ConflictListModel> conflictListModel() const override { return listModel.lock(); }
   void openMergeTool(const QString& relativePath) override { mergeToolRequests.append(relativePath); }
+  bool showsWorkingCopyChanges() const override { return withWorkingCopyChanges; }
+  bool withWorkingCopyChanges = false;
+  std::weak_ptr<ConflictListModel> listModel;
   QStringList mergeToolRequests;
 };
 
@@ -55,8 +60,9 @@ class ConflictListModelTest : public GitRepositoryFixture {
 
   // Opens the repository in a document and makes the model once the
   // conflict status has read what git reports.
-  void open() {
-    document = std::make_shared<MergeToolRecordingDocument>();
+  void open(bool withWorkingCopyChanges = false) {
+    document = std::make_shared<ConflictListTestDocument>();
+    document->withWorkingCopyChanges = withWorkingCopyChanges;
     const QUrl url = QUrl::fromLocalFile(root);
     document->setFileUrl(url);
     document->read(url, QStringLiteral("com.quendar.vantry.repo"));
@@ -68,6 +74,7 @@ class ConflictListModelTest : public GitRepositoryFixture {
     }));
     model = ConflictListModel::make(
         document->repositoryController(), [this] { return mergeToolFiles; }, &defaults);
+    document->listModel = model;
   }
 
   // git's standard output as it is, for the commands whose bytes matter.
@@ -162,7 +169,7 @@ class ConflictListModelTest : public GitRepositoryFixture {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults{defaultsFolder.filePath(QStringLiteral("defaults.ini"))};
   QList<QUrl> mergeToolFiles;
-  std::shared_ptr<MergeToolRecordingDocument> document;
+  std::shared_ptr<ConflictListTestDocument> document;
   std::shared_ptr<ConflictListModel> model;
 };
 

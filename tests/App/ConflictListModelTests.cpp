@@ -165,7 +165,7 @@ TEST_F(ConflictListModelTest, ResolutionsAreCountedAndMergeToolWindowsFollowed) 
 TEST_F(ConflictListModelTest, WithoutConflictsTheWorkingCopyShowsAndItsSelectionIsRenewedOnce) {
   write(QStringLiteral("a.txt"), "a\n");
   commitAll();
-  document = std::make_shared<MergeToolRecordingDocument>();
+  document = std::make_shared<ConflictListTestDocument>();
   const QUrl url = QUrl::fromLocalFile(root);
   document->setFileUrl(url);
   document->read(url, QStringLiteral("com.quendar.vantry.repo"));

@@ -50,6 +50,10 @@ const QHash<QString, QString>& themeNames() {
   return names;
 }
 
+// The leading sidebar's picture, mirrored.
+const char* const kSidebarRight =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path transform="matrix(-1 0 0 1 16 0) " fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5v9a.5.5 0 0 0 .5.5H6V3H2.5a.5.5 0 0 0-.5.5zM7 3v10h6.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5zM3 4.5h2v1H3zm0 2h2v1H3z"/></svg>)";
+
 // Drawn on a 16-unit grid in black; tinting gives them their colour.
 const QHash<QString, QByteArray>& ownPictures() {
   static const QHash<QString, QByteArray>
@@ -76,6 +80,7 @@ const QHash<QString, QByteArray>& ownPictures() {
               {QStringLiteral("rectangle.split.3x1"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5V12.5a.5.5 0 0 0 .5.5H5V3H2.5a.5.5 0 0 0-.5.5zM6 3v10h4V3zm5 0v10h2.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5z"/></svg>)"},
               {QStringLiteral("sidebar.leading"), R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M2.5 2h11A1.5 1.5 0 0 1 15 3.5v9a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 1 12.5v-9A1.5 1.5 0 0 1 2.5 2zM2 3.5v9a.5.5 0 0 0 .5.5H6V3H2.5a.5.5 0 0 0-.5.5zM7 3v10h6.5a.5.5 0 0 0 .5-.5v-9a.5.5 0 0 0-.5-.5zM3 4.5h2v1H3zm0 2h2v1H3z"/></svg>)"},
+              {QStringLiteral("sidebar.right"), kSidebarRight},
               {QStringLiteral("chevron.compact.right"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M6 1.5l4 6.5-4 6.5" fill="none" stroke="#000" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/></svg>)"},
               // The theme draws its arrows as chevrons; these have a shaft.
@@ -158,6 +163,12 @@ QString Icons::themeName(const QString& symbol) { return themeNames().value(symb
 
 bool Icons::isOwn(const QString& symbol) { return ownPictures().contains(symbol); }
 
+QIcon Icons::themeIcon(const QString& name) {
+  ensureIconTheme();
+  if (!QIcon::hasThemeIcon(name)) return {};
+  return QIcon::fromTheme(name);
+}
+
 QIcon Icons::icon(const QString& symbol) {
   QIcon source;
   if (isOwn(symbol)) {
@@ -170,6 +181,13 @@ QIcon Icons::icon(const QString& symbol) {
   }
   if (source.isNull()) return {};
   return QIcon(new MaskIconEngine(std::move(source)));
+}
+
+std::pair<QIcon, QString> Icons::themeIcon(const QStringList& names) {
+  ensureIconTheme();
+  for (const QString& name : names)
+    if (QIcon::hasThemeIcon(name)) return {QIcon::fromTheme(name), name};
+  return {};
 }
 
 QIcon Icons::ownIcon(const QString& symbol) {
