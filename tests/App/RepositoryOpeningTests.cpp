@@ -53,6 +53,7 @@ class RepositoryOpening : public vantry::test::GitRepositoryFixture {
   static Keel2BaseRepoWindow* windowOf(VantryRepoDocument* document) {
     return qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
   }
+  // The Workspace row and the commits.
   static int historyRows(VantryRepoDocument* document) {
     const Keel2BaseRepoWindow* window = windowOf(document);
     const CommitListViewController* list = window ? window->commitListViewController() : nullptr;
@@ -69,7 +70,7 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   VantryRepoDocument* document = repositoryDocuments().front();
   Keel2BaseRepoWindow* window = windowOf(document);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 3; }, 30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(QUrl::fromLocalFile(root)));
   // For people to look at the window, in both appearances.
@@ -112,7 +113,7 @@ TEST_F(RepositoryOpening, TheRepositoryButtonOfAnotherWindowOpensOrBringsItForwa
   ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
   VantryRepoDocument* document = repositoryDocuments().front();
   ASSERT_NE(windowOf(document), nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 3; }, 30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
 
   windowOf(document)->hide();
   diff->perform({Keel2BaseDocument::kOpenRepositoryDocumentCommand, {}, {}});
