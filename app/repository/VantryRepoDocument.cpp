@@ -61,7 +61,13 @@ QString toolbarItemIdentifier(const QToolBar& toolbar, const QAction& action) {
 
 VantryRepoDocument::VantryRepoDocument() { addCommands(); }
 
-VantryRepoDocument::~VantryRepoDocument() = default;
+VantryRepoDocument::~VantryRepoDocument() { releaseCommitListHeader(); }
+
+void VantryRepoDocument::releaseCommitListHeader() {
+  if (m_headerList && m_headerList->headerDelegate() == &m_commitListHeader)
+    m_headerList->setHeaderDelegate(nullptr);
+  m_headerList = nullptr;
+}
 
 std::shared_ptr<RepositoryStateRulesHost> VantryRepoDocument::sharedHost() {
   return std::shared_ptr<RepositoryStateRulesHost>(shared_from_this(),
@@ -235,6 +241,16 @@ void VantryRepoDocument::makeWindowControllers() {
   window->resize(kContentSize +
                  QSize(0, window->toolbar()->isHidden() ? 0 : window->toolbar()->sizeHint().height()));
   removeRepositoryToolbarItem();
+
+  m_commitListHeader.setDocument(std::static_pointer_cast<RepositoryDocument>(shared_from_this()));
+  m_commitListHeader.setTableView(window->commitListTableView());
+  if (CommitListViewController* list = window->commitListViewController()) {
+    m_headerList = list;
+    list->setHeaderDelegate(&m_commitListHeader);
+    // The window may be deleted only after the document.
+    connect(this, &platform::ui::Document::closed, this, &VantryRepoDocument::releaseCommitListHeader,
+            Qt::UniqueConnection);
+  }
 
   const std::shared_ptr<RepositoryStateRulesHost> host = sharedHost();
   m_workspaceSelectionSink =

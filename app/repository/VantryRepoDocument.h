@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
+#include "app/repository/CommitListHeader.h"
 #include "app/repository/ConflictListHost.h"
 #include "app/repository/RepositoryDocumentState.h"
 #include "app/repository/RepositoryStateRules.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
+#include <QAbstractItemView>  // CommitListHeader holds one in a QPointer
+#include <QPointer>
 #include <QSize>
 
 #include <memory>
@@ -14,6 +17,7 @@
 
 namespace vantry {
 
+class CommitListViewController;
 class ConflictListModel;
 
 // The document of a repository window: every repository folder the user
@@ -71,6 +75,9 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
   // The current state first, then every write.
   platform::Publisher<RepositoryDocumentState> statePublisher() const { return m_state.publisher(); }
 
+  // The Workspace row above the history's commits.
+  CommitListHeader& commitListHeader() { return m_commitListHeader; }
+
   // Made by setUp(); null before and without a repository.
   std::shared_ptr<ConflictListModel> conflictListModel() const override { return m_conflictListModel; }
 
@@ -126,6 +133,7 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
   void installStateSubscriptions();
   void removeRepositoryToolbarItem();
   void addCommands();
+  void releaseCommitListHeader();
 
   mutable std::optional<QUrl> m_repoSchemeURL;
   platform::Published<RepositoryDocumentState> m_state;
@@ -140,6 +148,10 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
   std::optional<platform::Subscription> m_changesetListener;
   std::optional<platform::Subscription> m_pathSelectionResetter;
   std::shared_ptr<ConflictListModel> m_conflictListModel;
+  CommitListHeader m_commitListHeader;
+  // The history list the header serves; the window may outlive the
+  // document.
+  QPointer<CommitListViewController> m_headerList;
 };
 
 }  // namespace vantry

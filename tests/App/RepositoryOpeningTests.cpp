@@ -5,6 +5,7 @@
 #include "app/repository/VantryRepoDocument.h"
 #include "app/shell/AppDelegate.h"
 #include "handoff/UniversalLink.h"
+#include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/document/WindowController.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
@@ -52,6 +53,7 @@ class RepositoryOpening : public vantry::test::GitRepositoryFixture {
   static Keel2BaseRepoWindow* windowOf(VantryRepoDocument* document) {
     return qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
   }
+  // The Workspace row and the commits.
   static int historyRows(VantryRepoDocument* document) {
     const Keel2BaseRepoWindow* window = windowOf(document);
     const CommitListViewController* list = window ? window->commitListViewController() : nullptr;
@@ -68,9 +70,22 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   VantryRepoDocument* document = repositoryDocuments().front();
   Keel2BaseRepoWindow* window = windowOf(document);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 3; }, 30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(QUrl::fromLocalFile(root)));
+  // For people to look at the window, in both appearances.
+  if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
+    platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
+    const platform::ui::Appearance::Mode before = appearance.mode();
+    for (const bool dark : {false, true}) {
+      appearance.setMode(dark ? platform::ui::Appearance::Mode::dark : platform::ui::Appearance::Mode::light);
+      pumpMainFor(300ms);
+      window->grab().save(
+          QStringLiteral("%1/repository-%2.png")
+              .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    appearance.setMode(before);
+  }
 
   // Again, once hidden: the same document's window comes back.
   window->hide();
@@ -98,7 +113,7 @@ TEST_F(RepositoryOpening, TheRepositoryButtonOfAnotherWindowOpensOrBringsItForwa
   ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
   VantryRepoDocument* document = repositoryDocuments().front();
   ASSERT_NE(windowOf(document), nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 3; }, 30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
 
   windowOf(document)->hide();
   diff->perform({Keel2BaseDocument::kOpenRepositoryDocumentCommand, {}, {}});

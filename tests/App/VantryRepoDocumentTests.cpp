@@ -2,6 +2,8 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/LocalChangesDiffResult.h"
+#include "GitKit/historyview/CommitListModel.h"
+#include "GitKit/historyview/CommitListViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "app/repository/ConflictListModel.h"
@@ -180,6 +182,27 @@ TEST_F(VantryRepoDocumentTests, TheWindowHasItsSizeAndNoRepositoryItem) {
       EXPECT_NE(widget->objectName(), VantryRepoDocument::kRepositoryToolbarItem);
     }
   }
+}
+
+TEST_F(VantryRepoDocumentTests, TheHistoryListsTheWorkspaceRowAboveTheCommits) {
+  open();
+  showWindow();
+  CommitListViewController* list = window()->commitListViewController();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->headerDelegate(), &document->commitListHeader());
+  EXPECT_EQ(document->commitListHeader().document(), document);
+  EXPECT_EQ(document->commitListHeader().tableView(), window()->commitListTableView());
+  ASSERT_TRUE(pumpMainUntil([&] { return list->model()->rowCount() == 2; }));
+  EXPECT_EQ(list->changeset(0), workspace());
+  EXPECT_EQ(list->changeset(1), commit(first));
+
+  // Showing the workspace again selects its row.
+  document->setSelectedChangesets({commit(first)});
+  ASSERT_FALSE(document->state().isShowingWorkspace);
+  document->showWorkspace();
+  EXPECT_TRUE(document->state().isShowingWorkspace);
+  EXPECT_TRUE(
+      pumpMainUntil([&] { return document->selectedChangesets() == std::vector<Changeset>{workspace()}; }));
 }
 
 // A merge that stops on one conflicted file.

@@ -1,0 +1,208 @@
+// The application's repository window on a generated history of 100,000
+// commits (VANTRY_BENCH_COMMITS picks another size): opening the folder as
+// the command line does until the history's first rows are painted, and
+// selecting a commit until its diff is painted. Beside each, git's own
+// answer in the same run: `git log --oneline | head -100` and `git show`.
+// Offscreen, at the window's own size.
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/diffview/DiffTextView.h"
+#include "GitKit/diffview/DiffTextViewController.h"
+#include "GitKit/historyview/CommitListModel.h"
+#include "GitKit/historyview/CommitListTableView.h"
+#include "GitKit/historyview/CommitListViewController.h"
+#include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "Keel2Kit/window/Keel2WindowRegistration.h"
+#include "Keel2Kit/window/MainTabViewController.h"
+#include "app/documents/DocumentController.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "app/shell/ApplicationDocuments.h"
+#include "bench/BenchInputs.h"
+#include "bench/PaintProbe.h"
+#include "bench/RepositoryDiffWindow.h"
+#include "platform/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+using namespace vantry;
+using Clock = std::chrono::steady_clock;
+
+int benchCommits() {
+  const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
+  return given > 0 ? given : 100000;
+}
+
+// The application's document controller with its document classes and the
+// kit's windows, made once, the shared one of the process.
+app::DocumentController& documents() {
+  static app::DocumentController* made = [] {
+    registerKeel2Windows();
+    static QTemporaryDir folder;
+    static platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    auto* controller = new app::DocumentController(defaults);
+    app::registerApplicationDocuments(*controller);
+    controller->finishLaunching();
+    return controller;
+  }();
+  return *made;
+}
+
+// The moment the history list's viewport is first drawn with rows in it.
+class RowPaintProbe : public QObject {
+ public:
+  explicit RowPaintProbe(CommitListViewController& list) : m_list(list) {
+    list.tableView()->viewport()->installEventFilter(this);
+  }
+  std::optional<Clock::time_point> firstPaint() const { return m_firstPaint; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !m_firstPaint && m_list.model()->rowCount() > 0)
+      m_firstPaint = Clock::now();
+    return false;
+  }
+
+ private:
+  CommitListViewController& m_list;
+  std::optional<Clock::time_point> m_firstPaint;
+};
+
+struct Opened {
+  VantryRepoDocument* document = nullptr;
+  double firstRowsSeconds = 0;
+  int rows = 0;
+};
+
+// Opens the folder as `vantry open` does and waits for the first painted
+// rows; none when the window did not come up.
+std::optional<Opened> openWindow(const QString& folder) {
+  const Clock::time_point start = Clock::now();
+  VantryRepoDocument* document = nullptr;
+  documents().openDocument(
+      QUrl::fromLocalFile(folder), true,
+      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+        document = qobject_cast<VantryRepoDocument*>(opened);
+      });
+  if (!bench::pumpMainUntil([&] { return document != nullptr; })) return std::nullopt;
+  auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
+  CommitListViewController* list = nullptr;
+  if (!window ||
+      !bench::pumpMainUntil([&] { return (list = window->commitListViewController()) != nullptr; }))
+    return std::nullopt;
+  RowPaintProbe probe(*list);
+  if (!bench::pumpMainUntil([&] { return probe.firstPaint().has_value(); })) return std::nullopt;
+  return Opened{document, std::chrono::duration<double>(*probe.firstPaint() - start).count(),
+                list->model()->rowCount()};
+}
+
+void RepositoryWindowOpen(benchmark::State& state) {
+  const QString folder = bench::repository(benchCommits());
+  // One untimed open reads the repository into the system's file cache and
+  // starts the services.
+  if (const std::optional<Opened> warm = openWindow(folder)) {
+    warm->document->close();
+  } else {
+    return state.SkipWithError("the repository window did not show its rows");
+  }
+  QApplication::processEvents();
+  int rows = 0;
+  for (auto _ : state) {
+    const std::optional<Opened> opened = openWindow(folder);
+    if (!opened) return state.SkipWithError("the repository window did not show its rows");
+    state.SetIterationTime(opened->firstRowsSeconds);
+    rows = opened->rows;
+    opened->document->close();
+    QApplication::processEvents();
+  }
+  state.counters["rows_at_first_paint"] = rows;
+}
+BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void RepositoryWindowGitLogHead(benchmark::State& state) {
+  const QString folder = bench::repository(benchCommits());
+  for (auto _ : state) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("git log --oneline | head -100")});
+    shell.waitForFinished(-1);
+    benchmark::DoNotOptimize(shell.readAllStandardOutput().size());
+  }
+}
+BENCHMARK(RepositoryWindowGitLogHead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+QString revision(const QString& folder, const QString& spec) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"), {QStringLiteral("rev-parse"), spec});
+  git.waitForFinished(-1);
+  return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+}
+
+void CommitSelectDiff(benchmark::State& state) {
+  const QString folder = bench::repository(benchCommits());
+  const std::optional<Opened> opened = openWindow(folder);
+  if (!opened) return state.SkipWithError("the repository window did not show its rows");
+  VantryRepoDocument& document = *opened->document;
+  auto* window = qobject_cast<Keel2BaseRepoWindow*>(document.repositoryWindow());
+  const std::shared_ptr<Repository> repository = document.repositoryController()->repository();
+  // Two neighbouring commits, selected in turn, so that each selection is new.
+  std::vector<Changeset> commits;
+  for (const char* spec : {"HEAD~10", "HEAD~11"})
+    commits.push_back(Changeset::forCommit(
+        *repository->commit(*OID::fromRawValue(revision(folder, QString::fromLatin1(spec))))));
+  DiffTextViewController* diff = nullptr;
+  if (!bench::pumpMainUntil([&] {
+        MainTabViewController* tabs = window->mainTabViewController();
+        return (diff = tabs ? tabs->diffTextViewController() : nullptr) != nullptr;
+      }))
+    return state.SkipWithError("the window has no diff view");
+  auto* probe = new bench::PaintProbe(*window, *diff->textView());  // owned by the window
+  const auto select = [&](const Changeset& commit) -> std::optional<double> {
+    // From an empty selection, so that no text of the commit before is
+    // left on the screen to be counted.
+    document.setSelectedChangesets({});
+    bench::pumpMainUntil([&] { return diff->textStorage()->length() == 0; }, std::chrono::seconds(5));
+    probe->reset();
+    const Clock::time_point start = Clock::now();
+    document.setSelectedChangesets({commit});
+    if (!bench::pumpMainUntil([&] { return probe->firstPaint().has_value(); })) return std::nullopt;
+    return std::chrono::duration<double>(*probe->firstPaint() - start).count();
+  };
+  // Untimed: starts the commit-diff service.
+  if (!select(commits[1])) return state.SkipWithError("the commit's diff was not painted");
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::optional<double> seconds = select(commits[next++ % commits.size()]);
+    if (!seconds) return state.SkipWithError("the commit's diff was not painted");
+    state.SetIterationTime(*seconds);
+  }
+  document.close();
+  QApplication::processEvents();
+}
+BENCHMARK(CommitSelectDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void CommitSelectGitShow(benchmark::State& state) {
+  const QString folder = bench::repository(benchCommits());
+  const QString sha = revision(folder, QStringLiteral("HEAD~10"));
+  for (auto _ : state) {
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    git.start(QStringLiteral("git"), {QStringLiteral("show"), sha});
+    git.waitForFinished(-1);
+    benchmark::DoNotOptimize(git.readAllStandardOutput().size());
+  }
+}
+BENCHMARK(CommitSelectGitShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
