@@ -6,14 +6,18 @@
 #include "GitKit/search/SearchMenuTableView.h"
 #include "GitKit/search/Searcher.h"
 #include "GitKit/search/SearcherOwner.h"
+#include "platform/ui/appearance/SystemColors.h"
 #include "tests/GitKit/SearchFieldFixture.h"
 
+#include <QClipboard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace vantry;
 using namespace vantry::test;
+using platform::ui::SystemColor;
+using platform::ui::SystemColors;
 
 namespace {
 
@@ -208,6 +212,25 @@ TEST_F(SearchFieldWidgetTests, AClientWithoutTheMenuStillSearches) {
   // The file results have arrived by the time the commits have.
   EXPECT_TRUE(pumpMainUntilPoolIdle());
   EXPECT_FALSE(window.menu);
+}
+
+TEST_F(SearchFieldWidgetTests, ChipsAreAccentColouredWhileEditedAndNeverCopied) {
+  window.field->model().insertToken(
+      ReferenceAttachment::make(Branch(nullptr, QStringLiteral("main"), false)));
+  QTest::keyClicks(window.field, QStringLiteral("fix"));
+  const QRect chip = window.field->tokenRect(0);
+  ASSERT_FALSE(chip.isEmpty());
+  // Inside the chip's background, left of its icon.
+  const QPoint probe(chip.left() + AttachmentCell::kMargin + 2, chip.center().y());
+  const auto colourAt = [&] { return window.field->grab().toImage().pixelColor(probe).rgb(); };
+  EXPECT_EQ(colourAt(), SystemColors::color(SystemColor::controlAccent, false).rgb());
+  window.list->setFocus();
+  EXPECT_EQ(colourAt(), SystemColors::color(SystemColor::systemGray, false).rgb());
+
+  window.field->setFocus();
+  window.field->selectAll();
+  window.field->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("fix"));
 }
 
 TEST_F(SearchFieldWidgetTests, LosingTheFocusClosesTheMenu) {

@@ -14,6 +14,12 @@ namespace platform::ui {
 
 namespace {
 
+// A remote's cloud, outlined and filled.
+const char* const kCloud =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 12.5h7.3a2.7 2.7 0 0 0 .3-5.4 4 4 0 0 0-7.6-1A3.2 3.2 0 0 0 4.5 12.5z" fill="none" stroke="#000" stroke-width="1.1" stroke-linejoin="round"/></svg>)";
+const char* const kCloudFill =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 13h7.3a3.2 3.2 0 0 0 .6-6.3 4.5 4.5 0 0 0-8.6-1A3.7 3.7 0 0 0 4.5 13z"/></svg>)";
+
 const QHash<QString, QString>& themeNames() {
   static const QHash<QString, QString> names = {
       {QStringLiteral("chevron.left"), QStringLiteral("arrow-left")},
@@ -46,6 +52,8 @@ const QHash<QString, QString>& themeNames() {
       {QStringLiteral("tag"), QStringLiteral("tag")},
       {QStringLiteral("signpost.right.fill"), QStringLiteral("go-jump")},
       {QStringLiteral("magnifyingglass.circle.fill"), QStringLiteral("edit-find")},
+      {QStringLiteral("folder.circle"), QStringLiteral("folder-git")},
+      {QStringLiteral("Everything"), QStringLiteral("view-list-tree")},
   };
   return names;
 }
@@ -100,6 +108,8 @@ const QHash<QString, QByteArray>& ownPictures() {
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M4.5 1.5h4.8l3.7 3.7v8.3a1 1 0 0 1-1 1h-7.5a1 1 0 0 1-1-1v-11a1 1 0 0 1 1-1zM9.3 1.5v3.7h3.7" fill="none" stroke="#000" stroke-width=".8" stroke-linejoin="round"/></svg>)"},
               {QStringLiteral("rectangle.dashed"),
                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect x="1.5" y="2.5" width="13" height="11" rx="1.5" fill="none" stroke="#000" stroke-dasharray="2 1.5"/></svg>)"},
+              {QStringLiteral("cloud"), kCloud},
+              {QStringLiteral("cloud.fill"), kCloudFill},
           };
   return pictures;
 }
