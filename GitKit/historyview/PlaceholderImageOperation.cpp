@@ -4,6 +4,8 @@
 #include "GitKit/historyview/InitialsPlaceholder.h"
 #include "Utilities/Concurrency.h"
 
+#include <QCoreApplication>
+
 namespace vantry {
 
 void PlaceholderImageOperation::main() {
@@ -16,9 +18,10 @@ void PlaceholderImageOperation::main() {
     image = InitialsPlaceholder::draw(initials);
     AvatarImageTable::shared().setImage(name, image);
   }
-  if (!m_handler) return;
-  // Without a result to hand back: once the application quit the main
-  // thread runs nothing more, and the image is then simply not shown.
+  // Once the application is going away the main thread runs nothing more,
+  // and waiting for it would stop the program: the image is then simply
+  // not shown.
+  if (!m_handler || !QCoreApplication::instance() || QCoreApplication::closingDown()) return;
   doOnMainNow([&] { m_handler(image, m_info); });
 }
 
