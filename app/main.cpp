@@ -1,6 +1,7 @@
 // The application: one process per user. A start while another instance
 // runs hands its arguments to that instance through the hand-off socket and
 // ends.
+#include "GitKit/historyview/NetworkAvatarTransport.h"
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/documents/DocumentController.h"
 #include "app/shell/AppDelegate.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   vantry::app::DocumentController documents(platform::UserDefaults::standard());
   vantry::app::registerApplicationDocuments(documents);
   vantry::app::AppDelegate delegate(documents);
+  delegate.setAvatarTransport(std::make_shared<vantry::NetworkAvatarTransport>());
   try {
     delegate.listen();
   } catch (const vantry::HandoffError&) {

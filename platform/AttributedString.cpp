@@ -222,52 +222,76 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
     if (range.location < previousEnd) throw std::out_of_range("ranges out of order");
     previousEnd = range.end();
   }
+  const auto isEmpty = [](const auto& value) { return value.first.isEmpty(); };
+  const auto firstRange = std::find_if_not(values.begin(), values.end(), isEmpty);
+  if (firstRange == values.end()) return;
+  const auto lastRange = std::find_if_not(values.rbegin(), values.rend(), isEmpty);
+  // Only the runs the ranges reach are cut and put back, so that styling
+  // one stretch of a long text costs that stretch's runs, not the text's.
+  const qsizetype firstRun = findRun(firstRange->first.location);
+  const qsizetype lastRun = findRun(lastRange->first.end() - 1);
+  // With the gap after them the runs from firstRun to lastRun and the run
+  // before them are contiguous and hold their plain starts.
+  moveRunGap(lastRun + 1);
+  const qsizetype windowEnd = runEnd(lastRun);
+
   using Piece = std::pair<TextRange, Value>;
-  // Calls `piece(start, attributes, value)` for each piece the ranges' ends
-  // cut the runs into, `value` the range's over it (null outside them).
-  const auto cut = [&](auto piece) {
-    auto value = values.begin();
-    const qsizetype count = runCount();
-    for (qsizetype index = 0; index < count; ++index) {
-      const qsizetype end = runEnd(index);
-      const Attributes& attributes = run(index).attributes;
-      for (qsizetype start = runStart(index); start < end;) {
-        while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
-        if (value == values.end() || value->first.location >= end) {
-          piece(start, attributes, static_cast<const Piece*>(nullptr));
-          break;
-        }
-        if (value->first.location > start) {
-          piece(start, attributes, static_cast<const Piece*>(nullptr));
-          start = value->first.location;
-          continue;
-        }
-        piece(start, attributes, &*value);
-        start = std::min(end, value->first.end());
-      }
-    }
-  };
-  // Counted first: a text of many runs gets exactly the room it needs.
-  size_t pieces = 0;
-  cut([&pieces](qsizetype, const Attributes&, const Piece*) { ++pieces; });
   std::vector<Run> runs;
-  runs.reserve(pieces);
+  runs.reserve(size_t(lastRun - firstRun + 1) + 2 * size_t(lastRange.base() - firstRange));
   // A changed piece joins the run before it when they hold the very same
   // values, and so does the piece after a range, as changing the ranges one
   // by one joins them.
+  const auto joinsBefore = [&](const Attributes& piece) {
+    if (!runs.empty()) return runs.back().attributes.isSameAs(piece);
+    return firstRun > 0 && m_runs[size_t(firstRun - 1)].attributes.isSameAs(piece);
+  };
   bool afterChange = false;
   ChangeMemo memo;
-  cut([&](qsizetype start, const Attributes& attributes, const Piece* value) {
+  const auto add = [&](qsizetype start, const Attributes& attributes, const Piece* value) {
     const bool changed = value != nullptr;
     Attributes piece = changed ? memo.changed(attributes, identityOf(value->second),
                                               [&] { return change(attributes, value->second); })
                                : attributes;
-    if (!((changed || afterChange) && !runs.empty() && runs.back().attributes.isSameAs(piece)))
-      runs.push_back(Run{start, std::move(piece)});
+    if (!((changed || afterChange) && joinsBefore(piece))) runs.push_back(Run{start, std::move(piece)});
     afterChange = changed;
-  });
-  m_runs = std::move(runs);
-  m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
+  };
+  // The pieces the ranges' ends cut the runs into, each with the range
+  // over it (none outside the ranges).
+  auto value = firstRange;
+  for (qsizetype index = firstRun; index <= lastRun; ++index) {
+    const qsizetype end = index < lastRun ? m_runs[size_t(index + 1)].start : windowEnd;
+    const Attributes& attributes = m_runs[size_t(index)].attributes;
+    for (qsizetype start = m_runs[size_t(index)].start; start < end;) {
+      while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
+      if (value == values.end() || value->first.location >= end) {
+        add(start, attributes, static_cast<const Piece*>(nullptr));
+        break;
+      }
+      if (value->first.location > start) {
+        add(start, attributes, static_cast<const Piece*>(nullptr));
+        start = value->first.location;
+        continue;
+      }
+      add(start, attributes, &*value);
+      start = std::min(end, value->first.end());
+    }
+  }
+
+  // The run after the last range joins the piece before it as well.
+  const Attributes& before = runs.empty() ? m_runs[size_t(firstRun - 1)].attributes : runs.back().attributes;
+  if (afterChange && m_gapEnd < qsizetype(m_runs.size()) &&
+      m_runs[size_t(m_gapEnd)].attributes.isSameAs(before)) {
+    m_runs[size_t(m_gapEnd)].attributes = {};
+    ++m_gapEnd;
+  }
+  // The new pieces take the old runs' places, then the gap's.
+  m_gapBegin = firstRun;
+  const qsizetype replaced = lastRun + 1 - firstRun;
+  for (Run& piece : runs) insertRun(piece.start, std::move(piece.attributes));
+  if (qsizetype(runs.size()) < replaced) {
+    for (qsizetype index = m_gapBegin; index < firstRun + replaced; ++index)
+      m_runs[size_t(index)].attributes = {};
+  }
 }
 
 void AttributedString::setAttributes(const Attributes& attributes, TextRange range) {

@@ -78,12 +78,13 @@ class AttributedString {
   // keys; a null value removes the key.
   void addAttribute(AttributeKey key, const AttributeValue& value, TextRange range);
   // Puts each value under `key` on its range, as adding them in turn would,
-  // in one pass over the runs. The ranges must be in text order and must not
-  // overlap (they may touch).
+  // in one pass over the runs they reach. The ranges must be in text order
+  // and must not overlap (they may touch).
   void addAttribute(AttributeKey key, const std::vector<std::pair<TextRange, AttributeValue>>& values);
   // Puts the entries of each `Attributes` on its range, keeping the other
-  // keys, as adding them in turn would, in one pass over the runs. The
-  // ranges must be in text order and must not overlap (they may touch).
+  // keys, as adding them in turn would, in one pass over the runs they
+  // reach. The ranges must be in text order and must not overlap (they may
+  // touch).
   // Pieces that held one map before and get one map of entries share the
   // map they get.
   void addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values);

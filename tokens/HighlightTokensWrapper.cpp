@@ -1,7 +1,7 @@
 #include "tokens/HighlightTokensWrapper.h"
 
 #include "Utilities/XPCDecoder.h"
-#include "Utilities/XPCEncoder.h"
+#include "tokens/HighlightResultCoding.h"
 
 namespace vantry {
 
@@ -11,7 +11,7 @@ const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
 }  // namespace
 
 HighlightTokensWrapper::HighlightTokensWrapper(QString requesterId, const HighlightResultWithID& result)
-    : m_requesterId(std::move(requesterId)), m_xpcObject(XPCEncoder::encode(result, {})) {}
+    : m_requesterId(std::move(requesterId)), m_xpcObject(HighlightResultCoding::encode(result)) {}
 
 xpc::Object HighlightTokensWrapper::archive() const {
   xpc::Object archive = xpc::Object::createDictionary();
@@ -29,6 +29,9 @@ std::optional<HighlightTokensWrapper> HighlightTokensWrapper::fromArchive(const 
 }
 
 HighlightResultWithID HighlightTokensWrapper::unwrap() const {
+  if (std::optional<HighlightResultWithID> result = HighlightResultCoding::decode(m_xpcObject)) {
+    return std::move(*result);
+  }
   return XPCDecoder::decode<HighlightResultWithID>(m_xpcObject);
 }
 

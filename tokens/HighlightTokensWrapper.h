@@ -17,7 +17,7 @@ namespace vantry {
 // string) and "xpcObject" (that dictionary).
 class HighlightTokensWrapper {
  public:
-  // Encodes `result` at the empty coding path; throws the coder's
+  // Encodes `result` as the value coder would at the empty coding path; throws the coder's
   // EncodingError, and then no wrapper is made.
   HighlightTokensWrapper(QString requesterId, const HighlightResultWithID& result);
   HighlightTokensWrapper() = delete;

@@ -7,8 +7,9 @@
 
 namespace vantry {
 
-DeltaRichText::AttributedStringStore::AttributedStringStore(platform::AttributedString text)
-    : m_text(std::move(text)) {}
+DeltaRichText::AttributedStringStore::AttributedStringStore(platform::AttributedString text,
+                                                            std::optional<QFont> font)
+    : m_font(std::move(font)), m_text(std::move(text)) {}
 
 platform::AttributedString DeltaRichText::AttributedStringStore::attributedString() const {
   std::lock_guard lock(m_serial);
@@ -22,10 +23,11 @@ platform::AttributedString DeltaRichText::AttributedStringStore::attributedStrin
   return m_text;
 }
 
-DeltaRichText::DeltaRichText(qsizetype hunkIndexOffset, Indexes indexes, platform::AttributedString text)
+DeltaRichText::DeltaRichText(qsizetype hunkIndexOffset, Indexes indexes, platform::AttributedString text,
+                             std::optional<QFont> font)
     : m_hunkIndexOffset(hunkIndexOffset),
       m_indexes(std::move(indexes)),
       m_length(text.length()),
-      m_store(std::make_shared<AttributedStringStore>(std::move(text))) {}
+      m_store(std::make_shared<AttributedStringStore>(std::move(text), std::move(font))) {}
 
 }  // namespace vantry

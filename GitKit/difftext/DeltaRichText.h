@@ -30,7 +30,8 @@ class DeltaRichText {
   // after the change, not rebuilt.
   class AttributedStringStore {
    public:
-    explicit AttributedStringStore(platform::AttributedString text);
+    // `font`: the font the text was built in, if it is all in one.
+    explicit AttributedStringStore(platform::AttributedString text, std::optional<QFont> font = std::nullopt);
     AttributedStringStore(const AttributedStringStore&) = delete;
     AttributedStringStore& operator=(const AttributedStringStore&) = delete;
 
@@ -38,7 +39,7 @@ class DeltaRichText {
 
    private:
     mutable std::mutex m_serial;
-    mutable std::optional<QFont> m_font;  // the font last applied; none when made
+    mutable std::optional<QFont> m_font;  // the font last applied; none when unknown
     mutable platform::AttributedString m_text;
   };
 
@@ -50,7 +51,10 @@ class DeltaRichText {
     std::shared_ptr<BlockIndex<TruncatedBlock>> truncations;
   };
 
-  DeltaRichText(qsizetype hunkIndexOffset, Indexes indexes, platform::AttributedString text);
+  // `font`: the font the whole text was built in, so that the first read
+  // does not apply it again; none when unknown.
+  DeltaRichText(qsizetype hunkIndexOffset, Indexes indexes, platform::AttributedString text,
+                std::optional<QFont> font = std::nullopt);
 
   // Where the hunk area begins: the length of header, status rows and spacer.
   qsizetype hunkIndexOffset() const { return m_hunkIndexOffset; }

@@ -108,14 +108,17 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
     append(std::make_shared<TruncatedBlock>(m_delta), m_text);
 
   const TextRange whole{0, m_text.length()};
-  m_text.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(FontManager::font()), whole);
+  const QFont font = FontManager::font();
+  m_text.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(font), whole);
   m_text.addAttribute(deltaAndHeaderAttribute(), m_deltaValue, whole);
   header->setCharacterLength(m_text.length());
 
   if (isCancelled()) return std::nullopt;
   markSections();
   if (isCancelled()) return std::nullopt;
-  return DeltaRichText(m_hunkIndexOffset, m_indexes, std::move(m_text));
+  // Built in the current font: the first read, on the main thread, need not
+  // put it on every run again.
+  return DeltaRichText(m_hunkIndexOffset, m_indexes, std::move(m_text), font);
 }
 
 void DeltaRichTextBuilder::append(std::shared_ptr<platform::TextBlock> block, AttributedString& text) {

@@ -47,6 +47,16 @@ std::optional<DeltaRichText> DeltaRichTextManager::richText(const Delta& delta,
                   [&](const IsCancelled& cancelled) { return DeltaRichTextBuilder(delta).build(cancelled); });
 }
 
+std::optional<DeltaRichText> DeltaRichTextManager::unstoredRichText(const Delta& delta,
+                                                                    const IsCancelled& isCancelled) {
+  return richText(delta.deltaKey(), isCancelled, false,
+                  [&](const IsCancelled& cancelled) { return DeltaRichTextBuilder(delta).build(cancelled); });
+}
+
+void DeltaRichTextManager::store(const Delta& delta, const DeltaRichText& text) {
+  if (!delta.isTruncated()) m_cache.setValue(delta.deltaKey(), text, text.length());
+}
+
 std::optional<std::vector<DeltaRichText>> DeltaRichTextManager::cachedRichTexts(
     const std::vector<Delta>& deltas) const {
   std::vector<DeltaRichText> texts;

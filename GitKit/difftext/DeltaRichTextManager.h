@@ -62,6 +62,10 @@ class DeltaRichTextManager : public HasRepositoryController {
   // The cached text of `delta`, else one built for it; a truncated delta's
   // text is never stored (the full delta follows), an untruncated one is.
   std::optional<DeltaRichText> richText(const Delta& delta, const IsCancelled& isCancelled);
+  // The same without storing it, for a text built ahead of its use, which
+  // `store` then keeps as richText(delta) would.
+  std::optional<DeltaRichText> unstoredRichText(const Delta& delta, const IsCancelled& isCancelled);
+  void store(const Delta& delta, const DeltaRichText& text);
   // The cached texts of all `deltas` in their order, or none when any one
   // is missing; never builds.
   std::optional<std::vector<DeltaRichText>> cachedRichTexts(const std::vector<Delta>& deltas) const;

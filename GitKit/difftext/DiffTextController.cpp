@@ -111,9 +111,18 @@ std::vector<Delta> DiffTextController::representedDeltas() const {
 }
 
 void DiffTextController::setRepresentedDeltas(std::vector<Delta> deltas) {
+  changeRepresentedDeltas([&](std::vector<Delta>& represented) {
+    represented = std::move(deltas);
+    return true;
+  });
+}
+
+// Changed in place: a delta holds its hunks' lines, so copying the list at
+// every step of an update made it quadratic in the lines shown.
+void DiffTextController::changeRepresentedDeltas(const std::function<bool(std::vector<Delta>&)>& change) {
   {
     std::lock_guard lock(m_representedDeltasMutex);
-    m_representedDeltas = std::move(deltas);
+    if (!change(m_representedDeltas)) return;
   }
   doOnMainNow([this] { Q_EMIT representedDeltasDidChange(); });
 }
@@ -131,10 +140,12 @@ std::vector<Delta> DiffTextController::deltasToShow() const {
 }
 
 bool DiffTextController::needsFullReload() const {
-  const std::vector<Delta> represented = representedDeltas();
-  if (std::any_of(represented.begin(), represented.end(),
-                  [](const Delta& delta) { return delta.type == DeltaType::conflicted; }))
-    return true;
+  {
+    std::lock_guard lock(m_representedDeltasMutex);
+    if (std::any_of(m_representedDeltas.begin(), m_representedDeltas.end(),
+                    [](const Delta& delta) { return delta.type == DeltaType::conflicted; }))
+      return true;
+  }
   const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
   return !owner || owner->wantsFullReload();
 }
@@ -183,9 +194,10 @@ void DiffTextController::rebuildText(const std::vector<Delta>& deltas,
     for (size_t i = 0; i < std::min(deltas.size(), richTexts.size()); ++i) {
       storage.replaceCharacters({storage.length(), 0},
                                 richTexts[i].attributedStringStore().attributedString());
-      std::vector<Delta> represented = representedDeltas();
-      represented.push_back(deltas[i]);
-      setRepresentedDeltas(std::move(represented));
+      changeRepresentedDeltas([&](std::vector<Delta>& represented) {
+        represented.push_back(deltas[i]);
+        return true;
+      });
       storage.replaceCharacters({storage.length(), 0}, footerString());
     }
     // The last footer separates nothing.
@@ -234,27 +246,28 @@ void DiffTextController::clearText() {
 }
 
 void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& action) {
-  std::vector<Delta> deltas = representedDeltas();
-  const auto firstEqual = [&](const Delta& wanted) {
-    return std::find(deltas.begin(), deltas.end(), wanted);
-  };
-  if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action.change)) {
-    auto at = deltas.begin();
-    if (insert->after) {
-      const auto last = std::find(deltas.rbegin(), deltas.rend(), *insert->after);
-      if (last != deltas.rend()) at = last.base();
+  changeRepresentedDeltas([&](std::vector<Delta>& deltas) {
+    const auto firstEqual = [&](const Delta& wanted) {
+      return std::find(deltas.begin(), deltas.end(), wanted);
+    };
+    if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action.change)) {
+      auto at = deltas.begin();
+      if (insert->after) {
+        const auto last = std::find(deltas.rbegin(), deltas.rend(), *insert->after);
+        if (last != deltas.rend()) at = last.base();
+      }
+      deltas.insert(at, insert->cooked.delta);
+    } else if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action.change)) {
+      const auto found = firstEqual(replace->old);
+      if (found == deltas.end()) return false;
+      *found = replace->replacement.delta;
+    } else {
+      const auto found = firstEqual(std::get<DiffTextUpdateAction::Delete>(action.change).delta);
+      if (found == deltas.end()) return false;
+      deltas.erase(found);
     }
-    deltas.insert(at, insert->cooked.delta);
-  } else if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action.change)) {
-    const auto found = firstEqual(replace->old);
-    if (found == deltas.end()) return;
-    *found = replace->replacement.delta;
-  } else {
-    const auto found = firstEqual(std::get<DiffTextUpdateAction::Delete>(action.change).delta);
-    if (found == deltas.end()) return;
-    deltas.erase(found);
-  }
-  setRepresentedDeltas(std::move(deltas));
+    return true;
+  });
 }
 
 bool DiffTextController::editTextStorage(const std::function<void(platform::ui::TextStorage&)>& body) {

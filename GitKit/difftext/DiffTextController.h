@@ -103,6 +103,9 @@ class DiffTextController : public QObject, public std::enable_shared_from_this<D
   void updateIncrementally(const std::vector<Delta>& deltas, const std::shared_ptr<UpdateTask>& task);
   void finish(UpdateTask& task);
   void setRepresentedDeltas(std::vector<Delta> deltas);
+  // Runs `change` on the represented deltas under their lock and, when it
+  // returns true, tells the observers.
+  void changeRepresentedDeltas(const std::function<bool(std::vector<Delta>&)>& change);
   void clearText();
 
   std::weak_ptr<DiffTextDocument> m_document;

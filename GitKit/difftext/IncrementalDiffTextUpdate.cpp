@@ -6,17 +6,22 @@
 #include "GitKit/difftext/DiffTextUpdatable.h"
 #include "GitKit/difftext/RawAction.h"
 #include "Utilities/Concurrency.h"
+#include "platform/BackgroundLoad.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace vantry {
 
 namespace {
 
 // The update action of `action`, its new delta's text taken from the cache
-// or built; none when the build was cancelled.
+// or built but not stored yet; none when the build was cancelled.
 std::optional<DiffTextUpdateAction> cook(const RawAction& action, DeltaRichTextManager& manager,
                                          const IsCancelled& isCancelled) {
   const auto cooked = [&](const Delta& delta) -> std::optional<CookedDelta> {
-    std::optional<DeltaRichText> text = manager.richText(delta, isCancelled);
+    std::optional<DeltaRichText> text = manager.unstoredRichText(delta, isCancelled);
     if (!text) return std::nullopt;
     return CookedDelta{delta, std::move(*text)};
   };
@@ -33,14 +38,111 @@ std::optional<DiffTextUpdateAction> cook(const RawAction& action, DeltaRichTextM
   return DiffTextUpdateAction{DiffTextUpdateAction::Delete{std::get<RawAction::Delete>(action.change).delta}};
 }
 
+// The steps' actions, cooked ahead of their turn by helpers on the shared
+// pool, so that the next deltas' texts are built, several at once, while
+// the main thread applies the ones before. Each step is cooked by whoever
+// claims it first: a helper, or the update itself when it reaches a step
+// that no helper has started, so the update never waits for a helper the
+// pool has not run yet. Made, used and destroyed on the update's thread.
+class CookingAhead {
+ public:
+  // Helpers in flight at most: enough to stay ahead of the main thread's
+  // edits, few enough to leave the pool's other threads to other work.
+  static constexpr std::size_t kHelpers = 4;
+
+  CookingAhead(std::vector<RawAction> actions, DeltaRichTextManager& manager,
+               const platform::CancellationToken& token)
+      : m_state(std::make_shared<State>(std::move(actions), manager, token)) {}
+  CookingAhead(const CookingAhead&) = delete;
+  CookingAhead& operator=(const CookingAhead&) = delete;
+
+  // Claims every step not yet claimed and waits for the helpers cooking,
+  // so that none touches the manager after the update.
+  ~CookingAhead() {
+    for (const std::unique_ptr<Step>& step : m_state->steps) {
+      std::unique_lock lock(step->mutex);
+      step->claimed = true;
+      step->cooked.wait(lock, [&] { return step->done || !step->cooking; });
+    }
+  }
+
+  std::size_t count() const { return m_state->steps.size(); }
+
+  // Step `index`'s action, once cooked (none when its build was cancelled),
+  // its new delta's text stored in the manager now that its turn came
+  // unless the update was cancelled, so that a cancelled update keeps none
+  // of the texts it built ahead. Steps are taken in order.
+  std::optional<DiffTextUpdateAction> take(std::size_t index) {
+    for (; m_started < std::min(count(), index + 1 + kHelpers); ++m_started) {
+      if (m_started <= index) continue;
+      platform::runOnPool(m_state->token, [state = m_state, at = m_started] { state->cook(at); });
+    }
+    Step& step = *m_state->steps[index];
+    m_state->cook(index);
+    std::unique_lock lock(step.mutex);
+    step.cooked.wait(lock, [&] { return step.done; });
+    std::optional<DiffTextUpdateAction> action = std::move(step.action);
+    if (!action || m_state->token.isCancelled()) return action;
+    if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action->change))
+      m_state->manager.store(insert->cooked.delta, insert->cooked.richText);
+    if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action->change))
+      m_state->manager.store(replace->replacement.delta, replace->replacement.richText);
+    return action;
+  }
+
+ private:
+  struct Step {
+    std::mutex mutex;
+    std::condition_variable cooked;
+    bool claimed = false;
+    bool cooking = false;  // claimed by someone who is cooking it now
+    bool done = false;
+    std::optional<DiffTextUpdateAction> action;
+  };
+  // Shared with the helpers, which may run after the update ended; they
+  // then find their step claimed and leave it.
+  struct State {
+    State(std::vector<RawAction> raw, DeltaRichTextManager& textManager,
+          const platform::CancellationToken& updateToken)
+        : actions(std::move(raw)), manager(textManager), token(updateToken) {
+      steps.reserve(actions.size());
+      for (std::size_t i = 0; i < actions.size(); ++i) steps.push_back(std::make_unique<Step>());
+    }
+    // Cooks step `index` unless someone claimed it.
+    void cook(std::size_t index) {
+      Step& step = *steps[index];
+      {
+        const std::lock_guard lock(step.mutex);
+        if (step.claimed) return;
+        step.claimed = step.cooking = true;
+      }
+      std::optional<DiffTextUpdateAction> action =
+          vantry::cook(actions[index], manager, [this] { return token.isCancelled(); });
+      const std::lock_guard lock(step.mutex);
+      step.action = std::move(action);
+      step.done = true;
+      step.cooking = false;
+      step.cooked.notify_all();
+    }
+
+    const std::vector<RawAction> actions;
+    DeltaRichTextManager& manager;  // only while the update runs
+    const platform::CancellationToken token;
+    std::vector<std::unique_ptr<Step>> steps;
+  };
+
+  std::shared_ptr<State> m_state;
+  std::size_t m_started = 0;  // steps below it were handed to helpers or are past
+};
+
 }  // namespace
 
 void applyDeltaChanges(const std::vector<Delta>& fresh, DeltaRichTextManager& manager,
                        const std::vector<Delta>& old, const std::weak_ptr<DiffTextController>& controller,
                        bool& scrollToTop, const platform::CancellationToken& token) {
-  const IsCancelled isCancelled = [token] { return token.isCancelled(); };
-  for (const RawAction& raw : rawActions(old, fresh)) {
-    const std::optional<DiffTextUpdateAction> action = cook(raw, manager, isCancelled);
+  CookingAhead cooking(rawActions(old, fresh), manager, token);
+  for (std::size_t index = 0; index < cooking.count(); ++index) {
+    const std::optional<DiffTextUpdateAction> action = cooking.take(index);
     if (!action) return;
     // The controller is only ever locked on the main thread, so that it is
     // never destroyed on this one.

@@ -19,6 +19,9 @@ class DiffTextController;
 // on the main thread, after which the owner is told; the first step also
 // moves the view to the top when `scrollToTop` is set, and clears it.
 //
+// The texts of the next few steps are built ahead on the shared pool while
+// the main thread applies a step; a text is cached only when its step comes.
+//
 // Runs off the main thread and enters it once per step. Once `token` is
 // cancelled every later edit is skipped, and the first build that notices
 // ends the whole update; a controller that is gone makes every edit a no-op.

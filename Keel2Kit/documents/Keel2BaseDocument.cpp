@@ -4,9 +4,11 @@
 #include "GitCore/git/Blob.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/documents/RepoSchemeURL.h"
 #include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/document/DocumentController.h"
 
 #include <QFileInfo>
 
@@ -30,6 +32,14 @@ Keel2BaseDocument::Keel2BaseDocument() {
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
         state.enabled = secondChangeset().has_value();
       });
+  add(kOpenRepositoryDocumentCommand, [this](const platform::ui::Command&) { openRepositoryDocument(); });
+  for (const QString& handedOn : {kShowWorkspaceCommand, kShowConflictsCommand}) {
+    add(handedOn, [this](const platform::ui::Command& command) {
+      openRepositoryDocument([command](platform::ui::Document& repository) {
+        if (repository.handles(command.name)) repository.perform(command);
+      });
+    });
+  }
   // A comparison is never saved under another name.
   add(
       kSaveDocumentAsCommand, [](const platform::ui::Command&) {},
@@ -53,6 +63,19 @@ void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
   }
   setFileUrl(document);
   RepositoryDocument::read(document, type);
+}
+
+void Keel2BaseDocument::openRepositoryDocument(std::function<void(platform::ui::Document&)> then) {
+  const std::optional<QUrl> repository = repositoryURL();
+  if (!repository) return;
+  // The controller finds the repository's open window from its "repo" URL
+  // and brings it forward; a failure to open ends here.
+  platform::ui::DocumentController::shared().openDocument(
+      repoSchemeURL(*repository), true,
+      [then = std::move(then), self = static_cast<const void*>(this)](
+          platform::ui::Document* document, bool, const std::optional<platform::ui::DocumentError>&) {
+        if (then && document && document != self) then(*document);
+      });
 }
 
 bool Keel2BaseDocument::hasKeel2URL(const QUrl& url) const {

@@ -31,6 +31,11 @@ class Keel2BaseDocument : public RepositoryDocument {
 
   static inline const QString kSwapSidesCommand = QStringLiteral("swapSides");
   static inline const QString kSaveDocumentAsCommand = QStringLiteral("saveDocumentAs");
+  static inline const QString kOpenRepositoryDocumentCommand = QStringLiteral("openRepositoryDocument");
+  // Both open the repository's window and hand themselves on to its
+  // document, which answers them with its own.
+  static inline const QString kShowWorkspaceCommand = QStringLiteral("showWorkspace");
+  static inline const QString kShowConflictsCommand = QStringLiteral("showConflicts");
 
   Keel2BaseDocument();
   ~Keel2BaseDocument() override;
@@ -77,6 +82,12 @@ class Keel2BaseDocument : public RepositoryDocument {
 
   // Selects the two sides the other way round and announces it.
   virtual void swapSides();
+
+  // Brings the window of the document's repository forward, opening the
+  // repository (under its "repo" URL) when no window shows it; nothing
+  // without a repository folder. `then` gets the repository's document,
+  // once it is open, when it is another document than this one.
+  void openRepositoryDocument(std::function<void(platform::ui::Document&)> then = {});
 
  private:
   void makeProvider(const QString& path, bool ignoreWhitespace, ProviderCompletion done);

@@ -1,6 +1,7 @@
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 
 #include "GitKit/diffview/DiffTextContainerViewController.h"
+#include "GitKit/search/SearchManager.h"
 #include "Keel2Kit/documents/ChangesetComparison.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Utilities/Logging.h"
@@ -38,6 +39,13 @@ QString Keel2BaseRepoDocument::frameAutosaveName() const {
       abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   const QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
   return name.section(QStringLiteral("::"), -1);
+}
+
+void Keel2BaseRepoDocument::setUp() {
+  Keel2BaseDocument::setUp();
+  // Without a caches folder the manager keeps no index and finds commits
+  // by revision only.
+  if (!m_searchManager) m_searchManager = SearchManager::make(repositoryController());
 }
 
 std::optional<QString> Keel2BaseRepoDocument::tabbingIdentifier() const {

@@ -10,6 +10,7 @@
 namespace vantry {
 
 class DiffTextContainerViewController;
+class SearchManager;
 
 // The document behind every window that shows a repository with its
 // history sidebar and main tabs: the application's repository document and
@@ -43,6 +44,12 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument, public LocalChangesDiffT
     m_localChangesDiffTextContainerViewController = std::move(container);
   }
 
+  // Also makes the repository's commit search.
+  void setUp() override;
+  // The commit search of the repository, made by setUp(); none before and
+  // without a repository. Without a caches folder it keeps no index.
+  const std::shared_ptr<SearchManager>& searchManager() const { return m_searchManager; }
+
   // The repository window; without a registered factory the document logs
   // it and stays without a window.
   void makeWindowControllers() override;
@@ -71,6 +78,7 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument, public LocalChangesDiffT
 
  private:
   std::shared_ptr<DiffTextContainerViewController> m_localChangesDiffTextContainerViewController;
+  std::shared_ptr<SearchManager> m_searchManager;
 };
 
 }  // namespace vantry

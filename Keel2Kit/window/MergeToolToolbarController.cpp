@@ -130,12 +130,6 @@ ChangeSummaryToolbarItem* MergeToolToolbarController::populate(QToolBar& toolbar
       toolbar.addWidget(widget);
     }
   }
-  // The keys the choose tooltips name choose from wherever the focus is in
-  // the window, a pane included.
-  for (const Side side : kSides) {
-    if (QMenu* menu = m_chooseMenus[side])
-      platform::ui::CommandRouter::shared().addKeyEquivalents(toolbar.window(), menu->actions());
-  }
   return summary;
 }
 

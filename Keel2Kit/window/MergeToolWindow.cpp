@@ -1,11 +1,9 @@
 #include "Keel2Kit/window/MergeToolWindow.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
-#include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/commands/Modifiers.h"
 
 #include <QApplication>
-#include <QShortcut>
 
 namespace vantry {
 
@@ -13,11 +11,6 @@ MergeToolWindow::MergeToolWindow(QWidget* parent) : QMainWindow(parent) {
   // Modifier keys go to the focus widget, not to the window: they are seen
   // on their way to any widget of this window.
   qApp->installEventFilter(this);
-  // There is no menu bar to carry the save command's key.
-  auto* save = new QShortcut(QKeySequence::Save, this);
-  connect(save, &QShortcut::activated, this, [this] {
-    platform::ui::CommandRouter::shared().send({kSaveDocumentCommand, {}, {}}, this);
-  });
 }
 
 MergeToolWindow::~MergeToolWindow() { qApp->removeEventFilter(this); }

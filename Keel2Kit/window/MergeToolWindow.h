@@ -13,13 +13,11 @@ class Keel2ViewController;
 // it publishes whether the Option key is held at every modifier key change
 // inside the window (also when the state did not change) and, read from the
 // keyboard, whenever the window becomes active or a modal dialog over it
-// closes; its Save key sends the document's save command. Main thread only.
+// closes. Main thread only.
 class MergeToolWindow : public QMainWindow, public OptionKeyObserver {
   Q_OBJECT
 
  public:
-  static inline const QString kSaveDocumentCommand = QStringLiteral("saveDocument");
-
   explicit MergeToolWindow(QWidget* parent = nullptr);
   ~MergeToolWindow() override;
 

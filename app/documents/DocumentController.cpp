@@ -2,6 +2,7 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
@@ -46,7 +47,10 @@ QString DocumentController::typeForContents(const QUrl& url) const {
   if (url.isLocalFile() && url.path().endsWith(RecentComparisons::kPackageExtension) &&
       QFileInfo(url.toLocalFile()).isDir())
     return kComparisonTypeName;
-  return Keel2DocumentController::typeForContents(url);
+  const QString type = Keel2DocumentController::typeForContents(url);
+  // A folder that is no session is a repository; its document keeps the
+  // type it is known by.
+  return type == QLatin1String("inode/directory") ? kRepoTypeName : type;
 }
 
 DocumentController::DocumentFactory DocumentController::documentClassForType(const QString& type) const {
@@ -93,8 +97,9 @@ QList<QUrl> DocumentController::recentDocumentUrls() const {
 }
 
 void DocumentController::noteNewRecentDocument(Document* document) {
-  // Sessions of git's tools and revision diffs are never recent.
-  if (fileComparison(document)) Keel2DocumentController::noteNewRecentDocument(document);
+  // Sessions of git's tools, revision diffs and merges are never recent.
+  if (fileComparison(document) || qobject_cast<Keel2BaseRepoDocument*>(document))
+    Keel2DocumentController::noteNewRecentDocument(document);
 }
 
 void DocumentController::finishLaunching() {

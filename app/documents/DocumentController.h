@@ -69,7 +69,7 @@ class DocumentController : public Keel2DocumentController {
   void pruneRecentComparisons() const;
   // Every read prunes the kept comparisons first.
   QList<QUrl> recentDocumentUrls() const override;
-  // Only comparisons are recorded.
+  // Only comparisons and the documents of repository windows are recorded.
   void noteNewRecentDocument(platform::ui::Document* document) override;
 
   // Each document that joins or leaves is one usage signal of its kind.

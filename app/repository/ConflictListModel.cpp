@@ -1,7 +1,11 @@
 #include "app/repository/ConflictListModel.h"
 
+#include "app/repository/ConflictListHost.h"
+
+#include "GitCore/git/ConflictResolution.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitCore/repository/SummaryTracker.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/LocalChangesDiffResult.h"
@@ -321,6 +325,100 @@ void ConflictListModel::refreshMergeToolStates() {
     ConflictedFileSelectionState changed = row;
     changed.isMergeToolOpen = open;
     updateSelectionState(changed);
+  }
+}
+
+std::optional<ConflictedFileSelectionState> ConflictListModel::rowOrSelected(
+    const std::optional<ConflictedFileSelectionState>& row) const {
+  return row ? row : selectedSelectionState();
+}
+
+void ConflictListModel::toggleOurs(const std::optional<ConflictedFileSelectionState>& row) {
+  std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
+  if (!target) return;
+  target->setOursSelected(!target->isOursSelected());
+  updateSelectionState(*target);
+}
+
+void ConflictListModel::toggleTheirs(const std::optional<ConflictedFileSelectionState>& row) {
+  std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
+  if (!target) return;
+  target->setTheirsSelected(!target->isTheirsSelected());
+  updateSelectionState(*target);
+}
+
+void ConflictListModel::resolve(const std::optional<ConflictedFileSelectionState>& row) {
+  const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
+  if (!target || target->isResolved) return;
+  if (target->isMergeToolOpen) {
+    openMergeTool(*target);
+    return;
+  }
+  if (target->isOursSelected() != target->isTheirsSelected()) {
+    resolveWithSelectedSide(*target);
+    return;
+  }
+  if (target->isMergeable) openMergeTool(*target);
+}
+
+void ConflictListModel::resolveWithSelectedSide(const ConflictedFileSelectionState& row) {
+  bool written = true;
+  if (const std::shared_ptr<Repository> opened = repository()) {
+    try {
+      resolveConflict(
+          *opened, row.relativePath,
+          row.isOursSelected() ? ConflictSummaryReference::mine : ConflictSummaryReference::theirs);
+    } catch (const std::exception&) {
+      written = false;
+    }
+  }
+  if (written) {
+    ConflictedFileSelectionState resolved = row;
+    resolved.isResolved = true;
+    updateSelectionState(resolved);
+  }
+  platform::DispatchQueue::main().async([weak = m_repositoryController] {
+    if (const std::shared_ptr<RepositoryController> controller = weak.lock())
+      if (const std::shared_ptr<RepositoryStatus>& status = controller->status()) status->scheduleUpdate();
+  });
+}
+
+void ConflictListModel::openMergeTool(const ConflictedFileSelectionState& row) {
+  platform::DispatchQueue::main().async([weak = weak_from_this(), path = row.relativePath] {
+    const std::shared_ptr<ConflictListModel> self = weak.lock();
+    const std::shared_ptr<RepositoryDocument> repositoryDocument = self ? self->document() : nullptr;
+    if (const auto host = std::dynamic_pointer_cast<ConflictListHost>(repositoryDocument))
+      host->openMergeTool(path);
+  });
+}
+
+void ConflictListModel::revert(const std::optional<ConflictedFileSelectionState>& row) {
+  const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
+  if (!target || !target->isResolved) return;
+  bool restored = true;
+  if (const std::shared_ptr<Repository> opened = repository()) {
+    try {
+      restoreConflict(*opened, target->relativePath);
+    } catch (const std::exception&) {
+      restored = false;
+    }
+  }
+  if (restored) {
+    ConflictedFileSelectionState reverted = *target;
+    reverted.isResolved = false;
+    updateSelectionState(reverted);
+  }
+  if (const std::shared_ptr<RepositoryController> controller = repositoryController())
+    if (const std::shared_ptr<RepositoryStatus>& status = controller->status()) status->scheduleUpdate();
+}
+
+void ConflictListModel::markResolved(const QString& relativePath) {
+  for (const ConflictedFileSelectionState& row : selectionStates()) {
+    if (row.relativePath != relativePath) continue;
+    ConflictedFileSelectionState resolved = row;
+    resolved.isResolved = true;
+    updateSelectionState(resolved);
+    return;
   }
 }
 

@@ -114,6 +114,28 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   bool isMergeToolOpen(const QString& relativePath) const;
   void refreshMergeToolStates();
 
+  // The actions on one file. Those taking an optional row act on the
+  // selected row without one, and do nothing when nothing is selected.
+  // Failures of the repository leave the row as it was, without a message.
+
+  // Flips the choice of a side; choosing one side of a file that cannot be
+  // merged drops the other.
+  void toggleOurs(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
+  void toggleTheirs(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
+  // With exactly one side chosen, keeps that side's file and stages it;
+  // with both or neither, a mergeable file goes to the merge tool, as does
+  // a file whose merge tool is open. A resolved row is left alone.
+  void resolve(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
+  void resolveWithSelectedSide(const ConflictedFileSelectionState& row);
+  // Asks the repository document, when it is a ConflictListHost,
+  // on a later turn of the main queue.
+  void openMergeTool(const ConflictedFileSelectionState& row);
+  // Puts a resolved file's conflict back into the index and its conflict
+  // text into the working copy.
+  void revert(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
+  // The merge tool has staged the file already: only the row changes.
+  void markResolved(const QString& relativePath);
+
   // The display order of paths: case-insensitive, runs of digits by their
   // value, and case deciding between paths that differ only in it.
   static bool displaysBefore(const QString& a, const QString& b);
@@ -133,6 +155,8 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   std::shared_ptr<RepositoryDocument> document() const;
   void startOver(const ResetState& state);
   void setSelectionStates(QList<ConflictedFileSelectionState> states);
+  std::optional<ConflictedFileSelectionState> rowOrSelected(
+      const std::optional<ConflictedFileSelectionState>& row) const;
   template <class T>
   void assign(platform::Published<T>& property, T value);
 

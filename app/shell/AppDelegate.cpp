@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "GitCore/git/Preferences.h"
+#include "GitKit/historyview/AvatarURLProtocol.h"
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 #include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "app/analytics/ActionAnalytics.h"
@@ -10,7 +11,11 @@
 #include "app/documents/FileComparison.h"
 #include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfTransfer.h"
-#include "app/shell/ApplicationKeyEquivalent.h"
+#include "app/shell/ApplicationCommands.h"
+#include "app/shell/DebugMenu.h"
+#include "app/shell/EditCommands.h"
+#include "app/shell/MainMenu.h"
+#include "app/shell/MainMenuInstaller.h"
 #include "app/shell/OpenBatch.h"
 #include "app/shell/ReviewRequestStateTracker.h"
 #include "app/shell/TelemetrySessionManager.h"
@@ -22,12 +27,19 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/dialogs/Workspace.h"
+#include "platform/ui/document/WindowController.h"
 #include "themes/FontSizeCommands.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
@@ -69,6 +81,16 @@ QString commandLineToolText() {
            L("command-line-tool.help", "Try 'vantry help' for more information.").toHtmlEscaped());
 }
 
+void centreOnScreen(QWidget& window) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+  }
+}
+
+constexpr char kDefaultWebSite[] = "https://vantry.quendar.com";
+
 QString describe(const DocumentError& error) {
   return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
 }
@@ -96,12 +118,45 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
           [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
             return handleRequest(request, report);
           })),
-      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()) {
-  addFontSizeCommands(*this);
-  add(QStringLiteral("showPreferences"), [this](const platform::ui::Command&) { showPreferences(); });
-  new ApplicationKeyEquivalent(QKeySequence(Qt::ControlModifier | Qt::Key_Comma),
-                               QStringLiteral("showPreferences"), this);
+      m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()),
+      m_softwareUpdate(platform::UserDefaults::standard(), m_commandLineTool) {
+  addCommands();
+  new MainMenuInstaller(this);
   platform::ui::CommandRouter::shared().setApplicationDelegate(this);
+}
+
+void AppDelegate::addCommands() {
+  using namespace applicationCommands;
+  using platform::ui::Command;
+  using platform::ui::CommandItemState;
+  addFontSizeCommands(*this);
+  addEditCommands(*this);
+  DebugMenu::addCommands(*this);
+  add(kShowPreferences, [this](const Command&) { showPreferences(); });
+  add(kShowWelcome, [this](const Command&) { showWelcome(); });
+  add(kNewDocument, [this](const Command&) { m_documents.newDocument(); });
+  add(kOpenDocument, [this](const Command&) { m_documents.openDocumentWithPanel(); });
+  add(kInstallCommandLineTool, [this](const Command&) { installCommandLineTool(); });
+  add(kShowAbout, [this](const Command&) { showAbout(); });
+  add(kGoToReleaseNotes, [this](const Command&) { goToReleaseNotes(); });
+  add(kSendFeedback, [this](const Command&) { sendFeedback(); });
+  add(kCheckForUpdates, [this](const Command&) { m_softwareUpdate.checkForUpdates(); });
+  // The window the menu belongs to is the active one while its menu is open
+  // or its key is pressed. A document window closes through its controller,
+  // which may ask its document first, as the close button does.
+  add(
+      kPerformClose,
+      [](const Command&) {
+        QWidget* window = QApplication::activeWindow();
+        if (!window) return;
+        if (platform::ui::WindowController* controller = platform::ui::WindowController::of(window))
+          controller->performClose();
+        else
+          window->close();
+      },
+      [](const Command&, CommandItemState& state) {
+        state.enabled = QApplication::activeWindow() != nullptr;
+      });
 }
 
 AppDelegate::~AppDelegate() {
@@ -119,6 +174,10 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   // The software-update and crash-report steps of the launch come with the
   // modules that provide them.
   setUpUsageAnalytics();
+  // Before any window can ask for an avatar.
+  if (m_avatarTransport)
+    AvatarURLProtocol::registerTransport(m_avatarTransport,
+                                         AvatarEndpoints::fromDefaults(platform::UserDefaults::standard()));
   startCrashReporter();
   watchDiffToolWindowsForStateDump();
   openUrls(urls);
@@ -351,15 +410,31 @@ void AppDelegate::showPreferences() {
   }
   m_preferencesWindow->show();
   // Once shown, when the window has taken the size of its content.
-  if (made) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = m_preferencesWindow->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      m_preferencesWindow->move(frame.topLeft());
-    }
-  }
+  if (made) centreOnScreen(*m_preferencesWindow);
   m_preferencesWindow->raise();
   m_preferencesWindow->activateWindow();
+}
+
+void AppDelegate::giveWelcomeWindowItsMenus() {
+  QMenuBar* bar = MainMenu::install(m_welcomeWindow);
+  if (!bar) return;
+  // The window has no title bar: its own close button leads the menu bar,
+  // where it would otherwise cover the first menu, and the content keeps its
+  // height below the bar.
+  if (auto* close = m_welcomeWindow->findChild<QWidget*>(QStringLiteral("WelcomeCloseButton"))) {
+    // A layout gives the corner the size the bar reads from its hint.
+    auto* corner = new QWidget(bar);
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(9, 0, 4, 0);
+    layout->addWidget(close, 0, Qt::AlignVCenter);
+    bar->setCornerWidget(corner, Qt::TopLeftCorner);
+  }
+  if (auto* version = m_welcomeWindow->findChild<QAbstractButton*>(QStringLiteral("WelcomeVersionButton"))) {
+    connect(version, &QAbstractButton::clicked, version, [version] {
+      platform::ui::CommandRouter::shared().send({applicationCommands::kGoToReleaseNotes, {}, {}}, version);
+    });
+  }
+  m_welcomeWindow->resize(m_welcomeWindow->width(), m_welcomeWindow->height() + bar->sizeHint().height());
 }
 
 void AppDelegate::showWelcome() {
@@ -371,15 +446,42 @@ void AppDelegate::showWelcome() {
   }
   m_welcomeWindow->reloadRecentDocuments();
   if (made) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = m_welcomeWindow->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      m_welcomeWindow->move(frame.topLeft());
-    }
+    giveWelcomeWindowItsMenus();
+    centreOnScreen(*m_welcomeWindow);
   }
   m_welcomeWindow->show();
   m_welcomeWindow->raise();
   m_welcomeWindow->activateWindow();
+}
+
+void AppDelegate::showAbout() {
+  ActionAnalytics::send(ActionAnalytics::Action::showAbout);
+  if (!m_aboutWindow) {
+    m_aboutWindow = new AboutWindow(ApplicationResources::main(), platform::ui::currentModifiers());
+    m_aboutWindow->show();
+  }
+  // Once shown, when the window has taken the size of its content.
+  centreOnScreen(*m_aboutWindow);
+  m_aboutWindow->raise();
+  m_aboutWindow->activateWindow();
+}
+
+void AppDelegate::goToReleaseNotes() {
+  if (const std::optional<QString> notes =
+          ApplicationResources::main().path(QStringLiteral("release-notes"), QStringLiteral("html")))
+    platform::ui::Workspace::current().open(QUrl::fromLocalFile(*notes));
+}
+
+void AppDelegate::sendFeedback() {
+  // Counted even when the address will not do.
+  ActionAnalytics::send(ActionAnalytics::Action::sendFeedback);
+  const QString site =
+      platform::UserDefaults::standard().stringValue(kWebSiteKey).value_or(QLatin1String(kDefaultWebSite));
+  QUrl contact(site, QUrl::StrictMode);
+  if (!contact.isValid() || contact.host().isEmpty()) return;
+  contact.setQuery(QStringLiteral("contact"));
+  // The setting names a web page, never a file or a program.
+  if (platform::ui::Workspace::isAllowedCallback(contact)) platform::ui::Workspace::current().open(contact);
 }
 
 }  // namespace vantry::app

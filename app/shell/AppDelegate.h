@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/shell/AboutWindow.h"
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/FeedbackWindow.h"
 #include "app/shell/PreferencesWindow.h"
+#include "app/shell/SoftwareUpdate.h"
 #include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/HandoffRequest.h"
@@ -18,6 +20,10 @@
 #include <memory>
 
 class QMimeData;
+
+namespace vantry {
+class AvatarTransport;
+}
 
 namespace vantry::app {
 
@@ -71,7 +77,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
 
   // The one preferences window: made and centred on the screen when none is
   // open, else brought forward where it is. Also the "showPreferences"
-  // command (Ctrl+, from any window).
+  // command (Ctrl+, in the menus of every window).
   void showPreferences();
   PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
   // The after-crash prompt while it is open.
@@ -81,6 +87,17 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
 
   void showWelcome();
   WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
+
+  // The one About window: made when none is open; centred on the screen and
+  // brought forward each time.
+  void showAbout();
+  AboutWindow* aboutWindow() const { return m_aboutWindow; }
+  // The release notes shipped with the application, in the desktop's viewer.
+  void goToReleaseNotes();
+  // The vendor's contact page in the browser: the web site (a setting, only
+  // an http or https address) with the query "contact".
+  void sendFeedback();
+  static inline const QString kWebSiteKey = QStringLiteral("vendorWebSite");
 
   // The user asks for the application again (a start with nothing to open):
   // the documents' windows come forward, or the welcome window when no
@@ -94,8 +111,18 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void installCommandLineTool();
   bool isCommandLineToolInstalled() const { return m_commandLineTool.isInstalled(); }
   CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
+  const SoftwareUpdate& softwareUpdate() const { return m_softwareUpdate; }
+
+  // The way avatars reach the network, registered at launch with the
+  // avatar hosts of the settings. Without one (tests) no avatar is fetched.
+  void setAvatarTransport(std::shared_ptr<AvatarTransport> transport) {
+    m_avatarTransport = std::move(transport);
+  }
 
  private:
+  // The commands of the application's menus that no window answers.
+  void addCommands();
+  void giveWelcomeWindowItsMenus();
   // Usage signals and the kits' session reports, once a process.
   void setUpUsageAnalytics();
   // Keeps the trail for a report if this run dies; a report the previous
@@ -111,9 +138,12 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;
   CommandLineToolInstallation m_commandLineTool;
+  SoftwareUpdate m_softwareUpdate;
+  std::shared_ptr<AvatarTransport> m_avatarTransport;
   QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
   QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
   QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed
+  QPointer<AboutWindow> m_aboutWindow;              // deletes itself when closed
 };
 
 }  // namespace vantry::app

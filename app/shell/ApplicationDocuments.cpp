@@ -3,6 +3,7 @@
 #include "app/comparison/ComparisonDocument.h"
 #include "app/documents/DocumentController.h"
 #include "app/merge/FileMergeDocument.h"
+#include "app/repository/VantryRepoDocument.h"
 
 namespace vantry::app {
 
@@ -16,6 +17,8 @@ void registerApplicationDocuments(DocumentController& documents) {
   // are of this type, and the document refuses to read one.
   documents.registerType(DocumentController::kMergeTextTypeName,
                          [] { return std::make_shared<FileMergeDocument>(); });
+  documents.registerType(DocumentController::kRepoTypeName,
+                         [] { return std::make_shared<VantryRepoDocument>(); });
 }
 
 }  // namespace vantry::app

@@ -57,6 +57,11 @@ WireValue WireValue::following() const {
   return WireValue(m_payload, Wire::skipReceived(**m_payload, m_data));
 }
 
+std::string_view WireValue::encoded() const {
+  const std::uint8_t* const end = Wire::skipReceived(**m_payload, m_data);
+  return std::string_view(reinterpret_cast<const char*>(m_data), static_cast<std::size_t>(end - m_data));
+}
+
 Object WireValue::object() const {
   const std::uint8_t* cursor = m_data;
   // The nesting below is not known here; a bound that is too high only

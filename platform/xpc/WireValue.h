@@ -51,6 +51,9 @@ class WireValue {
     }
   }
 
+  // The value's own wire bytes, tag included.
+  std::string_view encoded() const;
+
   // The value as an object, its containers in wire form.
   Object object() const;
 

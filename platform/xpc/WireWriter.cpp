@@ -63,6 +63,10 @@ void WireWriter::writeString(const QString& text) {
   writeText(text);
 }
 
+void WireWriter::writeEncoded(std::string_view value) {
+  std::memcpy(grow(value.size()), value.data(), value.size());
+}
+
 std::size_t WireWriter::beginArray() { return beginContainer(kArray); }
 
 std::size_t WireWriter::beginDictionary() { return beginContainer(kDictionary); }

@@ -39,6 +39,11 @@ class WireWriter {
   // The same for text already in UTF-8.
   void writeString(std::string_view utf8);
 
+  // One value already in wire form (as `Wire::encodeFrame` writes it after
+  // the version byte), for a value that recurs: a writer makes its bytes
+  // once and repeats them. The caller notes its depth.
+  void writeEncoded(std::string_view value);
+
   // Begins a container and answers where it begins, for its end.
   std::size_t beginArray();
   std::size_t beginDictionary();

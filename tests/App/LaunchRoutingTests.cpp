@@ -95,6 +95,7 @@ TEST(DocumentRouting, TypesAndClasses) {
   };
   const std::vector<TypeCase> types = {
       {"repo scheme in any case", QUrl(QStringLiteral("REPO:///work/r")), DocumentController::kRepoTypeName},
+      {"a plain folder", QUrl::fromLocalFile(folder), DocumentController::kRepoTypeName},
       {"difftool session", QUrl::fromLocalFile(folder + QStringLiteral("/difftool")),
        Keel2DocumentController::kDifftoolTypeName},
       {"mergetool session", QUrl::fromLocalFile(folder + QStringLiteral("/mergetool")),
@@ -199,6 +200,8 @@ TEST_F(GroupingTest, AFileAfterTheWindowStartsANewComparison) {
 
 TEST_F(GroupingTest, FolderAndLinkNeverJoin) {
   ASSERT_TRUE(QDir(m_fixture.folder.path()).mkdir(QStringLiteral("folder")));
+  // The folder is no repository: its failure to open is presented.
+  vantry::test::ScriptedAlerts alerts;
   const OpenResult first = open(QStringLiteral("a.txt"));
   OpenResult folder;
   m_fixture.controller->openDocument(m_fixture.file(QStringLiteral("folder")), false, recordInto(folder));

@@ -1,17 +1,19 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/AppearancesPane.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/PreferencesModel.h"
 #include "app/shell/PreferencesWindow.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "tests/App/AppTestSupport.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QScreen>
 #include <QSplitter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,8 @@ TEST(PreferencesWindow, TheCommandOpensOneWindowAndRaisesItAgain) {
   ControllerFixture fixture;
   AppDelegate delegate(*fixture.controller);
   auto& router = platform::ui::CommandRouter::shared();
-  QWidget other;
+  QMainWindow other;
+  ASSERT_NE(MainMenu::install(&other), nullptr);
   other.show();
   const platform::ui::Command show{QStringLiteral("showPreferences"), {}, Qt::NoModifier};
   ASSERT_TRUE(router.send(show, &other));
@@ -48,12 +51,16 @@ TEST(PreferencesWindow, TheCommandOpensOneWindowAndRaisesItAgain) {
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(centredOnScreen(*first));
 
-  // Ctrl+, from any window brings the same window forward where it is.
+  // Ctrl+, from the menus of any window brings the same window forward
+  // where it is.
   first->move(10, 10);
   const QPoint moved = first->pos();
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier, QStringLiteral(","));
-  QApplication::sendEvent(&other, &press);
-  EXPECT_TRUE(press.isAccepted());
+  const auto pressCtrlComma = [&other] {
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
+  };
+  pressCtrlComma();
   EXPECT_EQ(delegate.preferencesWindow(), first.data());
   EXPECT_EQ(first->pos(), moved);
   EXPECT_EQ(QApplication::topLevelWidgets().count(first.data()), 1);
@@ -63,7 +70,7 @@ TEST(PreferencesWindow, TheCommandOpensOneWindowAndRaisesItAgain) {
   deleteClosedWindows();
   EXPECT_FALSE(first);
   EXPECT_EQ(delegate.preferencesWindow(), nullptr);
-  QApplication::sendEvent(&other, &press);
+  pressCtrlComma();
   ASSERT_NE(delegate.preferencesWindow(), nullptr);
   EXPECT_TRUE(centredOnScreen(*delegate.preferencesWindow()));
   EXPECT_TRUE(delegate.preferencesWindow()->model().selectedPane() == PreferencePane::appearances());

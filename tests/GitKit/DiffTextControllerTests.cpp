@@ -356,6 +356,31 @@ TEST_F(DiffTextControllerTest, AnUpdateArrivingDuringABuildStopsTheOneBefore) {
   for (const Delta& dropped : {b, c, d}) EXPECT_FALSE(document->manager->cache().value(dropped.deltaKey()));
 }
 
+// Texts are built ahead of their turn, several at once; only those whose
+// turn came are kept, so an update cut short keeps none it built ahead.
+TEST_F(DiffTextControllerTest, ACutShortUpdateKeepsOnlyTheTextsItShowed) {
+  std::vector<Delta> first;
+  for (int file = 0; file < 16; ++file)
+    first.push_back(changed(S("f%1").arg(file, 2, 10, QLatin1Char('0')), 40));
+  const Delta other = changed(S("other"), 40);
+  deltas = first;
+  int insertions = 0;
+  owner->onUpdate = [&] {
+    expectInStep();
+    if (++insertions != 3) return;
+    deltas = {first[0], other};
+    controller->setNeedsUpdate();
+  };
+  update();
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  expectShows({first[0], other});
+  for (size_t file = 0; file < first.size(); ++file) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(bool(document->manager->cache().value(first[file].deltaKey())), file < 3);
+  }
+  EXPECT_TRUE(document->manager->cache().value(other.deltaKey()));
+}
+
 TEST_F(DiffTextControllerTest, AConflictedFileOrTheOwnersWishStartsTheUpdateFromAnEmptyText) {
   const Delta conflicted = test::pathDelta(S("x"), S("x"), DeltaType::conflicted);
   const Delta big = changed(S("big"), 80);

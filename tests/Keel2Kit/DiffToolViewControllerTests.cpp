@@ -338,7 +338,7 @@ TEST_F(RevisionDiffWindow, IgnoringWhitespaceTogglesAndReloadsEachTime) {
 TEST_F(RevisionDiffWindow, TheWindowNamesTheRepositoryAndTheRevisions) {
   EXPECT_EQ(window->window()->windowTitle(), QStringLiteral("my r\u00E9po \u2014 ") + first.left(7) +
                                                  QStringLiteral(" \u27F7 ") + second.left(7));
-  EXPECT_FALSE(window->repoItem()->isVisible()) << "nothing opens the repository";
+  EXPECT_TRUE(window->repoItem()->isVisible()) << "the document opens the repository";
   EXPECT_EQ(window->navToolbarItem(), window->navToolbarItem());
   EXPECT_EQ(window->navToolbarItem()->segmentRect(0).width(), DiffToolWindowController::kNavSegmentWidth);
 }

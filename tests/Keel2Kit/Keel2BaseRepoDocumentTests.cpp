@@ -1,10 +1,13 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/search/SearchManager.h"
+#include "GitKit/search/SearchResultsPublisher.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "platform/UserDefaults.h"
+#include "tests/GitKit/SearchFixture.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/Keel2Kit/NoWindowFactories.h"
 #include "tests/common/TestSupport.h"
@@ -160,6 +163,46 @@ TEST_F(Keel2BaseRepoDocumentTest, OpenInTabComparesTheTwoSelectedChangesets) {
     EXPECT_EQ(opened->revspecB(), second);
     EXPECT_EQ(opened->selectedRelativePaths().value(DiffContext::commit), c.pickedFiles);
     opened->close();
+    pumpMainFor(std::chrono::milliseconds(20));
+  }
+}
+
+// The document owns the repository's commit search from its set-up on,
+// keeping the index under the caches folder of the test.
+TEST_F(Keel2BaseRepoDocumentTest, SetUpMakesTheRepositorysCommitSearch) {
+  EXPECT_EQ(RepoDocument().searchManager(), nullptr);
+  struct Case {
+    const char* name;
+    bool hasCacheFolder;
+  };
+  for (const Case& c : {Case{"with a caches folder", true}, Case{"without one", false}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir scratch;
+    const QString notAFolder = scratch.filePath(QStringLiteral("file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    test::ScopedCacheHome cache =
+        c.hasCacheFolder ? test::ScopedCacheHome() : test::ScopedCacheHome(notAFolder);
+    const auto repo = open<RepoDocument>(root);
+    const std::shared_ptr<SearchManager> manager = repo->searchManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->repositoryController(), repo->repositoryController());
+    EXPECT_EQ(manager->indexer() != nullptr, c.hasCacheFolder);
+    const std::optional<QString> state = manager->indexStateURL();
+    EXPECT_EQ(state.has_value(), c.hasCacheFolder);
+    if (state) {
+      EXPECT_TRUE(state->startsWith(cache.path() + QLatin1Char('/')));
+    }
+
+    // The search finds the newest commit by its revision either way.
+    const std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
+    ASSERT_NE(owner, nullptr);
+    QList<OID> found;
+    const platform::Subscription subscription =
+        owner->commitResultsPublisher().subscribe([&](const QList<OID>& ids) { found = ids; });
+    owner->search(second.left(10));
+    EXPECT_TRUE(pumpMainUntil([&] { return found.contains(*OID::fromRawValue(second)); }));
+    repo->close();
+    std::erase(documents, repo);
     pumpMainFor(std::chrono::milliseconds(20));
   }
 }

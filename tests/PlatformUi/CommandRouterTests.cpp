@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -178,14 +179,17 @@ TEST_F(CommandRouterTest, ToolbarsRevalidateWhenTheFocusMoves) {
   windowController->closeWindow();
 }
 
-// A window's command key reaches the command before the focused text view
-// turns it into a caret move, as validated at that very key: no menu showed
-// and the focus stayed put since the command's state changed.
-TEST(CommandRouterKeys, AWindowsKeyGoesToItsCommandWhileOneEnablesIt) {
+// A key of a window's menu bar reaches its command before the focused text
+// view turns it into a caret move, as validated at that very key: no menu
+// showed and the focus stayed put since the command's state changed. The
+// bar's menus validate against the bar's own window, whichever is active.
+TEST(CommandRouterKeys, AMenuBarsKeyGoesToItsCommandWhileOneEnablesIt) {
   CommandRouter& router = CommandRouter::shared();
   QWidget window;
+  auto* layout = new QVBoxLayout(&window);
   auto* text = new TextView(&window);
-  text->resize(300, 100);
+  layout->addWidget(text);
+  window.resize(300, 140);
   text->textStorage()->replaceCharacters({0, 0}, QStringLiteral("one two three"));
   bool enabled = true;
   int performed = 0;
@@ -194,9 +198,13 @@ TEST(CommandRouterKeys, AWindowsKeyGoesToItsCommandWhileOneEnablesIt) {
       QStringLiteral("step"), [&](const Command&) { ++performed; },
       [&](const Command&, CommandItemState& state) { state.enabled = enabled; });
   CommandRouter::setWindowResponder(&window, &responder);
-  QObject owner;
-  router.addKeyEquivalents(&window, {router.makeAction(QStringLiteral("step"), QStringLiteral("Step"), &owner,
-                                                       QKeySequence(Qt::ControlModifier | Qt::Key_Right))});
+  auto* bar = new QMenuBar(&window);
+  QMenu* menu = bar->addMenu(QStringLiteral("Go"));
+  QAction* step = router.makeAction(QStringLiteral("step"), QStringLiteral("Step"), menu,
+                                    QKeySequence(Qt::ControlModifier | Qt::Key_Right));
+  menu->addAction(step);
+  layout->setMenuBar(bar);
+  router.watch(bar);
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -213,6 +221,14 @@ TEST(CommandRouterKeys, AWindowsKeyGoesToItsCommandWhileOneEnablesIt) {
   enabled = true;
   QTest::keyClick(text, Qt::Key_Right, Qt::ControlModifier);
   EXPECT_EQ(performed, 2);
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  step->setEnabled(false);
+  Q_EMIT menu->aboutToShow();
+  EXPECT_TRUE(step->isEnabled()) << "validated along the bar's window, not the active one";
   CommandRouter::setWindowResponder(&window, nullptr);
 }
 

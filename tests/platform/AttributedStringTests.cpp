@@ -522,6 +522,53 @@ TEST(AttributedString, AddingMapsToManyRangesAtOnceMatchesAddingTheirEntriesOneB
   EXPECT_EQ(string.attributes(1).size(), 0);
 }
 
+// Ranges within one stretch of a longer text, which may hold a gap from an
+// edit before, change that stretch as adding them one by one does and leave
+// the rest, and later edits and look-ups still find every run.
+TEST(AttributedString, AddingToAStretchOfALongTextMatchesAddingOneByOne) {
+  std::mt19937 random(20261230);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2)};
+  const Attributes looks[] = {
+      {{kMark, palette[0]}}, {{kMark, palette[1]}, {kColour, palette[2]}}, {{kColour, palette[0]}}, {}};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString base;
+    for (qsizetype parts = 20 + pick(40); parts > 0; --parts) {
+      Attributes attributes;
+      if (random() % 2 == 0) attributes.set(kColour, palette[random() % 3]);
+      if (random() % 4 == 0) attributes.set(kMark, palette[random() % 3]);
+      base.append(AttributedString(QString(1 + pick(6), u'a'), attributes));
+    }
+    if (round % 3 != 0) {
+      base.insert(AttributedString(QStringLiteral("xy"), looks[random() % 4]), pick(base.length()));
+    }
+    const qsizetype from = pick(base.length());
+    const qsizetype to = from + pick(base.length() - from);
+    std::vector<std::pair<TextRange, Attributes>> values;
+    for (qsizetype at = from + pick(2); at <= to; at += pick(3)) {
+      const qsizetype length = pick(std::min<qsizetype>(to - at, 5));
+      values.emplace_back(TextRange{at, length}, looks[random() % 4]);
+      at += length;
+    }
+    AttributedString oneByOne = base;
+    for (const auto& [range, added] : values) {
+      for (const Attributes::Entry& entry : added) oneByOne.addAttribute(entry.key, entry.value, range);
+    }
+    AttributedString atOnce = base;
+    atOnce.addAttributes(values);
+    expectSameTextAndRuns(atOnce, oneByOne);
+    if (::testing::Test::HasFatalFailure()) return;
+    const qsizetype at = pick(atOnce.length());
+    const TextRange cut{at, pick(std::min<qsizetype>(atOnce.length() - at, 4))};
+    const AttributedString piece(QStringLiteral("pq"), looks[random() % 4]);
+    atOnce.replaceCharacters(cut, piece);
+    oneByOne.replaceCharacters(cut, piece);
+    expectSameTextAndRuns(atOnce, oneByOne);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Several ranges replaced at once give the text, the runs and the very
 // same values that replacing them one by one from the last gives: growing
 // and shrinking texts, touching ranges, deletions and insertions, with the

@@ -163,6 +163,12 @@ QString Icons::themeName(const QString& symbol) { return themeNames().value(symb
 
 bool Icons::isOwn(const QString& symbol) { return ownPictures().contains(symbol); }
 
+QIcon Icons::themeIcon(const QString& name) {
+  ensureIconTheme();
+  if (!QIcon::hasThemeIcon(name)) return {};
+  return QIcon::fromTheme(name);
+}
+
 QIcon Icons::icon(const QString& symbol) {
   QIcon source;
   if (isOwn(symbol)) {
@@ -175,6 +181,13 @@ QIcon Icons::icon(const QString& symbol) {
   }
   if (source.isNull()) return {};
   return QIcon(new MaskIconEngine(std::move(source)));
+}
+
+std::pair<QIcon, QString> Icons::themeIcon(const QStringList& names) {
+  ensureIconTheme();
+  for (const QString& name : names)
+    if (QIcon::hasThemeIcon(name)) return {QIcon::fromTheme(name), name};
+  return {};
 }
 
 QIcon Icons::ownIcon(const QString& symbol) {

@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 class QPainter;
 
@@ -22,6 +25,13 @@ class Icons {
   // The freedesktop icon name of `symbol`, or empty when we draw it ourselves.
   static QString themeName(const QString& symbol);
   static bool isOwn(const QString& symbol);
+  // The desktop theme's own icon of the first of `names` that it has
+  // (file-type icons, drawn as they are, not tinted), with that name; a
+  // null icon when it has none.
+  static std::pair<QIcon, QString> themeIcon(const QStringList& names);
+  // A full-colour icon of the icon theme by its freedesktop name (a file
+  // type's icon), painted as it is; null when the theme has none.
+  static QIcon themeIcon(const QString& name);
 
   // `image` used as a mask: every pixel takes `colour`, keeping its own
   // opacity times the colour's.

@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QVariant>
 
@@ -108,16 +108,20 @@ void CommandRouter::validateAction(QAction* action, QWidget* from) const {
   if (state.title) action->setText(*state.title);
 }
 
-void CommandRouter::addKeyEquivalents(QWidget* window, const QList<QAction*>& actions) {
-  for (QAction* action : actions) {
-    if (commandOf(action).isEmpty() || action->shortcut().isEmpty()) continue;
-    // A window's action keeps its key for the whole window, ahead of the
-    // key press itself (Qt's shortcuts).
-    action->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(action);
-  }
-  if (!std::exchange(m_matchesKeyEquivalents, true)) qApp->installEventFilter(this);
+namespace {
+
+// `menu` and its submenus.
+void collectMenus(QMenu* menu, QList<QMenu*>& into) {
+  into.append(menu);
+  for (QAction* action : menu->actions())
+    if (QMenu* submenu = action->menu()) collectMenus(submenu, into);
 }
+
+// The widget a menu of `window`'s bar validates from: the window's focus
+// widget, or the window itself while nothing in it has focus.
+QWidget* focusOf(QWidget* window) { return window->focusWidget() ? window->focusWidget() : window; }
+
+}  // namespace
 
 bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
   // Qt asks the focus widget whether it overrides a key before it matches
@@ -125,18 +129,45 @@ bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget != startOf(nullptr)) return false;
-  const auto* key = static_cast<const QKeyEvent*>(event);
-  const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-  for (QAction* action : widget->window()->actions()) {
-    if (action->shortcut() == pressed && !commandOf(action).isEmpty()) validateAction(action, widget);
-  }
+  // Every item with a key, not only the one the key names: Qt matches a
+  // shifted key (Ctrl++ typed as Ctrl+Shift+=) in more than one spelling.
+  validateKeyedActions(widget);
   return false;
+}
+
+void CommandRouter::validateKeyedActions(QWidget* focus) {
+  std::erase_if(m_menuBars, [](const QPointer<QMenuBar>& bar) { return bar.isNull(); });
+  QWidget* window = focus->window();
+  for (const auto& bar : m_menuBars) {
+    if (bar->window() != window) continue;
+    QList<QMenu*> menus;
+    for (QAction* action : bar->actions())
+      if (QMenu* menu = action->menu()) collectMenus(menu, menus);
+    for (const QMenu* menu : menus) {
+      for (QAction* action : menu->actions())
+        if (!action->shortcut().isEmpty() && !commandOf(action).isEmpty()) validateAction(action, focus);
+    }
+  }
 }
 
 void CommandRouter::watch(QMenu* menu) {
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
     for (QAction* action : menu->actions()) validateAction(action);
   });
+}
+
+void CommandRouter::watch(QMenuBar* bar) {
+  m_menuBars.emplace_back(bar);
+  QList<QMenu*> menus;
+  for (QAction* action : bar->actions())
+    if (QMenu* menu = action->menu()) collectMenus(menu, menus);
+  for (QMenu* menu : menus) {
+    connect(menu, &QMenu::aboutToShow, this, [this, bar = QPointer<QMenuBar>(bar), menu] {
+      if (!bar) return;
+      for (QAction* item : menu->actions()) validateAction(item, focusOf(bar->window()));
+    });
+  }
+  if (!std::exchange(m_matchesKeys, true)) qApp->installEventFilter(this);
 }
 
 void CommandRouter::watch(QToolBar* toolbar) {
@@ -149,8 +180,7 @@ void CommandRouter::revalidateToolbars() {
   for (const auto& toolbar : m_toolbars) {
     // A toolbar's items validate against its own window's chain, whichever
     // window is active.
-    QWidget* window = toolbar->window();
-    QWidget* from = window->focusWidget() ? window->focusWidget() : window;
+    QWidget* from = focusOf(toolbar->window());
     for (QAction* action : toolbar->actions()) validateAction(action, from);
   }
 }

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QToolBar;
 class QWidget;
 
@@ -56,18 +57,18 @@ class CommandRouter : public QObject {
   static QString commandOf(const QAction* action);
   void validateAction(QAction* action, QWidget* from = nullptr) const;
 
-  // Gives `window` the keys of `actions` (made by makeAction, each with its
-  // shortcut): a key pressed anywhere in the window that one of them names
-  // goes to its command before the focus widget's own key handling, which
-  // would take many of them (a text view's Ctrl+arrow word moves), unless
-  // the focus widget claims the key as its own (a text view its copy and
-  // undo keys). Each is validated along the focus widget's chain as its key
-  // is matched; while no link enables it, its key goes on to the focus
-  // widget. The actions stay their parents'.
-  void addKeyEquivalents(QWidget* window, const QList<QAction*>& actions);
-
   // Validates the menu's actions each time before it shows.
   void watch(QMenu* menu);
+  // The menu bar of a window, the one place that gives the window's
+  // commands their keys. Its menus validate their items along the chain of
+  // the bar's window each time before they show. A key one of its items
+  // names goes to the item's command before the focus widget's own key
+  // handling, which would take many of them (a text view's Ctrl+arrow word
+  // moves), unless the focus widget claims the key as its own (a text view
+  // its copy and undo keys): the items are validated along the focus
+  // widget's chain as the key is matched, and while no link enables an
+  // item its key goes on to the focus widget.
+  void watch(QMenuBar* bar);
   // Validates the toolbar's actions now and whenever the focus moves.
   void watch(QToolBar* toolbar);
 
@@ -77,11 +78,13 @@ class CommandRouter : public QObject {
  private:
   CommandRouter();
   void revalidateToolbars();
+  void validateKeyedActions(QWidget* focus);
   static QWidget* startOf(QWidget* from);
 
   Responder* m_applicationDelegate = nullptr;
   std::vector<QPointer<QToolBar>> m_toolbars;
-  bool m_matchesKeyEquivalents = false;
+  std::vector<QPointer<QMenuBar>> m_menuBars;
+  bool m_matchesKeys = false;
 };
 
 }  // namespace platform::ui

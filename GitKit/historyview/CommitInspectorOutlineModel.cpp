@@ -1,0 +1,95 @@
+#include "GitKit/historyview/CommitInspectorOutlineModel.h"
+
+#include "GitKit/historyview/CommitInspectorOutlineDataSource.h"
+
+namespace vantry {
+
+CommitInspectorOutlineModel::CommitInspectorOutlineModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+CommitInspectorOutlineModel::~CommitInspectorOutlineModel() = default;
+
+void CommitInspectorOutlineModel::setDataSource(CommitInspectorOutlineDataSource* dataSource) {
+  m_dataSource = dataSource;
+  reload();
+}
+
+void CommitInspectorOutlineModel::reload() {
+  beginResetModel();
+  m_root.children.reset();
+  endResetModel();
+}
+
+CommitInspectorOutlineModel::Node* CommitInspectorOutlineModel::node(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<Node*>(index.internalPointer()) : &m_root;
+}
+
+void CommitInspectorOutlineModel::load(Node& parentNode) const {
+  if (parentNode.children) return;
+  parentNode.children.emplace();
+  if (!m_dataSource) return;
+  const int count = m_dataSource->numberOfChildren(parentNode.item);
+  for (int row = 0; row < count; ++row) {
+    auto child = std::make_unique<Node>();
+    child->item = m_dataSource->child(row, parentNode.item);
+    child->parent = &parentNode;
+    child->row = row;
+    parentNode.children->push_back(std::move(child));
+  }
+}
+
+CommitInspectorOutlineItem CommitInspectorOutlineModel::item(const QModelIndex& index) const {
+  return node(index)->item;
+}
+
+QModelIndex CommitInspectorOutlineModel::find(Node& parentNode, const void* identity) const {
+  if (!parentNode.children) return {};
+  for (const std::unique_ptr<Node>& child : *parentNode.children) {
+    if (child->item.identity() == identity) return createIndex(child->row, 0, child.get());
+    if (QModelIndex found = find(*child, identity); found.isValid()) return found;
+  }
+  return {};
+}
+
+QModelIndex CommitInspectorOutlineModel::indexOf(const CommitInspectorOutlineItem& item) const {
+  return item.isRoot() ? QModelIndex() : find(m_root, item.identity());
+}
+
+QModelIndex CommitInspectorOutlineModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column != 0 || row < 0) return {};
+  Node* parentNode = node(parent);
+  load(*parentNode);
+  if (row >= int(parentNode->children->size())) return {};
+  return createIndex(row, 0, (*parentNode->children)[size_t(row)].get());
+}
+
+QModelIndex CommitInspectorOutlineModel::parent(const QModelIndex& child) const {
+  if (!child.isValid()) return {};
+  Node* parentNode = node(child)->parent;
+  if (!parentNode || parentNode == &m_root) return {};
+  return createIndex(parentNode->row, 0, parentNode);
+}
+
+int CommitInspectorOutlineModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  Node* parentNode = node(parent);
+  load(*parentNode);
+  return int(parentNode->children->size());
+}
+
+int CommitInspectorOutlineModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool CommitInspectorOutlineModel::hasChildren(const QModelIndex& parent) const {
+  if (!parent.isValid()) return true;
+  return m_dataSource && m_dataSource->isItemExpandable(node(parent)->item);
+}
+
+QVariant CommitInspectorOutlineModel::data(const QModelIndex&, int) const { return {}; }
+
+Qt::ItemFlags CommitInspectorOutlineModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled;
+  if (m_dataSource && m_dataSource->shouldSelectItem(node(index)->item)) flags |= Qt::ItemIsSelectable;
+  return flags;
+}
+
+}  // namespace vantry

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "GitKit/historyview/CommitInspectorOutlineItem.h"
+
+#include <QAbstractItemModel>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+class CommitInspectorOutlineDataSource;
+
+// The rows of the commit inspector's outline as a Qt model, asked of the
+// data source row by row as the view needs them and kept until the next
+// reload. One column; the cells are widgets the view installs. Main thread.
+class CommitInspectorOutlineModel : public QAbstractItemModel {
+ public:
+  explicit CommitInspectorOutlineModel(QObject* parent = nullptr);
+  ~CommitInspectorOutlineModel() override;
+
+  CommitInspectorOutlineDataSource* dataSource() const { return m_dataSource; }
+  void setDataSource(CommitInspectorOutlineDataSource* dataSource);
+
+  // Asks the data source again for every row.
+  void reload();
+
+  // The root's item for an invalid index.
+  CommitInspectorOutlineItem item(const QModelIndex& index) const;
+  // The index of a row already asked for; invalid for one not (yet) known.
+  QModelIndex indexOf(const CommitInspectorOutlineItem& item) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  struct Node {
+    CommitInspectorOutlineItem item;
+    Node* parent = nullptr;
+    int row = 0;
+    std::optional<std::vector<std::unique_ptr<Node>>> children;
+  };
+
+  Node* node(const QModelIndex& index) const;
+  void load(Node& node) const;
+  QModelIndex find(Node& node, const void* identity) const;
+
+  CommitInspectorOutlineDataSource* m_dataSource = nullptr;
+  // Rows are produced lazily by the const look-ups Qt makes.
+  mutable Node m_root;
+};
+
+}  // namespace vantry

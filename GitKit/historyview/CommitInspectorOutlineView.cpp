@@ -1,0 +1,283 @@
+#include "GitKit/historyview/CommitInspectorOutlineView.h"
+
+#include "GitKit/historyview/CommitInspectorOutlineDataSource.h"
+#include "GitKit/historyview/CommitInspectorOutlineModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace vantry {
+
+// Draws a row's background and highlight, the "row view": only selectable
+// rows are highlighted and the others draw no background at all. The cell
+// widget on top does the rest; its height is the row's.
+class CommitInspectorOutlineView::RowDelegate : public QStyledItemDelegate {
+ public:
+  explicit RowDelegate(CommitInspectorOutlineView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!(index.flags() & Qt::ItemIsSelectable) || !(option.state & QStyle::State_Selected)) return;
+    const QPalette::ColorGroup group = m_view->hasFocus() ? QPalette::Active : QPalette::Inactive;
+    painter->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const QWidget* cell = m_view->indexWidget(index);
+    if (!cell) return QSize(0, kEmptyRowHeight);
+    const int width = m_view->viewport()->width();
+    const int wanted = cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height();
+    return QSize(width, std::clamp(wanted, std::max(cell->minimumHeight(), 1), cell->maximumHeight()));
+  }
+
+ private:
+  // The height of a row before its cell is installed.
+  static constexpr int kEmptyRowHeight = 17;
+  CommitInspectorOutlineView* m_view;
+};
+
+CommitInspectorOutlineView::CommitInspectorOutlineView(QWidget* parent)
+    : QTreeView(parent), m_model(new CommitInspectorOutlineModel(this)) {
+  setModel(m_model);
+  setItemDelegate(new RowDelegate(this));
+  setHeaderHidden(true);
+  setIndentation(0);
+  setRootIsDecorated(false);
+  setUniformRowHeights(false);
+  setExpandsOnDoubleClick(false);
+  setSelectionBehavior(SelectRows);
+  setSelectionMode(ExtendedSelection);
+  setVerticalScrollMode(ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  header()->setStretchLastSection(true);
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { installCells(index); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { notifySelection(); });
+}
+
+CommitInspectorOutlineView::~CommitInspectorOutlineView() { m_model->setDataSource(nullptr); }
+
+void CommitInspectorOutlineView::setDataSource(CommitInspectorOutlineDataSource* dataSource) {
+  m_dataSource = dataSource;
+  m_model->setDataSource(dataSource);
+  installCells({});
+}
+
+void CommitInspectorOutlineView::reloadData() {
+  // Expansion is remembered by object: the rows that are the same objects
+  // after the reload open again, from the top down.
+  std::vector<std::weak_ptr<const void>> expanded;
+  std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+    for (int row = 0; row < m_model->rowCount(parent); ++row) {
+      const QModelIndex index = m_model->index(row, 0, parent);
+      if (!isExpanded(index)) continue;
+      const CommitInspectorOutlineItem item = m_model->item(index);
+      if (item.inspectorItem())
+        expanded.emplace_back(std::shared_ptr<const void>(item.inspectorItem()));
+      else
+        expanded.emplace_back(item.fileListObject());
+      collect(index);
+    }
+  };
+  collect({});
+  m_model->reload();
+  installCells({});
+  for (const std::weak_ptr<const void>& weak : expanded) {
+    const std::shared_ptr<const void> object = weak.lock();
+    if (!object) continue;
+    const QModelIndex index = m_model->indexOf(
+        CommitInspectorOutlineItem(object, CommitInspectorOutlineItem::FileListRow::file, nullptr));
+    if (!index.isValid()) continue;
+    expand(index);
+    m_model->rowCount(index);  // makes the children known to the look-ups that follow
+  }
+}
+
+QModelIndex CommitInspectorOutlineView::indexOfItem(const CommitInspectorOutlineItem& item) const {
+  return m_model->indexOf(item);
+}
+
+void CommitInspectorOutlineView::expandItem(const CommitInspectorOutlineItem& item, bool expandChildren) {
+  const QModelIndex index = indexOfItem(item);
+  if (!index.isValid()) return;
+  expand(index);
+  if (!expandChildren) return;
+  for (int row = 0; row < m_model->rowCount(index); ++row)
+    expandItem(m_model->item(m_model->index(row, 0, index)), true);
+}
+
+void CommitInspectorOutlineView::collapseItem(const CommitInspectorOutlineItem& item) {
+  const QModelIndex index = indexOfItem(item);
+  if (index.isValid()) collapse(index);
+}
+
+bool CommitInspectorOutlineView::isItemExpanded(const CommitInspectorOutlineItem& item) const {
+  const QModelIndex index = indexOfItem(item);
+  return index.isValid() && isExpanded(index);
+}
+
+void CommitInspectorOutlineView::installCells(const QModelIndex& parent) {
+  if (!m_dataSource) return;
+  for (int row = 0; row < m_model->rowCount(parent); ++row) {
+    const QModelIndex index = m_model->index(row, 0, parent);
+    if (!indexWidget(index)) {
+      if (QWidget* cell = m_dataSource->viewForItem(m_model->item(index), viewport()))
+        setIndexWidget(index, cell);
+    }
+    if (isExpanded(index)) installCells(index);
+  }
+  scheduleDelayedItemsLayout();
+}
+
+QModelIndex CommitInspectorOutlineView::indexOfRow(int row) const {
+  if (row < 0) return {};
+  QModelIndex index = m_model->index(0, 0);
+  for (int i = 0; i < row && index.isValid(); ++i) index = indexBelow(index);
+  return index;
+}
+
+int CommitInspectorOutlineView::numberOfRows() const {
+  int rows = 0;
+  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index)) ++rows;
+  return rows;
+}
+
+CommitInspectorOutlineItem CommitInspectorOutlineView::itemAtRow(int row) const {
+  const QModelIndex index = indexOfRow(row);
+  return index.isValid() ? m_model->item(index) : CommitInspectorOutlineItem();
+}
+
+int CommitInspectorOutlineView::rowForItem(const CommitInspectorOutlineItem& item) const {
+  int row = 0;
+  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
+    if (m_model->item(index) == item) return row;
+  return -1;
+}
+
+int CommitInspectorOutlineView::levelForRow(int row) const {
+  int level = 0;
+  for (QModelIndex index = indexOfRow(row).parent(); index.isValid(); index = index.parent()) ++level;
+  return level;
+}
+
+QWidget* CommitInspectorOutlineView::cellAtRow(int row) const { return indexWidget(indexOfRow(row)); }
+
+QRect CommitInspectorOutlineView::rectOfRow(int row) const { return visualRect(indexOfRow(row)); }
+
+QRectF CommitInspectorOutlineView::disclosureFrame(int row) const {
+  const QModelIndex index = indexOfRow(row);
+  if (!index.isValid()) return {};
+  const CommitInspectorOutlineItem item = m_model->item(index);
+  if (m_dataSource && m_dataSource->isGroupItem(item)) return {};
+  const QRect rowRect = visualRect(index);
+  QRectF frame(0, rowRect.top(), kDisclosureWidth, rowRect.height());
+  frame.translate(kLevelIndentation * levelForRow(row), 0);
+  if (item.isInspectorItem(CIItem::CIItemType::treeHeader)) frame.translate(0, -1);
+  if (item.isInspectorItem(CIItem::CIItemType::subject)) frame.translate(0, 3.5);
+  return frame;
+}
+
+int CommitInspectorOutlineView::intrinsicContentHeight() const {
+  int height = 0;
+  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index))
+    height += indexRowSizeHint(index);
+  return height;
+}
+
+QList<int> CommitInspectorOutlineView::selectedRows() const {
+  QList<int> rows;
+  int row = 0;
+  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
+    if (selectionModel()->isSelected(index)) rows.append(row);
+  return rows;
+}
+
+void CommitInspectorOutlineView::selectRows(const QList<int>& rows, bool extend) {
+  QItemSelection selection;
+  for (const int row : rows) {
+    const QModelIndex index = indexOfRow(row);
+    if (index.isValid() && (index.flags() & Qt::ItemIsSelectable)) selection.select(index, index);
+  }
+  // An unchanged selection sends no change, so the data source hears nothing.
+  selectionModel()->select(selection,
+                           (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                               QItemSelectionModel::Rows);
+  if (!selection.isEmpty())
+    selectionModel()->setCurrentIndex(selection.indexes().last(), QItemSelectionModel::NoUpdate);
+}
+
+void CommitInspectorOutlineView::notifySelection() {
+  if (!m_dataSource) return;
+  std::vector<CommitInspectorOutlineItem> selected;
+  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index))
+    if (selectionModel()->isSelected(index)) selected.push_back(m_model->item(index));
+  m_dataSource->selectionDidChange(selected);
+}
+
+void CommitInspectorOutlineView::moveDownAndModifySelection() {
+  if (selectedRows().isEmpty()) {
+    int row = 0;
+    for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index), ++row) {
+      const CommitInspectorOutlineItem item = m_model->item(index);
+      if (!item.inspectorItem() || item.isInspectorItem(CIItem::CIItemType::treeEntry)) {
+        selectRows({row}, false);
+        break;
+      }
+    }
+  }
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+  QTreeView::keyPressEvent(&down);
+}
+
+void CommitInspectorOutlineView::setAllowsMultipleSelection(bool allows) {
+  setSelectionMode(allows ? ExtendedSelection : SingleSelection);
+}
+
+void CommitInspectorOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+  QTreeView::drawRow(painter, option, index);
+  if (!m_model->hasChildren(index)) return;
+  const int row = rowForItem(m_model->item(index));
+  const QRectF frame = disclosureFrame(row);
+  if (frame.isEmpty()) return;
+  QStyleOption branch;
+  branch.initFrom(this);
+  branch.rect = frame.toAlignedRect();
+  branch.state = QStyle::State_Children | QStyle::State_Item;
+  if (isExpanded(index)) branch.state |= QStyle::State_Open;
+  style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+}
+
+void CommitInspectorOutlineView::drawBranches(QPainter*, const QRect&, const QModelIndex&) const {}
+
+void CommitInspectorOutlineView::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() && !m_allowsEmptySelection) return;
+  if (index.isValid() && m_model->hasChildren(index) &&
+      disclosureFrame(rowForItem(m_model->item(index))).contains(event->position())) {
+    setExpanded(index, !isExpanded(index));
+    return;
+  }
+  QTreeView::mousePressEvent(event);
+}
+
+void CommitInspectorOutlineView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Down && event->modifiers() == Qt::ShiftModifier) {
+    moveDownAndModifySelection();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+void CommitInspectorOutlineView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  // Wrapped cells change height with the width.
+  scheduleDelayedItemsLayout();
+}
+
+}  // namespace vantry

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "GitKit/historyview/CommitInspectorOutlineItem.h"
+
+#include <QList>
+#include <QTreeView>
+
+#include <vector>
+
+namespace vantry {
+
+class CommitInspectorOutlineDataSource;
+class CommitInspectorOutlineModel;
+
+// The commit inspector's outline. Rows are indented by their own cells, not
+// by the view; the view draws each expandable row's disclosure triangle 10
+// points further right per level (none on group rows), knows the height of
+// all its rows, tells its data source when the selection changes and lets
+// Shift+Down start a range from the first selectable row. Only rows the
+// data source allows can be selected, and only those draw a highlight.
+// Main thread.
+class CommitInspectorOutlineView : public QTreeView {
+ public:
+  static constexpr int kLevelIndentation = 10;
+  static constexpr int kDisclosureWidth = 12;
+
+  explicit CommitInspectorOutlineView(QWidget* parent = nullptr);
+  ~CommitInspectorOutlineView() override;
+
+  // Not owned; the controller sets it when its view loads.
+  CommitInspectorOutlineDataSource* dataSource() const { return m_dataSource; }
+  void setDataSource(CommitInspectorOutlineDataSource* dataSource);
+  CommitInspectorOutlineModel* outlineModel() const { return m_model; }
+
+  // Asks the data source for every row again; rows that stay the same
+  // objects keep their expansion.
+  void reloadData();
+  void expandItem(const CommitInspectorOutlineItem& item, bool expandChildren);
+  void collapseItem(const CommitInspectorOutlineItem& item);
+  bool isItemExpanded(const CommitInspectorOutlineItem& item) const;
+
+  // Rows are the visible rows from the top, 0-based.
+  int numberOfRows() const;
+  CommitInspectorOutlineItem itemAtRow(int row) const;
+  int rowForItem(const CommitInspectorOutlineItem& item) const;
+  int levelForRow(int row) const;
+  QWidget* cellAtRow(int row) const;
+  QRect rectOfRow(int row) const;
+  // In viewport coordinates; empty for group rows.
+  QRectF disclosureFrame(int row) const;
+  // The height of every row, one after the other.
+  int intrinsicContentHeight() const;
+
+  QList<int> selectedRows() const;
+  void selectRows(const QList<int>& rows, bool extend);
+  void moveDownAndModifySelection();
+  bool allowsEmptySelection() const { return m_allowsEmptySelection; }
+  void setAllowsEmptySelection(bool allows) { m_allowsEmptySelection = allows; }
+  bool allowsMultipleSelection() const { return selectionMode() == ExtendedSelection; }
+  void setAllowsMultipleSelection(bool allows);
+
+ protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class RowDelegate;
+
+  QModelIndex indexOfRow(int row) const;
+  QModelIndex indexOfItem(const CommitInspectorOutlineItem& item) const;
+  void installCells(const QModelIndex& parent);
+  void notifySelection();
+
+  CommitInspectorOutlineDataSource* m_dataSource = nullptr;
+  CommitInspectorOutlineModel* m_model;
+  bool m_allowsEmptySelection = true;
+};
+
+}  // namespace vantry

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace vantry {
+
+// The icon a file gets in search tokens, result rows and file lists: the
+// file's own type (read from its contents) when it exists, else the type its
+// name's extension names, else `fallback`. Reads the file system.
+class FileIcons {
+ public:
+  enum class Fallback {
+    data,         // generic data: tokens and result rows
+    genericItem,  // a generic item: file lists
+  };
+
+  static QIcon icon(const QString& path, Fallback fallback);
+  // The theme name of the icon `icon()` gives (tests and pictures read it).
+  static QString iconName(const QString& path, Fallback fallback);
+};
+
+}  // namespace vantry

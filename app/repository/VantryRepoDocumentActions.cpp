@@ -1,0 +1,160 @@
+// The conflict actions of the repository document and their menu items.
+#include "GitKit/document/RepositoryWindow.h"
+#include "app/repository/ConflictListModel.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "handoff/UniversalLink.h"
+#include "platform/DispatchQueue.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/document/DocumentController.h"
+
+namespace vantry {
+
+using platform::ui::L;
+
+namespace {
+
+// A resolution the merge tool made: neither or both sides were chosen.
+bool resolvedByMergeTool(const ConflictedFileSelectionState& state) {
+  return state.isOursSelected() == state.isTheirsSelected();
+}
+
+}  // namespace
+
+void VantryRepoDocument::addCommands() {
+  const auto validate = [this](const platform::ui::Command& command, platform::ui::CommandItemState& state) {
+    validateCommand(command.name, state);
+  };
+  add(kOpenMergeToolCommand, [this](const platform::ui::Command& command) {
+    if (command.value.typeId() == QMetaType::QString)
+      openMergeTool(command.value.toString());
+    else
+      openSelectedFileInMergeTool();
+  });
+  add(
+      kToggleOursSelectionCommand, [this](const platform::ui::Command&) { toggleOursSelection(); }, validate);
+  add(
+      kToggleTheirsSelectionCommand, [this](const platform::ui::Command&) { toggleTheirsSelection(); },
+      validate);
+  add(
+      kResolveSelectedFileCommand, [this](const platform::ui::Command&) { resolveSelectedFile(); }, validate);
+  add(
+      kRevertCommand, [this](const platform::ui::Command&) { revert(); }, validate);
+  add(
+      kSwapSidesCommand, [this](const platform::ui::Command&) { swapSides(); }, validate);
+  add(kShowWorkspaceCommand, [this](const platform::ui::Command&) { showWorkspace(); });
+  add(kShowConflictsCommand, [this](const platform::ui::Command&) { showConflicts(); });
+}
+
+void VantryRepoDocument::openSelectedFileInMergeTool() {
+  if (!m_conflictListModel) return;
+  if (const std::optional<QString> path = m_conflictListModel->selectedRelativePath()) openMergeTool(*path);
+}
+
+void VantryRepoDocument::openMergeTool(const QString& relativePath) {
+  // On a later turn, as the model's own requests arrive: the document stays
+  // alive until the link has been handed on.
+  const auto self = std::static_pointer_cast<VantryRepoDocument>(shared_from_this());
+  platform::DispatchQueue::main().async([self, relativePath] {
+    const QUrl folder = self->fileUrl();
+    if (folder.isEmpty()) return;
+    const std::optional<QUrl> link =
+        mergeLink(folder.toLocalFile() + QLatin1Char('/') + relativePath, folder);
+    if (!link) return;
+    platform::ui::DocumentController::shared().openDocument(
+        *link, true,
+        [self](platform::ui::Document*, bool, const std::optional<platform::ui::DocumentError>&) {});
+  });
+}
+
+void VantryRepoDocument::toggleOursSelection() {
+  if (m_conflictListModel && m_conflictListModel->conflictListIsFocused()) m_conflictListModel->toggleOurs();
+}
+
+void VantryRepoDocument::toggleTheirsSelection() {
+  if (m_conflictListModel && m_conflictListModel->conflictListIsFocused())
+    m_conflictListModel->toggleTheirs();
+}
+
+void VantryRepoDocument::resolveSelectedFile() {
+  if (m_conflictListModel) m_conflictListModel->resolve();
+}
+
+void VantryRepoDocument::revert() {
+  if (!m_conflictListModel) return;
+  const std::optional<ConflictedFileSelectionState> selected = m_conflictListModel->selectedSelectionState();
+  if (!selected || !resolvedByMergeTool(*selected)) {
+    m_conflictListModel->revert();
+    return;
+  }
+  QWidget* window = repositoryWindow();
+  if (!window) return;
+  platform::ui::Alert alert;
+  alert.messageText = L("Revert Changes", "Revert Changes");
+  alert.informativeText = L("Your merge tool changes will be discarded. This cannot be undone.",
+                            "Your merge tool changes will be discarded. This cannot be undone.");
+  alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
+  const auto self = std::static_pointer_cast<VantryRepoDocument>(shared_from_this());
+  platform::ui::AlertPresenter::current().present(alert, window, [self](int button) {
+    if (button == 0 && self->m_conflictListModel) self->m_conflictListModel->revert();
+  });
+}
+
+void VantryRepoDocument::showWorkspace() {
+  RepositoryDocumentState current = state();
+  if (current.isShowingWorkspace) {
+    if (m_conflictListModel) m_conflictListModel->toggleLocalChanges();
+    return;
+  }
+  sendUsageSignal(
+      {repositoryUsage::kShowCommitList,
+       {{repositoryUsage::kNumberOfConflictedFiles, QString::number(current.numberOfConflicts)}}});
+  current.isShowingWorkspace = true;
+  current.isShowingDiffTool = false;
+  setState(current);
+}
+
+void VantryRepoDocument::showConflicts() {
+  showWindows();
+  if (m_conflictListModel) m_conflictListModel->showConflicts();
+}
+
+void VantryRepoDocument::validateCommand(const QString& command, platform::ui::CommandItemState& item) const {
+  if (command == kSwapSidesCommand) {
+    item.enabled = state().isShowingDiffTool && secondChangeset().has_value();
+    return;
+  }
+  if (!m_conflictListModel) return;
+  const std::optional<ConflictedFileSelectionState> selected =
+      m_conflictListModel->conflictListIsFocused() ? m_conflictListModel->selectedSelectionState()
+                                                   : std::nullopt;
+  if (command == kToggleOursSelectionCommand) {
+    const bool available = selected && !selected->isResolved;
+    item.enabled = available;
+    item.title = !available                   ? L("Selected 'Ours'", "Selected 'Ours'")
+                 : selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
+                                              : L("Select 'Ours'", "Select 'Ours'");
+  } else if (command == kToggleTheirsSelectionCommand) {
+    const bool available = selected && !selected->isResolved;
+    item.enabled = available;
+    item.title = available && selected->isTheirsSelected() ? L("Deselect 'Theirs'", "Deselect 'Theirs'")
+                                                           : L("Select 'Theirs'", "Select 'Theirs'");
+  } else if (command == kResolveSelectedFileCommand) {
+    const bool ours = selected && selected->isOursSelected();
+    const bool theirs = selected && selected->isTheirsSelected();
+    item.enabled = selected && !selected->isResolved && (ours || theirs);
+    if (!item.enabled)
+      item.title = L("Resolve", "Resolve");
+    else if (selected->isMergeable && ours && theirs)
+      item.title = L("Open Merge Tool", "Open Merge Tool");
+    else
+      item.title = ours ? L("Resolve With Ours", "Resolve With Ours")
+                        : L("Resolve With Theirs", "Resolve With Theirs");
+  } else if (command == kRevertCommand) {
+    item.enabled = selected && selected->isResolved;
+    item.title = item.enabled && resolvedByMergeTool(*selected) ? L("Revert\u2026", "Revert\u2026")
+                                                                : L("Revert", "Revert");
+  }
+}
+
+}  // namespace vantry

@@ -1,0 +1,246 @@
+#include "GitKit/document/RepositoryWindow.h"
+#include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "app/repository/ConflictListModel.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace vantry::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+using vantry::test::pumpMainFor;
+using vantry::test::pumpMainUntil;
+
+// A merge stopped on two conflicted text files, opened as the application
+// opens a repository folder.
+class ConflictActions : public vantry::test::GitRepositoryFixture {
+ protected:
+  void SetUp() override {
+    GitRepositoryFixture::SetUp();
+    write(QStringLiteral("a.txt"), "base\n");
+    write(QStringLiteral("b.txt"), "base\n");
+    commitAll(QStringLiteral("base"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
+    write(QStringLiteral("a.txt"), "theirs\n");
+    write(QStringLiteral("b.txt"), "theirs\n");
+    commitAll(QStringLiteral("theirs"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    write(QStringLiteral("a.txt"), "ours\n");
+    write(QStringLiteral("b.txt"), "ours\n");
+    commitAll(QStringLiteral("ours"));
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("side")});
+
+    fixture.controller->finishLaunching();
+    fixture.controller->openDocument(
+        QUrl::fromLocalFile(root), true,
+        [this](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+          document = qobject_cast<VantryRepoDocument*>(opened);
+        });
+    ASSERT_TRUE(pumpMainUntil([&] { return document != nullptr; }));
+    ASSERT_NE(document->conflictListModel(), nullptr);
+    model = document->conflictListModel().get();
+    ASSERT_TRUE(pumpMainUntil([&] { return model->selectionStates().size() == 2; }, 10s));
+  }
+  void TearDown() override {
+    const auto open = fixture.controller->documents();
+    for (const auto& held : open) held->close();
+    pumpMainFor(20ms);
+    GitRepositoryFixture::TearDown();
+  }
+
+  void select(const char* path, bool focused = true) {
+    model->setSelectedRelativePath(QString::fromUtf8(path));
+    model->setConflictListIsFocused(focused);
+  }
+  ConflictedFileSelectionState row(const char* path) const {
+    for (const ConflictedFileSelectionState& state : model->selectionStates())
+      if (state.relativePath == QLatin1String(path)) return state;
+    ADD_FAILURE() << "no row " << path;
+    return {};
+  }
+  bool conflicted(const char* path) const {
+    return git({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")})
+        .split(QLatin1Char('\n'))
+        .contains(QLatin1String(path));
+  }
+  void perform(const QString& command, const QVariant& value = {}) {
+    ASSERT_TRUE(document->handles(command));
+    document->perform({command, value, {}});
+  }
+  platform::ui::CommandItemState item(const QString& command) const {
+    platform::ui::CommandItemState state;
+    document->validate({command, {}, {}}, state);
+    return state;
+  }
+
+  ControllerFixture fixture;
+  vantry::test::ScriptedAlerts alerts;
+  VantryRepoDocument* document = nullptr;
+  ConflictListModel* model = nullptr;
+};
+
+TEST_F(ConflictActions, TheChosenSideResolvesAndRevertBringsTheConflictBack) {
+  // Without the list's focus the side keys change nothing.
+  select("a.txt", false);
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  EXPECT_FALSE(row("a.txt").isOursSelected());
+
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  EXPECT_TRUE(row("a.txt").isOursSelected());
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  EXPECT_TRUE(row("a.txt").isResolved);
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), "ours\n");
+  EXPECT_FALSE(conflicted("a.txt"));
+
+  select("b.txt");
+  perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  EXPECT_EQ(contents(QStringLiteral("b.txt")), "theirs\n");
+  EXPECT_FALSE(conflicted("b.txt"));
+
+  // One side chosen: reverted at once, without asking.
+  perform(VantryRepoDocument::kRevertCommand);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_FALSE(row("b.txt").isResolved);
+  EXPECT_TRUE(conflicted("b.txt"));
+  EXPECT_TRUE(contents(QStringLiteral("b.txt")).contains("<<<<<<<"));
+}
+
+TEST_F(ConflictActions, AMergeToolResolutionIsRevertedOnlyOnceConfirmed) {
+  // Staged as the merge tool stages it, the row choosing neither side.
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ConflictedFileSelectionState merged = row("a.txt");
+  ASSERT_TRUE(merged.isResolved);
+  merged.setOursSelected(false);
+  model->updateSelectionState(merged);
+
+  alerts.answers = {1};
+  perform(VantryRepoDocument::kRevertCommand);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("Revert Changes"));
+  EXPECT_EQ(alerts.shown.front().buttons, (QStringList{QStringLiteral("Revert"), QStringLiteral("Cancel")}));
+  EXPECT_EQ(alerts.windows.front(), static_cast<QWidget*>(document->repositoryWindow()));
+  EXPECT_TRUE(row("a.txt").isResolved) << "cancelled";
+  EXPECT_FALSE(conflicted("a.txt"));
+
+  alerts.answers = {0};
+  perform(VantryRepoDocument::kRevertCommand);
+  EXPECT_FALSE(row("a.txt").isResolved);
+  EXPECT_TRUE(conflicted("a.txt"));
+}
+
+TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
+  struct Expected {
+    const char* title;
+    bool enabled;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Expected ours, theirs, resolve, revert;
+  };
+  const auto mark = [this](const char* path, bool ours, bool theirs) {
+    select(path);
+    if (ours) perform(VantryRepoDocument::kToggleOursSelectionCommand);
+    if (theirs) perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
+  };
+  const std::vector<Case> cases{
+      {"without focus",
+       [&] { select("a.txt", false); },
+       {"Selected 'Ours'", false},
+       {"Select 'Theirs'", false},
+       {"Resolve", false},
+       {"Revert", false}},
+      {"nothing chosen",
+       [&] { mark("a.txt", false, false); },
+       {"Select 'Ours'", true},
+       {"Select 'Theirs'", true},
+       {"Resolve", false},
+       {"Revert", false}},
+      {"ours chosen",
+       [&] { mark("a.txt", true, false); },
+       {"Deselect 'Ours'", true},
+       {"Select 'Theirs'", true},
+       {"Resolve With Ours", true},
+       {"Revert", false}},
+      {"both chosen",
+       [&] { mark("b.txt", true, true); },
+       {"Deselect 'Ours'", true},
+       {"Deselect 'Theirs'", true},
+       {"Open Merge Tool", true},
+       {"Revert", false}},
+      {"resolved with theirs",
+       [&] {
+         mark("a.txt", true, true);
+         perform(VantryRepoDocument::kResolveSelectedFileCommand);
+       },
+       {"Selected 'Ours'", false},
+       {"Select 'Theirs'", false},
+       {"Resolve", false},
+       {"Revert", true}},
+      {"resolved in the merge tool",
+       [&] {
+         git({QStringLiteral("add"), QStringLiteral("b.txt")});
+         model->markResolved(QStringLiteral("b.txt"));
+         select("b.txt");
+       },
+       {"Selected 'Ours'", false},
+       {"Select 'Theirs'", false},
+       {"Resolve", false},
+       {"Revert\u2026", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    for (const auto& [command, expected] : std::vector<std::pair<QString, Expected>>{
+             {VantryRepoDocument::kToggleOursSelectionCommand, c.ours},
+             {VantryRepoDocument::kToggleTheirsSelectionCommand, c.theirs},
+             {VantryRepoDocument::kResolveSelectedFileCommand, c.resolve},
+             {VantryRepoDocument::kRevertCommand, c.revert}}) {
+      SCOPED_TRACE(command.toStdString());
+      const platform::ui::CommandItemState state = item(command);
+      EXPECT_EQ(state.title, QString::fromUtf8(expected.title));
+      EXPECT_EQ(state.enabled, expected.enabled);
+    }
+  }
+  // Swapping needs the comparison of two changesets.
+  EXPECT_FALSE(item(Keel2BaseDocument::kSwapSidesCommand).enabled);
+}
+
+TEST_F(ConflictActions, TheMergeToolOpensTheNamedFileAndShowWorkspaceToggles) {
+  select("a.txt");
+  perform(VantryRepoDocument::kOpenMergeToolCommand, QStringLiteral("b.txt"));
+  Keel2MergeDocument* merge = nullptr;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        for (const auto& held : fixture.controller->documents())
+          if (auto* found = qobject_cast<Keel2MergeDocument*>(held.get())) merge = found;
+        return merge != nullptr;
+      },
+      10s));
+  EXPECT_EQ(QFileInfo(merge->fileUrl().toLocalFile()).canonicalFilePath(), path(QStringLiteral("b.txt")));
+
+  // The workspace shows while there are conflicts: each time the list
+  // switches between the working copy's changes and the conflicts.
+  ASSERT_TRUE(document->state().isShowingWorkspace);
+  model->showConflicts();
+  perform(Keel2BaseDocument::kShowWorkspaceCommand);
+  EXPECT_TRUE(model->isShowingLocalChanges());
+  perform(Keel2BaseDocument::kShowWorkspaceCommand);
+  EXPECT_FALSE(model->isShowingLocalChanges());
+
+  // From the merge window: the repository's document shows its conflicts.
+  model->showLocalChanges();
+  merge->perform({Keel2BaseDocument::kShowConflictsCommand, {}, {}});
+  ASSERT_TRUE(pumpMainUntil([&] { return !model->isShowingLocalChanges(); }));
+}
+
+}  // namespace
+}  // namespace vantry::app::test

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/RepositoryDocument.h"
+#include "app/repository/ConflictListHost.h"
+#include "app/repository/ConflictListModel.h"
+#include "platform/UserDefaults.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+namespace vantry::test {
+
+// One conflicted path as `git status --porcelain=v2` reports it.
+struct GitConflict {
+  QString path;
+  DeltaType ours;
+  DeltaType theirs;
+};
+
+inline DeltaType sideStatus(QChar code) {
+  switch (code.unicode()) {
+    case 'U':
+      return DeltaType::modified;
+    case 'D':
+      return DeltaType::deleted;
+    case 'A':
+      return DeltaType::added;
+    default:
+      return DeltaType::unmodified;
+  }
+}
+
+// A repository document that hands out the test's conflict list and
+// records the files handed to the merge tool.
+class ConflictListTestDocument : public RepositoryDocument, public ConflictListHost {
+ public:
+  std::shared_ptr<ConflictListModel> conflictListModel() const override { return listModel.lock(); }
+  void openMergeTool(const QString& relativePath) override { mergeToolRequests.append(relativePath); }
+  bool showsWorkingCopyChanges() const override { return withWorkingCopyChanges; }
+  bool withWorkingCopyChanges = false;
+  std::weak_ptr<ConflictListModel> listModel;
+  QStringList mergeToolRequests;
+};
+
+// A repository in conflict, opened in a document, and its conflict list.
+class ConflictListModelTest : public GitRepositoryFixture {
+ protected:
+  void TearDown() override {
+    model.reset();
+    document.reset();
+    GitRepositoryFixture::TearDown();
+  }
+
+  // Opens the repository in a document and makes the model once the
+  // conflict status has read what git reports.
+  void open(bool withWorkingCopyChanges = false) {
+    document = std::make_shared<ConflictListTestDocument>();
+    document->withWorkingCopyChanges = withWorkingCopyChanges;
+    const QUrl url = QUrl::fromLocalFile(root);
+    document->setFileUrl(url);
+    document->read(url, QStringLiteral("com.quendar.vantry.repo"));
+    ASSERT_TRUE(pumpMainUntil([&] { return document->repositoryController()->repository() != nullptr; }));
+    const qsizetype expected = gitConflicts().size();
+    ASSERT_TRUE(pumpMainUntil([&] {
+      const std::shared_ptr<ConflictStatus>& status = document->repositoryController()->conflictStatus();
+      return status && status->state().conflictedPaths.size() == expected;
+    }));
+    model = ConflictListModel::make(
+        document->repositoryController(), [this] { return mergeToolFiles; }, &defaults);
+    document->listModel = model;
+  }
+
+  // git's standard output as it is, for the commands whose bytes matter.
+  QByteArray gitBytes(const QStringList& arguments) const {
+    QProcess process;
+    process.setWorkingDirectory(root);
+    process.start(QStringLiteral("git"), arguments);
+    process.waitForFinished(30000);
+    return process.readAllStandardOutput();
+  }
+
+  std::vector<GitConflict> gitConflicts() const {
+    std::vector<GitConflict> conflicts;
+    const QStringList lines = git({QStringLiteral("status"), QStringLiteral("--porcelain=v2")})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+      if (!line.startsWith(QLatin1String("u "))) continue;
+      // u XY sub m1 m2 m3 mW h1 h2 h3 path
+      const QString path = line.section(QLatin1Char(' '), 10);
+      conflicts.push_back({path, sideStatus(line[2]), sideStatus(line[3])});
+    }
+    return conflicts;
+  }
+
+  QStringList unmergedPaths() const {
+    QStringList paths;
+    for (const QString& line :
+         git({QStringLiteral("ls-files"), QStringLiteral("-u")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      paths.append(line.section(QLatin1Char('\t'), 1));
+    paths.removeDuplicates();
+    return paths;
+  }
+
+  QStringList rowPaths() const {
+    QStringList paths;
+    for (const ConflictedFileSelectionState& row : model->selectionStates()) paths.append(row.relativePath);
+    return paths;
+  }
+
+  // The rows checked against git: the same paths, each side's change.
+  void expectRowsMatchGit(const QStringList& expectedOrder, const QSet<QString>& unmergeable) {
+    EXPECT_EQ(rowPaths(), expectedOrder);
+    QStringList sorted = unmergedPaths();
+    QStringList listed = rowPaths();
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, sorted);
+    for (const GitConflict& conflict : gitConflicts()) {
+      SCOPED_TRACE(conflict.path.toStdString());
+      const QList<ConflictedFileSelectionState> rows = model->selectionStates();
+      const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& listedRow) {
+        return listedRow.relativePath == conflict.path;
+      });
+      ASSERT_NE(found, rows.end());
+      EXPECT_EQ(found->ourStatus, conflict.ours);
+      EXPECT_EQ(found->theirStatus, conflict.theirs);
+      EXPECT_EQ(found->isMergeable, !unmergeable.contains(conflict.path));
+      EXPECT_EQ(found->type, DeltaType::conflicted);
+      EXPECT_FALSE(found->isResolved || found->isOursSelected() || found->isTheirsSelected() ||
+                   found->isMergeToolOpen);
+    }
+  }
+
+  // Commits `ours` on main and `theirs` on "other" from one base, then
+  // merges "other" into main; each map is path to contents, an empty
+  // QByteArray deleting the file.
+  void mergeInConflict(const QHash<QString, QByteArray>& base, const QHash<QString, QByteArray>& ours,
+                       const QHash<QString, QByteArray>& theirs) {
+    const auto apply = [this](const QHash<QString, QByteArray>& files) {
+      for (auto file = files.begin(); file != files.end(); ++file) {
+        if (file.value().isNull())
+          git({QStringLiteral("rm"), QStringLiteral("-q"), file.key()});
+        else
+          write(file.key(), file.value());
+      }
+    };
+    apply(base);
+    commitAll(QStringLiteral("base"));
+    git({QStringLiteral("branch"), QStringLiteral("other")});
+    apply(ours);
+    commitAll(QStringLiteral("ours"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("other")});
+    apply(theirs);
+    commitAll(QStringLiteral("theirs"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    int exitCode = 0;
+    git({QStringLiteral("merge"), QStringLiteral("other")}, &exitCode);
+    ASSERT_NE(exitCode, 0);
+  }
+
+  ScriptedAlerts alerts;
+  QTemporaryDir defaultsFolder;
+  platform::UserDefaults defaults{defaultsFolder.filePath(QStringLiteral("defaults.ini"))};
+  QList<QUrl> mergeToolFiles;
+  std::shared_ptr<ConflictListTestDocument> document;
+  std::shared_ptr<ConflictListModel> model;
+};
+
+}  // namespace vantry::test

@@ -1,0 +1,329 @@
+#include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
+#include "Keel2Kit/window/MergeToolWindow.h"
+#include "app/comparison/ComparisonDocument.h"
+#include "app/comparison/ComparisonWindowController.h"
+#include "app/merge/FileMergeDocument.h"
+#include "app/merge/FileMergeWindowController.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/ApplicationCommands.h"
+#include "app/shell/DebugMenu.h"
+#include "app/shell/MainMenu.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/commands/CommandRouter.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/MergeFixture.h"
+#include "tests/Keel2Kit/RepositoryWindowFixture.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace vantry;
+using namespace vantry::app;
+using vantry::test::MergeSegment;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// The item of `command` in `window`'s menu bar, validated as its menu
+// validates it before it shows; null when the bar has none.
+QAction* validatedItem(QWidget* window, const QString& command) {
+  QMenuBar* bar = MainMenu::menuBar(window);
+  if (!bar) return nullptr;
+  for (QAction* top : bar->actions()) {
+    QMenu* menu = top->menu();
+    if (!menu) continue;
+    for (QAction* item : menu->actions()) {
+      if (platform::ui::CommandRouter::commandOf(item) != command) continue;
+      Q_EMIT menu->aboutToShow();
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+void activate(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+TEST(MainMenuTable, NamesEachCommandOnceAndGivesNoKeyTwice) {
+  std::set<QString> commands;
+  std::map<QKeySequence, QString> keys;
+  for (const MainMenu::Entry& entry : MainMenu::entries()) {
+    if (entry.command.isEmpty()) continue;
+    SCOPED_TRACE(entry.command.toStdString());
+    EXPECT_TRUE(commands.insert(entry.command).second) << "one item a command";
+    EXPECT_NE(QString::fromUtf8(entry.title), QString()) << "every item has a title";
+    if (entry.shortcut.isEmpty()) continue;
+    const auto [where, inserted] = keys.emplace(entry.shortcut, entry.command);
+    EXPECT_TRUE(inserted) << "the key of " << where->second.toStdString() << " too";
+  }
+}
+
+// Each kind of window the application shows, with its menu bar: which
+// items its chain enables, and that every item of the table reaches some
+// window or the application.
+class MainMenuWindows : public vantry::test::RepositoryWindowFixture {
+ protected:
+  void SetUp() override {
+    RepositoryWindowFixture::SetUp();
+    write(s("file.txt"), "one\n");
+    commitAll();
+  }
+  void TearDown() override {
+    for (const auto& each : documents) each->close();
+    documents.clear();
+    RepositoryWindowFixture::TearDown();
+  }
+
+  vantry::app::test::ControllerFixture controller;
+  vantry::test::ScriptedAlerts alerts;
+  std::vector<std::shared_ptr<platform::ui::Document>> documents;
+};
+
+TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
+  AppDelegate delegate(*controller.controller);
+  using namespace applicationCommands;
+
+  // The welcome window stands for every window whose chain reaches only the
+  // application.
+  delegate.showWelcome();
+  QWidget* welcome = delegate.welcomeWindow();
+  ASSERT_NE(MainMenu::menuBar(welcome), nullptr);
+
+  auto comparison = std::make_shared<ComparisonDocument>();
+  comparison->makeWindowControllers();
+  comparison->comparisonWindowController()->showWindow();
+  documents.push_back(comparison);
+
+  auto merge = std::make_shared<FileMergeDocument>();
+  merge->makeWindowControllers();
+  FileMergeWindowController* mergeController = merge->mergeWindowController();
+  QSignalSpy loaded(mergeController, &FileMergeWindowController::loadDidFinish);
+  merge->setEntries(ShelfEntry::clipping(s("same\nleft\nend\n")),
+                    ShelfEntry::clipping(s("same\nright\nend\n")));
+  if (mergeController->isLoading()) {
+    ASSERT_TRUE(loaded.wait(20000));
+  }
+  mergeController->showWindow();
+  documents.push_back(merge);
+  Keel2ViewController* mergeView = mergeController->keel2ViewController();
+  ASSERT_NE(mergeView->pane(MergePane::middle), nullptr);
+  MergeToolTextView* middle = mergeView->pane(MergePane::middle)->textView();
+  middle->setFocus();
+  ASSERT_TRUE(platform::ui::CommandRouter::shared().send({Keel2ViewController::kNextChange, {}, {}}, middle));
+
+  openDocument();
+  showWindow();
+
+  struct Kind {
+    const char* name;
+    QWidget* window;
+  };
+  const std::vector<Kind> kinds = {
+      {"welcome", welcome},
+      {"comparison", comparison->comparisonWindowController()->window()},
+      {"merge", mergeController->window()},
+      {"repository", document->windowController()->window()},
+  };
+  struct Case {
+    QString command;
+    std::vector<bool> enabled;  // in the order of `kinds`
+  };
+  const std::vector<Case> cases = {
+      {kNewDocument, {true, true, true, true}},
+      {kShowPreferences, {true, true, true, true}},
+      {kPerformClose, {true, true, true, true}},
+      {Keel2BaseRepoDocument::kSaveDocumentCommand, {false, false, true, false}},
+      {Keel2ViewController::kChooseLeft, {false, false, true, false}},
+      {Keel2ViewController::kNextConflict, {false, true, true, false}},
+      {Keel2BaseRepoWindowController::kToggleInfoCommand, {false, false, false, true}},
+      {ComparisonDocument::kNewMergeCommand, {false, false, false, false}},
+  };
+  std::map<QString, bool> reached;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    SCOPED_TRACE(kinds[k].name);
+    ASSERT_NO_FATAL_FAILURE(activate(kinds[k].window));
+    ASSERT_NE(MainMenu::menuBar(kinds[k].window), nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command.toStdString());
+      QAction* item = validatedItem(kinds[k].window, c.command);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->isEnabled(), c.enabled[k]);
+    }
+    QWidget* focus = kinds[k].window->focusWidget() ? kinds[k].window->focusWidget() : kinds[k].window;
+    for (const MainMenu::Entry& entry : MainMenu::entries()) {
+      if (!entry.command.isEmpty() && platform::ui::CommandRouter::shared().target(entry.command, focus))
+        reached[entry.command] = true;
+    }
+  }
+  for (const MainMenu::Entry& entry : MainMenu::entries()) {
+    if (entry.command.isEmpty()) continue;
+    SCOPED_TRACE(entry.command.toStdString());
+    EXPECT_TRUE(reached[entry.command]) << "known to some window or the application";
+  }
+}
+
+// The developer menu is there and stays hidden; each of its commands reaches
+// the application and changes nothing: no window, no stored setting.
+TEST(MainMenuDebug, TheDebugMenuIsHiddenAndItsCommandsDoNothing) {
+  vantry::app::test::ControllerFixture controller;
+  AppDelegate delegate(*controller.controller);
+  QMainWindow window;
+  QMenuBar* bar = MainMenu::install(&window);
+  ASSERT_NE(bar, nullptr);
+  QAction* debug = nullptr;
+  for (QAction* top : bar->actions())
+    if (top->menu() && top->menu()->title() == MainMenu::title(MainMenu::Menu::debug)) debug = top;
+  ASSERT_NE(debug, nullptr);
+  EXPECT_FALSE(debug->isVisible());
+  ASSERT_EQ(debug->menu()->actions().size(), qsizetype(DebugMenu::items().size()));
+  for (const QAction* item : debug->menu()->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
+
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  const QStringList keysBefore = defaults.storedKeys();
+  const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+  for (const DebugMenu::Item& item : DebugMenu::items()) {
+    SCOPED_TRACE(item.command.toStdString());
+    EXPECT_TRUE(platform::ui::CommandRouter::shared().send({item.command, {}, {}}, &window));
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(defaults.storedKeys(), keysBefore);
+  EXPECT_EQ(QApplication::topLevelWidgets(), windowsBefore);
+  EXPECT_EQ(controller.controller->documents().size(), 0u);
+}
+
+std::vector<MergeSegment> twoConflicts() {
+  return {
+      {SegmentType::context, s("a\n"), s("a\n"), s("a\n")},
+      {SegmentType::conflict, s("l\n"), s(""), s("r\n")},
+      {SegmentType::context, s("b\n"), s("b\n"), s("b\n")},
+      {SegmentType::modification, s("old\n"), s("new\n"), s("new\n")},
+      {SegmentType::context, s("c\n"), s("c\n"), s("c\n")},
+      {SegmentType::conflict, s("x\n"), s(""), s("y\n")},
+      {SegmentType::context, s("d\n"), s("d\n"), s("d\n")},
+  };
+}
+
+// The choose keys of the menus, pressed with the focus in a pane, where the
+// text view would take Ctrl+arrow for a word move: they choose for the
+// selected change of the merged result and type nothing.
+TEST(MainMenuKeys, TheChooseKeysChooseWithTheFocusInAPane) {
+  MergeToolWindow window;
+  auto* view = new Keel2ViewController;
+  window.setCentralWidget(view);
+  ASSERT_NE(MainMenu::install(&window), nullptr);
+  window.resize(1200, 500);
+  ASSERT_NO_FATAL_FAILURE(activate(&window));
+  const std::vector<MergeSegment> segments = twoConflicts();
+  // The merged text with segment 1 holding `chosen`.
+  const auto mergedWith = [&](const QString& chosen) {
+    QString text;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      const QString& part = segments[i].middle;
+      text += i == 1 ? chosen : part.isEmpty() ? s("\n") : part;
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    MergePane focus;
+    std::int64_t selected;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString expected;  // segment 1 afterwards
+  };
+  const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
+  const std::vector<Case> cases = {
+      {"Ctrl+Right chooses left", MergePane::middle, 1, Qt::Key_Right, Qt::ControlModifier, s("l\n")},
+      {"Ctrl+Alt+Right chooses both, left first", MergePane::middle, 1, Qt::Key_Right, both, s("l\nr\n")},
+      {"Ctrl+Left chooses right", MergePane::middle, 1, Qt::Key_Left, Qt::ControlModifier, s("r\n")},
+      {"Ctrl+Alt+Left chooses both, right first", MergePane::middle, 1, Qt::Key_Left, both, s("r\nl\n")},
+      {"from a side pane", MergePane::left, 1, Qt::Key_Left, Qt::ControlModifier, s("r\n")},
+      {"outside a change nothing is chosen", MergePane::middle, 2, Qt::Key_Right, Qt::ControlModifier,
+       s("\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->load(vantry::test::mergeTexts(segments));
+    QApplication::processEvents();
+    MergeToolTextView* middle = view->pane(MergePane::middle)->textView();
+    const auto range = rangeOfSegmentIndex(middle->textStorage()->attributedString(), c.selected);
+    ASSERT_TRUE(range);
+    middle->setSelectedRange({range->location, 0});
+    MergeToolTextView* focus = view->pane(c.focus)->textView();
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(focus, c.key, c.modifiers);
+    EXPECT_EQ(middle->textStorage()->attributedString().string(), mergedWith(c.expected));
+  }
+
+  // Alt held and let go alone (to see what Alt and a click would choose)
+  // leaves the keys with the pane; the bar does not take them.
+  MergeToolTextView* middle = view->pane(MergePane::middle)->textView();
+  middle->setFocus();
+  QTest::keyPress(middle, Qt::Key_Alt, Qt::AltModifier);
+  QTest::keyRelease(middle, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), middle);
+  EXPECT_EQ(MainMenu::menuBar(&window)->activeAction(), nullptr);
+}
+
+// Save's key reaches the merge document through its window's menu bar.
+TEST(MainMenuKeys, SavesKeySavesTheMerge) {
+  vantry::app::test::ControllerFixture controller;
+  AppDelegate delegate(*controller.controller);
+  QTemporaryDir folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/menu-save-XXXXXX"));
+  const QString path = QDir(folder.path()).filePath(QStringLiteral("b.txt"));
+  {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("same\nright\nend\n");
+  }
+  auto merge = std::make_shared<FileMergeDocument>();
+  merge->makeWindowControllers();
+  FileMergeWindowController* mergeController = merge->mergeWindowController();
+  QSignalSpy loaded(mergeController, &FileMergeWindowController::loadDidFinish);
+  merge->setEntries(ShelfEntry::clipping(s("same\nleft\nend\n")),
+                    ShelfEntry::file(QUrl::fromLocalFile(path)));
+  if (mergeController->isLoading()) {
+    ASSERT_TRUE(loaded.wait(20000));
+  }
+  mergeController->showWindow();
+  QWidget* window = mergeController->window();
+  ASSERT_NE(MainMenu::menuBar(window), nullptr);
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  MergeToolTextView* middle = mergeController->keel2ViewController()->pane(MergePane::middle)->textView();
+  middle->setFocus();
+  QTest::keyClick(middle, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(middle, Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(merge->isEdited());
+  vantry::test::ScriptedAlerts alerts;
+  vantry::test::ScriptedFilePanel panel;
+  panel.saveChoice = QUrl::fromLocalFile(path);  // the name the panel proposes
+  QTest::keyClick(middle, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return !merge->isEdited(); }));
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("left"));
+  merge->close();
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/LocalChangesDiffManager.h"
+#include "GitKit/document/LocalChangesDiffResult.h"
+#include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "UtilityKit/controls/Toolbar.h"
+#include "app/repository/ConflictListModel.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "platform/CrashReporter.h"
+#include "platform/UsageAnalytics.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/document/WindowController.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace vantry::test {
+namespace {
+
+class VantryRepoDocumentTests : public GitRepositoryFixture {
+ protected:
+  void SetUp() override {
+    GitRepositoryFixture::SetUp();
+    write(QStringLiteral("a.txt"), "one\n");
+    first = commitAll(QStringLiteral("first"));
+  }
+  void TearDown() override {
+    if (document) document->close();
+    document.reset();
+    pumpMainFor(std::chrono::milliseconds(20));
+    GitRepositoryFixture::TearDown();
+  }
+
+  void open(const QUrl& url) {
+    document = std::make_shared<VantryRepoDocument>();
+    document->read(url, QStringLiteral("com.quendar.vantry.repo"));
+    ASSERT_TRUE(pumpMainUntil([&] { return document->repositoryController()->repository() != nullptr; }));
+  }
+  void open() { open(QUrl::fromLocalFile(root)); }
+  void showWindow() {
+    document->makeWindowControllers();
+    ASSERT_NE(window(), nullptr);
+    document->showWindows();
+    pumpMainFor(std::chrono::milliseconds(20));
+  }
+  Keel2BaseRepoWindow* window() const {
+    return qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
+  }
+  Changeset workspace() const {
+    return Changeset::localCombined(document->repositoryController()->repository());
+  }
+  Changeset commit(const QString& sha) const {
+    return Changeset::forCommit(
+        *document->repositoryController()->repository()->commit(*OID::fromRawValue(sha)));
+  }
+  std::vector<DeltaLite> selectedDeltas() {
+    std::optional<std::vector<DeltaLite>> deltas;
+    document->loadSelectedDeltas([&](std::vector<DeltaLite> answer) { deltas = std::move(answer); });
+    EXPECT_TRUE(pumpMainUntil([&] { return deltas.has_value(); }));
+    return deltas.value_or(std::vector<DeltaLite>());
+  }
+
+  QString first;
+  std::shared_ptr<VantryRepoDocument> document;
+};
+
+TEST_F(VantryRepoDocumentTests, ANewDocumentShowsTheWorkspaceWithoutConflicts) {
+  const VantryRepoDocument fresh;
+  EXPECT_EQ(fresh.state(), (RepositoryDocumentState{true, false, true, 0}));
+  EXPECT_EQ(fresh.conflictListModel(), nullptr);
+  EXPECT_FALSE(fresh.isShowingLocalChanges());
+
+  open();
+  ASSERT_NE(document->conflictListModel(), nullptr);
+  EXPECT_EQ(document->localChangesDiffManager() != nullptr, true);
+  // Nothing is selected yet: neither the workspace nor a comparison shows.
+  EXPECT_EQ(document->state(), (RepositoryDocumentState{false, false, false, 0}));
+  EXPECT_EQ(document->diffContext(), DiffContext::commit);
+}
+
+TEST_F(VantryRepoDocumentTests, EveryStateWriteSetsTheDiffContext) {
+  open();
+  RepositoryDocumentState commits = document->state();
+  commits.isShowingWorkspace = false;
+  document->setState(commits);
+  EXPECT_EQ(document->diffContext(), DiffContext::commit);
+
+  // The same state again still puts the context back.
+  document->setDiffContext(DiffContext::workspace);
+  document->setState(commits);
+  EXPECT_EQ(document->diffContext(), DiffContext::commit);
+
+  std::vector<RepositoryDocumentState> published;
+  const platform::Subscription subscription = document->statePublisher().subscribe(
+      [&](const RepositoryDocumentState& state) { published.push_back(state); });
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published.front(), commits);
+}
+
+TEST_F(VantryRepoDocumentTests, Keel2URLIsTheRepoFormOfTheFolderUnlessWritten) {
+  const QString link = m_folder.path() + QStringLiteral("/link");
+  ASSERT_TRUE(QFile::link(root, link));
+  open(QUrl::fromLocalFile(link));
+  const QUrl expected = QUrl(QStringLiteral("repo://") + QUrl::fromLocalFile(root).path(QUrl::FullyEncoded));
+  EXPECT_EQ(document->keel2URL(), expected);
+  EXPECT_EQ(document->keel2URL(), expected);
+
+  struct Case {
+    const char* name;
+    QUrl url;
+    bool matches;
+  };
+  const std::vector<Case> cases{
+      {"the folder", QUrl::fromLocalFile(root), true},
+      {"the folder through a link", QUrl::fromLocalFile(link), true},
+      {"the repo form", expected, true},
+      {"the repo form through a link", QUrl(QStringLiteral("repo://") + QUrl::fromLocalFile(link).path()),
+       true},
+      {"a folder inside", QUrl::fromLocalFile(root + QStringLiteral("/sub")), false},
+      {"another folder", QUrl::fromLocalFile(m_folder.path()), false},
+      {"a web address", QUrl(QStringLiteral("https://example.com") + root), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(document->hasKeel2URL(c.url), c.matches);
+  }
+
+  const QUrl written(QStringLiteral("repo:///elsewhere"));
+  document->setKeel2URL(written);
+  EXPECT_EQ(document->keel2URL(), written);
+}
+
+TEST_F(VantryRepoDocumentTests, ClearingTheHistoryQueryShowsTheDefaultSource) {
+  open();
+  const SelectedSourceItem heads(SelectedSourceItem::MergeHeads{});
+  document->setSelectedSourceItem(heads);
+  document->setHistoryQuery(platform::AttributedString(QStringLiteral("fix")));
+  EXPECT_EQ(document->selectedSourceItem(), heads);
+
+  for (const std::optional<platform::AttributedString>& cleared :
+       {std::optional<platform::AttributedString>(), std::optional(platform::AttributedString(QString()))}) {
+    document->setSelectedSourceItem(heads);
+    document->setHistoryQuery(cleared);
+    EXPECT_EQ(document->selectedSourceItem(), SelectedSourceItem(SelectedSourceItem::None{}));
+  }
+}
+
+TEST_F(VantryRepoDocumentTests, TheWorkspaceAnswersTheWorkingCopyDeltas) {
+  write(QStringLiteral("a.txt"), "two\n");
+  const QString second = commitAll(QStringLiteral("second"));
+  open();
+  const std::shared_ptr<LocalChangesDiffManager> manager = document->localChangesDiffManager();
+  ASSERT_NE(manager, nullptr);
+
+  // No working-copy answer yet, then one without changes: both are empty.
+  document->setSelectedChangesets({workspace()});
+  manager->setResult(nullptr);
+  EXPECT_TRUE(selectedDeltas().empty());
+  manager->setResult(std::make_shared<LocalChangesDiffResult>(std::vector<Delta>(), root));
+  EXPECT_TRUE(selectedDeltas().empty());
+
+  // A commit is answered by the base class from its diff.
+  document->setSelectedChangesets({commit(second), commit(first)});
+  const std::vector<DeltaLite> twoCommits = selectedDeltas();
+  ASSERT_EQ(twoCommits.size(), 1u);
+  EXPECT_EQ(twoCommits.front().newFile->path, QStringLiteral("a.txt"));
+}
+
+TEST_F(VantryRepoDocumentTests, TheWindowHasItsSizeAndNoRepositoryItem) {
+  open();
+  showWindow();
+  Keel2BaseRepoWindow* shown = window();
+  const int toolbarHeight = shown->toolbar()->isHidden() ? 0 : shown->toolbar()->sizeHint().height();
+  EXPECT_EQ(shown->size(), VantryRepoDocument::kContentSize + QSize(0, toolbarHeight));
+  for (QAction* action : shown->toolbar()->actions()) {
+    EXPECT_NE(action->objectName(), VantryRepoDocument::kRepositoryToolbarItem);
+    if (const QWidget* widget = shown->toolbar()->widgetForAction(action)) {
+      EXPECT_NE(widget->objectName(), VantryRepoDocument::kRepositoryToolbarItem);
+    }
+  }
+}
+
+// A merge that stops on one conflicted file.
+class ConflictedRepoDocumentTests : public VantryRepoDocumentTests {
+ protected:
+  void SetUp() override {
+    VantryRepoDocumentTests::SetUp();
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
+    write(QStringLiteral("a.txt"), "theirs\n");
+    commitAll(QStringLiteral("theirs"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    write(QStringLiteral("a.txt"), "ours\n");
+    commitAll(QStringLiteral("ours"));
+    int status = 0;
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("side")}, &status);
+    ASSERT_NE(status, 0);
+  }
+};
+
+TEST_F(ConflictedRepoDocumentTests, ConflictsShowTheWorkspaceAndReachTheUsageSignals) {
+  const QTemporaryDir settings;
+  platform::UserDefaults defaults(settings.path() + QStringLiteral("/defaults.ini"));
+  platform::UsageAnalytics::shared().reset();
+  ASSERT_TRUE(platform::UsageAnalytics::shared().configure(defaults));
+  platform::CrashReporter::clearBreadcrumbs();
+
+  open();
+  ASSERT_TRUE(pumpMainUntil([&] { return document->state().numberOfConflicts == 1; }));
+  EXPECT_TRUE(document->state().isShowingWorkspace);
+  EXPECT_FALSE(document->state().isShowingDiffTool);
+  EXPECT_EQ(document->selectedSourceItem(), SelectedSourceItem(SelectedSourceItem::MergeHeads{}));
+
+  document->setSelectedChangesets({commit(first)});
+  const auto sent = [](const QString& action) {
+    for (const platform::Breadcrumb& crumb : platform::CrashReporter::breadcrumbs())
+      if (crumb.message.startsWith(QStringLiteral("action:") + action + QLatin1Char(' '))) return true;
+    return false;
+  };
+  EXPECT_TRUE(sent(QStringLiteral("selectOneCommit")));
+  EXPECT_FALSE(document->state().isShowingWorkspace);
+  EXPECT_EQ(document->diffContext(), DiffContext::commit);
+  platform::UsageAnalytics::shared().reset();
+}
+
+}  // namespace
+}  // namespace vantry::test

@@ -1,0 +1,282 @@
+#include "GitCore/git/TreeCache.h"
+#include "GitKit/historyview/CITreeEntryItem.h"
+#include "GitKit/historyview/CITreeItem.h"
+#include "GitKit/historyview/CommitInspectorCardCell.h"
+#include "GitKit/historyview/CommitInspectorContentView.h"
+#include "GitKit/historyview/CommitInspectorOutlineDataSource.h"
+#include "GitKit/historyview/CommitInspectorOutlineModel.h"
+#include "GitKit/historyview/CommitInspectorOutlineView.h"
+#include "GitKit/historyview/CommitInspectorSummaryView.h"
+#include "GitKit/historyview/CommitInspectorTreeEntryCell.h"
+#include "platform/OperationQueue.h"
+#include "tests/GitKit/CommitInspectorFixture.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace vantry;
+using namespace vantry::test;
+
+using Type = CIItem::CIItemType;
+using Item = CommitInspectorOutlineItem;
+
+namespace {
+
+// A directory group as the changed-files list names one.
+struct FakeGroup {};
+
+// Rows over a list of top-level items, as the inspector's controller
+// answers for its own, with the cells of the inspector; a group row of a
+// changed-files list may follow. Heights, when given, fix every row's.
+class FakeSource : public CommitInspectorOutlineDataSource {
+ public:
+  int numberOfChildren(const Item& item) override {
+    if (item.isRoot()) return int(top.size()) + (group ? 1 : 0);
+    return item.inspectorItem() ? int(item.inspectorItem()->children().size()) : 0;
+  }
+  Item child(int index, const Item& item) override {
+    if (item.isRoot())
+      return size_t(index) < top.size() ? Item(top[size_t(index)])
+                                        : Item(group, Item::FileListRow::directoryGroup, nullptr);
+    return Item(item.inspectorItem()->children()[size_t(index)]);
+  }
+  bool isItemExpandable(const Item& item) override {
+    if (!item.inspectorItem()) return false;
+    return item.isInspectorItem(Type::subject) || item.inspectorItem()->numberOfChildren() > 0;
+  }
+  QWidget* viewForItem(const Item& item, QWidget* parent) override {
+    if (!item.inspectorItem()) {
+      auto* cell = new QLabel(S("group"), parent);
+      cell->setFixedHeight(18);
+      return cell;
+    }
+    CommitInspectorCell* cell = CommitInspectorCell::make(item.inspectorItem()->type(), parent);
+    cell->setItem(item.inspectorItem());
+    cell->updateCell();
+    if (!heights.empty()) cell->setFixedHeight(heights[size_t(made++) % heights.size()]);
+    return cell;
+  }
+  bool isGroupItem(const Item& item) override {
+    return item.fileListRow() == Item::FileListRow::directoryGroup;
+  }
+  bool shouldSelectItem(const Item& item) override { return item.isInspectorItem(Type::treeEntry); }
+  void selectionDidChange(const std::vector<Item>& selected) override { selections.push_back(selected); }
+
+  std::vector<std::shared_ptr<CIItem>> top;
+  std::shared_ptr<FakeGroup> group;
+  std::vector<int> heights;
+  int made = 0;
+  std::vector<std::vector<Item>> selections;
+};
+
+class CommitInspectorOutlineTest : public CommitInspectorTest {
+ protected:
+  // Card, subject and divider of `sha`, then its tree; shown in a window
+  // of the document.
+  void open(const QString& sha, bool withGroup = false) {
+    window = attachWindow();
+    auto* layout = new QVBoxLayout(window);
+    outline = new CommitInspectorOutlineView(window);
+    layout->addWidget(outline);
+    for (const Type type : {Type::card, Type::subject, Type::divider})
+      source.top.push_back(std::make_shared<CIItem>(type, changeset(sha)));
+    header = std::make_shared<CITreeItem>(
+        std::make_shared<TreeCache>(document->repositoryController()->repository()), changeset(sha));
+    source.top.push_back(header);
+    if (withGroup) source.group = std::make_shared<FakeGroup>();
+    outline->setDataSource(&source);
+    window->resize(360, 700);
+    window->show();
+  }
+  void TearDown() override {
+    if (outline) outline->setDataSource(nullptr);
+    EXPECT_TRUE(
+        pumpMainUntil([] { return CommitInspectorTreeEntryCell::iconQueue().operationCount() == 0; }));
+    CommitInspectorTest::TearDown();
+  }
+  int rowOf(const std::shared_ptr<CIItem>& item) const { return outline->rowForItem(Item(item)); }
+
+  RepositoryWindow* window = nullptr;
+  CommitInspectorOutlineView* outline = nullptr;
+  FakeSource source;
+  std::shared_ptr<CITreeItem> header;
+};
+
+}  // namespace
+
+TEST_F(CommitInspectorOutlineTest, TrianglesMoveRightByLevelAndGroupRowsHaveNone) {
+  open(many, true);
+  outline->expandItem(Item(header), false);
+  const std::shared_ptr<CIItem> src = header->children()[4];
+  outline->expandItem(Item(src), false);
+  const std::shared_ptr<CIItem> part0 = src->children()[0];
+  outline->expandItem(Item(part0), false);
+  const int subjectRow = rowOf(source.top[1]);
+  const int headerRow = rowOf(header);
+  struct Case {
+    const char* name;
+    int row;
+    int level;
+    double dy;
+  };
+  const std::vector<Case> cases = {
+      {"subject, level 0, lower by 3.5", subjectRow, 0, 3.5},
+      {"tree header, level 0, higher by 1", headerRow, 0, -1},
+      {"folder at level 1", rowOf(src), 1, 0},
+      {"folder at level 2", rowOf(part0), 2, 0},
+      {"file at level 3", rowOf(part0->children()[0]), 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.row, 0);
+    EXPECT_EQ(outline->levelForRow(c.row), c.level);
+    const QRectF frame = outline->disclosureFrame(c.row);
+    const QRect rowRect = outline->rectOfRow(c.row);
+    EXPECT_DOUBLE_EQ(frame.x(), CommitInspectorOutlineView::kLevelIndentation * c.level);
+    EXPECT_DOUBLE_EQ(frame.y(), rowRect.y() + c.dy);
+    EXPECT_DOUBLE_EQ(frame.width(), CommitInspectorOutlineView::kDisclosureWidth);
+  }
+  const int groupRow = outline->numberOfRows() - 1;
+  EXPECT_TRUE(outline->itemAtRow(groupRow).fileListRow().has_value());
+  EXPECT_TRUE(outline->disclosureFrame(groupRow).isEmpty());
+
+  // Clicking a triangle opens and closes its row.
+  const int folderRow = rowOf(src);
+  const QPoint triangle = outline->disclosureFrame(folderRow).center().toPoint();
+  QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, triangle);
+  EXPECT_FALSE(outline->isItemExpanded(Item(src)));
+  QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, triangle);
+  EXPECT_TRUE(outline->isItemExpanded(Item(src)));
+}
+
+TEST_F(CommitInspectorOutlineTest, TheIntrinsicHeightIsTheSumOfAllRows) {
+  source.heights = {20, 60, 20, 17};
+  open(many);
+  ASSERT_EQ(outline->numberOfRows(), 4);
+  EXPECT_EQ(outline->intrinsicContentHeight(), 117);
+  CommitInspectorContentView content;
+  content.setOutlineView(outline);
+  content.resize(300, 40);
+  EXPECT_EQ(content.fittingSize(), QSize(300, 117));
+  outline->expandItem(Item(header), false);
+  EXPECT_EQ(outline->intrinsicContentHeight(), 117 + 20 + 60 + 20 + 17 + 20);
+}
+
+TEST_F(CommitInspectorOutlineTest, ShiftDownStartsAtTheFirstSelectableRowAndOnlyChangesReachTheSource) {
+  open(many);
+  outline->expandItem(Item(header), false);
+  outline->setFocus();
+  QTest::keyClick(outline, Qt::Key_Down, Qt::ShiftModifier);
+  const int first = rowOf(header->children()[0]);
+  EXPECT_EQ(outline->selectedRows(), (QList<int>{first, first + 1}));
+  ASSERT_FALSE(source.selections.empty());
+  EXPECT_EQ(source.selections.back().size(), 2u);
+
+  // Rows of the card, the subject and the header cannot be selected.
+  outline->selectRows({0, 1, rowOf(header)}, false);
+  EXPECT_TRUE(outline->selectedRows().isEmpty());
+  outline->selectRows({first}, false);
+  const size_t told = source.selections.size();
+  outline->selectRows({first}, false);
+  EXPECT_EQ(source.selections.size(), told) << "the same selection again is no change";
+  QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->rectOfRow(first + 2).center());
+  EXPECT_EQ(outline->selectedRows(), QList<int>{first + 2});
+  EXPECT_EQ(source.selections.size(), told + 1);
+}
+
+TEST_F(CommitInspectorOutlineTest, CellsShowTheirItemsAndTreeEntriesTheirDepthAndIcon) {
+  open(longCommit);
+  outline->expandItem(Item(source.top[1]), false);
+  struct Case {
+    const char* name;
+    std::optional<Changeset> changeset;
+    QString subject;
+    QString body;
+  };
+  QString longBody = longMessage().trimmed();
+  longBody = longBody.mid(longBody.indexOf(S("First paragraph.")));
+  const std::vector<Case> cases = {
+      {"a long message", changeset(longCommit), S("A subject that goes on and on about what changed"),
+       longBody},
+      {"a one-line message", changeset(root), S("Root"), QString()},
+      {"the working copy", Changeset::localCombined(document->repositoryController()->repository()),
+       QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Type type : {Type::subject, Type::body}) {
+      CommitInspectorCell* cell = CommitInspectorCell::make(type, nullptr);
+      cell->setItem(std::make_shared<CIItem>(type, c.changeset));
+      cell->updateCell();
+      EXPECT_EQ(cell->objectName(), CIItem::rawValue(type));
+      EXPECT_EQ(cell->textField()->text(), type == Type::subject ? c.subject : c.body);
+      delete cell;
+    }
+  }
+
+  outline->collapseItem(Item(source.top[1]));
+  outline->expandItem(Item(header), false);
+  const std::shared_ptr<CIItem> c = header->children()[2];
+  auto* cell = dynamic_cast<CommitInspectorTreeEntryCell*>(outline->cellAtRow(rowOf(c)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->textField()->text(), S("c.txt"));
+  EXPECT_EQ(cell->stackView()->contentsMargins(), QMargins(25, 1, 0, 1)) << "level 1, below the header";
+  ASSERT_TRUE(pumpMainUntil([&] { return !cell->isLoadingIcon(); }));
+  EXPECT_EQ(cell->imageView()->property("iconName").toString(), S("text-plain"));
+  EXPECT_FALSE(cell->imageView()->pixmap().isNull());
+  // Reused for another entry: no icon until its own arrives.
+  cell->setItem(header->children()[0]);
+  cell->updateCell();
+  EXPECT_TRUE(cell->imageView()->pixmap().isNull());
+  EXPECT_EQ(cell->textField()->text(), S("a.txt"));
+  EXPECT_TRUE(pumpMainUntil([&] { return !cell->isLoadingIcon(); }));
+  EXPECT_FALSE(cell->imageView()->pixmap().isNull());
+}
+
+TEST_F(CommitInspectorOutlineTest, EntriesAreIndentedFifteenPointsAndTenMorePerLevel) {
+  open(many);
+  outline->expandItem(Item(header), false);
+  const std::shared_ptr<CIItem> src = header->children()[4];
+  outline->expandItem(Item(src), true);
+  for (const auto& [item, inset] : std::vector<std::pair<std::shared_ptr<CIItem>, int>>{
+           {src, 25}, {src->children()[0], 35}, {src->children()[0]->children()[0], 45}}) {
+    auto* cell = dynamic_cast<CommitInspectorTreeEntryCell*>(outline->cellAtRow(rowOf(item)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->stackView()->contentsMargins(), QMargins(inset, 1, 0, 1));
+  }
+  // Files missing from the working copy take their icon from their name.
+  EXPECT_EQ(CommitInspectorTreeEntryCell::iconNames(repo.filePath(S("gone/notes.txt"))).first(),
+            S("text-plain"));
+}
+
+TEST_F(CommitInspectorOutlineTest, CardsAreSidesOnlyWhileTwoChangesetsAreCompared) {
+  open(many);
+  auto* card = dynamic_cast<CommitInspectorCardCell*>(outline->cellAtRow(0));
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return card->summaryView() != nullptr; }))
+      << "installed once the window has its document";
+  EXPECT_EQ(card->model()->changeset(), changeset(many));
+  EXPECT_EQ(card->model()->repositoryController(), document->repositoryController());
+  using RefType = CommitInspectorSummaryViewModel::RefType;
+  struct Case {
+    const char* name;
+    std::vector<Changeset> selection;
+    RefType expected;
+  };
+  const std::vector<Case> cases = {
+      {"one commit", {changeset(many)}, RefType::normal},
+      {"first of two", {changeset(many), changeset(root)}, RefType::a},
+      {"second of two", {changeset(root), changeset(many)}, RefType::b},
+      {"neither of two", {changeset(root), changeset(merge)}, RefType::normal},
+  };
+  CommitInspectorSummaryView* installed = card->summaryView();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->setSelectedChangesets(c.selection);
+    card->updateCell();
+    EXPECT_EQ(card->model()->refType(), c.expected);
+    EXPECT_EQ(card->summaryView(), installed) << "the card is installed once";
+  }
+}

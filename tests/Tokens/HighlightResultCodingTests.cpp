@@ -1,0 +1,170 @@
+#include "tokens/HighlightResultCoding.h"
+#include "tokens/HighlightTokensWrapper.h"
+
+#include "Utilities/XPCDecoder.h"
+#include "Utilities/XPCEncoder.h"
+#include "platform/xpc/Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using vantry::DecodingError;
+using vantry::HighlightResultCoding;
+using vantry::HighlightResultWithID;
+using vantry::HighlightTokensWrapper;
+using vantry::Token;
+using vantry::TokenAndRange;
+using vantry::XPCDecoder;
+using vantry::XPCEncoder;
+using xpc::Object;
+using xpc::Wire;
+
+namespace {
+
+std::vector<Token> everyToken() {
+  std::vector<Token> tokens = {Token::literal(), Token::string(), Token::punctuation()};
+  for (int i = 0; i <= static_cast<int>(Token::Keyword::type); ++i) tokens.emplace_back(Token::Keyword(i));
+  for (int i = 0; i <= static_cast<int>(Token::Operator::word); ++i) tokens.emplace_back(Token::Operator(i));
+  for (int i = 0; i <= static_cast<int>(Token::Comment::special); ++i) tokens.emplace_back(Token::Comment(i));
+  for (int i = 0; i <= static_cast<int>(Token::Generic::traceback); ++i)
+    tokens.emplace_back(Token::Generic(i));
+  for (int i = 0; i <= static_cast<int>(Token::Name::Case::variable); ++i)
+    tokens.emplace_back(Token::Name(Token::Name::Case(i)));
+  for (int i = 0; i <= static_cast<int>(Token::Name::Builtin::pseudo); ++i)
+    tokens.emplace_back(Token::Name(Token::Name::Builtin(i)));
+  for (int i = 0; i <= static_cast<int>(Token::Name::Function::magic); ++i)
+    tokens.emplace_back(Token::Name(Token::Name::Function(i)));
+  for (int i = 0; i <= static_cast<int>(Token::Name::Variable::magic); ++i)
+    tokens.emplace_back(Token::Name(Token::Name::Variable(i)));
+  return tokens;
+}
+
+QString randomText(std::mt19937& random) {
+  static const std::vector<QString> pieces = {QString(),
+                                              QStringLiteral("Python"),
+                                              QStringLiteral("C++"),
+                                              QStringLiteral("é"),
+                                              QStringLiteral("😀"),
+                                              QStringLiteral("\uFEFFbom"),
+                                              QString(QChar(0)) + QStringLiteral("after nul"),
+                                              QStringLiteral("id-") + QString::number(random())};
+  QString text;
+  for (int i = std::uniform_int_distribution(0, 3)(random); i > 0; --i)
+    text += pieces[random() % pieces.size()];
+  return text;
+}
+
+HighlightResultWithID randomResult(std::mt19937& random, const std::vector<Token>& tokens) {
+  HighlightResultWithID result{randomText(random), {randomText(random), {}}};
+  const int count =
+      std::uniform_int_distribution(0, 3)(random) == 0 ? 0 : std::uniform_int_distribution(1, 400)(random);
+  std::uniform_int_distribution<qint64> small(0, 2000);
+  for (int i = 0; i < count; ++i) {
+    const qint64 start = random() % 50 == 0 ? -small(random) : small(random);
+    const qint64 length = random() % 50 == 0 ? (qint64(1) << 40) + small(random) : small(random);
+    result.result.tokens.push_back({tokens[random() % tokens.size()], start, length});
+  }
+  return result;
+}
+
+// What the other side of the connection holds: the object read back from
+// the frame's bytes, its containers still in wire form.
+Object received(const Object& object) {
+  return Wire::decodePayload(Wire::encodeFrame(object).mid(Wire::kHeaderLength));
+}
+
+TEST(HighlightResultCoding, WritesTheValueCodersBytesAndReadsThemBack) {
+  const std::vector<Token> tokens = everyToken();
+  std::mt19937 random(20261228);
+  for (int round = 0; round < 300; ++round) {
+    const HighlightResultWithID result = randomResult(random, tokens);
+    SCOPED_TRACE(round);
+    const Object coded = HighlightResultCoding::encode(result);
+    ASSERT_EQ(Wire::encodeFrame(coded), Wire::encodeFrame(XPCEncoder::encode(result)));
+    const Object back = received(coded);
+    EXPECT_EQ(HighlightResultCoding::decode(back), XPCDecoder::decode<HighlightResultWithID>(back));
+    const std::optional<HighlightTokensWrapper> wrapper = HighlightTokensWrapper::fromArchive(
+        received(HighlightTokensWrapper(QStringLiteral("pane"), result).archive()));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->unwrap(), XPCDecoder::decode<HighlightResultWithID>(back));
+  }
+}
+
+// A coded form of another shape is left to the value coder, so that what it
+// accepts, and the errors it reports, stay the same.
+TEST(HighlightResultCoding, OtherShapesAreLeftToTheValueCoder) {
+  const HighlightResultWithID sample{
+      QStringLiteral("r"),
+      {QStringLiteral("Python"), {{Token(Token::Keyword::any), 0, 3}, {Token::string(), 4, 2}}}};
+  const auto firstRun = [](Object& coded) {
+    return *coded.dictionaryValue(QStringLiteral("result"))
+                ->dictionaryValue(QStringLiteral("tokens"))
+                ->arrayValue(0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Object&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"a length sent unsigned",
+       [&](Object& c) { firstRun(c).dictionarySetValue(QByteArray("length"), Object::createUInt64(3)); }},
+      {"a length sent as text",
+       [&](Object& c) {
+         firstRun(c).dictionarySetValue(QByteArray("length"), Object::createString(QStringLiteral("3")));
+       }},
+      {"a run without its start", [&](Object& c) { firstRun(c).dictionaryRemove(QByteArray("startIndex")); }},
+      {"a run with a key more",
+       [&](Object& c) { firstRun(c).dictionarySetValue(QByteArray("extra"), Object::createInt64(1)); }},
+      {"a token of two cases",
+       [&](Object& c) {
+         firstRun(c)
+             .dictionaryValue(QStringLiteral("token"))
+             ->dictionarySetValue(QByteArray("literal"), Object::createDictionary());
+       }},
+      {"a token of no known case",
+       [&](Object& c) { firstRun(c).dictionarySetValue(QByteArray("token"), Object::createDictionary()); }},
+      {"an id that is a number",
+       [](Object& c) { c.dictionarySetValue(QByteArray("id"), Object::createInt64(7)); }},
+      {"the result without its lexer",
+       [](Object& c) {
+         c.dictionaryValue(QStringLiteral("result"))->dictionaryRemove(QByteArray("lexerName"));
+       }},
+      {"runs that are not a list",
+       [](Object& c) {
+         c.dictionaryValue(QStringLiteral("result"))
+             ->dictionarySetValue(QByteArray("tokens"), Object::createDictionary());
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Object coded = XPCEncoder::encode(sample);
+    test.change(coded);
+    const Object back = received(coded);
+    EXPECT_FALSE(HighlightResultCoding::decode(back));
+    std::optional<HighlightResultWithID> plain;
+    QString plainError;
+    try {
+      plain = XPCDecoder::decode<HighlightResultWithID>(back);
+    } catch (const DecodingError& error) {
+      plainError = error.context().debugDescription;
+    }
+    Object archive = Object::createDictionary();
+    archive.dictionarySetValue(QByteArray("requesterId"), Object::createString(QStringLiteral("pane")));
+    archive.dictionarySetValue(QByteArray("xpcObject"), coded);
+    const std::optional<HighlightTokensWrapper> wrapper =
+        HighlightTokensWrapper::fromArchive(received(archive));
+    ASSERT_TRUE(wrapper);
+    try {
+      EXPECT_EQ(wrapper->unwrap(), plain);
+    } catch (const DecodingError& error) {
+      EXPECT_FALSE(plain);
+      EXPECT_EQ(error.context().debugDescription, plainError);
+    }
+  }
+}
+
+}  // namespace
