@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantry {
 
@@ -46,9 +47,15 @@ QColor ReferenceChip::fillColor() const {
 }
 
 QSize ReferenceChip::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {std::max(kMinimumWidth, metrics.horizontalAdvance(m_title) + 2 * kHorizontalPadding),
-          metrics.height() + 2 * kVerticalPadding};
+  // Rounded up: a width rounded down is narrower than the text, which the
+  // chip then cuts short.
+  const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_title)));
+  return {std::max(kMinimumWidth, textWidth + 2 * kHorizontalPadding),
+          QFontMetrics(font()).height() + 2 * kVerticalPadding};
+}
+
+QString ReferenceChip::shownTitle() const {
+  return QFontMetrics(font()).elidedText(m_title, Qt::ElideRight, width() - 2 * kHorizontalPadding);
 }
 
 void ReferenceChip::paintEvent(QPaintEvent* /*event*/) {
@@ -58,9 +65,8 @@ void ReferenceChip::paintEvent(QPaintEvent* /*event*/) {
   shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
   painter.fillPath(shape, fillColor());
   painter.setPen(Qt::white);
-  const QRect textRect = rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
-  painter.drawText(textRect, Qt::AlignCenter,
-                   QFontMetrics(font()).elidedText(m_title, Qt::ElideRight, textRect.width()));
+  painter.drawText(rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0), Qt::AlignCenter,
+                   shownTitle());
 }
 
 }  // namespace vantry

@@ -23,6 +23,9 @@ class ReferenceChip : public QWidget {
 
   // What the chip is filled with now.
   QColor fillColor() const;
+  // The title as the chip draws it at its width: cut short with an
+  // ellipsis only when the width is less than the natural one.
+  QString shownTitle() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantry {
 
@@ -51,8 +52,11 @@ QFont ReferenceLabel::chipFont(QFont::Weight weight) {
 }
 
 QSize ReferenceLabel::naturalSize(const ReferenceData& data) {
-  const QFontMetrics metrics(chipFont(data.weight));
-  return {metrics.horizontalAdvance(data.title) + 2 * kInnerMargin, metrics.height()};
+  // Rounded up: a width rounded down is narrower than the text, which the
+  // chip then cuts short.
+  const QFont font = chipFont(data.weight);
+  const int textWidth = int(std::ceil(QFontMetricsF(font).horizontalAdvance(data.title)));
+  return {textWidth + 2 * kInnerMargin, QFontMetrics(font).height()};
 }
 
 void ReferenceLabel::paintEvent(QPaintEvent* /*event*/) {

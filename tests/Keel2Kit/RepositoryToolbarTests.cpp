@@ -1,5 +1,6 @@
 #include "GitKit/historyview/CommitListModel.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/ReferencesView.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
@@ -386,6 +387,14 @@ TEST_F(RepositoryToolbarTest, TheItemsStandInTheirOrderInLightAndDark) {
         previousRight = widget->geometry().right();
       }
       if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
+        // The picture shows the history as laid out for the window's width:
+        // the newest row names HEAD and main.
+        pumpMainUntil([&] {
+          for (const QWidget* child : window->findChildren<QWidget*>())
+            if (const auto* chips = dynamic_cast<const ReferencesView*>(child))
+              return chips->drawnLabels().size() == 2 && !chips->overflowLabel();
+          return false;
+        });
         window->grab().save(QStringLiteral("%1/repository-toolbar-%2-%3.png")
                                 .arg(QString::fromLocal8Bit(folder), dark ? S("dark") : S("light"))
                                 .arg(count));
