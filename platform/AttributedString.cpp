@@ -320,8 +320,13 @@ void AttributedString::changeAttributes(TextRange range, Change change) {
   qsizetype kept = first;
   for (qsizetype index = first; index < last; ++index) {
     Run& current = m_runs[size_t(index)];
+    // A map no other run or copy holds cannot lose a share, so it goes
+    // without the memo: the change of a freshly built text (a map a line)
+    // then costs no look-up and keeps no old map alive.
     Attributes changed =
-        memo.changed(current.attributes, nullptr, [&] { return change(current.attributes); });
+        current.attributes.isShared()
+            ? memo.changed(current.attributes, nullptr, [&] { return change(current.attributes); })
+            : change(current.attributes);
     if (kept > 0 && m_runs[size_t(kept - 1)].attributes.isSameAs(changed)) continue;
     m_runs[size_t(kept)].start = current.start;
     m_runs[size_t(kept)].attributes = std::move(changed);

@@ -65,6 +65,9 @@ class Attributes {
   // The map these attributes share with their copies; null when empty. Two
   // attributes with one identity are the same; equal ones may have two.
   const void* identity() const { return m_entries; }
+  // Whether another handle holds the same map. A map seen unshared stays so
+  // until this handle is copied.
+  bool isShared() const { return m_entries && m_entries->references.load(std::memory_order_relaxed) > 1; }
   // The same keys, with equal values (`AttributeValue::isEqual`).
   bool isEqual(const Attributes& other) const;
 

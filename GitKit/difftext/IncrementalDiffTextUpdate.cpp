@@ -16,8 +16,13 @@ namespace vantry {
 
 namespace {
 
+// The most steps applied in one turn of the main thread: few enough that the
+// turn stays short (a step of a large file takes a few milliseconds).
+constexpr std::size_t kStepsPerVisit = 8;
+
 // The update action of `action`, its new delta's text taken from the cache
-// or built but not stored yet; none when the build was cancelled.
+// or built but not stored yet (see keepText); none when the build was
+// cancelled.
 std::optional<DiffTextUpdateAction> cook(const RawAction& action, DeltaRichTextManager& manager,
                                          const IsCancelled& isCancelled) {
   const auto cooked = [&](const Delta& delta) -> std::optional<CookedDelta> {
@@ -67,11 +72,15 @@ class CookingAhead {
   }
 
   std::size_t count() const { return m_state->steps.size(); }
+  // Whether step `index` is cooked, so that taking it does not wait.
+  bool isReady(std::size_t index) const {
+    Step& step = *m_state->steps[index];
+    const std::lock_guard lock(step.mutex);
+    return step.done;
+  }
 
-  // Step `index`'s action, once cooked (none when its build was cancelled),
-  // its new delta's text stored in the manager now that its turn came
-  // unless the update was cancelled, so that a cancelled update keeps none
-  // of the texts it built ahead. Steps are taken in order.
+  // Step `index`'s action, once cooked; none when its build was cancelled.
+  // Steps are taken in order.
   std::optional<DiffTextUpdateAction> take(std::size_t index) {
     for (; m_started < std::min(count(), index + 1 + kHelpers); ++m_started) {
       if (m_started <= index) continue;
@@ -81,13 +90,7 @@ class CookingAhead {
     m_state->cook(index);
     std::unique_lock lock(step.mutex);
     step.cooked.wait(lock, [&] { return step.done; });
-    std::optional<DiffTextUpdateAction> action = std::move(step.action);
-    if (!action || m_state->token.isCancelled()) return action;
-    if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action->change))
-      m_state->manager.store(insert->cooked.delta, insert->cooked.richText);
-    if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action->change))
-      m_state->manager.store(replace->replacement.delta, replace->replacement.richText);
-    return action;
+    return std::move(step.action);
   }
 
  private:
@@ -135,32 +138,63 @@ class CookingAhead {
   std::size_t m_started = 0;  // steps below it were handed to helpers or are past
 };
 
+// Stores the new delta's text of a step whose turn came: a text is kept
+// only then, so that a cancelled update keeps none of the texts it built
+// ahead.
+void keepText(const DiffTextUpdateAction& action, DeltaRichTextManager& manager) {
+  if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action.change))
+    manager.store(insert->cooked.delta, insert->cooked.richText);
+  if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action.change))
+    manager.store(replace->replacement.delta, replace->replacement.richText);
+}
+
 }  // namespace
 
 void applyDeltaChanges(const std::vector<Delta>& fresh, DeltaRichTextManager& manager,
                        const std::vector<Delta>& old, const std::weak_ptr<DiffTextController>& controller,
                        bool& scrollToTop, const platform::CancellationToken& token) {
   CookingAhead cooking(rawActions(old, fresh), manager, token);
-  for (std::size_t index = 0; index < cooking.count(); ++index) {
-    const std::optional<DiffTextUpdateAction> action = cooking.take(index);
-    if (!action) return;
-    // The controller is only ever locked on the main thread, so that it is
-    // never destroyed on this one.
-    doOnMainNow([&] {
-      const std::shared_ptr<DiffTextController> strong = controller.lock();
-      if (!strong) return;
-      strong->editTextStorage([&](platform::ui::TextStorage& storage) {
-        if (token.isCancelled()) return;
-        applyUpdateAction(storage, *action, strong->deltaRangeCache());
-        strong->applyToRepresentedDeltas(*action);
-      });
-      const std::shared_ptr<DiffTextUpdatable> owner = strong->diffTextUpdatable();
-      if (scrollToTop) {
-        if (owner) owner->moveToBeginningOfDocument();
-        scrollToTop = false;
-      }
-      if (owner) owner->diffTextDidUpdate();
+  // On the main thread: the controller is only ever locked there, so that
+  // it is never destroyed on this one.
+  const auto apply = [&](const DiffTextUpdateAction& action) {
+    if (!token.isCancelled()) keepText(action, manager);
+    const std::shared_ptr<DiffTextController> strong = controller.lock();
+    if (!strong) return;
+    strong->editTextStorage([&](platform::ui::TextStorage& storage) {
+      if (token.isCancelled()) return;
+      applyUpdateAction(storage, action, strong->deltaRangeCache());
+      strong->applyToRepresentedDeltas(action);
     });
+    const std::shared_ptr<DiffTextUpdatable> owner = strong->diffTextUpdatable();
+    if (scrollToTop) {
+      if (owner) owner->moveToBeginningOfDocument();
+      scrollToTop = false;
+    }
+    if (owner) owner->diffTextDidUpdate();
+  };
+  std::vector<DiffTextUpdateAction> visit;
+  bool cancelled = false;
+  for (std::size_t index = 0; index < cooking.count() && !cancelled;) {
+    // The first step goes alone, so that the first file shows as early as
+    // before; after it the steps whose texts are ready go along with the
+    // one the update waited for, each its own step, in one turn of the main
+    // thread, so that the view paints once for all of them.
+    const std::size_t limit = index == 0 ? 1 : kStepsPerVisit;
+    visit.clear();
+    do {
+      std::optional<DiffTextUpdateAction> action = cooking.take(index);
+      if (!action) {
+        cancelled = true;
+        break;
+      }
+      visit.push_back(std::move(*action));
+      ++index;
+    } while (index < cooking.count() && visit.size() < limit && cooking.isReady(index));
+    if (!visit.empty()) {
+      doOnMainNow([&] {
+        for (const DiffTextUpdateAction& action : visit) apply(action);
+      });
+    }
   }
 }
 

@@ -20,7 +20,9 @@ class DiffTextController;
 // moves the view to the top when `scrollToTop` is set, and clears it.
 //
 // The texts of the next few steps are built ahead on the shared pool while
-// the main thread applies a step; a text is cached only when its step comes.
+// the main thread applies a step, and a text is cached only when its step's
+// turn comes. Steps whose texts are ready are applied in one turn of the main
+// thread, each its own batch followed by the owner's notice.
 //
 // Runs off the main thread and enters it once per step. Once `token` is
 // cancelled every later edit is skipped, and the first build that notices

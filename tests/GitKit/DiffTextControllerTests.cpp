@@ -356,8 +356,9 @@ TEST_F(DiffTextControllerTest, AnUpdateArrivingDuringABuildStopsTheOneBefore) {
   for (const Delta& dropped : {b, c, d}) EXPECT_FALSE(document->manager->cache().value(dropped.deltaKey()));
 }
 
-// Texts are built ahead of their turn, several at once; only those whose
-// turn came are kept, so an update cut short keeps none it built ahead.
+// Texts are built ahead of their turn, several at once, and applied several
+// in one turn of the main thread; only those whose turn came before the cut
+// are kept, so an update cut short keeps none it built ahead.
 TEST_F(DiffTextControllerTest, ACutShortUpdateKeepsOnlyTheTextsItShowed) {
   std::vector<Delta> first;
   for (int file = 0; file < 16; ++file)

@@ -1,3 +1,4 @@
+#include "platform/ui/text/FenwickTree.h"
 #include "platform/ui/text/HeightIndex.h"
 #include "platform/ui/text/ParagraphIndex.h"
 #include "platform/ui/text/TextStorage.h"
@@ -10,6 +11,7 @@
 
 using platform::AttributedString;
 using platform::TextRange;
+using platform::ui::FenwickTree;
 using platform::ui::HeightIndex;
 using platform::ui::ParagraphIndex;
 using platform::ui::TextStorage;
@@ -89,6 +91,31 @@ TEST(ParagraphIndex, FollowsEditsAsARebuildWould) {
     ASSERT_EQ(index.textLength(), storage.length());
     const ParagraphIndex::Change& change = changes.back();
     ASSERT_LE(change.first + change.inserted, index.count());
+  }
+}
+
+// A tree rebuilt from the first changed value on answers as one built
+// from scratch: random lists, grown, shrunk and changed at random places.
+TEST(FenwickTree, RebuildingFromTheFirstChangeMatchesAFullBuild) {
+  QRandomGenerator random(20261228);
+  std::vector<qsizetype> values;
+  FenwickTree<qsizetype> tree(values);
+  for (int step = 0; step < 2000; ++step) {
+    SCOPED_TRACE(step);
+    const qsizetype first = random.bounded(int(values.size() + 1));
+    const qsizetype removed =
+        random.bounded(int(std::min<qsizetype>(qsizetype(values.size()) - first, 5) + 1));
+    std::vector<qsizetype> inserted(size_t(random.bounded(6)));
+    for (qsizetype& value : inserted) value = random.bounded(50);
+    values.erase(values.begin() + first, values.begin() + first + removed);
+    values.insert(values.begin() + first, inserted.begin(), inserted.end());
+    tree.assignFrom(values, first);
+    const FenwickTree<qsizetype> whole(values);
+    ASSERT_EQ(tree.size(), whole.size());
+    for (qsizetype index = 0; index <= whole.size(); ++index)
+      ASSERT_EQ(tree.prefix(index), whole.prefix(index)) << index;
+    const qsizetype probe = random.bounded(int(whole.total() + 2));
+    ASSERT_EQ(tree.find(probe), whole.find(probe));
   }
 }
 

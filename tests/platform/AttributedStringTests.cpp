@@ -522,6 +522,34 @@ TEST(AttributedString, AddingMapsToManyRangesAtOnceMatchesAddingTheirEntriesOneB
   EXPECT_EQ(string.attributes(1).size(), 0);
 }
 
+// A change over a range leaves runs that shared a map sharing one again,
+// whether the text's maps are shared with a copy or held by it alone, and
+// gives every run the value it would get alone.
+TEST(AttributedString, ChangingARangeKeepsSharedMapsShared) {
+  const Attributes shared{{kColour, tag(1)}};
+  for (const bool withCopy : {false, true}) {
+    SCOPED_TRACE(withCopy);
+    AttributedString string;
+    for (int part = 0; part < 40; ++part) {
+      // Every third run holds a map of its own; the others share one.
+      string.append(
+          AttributedString(QStringLiteral("ab"), part % 3 == 0 ? Attributes{{kColour, tag(part)}} : shared));
+      string.append(AttributedString(QStringLiteral("c"), Attributes{{kMark, tag(part)}}));
+    }
+    const AttributedString copy = withCopy ? string : AttributedString();
+    const AttributeValue mark = tag(99);
+    string.addAttribute(kMark, mark, TextRange{1, string.length() - 2});
+    std::set<const void*> sharedMaps;
+    for (qsizetype at = 1; at + 1 < string.length(); ++at) {
+      const Attributes attributes = string.attributes(at);
+      ASSERT_TRUE(attributes.value(kMark).isSameObject(mark)) << at;
+      const qsizetype part = at / 3;
+      if (at % 3 != 2 && part % 3 != 0) sharedMaps.insert(attributes.identity());
+    }
+    EXPECT_EQ(sharedMaps.size(), 1U);
+  }
+}
+
 // Ranges within one stretch of a longer text, which may hold a gap from an
 // edit before, change that stretch as adding them one by one does and leave
 // the rest, and later edits and look-ups still find every run.

@@ -2,13 +2,15 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::ui {
 
 // Prefix sums over a list of non-negative values, each value changed and
 // each prefix read in logarithmic time. Inserting or removing values
-// rebuilds the tree in linear time.
+// rebuilds the tree from the first changed value on, in time linear in the
+// values from there.
 template <class T>
 class FenwickTree {
  public:
@@ -19,6 +21,26 @@ class FenwickTree {
     m_tree.assign(values.size() + 1, T{});
     for (size_t i = 0; i < values.size(); ++i) m_tree[i + 1] = values[i];
     for (size_t i = 1; i < m_tree.size(); ++i) {
+      const size_t parent = i + (i & (~i + 1));
+      if (parent < m_tree.size()) m_tree[parent] += m_tree[i];
+    }
+  }
+
+  // As assign(values) when the values before `first` are the ones the tree
+  // holds now, in time linear in the values from `first` on: an edit near
+  // the end of a long list costs what it changed.
+  void assignFrom(const std::vector<T>& values, qsizetype first) {
+    const size_t kept =
+        std::min(size_t(std::max<qsizetype>(first, 0)), std::min(values.size(), size_t(size())));
+    m_tree.resize(values.size() + 1, T{});
+    for (size_t i = kept + 1; i < m_tree.size(); ++i) m_tree[i] = values[i - 1];
+    // The kept nodes that reach past the kept values are those on the path
+    // of prefix(kept); each is complete and adds into its parent.
+    for (size_t i = kept; i > 0; i -= i & (~i + 1)) {
+      const size_t parent = i + (i & (~i + 1));
+      if (parent < m_tree.size()) m_tree[parent] += m_tree[i];
+    }
+    for (size_t i = kept + 1; i < m_tree.size(); ++i) {
       const size_t parent = i + (i & (~i + 1));
       if (parent < m_tree.size()) m_tree[parent] += m_tree[i];
     }

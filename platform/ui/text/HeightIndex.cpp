@@ -24,7 +24,7 @@ void HeightIndex::replace(qsizetype first, qsizetype removed, const std::vector<
   m_heights.insert(m_heights.begin() + first, estimates.begin(), estimates.end());
   m_measured.erase(m_measured.begin() + first, m_measured.begin() + first + removed);
   m_measured.insert(m_measured.begin() + first, estimates.size(), 0);
-  m_tree.assign(m_heights);
+  m_tree.assignFrom(m_heights, first);
 }
 
 double HeightIndex::setMeasured(qsizetype paragraph, double height) {

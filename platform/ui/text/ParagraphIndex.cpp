@@ -62,7 +62,7 @@ ParagraphIndex::Change ParagraphIndex::update(const TextStorage& storage, TextRa
   } else {
     m_lengths.erase(m_lengths.begin() + first, m_lengths.begin() + last + 1);
     m_lengths.insert(m_lengths.begin() + first, replacement.begin(), replacement.end());
-    m_tree.assign(m_lengths);
+    m_tree.assignFrom(m_lengths, first);
   }
   return change;
 }
