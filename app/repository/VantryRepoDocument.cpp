@@ -252,6 +252,11 @@ void VantryRepoDocument::makeWindowControllers() {
             Qt::UniqueConnection);
   }
 
+  if (MainTabViewController* tabs = window->mainTabViewController()) {
+    tabs->setDelegate(m_mainTabDelegate);
+    tabs->selectContentTab();
+  }
+
   const std::shared_ptr<RepositoryStateRulesHost> host = sharedHost();
   m_workspaceSelectionSink =
       publishers::removeDuplicates(

@@ -3,6 +3,7 @@
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "app/repository/CommitListHeader.h"
 #include "app/repository/ConflictListHost.h"
+#include "app/repository/MainTabDelegate.h"
 #include "app/repository/RepositoryDocumentState.h"
 #include "app/repository/RepositoryStateRules.h"
 #include "platform/Published.h"
@@ -77,6 +78,7 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
 
   // The Workspace row above the history's commits.
   CommitListHeader& commitListHeader() { return m_commitListHeader; }
+  bool isShowingWorkspace() const override { return m_state.value().isShowingWorkspace; }
 
   // Made by setUp(); null before and without a repository.
   std::shared_ptr<ConflictListModel> conflictListModel() const override { return m_conflictListModel; }
@@ -149,6 +151,9 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
   std::optional<platform::Subscription> m_pathSelectionResetter;
   std::shared_ptr<ConflictListModel> m_conflictListModel;
   CommitListHeader m_commitListHeader;
+  // Set on the window's main tab, which holds it weakly.
+  const std::shared_ptr<VantryMainTabViewControllerDelegate> m_mainTabDelegate =
+      std::make_shared<VantryMainTabViewControllerDelegate>();
   // The history list the header serves; the window may outlive the
   // document.
   QPointer<CommitListViewController> m_headerList;

@@ -2,6 +2,8 @@
 #include "GitKit/historyview/CommitListViewController.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "Keel2Kit/window/MainTabViewController.h"
+#include "app/repository/ConflictListView.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "app/shell/AppDelegate.h"
 #include "handoff/UniversalLink.h"
@@ -60,6 +62,23 @@ class RepositoryOpening : public vantry::test::GitRepositoryFixture {
     return list && list->model() ? list->model()->rowCount() : -1;
   }
 
+  // For people to look at the window, in both appearances, when
+  // VANTRY_GRAB_DIR names a folder.
+  static void grabForPeople(QWidget& window, const QString& name) {
+    const char* folder = std::getenv("VANTRY_GRAB_DIR");
+    if (!folder) return;
+    platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
+    const platform::ui::Appearance::Mode before = appearance.mode();
+    for (const bool dark : {false, true}) {
+      appearance.setMode(dark ? platform::ui::Appearance::Mode::dark : platform::ui::Appearance::Mode::light);
+      pumpMainFor(300ms);
+      window.grab().save(QStringLiteral("%1/%2-%3.png")
+                             .arg(QString::fromLocal8Bit(folder), name,
+                                  dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    appearance.setMode(before);
+  }
+
   ControllerFixture fixture;
   std::unique_ptr<AppDelegate> delegate;
 };
@@ -73,19 +92,7 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(QUrl::fromLocalFile(root)));
-  // For people to look at the window, in both appearances.
-  if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
-    platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
-    const platform::ui::Appearance::Mode before = appearance.mode();
-    for (const bool dark : {false, true}) {
-      appearance.setMode(dark ? platform::ui::Appearance::Mode::dark : platform::ui::Appearance::Mode::light);
-      pumpMainFor(300ms);
-      window->grab().save(
-          QStringLiteral("%1/repository-%2.png")
-              .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light")));
-    }
-    appearance.setMode(before);
-  }
+  grabForPeople(*window, QStringLiteral("repository"));
 
   // Again, once hidden: the same document's window comes back.
   window->hide();
@@ -93,6 +100,33 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   ASSERT_TRUE(pumpMainUntil([&] { return window->isVisible(); }));
   EXPECT_EQ(repositoryDocuments(), std::vector<VantryRepoDocument*>{document});
   EXPECT_EQ(document->windowControllers().size(), 1u);
+}
+
+// During a merge in conflict the main tab shows the conflict list, one row
+// a conflicted file.
+TEST_F(RepositoryOpening, AMergeInConflictShowsItsConflictList) {
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+  write(QStringLiteral("a.txt"), "theirs\n");
+  commitAll(QStringLiteral("theirs"));
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  write(QStringLiteral("a.txt"), "ours\n");
+  commitAll(QStringLiteral("ours"));
+  int status = 0;
+  git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")}, &status);
+  ASSERT_NE(status, 0);
+
+  openThroughTheTool(root);
+  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
+  VantryRepoDocument* document = repositoryDocuments().front();
+  Keel2BaseRepoWindow* window = windowOf(document);
+  ASSERT_NE(window, nullptr);
+  const auto conflictList = [&]() -> ConflictListView* {
+    MainTabViewController* tabs = window->mainTabViewController();
+    return tabs ? qobject_cast<ConflictListView*>(tabs->selectedTabViewController()) : nullptr;
+  };
+  ASSERT_TRUE(pumpMainUntil([&] { return conflictList() && conflictList()->rows().size() == 1; }, 30s));
+  EXPECT_EQ(document->state().numberOfConflicts, 1);
+  grabForPeople(*window, QStringLiteral("repository-conflicts"));
 }
 
 TEST_F(RepositoryOpening, TheRepositoryButtonOfAnotherWindowOpensOrBringsItForward) {
