@@ -3,9 +3,6 @@
 #include "platform/ui/appearance/Icons.h"
 
 #include <QHash>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
 
 namespace vantry {
 
@@ -41,20 +38,6 @@ const QHash<QString, QByteArray>& pictures() {
   return table;
 }
 
-QIcon render(const QByteArray& svg) {
-  QSvgRenderer renderer(svg);
-  QIcon icon;
-  for (int size : {16, 22, 32, 48, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
-
 }  // namespace
 
 QIcon ChangeSymbols::icon(const QString& symbol) {
@@ -62,7 +45,7 @@ QIcon ChangeSymbols::icon(const QString& symbol) {
   if (const auto found = made.constFind(symbol); found != made.constEnd()) return *found;
   const auto picture = pictures().constFind(symbol);
   if (picture == pictures().constEnd()) return platform::ui::Icons::icon(symbol);
-  return *made.insert(symbol, render(*picture));
+  return *made.insert(symbol, platform::ui::Icons::fromSvg(*picture));
 }
 
 }  // namespace vantry

@@ -173,12 +173,6 @@ QString Icons::themeName(const QString& symbol) { return themeNames().value(symb
 
 bool Icons::isOwn(const QString& symbol) { return ownPictures().contains(symbol); }
 
-QIcon Icons::themeIcon(const QString& name) {
-  ensureIconTheme();
-  if (!QIcon::hasThemeIcon(name)) return {};
-  return QIcon::fromTheme(name);
-}
-
 QIcon Icons::icon(const QString& symbol) {
   QIcon source;
   if (isOwn(symbol)) {
@@ -200,8 +194,10 @@ std::pair<QIcon, QString> Icons::themeIcon(const QStringList& names) {
   return {};
 }
 
-QIcon Icons::ownIcon(const QString& symbol) {
-  QSvgRenderer renderer(ownPictures().value(symbol));
+QIcon Icons::ownIcon(const QString& symbol) { return fromSvg(ownPictures().value(symbol)); }
+
+QIcon Icons::fromSvg(const QByteArray& svg) {
+  QSvgRenderer renderer(svg);
   QIcon icon;
   // Up to the large symbols of the placeholders, so that none is scaled up.
   for (int size : {16, 22, 32, 48, 64, 128}) {

@@ -29,9 +29,10 @@ class Icons {
   // (file-type icons, drawn as they are, not tinted), with that name; a
   // null icon when it has none.
   static std::pair<QIcon, QString> themeIcon(const QStringList& names);
-  // A full-colour icon of the icon theme by its freedesktop name (a file
-  // type's icon), painted as it is; null when the theme has none.
-  static QIcon themeIcon(const QString& name);
+  // The same for one name: a full-colour icon of the theme, or null.
+  static QIcon themeIcon(const QString& name) { return themeIcon(QStringList{name}).first; }
+  // A picture of ours, drawn at every size a symbol is shown at.
+  static QIcon fromSvg(const QByteArray& svg);
 
   // `image` used as a mask: every pixel takes `colour`, keeping its own
   // opacity times the colour's.
