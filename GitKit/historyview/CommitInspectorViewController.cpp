@@ -88,7 +88,9 @@ void CommitInspectorViewController::loadView() {
 }
 
 bool CommitInspectorViewController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_view && event->type() == QEvent::Show) {
+  // The type first: while the view is being destroyed it still sends events
+  // here, and reading the pointer then would treat it as a whole view.
+  if (event->type() == QEvent::Show && watched == m_view) {
     viewWillAppear();
     QTimer::singleShot(0, this, [this] { viewDidAppear(); });
   }
