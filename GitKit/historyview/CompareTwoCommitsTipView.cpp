@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantry {
 
 CompareTwoCommitsTipView::CompareTwoCommitsTipView(QWidget* parent) : QWidget(parent) {
@@ -40,7 +42,10 @@ CompareTwoCommitsTipView::CompareTwoCommitsTipView(QWidget* parent) : QWidget(pa
   body->setAccessibleName(message());
   column->addWidget(body);
 
-  setFixedWidth(kWidth + column->contentsMargins().left() + column->contentsMargins().right());
+  // Wider only when the title and its symbol need it, so the title is never
+  // cut.
+  setFixedWidth(std::max(kWidth, titleRow->sizeHint().width()) + column->contentsMargins().left() +
+                column->contentsMargins().right());
 }
 
 QString CompareTwoCommitsTipView::title() {

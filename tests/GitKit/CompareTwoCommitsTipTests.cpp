@@ -126,4 +126,10 @@ TEST(CompareTwoCommitsTipView, SaysCtrlClick) {
   EXPECT_EQ(CompareTwoCommitsTipView::title(), QStringLiteral("Compare 2 Commits"));
   EXPECT_TRUE(CompareTwoCommitsTipView::message().startsWith(QStringLiteral("Ctrl+click a second commit")));
   EXPECT_FALSE(CompareTwoCommitsTipView::message().contains(QChar(0x2318)));
+  // The title is shown whole, whatever the font.
+  view.adjustSize();
+  for (const QLabel* label : view.findChildren<QLabel*>()) {
+    if (label->text() != CompareTwoCommitsTipView::title()) continue;
+    EXPECT_GE(label->width(), label->sizeHint().width());
+  }
 }
