@@ -91,7 +91,8 @@ void FilterPopUpButton::commit(QAction* item) {
 void FilterPopUpButton::select(QAction* item) {
   if (!item) return;
   m_selected = item;
-  setText(FilteredMenuModel::plainTitle(item));
+  // A button reads "&" as its mnemonic marker as a menu does.
+  setText(FilteredMenuModel::plainTitle(item).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 }  // namespace vantry

@@ -18,6 +18,7 @@ using namespace vantry;
 
 class BranchButton : public FilterPopUpButton {
  public:
+  using FilterPopUpButton::select;
   QAction* current = nullptr;
 
  protected:
@@ -154,6 +155,15 @@ TEST_F(FilterPopUpButtonTest, OpensWithoutHighlightAndShowsBandsWhereThereIsMore
   QSignalSpy chosen(items[4], &QAction::triggered);
   QTest::keyClick(window->field(), Qt::Key_Space);  // a space with a highlight commits it
   EXPECT_EQ(chosen.count(), 1);
+}
+
+// A literal "&" in an item's title is shown as one, not taken for the
+// button's mnemonic marker.
+TEST_F(FilterPopUpButtonTest, AnAmpersandInTheChosenTitleIsShownAsItIs) {
+  QAction both(QStringLiteral("Ours && Theirs"), &button);
+  button.select(&both);
+  // A push button's text in mnemonic form: "&&" draws one "&".
+  EXPECT_EQ(button.text(), QStringLiteral("Ours && Theirs"));
 }
 
 }  // namespace
