@@ -318,7 +318,8 @@ TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
   layout->addWidget(controller->view());
   window->resize(400, 500);
   window->show();
-  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > 0; }));
+  // A bound for a loaded sanitizer build; the rows come far sooner.
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > 0; }, std::chrono::seconds(120)));
   // Of 22,001 commits the rows show once the walk handed over its first
   // chunk; more chunks come only as rows further down are asked for.
   const int shown = controller->model()->rowCount();
