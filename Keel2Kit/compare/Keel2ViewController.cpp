@@ -1,6 +1,8 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/historyview/FileInReferenceButtonHostingView.h"
+#include "GitKit/historyview/FileInReferenceButtonModel.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
@@ -26,6 +28,7 @@
 #include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
 
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,15 +47,25 @@ namespace vantry {
 Keel2ViewController::Keel2ViewController(QWidget* parent)
     : QWidget(parent),
       m_tabs(new OneTwoWayTabViewController(this)),
-      m_header(new Keel2HeaderViewController(this)) {
+      m_header(new Keel2HeaderViewController(this)),
+      m_referenceModels{
+          {std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::ours),
+           std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::theirs)}} {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_header);
   layout->addWidget(m_tabs);
+  for (const Side side : kSides) {
+    m_referenceButtons[side] = new FileInReferenceButtonHostingView(m_referenceModels[side]);
+    placeReferenceButton(side, side, true);
+    // The button shows once it is given its model.
+    m_referenceButtons[side]->setModel(m_referenceModels[side]);
+  }
   connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this,
           [this](OneTwoWayTabViewController::Tab tab) {
             m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
+            placeRightReferenceButton(tab);
             alignHeader();
           });
   for (const Side side : kSides) configurePane(*pane(mergePane(side)));
@@ -291,6 +304,8 @@ void Keel2ViewController::setMergeModel(MergeModel* model) { m_mergeModel = mode
 
 void Keel2ViewController::fill(const SharedAttributedString& left, const SharedAttributedString& middle,
                                const SharedAttributedString& right) {
+  // The first comparison keeps the view to two panes; a merge never does.
+  if (!middle && !m_keepsTwoPanes) configureTwoPaneLayout(repositoryController(this) != nullptr);
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
   pane(MergePane::left)->textView()->textStorage()->setAttributedString(*left);
@@ -406,6 +421,38 @@ void Keel2ViewController::alignHeader() {
   const QWidget* right = pane(MergePane::right)->textView();
   m_header->alignWithPanes(
       {left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x()});
+}
+
+void Keel2ViewController::placeReferenceButton(Side side, Side heading, bool leading) {
+  FileInReferenceButtonHostingView* button = m_referenceButtons[side];
+  for (const Side each : kSides) m_header->heading(each)->removeWidget(button);
+  QHBoxLayout* row = m_header->heading(heading);
+  leading ? row->insertWidget(0, button) : row->addWidget(button);
+  // Moving to another heading's host hides the button until shown again.
+  button->setVisible(!m_isReferenceButtonHidden[side]);
+}
+
+void Keel2ViewController::placeRightReferenceButton(OneTwoWayTabViewController::Tab tab) {
+  // One text or the binary notice has no right heading of its own.
+  if (tab == OneTwoWayTabViewController::multiWay) {
+    placeReferenceButton(Side::right, Side::right, true);
+  } else {
+    placeReferenceButton(Side::right, Side::left, false);
+  }
+}
+
+void Keel2ViewController::setReferenceButtonHidden(Side side, bool hidden) {
+  m_isReferenceButtonHidden[side] = hidden;
+  m_referenceButtons[side]->setVisible(!hidden);
+}
+
+void Keel2ViewController::configureTwoPaneLayout(bool movesReferenceButton) {
+  m_keepsTwoPanes = true;
+  setThreePanes(false);
+  m_header->middleStack()->hide();
+  if (movesReferenceButton) placeReferenceButton(Side::left, Side::left, false);
+  m_referenceModels[Side::left]->setButtonType(FileInReferenceButtonModel::ButtonType::a);
+  m_referenceModels[Side::right]->setButtonType(FileInReferenceButtonModel::ButtonType::b);
 }
 
 void Keel2ViewController::scrollWheel(QWheelEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/model/ChangeNavigation.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/PaneStyle.h"
@@ -30,9 +31,10 @@ class Keel2HUDView;
 class Keel2HeaderViewController;
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
-class OneTwoWayTabViewController;
 class StaticMiniDiffManager;
 class DynamicMiniDiffManager;
+class FileInReferenceButtonHostingView;
+class FileInReferenceButtonModel;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
@@ -91,6 +93,21 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   // The overlay for loading and navigation messages.
   Keel2HUDView* hud() const { return m_hud; }
   Keel2HeaderViewController* headerViewController() const { return m_header; }
+
+  // The button at the head of a side's pane that names the revision the
+  // side shows, and its model: Ours and Theirs until the view keeps to two
+  // panes, A and B from then on. A side's button sits at the leading end of
+  // its heading; while one text or the binary notice is shown, the right
+  // one joins the left heading.
+  FileInReferenceButtonModel& referenceModel(Side side) const { return *m_referenceModels[side]; }
+  FileInReferenceButtonHostingView* referenceButton(Side side) const { return m_referenceButtons[side]; }
+  // Hosts hide a side's button where it names nothing (a side with no file).
+  bool isReferenceButtonHidden(Side side) const { return m_isReferenceButtonHidden[side]; }
+  void setReferenceButtonHidden(Side side, bool hidden);
+  // Keeps the view to two panes for good: the middle pane and its heading
+  // go and the buttons become A and B. `movesReferenceButton` puts the left
+  // button at the trailing end of its heading, beside the right one.
+  void configureTwoPaneLayout(bool movesReferenceButton);
   // The word-level marks of the current load.
   StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
   // The merged segment's marks and sides of the current merge; none for a
@@ -187,6 +204,9 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void addCommands();
   void paneDidScroll();
   void alignHeader();
+  // Puts a side's button into a heading, at its leading or trailing end.
+  void placeReferenceButton(Side side, Side heading, bool leading);
+  void placeRightReferenceButton(OneTwoWayTabViewController::Tab tab);
 
   OneTwoWayTabViewController* m_tabs;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
@@ -194,6 +214,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool m_dark = false;
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
+  SideArray<std::shared_ptr<FileInReferenceButtonModel>> m_referenceModels;
+  SideArray<FileInReferenceButtonHostingView*> m_referenceButtons{};
+  SideArray<bool> m_isReferenceButtonHidden{};
+  bool m_keepsTwoPanes = false;
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
   std::unique_ptr<DynamicMiniDiffManager> m_dynamicMiniDiffs;
   // The merge the middle pane edits: a document's, or this view's own.

@@ -61,6 +61,8 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
       m_load(this) {
   Keel2ViewController* keel2 = keel2ViewController();
   keel2->setWindowController(this);
+  // Two files side by side from the start: a side filled alone is already A or B.
+  keel2->configureTwoPaneLayout(false);
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
   connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);
@@ -260,6 +262,9 @@ void ComparisonWindowController::updateHeadings() {
     QLabel* kind = m_kindLabels[index(side)];
     kind->setText(kindText(entry));
     kind->setVisible(!kind->text().isEmpty());
+    // A side with nothing in it names no revision.
+    keel2ViewController()->setReferenceButtonHidden(side == ComparisonSide::a ? Side::left : Side::right,
+                                                    !entry);
   }
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
   const bool both = entries[0] && entries[1];
