@@ -185,6 +185,15 @@ QString execArgument(const QByteArray& entry) {
 
 int run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
   QProcess process;
+  // The desktop tools ask the running desktop's own tools when they find
+  // one named; the test asks the files alone.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name :
+       {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+        "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "XDG_DATA_DIRS"}) {
+    environment.remove(QLatin1String(name));
+  }
+  process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
   EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
@@ -207,10 +216,24 @@ TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCoun
   EXPECT_EQ(execArgument(installation.desktop().entryBytes()), application);
   EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
                   .contains(QStringLiteral("\nMimeType=inode/directory;application/x-vantry-comparison;\n")));
-  // The desktop's type database took the type in.
-  EXPECT_TRUE(QFileInfo::exists(data() + QStringLiteral("/mime/application/x-vantry-comparison.xml")));
+  // The desktop took both in: the type opens with this entry, and the type
+  // database knows the name. The type tools call every folder a folder, so
+  // the name's type is asked of a file of that name.
   EXPECT_EQ(run(QStringLiteral("update-mime-database"), {data() + QStringLiteral("/mime")}, &output), 0)
       << output.toStdString();
+  EXPECT_EQ(run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"),
+                 QStringLiteral("application/x-vantry-comparison")},
+                &output),
+            0);
+  EXPECT_EQ(output.trimmed(), QStringLiteral("vantry.desktop"));
+  QFile named(m_home + QStringLiteral("/Saved.vantry"));
+  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+  named.close();
+  EXPECT_EQ(run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("filetype"), named.fileName()}, &output),
+            0);
+  EXPECT_EQ(output.trimmed(), QStringLiteral("application/x-vantry-comparison"));
 
   struct Case {
     const char* name;
