@@ -105,6 +105,17 @@ TEST_F(DiffToolSidebarTest, TheSidebarListsTheChangedFilesAndTheToolbarLeadsWith
       << files(inspector).join(S(", ")).toStdString();
   EXPECT_EQ(files(inspector), (QStringList{S("a.txt"), S("b.txt"), S("lib/c.txt")}));
 
+  // Choosing a file in the sidebar shows its pair.
+  CommitInspectorOutlineView* outline = inspector->outlineView();
+  for (int row = 0; row < outline->numberOfRows(); ++row)
+    if (const LiteDelta* file = outline->itemAtRow(row).file(); file && file->displayPath() == S("lib/c.txt"))
+      outline->selectRows({row}, false);
+  DiffToolViewController* pane = window->diffToolViewController();
+  EXPECT_TRUE(pumpMainUntil([&] {
+    const auto selection = pane->relativePathAndDeltaType();
+    return selection && selection->first == S("lib/c.txt");
+  }));
+
   EXPECT_EQ(window->toolbarItemIdentifiers(),
             (QStringList{S("sidebar"), S("divider"), S("repo"), S("flexibleSpace"),
                          IgnoreWhitespaceToolbarItem::kIdentifier, S("flexibleSpace"),
