@@ -3,6 +3,7 @@
 #include "Utilities/XPCEncoder.h"
 #include "platform/xpc/Wire.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace vantry {
@@ -40,7 +41,10 @@ HighlightResultWriter::HighlightResultWriter(const QString& id, const QString& l
 }
 
 void HighlightResultWriter::reserve(std::size_t runs) {
-  m_writer.reserve(m_writer.size() + runs * (kRunBytes + kTypicalTokenBytes));
+  // Room beyond what one frame carries would never be sent.
+  const std::size_t bytes =
+      std::min<std::size_t>(runs, xpc::Wire::kMaxFrameLength / kRunBytes) * (kRunBytes + kTypicalTokenBytes);
+  m_writer.reserve(std::min<std::size_t>(m_writer.size() + bytes, xpc::Wire::kMaxFrameLength));
 }
 
 const std::string& HighlightResultWriter::bytesOf(const Token& token) {
