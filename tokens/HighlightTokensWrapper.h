@@ -21,6 +21,11 @@ class HighlightTokensWrapper {
   // EncodingError, and then no wrapper is made.
   HighlightTokensWrapper(QString requesterId, const HighlightResultWithID& result);
   HighlightTokensWrapper() = delete;
+  // The wrapper of a result already in the coded form of
+  // `HighlightResultCoding`, as a writer that streams it makes it.
+  static HighlightTokensWrapper ofCoded(QString requesterId, xpc::Object codedResult) {
+    return HighlightTokensWrapper(std::move(requesterId), std::move(codedResult));
+  }
 
   const QString& requesterId() const { return m_requesterId; }
 

@@ -1,4 +1,5 @@
 #include "tokens/HighlightResultCoding.h"
+#include "tokens/HighlightResultWriter.h"
 #include "tokens/HighlightTokensWrapper.h"
 
 #include "Utilities/XPCDecoder.h"
@@ -15,6 +16,7 @@
 using vantry::DecodingError;
 using vantry::HighlightResultCoding;
 using vantry::HighlightResultWithID;
+using vantry::HighlightResultWriter;
 using vantry::HighlightTokensWrapper;
 using vantry::Token;
 using vantry::TokenAndRange;
@@ -91,6 +93,26 @@ TEST(HighlightResultCoding, WritesTheValueCodersBytesAndReadsThemBack) {
         received(HighlightTokensWrapper(QStringLiteral("pane"), result).archive()));
     ASSERT_TRUE(wrapper);
     EXPECT_EQ(wrapper->unwrap(), XPCDecoder::decode<HighlightResultWithID>(back));
+  }
+}
+
+// Runs written one by one as a lexer gives them, with no idea of how many
+// will come, make the same bytes as the whole result coded at once.
+TEST(HighlightResultWriter, WritesRunByRunTheValueCodersBytes) {
+  const std::vector<Token> tokens = everyToken();
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 300; ++round) {
+    const HighlightResultWithID result = randomResult(random, tokens);
+    SCOPED_TRACE(round);
+    HighlightResultWriter writer(result.id, result.result.lexerName);
+    for (const TokenAndRange& run : result.result.tokens) writer.append(run);
+    EXPECT_EQ(writer.count(), result.result.tokens.size());
+    const Object coded = writer.finish();
+    ASSERT_EQ(Wire::encodeFrame(coded), Wire::encodeFrame(XPCEncoder::encode(result)));
+    const std::optional<HighlightTokensWrapper> wrapper = HighlightTokensWrapper::fromArchive(
+        received(HighlightTokensWrapper::ofCoded(QStringLiteral("pane"), coded).archive()));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->unwrap(), XPCDecoder::decode<HighlightResultWithID>(received(coded)));
   }
 }
 
