@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include <algorithm>
-
 using namespace vantry;
 using namespace std::chrono_literals;
 using test::pumpMainUntil;
@@ -30,9 +28,12 @@ namespace {
 
 QString S(const char* text) { return QString::fromUtf8(text); }
 
-// The chooser's content in its sheet, shown over the repository window.
+// The chooser's content in its sheet over the repository window. The
+// window stays hidden: its own history list would drop a document
+// selection that it shows no row for (the stash, the working copy).
 class SelectCommitContent : public test::SelectCommitFixture {
  protected:
+  bool showsRepositoryWindow() const override { return false; }
   void SetUp() override {
     SelectCommitFixture::SetUp();
     content = new SelectCommitViewController;
@@ -243,18 +244,11 @@ TEST_F(SelectCommitContent, CompareOpensTheComparisonInOrder) {
     Changeset documentSide;
     Changeset picked;
     QStringList opened;  // the comparison's sides: commit ids, "workspace"
-    bool ordered;        // whether the opened document keeps the order
   };
   const std::vector<Case> cases = {
-      {"newer document commit", commitChangeset(third), commitChangeset(first), {first, third}, true},
-      {"older document commit", commitChangeset(first), commitChangeset(third), {first, third}, true},
-      // The revision diff itself puts a working-copy side where it likes;
-      // the order handed to it is ComparisonOrder's.
-      {"document on the working copy",
-       workingCopy(),
-       commitChangeset(second),
-       {second, S("workspace")},
-       false},
+      {"newer document commit", commitChangeset(third), commitChangeset(first), {first, third}},
+      {"older document commit", commitChangeset(first), commitChangeset(third), {first, third}},
+      {"document on the working copy", workingCopy(), commitChangeset(second), {second, S("workspace")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,19 +258,13 @@ TEST_F(SelectCommitContent, CompareOpensTheComparisonInOrder) {
       sheet->setContentView(content);
     }
     document->setSelectedChangesets({c.documentSide});
+    ASSERT_EQ(document->firstChangeset(), c.documentSide);
     sheet->setSelectedChangesets({c.picked});
     sheet->setSelectedRelativePaths({{DiffContext::commit, {S("b.txt")}}});
     content->compare();
     ASSERT_TRUE(pumpMainUntil([&] { return sheetReleased() && comparisons().size() == 1; }, 10s));
     Keel2DiffDocument* opened = comparisons().front();
-    const auto opensTheSides = [&] {
-      QStringList found = sides(opened->selectedChangesets());
-      if (!c.ordered) std::sort(found.begin(), found.end());
-      QStringList expected = c.opened;
-      if (!c.ordered) std::sort(expected.begin(), expected.end());
-      return found == expected;
-    };
-    EXPECT_TRUE(pumpMainUntil(opensTheSides, 10s))
+    EXPECT_TRUE(pumpMainUntil([&] { return sides(opened->selectedChangesets()) == c.opened; }, 10s))
         << sides(opened->selectedChangesets()).join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(pumpMainUntil([&] {
       return opened->selectedRelativePaths().value(DiffContext::commit) == QStringList{S("b.txt")};
@@ -322,6 +310,7 @@ TEST_F(SelectCommitContent, DoubleClickComparesWithTheDocumentsCommit) {
       pane = content->contentViewController()->commitSelectionListViewController();
     }
     document->setSelectedChangesets({c.documentSide});
+    ASSERT_EQ(document->firstChangeset(), c.documentSide);
     pane->doubleClickedCommit(c.clicked);
     if (!c.opens) {
       EXPECT_TRUE(sheet);

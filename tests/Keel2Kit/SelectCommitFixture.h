@@ -32,8 +32,9 @@ class NotificationCount {
 };
 
 // A repository with three commits (the second renames a file), a stash and
-// a change in the working copy, its window shown, and a commit chooser
-// sheet over that window, made but not shown.
+// a change in the working copy, its window (shown unless the test says
+// otherwise), and a commit chooser sheet over that window, made but not
+// shown.
 class SelectCommitFixture : public RepositoryWindowFixture {
  protected:
   void SetUp() override {
@@ -54,7 +55,12 @@ class SelectCommitFixture : public RepositoryWindowFixture {
     stash = git({QStringLiteral("rev-parse"), QStringLiteral("stash@{0}")});
     write(QStringLiteral("keep.txt"), "changed\n");
     openDocument(true);
-    showWindow();
+    if (showsRepositoryWindow()) {
+      showWindow();
+    } else {
+      document->makeWindowControllers();
+      ASSERT_NE(document->window(), nullptr);
+    }
     sheet = new SelectCommitWindow(document->window());
   }
   void TearDown() override {
@@ -64,6 +70,8 @@ class SelectCommitFixture : public RepositoryWindowFixture {
         opened->close();
     RepositoryWindowFixture::TearDown();
   }
+
+  virtual bool showsRepositoryWindow() const { return true; }
 
   // Whether the sheet has ended and been let go; the test's loop runs no
   // deferred deletes of its own.
