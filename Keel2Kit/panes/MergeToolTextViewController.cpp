@@ -68,7 +68,7 @@ void MergeToolTextViewController::setSinglePane(bool single) {
 }
 
 void MergeToolTextViewController::viewWillAppear() {
-  if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache{m_isMiddle, {}};
+  if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache(m_isMiddle);
   m_textView->updateOverscrollInset();
   if (m_textView->isEditable() && m_textView->window()->isVisible()) m_textView->setFocus();
 }

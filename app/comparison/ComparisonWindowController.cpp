@@ -231,7 +231,13 @@ void ComparisonWindowController::runComparison(const QString& left, const QStrin
 
 void ComparisonWindowController::finishRun(std::optional<DiffToolAttributedStrings> result) {
   Keel2ViewController* keel2 = keel2ViewController();
-  if (result) keel2->load(*result);
+  if (result) {
+    keel2->load(*result);
+    // The panes now hold the texts; the read ones would be a second copy.
+    for (SideText& side : m_sides) {
+      if (std::holds_alternative<QString>(side)) side = ComparedText{};
+    }
+  }
   countChanges();
   keel2->hud()->state().setLoading(false);
   Q_EMIT validationChanged();
@@ -283,7 +289,8 @@ void ComparisonWindowController::updatePlaceholders() {
     // A side whose file is still being read shows its empty pane, never
     // the invitation to drop one.
     const bool waits = m_isReading && hasEntry[index(side)];
-    const bool shown = std::holds_alternative<QString>(text) || std::holds_alternative<BinarySide>(text);
+    const bool shown = std::holds_alternative<QString>(text) || std::holds_alternative<ComparedText>(text) ||
+                       std::holds_alternative<BinarySide>(text);
     content->setPlaceholderShown(side, !waits && !shown);
   }
 }

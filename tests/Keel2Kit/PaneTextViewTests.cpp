@@ -362,7 +362,7 @@ TEST_F(PaneTest, TypingAtTheStartOfAnEmptyLineGoesIntoItsSegment) {
   ASSERT_TRUE(change);
   view->grab();  // number the lines once
   ASSERT_TRUE(controller->lineNumberCache());
-  ASSERT_EQ(controller->lineNumberCache()->lines.size(), 3u);
+  ASSERT_EQ(controller->lineNumberCache()->lineCount(), 3u);
   view->setSelectedEntryIndex(change->index);
   view->setSelectedRange(TextRange{change->range.location, 0});
   QTest::keyClicks(view.get(), QStringLiteral("y"));
@@ -370,9 +370,9 @@ TEST_F(PaneTest, TypingAtTheStartOfAnEmptyLineGoesIntoItsSegment) {
   EXPECT_EQ(segmentIndexAt(text(), change->range.location), change->index);
   EXPECT_EQ(rangeOfSegmentIndex(text(), change->index), (TextRange{change->range.location, 2}));
   // The cache lost the edited line and what follows; drawing refills it.
-  EXPECT_LT(controller->lineNumberCache()->lines.size(), 3u);
+  EXPECT_LT(controller->lineNumberCache()->lineCount(), 3u);
   view->grab();
-  EXPECT_EQ(controller->lineNumberCache()->lines.size(), 3u);
+  EXPECT_EQ(controller->lineNumberCache()->lineCount(), 3u);
   // The new text has the pane's font and paragraph style like the rest.
   const platform::AttributedString& t = text();
   EXPECT_TRUE(t.attribute(platform::AttributeKey::paragraphStyle(), change->range.location)
