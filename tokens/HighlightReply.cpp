@@ -1,8 +1,11 @@
 #include "tokens/HighlightReply.h"
 
 #include "Utilities/XPCDecoder.h"
+#include "platform/xpc/WireValue.h"
 #include "tokens/HighlightResultCoding.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace vantry {
@@ -41,6 +44,27 @@ std::optional<RunParts> runParts(const xpc::WireValue& value) {
   }
   return parts;
 }
+
+// Unsigned numbers of 7 bits a byte, low bits first; the top bit of a byte
+// says another follows.
+void writeVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  for (; value >= 0x80; value >>= 7) out.push_back(std::uint8_t(value | 0x80));
+  out.push_back(std::uint8_t(value));
+}
+
+// Reads one varint of `bytes` at `at`, which it moves past it.
+std::uint64_t readVarint(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = bytes[at++];
+    value |= std::uint64_t(byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
+// A difference modulo 2^64 as a small number when it is small either way.
+std::uint64_t zigzag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
+std::uint64_t unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
 
 }  // namespace
 
@@ -93,42 +117,51 @@ bool HighlightReply::readShaped(const xpc::Object& coded) {
 
   // Every run is checked here, so that reading them later cannot fail and
   // a malformed reply is refused whole rather than applied in part.
-  auto kinds = std::make_shared<Kinds>();
+  auto compact = std::make_shared<Runs>();
+  compact->bytes.reserve(std::size_t(runs->count()) * 3 + 16);
+  // The kind index of each coded form met, by its wire bytes.
+  std::vector<std::pair<std::string, std::uint64_t>> forms;
   const std::uint32_t count = runs->count();
+  std::uint64_t lastEnd = 0;
   xpc::WireValue element;
   for (std::uint32_t i = 0; i < count; ++i) {
     element = i == 0 ? runs->firstElement() : element.following();
     const std::optional<RunParts> parts = runParts(element);
     if (!parts) return false;
     const std::string_view bytes = parts->token.encoded();
-    bool known = false;
-    for (const auto& kind : *kinds) known = known || kind.first == bytes;
-    if (!known) kinds->emplace_back(std::string(bytes), XPCDecoder::decode<Token>(parts->token.object()));
+    auto form =
+        std::find_if(forms.begin(), forms.end(), [&](const auto& known) { return known.first == bytes; });
+    if (form == forms.end()) {
+      const Token token = XPCDecoder::decode<Token>(parts->token.object());
+      const auto kind = std::find(compact->kinds.begin(), compact->kinds.end(), token);
+      const auto index = std::uint64_t(kind - compact->kinds.begin());
+      if (kind == compact->kinds.end()) compact->kinds.push_back(token);
+      form = forms.emplace(forms.end(), std::string(bytes), index);
+    }
+    const auto start = std::uint64_t(parts->startIndex.int64Value());
+    const auto length = std::uint64_t(parts->length.int64Value());
+    writeVarint(compact->bytes, zigzag(start - lastEnd));
+    writeVarint(compact->bytes, zigzag(length));
+    writeVarint(compact->bytes, form->second);
+    lastEnd = start + length;
   }
-  m_coded = coded;
+  compact->bytes.shrink_to_fit();
   m_id = std::move(*id);
   m_lexerName = std::move(*lexerName);
-  m_runs = *runs;
   m_count = count;
-  m_kinds = std::move(kinds);
+  m_runs = std::move(compact);
   return true;
-}
-
-const Token& HighlightReply::kindOf(std::string_view bytes) const {
-  for (const auto& [form, token] : *m_kinds) {
-    if (form == bytes) return token;
-  }
-  qFatal("A highlight reply's run holds a token it was not read with");
 }
 
 std::optional<TokenAndRange> HighlightReply::RunReader::next() {
   if (m_index == m_reply->m_count) return std::nullopt;
-  m_element = m_index == 0 ? m_reply->m_runs.firstElement() : m_element.following();
   ++m_index;
-  // The shape was checked when the reply was read.
-  const RunParts parts = *runParts(m_element);
-  return TokenAndRange{m_reply->kindOf(parts.token.encoded()), parts.startIndex.int64Value(),
-                       parts.length.int64Value()};
+  const HighlightReply::Runs& runs = *m_reply->m_runs;
+  const std::uint64_t start = m_lastEnd + unzigzag(readVarint(runs.bytes, m_at));
+  const std::uint64_t length = unzigzag(readVarint(runs.bytes, m_at));
+  const std::uint64_t kind = readVarint(runs.bytes, m_at);
+  m_lastEnd = start + length;
+  return TokenAndRange{runs.kinds[kind], qint64(start), qint64(length)};
 }
 
 std::vector<TokenAndRange> HighlightReply::runs() const {

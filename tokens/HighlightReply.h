@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/xpc/Object.h"
-#include "platform/xpc/WireValue.h"
 #include "tokens/HighlightResultWithID.h"
 
 #include <QString>
@@ -9,20 +8,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace vantry {
 
-// A highlight result read in place from its coded form, as it came over
-// the connection. A large file's reply holds millions of runs: decoding
-// them into a run list first held the reply's bytes and the list at once,
-// so the runs are read from the bytes while they are applied, and the
-// bytes go with the last copy of the reply.
+// A highlight result as it came over the connection, its runs kept in a
+// few bytes each. A large file's reply holds millions of runs at some 80
+// bytes each in its coded form and 32 decoded: the coded form is read
+// once, off the main thread, into a list of a few bytes a run, and the
+// received bytes can go before the runs are applied.
 //
-// The coded form is checked once, when the reply is read; reading its runs
-// afterwards cannot fail. Copies share the bytes.
+// The coded form is checked whole when the reply is read; reading its runs
+// afterwards cannot fail. Copies share the runs.
 class HighlightReply {
  public:
   // The reply of a coded `HighlightResultWithID`. A form of another shape
@@ -48,7 +45,8 @@ class HighlightReply {
 
     const HighlightReply* m_reply;
     std::uint32_t m_index = 0;
-    xpc::WireValue m_element;
+    std::size_t m_at = 0;         // in the runs' bytes
+    std::uint64_t m_lastEnd = 0;  // the previous run's end, modulo 2^64
   };
   // Valid while this reply lives.
   RunReader runReader() const { return RunReader(*this); }
@@ -58,21 +56,23 @@ class HighlightReply {
   HighlightResultWithID result() const;
 
  private:
-  // The token of each coded form the runs hold, by its wire bytes; a few
-  // dozen at most.
-  using Kinds = std::vector<std::pair<std::string, Token>>;
+  // Each run as three varints: the distance of its start from the previous
+  // run's end and its length (both zigzag-coded: a start may lie before the
+  // previous end, and the service's numbers are signed), and its kind's
+  // index in `kinds`. A lexer's runs mostly take a byte each.
+  struct Runs {
+    std::vector<std::uint8_t> bytes;
+    std::vector<Token> kinds;  // a few dozen at most
+  };
 
   HighlightReply() = default;
   // Reads a form of exactly the shape `encode` writes; false for another.
   bool readShaped(const xpc::Object& coded);
-  const Token& kindOf(std::string_view bytes) const;
 
-  xpc::Object m_coded;
   QString m_id;
   QString m_lexerName;
-  xpc::WireValue m_runs;  // the run list, in m_coded's bytes
   std::uint32_t m_count = 0;
-  std::shared_ptr<const Kinds> m_kinds;
+  std::shared_ptr<const Runs> m_runs;
 };
 
 }  // namespace vantry

@@ -107,7 +107,8 @@ void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
       } catch (const std::exception&) {
         return;
       }
-      // The reply holds the bytes it came in; its handler's copy is the only one.
+      // The bytes as they came are many times the size of the reply's runs:
+      // they go before the handler keeps the reply.
       wrapper.reset();
       if (reply->id() != entry.requestId || reply->runCount() == 0) return;
       entry.handler(std::move(*reply));

@@ -27,9 +27,9 @@ namespace vantry {
 // shared thread pool, never on the main thread, in no promised order.
 class HighlightClient {
  public:
-  // The reply is the handler's own. It holds the bytes it came in, and
-  // they go with its last copy: a handler keeps it only until it is
-  // applied.
+  // The reply is the handler's own, read from the bytes it came in, which
+  // are let go before the handler runs; a handler keeps it only until it
+  // is applied.
   using Handler = std::function<void(HighlightReply reply)>;
 
   static HighlightClient& shared();

@@ -61,8 +61,8 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   QPointer<MergeToolTextViewController> self(this);
   auto waiting = std::make_shared<WaitingReply>();
   m_highlightRequester = std::make_unique<HighlightRequester>([self, waiting](HighlightReply reply) {
-    // A reply holds all the bytes it came in until it is applied: one that
-    // has waited for the main thread while a newer one came goes unapplied.
+    // One reply waits for the main thread at a time: one that is still
+    // waiting when a newer one comes goes unapplied, the newer in its place.
     std::optional<HighlightReply> older;
     {
       const std::lock_guard lock(waiting->mutex);
