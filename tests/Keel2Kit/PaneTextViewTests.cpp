@@ -328,9 +328,9 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   std::vector<TokenAndRange> applied;
   int themes = 0;
   controller->setSyntaxStyler(
-      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens, qsizetype offset) {
+      {[&](platform::ui::TextStorage&, const HighlightReply& reply, qsizetype offset) {
          EXPECT_EQ(offset, 0);
-         applied = tokens;
+         applied = reply.runs();
        },
        [&](platform::ui::TextStorage&) { ++themes; }});
   EXPECT_GE(themes, 1);
@@ -571,7 +571,7 @@ TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
   int applied = 0;
   controller->setSyntaxStyler(
-      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; }, {}});
+      {[&](platform::ui::TextStorage&, const HighlightReply&, qsizetype) { ++applied; }, {}});
   controller->setHighlightFilename(QStringLiteral("a.py"));
   Q_EMIT view->textDidChange();
   // Released once its request has left: a timer of the same delay, started

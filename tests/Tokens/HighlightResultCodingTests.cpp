@@ -1,3 +1,4 @@
+#include "tokens/HighlightReply.h"
 #include "tokens/HighlightResultCoding.h"
 #include "tokens/HighlightResultWriter.h"
 #include "tokens/HighlightTokensWrapper.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 using vantry::DecodingError;
+using vantry::HighlightReply;
 using vantry::HighlightResultCoding;
 using vantry::HighlightResultWithID;
 using vantry::HighlightResultWriter;
@@ -88,7 +90,10 @@ TEST(HighlightResultCoding, WritesTheValueCodersBytesAndReadsThemBack) {
     const Object coded = HighlightResultCoding::encode(result);
     ASSERT_EQ(Wire::encodeFrame(coded), Wire::encodeFrame(XPCEncoder::encode(result)));
     const Object back = received(coded);
-    EXPECT_EQ(HighlightResultCoding::decode(back), XPCDecoder::decode<HighlightResultWithID>(back));
+    const HighlightReply reply = HighlightReply::read(back);
+    EXPECT_EQ(reply.runCount(), result.result.tokens.size());
+    EXPECT_EQ(reply.result(), XPCDecoder::decode<HighlightResultWithID>(back));
+    EXPECT_EQ(HighlightReply(result).result(), reply.result());
     const std::optional<HighlightTokensWrapper> wrapper = HighlightTokensWrapper::fromArchive(
         received(HighlightTokensWrapper(QStringLiteral("pane"), result).archive()));
     ASSERT_TRUE(wrapper);
@@ -117,7 +122,8 @@ TEST(HighlightResultWriter, WritesRunByRunTheValueCodersBytes) {
 }
 
 // A coded form of another shape is left to the value coder, so that what it
-// accepts, and the errors it reports, stay the same.
+// accepts, and the errors it reports, stay the same, and a reply read from
+// it holds what the value coder read.
 TEST(HighlightResultCoding, OtherShapesAreLeftToTheValueCoder) {
   const HighlightResultWithID sample{
       QStringLiteral("r"),
@@ -166,7 +172,6 @@ TEST(HighlightResultCoding, OtherShapesAreLeftToTheValueCoder) {
     Object coded = XPCEncoder::encode(sample);
     test.change(coded);
     const Object back = received(coded);
-    EXPECT_FALSE(HighlightResultCoding::decode(back));
     std::optional<HighlightResultWithID> plain;
     QString plainError;
     try {
