@@ -154,7 +154,8 @@ QStringList Keel2BaseRepoWindowController::toolbarItemIdentifiers() const {
   QStringList identifiers = toolbarDefaultItemIdentifiers();
   identifiers.insert(identifiers.indexOf(ChangeSummaryToolbarItem::kIdentifier),
                      IgnoreWhitespaceToolbarItem::kIdentifier);
-  identifiers.insert(identifiers.indexOf(kInfoItem), kSearchItem);
+  // The search ends the main section: the info pane is too narrow for it.
+  identifiers.insert(identifiers.indexOf(kInfoDividerItem), kSearchItem);
   return identifiers;
 }
 

@@ -88,8 +88,8 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   // What the user may add; neither "references" nor "nav".
   QStringList toolbarAllowedItemIdentifiers() const;
   // What the toolbar shows: the default items, with the whitespace switch
-  // centred in front of the change summary and the commit search at the
-  // end, before the info item.
+  // centred in front of the change summary and the commit search last
+  // over the main tabs, before the info divider.
   QStringList toolbarItemIdentifiers() const;
   // A new item for `identifier` (the same "nav" item every time), owned by
   // the toolbar, or by this controller without a window; none for an
