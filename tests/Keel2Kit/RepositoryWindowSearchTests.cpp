@@ -98,7 +98,7 @@ class RepositoryWindowSearchTest : public test::RepositoryWindowFixture {
 TEST_F(RepositoryWindowSearchTest, TheSearchItemHoldsTheFieldOfTheDocument) {
   Keel2BaseRepoWindowController* controller = document->windowController();
   const QStringList shown = controller->toolbarItemIdentifiers();
-  EXPECT_EQ(shown.indexOf(S("search")), shown.indexOf(S("info")) - 1);
+  EXPECT_EQ(shown.indexOf(S("search")), shown.indexOf(S("infoDivider")) - 1);
   EXPECT_FALSE(controller->toolbarDefaultItemIdentifiers().contains(S("search")));
   EXPECT_FALSE(controller->toolbarAllowedItemIdentifiers().contains(S("search")));
 
@@ -169,3 +169,76 @@ TEST_F(RepositoryWindowSearchTest, KeysTypedOverTheHistoryGoToTheField) {
   QTest::keyClick(table, Qt::Key_D);
   EXPECT_EQ(field->text(), S("read"));
 }
+
+// A file's name lists the file in the menu under the field; Escape closes
+// the menu and stays with the field, a picked row restricts the history to
+// the commits of that file.
+TEST_F(RepositoryWindowSearchTest, AFileNameIsOfferedInTheMenuUnderTheField) {
+  field->setFocus();
+  type(S("readme"));
+  ASSERT_TRUE(pumpMainUntil([&] { return menuPaths() == QStringList{S("docs/readme.md")}; }, 30s))
+      << menuPaths().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(window->searchMenuWindow(), field->searchMenuWindowController());
+
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_FALSE(window->searchMenuWindow()->isVisible());
+  EXPECT_EQ(field->text(), S("readme"));
+  EXPECT_EQ(QApplication::focusWidget(), field);
+
+  // Typing on opens it again; Down highlights the row and Return picks it.
+  QTest::keyClick(field, Qt::Key_Backspace);
+  ASSERT_TRUE(pumpMainUntil([&] { return menuPaths() == QStringList{S("docs/readme.md")}; }, 30s));
+  QTest::keyClick(field, Qt::Key_Down);
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(field->model().text().tokens().size(), 1u);
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(pumpMainUntil([&] { return shownCommits() == QStringList{readme}; }, 30s))
+      << shownCommits().join(QLatin1Char(' ')).toStdString();
+}
+
+// The menu opens right under the field, in either appearance;
+// VANTRY_GRAB_DIR keeps pictures of the window with the open menu.
+class RepositoryWindowSearchLook : public RepositoryWindowSearchTest,
+                                   public ::testing::WithParamInterface<bool> {
+ protected:
+  // A window takes the appearance it is made in.
+  void SetUp() override {
+    platform::ui::Appearance::shared().setMode(GetParam() ? platform::ui::Appearance::Mode::dark
+                                                          : platform::ui::Appearance::Mode::light);
+    RepositoryWindowSearchTest::SetUp();
+  }
+  void TearDown() override {
+    RepositoryWindowSearchTest::TearDown();
+    platform::ui::Appearance::shared().setMode(platform::ui::Appearance::Mode::light);
+  }
+};
+
+TEST_P(RepositoryWindowSearchLook, TheOpenMenuStandsUnderTheField) {
+  field->setFocus();
+  type(S("readme"));
+  ASSERT_TRUE(pumpMainUntil([&] { return menuPaths() == QStringList{S("docs/readme.md")}; }, 30s))
+      << menuPaths().join(QLatin1Char(' ')).toStdString();
+  const QPointer<SearchMenuWindow> menu = window->searchMenuWindow();
+  const QRect fieldFrame(field->mapToGlobal(QPoint(0, 0)), field->size());
+  EXPECT_GE(menu->geometry().top(), fieldFrame.bottom());
+  EXPECT_LE(menu->geometry().top(), fieldFrame.bottom() + 12);
+  // Placed when it opened: the toolbar may still be laying out then.
+  EXPECT_LT(menu->geometry().left(), fieldFrame.right());
+  EXPECT_GT(menu->geometry().right(), fieldFrame.left());
+
+  if (const char* folder = std::getenv("VANTRY_GRAB_DIR")) {
+    // The menu is a window of its own: it is drawn over the window's
+    // picture where it stands.
+    QImage picture = window->grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(menu->geometry().topLeft() - window->mapToGlobal(QPoint(0, 0)), menu->grab());
+    painter.end();
+    picture.save(QStringLiteral("%1/repository-search-menu-%2.png")
+                     .arg(QString::fromLocal8Bit(folder), GetParam() ? S("dark") : S("light")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, RepositoryWindowSearchLook, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "dark" : "light";
+                         });
