@@ -1,5 +1,6 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitKit/document/ChangesetContext.h"
+#include "GitKit/search/FileSearchMenuItem.h"
 #include "GitKit/search/SearchFieldModel.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchManager.h"
@@ -133,4 +134,32 @@ TEST_F(RepositorySearchTest, TypedTextRestrictsTheHistoryToTheFoundCommits) {
         << foundCommits().join(QLatin1Char(' ')).toStdString();
     EXPECT_GT(progressPosts, 0);
   }
+}
+
+// A field placed in the window before the document was set up has no
+// search to follow yet; once the document has one, the next edit lists the
+// matching files from it.
+TEST_F(RepositorySearchTest, AFieldPlacedBeforeTheSetUpListsTheFilesOfTheSearchMadeLater) {
+  document = std::make_shared<test::ShellDocument>();
+  QStringList listed;
+  SearchFieldModel field(
+      SearchFieldModel::Hooks{[&](const SearchMenuItems& rows) {
+                                listed.clear();
+                                for (const auto& row : rows)
+                                  if (const auto* file = dynamic_cast<const FileSearchMenuItem*>(row.get()))
+                                    listed.append(file->relativePath());
+                              },
+                              {},
+                              {}});
+  field.attach(client());
+  ASSERT_EQ(document->searcher(), nullptr);
+
+  const QUrl url = QUrl::fromLocalFile(root);
+  document->setFileUrl(url);
+  document->read(url, S("com.quendar.vantry.repo"));
+  ASSERT_TRUE(pumpMainUntil([&] { return document->searcher() != nullptr; }, 30s));
+  ASSERT_TRUE(waitUntilIndexed());
+  ASSERT_TRUE(field.replaceCharacters({0, 0}, S("readme")));
+  EXPECT_TRUE(pumpMainUntil([&] { return listed == QStringList{S("docs/readme.md")}; }, 30s))
+      << listed.join(QLatin1Char(' ')).toStdString();
 }
