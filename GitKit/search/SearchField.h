@@ -3,6 +3,7 @@
 #include "GitKit/search/AttachmentCell.h"
 #include "GitKit/search/SearchFieldModel.h"
 #include "GitKit/search/SearchMenuListener.h"
+#include "GitKit/search/SearchMenuWindow.h"  // QPointer converts only a complete type
 
 #include <QLineEdit>
 #include <QPointer>
@@ -13,7 +14,6 @@ namespace vantry {
 
 class SearchClient;
 class SearchMenuTableView;
-class SearchMenuWindow;
 class SearchOwner;
 
 // The commit search field of the repository window and of the window that

@@ -21,11 +21,13 @@ void SearchFieldModel::attach(const std::shared_ptr<SearchClient>& client) {
 
 void SearchFieldModel::connectToSearcher() {
   m_menuItemListener.reset();
+  m_menuSearcher.reset();
   const std::shared_ptr<SearchClient> client = searchClient();
   if (!client) return;
   const std::optional<QUrl> repositoryURL = client->repositoryURL();
   const std::shared_ptr<SearchResultsPublisher> searcher = client->searcher();
   if (!repositoryURL || !searcher) return;
+  m_menuSearcher = searcher;
   m_menuItemListener = searcher->fileResultsPublisher().subscribe(
       [this, repositoryURL = *repositoryURL](const QStringList& paths) {
         SearchMenuItems rows;
@@ -51,8 +53,10 @@ bool SearchFieldModel::insertToken(std::shared_ptr<const Attachment> token) {
 void SearchFieldModel::textChanged() {
   const std::shared_ptr<SearchClient> client = searchClient();
   if (client) {
-    if (const std::shared_ptr<SearchResultsPublisher> searcher = client->searcher())
+    if (const std::shared_ptr<SearchResultsPublisher> searcher = client->searcher()) {
+      if (searcher != m_menuSearcher.lock()) connectToSearcher();
       searcher->search(m_text.freeText());
+    }
   }
   if (m_text.freeText().isEmpty() && m_hooks.closeMenu) m_hooks.closeMenu();
   if (!client) return;

@@ -11,6 +11,7 @@
 namespace vantry {
 
 class SearchClient;
+class SearchResultsPublisher;
 
 // What a commit search field does, without the widget: every change of its
 // text goes to the client's searcher (the free text), the client's history
@@ -57,6 +58,9 @@ class SearchFieldModel {
   std::weak_ptr<SearchClient> m_client;
   SearchFieldText m_text;
   std::optional<platform::Subscription> m_menuItemListener;
+  // The searcher the menu follows: a client set up after the field was
+  // placed gets its searcher later, and the next edit follows that one.
+  std::weak_ptr<SearchResultsPublisher> m_menuSearcher;
 };
 
 }  // namespace vantry

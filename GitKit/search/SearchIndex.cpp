@@ -1,6 +1,7 @@
 #include "GitKit/search/SearchIndex.h"
 
 #include "GitCore/git/Commit.h"
+#include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/IndexSearch.h"
 #include "GitKit/search/SearchIndexLocation.h"
 
@@ -63,6 +64,13 @@ std::shared_ptr<IndexSearch> SearchIndex::makeSearch(const QString& translatedQu
 QString searchDocumentURL(const OID& oid) { return QStringLiteral("sha://") + oid.rawValue(); }
 
 QString searchDocumentURL(const Commit& commit) { return searchDocumentURL(commit.oid()); }
+
+QString fileDocumentURL(const SearchFileRep& file) {
+  // The folder keeps its slashes; a name is one path segment.
+  const QByteArray parent = QUrl::toPercentEncoding(file.parent, "/");
+  const QByteArray name = QUrl::toPercentEncoding(file.name);
+  return QStringLiteral("rel:") + QString::fromLatin1(parent) + QLatin1Char('/') + QString::fromLatin1(name);
+}
 
 std::vector<SearchResult> searchResults(const std::vector<IndexDatabase::Hit>& hits,
                                         SearchCategory category) {

@@ -16,6 +16,7 @@ namespace vantry {
 class Commit;
 class IndexSearch;
 class OID;
+struct SearchFileRep;
 
 // One category's index in the repository's index file
 // (<index folder>/skindex). Shared by the manager, the indexer and the
@@ -49,6 +50,10 @@ class SearchIndex {
 // "sha://" and the commit id: the document of a commit in the message index.
 QString searchDocumentURL(const OID& oid);
 QString searchDocumentURL(const Commit& commit);
+// "rel:" and the entry's folder and name, each percent-encoded as a path:
+// the document of an added file in the file index, whose URL path is the
+// repository-relative path after a slash.
+QString fileDocumentURL(const SearchFileRep& file);
 
 // Hits as results of `category`: the URL's host (a commit id) for messages,
 // its path without the leading slash otherwise; hits that give none are

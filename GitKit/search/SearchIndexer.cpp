@@ -2,10 +2,12 @@
 
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/RevWalk.h"
+#include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
 #include "GitCore/repository/RefreshCenter.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryControllerDelegate.h"
+#include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexerHost.h"
 #include "platform/BackgroundLoad.h"
@@ -62,7 +64,16 @@ struct PassInput {
   std::shared_ptr<SearchIndex> messageIndex;
   std::shared_ptr<SearchIndex> fileIndex;
   std::optional<QString> statePath;
+  std::shared_ptr<AddedFileFinder> addedFileFinder;
 };
+
+// Names never replace the text of a file already in the index: a file added
+// again after a deletion is the same document.
+void addFiles(const PassInput& input, const Commit& commit) {
+  if (!input.addedFileFinder) return;
+  for (const SearchFileRep& file : input.addedFileFinder->addedFiles(commit))
+    input.fileIndex->addDocument(fileDocumentURL(file), file.name, false);
+}
 
 void reportSave(const std::weak_ptr<SearchIndexerHost>& host, bool saved) {
   platform::DispatchQueue::main().async([host, saved] {
@@ -96,8 +107,12 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
     if (token.isCancelled()) {
       input.messageIndex->flush();
+      input.fileIndex->flush();
       return std::nullopt;
     }
+    // The files first: a commit in the message index counts as indexed, and
+    // a later pass passes over it.
+    addFiles(input, *commit);
     const QString message = commit->message();
     // An empty message adds nothing, yet counts as indexed.
     if (!message.isEmpty()) input.messageIndex->addDocument(searchDocumentURL(*commit), message, true);
@@ -111,12 +126,17 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
         reportSave(host, shared.store(state, input.statePath));
       }
     }
-    if (count % kFlushInterval == 0) input.messageIndex->flush();
+    if (count % kFlushInterval == 0) {
+      input.messageIndex->flush();
+      input.fileIndex->flush();
+    }
   }
   if (token.isCancelled()) {
     input.messageIndex->flush();
+    input.fileIndex->flush();
     return std::nullopt;
   }
+  if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();
   input.messageIndex->flush();
   input.fileIndex->flush();
   if (newYoungest && !token.isCancelled()) {
@@ -130,8 +150,10 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
 }  // namespace
 
 std::shared_ptr<SearchIndexer> SearchIndexer::make(const std::weak_ptr<SearchIndexerHost>& host,
-                                                   StateWriter writeState) {
-  std::shared_ptr<SearchIndexer> indexer(new SearchIndexer(host, std::move(writeState)));
+                                                   StateWriter writeState,
+                                                   std::shared_ptr<AddedFileFinder> addedFileFinder) {
+  std::shared_ptr<SearchIndexer> indexer(
+      new SearchIndexer(host, std::move(writeState), std::move(addedFileFinder)));
   std::shared_ptr<SearchIndexerHost> strongHost = host.lock();
   std::shared_ptr<RepositoryController> controller =
       strongHost ? strongHost->repositoryController() : nullptr;
@@ -146,8 +168,9 @@ std::shared_ptr<SearchIndexer> SearchIndexer::make(const std::weak_ptr<SearchInd
   return indexer;
 }
 
-SearchIndexer::SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState)
-    : m_host(host) {
+SearchIndexer::SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState,
+                             std::shared_ptr<AddedFileFinder> addedFileFinder)
+    : m_host(host), m_addedFileFinder(std::move(addedFileFinder)) {
   std::shared_ptr<SearchIndexerHost> strongHost = host.lock();
   m_shared = std::make_shared<Shared>(
       std::move(writeState), loadIndexState(strongHost ? strongHost->indexStateURL() : std::nullopt));
@@ -169,7 +192,8 @@ void SearchIndexer::refreshIndex() {
   std::shared_ptr<RepositoryController> controller = host->repositoryController();
   std::shared_ptr<RepositoryControllerDelegate> delegate = controller ? controller->delegate() : nullptr;
   if (delegate && !delegate->allowsCommitIndexing()) return;
-  PassInput input{host->revWalk(), host->messageIndex(), host->fileIndex(), host->indexStateURL()};
+  PassInput input{host->revWalk(), host->messageIndex(), host->fileIndex(), host->indexStateURL(),
+                  m_addedFileFinder};
   if (!input.revWalk || !input.messageIndex || !input.fileIndex) return;
   if (m_pass) m_pass->cancel();
   const platform::CancellationToken token;

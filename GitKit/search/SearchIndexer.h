@@ -11,12 +11,14 @@
 
 namespace vantry {
 
+class AddedFileFinder;
 class SearchIndexerHost;
 
-// Keeps one repository's message index filled with its commits. A pass
-// walks the history reachable from HEAD, branches, remote-tracking branches
-// and tags, newest first, and adds every commit that the index does not
-// hold yet; once a pass has reached its end, later passes leave out the
+// Keeps one repository's message index filled with its commits, and, with
+// a finder of added files, its file index with the names of the files each
+// commit added. A pass walks the history reachable from HEAD, branches,
+// remote-tracking branches and tags, newest first, and adds every commit
+// that the message index does not hold yet; once a pass has reached its end, later passes leave out the
 // ancestry of its first commit (`youngestCommit`), so that a refresh reads
 // only what was added since. A pass starts at creation and on every
 // programmatic refresh of the repository; a new pass cancels the running one.
@@ -28,15 +30,20 @@ class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
   using StateWriter = std::function<void(const IndexState&, const std::optional<QString>&)>;
 
   // Loads the state from the host's state file, subscribes to refreshes and
-  // starts the first pass. `writeState` is how every new state is stored.
+  // starts the first pass. `writeState` is how every new state is stored;
+  // without `addedFileFinder` no file name is indexed. The finder is used
+  // by one pass at a time, and its tree cache is emptied after every pass
+  // that reached its end.
   static std::shared_ptr<SearchIndexer> make(const std::weak_ptr<SearchIndexerHost>& host,
-                                             StateWriter writeState = writeIndexState);
+                                             StateWriter writeState = writeIndexState,
+                                             std::shared_ptr<AddedFileFinder> addedFileFinder = nullptr);
   // Cancels the running pass and waits until it has stopped.
   ~SearchIndexer();
   SearchIndexer(const SearchIndexer&) = delete;
   SearchIndexer& operator=(const SearchIndexer&) = delete;
 
   IndexState indexState() const;
+  const std::shared_ptr<AddedFileFinder>& addedFileFinder() const { return m_addedFileFinder; }
   void refreshIndex();
 
   // The number of commits a pass added, on the main thread, after every
@@ -47,9 +54,11 @@ class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
   struct Shared;
 
  private:
-  SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState);
+  SearchIndexer(const std::weak_ptr<SearchIndexerHost>& host, StateWriter writeState,
+                std::shared_ptr<AddedFileFinder> addedFileFinder);
 
   std::weak_ptr<SearchIndexerHost> m_host;
+  const std::shared_ptr<AddedFileFinder> m_addedFileFinder;
   std::shared_ptr<Shared> m_shared;
   std::optional<platform::Subscription> m_refreshes;
   std::optional<platform::CancellationToken> m_pass;

@@ -3,8 +3,10 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
+#include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/IndexDatabase.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
@@ -25,6 +27,16 @@ namespace {
 
 const QString kStateFileName = QStringLiteral("index-state");
 const QString kIndexFileName = QStringLiteral("skindex");
+// Trees a pass keeps for the next commits; a long first pass would
+// otherwise keep every tree it read until its end.
+constexpr size_t kTreeCacheCountLimit = 4096;
+
+std::shared_ptr<AddedFileFinder> makeAddedFileFinder(const std::shared_ptr<Repository>& repository) {
+  if (!repository) return nullptr;
+  auto cache = std::make_shared<TreeCache>(repository);
+  cache->setCountLimit(kTreeCacheCountLimit);
+  return std::make_shared<AddedFileFinder>(repository, std::move(cache));
+}
 
 }  // namespace
 
@@ -41,7 +53,8 @@ std::shared_ptr<SearchManager> SearchManager::make(const std::shared_ptr<Reposit
   if (loadIndexState(manager->indexStateURL()) == IndexState()) manager->deleteIndexFolder();
   manager->openIndexes();
   if (manager->m_messageIndex && manager->m_fileIndex)
-    manager->m_indexer = SearchIndexer::make(manager, manager->m_options.writeState);
+    manager->m_indexer = SearchIndexer::make(manager, manager->m_options.writeState,
+                                             makeAddedFileFinder(manager->repository()));
   return manager;
 }
 
@@ -170,7 +183,7 @@ void SearchManager::recreate() {
     owner->setSearcher(makeSearcher());
     if (const std::shared_ptr<Searcher>& searcher = owner->searcher()) searcher->search(owner->query(), true);
   }
-  m_indexer = SearchIndexer::make(weak_from_this(), m_options.writeState);
+  m_indexer = SearchIndexer::make(weak_from_this(), m_options.writeState, makeAddedFileFinder(repository()));
 }
 
 void SearchManager::turnSearchOff() {

@@ -1,7 +1,10 @@
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 
+#include "GitCore/history/CommitListFacade.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/search/SearchManager.h"
+#include "GitKit/search/SearchProgress.h"
+#include "GitKit/search/SearchResultsPublisher.h"
 #include "Keel2Kit/documents/ChangesetComparison.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Utilities/Logging.h"
@@ -46,6 +49,24 @@ void Keel2BaseRepoDocument::setUp() {
   // Without a caches folder the manager keeps no index and finds commits
   // by revision only.
   if (!m_searchManager) m_searchManager = SearchManager::make(repositoryController());
+  attachSearcher();
+  if (!m_searchProgress) {
+    const auto self = std::dynamic_pointer_cast<SearchClient>(shared_from_this());
+    m_searchProgress = std::make_shared<DocumentSearchProgress>(self);
+  }
+}
+
+void Keel2BaseRepoDocument::attachSearcher() {
+  m_searcher = m_searchManager ? m_searchManager->makeSearcherOwner() : nullptr;
+  // The history's search results follow the searcher for as long as the
+  // commit list lives; the owner keeps its subscribers across rebuilds.
+  if (const std::shared_ptr<CommitListFacade> list = commitList(); list && m_searcher)
+    list->setSearchResultOIDs(m_searcher->commitResultsPublisher());
+}
+
+bool Keel2BaseRepoDocument::isFilteringCommits() const {
+  const std::shared_ptr<CommitListFacade> list = commitList();
+  return list && list->isFiltering();
 }
 
 std::optional<QString> Keel2BaseRepoDocument::tabbingIdentifier() const {

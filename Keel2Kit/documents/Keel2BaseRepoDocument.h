@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitKit/document/LocalChangesDiffTextContainerOwner.h"
+#include "GitKit/search/SearchClient.h"
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
 
 #include <QString>
@@ -11,6 +12,7 @@ namespace vantry {
 
 class DiffTextContainerViewController;
 class SearchManager;
+class SearchResultsPublisher;
 
 // The document behind every window that shows a repository with its
 // history sidebar and main tabs: the application's repository document and
@@ -19,8 +21,12 @@ class SearchManager;
 // grouped with the other windows of the same repository; "Open in Tab"
 // opens the comparison of the two selected changesets as a document of its
 // own, and the window is never saved. It keeps the one container of its
-// working copy's diff. Main thread.
-class Keel2BaseRepoDocument : public Keel2BaseDocument, public LocalChangesDiffTextContainerOwner {
+// working copy's diff, and it is what the window's commit search field
+// searches for: the field's text is its history query, the field's tokens
+// its source item, and the search results feed its history. Main thread.
+class Keel2BaseRepoDocument : public Keel2BaseDocument,
+                              public LocalChangesDiffTextContainerOwner,
+                              public SearchClient {
   Q_OBJECT
 
  public:
@@ -44,11 +50,36 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument, public LocalChangesDiffT
     m_localChangesDiffTextContainerViewController = std::move(container);
   }
 
-  // Also makes the repository's commit search.
+  // Also makes the repository's commit search and the history's search.
   void setUp() override;
   // The commit search of the repository, made by setUp(); none before and
   // without a repository. Without a caches folder it keeps no index.
   const std::shared_ptr<SearchManager>& searchManager() const { return m_searchManager; }
+
+  // --- Search client -----------------------------------------------------
+
+  bool allowsSearchMenu() const override { return true; }
+  std::optional<platform::AttributedString> historyQuery() const override {
+    return Keel2BaseDocument::historyQuery();
+  }
+  void setHistoryQuery(std::optional<platform::AttributedString> query) override {
+    Keel2BaseDocument::setHistoryQuery(std::move(query));
+  }
+  std::optional<SelectedSourceItem> selectedSourceItem() const override {
+    return Keel2BaseDocument::selectedSourceItem();
+  }
+  void setSelectedSourceItem(std::optional<SelectedSourceItem> item) override {
+    Keel2BaseDocument::setSelectedSourceItem(std::move(item));
+  }
+  // The history's search, made by setUp() from the search manager and kept;
+  // none before, and none while the manager could make none.
+  std::shared_ptr<SearchResultsPublisher> searcher() const override { return m_searcher; }
+  std::optional<QUrl> repositoryURL() const override { return Keel2BaseDocument::repositoryURL(); }
+  // The text search's progress while the history shows search results, the
+  // path filter's while it shows a filtered history; made by setUp().
+  std::shared_ptr<SearchProgress> searchProgress() const override { return m_searchProgress; }
+  bool isFilteringCommits() const override;
+  std::shared_ptr<void> notificationObject() override { return Keel2BaseDocument::notificationObject(); }
 
   // The repository window; without a registered factory the document logs
   // it and stays without a window.
@@ -78,7 +109,11 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument, public LocalChangesDiffT
 
  private:
   std::shared_ptr<DiffTextContainerViewController> m_localChangesDiffTextContainerViewController;
+  void attachSearcher();
+
   std::shared_ptr<SearchManager> m_searchManager;
+  std::shared_ptr<SearchResultsPublisher> m_searcher;
+  std::shared_ptr<SearchProgress> m_searchProgress;
 };
 
 }  // namespace vantry

@@ -1,8 +1,12 @@
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/search/SearchField.h"
+#include "GitKit/search/SearchKeyRouting.h"
+#include "GitKit/search/SearchMenuWindow.h"
 #include "Keel2Kit/difftool/KitToolbar.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/window/BaseRepoToolbar.h"
@@ -13,7 +17,9 @@
 #include "platform/ui/document/WindowController.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace vantry {
 
@@ -73,9 +79,67 @@ void Keel2BaseRepoWindow::toggleToolbarShown() {
     document->toolbarDidToggleVisibility();
 }
 
+SearchField* Keel2BaseRepoWindow::searchField() const {
+  for (QAction* item : m_toolbar->actions()) {
+    if (item->objectName() != QStringLiteral("search")) continue;
+    const auto* view = qobject_cast<QWidgetAction*>(item);
+    QWidget* widget = view ? view->defaultWidget() : nullptr;
+    if (auto* field = qobject_cast<SearchField*>(widget)) return field;
+    return widget ? widget->findChild<SearchField*>() : nullptr;
+  }
+  return nullptr;
+}
+
+SearchField* Keel2BaseRepoWindow::focusedSearchField() const {
+  auto* field = qobject_cast<SearchField*>(QApplication::focusWidget());
+  return field && field->window() == this ? field : nullptr;
+}
+
+std::optional<DiffContext> Keel2BaseRepoWindow::repositoryDiffContext() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  const std::shared_ptr<RepositoryControllerDelegate> delegate =
+      controller ? controller->delegate() : nullptr;
+  const auto* document = dynamic_cast<const RepositoryDocument*>(delegate.get());
+  if (!document) return std::nullopt;
+  return document->diffContext();
+}
+
+void Keel2BaseRepoWindow::interpretKeyEvent(const QKeyEvent& event) {
+  SearchField* field = searchField();
+  if (!field) return;
+  // Gaining the focus puts the caret after the text: the key goes on with
+  // the search instead of replacing it.
+  field->setFocus(Qt::OtherFocusReason);
+  QKeyEvent copy(QEvent::KeyPress, event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
+                 event.count());
+  QCoreApplication::sendEvent(field, &copy);
+}
+
+bool Keel2BaseRepoWindow::routesToSearch(const QObject* watched, const QEvent* event) const {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      // Qt hands a key to the focus widget, or to the active window without
+      // one, and again to each parent that leaves it.
+      const QWidget* focus = QApplication::focusWidget();
+      return watched == (focus ? focus : static_cast<const QObject*>(QApplication::activeWindow())) &&
+             static_cast<const QWidget*>(watched)->window() == this;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return watched->isWidgetType() && static_cast<const QWidget*>(watched)->window() == this;
+    default:
+      return false;
+  }
+}
+
 bool Keel2BaseRepoWindow::eventFilter(QObject* watched, QEvent* event) {
   if (const std::optional<bool> held = platform::ui::optionKeyAfter(watched, event, this))
     m_isOptionKeyPressed.send(*held);
+  // Without a search field there is nothing to route to.
+  if (routesToSearch(watched, event) && searchField() &&
+      !SearchKeyRouting::handleWindowKeyEvent(*this, this, event))
+    return true;
   return RepositoryWindow::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/historyview/CommitListDragSessionTracker.h"
+#include "GitKit/search/SearchOwner.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/window/BaseRepoToolbar.h"
 #include "Keel2Kit/window/HasKeel2ViewController.h"
@@ -24,11 +25,14 @@ class MainTabViewController;
 // The window of every repository document: its toolbar above the main
 // split. It publishes whether the Option key is held, tells its document
 // when the user showed or hid the toolbar, and finds the controllers of its
-// main split for the documents. Main thread only.
+// main split for the documents. It hosts the commit search field of its
+// toolbar: clicks and Escape close the field's results menu, and letters
+// typed over the history go to the field. Main thread only.
 class Keel2BaseRepoWindow : public RepositoryWindow,
                             public OptionKeyObserver,
                             public HasKeel2ViewController,
-                            public CommitListDragSessionTracker {
+                            public CommitListDragSessionTracker,
+                            public SearchOwner {
   Q_OBJECT
 
  public:
@@ -70,6 +74,21 @@ class Keel2BaseRepoWindow : public RepositoryWindow,
   // The window controller's compare view, when the controller shows one.
   Keel2ViewController* keel2ViewController() const override;
 
+  // The field of the toolbar's first item named "search"; none when that
+  // item holds no search field, or there is no such item.
+  SearchField* searchField() const;
+  QPointer<SearchMenuWindow> searchMenuWindow() const override { return m_searchMenuWindow; }
+  void setSearchMenuWindow(QPointer<SearchMenuWindow> window) override {
+    m_searchMenuWindow = std::move(window);
+  }
+  // The search field of this window that has the keyboard focus.
+  SearchField* focusedSearchField() const override;
+  bool isTypingThrough() const override { return m_isTypingThrough; }
+  void setTypingThrough(bool typingThrough) override { m_isTypingThrough = typingThrough; }
+  std::optional<DiffContext> repositoryDiffContext() const override;
+  // The search field takes the focus, its caret after its text, and the key.
+  void interpretKeyEvent(const QKeyEvent& event) override;
+
   // What groups the windows of one repository; none for a window of no
   // repository folder.
   const std::optional<QString>& tabbingIdentifier() const { return m_tabbingIdentifier; }
@@ -84,8 +103,15 @@ class Keel2BaseRepoWindow : public RepositoryWindow,
   BaseRepoToolbar* m_toolbar;
   QPointer<MainSplitViewController> m_split;
   std::optional<QString> m_tabbingIdentifier;
+  // Whether `event` is one this window routes through the search field's
+  // routing: a key on its way to this window's focus widget, a click on
+  // one of its widgets; each only on its first delivery.
+  bool routesToSearch(const QObject* watched, const QEvent* event) const;
+
   std::optional<CommitListDragSession> m_commitListDragSession;
   platform::Published<bool> m_isOptionKeyPressed{false};
+  QPointer<SearchMenuWindow> m_searchMenuWindow;
+  bool m_isTypingThrough = false;
 };
 
 }  // namespace vantry

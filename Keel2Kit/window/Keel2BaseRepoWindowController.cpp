@@ -1,7 +1,11 @@
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 
+#include "GitCore/repository/RepositoryController.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/search/SearchClient.h"
+#include "GitKit/search/SearchField.h"
+#include "GitKit/search/SearchProgressIndicator.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/TrackingSeparatorToolbarItem.h"
@@ -16,6 +20,7 @@
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "Keel2Kit/window/NavToolbarItem.h"
 #include "Keel2Kit/window/ReferencesToolbarItem.h"
+#include "Keel2Kit/window/SearchToolbarItem.h"
 #include "Keel2Kit/window/SidebarSplitViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
@@ -149,6 +154,8 @@ QStringList Keel2BaseRepoWindowController::toolbarItemIdentifiers() const {
   QStringList identifiers = toolbarDefaultItemIdentifiers();
   identifiers.insert(identifiers.indexOf(ChangeSummaryToolbarItem::kIdentifier),
                      IgnoreWhitespaceToolbarItem::kIdentifier);
+  // The search ends the main section: the info pane is too narrow for it.
+  identifiers.insert(identifiers.indexOf(kInfoDividerItem), kSearchItem);
   return identifiers;
 }
 
@@ -196,6 +203,7 @@ QAction* Keel2BaseRepoWindowController::toolbarItem(const QString& identifier) {
     item->setProperty(kBorderedProperty, false);
     return item;
   }
+  if (identifier == kSearchItem) return new SearchToolbarItem(identifier, owner);
   if (identifier == IgnoreWhitespaceToolbarItem::kIdentifier) {
     auto* view = new IgnoreWhitespaceToolbarItem;
     view->setDiffToolViewController(diffToolViewController());
@@ -275,6 +283,25 @@ void Keel2BaseRepoWindowController::validateToolbarItems() {
   }
 }
 
+void Keel2BaseRepoWindowController::updateSearchClient() {
+  Keel2BaseRepoWindow* own = repositoryWindow();
+  SearchField* field = own ? own->searchField() : nullptr;
+  if (!field) return;
+  const std::shared_ptr<RepositoryController> controller = own->repositoryController();
+  const std::shared_ptr<SearchClient> client =
+      controller ? std::dynamic_pointer_cast<SearchClient>(controller->delegate()) : nullptr;
+  if (!client) {
+    field->setSearchClient(nullptr);
+    return;
+  }
+  field->attach(client, own);
+  for (const auto& [identifier, item] : m_shownToolbarItems) {
+    if (auto* search = qobject_cast<SearchToolbarItem*>(item.data());
+        search && search->searchField() == field)
+      search->progressIndicator()->attach(client);
+  }
+}
+
 MainSplitViewController* Keel2BaseRepoWindowController::mainSplitViewController() const {
   const Keel2BaseRepoWindow* own = repositoryWindow();
   return own ? own->mainSplitViewController() : nullptr;
@@ -343,6 +370,7 @@ bool Keel2BaseRepoWindowController::eventFilter(QObject* watched, QEvent* event)
     if (BaseRepoToolbar* bar = toolbar();
         bar && document() && !std::exchange(m_toolbarConfigurationRestored, true))
       bar->restoreConfiguration();
+    if (document() && !std::exchange(m_searchClientConnected, true)) updateSearchClient();
     validateToolbarItems();
   }
   if (watched == window() && event->type() == QEvent::Hide)

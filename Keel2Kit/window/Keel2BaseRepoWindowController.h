@@ -88,7 +88,8 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   // What the user may add; neither "references" nor "nav".
   QStringList toolbarAllowedItemIdentifiers() const;
   // What the toolbar shows: the default items, with the whitespace switch
-  // centred in front of the change summary.
+  // centred in front of the change summary and the commit search last
+  // over the main tabs, before the info divider.
   QStringList toolbarItemIdentifiers() const;
   // A new item for `identifier` (the same "nav" item every time), owned by
   // the toolbar, or by this controller without a window; none for an
@@ -101,6 +102,11 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   // Lets the shown items follow the window's document and the command
   // chain; the window does it when it is shown.
   void validateToolbarItems();
+  // Connects the search item's field and spinner to the window's
+  // repository document (none when the controller's repository has no
+  // document that searches); done when the window is first shown with its
+  // document.
+  void updateSearchClient();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +122,7 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   QPointer<NavToolbarItem> m_navToolbarItem;
   std::vector<std::pair<QString, QPointer<QAction>>> m_shownToolbarItems;
   bool m_toolbarConfigurationRestored = false;
+  bool m_searchClientConnected = false;
   std::shared_ptr<DiffTextContainerViewController> m_container;
 };
 

@@ -101,8 +101,9 @@ class SearchFieldRepository {
     manager = SearchManager::make(opened->controller);
     client->search = manager ? manager->makeSearcherOwner() : nullptr;
     client->url = repo.url();
-    // The indexer of this system fills no file index: the test puts the
-    // names in, as a finder of added files would.
+    // The indexer finds the two files the commits added; the test puts them
+    // in at once, with two names no commit added, so that the menu has rows
+    // before the first pass ends.
     if (manager && manager->fileIndex()) {
       for (const QString& path : {QStringLiteral("src/parser.c"), QStringLiteral("docs/readme.md"),
                                   QStringLiteral("docs/reading-list.md"), QStringLiteral("src/reader.c")}) {

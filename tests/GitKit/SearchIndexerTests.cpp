@@ -1,5 +1,8 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
+#include "GitCore/git/TreeCache.h"
+#include "GitKit/search/AddedFileFinder.h"
+#include "GitKit/search/IndexSearch.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
 #include "GitKit/search/SearchIndexer.h"
@@ -178,4 +181,41 @@ TEST_F(SearchIndexerTests, ALoadedStateIsResumedAndAFailedSaveIsReported) {
   indexer = SearchIndexer::make(
       host, [](const IndexState&, const std::optional<QString>&) { throw std::runtime_error("disk full"); });
   EXPECT_TRUE(OpenedRepository::waitFor([&] { return host->failures > 0; }));
+}
+
+// With a finder of added files, a pass puts into the file index the name of
+// every entry a commit added, under its repository-relative path, and a file
+// search finds it by a part of its name.
+TEST_F(SearchIndexerTests, AFinderPutsTheNamesOfAddedFilesIntoTheFileIndex) {
+  repo.commitFile(QStringLiteral("docs/read me.md"), QStringLiteral("# Read me"), QStringLiteral("Docs"));
+  repo.commitFile(QStringLiteral("docs/read me.md"), QStringLiteral("# Read me twice"),
+                  QStringLiteral("Edit"));
+  const std::shared_ptr<Repository> repository = opened->controller->repository();
+  indexer = SearchIndexer::make(
+      host, writeIndexState,
+      std::make_shared<AddedFileFinder>(repository, std::make_shared<TreeCache>(repository)));
+  subscription = indexer->passFinished().subscribe([this](int count) { passes.push_back(count); });
+  EXPECT_EQ(nextPass(), 5);
+
+  struct Case {
+    SearchFileRep file;
+    bool indexed;
+  };
+  const std::vector<Case> cases = {
+      {{QString(), QStringLiteral("a.txt")}, true},
+      {{QString(), QStringLiteral("docs")}, true},
+      {{QStringLiteral("/docs"), QStringLiteral("read me.md")}, true},
+      {{QString(), QStringLiteral("read me.md")}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.file.parent + QLatin1Char('/') + c.file.name).toStdString());
+    EXPECT_EQ(host->fileIndex()->containsDocument(fileDocumentURL(c.file)), c.indexed);
+  }
+
+  const std::shared_ptr<IndexSearch> search =
+      host->fileIndex()->makeSearch(translatedQuery(QStringLiteral("read")));
+  QStringList paths;
+  for (const SearchResult& result : searchResults(search->findMatches(30).hits, SearchCategory::file))
+    paths.append(result.result);
+  EXPECT_EQ(paths, QStringList{QStringLiteral("docs/read me.md")});
 }

@@ -81,9 +81,11 @@ TEST_F(RepositoryToolbarTest, ListsTheDefaultAllowedAndShownItems) {
   EXPECT_EQ(controller->toolbarAllowedItemIdentifiers(),
             (QStringList{S("sidebar"), S("divider"), S("repo"), S("changeSummary"), S("infoDivider"),
                          flexible, S("info")}));
-  // The whitespace switch is placed centred, with the change summary.
+  // The whitespace switch is placed centred, with the change summary, and
+  // the commit search last over the main tabs.
   QStringList shown = controller->toolbarDefaultItemIdentifiers();
   shown.insert(5, S("ignoreWhitespace"));
+  shown.insert(shown.indexOf(S("infoDivider")), S("search"));
   EXPECT_EQ(controller->toolbarItemIdentifiers(), shown);
   for (const QString& identifier : shown) {
     SCOPED_TRACE(identifier.toStdString());

@@ -1,0 +1,165 @@
+#include "GitCore/history/CommitListFacade.h"
+#include "GitKit/document/ChangesetContext.h"
+#include "GitKit/search/FileSearchMenuItem.h"
+#include "GitKit/search/SearchFieldModel.h"
+#include "GitKit/search/SearchIndex.h"
+#include "GitKit/search/SearchManager.h"
+#include "GitKit/search/SearchProgress.h"
+#include "GitKit/search/SearchResultsPublisher.h"
+#include "platform/NotificationCenter.h"
+#include "tests/GitKit/SearchFixture.h"
+#include "tests/Keel2Kit/RepositoryWindowFixture.h"
+
+using namespace vantry;
+using namespace std::chrono_literals;
+using test::pumpMainUntil;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+// Three commits by two authors, indexed under the test's own caches folder.
+class RepositorySearchTest : public test::RepositoryWindowFixture {
+ protected:
+  void SetUp() override {
+    RepositoryWindowFixture::SetUp();
+    write(S("src/parser.c"), "int parse;\n");
+    parser = commitAs(S("Add the parser"), S("Ada Lovelace <ada@example.com>"));
+    write(S("docs/readme.md"), "# Read me\n");
+    thanks = commitAs(S("Thank Ada for the review"), S("Grace Hopper <grace@example.com>"));
+    write(S("src/parser.c"), "int parse = 0;\n");
+    crash = commitAs(S("Fix a crash when parsing"), S("Grace Hopper <grace@example.com>"));
+  }
+
+  QString commitAs(const QString& message, const QString& author) const {
+    git({S("add"), S("-A")});
+    git({S("commit"), S("-q"), S("--author=") + author, S("-m"), message});
+    return git({S("rev-parse"), S("HEAD")});
+  }
+  std::shared_ptr<SearchClient> client() const { return std::static_pointer_cast<SearchClient>(document); }
+  // Waits until the indexer has put every commit into the message index.
+  bool waitUntilIndexed() const {
+    const std::shared_ptr<SearchManager> manager = document->searchManager();
+    return pumpMainUntil(
+        [&] {
+          return manager && manager->messageIndex() &&
+                 manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromRawValue(parser)));
+        },
+        30s);
+  }
+  // In no particular order: hits of equal relevance may come either way.
+  QStringList foundCommits() const {
+    QStringList shas;
+    for (const Commit& commit : document->commitList()->searchResultsCommitList()->commits())
+      shas.append(commit.oid().rawValue());
+    shas.sort();
+    return shas;
+  }
+
+  test::ScopedCacheHome cacheHome;
+  QString parser, thanks, crash;
+};
+
+}  // namespace
+
+// Before its set-up the document has no search to offer; after it, its
+// search field may show the results menu and the history reads its
+// searcher's results.
+TEST_F(RepositorySearchTest, TheDocumentAnswersAsTheSearchClientOfItsField) {
+  {
+    test::ShellDocument unopened;
+    EXPECT_TRUE(unopened.allowsSearchMenu());
+    EXPECT_EQ(unopened.searcher(), nullptr);
+    EXPECT_EQ(unopened.searchProgress(), nullptr);
+    EXPECT_FALSE(unopened.isFilteringCommits());
+  }
+  openDocument();
+  const std::shared_ptr<SearchClient> search = client();
+  EXPECT_TRUE(search->allowsSearchMenu());
+  ASSERT_NE(search->searcher(), nullptr);
+  ASSERT_NE(search->searchProgress(), nullptr);
+  EXPECT_EQ(search->repositoryURL(), document->repositoryURL());
+  EXPECT_EQ(search->notificationObject(), document->sharedChangesetContext()->notificationObject());
+  EXPECT_FALSE(search->isFilteringCommits());
+
+  // What the field stores goes to the document's own selection state.
+  search->setHistoryQuery(platform::AttributedString(S("fix")));
+  ASSERT_TRUE(document->historyQuery().has_value());
+  EXPECT_EQ(document->historyQuery()->string(), S("fix"));
+  EXPECT_TRUE(document->hasHistoryQuery());
+  search->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{}));
+  ASSERT_TRUE(document->selectedSourceItem().has_value());
+  EXPECT_TRUE(document->selectedSourceItem()->isSearch());
+  EXPECT_EQ(search->selectedSourceItem(), document->selectedSourceItem());
+}
+
+// Text typed into the field finds commits by their messages and by
+// revision; an author's name finds only the commits whose message holds it,
+// since messages are what the index holds.
+TEST_F(RepositorySearchTest, TypedTextRestrictsTheHistoryToTheFoundCommits) {
+  openDocument();
+  ASSERT_TRUE(waitUntilIndexed());
+  SearchFieldModel field;
+  field.attach(client());
+  int progressPosts = 0;
+  const platform::Subscription progress = platform::NotificationCenter::defaultCenter().addObserver(
+      changesetNotifications::kSearchProgressDidChange, document->notificationObject().get(),
+      [&](const platform::Notification&) { ++progressPosts; });
+
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList found;
+  };
+  const std::vector<Case> cases = {
+      {"a word of a message", S("crash"), {crash}},
+      {"a part of a word", S("pars"), {parser, crash}},
+      {"an abbreviated commit id", parser.left(8), {parser}},
+      {"an author's name", S("Ada"), {thanks}},
+      {"an author's surname only in the signature", S("Hopper"), {}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    c.found.sort();
+    progressPosts = 0;
+    ASSERT_TRUE(field.replaceCharacters({0, field.text().length()}, c.text));
+    ASSERT_TRUE(document->selectedSourceItem().has_value());
+    EXPECT_TRUE(document->selectedSourceItem()->isSearch());
+    ASSERT_TRUE(document->historyQuery().has_value());
+    EXPECT_EQ(document->historyQuery()->string(), c.text);
+    // The list follows the results as they arrive, and the document says
+    // each time that the search's progress may have changed.
+    EXPECT_TRUE(pumpMainUntil(
+        [&] { return !document->searchProgress()->isSearching() && foundCommits() == c.found; }, 30s))
+        << foundCommits().join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(progressPosts, 0);
+  }
+}
+
+// A field placed in the window before the document was set up has no
+// search to follow yet; once the document has one, the next edit lists the
+// matching files from it.
+TEST_F(RepositorySearchTest, AFieldPlacedBeforeTheSetUpListsTheFilesOfTheSearchMadeLater) {
+  document = std::make_shared<test::ShellDocument>();
+  QStringList listed;
+  SearchFieldModel field(
+      SearchFieldModel::Hooks{[&](const SearchMenuItems& rows) {
+                                listed.clear();
+                                for (const auto& row : rows)
+                                  if (const auto* file = dynamic_cast<const FileSearchMenuItem*>(row.get()))
+                                    listed.append(file->relativePath());
+                              },
+                              {},
+                              {}});
+  field.attach(client());
+  ASSERT_EQ(document->searcher(), nullptr);
+
+  const QUrl url = QUrl::fromLocalFile(root);
+  document->setFileUrl(url);
+  document->read(url, S("com.quendar.vantry.repo"));
+  ASSERT_TRUE(pumpMainUntil([&] { return document->searcher() != nullptr; }, 30s));
+  ASSERT_TRUE(waitUntilIndexed());
+  ASSERT_TRUE(field.replaceCharacters({0, 0}, S("readme")));
+  EXPECT_TRUE(pumpMainUntil([&] { return listed == QStringList{S("docs/readme.md")}; }, 30s))
+      << listed.join(QLatin1Char(' ')).toStdString();
+}
