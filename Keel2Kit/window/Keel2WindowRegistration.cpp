@@ -2,6 +2,7 @@
 
 #include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
+#include "Keel2Kit/window/FileHistoryWindowWiring.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 
@@ -11,6 +12,7 @@ namespace vantry {
 
 void registerKeel2Windows() {
   registerDiffToolWindows();
+  FileHistoryWindowWiring::registerFinder();
   Keel2WindowFactories::shared().gitMergeTool = [] {
     auto controller = std::make_unique<GitMergeToolWindowController>();
     const QPointer<GitMergeToolWindowController> window(controller.get());
