@@ -9,7 +9,9 @@
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "tests/Keel2Kit/FileHistoryFixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 using namespace vantry;
 using test::pumpMainUntil;
@@ -151,6 +153,26 @@ TEST_F(FileHistoryWorkspaceRow, SelectingTheRowShowsTheWorkingCopy) {
     if (auto* container = qobject_cast<DiffTextContainerViewController*>(tabs->tabViewController(index)))
       containers += container == FileHistoryMainTabViewControllerDelegate::localChangesContainer(*tabs);
   EXPECT_EQ(containers, 1);
+}
+
+// The row is highlighted while it is selected in the focused history of
+// the active window, and not once the focus moves on.
+TEST_F(FileHistoryWorkspaceRow, TheRowIsHighlightedOnlyAsTheFocusedSelection) {
+  openWindow();
+  ASSERT_TRUE(settlesOn(1));
+  const std::shared_ptr<LocalChangesCellModel> model = document->commitListHeader().model();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  list->tableView()->setFocus();
+  ASSERT_TRUE(pumpMainUntil([&] { return window->isActiveWindow() && list->tableView()->hasFocus(); }));
+  list->selectRows({1});
+  EXPECT_TRUE(pumpMainUntil([&] { return !model->isHighlighted(); }));
+  list->selectRows({0});
+  EXPECT_TRUE(pumpMainUntil([&] { return model->isHighlighted(); }));
+  auto* elsewhere = new QLineEdit(window);
+  elsewhere->show();
+  elsewhere->setFocus();
+  EXPECT_TRUE(pumpMainUntil([&] { return !model->isHighlighted(); }));
 }
 
 namespace {
