@@ -12,7 +12,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace py = pybind11;
 
@@ -184,14 +183,13 @@ std::optional<py::object> resolveLexer(const std::optional<QString>& name,
   return std::nullopt;
 }
 
-// The runs of one lexer's stream; none when the task is cancelled or an
-// index is malformed. Python errors propagate.
-std::optional<std::vector<TokenAndRange>> readStream(const py::object& lexer, const py::object& text) {
+// Hands the runs of one lexer's stream to `sink`; false when the task is
+// cancelled or an index is malformed. Python errors propagate.
+bool readStream(const py::object& lexer, const py::object& text, Highlighter::Sink& sink) {
   Utf16Offsets offsets(text.ptr());
   // Token types are shared objects of Pygments, so each is mapped once; the
   // entry holds a reference so that its address stays the type's.
   std::unordered_map<PyObject*, std::pair<py::object, std::optional<Token>>> kinds;
-  std::vector<TokenAndRange> runs;
 
   const py::object stream = lexer.attr("get_tokens_unprocessed")(text);
   const py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(stream.ptr()));
@@ -202,7 +200,7 @@ std::optional<std::vector<TokenAndRange>> readStream(const py::object& lexer, co
       if (PyErr_Occurred()) throw py::error_already_set();
       break;
     }
-    if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+    if (platform::CancellationToken::isCurrentCancelled()) return false;
 
     py::object index;
     py::object type;
@@ -218,7 +216,7 @@ std::optional<std::vector<TokenAndRange>> readStream(const py::object& lexer, co
     }
 
     const std::optional<qint64> position = parseIndex(index.ptr());
-    if (!position || *position < 0 || *position > offsets.codePointLength()) return std::nullopt;
+    if (!position || *position < 0 || *position > offsets.codePointLength()) return false;
 
     auto found = kinds.find(type.ptr());
     if (found == kinds.end()) {
@@ -227,10 +225,21 @@ std::optional<std::vector<TokenAndRange>> readStream(const py::object& lexer, co
     }
     const std::optional<Token>& kind = found->second.second;
     if (!kind) continue;
-    runs.push_back({*kind, offsets.offset(*position), utf16Length(stringForm(value.ptr()).ptr())});
+    sink.append({*kind, offsets.offset(*position), utf16Length(stringForm(value.ptr()).ptr())});
   }
-  return runs;
+  return true;
 }
+
+// Keeps the runs, for a caller that wants them as a list.
+class Collector final : public Highlighter::Sink {
+ public:
+  void begin(const QString& lexerName) override { m_result.lexerName = lexerName; }
+  void append(const TokenAndRange& run) override { m_result.tokens.push_back(run); }
+  HighlightResult take() { return std::move(m_result); }
+
+ private:
+  HighlightResult m_result;
+};
 
 }  // namespace
 
@@ -259,23 +268,33 @@ Highlighter::Highlighter() {
 std::optional<HighlightResult> Highlighter::tokens(const QString& text,
                                                    const std::optional<QString>& lexerName,
                                                    const std::optional<QString>& filename) {
+  Collector collector;
+  if (!stream(text, lexerName, filename, collector)) return std::nullopt;
+  return collector.take();
+}
+
+bool Highlighter::stream(QString text, const std::optional<QString>& lexerName,
+                         const std::optional<QString>& filename, Sink& sink) {
   logDebug(nullptr, "Getting lexer");
-  if (!m_available) return std::nullopt;
+  if (!m_available) return false;
   py::gil_scoped_acquire gil;
   try {
     const std::optional<py::object> lexer = resolveLexer(lexerName, filename);
-    if (!lexer) return std::nullopt;
-    if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
+    if (!lexer) return false;
+    if (platform::CancellationToken::isCurrentCancelled()) return false;
 
-    std::optional<std::vector<TokenAndRange>> runs = readStream(*lexer, pythonText(text));
-    if (!runs) return std::nullopt;
-    return HighlightResult{toQString(stringForm(lexer->attr("name").ptr()).ptr()), std::move(*runs)};
+    // The lexer's name comes first in the coded result, so it is asked for
+    // before the stream.
+    sink.begin(toQString(stringForm(lexer->attr("name").ptr()).ptr()));
+    const py::object lexed = pythonText(text);
+    text = QString();
+    return readStream(*lexer, lexed, sink);
   } catch (const py::error_already_set& error) {
     logError(nullptr, "Highlighting failed: %{public}@", error.what());
   } catch (const std::exception& error) {
     logError(nullptr, "Highlighting failed: %{public}@", error.what());
   }
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace vantry

@@ -23,6 +23,15 @@ class Highlighter {
   Highlighter(const Highlighter&) = delete;
   Highlighter& operator=(const Highlighter&) = delete;
 
+  // Takes one lexer run's results as its stream gives them.
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    // The lexer's display name, before any run.
+    virtual void begin(const QString& lexerName) = 0;
+    virtual void append(const TokenAndRange& run) = 0;
+  };
+
   // The runs of `text`, with UTF-16 offsets into it, from the lexer named
   // `lexerName`, else the lexer for `filename`. None when no lexer is found,
   // when the calling task is cancelled (tested before the stream is asked
@@ -31,6 +40,13 @@ class Highlighter {
   // or when the interpreter could not be started. Never a partial result.
   std::optional<HighlightResult> tokens(const QString& text, const std::optional<QString>& lexerName,
                                         const std::optional<QString>& filename);
+  // The same runs handed to `sink` one by one as the stream gives them, for
+  // a caller that writes them out without holding them all. The text is let
+  // go once the lexer has it, so a caller that hands over its only copy
+  // frees it early. False in each case where `tokens` gives none; what the
+  // sink took is then no result.
+  bool stream(QString text, const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+              Sink& sink);
 
   // Whether the interpreter is running.
   bool isAvailable() const { return m_available; }

@@ -10,8 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -26,22 +28,37 @@ const QString& cppFile() {
 // iteration.
 class Receiver : public vantry::VantryHighlightClientProtocol {
  public:
-  std::future<qint64> expect() {
+  // The run count of the next `results` results, summed.
+  std::future<qint64> expect(int results = 1) {
     std::lock_guard lock(m_mutex);
     m_promise = std::promise<qint64>();
+    m_waiting = results;
+    m_runs = 0;
     return m_promise.get_future();
   }
   void handleTokens(const vantry::HighlightTokensWrapper& wrapper) override {
     // Decoding is part of what the application pays for a result.
     const qint64 runs = static_cast<qint64>(wrapper.unwrap().result.tokens.size());
     std::lock_guard lock(m_mutex);
-    m_promise.set_value(runs);
+    m_runs += runs;
+    if (--m_waiting == 0) m_promise.set_value(m_runs);
   }
 
  private:
   std::mutex m_mutex;
   std::promise<qint64> m_promise;
+  int m_waiting = 0;
+  qint64 m_runs = 0;
 };
+
+long statusKiB(pid_t pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -101,3 +118,67 @@ static void HighlightServicePygmentize(benchmark::State& state) {
   }
 }
 BENCHMARK(HighlightServicePygmentize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The service's memory for a comparison of two generated C++ files of the
+// argument's line count (the right one with about one line in 50 edited):
+// both texts requested at once, as the two panes of a comparison window
+// do, until both answers have arrived. Counters: `peak_mb`, the service's
+// peak resident set during the requests; `idle_mb`, its resident set
+// before them (interpreter and Pygments loaded) and `after_mb` once both
+// are answered; `text_mb`, the two files' size; `runs`, both answers' runs.
+static void HighlightServiceMemory(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  const QByteArray leftBytes = vantry::bench::generatedText(lines, 71);
+  const QByteArray rightBytes = vantry::bench::editedText(leftBytes, 50, 72);
+  const QString left = QString::fromUtf8(leftBytes);
+  const QString right = QString::fromUtf8(rightBytes);
+
+  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.vantry.Chromawell"));
+  auto receiver = std::make_shared<Receiver>();
+  connection->setExportedInterface(vantry::VantryHighlightClientProtocol::exportedInterface(receiver));
+  connection->resume();
+  const auto service = vantry::ChromawellProtocol::remoteObjectProxy(connection);
+
+  auto warmUp = receiver->expect();
+  service->requestTokens(QStringLiteral("int x;"), QStringLiteral("bench"), QStringLiteral("warm-up"),
+                         QStringLiteral("cpp"), std::nullopt);
+  if (warmUp.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    connection->invalidate();
+    return state.SkipWithError("the service did not answer (is chromawell built beside vantry-bench?)");
+  }
+  const pid_t pid = connection->processIdentifier();
+
+  long idleKiB = 0;
+  long peakKiB = 0;
+  long afterKiB = 0;
+  qint64 runs = 0;
+  int request = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";  // the peak counts from here
+    idleKiB = statusKiB(pid, "VmRSS");
+    state.ResumeTiming();
+    auto answers = receiver->expect(2);
+    service->requestTokens(left, QStringLiteral("left"), QString::number(++request), QStringLiteral("cpp"),
+                           std::nullopt);
+    service->requestTokens(right, QStringLiteral("right"), QString::number(++request), QStringLiteral("cpp"),
+                           std::nullopt);
+    runs = answers.get();
+    state.PauseTiming();
+    peakKiB = statusKiB(pid, "VmHWM");
+    afterKiB = statusKiB(pid, "VmRSS");
+    state.ResumeTiming();
+  }
+  connection->invalidate();
+  state.counters["peak_mb"] = double(peakKiB) / 1024.0;
+  state.counters["idle_mb"] = double(idleKiB) / 1024.0;
+  state.counters["after_mb"] = double(afterKiB) / 1024.0;
+  state.counters["text_mb"] = double(leftBytes.size() + rightBytes.size()) / (1024.0 * 1024.0);
+  state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(HighlightServiceMemory)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

@@ -106,6 +106,41 @@ class TokenLooks {
   std::unordered_map<Token, platform::Attributes> m_styles;
 };
 
+// Runs go on this many at a time: gathered all at once, the list of a
+// large file's runs took about as much memory as the text's runs.
+constexpr std::size_t kRunsAtOnce = 16384;
+
+// Writes and styles the runs `nextRun()` gives until it gives none. The
+// runs in text order go on in batches; from the first that is not (a
+// lexer's runs always are) the rest go on one by one, later ones over
+// earlier ones.
+template <class NextRun>
+void applyRuns(platform::ui::TextStorage& storage, const NextRun& nextRun, qsizetype offset,
+               const ThemeManager& themes, std::optional<bool> dark) {
+  TokenLooks looks(currentStyling(themes, dark));
+  std::vector<std::pair<TextRange, platform::Attributes>> runs;
+  const auto flush = [&] {
+    if (!runs.empty()) storage.addAttributes(runs);
+    runs.clear();
+  };
+  storage.beginEditing();
+  bool inOrder = true;
+  for (qsizetype end = 0; const std::optional<TokenAndRange> token = nextRun();) {
+    const qsizetype location = qsizetype(token->startIndex) + offset;
+    const qsizetype length = qsizetype(token->length);
+    if (!fits(storage, location, length)) break;
+    if (inOrder && location < end) {
+      inOrder = false;
+      flush();
+    }
+    runs.emplace_back(TextRange{location, length}, looks.run(token->token));
+    end = location + length;
+    if (!inOrder || runs.size() == kRunsAtOnce) flush();
+  }
+  flush();
+  storage.endEditing();
+}
+
 }  // namespace
 
 platform::AttributeKey tokenAttribute() {
@@ -115,30 +150,21 @@ platform::AttributeKey tokenAttribute() {
 
 void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
                  qsizetype offset, const ThemeManager& themes, std::optional<bool> dark) {
-  TokenLooks looks(currentStyling(themes, dark));
-  // The runs in text order go on in one pass; from the first that is not
-  // (a lexer's runs always are) the rest go on one by one, later ones over
-  // earlier ones.
-  std::vector<std::pair<TextRange, platform::Attributes>> runs;
-  runs.reserve(tokens.size());
   auto token = tokens.begin();
-  for (qsizetype end = 0; token != tokens.end(); ++token) {
-    const qsizetype location = qsizetype(token->startIndex) + offset;
-    const qsizetype length = qsizetype(token->length);
-    if (!fits(storage, location, length) || location < end) break;
-    runs.emplace_back(TextRange{location, length}, looks.run(token->token));
-    end = location + length;
-  }
-  storage.beginEditing();
-  storage.addAttributes(runs);
-  runs = {};
-  for (; token != tokens.end(); ++token) {
-    const qsizetype location = qsizetype(token->startIndex) + offset;
-    const qsizetype length = qsizetype(token->length);
-    if (!fits(storage, location, length)) break;
-    storage.addAttributes({{TextRange{location, length}, looks.run(token->token)}});
-  }
-  storage.endEditing();
+  applyRuns(
+      storage,
+      [&]() -> std::optional<TokenAndRange> {
+        if (token == tokens.end()) return std::nullopt;
+        return *token++;
+      },
+      offset, themes, dark);
+}
+
+void applyTokens(platform::ui::TextStorage& storage, const HighlightReply& reply, qsizetype offset,
+                 const ThemeManager& themes, std::optional<bool> dark) {
+  HighlightReply::RunReader reader = reply.runReader();
+  applyRuns(
+      storage, [&] { return reader.next(); }, offset, themes, dark);
 }
 
 bool restyleTokens(platform::ui::TextStorage& storage, TextRange range, const ThemeManager& themes,

@@ -2,6 +2,7 @@
 
 #include "platform/AttributeKey.h"
 #include "platform/TextRange.h"
+#include "tokens/HighlightReply.h"
 #include "tokens/TokenAndRange.h"
 
 #include <optional>
@@ -26,6 +27,9 @@ platform::AttributeKey tokenAttribute();
 // work: later runs are not applied even when they would fit.
 void applyTokens(platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
                  qsizetype offset, const ThemeManager& themes, std::optional<bool> dark = std::nullopt);
+// The same for the runs of `reply`, read from its bytes as they go on.
+void applyTokens(platform::ui::TextStorage& storage, const HighlightReply& reply, qsizetype offset,
+                 const ThemeManager& themes, std::optional<bool> dark = std::nullopt);
 
 // Gives `range` the diff font, the theme's default colour and the current
 // theme's token styles; a range outside the text changes nothing. Answers

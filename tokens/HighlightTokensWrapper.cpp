@@ -1,6 +1,5 @@
 #include "tokens/HighlightTokensWrapper.h"
 
-#include "Utilities/XPCDecoder.h"
 #include "tokens/HighlightResultCoding.h"
 
 namespace vantry {
@@ -26,13 +25,6 @@ std::optional<HighlightTokensWrapper> HighlightTokensWrapper::fromArchive(const 
   std::optional<xpc::Object> xpcObject = archive.dictionaryValue(kXPCObjectKey);
   if (!requesterId || !xpcObject || !xpcObject->isDictionary()) return std::nullopt;
   return HighlightTokensWrapper(std::move(*requesterId), std::move(*xpcObject));
-}
-
-HighlightResultWithID HighlightTokensWrapper::unwrap() const {
-  if (std::optional<HighlightResultWithID> result = HighlightResultCoding::decode(m_xpcObject)) {
-    return std::move(*result);
-  }
-  return XPCDecoder::decode<HighlightResultWithID>(m_xpcObject);
 }
 
 }  // namespace vantry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/xpc/Object.h"
+#include "tokens/HighlightReply.h"
 #include "tokens/HighlightResultWithID.h"
 
 #include <QString>
@@ -21,6 +22,11 @@ class HighlightTokensWrapper {
   // EncodingError, and then no wrapper is made.
   HighlightTokensWrapper(QString requesterId, const HighlightResultWithID& result);
   HighlightTokensWrapper() = delete;
+  // The wrapper of a result already in the coded form of
+  // `HighlightResultCoding`, as a writer that streams it makes it.
+  static HighlightTokensWrapper ofCoded(QString requesterId, xpc::Object codedResult) {
+    return HighlightTokensWrapper(std::move(requesterId), std::move(codedResult));
+  }
 
   const QString& requesterId() const { return m_requesterId; }
 
@@ -30,9 +36,11 @@ class HighlightTokensWrapper {
   // not a string, or "xpcObject" is missing or not a dictionary.
   static std::optional<HighlightTokensWrapper> fromArchive(const xpc::Object& archive);
 
-  // Decodes the carried result; throws the decoder's DecodingError when the
-  // dictionary does not have its shape.
-  HighlightResultWithID unwrap() const;
+  // The carried result, read in place; throws the decoder's DecodingError
+  // when the dictionary does not have its shape.
+  HighlightReply reply() const { return HighlightReply::read(m_xpcObject); }
+  // The same, decoded.
+  HighlightResultWithID unwrap() const { return reply().result(); }
 
  private:
   HighlightTokensWrapper(QString requesterId, xpc::Object xpcObject)

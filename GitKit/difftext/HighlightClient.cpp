@@ -99,19 +99,19 @@ void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
     // A reply that arrives while the process ends has no pool left to run on.
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool) return;
-    // Decoding and the callback leave the client's queue free.
+    // Reading the reply and the callback leave the client's queue free.
     pool->start([entry = std::move(entry), wrapper = std::optional(wrapper)]() mutable {
-      std::optional<HighlightResultWithID> result;
+      std::optional<HighlightReply> reply;
       try {
-        result = wrapper->unwrap();
+        reply = wrapper->reply();
       } catch (const std::exception&) {
         return;
       }
-      // The reply as it came is many times the size of its runs: it goes
-      // before the handler keeps the runs.
+      // The bytes as they came are many times the size of the reply's runs:
+      // they go before the handler keeps the reply.
       wrapper.reset();
-      if (result->id != entry.requestId || result->result.tokens.empty()) return;
-      entry.handler(std::move(result->result));
+      if (reply->id() != entry.requestId || reply->runCount() == 0) return;
+      entry.handler(std::move(*reply));
     });
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/DispatchQueue.h"
-#include "tokens/HighlightResult.h"
+#include "tokens/HighlightReply.h"
 #include "tokens/HighlightTokensWrapper.h"
 
 #include <QString>
@@ -27,8 +27,10 @@ namespace vantry {
 // shared thread pool, never on the main thread, in no promised order.
 class HighlightClient {
  public:
-  // The result is the handler's own: it may keep it without a copy.
-  using Handler = std::function<void(HighlightResult result)>;
+  // The reply is the handler's own, read from the bytes it came in, which
+  // are let go before the handler runs; a handler keeps it only until it
+  // is applied.
+  using Handler = std::function<void(HighlightReply reply)>;
 
   static HighlightClient& shared();
   explicit HighlightClient(QString serviceName);

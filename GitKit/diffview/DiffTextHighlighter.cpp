@@ -93,8 +93,8 @@ void DiffTextHighlighter::requestHighlight(const Delta& delta, const HunkWithMin
   QPointer<DiffTextHighlighter> self(this);
   // Answers come on the client's threads; the text is touched only on the
   // main thread, and only while the highlighter lives.
-  auto handler = [self, place, serial](const HighlightResult& result) {
-    platform::DispatchQueue::main().async([self, place, serial, tokens = result.tokens] {
+  auto handler = [self, place, serial](const HighlightReply& reply) {
+    platform::DispatchQueue::main().async([self, place, serial, tokens = reply.runs()] {
       if (self) self->applyHighlight(place, serial, tokens);
     });
   };

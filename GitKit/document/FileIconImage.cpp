@@ -17,18 +17,34 @@ bool isInside(const QString& root, const QString& path) {
 
 }  // namespace
 
+const QStringList& FileIconImage::documentFallback() {
+  static const QStringList names{QStringLiteral("application-octet-stream"),
+                                 QStringLiteral("text-x-generic")};
+  return names;
+}
+
+QMimeType FileIconImage::typeByName(const QString& fileName) {
+  // The database answers its default type for a name it does not know;
+  // such a name names no type.
+  return QMimeDatabase().mimeTypesForFileName(fileName).value(0);
+}
+
+QMimeType FileIconImage::type(const QString& path) {
+  const QFileInfo file(path);
+  if (file.exists()) return QMimeDatabase().mimeTypeForFile(file);
+  return typeByName(file.fileName());
+}
+
+QStringList FileIconImage::iconNames(const QMimeType& type, const QStringList& fallback) {
+  if (!type.isValid()) return fallback;
+  return QStringList{type.iconName(), type.genericIconName()} + fallback;
+}
+
 QIcon FileIconImage::icon(const QString& repositoryRoot, const QString& relativePath) {
-  // Looking up a symbol first puts the icon theme in place.
-  (void)platform::ui::Icons::icon(QStringLiteral("folder"));
-  const QMimeDatabase database;
   const QString path = QDir::cleanPath(repositoryRoot + QLatin1Char('/') + relativePath);
-  QMimeType type;
-  if (isInside(repositoryRoot, path) && QFileInfo::exists(path))
-    type = database.mimeTypeForFile(path);
-  else
-    type = database.mimeTypeForFile(QFileInfo(relativePath).fileName(), QMimeDatabase::MatchExtension);
-  const QIcon generic = QIcon::fromTheme(QStringLiteral("text-x-generic"));
-  return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), generic));
+  const QMimeType fileType =
+      isInside(repositoryRoot, path) ? type(path) : typeByName(QFileInfo(relativePath).fileName());
+  return platform::ui::Icons::themeIcon(iconNames(fileType, documentFallback())).first;
 }
 
 }  // namespace vantry

@@ -82,6 +82,13 @@ class FileListController : public QObject {
   // made itself is not written back.
   void selectionDidChange();
 
+  // Offers the filter bar the extensions of the unfiltered files and
+  // filters again.
+  void updateAvailableExtensions();
+  // Follows the context's selected paths afresh: the next value selects
+  // rows even when it equals the last one seen.
+  void observeSelectedPaths();
+
  Q_SIGNALS:
   // The files that pass the filter changed.
   void filteredFilesDidChange();
@@ -99,10 +106,8 @@ class FileListController : public QObject {
   void combinedFilterChanged();
   void scheduleFilterUpdate(std::optional<std::set<QString>> selectedExtensions, std::optional<QString> text,
                             std::optional<FileListFilterState::ChangeTypes> changeTypes);
-  void updateAvailableExtensions();
   void applyFilterResult(std::vector<AnyLiteDelta> files, std::vector<DirectoryGroup> groups,
                          bool placeholderWasShown);
-  void observeSelectedPaths();
 
   FileListFilterState* m_filterState;
   FileListModel* m_model;

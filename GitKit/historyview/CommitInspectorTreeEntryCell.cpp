@@ -1,6 +1,7 @@
 #include "GitKit/historyview/CommitInspectorTreeEntryCell.h"
 
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/FileIconImage.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/historyview/CITreeEntryItem.h"
@@ -11,11 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMimeDatabase>
 #include <QPointer>
 
 namespace vantry {
@@ -57,16 +56,6 @@ platform::OperationQueue& CommitInspectorTreeEntryCell::iconQueue() {
   return *queue;
 }
 
-QStringList CommitInspectorTreeEntryCell::iconNames(const QString& path) {
-  const QMimeDatabase database;
-  const QMimeType type = QFileInfo::exists(path)
-                             ? database.mimeTypeForFile(path)
-                             : database.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-  const QString data = QStringLiteral("application-octet-stream");
-  if (!type.isValid() || type.isDefault()) return {data};
-  return {type.iconName(), type.genericIconName(), data};
-}
-
 void CommitInspectorTreeEntryCell::updateCell() {
   const auto* entry = dynamic_cast<const CITreeEntryItem*>(item().get());
   if (!entry) return;
@@ -106,7 +95,7 @@ void CommitInspectorTreeEntryCell::loadIcon() {
   const quint64 generation = ++m_iconGeneration;
   m_operation = addCancellable(iconQueue(), [self = QPointer<CommitInspectorTreeEntryCell>(this), path,
                                              generation](const CancelSwitch& cancel) {
-    const QStringList names = iconNames(path);
+    const QStringList names = FileIconImage::iconNames(path, {QStringLiteral("application-octet-stream")});
     // Icons are made and shown on the main thread; a load superseded
     // meanwhile shows nothing.
     QMetaObject::invokeMethod(

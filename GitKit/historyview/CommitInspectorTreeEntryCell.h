@@ -31,9 +31,6 @@ class CommitInspectorTreeEntryCell : public CommitInspectorCell {
 
   // One queue for every tree-entry cell of the process.
   static platform::OperationQueue& iconQueue();
-  // The icon names of the type of a file at `path` (read when it exists,
-  // else by its extension), the most specific first; any thread.
-  static QStringList iconNames(const QString& path);
 
   void updateCell() override;
   void updateIndentation();

@@ -30,6 +30,10 @@ FileInReferenceButton::FileInReferenceButton(FileInReferenceButtonModel* model, 
   if (m_model) {
     connect(m_model, &CommitInspectorSummaryViewModel::changesetChanged, this, [this] { reevaluate(); });
     connect(m_model, &FileInReferenceButtonModel::buttonTypeChanged, this, [this] { reevaluate(); });
+    // Any published change looks again, so that a repository controller
+    // assigned before it counts.
+    connect(m_model, &CommitInspectorSummaryViewModel::refTypeChanged, this, [this] { reevaluate(); });
+    connect(m_model, &CommitInspectorSummaryViewModel::deltaTypeChanged, this, [this] { reevaluate(); });
   }
   reevaluate();
 }

@@ -1,9 +1,7 @@
 #include "GitKit/search/FileIcons.h"
 
+#include "GitKit/document/FileIconImage.h"
 #include "platform/ui/appearance/Icons.h"
-
-#include <QFileInfo>
-#include <QMimeDatabase>
 
 namespace vantry {
 
@@ -14,29 +12,16 @@ QString fallbackName(FileIcons::Fallback fallback) {
                                                : QStringLiteral("unknown");
 }
 
-// The type's own icon, else its family's (text, image, ...).
-QString nameOf(const QMimeType& type) {
-  if (!platform::ui::Icons::themeIcon(type.iconName()).isNull()) return type.iconName();
-  return type.genericIconName();
-}
-
 }  // namespace
 
 QString FileIcons::iconName(const QString& path, Fallback fallback) {
-  const QMimeDatabase types;
-  const QFileInfo file(path);
-  if (file.exists()) return nameOf(types.mimeTypeForFile(file));
-  // Only the extension speaks for a file that is gone: a name the database
-  // does not know gives no type (not the default "octet-stream" it answers).
-  const QList<QMimeType> byName = types.mimeTypesForFileName(file.fileName());
-  if (byName.isEmpty()) return fallbackName(fallback);
-  return nameOf(byName.first());
+  const QString name =
+      platform::ui::Icons::themeIcon(FileIconImage::iconNames(path, {fallbackName(fallback)})).second;
+  return name.isEmpty() ? fallbackName(fallback) : name;
 }
 
 QIcon FileIcons::icon(const QString& path, Fallback fallback) {
-  QIcon icon = platform::ui::Icons::themeIcon(iconName(path, fallback));
-  if (icon.isNull()) icon = platform::ui::Icons::themeIcon(fallbackName(fallback));
-  return icon;
+  return platform::ui::Icons::themeIcon(FileIconImage::iconNames(path, {fallbackName(fallback)})).first;
 }
 
 }  // namespace vantry

@@ -5,9 +5,9 @@
 
 namespace vantry {
 
-// The icon a file gets in search tokens, result rows and file lists: the
-// file's own type (read from its contents) when it exists, else the type its
-// name's extension names, else `fallback`. Reads the file system.
+// The icon a file gets in search tokens, result rows and file lists, with
+// the fallback each of them uses (FileIconImage finds the type and the
+// names). Reads the file system.
 class FileIcons {
  public:
   enum class Fallback {

@@ -47,13 +47,16 @@ AttributedStringBuilder::AttributedStringBuilder(QString contents,
   const size_t lineCount = size_t(countLineFeeds(m_contents)) + (endsWithLoneLineFeed ? 1 : 2);
   m_recordOfLine.assign(lineCount, -1);
   for (const auto& segments : segmentLists) addSimpleSegments(segments, lineCount);
-  // Room for the line feeds the text gets at its end, made at once: growing
-  // a large text by one character would move it into room for a third more.
+  // Room for every line feed the text can gain (its last, one for each
+  // placeholder, one after placeholders at its end), made once and exactly:
+  // growing a large text moves it into room for up to twice its size, and
+  // the pane would hold that room as long as it shows the text.
   const bool placeholdersAtEnd =
       std::any_of(m_anchors.cbegin(), m_anchors.cend(),
                   [lineCount](const auto& anchor) { return anchor.first == lineCount - 1; });
-  const qsizetype added = (endsWithLoneLineFeed ? 0 : 1) + (placeholdersAtEnd ? 1 : 0);
-  if (added > 0) m_contents.reserve(m_contents.size() + added);
+  const qsizetype added =
+      (endsWithLoneLineFeed ? 0 : 1) + (placeholdersAtEnd ? 1 : 0) + qsizetype(m_anchors.size());
+  m_contents.reserve(m_contents.size() + added);
   if (!endsWithLoneLineFeed) m_contents.append(u'\n');
   insertEmptySegmentPlaceholders(lineCount);
   consolidateSimpleSegments();

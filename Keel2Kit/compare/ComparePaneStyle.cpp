@@ -64,8 +64,9 @@ PaneStyle comparePaneStyle(bool dark, const Theme* theme) {
 
 PaneSyntaxStyler comparePaneSyntaxStyler(const ThemeManager& themes, std::function<bool()> dark) {
   const ThemeManager* manager = &themes;
-  return {[manager, dark](platform::ui::TextStorage& storage, const std::vector<TokenAndRange>& tokens,
-                          qsizetype offset) { applyTokens(storage, tokens, offset, *manager, dark()); },
+  return {[manager, dark](platform::ui::TextStorage& storage, const HighlightReply& reply, qsizetype offset) {
+            applyTokens(storage, reply, offset, *manager, dark());
+          },
           [manager, dark](platform::ui::TextStorage& storage) { applyTheme(storage, *manager, dark()); }};
 }
 

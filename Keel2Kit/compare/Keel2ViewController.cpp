@@ -1,6 +1,14 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/historyview/CommitFullView.h"
+#include "GitKit/historyview/ConflictSummaryView.h"
+#include "GitKit/historyview/ConflictSummaryViewController.h"
+#include "GitKit/historyview/FileInReferenceButtonHostingView.h"
+#include "GitKit/historyview/FileInReferenceButtonModel.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
@@ -13,6 +21,7 @@
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
+#include "Keel2Kit/compare/SideDeltaType.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
 #include "Keel2Kit/model/MergedResult.h"
 #include "Keel2Kit/model/PaneIndex.h"
@@ -22,10 +31,13 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/controls/Popover.h"
 #include "platform/ui/document/WindowController.h"
 #include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,15 +56,25 @@ namespace vantry {
 Keel2ViewController::Keel2ViewController(QWidget* parent)
     : QWidget(parent),
       m_tabs(new OneTwoWayTabViewController(this)),
-      m_header(new Keel2HeaderViewController(this)) {
+      m_header(new Keel2HeaderViewController(this)),
+      m_referenceModels{
+          {std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::ours),
+           std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::theirs)}} {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_header);
   layout->addWidget(m_tabs);
+  for (const Side side : kSides) {
+    m_referenceButtons[side] = new FileInReferenceButtonHostingView(m_referenceModels[side]);
+    placeReferenceButton(side, side, true);
+    // The button shows once it is given its model.
+    m_referenceButtons[side]->setModel(m_referenceModels[side]);
+  }
   connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this,
           [this](OneTwoWayTabViewController::Tab tab) {
             m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
+            placeRightReferenceButton(tab);
             alignHeader();
           });
   for (const Side side : kSides) configurePane(*pane(mergePane(side)));
@@ -212,6 +234,10 @@ MergeToolTextViewController* Keel2ViewController::pane(MergePane pane) const {
 }
 
 namespace {
+// The commit card of a summary popover scrolls inside this size, the size
+// of the reference buttons' own card.
+constexpr QSize kCommitCardSize(420, 360);
+
 QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
 }  // namespace
 
@@ -259,14 +285,14 @@ void Keel2ViewController::load(const Keel2AttributedStringsProvider& texts,
   // A merge has its result in the middle; a comparison has no middle pane.
   const SharedAttributedString middle = texts.hasMiddleContent() ? texts.middleAttributedString() : nullptr;
   if (!texts.hasPreexistingConflictMarkers()) {
-    fill(left, middle, right);
+    fill(left, middle, right, path);
     return;
   }
   QPointer<Keel2ViewController> self(this);
   QWidget* sheetWindow = isVisible() ? window() : nullptr;
   platform::ui::AlertPresenter::current().present(preexistingConflictMarkersAlert(path), sheetWindow,
-                                                  [self, left, middle, right](int) {
-                                                    if (self) self->fill(left, middle, right);
+                                                  [self, left, middle, right, path](int) {
+                                                    if (self) self->fill(left, middle, right, path);
                                                   });
 }
 
@@ -290,7 +316,10 @@ MergeModel* Keel2ViewController::mergeModel() const {
 void Keel2ViewController::setMergeModel(MergeModel* model) { m_mergeModel = model; }
 
 void Keel2ViewController::fill(const SharedAttributedString& left, const SharedAttributedString& middle,
-                               const SharedAttributedString& right) {
+                               const SharedAttributedString& right, const std::optional<QString>& path) {
+  refreshReferenceModels(path);
+  // The first comparison keeps the view to two panes; a merge never does.
+  if (!middle && !m_keepsTwoPanes) configureTwoPaneLayout(repositoryController(this) != nullptr);
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
   pane(MergePane::left)->textView()->textStorage()->setAttributedString(*left);
@@ -406,6 +435,144 @@ void Keel2ViewController::alignHeader() {
   const QWidget* right = pane(MergePane::right)->textView();
   m_header->alignWithPanes(
       {left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x()});
+}
+
+void Keel2ViewController::placeReferenceButton(Side side, Side heading, bool leading) {
+  FileInReferenceButtonHostingView* button = m_referenceButtons[side];
+  for (const Side each : kSides) m_header->heading(each)->removeWidget(button);
+  QHBoxLayout* row = m_header->heading(heading);
+  leading ? row->insertWidget(0, button) : row->addWidget(button);
+  // Moving to another heading's host hides the button until shown again.
+  button->setVisible(!m_isReferenceButtonHidden[side]);
+}
+
+void Keel2ViewController::placeRightReferenceButton(OneTwoWayTabViewController::Tab tab) {
+  // One text or the binary notice has no right heading of its own.
+  if (tab == OneTwoWayTabViewController::multiWay) {
+    placeReferenceButton(Side::right, Side::right, true);
+  } else {
+    placeReferenceButton(Side::right, Side::left, false);
+  }
+}
+
+void Keel2ViewController::setReferenceButtonHidden(Side side, bool hidden) {
+  m_isReferenceButtonHidden[side] = hidden;
+  m_referenceButtons[side]->setVisible(!hidden);
+}
+
+void Keel2ViewController::configureTwoPaneLayout(bool movesReferenceButton) {
+  m_keepsTwoPanes = true;
+  setThreePanes(false);
+  m_header->middleStack()->hide();
+  if (movesReferenceButton) placeReferenceButton(Side::left, Side::left, false);
+  m_referenceModels[Side::left]->setButtonType(FileInReferenceButtonModel::ButtonType::a);
+  m_referenceModels[Side::right]->setButtonType(FileInReferenceButtonModel::ButtonType::b);
+}
+
+bool Keel2ViewController::isMerge() const { return m_delegate && m_delegate->isMerge(); }
+
+std::optional<QString> Keel2ViewController::relativePath() const {
+  if (m_relativePath) return m_relativePath;
+  const ChangesetContext* context = changesetContext(this);
+  if (!context) return std::nullopt;
+  const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
+  if (paths.isEmpty()) return std::nullopt;
+  return paths.front();
+}
+
+void Keel2ViewController::refreshReferenceModels(const std::optional<QString>& path) {
+  m_relativePath = path;
+  const std::optional<QString> shown = relativePath();
+  const ChangesetContext* context = changesetContext(this);
+  const SideArray<std::optional<Changeset>> changesets{{context ? context->firstChangeset() : std::nullopt,
+                                                        context ? context->secondChangeset() : std::nullopt}};
+  m_referenceLoad.start(
+      [changesets, shown] {
+        SideArray<DeltaType> types{};
+        for (const Side side : kSides)
+          types[side] = shown ? sideDeltaType(changesets[side], *shown) : DeltaType::deleted;
+        return types;
+      },
+      [this, changesets](const SideArray<DeltaType>& types) {
+        const std::shared_ptr<RepositoryController> controller = repositoryController(this);
+        for (const Side side : kSides) {
+          // The side written last makes the button look again with the
+          // controller in place.
+          FileInReferenceButtonModel& model = *m_referenceModels[side];
+          model.setChangeset(changesets[side]);
+          model.setDeltaType(types[side]);
+          model.setRepositoryController(controller);
+          model.setRefType(CommitInspectorSummaryViewModel::RefType::normal);
+        }
+        Q_EMIT referenceModelsDidRefresh();
+      });
+}
+
+std::unique_ptr<ConflictSummaryViewController> Keel2ViewController::makeLeftCommitSummary() const {
+  const std::optional<QString> path = relativePath();
+  if (!path) return nullptr;
+  auto summary = std::make_unique<ConflictSummaryViewController>();
+  // The box finds the repository where this view does.
+  if (m_windowController) linkWindowController(summary.get(), m_windowController);
+  if (isMerge()) {
+    summary->setReferenceAndRelativePath(
+        ConflictSummaryViewController::ReferenceAndRelativePath{ConflictSummaryReference::mine, *path});
+    return summary;
+  }
+  const ChangesetContext* context = changesetContext(this);
+  const std::optional<Changeset> first = context ? context->firstChangeset() : std::nullopt;
+  if (!first || !first->isCommitOrStash()) return nullptr;
+  summary->setCommitAndRelativePath(
+      ConflictSummaryViewController::CommitAndRelativePath{*first->commit(), *path});
+  return summary;
+}
+
+void Keel2ViewController::presentSummary(QWidget* content, QAbstractButton& anchor) {
+  auto* popover = new platform::ui::Popover(content, &anchor);
+  popover->setAttribute(Qt::WA_DeleteOnClose);
+  popover->showRelativeTo(anchor.rect(), &anchor, platform::ui::Popover::Edge::bottom);
+}
+
+void Keel2ViewController::showLeftCommitSummary(QObject* sender) {
+  auto* button = qobject_cast<QAbstractButton*>(sender);
+  if (!button) return;
+  std::unique_ptr<ConflictSummaryViewController> summary = makeLeftCommitSummary();
+  if (!summary) return;
+  // The popover is the box's frame: the box draws nothing of its own.
+  summary->setBackgroundColour(Qt::transparent);
+  summary->backgroundView()->setBorderWidth(0);
+  summary->backgroundView()->setColors(Qt::transparent, Qt::transparent);
+  presentSummary(summary.release(), *button);
+}
+
+void Keel2ViewController::showRightCommitSummary(QObject* sender) {
+  auto* button = qobject_cast<QAbstractButton*>(sender);
+  if (!button) return;
+  const std::optional<QString> path = relativePath();
+  if (!path) return;
+  const std::shared_ptr<RepositoryController> controller = repositoryController(this);
+  const std::shared_ptr<ConflictStatus> conflicts = controller ? controller->conflictStatus() : nullptr;
+  if (!conflicts) return;
+  const ChangesetContext* context = changesetContext(this);
+  const std::optional<Changeset> second = context ? context->secondChangeset() : std::nullopt;
+  const std::optional<DeltaType> theirs =
+      isMerge() ? std::optional(deltaType(conflicts->state().theirStatus(*path))) : std::nullopt;
+  const QPointer<QAbstractButton> anchor(button);
+  m_rightSummaryLoad.start(
+      [second, theirs, path = *path] { return theirs ? *theirs : sideDeltaType(second, path); },
+      [this, anchor, second, controller](DeltaType type) {
+        if (!anchor) return;
+        auto* model = new CommitInspectorSummaryViewModel;
+        model->setChangeset(second);
+        model->setRefType(CommitInspectorSummaryViewModel::RefType::normal);
+        model->setRepositoryController(controller);
+        model->setDeltaType(type);
+        auto* card = new CommitFullView(model);
+        // The card's model lives as long as the card.
+        model->setParent(card);
+        card->setMinimumSize(kCommitCardSize);
+        presentSummary(card, *anchor);
+      });
 }
 
 void Keel2ViewController::scrollWheel(QWheelEvent* event) {

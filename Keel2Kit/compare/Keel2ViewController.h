@@ -2,9 +2,11 @@
 
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
+#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/model/ChangeNavigation.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/PaneStyle.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/Subscription.h"
 #include "platform/ui/commands/Responder.h"
 
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -30,9 +33,12 @@ class Keel2HUDView;
 class Keel2HeaderViewController;
 class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
-class OneTwoWayTabViewController;
 class StaticMiniDiffManager;
 class DynamicMiniDiffManager;
+class CommitInspectorSummaryViewModel;
+class ConflictSummaryViewController;
+class FileInReferenceButtonHostingView;
+class FileInReferenceButtonModel;
 class MergeToolTextView;
 class MergeToolTextViewController;
 
@@ -91,6 +97,48 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   // The overlay for loading and navigation messages.
   Keel2HUDView* hud() const { return m_hud; }
   Keel2HeaderViewController* headerViewController() const { return m_header; }
+
+  // The button at the head of a side's pane that names the revision the
+  // side shows, and its model: Ours and Theirs until the view keeps to two
+  // panes, A and B from then on. A side's button sits at the leading end of
+  // its heading; while one text or the binary notice is shown, the right
+  // one joins the left heading.
+  FileInReferenceButtonModel& referenceModel(Side side) const { return *m_referenceModels[side]; }
+  FileInReferenceButtonHostingView* referenceButton(Side side) const { return m_referenceButtons[side]; }
+  // Hosts hide a side's button where it names nothing (a side with no file).
+  bool isReferenceButtonHidden(Side side) const { return m_isReferenceButtonHidden[side]; }
+  void setReferenceButtonHidden(Side side, bool hidden);
+  // Keeps the view to two panes for good: the middle pane and its heading
+  // go and the buttons become A and B. `movesReferenceButton` puts the left
+  // button at the trailing end of its heading, beside the right one.
+  void configureTwoPaneLayout(bool movesReferenceButton);
+
+  // The repository-relative path of the file shown: the one the latest
+  // load was given, else the first file selected in the commit context of
+  // the window's changeset context; none without either.
+  std::optional<QString> relativePath() const;
+  // Remembers `path` as the file shown and fills both reference models
+  // from the window's changeset context: each side's changeset (the first
+  // on the left, the second on the right), how the file changed on that
+  // side (deleted without a path; for a commit or stash the change its
+  // diff shows, else unmodified) and the repository controller. Loading
+  // does it; so does a host that shows one text or the binary notice
+  // itself. The changes are read off the main thread; the models take
+  // them on the main thread, the left before the right, and a newer
+  // refresh drops an older one.
+  void refreshReferenceModels(const std::optional<QString>& path);
+
+  // The origin of a side in a popover below `sender`, which must be a
+  // button: on the left the summary box of our side of the file in a
+  // merge, else of the first changeset's commit or stash; on the right the
+  // commit card of the second changeset with how the file changed there
+  // (in a merge, their status of the file). Nothing opens without a file,
+  // on the left outside a merge without a commit or stash, on the right
+  // without the repository's conflict tracker. The popover closes on a
+  // click elsewhere and is the sender's child until then.
+  void showLeftCommitSummary(QObject* sender);
+  void showRightCommitSummary(QObject* sender);
+
   // The word-level marks of the current load.
   StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
   // The merged segment's marks and sides of the current merge; none for a
@@ -162,6 +210,8 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
  Q_SIGNALS:
   // A step wrapped around to the other end of the text (the overlay shows it).
   void didLoop(changeNavigation::Loop loop);
+  // A refresh has filled both reference models.
+  void referenceModelsDidRefresh();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,13 +230,19 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool handleKey(QKeyEvent* event);
   void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
   void fill(const SharedAttributedString& left, const SharedAttributedString& middle,
-            const SharedAttributedString& right);
+            const SharedAttributedString& right, const std::optional<QString>& path);
   void configurePane(MergeToolTextViewController& pane);
   void setThreePanes(bool three);
   std::vector<MergeToolTextViewController*> panes() const;
   void addCommands();
   void paneDidScroll();
   void alignHeader();
+  // Puts a side's button into a heading, at its leading or trailing end.
+  void placeReferenceButton(Side side, Side heading, bool leading);
+  void placeRightReferenceButton(OneTwoWayTabViewController::Tab tab);
+  bool isMerge() const;
+  std::unique_ptr<ConflictSummaryViewController> makeLeftCommitSummary() const;
+  void presentSummary(QWidget* content, QAbstractButton& anchor);
 
   OneTwoWayTabViewController* m_tabs;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
@@ -194,6 +250,13 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool m_dark = false;
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
+  SideArray<std::shared_ptr<FileInReferenceButtonModel>> m_referenceModels;
+  SideArray<FileInReferenceButtonHostingView*> m_referenceButtons{};
+  SideArray<bool> m_isReferenceButtonHidden{};
+  bool m_keepsTwoPanes = false;
+  std::optional<QString> m_relativePath;
+  platform::BackgroundLoad m_referenceLoad{this};
+  platform::BackgroundLoad m_rightSummaryLoad{this};
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
   std::unique_ptr<DynamicMiniDiffManager> m_dynamicMiniDiffs;
   // The merge the middle pane edits: a document's, or this view's own.

@@ -47,7 +47,10 @@ void DiffToolLoadTask::run() {
 
 void DiffToolLoadTask::loadBinary() {
   if (isCancelled()) return finish();
-  if (Keel2ViewController* keel2 = m_controller->keel2ViewController()) keel2->showBinary();
+  if (Keel2ViewController* keel2 = m_controller->keel2ViewController()) {
+    keel2->refreshReferenceModels(m_relativePath);
+    keel2->showBinary();
+  }
   m_controller->showDiff();
   finish();
 }
@@ -77,8 +80,10 @@ void DiffToolLoadTask::present(const std::shared_ptr<const Keel2AttributedString
         m_controller->relativePathAndDeltaType();
     const std::optional<DeltaType> type = selection ? selection->second : std::nullopt;
     if (dynamic_cast<const BinaryAttributedStringsProvider*>(texts.get())) {
+      keel2->refreshReferenceModels(m_relativePath);
       keel2->showBinary();
     } else if (!texts->hasMiddleContent() && isOneSided(type)) {
+      keel2->refreshReferenceModels(m_relativePath);
       const SharedAttributedString left = texts->leftAttributedString();
       const SharedAttributedString right = texts->rightAttributedString();
       keel2->loadSingleText(left->length() > right->length() ? *left : *right);

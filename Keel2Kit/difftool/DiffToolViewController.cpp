@@ -158,6 +158,8 @@ void DiffToolViewController::withFileList(const std::shared_ptr<Keel2BaseDocumen
 void DiffToolViewController::installKeel2ViewController() {
   auto* keel2 = new Keel2ViewController(this);
   static_cast<QGridLayout*>(layout())->addWidget(keel2, 0, 0);
+  // A difftool compares two revisions, always side by side.
+  keel2->configureTwoPaneLayout(true);
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
   connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);

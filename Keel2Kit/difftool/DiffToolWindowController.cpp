@@ -1,9 +1,12 @@
 #include "Keel2Kit/difftool/DiffToolWindowController.h"
 
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/historyview/CommitInspectorContentView.h"
+#include "GitKit/historyview/CommitInspectorViewController.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
+#include "Keel2Kit/compare/TrackingSeparatorToolbarItem.h"
 #include "Keel2Kit/difftool/DiffToolSplitViewController.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/difftool/DiffToolWindow.h"
@@ -33,7 +36,21 @@ DiffToolWindowController::DiffToolWindowController(QString frameKey, QObject* pa
     restoreFrame(*own, *frame);
   // The views this controller built answer their look-ups from it.
   if (DiffToolViewController* controller = diffToolViewController()) controller->setWindowController(this);
+  if (CommitInspectorViewController* inspector = commitInspectorViewController())
+    linkWindowController(inspector->view(), this);
   buildToolbar();
+  addCommands();
+  if (DiffToolViewController* controller = diffToolViewController()) {
+    connect(controller, &DiffToolViewController::ignoreWhitespaceChanged, this,
+            &DiffToolWindowController::validateToolbarItems);
+    connect(controller, &DiffToolViewController::loadDidFinish, this,
+            &DiffToolWindowController::validateToolbarItems);
+  }
+}
+
+void DiffToolWindowController::addCommands() {
+  add(kShowInfoCommand, [this](const platform::ui::Command&) { showInfo(); });
+  add(kFilterFileListCommand, [this](const platform::ui::Command&) { filterFileList(); });
   add(
       IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand,
       [this](const platform::ui::Command&) { toggleIgnoreWhitespace(); },
@@ -41,12 +58,6 @@ DiffToolWindowController::DiffToolWindowController(QString frameKey, QObject* pa
         const DiffToolViewController* controller = diffToolViewController();
         state.checkState = controller && controller->ignoreWhitespace() ? Qt::Checked : Qt::Unchecked;
       });
-  if (DiffToolViewController* controller = diffToolViewController()) {
-    connect(controller, &DiffToolViewController::ignoreWhitespaceChanged, this,
-            &DiffToolWindowController::validateToolbarItems);
-    connect(controller, &DiffToolViewController::loadDidFinish, this,
-            &DiffToolWindowController::validateToolbarItems);
-  }
 }
 
 DiffToolWindowController::~DiffToolWindowController() = default;
@@ -65,6 +76,11 @@ DiffToolViewController* DiffToolWindowController::diffToolViewController() const
   return split ? split->diffToolViewController() : nullptr;
 }
 
+CommitInspectorViewController* DiffToolWindowController::commitInspectorViewController() const {
+  DiffToolSplitViewController* split = splitViewController();
+  return split ? split->commitInspectorViewController() : nullptr;
+}
+
 Keel2ViewController* DiffToolWindowController::keel2ViewController() const {
   DiffToolViewController* controller = diffToolViewController();
   return controller ? controller->keel2ViewController() : nullptr;
@@ -76,7 +92,9 @@ QToolBar* DiffToolWindowController::toolbar() const {
 }
 
 QStringList DiffToolWindowController::toolbarItemIdentifiers() const {
-  return {kRepo,
+  return {kSidebar,
+          kDivider,
+          kRepo,
           kFlexibleSpace,
           IgnoreWhitespaceToolbarItem::kIdentifier,
           kFlexibleSpace,
@@ -89,6 +107,20 @@ void DiffToolWindowController::buildToolbar() {
   for (const QString& identifier : toolbarItemIdentifiers()) {
     if (identifier == kFlexibleSpace) {
       kitToolbar::addFlexibleSpace(*bar);
+    } else if (identifier == kSidebar) {
+      m_sidebarItem = makeSidebarItem();
+      bar->addAction(m_sidebarItem);
+      if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_sidebarItem))) {
+        button->setObjectName(kSidebar);
+        button->setAutoRaise(false);
+        button->setAccessibleName(m_sidebarItem->toolTip());
+      }
+    } else if (identifier == kDivider) {
+      if (DiffToolSplitViewController* split = splitViewController()) {
+        auto* separator = new TrackingSeparatorToolbarItem(split, 0, bar);
+        separator->setObjectName(kDivider);
+        m_dividerItem = bar->addWidget(separator);
+      }
     } else if (identifier == kRepo) {
       m_repoItem = bar->addWidget(makeRepoItem());
     } else if (identifier == IgnoreWhitespaceToolbarItem::kIdentifier) {
@@ -107,6 +139,17 @@ void DiffToolWindowController::buildToolbar() {
       bar->addWidget(navToolbarItem());
     }
   }
+}
+
+QAction* DiffToolWindowController::makeSidebarItem() {
+  const QString info = L("Show or hide info", "Show or hide info");
+  auto* item = new QAction(platform::ui::Icons::icon(QStringLiteral("sidebar.leading")), info, toolbar());
+  item->setObjectName(kSidebar);
+  item->setToolTip(info);
+  connect(item, &QAction::triggered, this, [this] {
+    if (DiffToolSplitViewController* split = splitViewController()) split->toggleSidebar();
+  });
+  return item;
 }
 
 QWidget* DiffToolWindowController::makeRepoItem() {
@@ -144,6 +187,20 @@ void DiffToolWindowController::navUpOrDown(int segment, bool option) {
   } else if (segment == 1) {
     keel2->nextChange(option);
   }
+}
+
+// The pane with the changed files is the sidebar, the first item: the last
+// one, the difftool pane, never collapses.
+void DiffToolWindowController::showInfo() {
+  if (DiffToolSplitViewController* split = splitViewController()) split->showSidebarIfCollapsed();
+}
+
+void DiffToolWindowController::filterFileList() {
+  DiffToolSplitViewController* split = splitViewController();
+  if (!split) return;
+  split->showSidebarIfCollapsed();
+  if (CommitInspectorViewController* inspector = split->commitInspectorViewController())
+    inspector->filterFileList();
 }
 
 void DiffToolWindowController::toggleIgnoreWhitespace() {

@@ -16,6 +16,7 @@ class QToolBar;
 namespace vantry {
 
 class ChangeSummaryToolbarItem;
+class CommitInspectorViewController;
 class DiffToolSplitViewController;
 class DiffToolViewController;
 class DiffToolWindow;
@@ -24,19 +25,25 @@ class Keel2ViewController;
 class TrackingSegmentedControl;
 
 // The controller of a difftool or revision-diff window. It builds the
-// toolbar (the repository button, the ignore-whitespace switch in the
-// middle, the change summary and the change navigation) and answers the
-// window's commands: previous or next change, which run on into the
-// previous or next file at the ends, and ignoring whitespace. The window
-// remembers its frame under the key it is made with. Main thread only.
+// toolbar (the sidebar switch, a divider over the split's divider, the
+// repository button, the ignore-whitespace switch in the middle, the change
+// summary and the change navigation) and answers the window's commands:
+// showing the sidebar, filtering its file list, previous or next change,
+// which run on into the previous or next file at the ends, and ignoring
+// whitespace. The window remembers its frame under the key it is made
+// with. Main thread only.
 class DiffToolWindowController : public RepositoryWindowController {
   Q_OBJECT
 
  public:
+  static inline const QString kSidebar = QStringLiteral("sidebar");
+  static inline const QString kDivider = QStringLiteral("divider");
   static inline const QString kRepo = QStringLiteral("repo");
   static inline const QString kFlexibleSpace = QStringLiteral("flexibleSpace");
   static inline const QString kNav = QStringLiteral("nav");
   static inline const QString kOpenRepositoryDocument = QStringLiteral("openRepositoryDocument");
+  static inline const QString kShowInfoCommand = QStringLiteral("showInfo");
+  static inline const QString kFilterFileListCommand = QStringLiteral("filterFileList");
   static constexpr int kNavSegmentWidth = kitToolbar::kNavSegmentWidth;
   static constexpr QSize kContentSize{1100, 660};
 
@@ -48,6 +55,7 @@ class DiffToolWindowController : public RepositoryWindowController {
   DiffToolSplitViewController* splitViewController() const;
   DiffToolViewController* diffToolViewController() const;
   Keel2ViewController* keel2ViewController() const;
+  CommitInspectorViewController* commitInspectorViewController() const;
 
   // The toolbar's items, left to right.
   QStringList toolbarItemIdentifiers() const;
@@ -57,6 +65,14 @@ class DiffToolWindowController : public RepositoryWindowController {
   ChangeSummaryToolbarItem* changeSummaryItem() const { return m_changeSummary; }
   IgnoreWhitespaceToolbarItem* ignoreWhitespaceItem() const { return m_ignoreWhitespace; }
   QAction* repoItem() const { return m_repoItem; }
+  QAction* sidebarItem() const { return m_sidebarItem; }
+  // None when the window has no split.
+  QAction* dividerItem() const { return m_dividerItem; }
+
+  // Expands the sidebar with the changed files; a shown one stays.
+  void showInfo();
+  // Shows the sidebar and puts the keyboard in its file filter.
+  void filterFileList();
 
   // Segment 0 steps to the previous change, 1 to the next; Option keeps
   // the step inside the file.
@@ -78,9 +94,13 @@ class DiffToolWindowController : public RepositoryWindowController {
  private:
   void buildToolbar();
   QWidget* makeRepoItem();
+  QAction* makeSidebarItem();
+  void addCommands();
 
   QString m_frameKey;
   QPointer<TrackingSegmentedControl> m_nav;
+  QAction* m_sidebarItem = nullptr;
+  QAction* m_dividerItem = nullptr;
   QAction* m_repoItem = nullptr;
   ChangeSummaryToolbarItem* m_changeSummary = nullptr;
   IgnoreWhitespaceToolbarItem* m_ignoreWhitespace = nullptr;

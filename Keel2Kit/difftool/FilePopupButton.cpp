@@ -1,6 +1,9 @@
 #include "Keel2Kit/difftool/FilePopupButton.h"
 
+#include "Keel2Kit/difftool/DiffToolWindowController.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/commands/Modifiers.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -83,7 +86,12 @@ void FilePopupButton::setSingleMode(bool single) {
 }
 
 void FilePopupButton::showPopup() {
-  if (m_singleMode) return;
+  if (m_singleMode) {
+    // One entry offers no choice: the window's sidebar lists every file.
+    platform::ui::CommandRouter::shared().send(
+        {DiffToolWindowController::kShowInfoCommand, {}, platform::ui::currentModifiers()}, this);
+    return;
+  }
   QComboBox::showPopup();
 }
 

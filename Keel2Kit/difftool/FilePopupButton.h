@@ -32,6 +32,8 @@ class FilePopupButton : public QComboBox {
   bool isSingleMode() const { return m_singleMode; }
   void setSingleMode(bool single);
 
+  // With a single entry, asks the window along the command chain to show
+  // its list of files instead.
   void showPopup() override;
 
   // The parts of the item's title that fit in `width` pixels: cut at the

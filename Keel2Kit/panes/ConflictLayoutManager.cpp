@@ -238,11 +238,13 @@ void ConflictLayoutManager::drawLineNumbers(QPainter& painter, MergeToolTextView
     if (!cache || !*cache) return;
     MergeToolLineNumberCache& lines = **cache;
     const qsizetype i = line.location;
-    if (lines.lines.empty() || lines.lines.back().range.end() <= i) lines.extendLines(i, text);
+    if (lines.end() <= i) lines.extendLines(i, text);
     const auto k = lines.lineIndex(i);
-    if (!k || lines.lines[*k].range.location != i || !lines.lines[*k].lineNumber) return;
+    if (!k) return;
+    const MergeToolLineNumberCache::LineData found = lines.line(*k);
+    if (found.range.location != i || !found.lineNumber) return;
     if (fragment.width() <= 1 || fragment.height() <= 1 || !fragment.intersects(dirty)) return;
-    m_lineNumberRenderer->draw(painter, *lines.lines[*k].lineNumber, style.secondaryLabel,
+    m_lineNumberRenderer->draw(painter, *found.lineNumber, style.secondaryLabel,
                                QPointF(used.left(), used.top() + ascent));
   });
 }

@@ -3,20 +3,49 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vantry {
 
-void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::AttributedString& text) {
-  qsizetype start = lines.empty() ? 0 : lines.back().range.end();
-  if (start >= index + 1) return;
-  qsizetype next = 1;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (line->lineNumber) {
-      next = *line->lineNumber + 1;
-      break;
-    }
+namespace {
+
+constexpr qsizetype kMaximumEnd = std::numeric_limits<quint32>::max();
+
+}  // namespace
+
+MergeToolLineNumberCache::LineData MergeToolLineNumberCache::line(size_t index) const {
+  const quint32 start = m_starts[index];
+  const quint32 end = index + 1 < m_starts.size() ? m_starts[index + 1] : m_end;
+  LineData data{std::nullopt, platform::TextRange{qsizetype(start), qsizetype(end - start)}};
+  const auto after = std::upper_bound(m_unnumbered.begin(), m_unnumbered.end(), index,
+                                      [](size_t i, const Unnumbered& run) { return i < run.firstLine; });
+  qsizetype unnumberedBefore = 0;
+  if (after != m_unnumbered.begin()) {
+    const Unnumbered& run = *std::prev(after);
+    if (index < size_t(run.firstLine) + run.count) return data;
+    unnumberedBefore = qsizetype(run.before) + run.count;
   }
-  const qsizetype length = text.length();
+  data.lineNumber = qsizetype(index) + 1 - unnumberedBefore;
+  return data;
+}
+
+void MergeToolLineNumberCache::append(quint32 start, quint32 end, bool numbered) {
+  const auto line = quint32(m_starts.size());
+  m_starts.push_back(start);
+  m_end = end;
+  if (numbered) return;
+  if (!m_unnumbered.empty() && m_unnumbered.back().firstLine + m_unnumbered.back().count == line) {
+    ++m_unnumbered.back().count;
+    return;
+  }
+  const quint32 before = m_unnumbered.empty() ? 0 : m_unnumbered.back().before + m_unnumbered.back().count;
+  m_unnumbered.push_back({line, 1, before});
+}
+
+void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::AttributedString& text) {
+  qsizetype start = qsizetype(m_end);
+  if (start >= index + 1) return;
+  const qsizetype length = std::min(text.length(), kMaximumEnd);
   while (start < index + 1 && start < length) {
     platform::TextRange run;
     const auto segment = keel2SegmentAt(text, start, &run, platform::TextRange{start, length - start});
@@ -31,9 +60,7 @@ void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::Attr
       // A run that ends without a line break closes its last line at the
       // run's end, so the next run starts a line of its own.
       const qsizetype lineEnd = feed < 0 || feed >= run.end() ? run.end() : feed + 1;
-      LineData line{std::nullopt, platform::TextRange{lineStart, lineEnd - lineStart}};
-      if (numbered) line.lineNumber = next++;
-      lines.push_back(line);
+      append(quint32(lineStart), quint32(lineEnd), numbered);
       lineStart = lineEnd;
     }
     start = run.end();
@@ -41,17 +68,23 @@ void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::Attr
 }
 
 std::optional<size_t> MergeToolLineNumberCache::lineIndex(qsizetype index) const {
-  const auto after =
-      std::upper_bound(lines.begin(), lines.end(), index,
-                       [](qsizetype i, const LineData& line) { return i < line.range.location; });
-  if (after == lines.begin()) return std::nullopt;
-  const auto found = std::prev(after);
-  if (!found->range.contains(index)) return std::nullopt;
-  return size_t(found - lines.begin());
+  if (index < 0 || index >= qsizetype(m_end)) return std::nullopt;
+  const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), quint32(index));
+  if (after == m_starts.begin()) return std::nullopt;
+  return size_t(after - m_starts.begin()) - 1;
 }
 
 void MergeToolLineNumberCache::truncate(qsizetype index) {
-  if (const auto line = lineIndex(index)) lines.resize(*line);
+  const auto found = lineIndex(index);
+  if (!found) return;
+  const auto line = quint32(*found);
+  m_end = m_starts[*found];
+  m_starts.resize(*found);
+  while (!m_unnumbered.empty() && m_unnumbered.back().firstLine >= line) m_unnumbered.pop_back();
+  if (!m_unnumbered.empty()) {
+    Unnumbered& last = m_unnumbered.back();
+    last.count = std::min(last.count, line - last.firstLine);
+  }
 }
 
 }  // namespace vantry

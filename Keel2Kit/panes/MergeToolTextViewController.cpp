@@ -20,10 +20,22 @@
 #include <QApplication>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace vantry {
 
 using platform::TextRange;
+
+namespace {
+
+// The one reply of a pane that waits for the main thread.
+struct WaitingReply {
+  std::mutex mutex;
+  std::optional<HighlightReply> reply;
+};
+
+}  // namespace
 
 MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* textView)
     : QObject(textView),
@@ -47,10 +59,23 @@ MergeToolTextViewController::MergeToolTextViewController(MergeToolTextView* text
   // Results arrive off the main thread; the pane is touched only there, only
   // while the application runs and the pane still exists.
   QPointer<MergeToolTextViewController> self(this);
-  // The runs are held only until they are applied.
-  m_highlightRequester = std::make_unique<HighlightRequester>([self](HighlightResult result) {
-    platform::DispatchQueue::main().async([self, tokens = std::move(result.tokens)] {
-      if (self) self->applyTokens(tokens);
+  auto waiting = std::make_shared<WaitingReply>();
+  m_highlightRequester = std::make_unique<HighlightRequester>([self, waiting](HighlightReply reply) {
+    // One reply waits for the main thread at a time: one that is still
+    // waiting when a newer one comes goes unapplied, the newer in its place.
+    std::optional<HighlightReply> older;
+    {
+      const std::lock_guard lock(waiting->mutex);
+      older = std::exchange(waiting->reply, std::move(reply));
+    }
+    if (older) return;
+    platform::DispatchQueue::main().async([self, waiting] {
+      std::optional<HighlightReply> latest;
+      {
+        const std::lock_guard lock(waiting->mutex);
+        latest = std::exchange(waiting->reply, std::nullopt);
+      }
+      if (self && latest) self->applyTokens(*latest);
     });
   });
 }
@@ -68,7 +93,7 @@ void MergeToolTextViewController::setSinglePane(bool single) {
 }
 
 void MergeToolTextViewController::viewWillAppear() {
-  if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache{m_isMiddle, {}};
+  if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache(m_isMiddle);
   m_textView->updateOverscrollInset();
   if (m_textView->isEditable() && m_textView->window()->isVisible()) m_textView->setFocus();
 }
@@ -209,12 +234,12 @@ std::optional<QString> MergeToolTextViewController::highlightFilename() const {
   return named->filenames()[std::size_t(m_filenameSide)];
 }
 
-void MergeToolTextViewController::applyTokens(const std::vector<TokenAndRange>& tokens) {
+void MergeToolTextViewController::applyTokens(const HighlightReply& reply) {
   platform::ui::TextStorage& storage = *m_textView->textStorage();
   if (m_styler.applyTokens) {
     m_updatingAttributes = true;
     storage.beginEditing();
-    m_styler.applyTokens(storage, tokens, 0);
+    m_styler.applyTokens(storage, reply, 0);
     storage.endEditing();
     m_updatingAttributes = false;
   }

@@ -8,7 +8,7 @@
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/ParagraphStyle.h"
 #include "platform/ui/text/TextStorage.h"
-#include "tokens/TokenAndRange.h"
+#include "tokens/HighlightReply.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,8 +36,7 @@ class MergeToolTextView;
 // current theme; applying the theme again recolours them without asking
 // the service. Either may be empty: the text keeps its default styling.
 struct PaneSyntaxStyler {
-  std::function<void(platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype offset)>
-      applyTokens;
+  std::function<void(platform::ui::TextStorage&, const HighlightReply&, qsizetype offset)> applyTokens;
   std::function<void(platform::ui::TextStorage&)> applyTheme;
 };
 
@@ -145,7 +144,7 @@ class MergeToolTextViewController : public QObject {
   void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
   void textDidChange();
   void requestTokens();
-  void applyTokens(const std::vector<TokenAndRange>& tokens);
+  void applyTokens(const HighlightReply& reply);
 
   QPointer<MergeToolTextView> m_textView;
   MergeToolScroller* m_scroller = nullptr;

@@ -1,12 +1,16 @@
 #include "Keel2Kit/window/InfoTabViewController.h"
 
 #include "GitKit/document/PlaceholderView.h"
+#include "GitKit/historyview/CommitInspectorContentView.h"
+#include "GitKit/historyview/CommitInspectorViewController.h"
 #include "platform/ui/Localized.h"
 
 namespace vantry {
 
-InfoTabViewController::InfoTabViewController(QWidget* parent) : QStackedWidget(parent) {
+InfoTabViewController::InfoTabViewController(QWidget* parent)
+    : QStackedWidget(parent), m_inspector(new CommitInspectorViewController(this)) {
   setObjectName(QStringLiteral("InfoTabView"));
+  m_inspectorIndex = addWidget(m_inspector->view());
   auto* placeholder =
       new PlaceholderView({QStringLiteral("folder"), platform::ui::L("No Changes", "No Changes")}, this);
   // After the tabs made before it.
@@ -19,5 +23,17 @@ PlaceholderView* InfoTabViewController::placeholder() const {
 }
 
 void InfoTabViewController::showPlaceholder() { setCurrentIndex(m_placeholderIndex); }
+
+void InfoTabViewController::showCommitInspector() { setCurrentIndex(m_inspectorIndex); }
+
+void InfoTabViewController::viewDidAppear() {
+  m_inspector->setIncludeFileList(true);
+  showCommitInspector();
+}
+
+void InfoTabViewController::showEvent(QShowEvent* event) {
+  QStackedWidget::showEvent(event);
+  viewDidAppear();
+}
 
 }  // namespace vantry

@@ -1,5 +1,6 @@
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 
+#include "GitKit/historyview/CommitInspectorFileListAdapter.h"
 #include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/window/FileHistoryWindowWiring.h"
@@ -11,6 +12,7 @@
 namespace vantry {
 
 void registerKeel2Windows() {
+  CommitInspectorFileListAdapter::registerShared();
   registerDiffToolWindows();
   FileHistoryWindowWiring::registerFinder();
   Keel2WindowFactories::shared().gitMergeTool = [] {

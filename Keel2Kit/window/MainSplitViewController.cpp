@@ -1,5 +1,6 @@
 #include "Keel2Kit/window/MainSplitViewController.h"
 
+#include "Keel2Kit/window/InfoTabViewController.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
@@ -29,6 +30,11 @@ void MainSplitViewController::viewDidLoad() {
   if (count() > 1) setStretchFactor(1, 1);
   if (const std::optional<QByteArray> saved = platform::UserDefaults::standard().dataValue(kAutosaveName))
     restoreState(*saved);
+}
+
+CommitInspectorViewController* MainSplitViewController::commitInspectorViewController() const {
+  const auto* info = count() > 0 ? qobject_cast<InfoTabViewController*>(widget(count() - 1)) : nullptr;
+  return info ? info->commitInspectorViewController() : nullptr;
 }
 
 bool MainSplitViewController::isItemCollapsed(int index) const {

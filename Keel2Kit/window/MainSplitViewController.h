@@ -5,6 +5,8 @@
 
 namespace vantry {
 
+class CommitInspectorViewController;
+
 // The content of a repository window: the sidebar with the history, the
 // main tabs and, always the last item, the info tabs, which collapse and
 // keep between 200 and 500 px. The divider positions are kept in the user
@@ -33,6 +35,10 @@ class MainSplitViewController : public QSplitter {
       if (auto* found = qobject_cast<T*>(widget(i))) return found;
     return nullptr;
   }
+
+  // The commit inspector of the info tabs; null when the last item is
+  // not the info tabs.
+  CommitInspectorViewController* commitInspectorViewController() const;
 
   // A collapsed item takes no room; expanding gives it back the width it had.
   bool isItemCollapsed(int index) const;

@@ -7,9 +7,14 @@
 #include "GitKit/historyview/CommitListTableView.h"
 #include "GitKit/historyview/CommitListViewController.h"
 #include "Keel2Kit/window/CommitListTabController.h"
+#include "Keel2Kit/window/SelectCommitViewController.h"
+#include "Keel2Kit/window/SelectCommitWindow.h"
 #include "platform/ui/Localized.h"
 
+#include <QMenu>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace vantry {
 
@@ -59,6 +64,39 @@ bool SidebarSplitViewController::isEmpty() const {
   ChangesetContext* context = list ? list->changesetContext() : nullptr;
   const std::shared_ptr<CommitListFacade> commits = context ? context->commitList() : nullptr;
   return !commits || commits->isEmpty();
+}
+
+QMenu* SidebarSplitViewController::showCompareMenu(const QPoint& globalPosition) {
+  CommitListViewController* list = commitListViewController();
+  CommitListTableView* table = list ? list->tableView() : nullptr;
+  if (!table) return nullptr;
+  const int row = table->indexAt(table->viewport()->mapFromGlobal(globalPosition)).row();
+  if (row < 0) return nullptr;
+  list->selectRows({row});
+
+  const QList<int> selected = table->selectedRows();
+  const int selectedRow = selected.isEmpty() ? -1 : *std::min_element(selected.begin(), selected.end());
+  const QString title = selectedRow == 0
+                            ? platform::ui::L("Compare with a commit…", "Compare with a commit…")
+                            : platform::ui::L("Compare with another commit…", "Compare with another commit…");
+  auto* menu = new QMenu(table);
+  menu->setObjectName(QStringLiteral("CompareMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(title, this, [this] { compare(); });
+  menu->popup(globalPosition, menu->actions().front());
+  return menu;
+}
+
+SelectCommitWindow* SidebarSplitViewController::compare() {
+  // Nothing else is handed over: the sheet finds the repository and the
+  // document's selection through the window it is a sheet of.
+  QWidget* own = window();
+  if (own == this) return nullptr;
+  auto* sheet = new SelectCommitWindow(own);
+  sheet->setContentView(new SelectCommitViewController);
+  sheet->resize(chooserContentSize(own->size()));
+  sheet->beginSheet();
+  return sheet;
 }
 
 std::optional<QString> SidebarSplitViewController::emptyMessage() const {

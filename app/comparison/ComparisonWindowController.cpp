@@ -61,6 +61,8 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
       m_load(this) {
   Keel2ViewController* keel2 = keel2ViewController();
   keel2->setWindowController(this);
+  // Two files side by side from the start: a side filled alone is already A or B.
+  keel2->configureTwoPaneLayout(false);
   platform::ui::Appearance& appearance = platform::ui::Appearance::shared();
   keel2->setAppearance(appearance.isDark());
   connect(&appearance, &platform::ui::Appearance::changed, keel2, &Keel2ViewController::setAppearance);
@@ -229,7 +231,13 @@ void ComparisonWindowController::runComparison(const QString& left, const QStrin
 
 void ComparisonWindowController::finishRun(std::optional<DiffToolAttributedStrings> result) {
   Keel2ViewController* keel2 = keel2ViewController();
-  if (result) keel2->load(*result);
+  if (result) {
+    keel2->load(*result);
+    // The panes now hold the texts; the read ones would be a second copy.
+    for (SideText& side : m_sides) {
+      if (std::holds_alternative<QString>(side)) side = ComparedText{};
+    }
+  }
   countChanges();
   keel2->hud()->state().setLoading(false);
   Q_EMIT validationChanged();
@@ -260,6 +268,9 @@ void ComparisonWindowController::updateHeadings() {
     QLabel* kind = m_kindLabels[index(side)];
     kind->setText(kindText(entry));
     kind->setVisible(!kind->text().isEmpty());
+    // A side with nothing in it names no revision.
+    keel2ViewController()->setReferenceButtonHidden(side == ComparisonSide::a ? Side::left : Side::right,
+                                                    !entry);
   }
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
   const bool both = entries[0] && entries[1];
@@ -278,7 +289,8 @@ void ComparisonWindowController::updatePlaceholders() {
     // A side whose file is still being read shows its empty pane, never
     // the invitation to drop one.
     const bool waits = m_isReading && hasEntry[index(side)];
-    const bool shown = std::holds_alternative<QString>(text) || std::holds_alternative<BinarySide>(text);
+    const bool shown = std::holds_alternative<QString>(text) || std::holds_alternative<ComparedText>(text) ||
+                       std::holds_alternative<BinarySide>(text);
     content->setPlaceholderShown(side, !waits && !shown);
   }
 }

@@ -73,7 +73,8 @@ class ComparisonWindowController : public platform::ui::WindowController {
   // The numbered changes of the last loaded result; 0 while uncompared.
   int changeCount() const { return m_changeCount; }
   bool isRunning() const { return m_load.isRunning(); }
-  // What each side read in the last start; none while its files are read.
+  // What each side read in the last start; none while its files are read;
+  // a read text is ComparedText once the panes show its comparison.
   const SideText& sideText(ComparisonSide side) const { return m_sides[index(side)]; }
   // Whether a side read as binary: the window shows the binary view.
   bool hasBinarySide() const;

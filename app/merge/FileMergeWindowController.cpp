@@ -98,6 +98,8 @@ FileMergeWindowController::FileMergeWindowController(FileMergeDocument* document
   connect(&appearance, &platform::ui::Appearance::changed, this, &FileMergeWindowController::setTextSymbols);
   keel2->headerViewController()->swapStack()->setVisible(false);
   keel2->headerViewController()->swapButton()->setVisible(false);
+  // Two plain files have no revisions to name.
+  for (const Side side : vantry::kSides) keel2->setReferenceButtonHidden(side, true);
 
   // Merge windows open where comparison windows do.
   window->resize(kContentSize);

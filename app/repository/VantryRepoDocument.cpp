@@ -308,8 +308,10 @@ bool VantryRepoDocument::showInfoTab(bool placeholder) {
   auto* window = qobject_cast<Keel2BaseRepoWindow*>(repositoryWindow());
   InfoTabViewController* info = window ? window->infoTabViewController() : nullptr;
   if (!info) return false;
-  // The pane holds only its placeholder until it gets a commit inspector.
-  if (placeholder) info->showPlaceholder();
+  if (placeholder)
+    info->showPlaceholder();
+  else
+    info->showCommitInspector();
   return true;
 }
 

@@ -23,9 +23,17 @@ struct BinarySide {
   bool operator==(const BinarySide&) const = default;
 };
 
+// A side's text once its comparison is in the pane: the pane holds it, with
+// the other side's placeholder lines, and nothing else keeps a second copy
+// of what may be a large file. Never a read's result.
+struct ComparedText {
+  bool operator==(const ComparedText&) const = default;
+};
+
 // One side of a comparison as read: no entry, its text, the failure, or a
-// binary file. A side that fails is never compared as an empty text.
-using SideText = std::variant<std::monostate, QString, SideReadFailure, BinarySide>;
+// binary file; then the compared text. A side that fails is never compared
+// as an empty text.
+using SideText = std::variant<std::monostate, QString, SideReadFailure, BinarySide, ComparedText>;
 
 // A clipping's text, or the file read whole (a regular file within the
 // reader's bound only) and, unless it is binary, decoded in its detected

@@ -34,8 +34,12 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 }  // namespace
 
-CommandLineToolInstallation::CommandLineToolInstallation(platform::UserDefaults& defaults, QString toolPath)
-    : m_defaults(defaults), m_toolPath(std::move(toolPath)) {}
+CommandLineToolInstallation::CommandLineToolInstallation(platform::UserDefaults& defaults, QString toolPath,
+                                                         QString applicationPath)
+    : m_defaults(defaults),
+      m_toolPath(std::move(toolPath)),
+      m_desktop(applicationPath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                          : std::move(applicationPath)) {}
 
 QString CommandLineToolInstallation::bundledToolPath() {
   return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kLinkName;
@@ -63,7 +67,7 @@ CommandLineToolInstallation::Status CommandLineToolInstallation::status() const 
                                                                        : Status::foreignFile;
 }
 
-void CommandLineToolInstallation::checkFolderIsTheUsers(const QString& folder) const {
+void CommandLineToolInstallation::checkFolderIsTheUsers(const QString& folder) {
   // Resolve what exists of the folder, so that a link out of the home
   // folder does not count as inside it.
   QString existing = folder;
@@ -80,6 +84,14 @@ void CommandLineToolInstallation::checkFolderIsTheUsers(const QString& folder) c
 }
 
 void CommandLineToolInstallation::install(bool replaceForeignFile) {
+  // Refused before anything is written, so that a refusal leaves no link
+  // without its entry.
+  m_desktop.check();
+  installLink(replaceForeignFile);
+  m_desktop.install();
+}
+
+void CommandLineToolInstallation::installLink(bool replaceForeignFile) {
   const QString target = canonical(m_toolPath);
   if (target.isEmpty()) {
     throw CommandLineToolError(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/DesktopIntegration.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -23,8 +25,9 @@ class CommandLineToolError : public std::runtime_error {
 
 // The command-line tool on the user's path: a symbolic link named "vantry"
 // in a folder of the user's home (a setting; ~/.local/bin unless set) that
-// leads to the tool of this build. Nothing is cached: every question reads
-// the file system. Never writes outside the home folder, and never
+// leads to the tool of this build, and with it the desktop's entry and file
+// type for this build's application. Nothing is cached: every question
+// reads the file system. Never writes outside the home folder, and never
 // replaces anything but a link to a tool without being told to.
 class CommandLineToolInstallation {
  public:
@@ -38,31 +41,42 @@ class CommandLineToolInstallation {
     foreignFile,  // a file, folder or link of some other kind: replaced only when the user agrees
   };
 
-  // `toolPath` is this build's tool.
-  CommandLineToolInstallation(platform::UserDefaults& defaults, QString toolPath);
+  // `toolPath` is this build's tool, `applicationPath` its application
+  // (the running one when empty).
+  CommandLineToolInstallation(platform::UserDefaults& defaults, QString toolPath,
+                              QString applicationPath = {});
 
   // The tool beside the running application.
   static QString bundledToolPath();
+
+  // Throws CommandLineToolError unless `folder` lies inside the home
+  // folder, links resolved.
+  static void checkFolderIsTheUsers(const QString& folder);
 
   // The folder from the setting, "~" standing for the home folder.
   QString folder() const;
   QString linkPath() const;
   const QString& toolPath() const { return m_toolPath; }
 
+  const DesktopIntegration& desktop() const { return m_desktop; }
+
+  // The link's state alone.
   Status status() const;
-  bool isInstalled() const { return status() == Status::installed; }
+  // The link and the desktop's files are this build's.
+  bool isInstalled() const { return status() == Status::installed && m_desktop.isInstalled(); }
 
   // Makes the link, creating the folder when needed; replaces a link to
   // another build, and anything else of that name (but a folder) only with
   // `replaceForeignFile`. The new link takes the old one's place in one
-  // step. Throws CommandLineToolError.
+  // step. Then writes the desktop's files. Throws CommandLineToolError.
   void install(bool replaceForeignFile);
 
  private:
-  void checkFolderIsTheUsers(const QString& folder) const;
+  void installLink(bool replaceForeignFile);
 
   platform::UserDefaults& m_defaults;
   QString m_toolPath;
+  DesktopIntegration m_desktop;
 };
 
 }  // namespace vantry::app

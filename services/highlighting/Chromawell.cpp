@@ -9,22 +9,19 @@ namespace vantry {
 void Chromawell::requestTokens(const QString& text, const QString& requesterId, const QString& requestId,
                                const std::optional<QString>& lexerName,
                                const std::optional<QString>& filename) {
-  platform::DispatchQueue::main().async([self = shared_from_this(), text, requesterId, requestId, lexerName,
-                                         filename] {
-    HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
-                                            [self, requesterId](std::optional<HighlightResultWithID> result) {
-                                              if (result) self->answer(requesterId, *result);
-                                            });
-  });
+  platform::DispatchQueue::main().async(
+      [self = shared_from_this(), text, requesterId, requestId, lexerName, filename] {
+        HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
+                                                [self, requesterId](std::optional<xpc::Object> codedResult) {
+                                                  if (codedResult)
+                                                    self->answer(requesterId, std::move(*codedResult));
+                                                });
+      });
 }
 
-void Chromawell::answer(const QString& requesterId, const HighlightResultWithID& result) const {
-  try {
-    const HighlightTokensWrapper wrapper(requesterId, result);
-    if (const auto handler = tokensHandler()) handler->handleTokens(wrapper);
-  } catch (const EncodingError& error) {
-    logError(nullptr, "Failed to encode the tokens for %{public}@: %{public}@", requesterId, error.what());
-  }
+void Chromawell::answer(const QString& requesterId, xpc::Object codedResult) const {
+  const HighlightTokensWrapper wrapper = HighlightTokensWrapper::ofCoded(requesterId, std::move(codedResult));
+  if (const auto handler = tokensHandler()) handler->handleTokens(wrapper);
 }
 
 void Chromawell::cancelRequest(const QString& requesterId) {

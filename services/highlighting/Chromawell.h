@@ -26,9 +26,8 @@ class Chromawell final : public ChromawellProtocol, public std::enable_shared_fr
   void cancelRequest(const QString& requesterId) override;
 
  private:
-  // Sends one result to the application; an unencodable result is logged
-  // and not sent.
-  void answer(const QString& requesterId, const HighlightResultWithID& result) const;
+  // Sends one result, already coded, to the application.
+  void answer(const QString& requesterId, xpc::Object codedResult) const;
   // A proxy made afresh for each delivery; none without a connection.
   std::shared_ptr<VantryHighlightClientProtocol> tokensHandler() const;
 

@@ -2,8 +2,41 @@
 
 #include "Highlighter/Highlighter.h"
 #include "platform/DispatchQueue.h"
+#include "tokens/HighlightResultWriter.h"
+
+#include <malloc.h>
 
 namespace vantry {
+
+namespace {
+
+// Lexers of code give about one run in four characters; room for one in
+// three is seldom grown.
+constexpr qsizetype kCharactersPerRun = 3;
+
+// Writes the runs into the coded result as the lexer gives them.
+class CodedResult final : public Highlighter::Sink {
+ public:
+  CodedResult(const QString& requestId, qsizetype textLength)
+      : m_requestId(requestId), m_expectedRuns(static_cast<std::size_t>(textLength / kCharactersPerRun)) {}
+
+  void begin(const QString& lexerName) override {
+    m_writer.emplace(m_requestId, lexerName);
+    // Room made once for about all the runs is only address space until it
+    // is written; grown in steps, a large reply would leave each smaller
+    // buffer behind in the heap.
+    m_writer->reserve(m_expectedRuns);
+  }
+  void append(const TokenAndRange& run) override { m_writer->append(run); }
+  xpc::Object finish() { return m_writer->finish(); }
+
+ private:
+  const QString& m_requestId;
+  std::size_t m_expectedRuns;
+  std::optional<HighlightResultWriter> m_writer;
+};
+
+}  // namespace
 
 HighlightJobManager& HighlightJobManager::shared() {
   static HighlightJobManager* manager = new HighlightJobManager();
@@ -23,17 +56,24 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   // are already waiting there reach the registry before it starts. It holds
   // the token only, never the job.
   platform::DispatchQueue::main().async([this, token, requesterId, requestId, content, lexerName, filename,
-                                         completion = std::move(completion)] {
-    std::optional<HighlightResult> result;
+                                         completion = std::move(completion)]() mutable {
+    std::optional<xpc::Object> coded;
     if (!token.isCancelled()) {
       platform::CancellationToken::Scope scope(token);
-      result = Highlighter::shared().tokens(content, lexerName, filename);
+      CodedResult sink(requestId, content.size());
+      // Handed over, a large file's text is gone before its answer is written.
+      if (Highlighter::shared().stream(std::move(content), lexerName, filename, sink)) coded = sink.finish();
     }
-    if (!result) return completion(std::nullopt);
     const auto entry = m_jobs.find(requesterId);
-    if (entry == m_jobs.end() || entry->second->requestId != requestId) return completion(std::nullopt);
-    m_jobs.erase(entry);
-    completion(HighlightResultWithID{requestId, std::move(*result)});
+    if (coded && entry != m_jobs.end() && entry->second->requestId == requestId) {
+      m_jobs.erase(entry);
+      completion(std::move(coded));
+    } else {
+      completion(std::nullopt);
+    }
+    // What the run and its answer held is free now; handed back, it leaves
+    // the service as small as it was before the request.
+    malloc_trim(0);
   });
 }
 

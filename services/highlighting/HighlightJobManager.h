@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CancellationToken.h"
-#include "tokens/HighlightResultWithID.h"
+#include "platform/xpc/Object.h"
 
 #include <QString>
 
@@ -21,12 +21,14 @@ namespace vantry {
 // still the requester's when the run ends.
 class HighlightJobManager {
  public:
-  using Completion = std::function<void(std::optional<HighlightResultWithID> result)>;
+  // The result tagged with its request id, in the coded form of
+  // `HighlightResultCoding`, written as the lexer gave its runs.
+  using Completion = std::function<void(std::optional<xpc::Object> codedResult)>;
 
   static HighlightJobManager& shared();
 
   // Registers the job and schedules its run on the main queue; `completion`
-  // runs there afterwards with the tagged result, or with none when the run
+  // runs there afterwards with the coded result, or with none when the run
   // gave nothing or the job was replaced or cancelled meanwhile.
   void highlight(const QString& requesterId, const QString& requestId, const QString& content,
                  const std::optional<QString>& lexerName, const std::optional<QString>& filename,

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,8 +25,10 @@ class CommandLineToolTest : public ::testing::Test {
  public:
   void SetUp() override {
     m_previousHome = qgetenv("HOME");
+    m_previousData = qgetenv("XDG_DATA_HOME");
     m_home = QFileInfo(m_homeFolder.path()).canonicalFilePath();
     qputenv("HOME", QFile::encodeName(m_home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data()));
     const QString builds = QFileInfo(m_buildsFolder.path()).canonicalFilePath();
     for (const char* build : {"this", "other"}) {
       QDir(builds).mkpath(QLatin1String(build));
@@ -35,9 +38,13 @@ class CommandLineToolTest : public ::testing::Test {
     m_tool = builds + QStringLiteral("/this/vantry");
     m_otherTool = builds + QStringLiteral("/other/vantry");
   }
-  void TearDown() override { qputenv("HOME", m_previousHome); }
+  void TearDown() override {
+    qputenv("HOME", m_previousHome);
+    qputenv("XDG_DATA_HOME", m_previousData);
+  }
 
   QString bin() const { return m_home + QStringLiteral("/.local/bin"); }
+  QString data() const { return m_home + QStringLiteral("/.local/share"); }
   QString link() const { return bin() + QStringLiteral("/vantry"); }
 
   QTemporaryDir m_homeFolder;
@@ -45,6 +52,7 @@ class CommandLineToolTest : public ::testing::Test {
   QTemporaryDir m_defaultsFolder;
   platform::UserDefaults m_defaults{m_defaultsFolder.path() + QStringLiteral("/defaults")};
   QByteArray m_previousHome;
+  QByteArray m_previousData;
   QString m_home;
   QString m_tool;
   QString m_otherTool;
@@ -150,6 +158,145 @@ TEST_F(CommandLineToolTest, TheFolderIsASettingInsideTheHomeFolder) {
     }
   }
   EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("-other")));
+}
+
+// What a desktop entry's Exec argument stands for: the format's string
+// escapes first, then the quoting, then the doubled percent sign.
+QString execArgument(const QByteArray& entry) {
+  const QString text = QString::fromUtf8(entry);
+  const qsizetype start = text.indexOf(QStringLiteral("\nExec=")) + 6;
+  const QString value = text.mid(start, text.indexOf(QLatin1Char('\n'), start) - start);
+  QString unescaped;
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) ++i;
+    unescaped += value[i];
+  }
+  EXPECT_TRUE(unescaped.startsWith(QLatin1Char('"'))) << unescaped.toStdString();
+  QString argument;
+  qsizetype i = 1;
+  for (; i < unescaped.size() && unescaped[i] != QLatin1Char('"'); ++i) {
+    if (unescaped[i] == QLatin1Char('\\')) ++i;
+    if (unescaped[i] == QLatin1Char('%')) ++i;
+    argument += unescaped[i];
+  }
+  EXPECT_EQ(unescaped.mid(i), QStringLiteral("\" %F"));
+  return argument;
+}
+
+int run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+  QProcess process;
+  // The desktop tools ask the running desktop's own tools when they find
+  // one named; the test asks the files alone.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name :
+       {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+        "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "XDG_DATA_DIRS"}) {
+    environment.remove(QLatin1String(name));
+  }
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+  if (output) *output = QString::fromLocal8Bit(process.readAll());
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCountAsInstalled) {
+  const QString application = m_home + QStringLiteral("/apps/Vantry");
+  CommandLineToolInstallation installation(m_defaults, m_tool, application);
+  ASSERT_EQ(installation.desktop().entryPath(), data() + QStringLiteral("/applications/vantry.desktop"));
+  ASSERT_EQ(installation.desktop().typesPath(), data() + QStringLiteral("/mime/packages/vantry.xml"));
+  EXPECT_FALSE(installation.isInstalled());
+  ASSERT_NO_THROW(installation.install(false));
+  EXPECT_TRUE(installation.isInstalled());
+
+  QString output;
+  EXPECT_EQ(run(QStringLiteral("desktop-file-validate"), {installation.desktop().entryPath()}, &output), 0)
+      << output.toStdString();
+  EXPECT_EQ(execArgument(installation.desktop().entryBytes()), application);
+  EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
+                  .contains(QStringLiteral("\nMimeType=inode/directory;application/x-vantry-comparison;\n")));
+  // The desktop took both in: the type opens with this entry, and the type
+  // database knows the name. The type tools call every folder a folder, so
+  // the name's type is asked of a file of that name.
+  EXPECT_EQ(run(QStringLiteral("update-mime-database"), {data() + QStringLiteral("/mime")}, &output), 0)
+      << output.toStdString();
+  EXPECT_EQ(run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"),
+                 QStringLiteral("application/x-vantry-comparison")},
+                &output),
+            0);
+  EXPECT_EQ(output.trimmed(), QStringLiteral("vantry.desktop"));
+  QFile named(m_home + QStringLiteral("/Saved.vantry"));
+  ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+  named.close();
+  EXPECT_EQ(run(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("filetype"), named.fileName()}, &output),
+            0);
+  EXPECT_EQ(output.trimmed(), QStringLiteral("application/x-vantry-comparison"));
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"another build's entry",
+       [&] {
+         CommandLineToolInstallation other(m_defaults, m_tool, m_home + QStringLiteral("/elsewhere/Vantry"));
+         other.install(false);
+       }},
+      {"no file type", [&] { QFile::remove(installation.desktop().typesPath()); }},
+      {"no entry", [&] { QFile::remove(installation.desktop().entryPath()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    EXPECT_EQ(installation.status(), Status::installed) << "the link alone is still this build's";
+    EXPECT_FALSE(installation.isInstalled());
+    ASSERT_NO_THROW(installation.install(false));
+    EXPECT_TRUE(installation.isInstalled());
+  }
+}
+
+TEST_F(CommandLineToolTest, AnApplicationPathOfAnyCharactersStartsThatApplication) {
+  const std::vector<QString> names = {
+      QStringLiteral("Vantry"),           QStringLiteral("my apps/Vantry"),
+      QStringLiteral("a \"quoted\" one"), QStringLiteral("cost $HOME `id`"),
+      QStringLiteral("back\\slash"),      QStringLiteral("100% sure %F %u"),
+      QStringLiteral("semi;colon #hash"), QStringLiteral("caf\u00e9 \u6f22\u5b57"),
+  };
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QString application = m_home + QStringLiteral("/apps/") + name;
+    CommandLineToolInstallation installation(m_defaults, m_tool, application);
+    ASSERT_NO_THROW(installation.install(false));
+    EXPECT_EQ(execArgument(installation.desktop().entryBytes()), application);
+    QString output;
+    EXPECT_EQ(run(QStringLiteral("desktop-file-validate"), {installation.desktop().entryPath()}, &output), 0)
+        << output.toStdString();
+  }
+}
+
+TEST_F(CommandLineToolTest, ARefusedDesktopFolderOrPathWritesNothing) {
+  struct Case {
+    const char* name;
+    QString dataFolder;
+    QString application;
+  };
+  QTemporaryDir outside;
+  const std::vector<Case> cases = {
+      {"a data folder outside the home folder", outside.path(), m_home + QStringLiteral("/Vantry")},
+      {"a path with a line break", data(), m_home + QStringLiteral("/a\nb/Vantry")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(c.dataFolder));
+    CommandLineToolInstallation installation(m_defaults, m_tool, c.application);
+    EXPECT_THROW(installation.install(true), CommandLineToolError);
+    EXPECT_EQ(installation.status(), Status::absent) << "no link without its entry";
+    EXPECT_FALSE(QFileInfo::exists(installation.desktop().entryPath()));
+    EXPECT_FALSE(QFileInfo::exists(installation.desktop().typesPath()));
+  }
 }
 
 TEST_F(CommandLineToolTest, ThePanelInstallsAsksAndCancels) {

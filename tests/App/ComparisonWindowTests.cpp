@@ -265,7 +265,7 @@ TEST_F(ComparisonWindowTest, FilesAreReadOffTheMainThreadAndASupersededReadDeliv
   QThreadPool::globalInstance()->waitForDone();
   QApplication::processEvents();
   EXPECT_EQ(finished.size(), 1) << "the superseded read delivered nothing";
-  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(QStringLiteral("second\n")));
+  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(ComparedText{}));
   EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("second\n"));
 
   // A read whose window is gone hands nothing to it.
@@ -327,7 +327,7 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
   platform::Log::setDebugEnabled(false);
   EXPECT_TRUE(stopped) << "the superseded engine stopped between its passes";
   EXPECT_EQ(finished.size(), 1) << "the superseded comparison was never shown";
-  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(QStringLiteral("line 0 of the left side\n")));
+  EXPECT_EQ(controller->sideText(ComparisonSide::b), SideText(ComparedText{}));
   EXPECT_TRUE(text(ComparisonSide::b).string().startsWith(QStringLiteral("line 0 of the left side\n")));
   EXPECT_LT(text(ComparisonSide::b).length(), 100) << "the pane shows the newer comparison";
 }

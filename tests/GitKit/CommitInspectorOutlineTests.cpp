@@ -1,4 +1,5 @@
 #include "GitCore/git/TreeCache.h"
+#include "GitKit/document/FileIconImage.h"
 #include "GitKit/historyview/CITreeEntryItem.h"
 #include "GitKit/historyview/CITreeItem.h"
 #include "GitKit/historyview/CommitInspectorCardCell.h"
@@ -258,8 +259,7 @@ TEST_F(CommitInspectorOutlineTest, EntriesAreIndentedFifteenPointsAndTenMorePerL
     EXPECT_EQ(cell->stackView()->contentsMargins(), QMargins(inset, 1, 0, 1));
   }
   // Files missing from the working copy take their icon from their name.
-  EXPECT_EQ(CommitInspectorTreeEntryCell::iconNames(repo.filePath(S("gone/notes.txt"))).first(),
-            S("text-plain"));
+  EXPECT_EQ(FileIconImage::iconNames(repo.filePath(S("gone/notes.txt")), {}).first(), S("text-plain"));
 }
 
 TEST_F(CommitInspectorOutlineTest, CardsAreSidesOnlyWhileTwoChangesetsAreCompared) {

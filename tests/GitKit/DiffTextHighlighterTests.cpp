@@ -33,7 +33,7 @@ class FakeTransport : public HighlightTransport {
 
     void answer(std::vector<TokenAndRange> tokens) const {
       std::thread([handler = handler, tokens = std::move(tokens)] {
-        handler(HighlightResult{QStringLiteral("Fake"), tokens});
+        handler(HighlightReply({QStringLiteral("request"), {QStringLiteral("Fake"), tokens}}));
       }).join();
     }
   };

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <vector>
+
 using namespace vantry;
 using namespace vantry::test;
 
@@ -83,6 +86,28 @@ TEST_F(CommitInspectorTest, AComparisonSideIsAPlainPictureUntilItHasARepository)
   button.popover()->close();
   EXPECT_TRUE(pumpMainUntil([&] { return !button.isShowingPopover(); }));
   EXPECT_FALSE(button.isActive());
+}
+
+// Whichever property is published after the controller was assigned, the
+// button looks again, as loading a pane writes the controller before the
+// side.
+TEST_F(CommitInspectorTest, AnyPublishedChangeAfterTheControllerMakesTheSideClickable) {
+  using RefType = CommitInspectorSummaryViewModel::RefType;
+  const std::vector<std::pair<const char*, std::function<void(FileInReferenceButtonModel&)>>> writes{
+      {"changeset", [&](FileInReferenceButtonModel& model) { model.setChangeset(changeset(merge)); }},
+      {"side", [](FileInReferenceButtonModel& model) { model.setButtonType(ButtonType::b); }},
+      {"reference type", [](FileInReferenceButtonModel& model) { model.setRefType(RefType::normal); }},
+      {"change type", [](FileInReferenceButtonModel& model) { model.setDeltaType(DeltaType::modified); }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    FileInReferenceButtonModel model(ButtonType::a);
+    FileInReferenceButton button(&model);
+    model.setRepositoryController(document->repositoryController());
+    EXPECT_FALSE(button.isClickable());
+    write(model);
+    EXPECT_TRUE(button.isClickable());
+  }
 }
 
 TEST_F(CommitInspectorTest, ThePopoverNamesTheWorkingCopyStateForAnythingButACommit) {

@@ -9,6 +9,7 @@
 
 using namespace std::chrono_literals;
 using vantry::HighlightClient;
+using vantry::HighlightReply;
 using vantry::HighlightRequester;
 using vantry::HighlightResult;
 
@@ -21,9 +22,9 @@ struct Inbox {
   std::vector<HighlightResult> results;
 
   HighlightClient::Handler handler() {
-    return [this](const HighlightResult& result) {
+    return [this](const HighlightReply& reply) {
       std::lock_guard lock(mutex);
-      results.push_back(result);
+      results.push_back(reply.result().result);
       changed.notify_all();
     };
   }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pybind11/embed.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -198,6 +200,38 @@ TEST_F(ChromawellService, CancelledAndUnlexableRequestsGetNoAnswer) {
   session.request(QStringLiteral("x = 1\n"), "nolexer", "nolexer", "no-such-lexer", "notes.unknownext");
   session.request(QStringLiteral("x = 1\n"), "nothing", "nothing", nullptr, nullptr);
   session.request(QStringLiteral("x = 1\n"), "nobody", "marker", "python");
+
+  ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("marker")));
+  EXPECT_EQ(session.client->receivedIds(), (std::vector<QString>{QStringLiteral("marker")}));
+}
+
+// The answer is written while the lexer runs: one that fails after some runs
+// sends nothing, not the runs it gave.
+TEST_F(ChromawellService, LexerFailingMidwayGetsNoAnswer) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  {
+    pybind11::gil_scoped_acquire gil;
+    pybind11::exec(R"(
+import pygments.lexers as _lexers
+from pygments.token import Token as _Token
+
+if not hasattr(_lexers, "_vantry_midway"):
+    class _Midway:
+        name = "Midway"
+        def get_tokens_unprocessed(self, text):
+            yield (0, _Token.Keyword, "x")
+            raise ValueError("lexer broke midway")
+
+    _before_midway = _lexers.get_lexer_by_name
+    def _with_midway(name, **options):
+        return _Midway() if name == "midway" else _before_midway(name, **options)
+    _lexers.get_lexer_by_name = _with_midway
+    _lexers._vantry_midway = True
+)");
+  }
+  InProcessSession session;
+  session.request(QStringLiteral("x = 1\n"), "pane", "midway", "midway");
+  session.request(QStringLiteral("x = 1\n"), "other", "marker", "python");
 
   ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("marker")));
   EXPECT_EQ(session.client->receivedIds(), (std::vector<QString>{QStringLiteral("marker")}));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace vantry {
 namespace {
 
@@ -73,6 +75,75 @@ TEST(AttributedStringBuilder, Cases) {
     SCOPED_TRACE(c.name);
     const AttributedStringBuilder builder(c.text, {c.segments});
     EXPECT_EQ(describeSegments(builder.result()), QString::fromUtf8(c.expected));
+  }
+}
+
+// Over generated sides (blank lines and runs of them, CR LF, no final line
+// feed, one-line and empty texts) and segment lists: the pane's text is the
+// side's text, a final line feed where it has none of its own, and one line
+// feed for each placeholder kept (and one after those at the end); nothing
+// else. Its room is that text's, not a growth allowance: a large side would
+// otherwise be held at up to twice its size.
+TEST(AttributedStringBuilder, KeepsTheSideTextAndAddsOnlyPlaceholderLines) {
+  std::mt19937 random(1228);
+  const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+  const std::vector<QString> lineTexts{QString(), QStringLiteral("x"), QStringLiteral("int a = 1;"),
+                                       QStringLiteral("b\r"), QStringLiteral("\r")};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    QString text;
+    const int shape = below(10);
+    const int lineCount = shape == 0 ? 0 : shape == 1 ? 1 : 1 + below(40);
+    for (int line = 0; line < lineCount; ++line) {
+      // Runs of blank lines as often as single ones.
+      const QString& characters = lineTexts[size_t(below(4) == 0 ? 0 : below(int(lineTexts.size())))];
+      text += characters;
+      if (line + 1 < lineCount || below(3) != 0) text += u'\n';
+    }
+    // The lines as the segments count them, 1-based.
+    const qsizetype lines = text.count(u'\n') + (text.isEmpty() || text.endsWith(u'\n') ? 0 : 1);
+    std::vector<SimpleSegment> segments;
+    qsizetype empties = 0;
+    bool emptiesAtEnd = false;
+    for (qsizetype line = 1; line <= lines + 1;) {
+      const int kind = below(4);
+      if (kind == 0) {
+        segments.push_back(empty(below(2) == 0 ? SegmentType::insertion : SegmentType::removal, line));
+        ++empties;
+        emptiesAtEnd = emptiesAtEnd || line == lines + 1;
+        continue;
+      }
+      if (line > lines) break;
+      const qsizetype length = std::min<qsizetype>(1 + below(4), lines + 1 - line);
+      const SegmentType type = kind == 1   ? SegmentType::removal
+                               : kind == 2 ? SegmentType::insertion
+                                           : SegmentType::context;
+      segments.push_back({type, {line, length}, false});
+      line += length;
+    }
+    const QString input = text;  // shared, as the read side's text is
+    const AttributedStringBuilder builder(input, {segments});
+    const QString shown = builder.result().string();
+    EXPECT_EQ(input, text) << "the side's own text is left as it was";
+    const bool endsWithOwnLineFeed =
+        text.endsWith(u'\n') && !(text.size() >= 2 && text[text.size() - 2] == u'\r');
+    const QString expected = endsWithOwnLineFeed ? text : text + u'\n';
+    // The side's characters in order, every other one a line feed.
+    qsizetype matched = 0;
+    qsizetype added = 0;
+    for (const QChar unit : shown) {
+      if (matched < expected.size() && unit == expected[matched]) {
+        ++matched;
+      } else {
+        EXPECT_EQ(unit, u'\n');
+        ++added;
+      }
+    }
+    EXPECT_EQ(matched, expected.size());
+    // Placeholders at the end go before a line feed of their own.
+    const qsizetype mostAdded = empties + (emptiesAtEnd ? 1 : 0);
+    EXPECT_LE(added, mostAdded);
+    EXPECT_LE(shown.capacity(), expected.size() + mostAdded);
   }
 }
 

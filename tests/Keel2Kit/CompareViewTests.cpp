@@ -592,8 +592,9 @@ TEST_F(CompareView, PanesAreColouredByTheirSidesFilesFromTheLoadOn) {
 
   int applied = 0;
   compare->pane(MergePane::left)
-      ->setSyntaxStyler({[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens,
-                             qsizetype) { applied += tokens.empty() ? 0 : 1; },
+      ->setSyntaxStyler({[&](platform::ui::TextStorage&, const HighlightReply& reply, qsizetype) {
+                           applied += reply.runCount() == 0 ? 0 : 1;
+                         },
                          {}});
   QSignalSpy spy(compare->pane(MergePane::left), &MergeToolTextViewController::tokensApplied);
   const std::optional<DiffToolAttributedStrings> texts =

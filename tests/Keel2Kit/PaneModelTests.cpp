@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace vantry;
 using platform::AttributedString;
 using platform::TextRange;
@@ -35,6 +37,12 @@ AttributedString build(const std::vector<PaneRun>& runs) {
 
 using Line = MergeToolLineNumberCache::LineData;
 
+std::vector<Line> linesOf(const MergeToolLineNumberCache& cache) {
+  std::vector<Line> lines;
+  for (size_t k = 0; k < cache.lineCount(); ++k) lines.push_back(cache.line(k));
+  return lines;
+}
+
 }  // namespace
 
 TEST(PaneLineNumberCache, NumbersLinesAndSkipsPlaceholders) {
@@ -64,7 +72,7 @@ TEST(PaneLineNumberCache, NumbersLinesAndSkipsPlaceholders) {
     const AttributedString text = build(c.runs);
     MergeToolLineNumberCache cache;
     cache.extendLines(text.length() - 1, text);
-    EXPECT_EQ(cache.lines, c.lines);
+    EXPECT_EQ(linesOf(cache), c.lines);
   }
 }
 
@@ -74,11 +82,11 @@ TEST(PaneLineNumberCache, GrowsLazilyAndTruncates) {
                                        {QStringLiteral("e\n")}});
   MergeToolLineNumberCache cache;
   cache.extendLines(0, text);
-  EXPECT_EQ(cache.lines.size(), 2u);  // the first run only
+  EXPECT_EQ(cache.lineCount(), 2u);  // the first run only
   cache.extendLines(5, text);
-  EXPECT_EQ(cache.lines.size(), 4u);
+  EXPECT_EQ(cache.lineCount(), 4u);
   cache.extendLines(5, text);
-  EXPECT_EQ(cache.lines.size(), 4u);  // covered: nothing appended
+  EXPECT_EQ(cache.lineCount(), 4u);  // covered: nothing appended
 
   EXPECT_EQ(cache.lineIndex(0), 0u);
   EXPECT_EQ(cache.lineIndex(3), 1u);
@@ -86,10 +94,61 @@ TEST(PaneLineNumberCache, GrowsLazilyAndTruncates) {
   EXPECT_EQ(cache.lineIndex(8), std::nullopt);  // beyond the cache
 
   cache.truncate(4);
-  ASSERT_EQ(cache.lines.size(), 2u);
+  ASSERT_EQ(cache.lineCount(), 2u);
+  EXPECT_EQ(cache.end(), 4);
   cache.extendLines(text.length() - 1, text);
-  ASSERT_EQ(cache.lines.size(), 5u);
-  EXPECT_EQ(cache.lines.back().lineNumber, 5);
+  ASSERT_EQ(cache.lineCount(), 5u);
+  EXPECT_EQ(cache.line(4).lineNumber, 5);
+}
+
+// Growing in steps and cutting back after edits must give the lines that one
+// pass over the whole text gives, whatever the order: generated panes of
+// numbered runs, placeholders and out-of-place runs, some ending mid-line.
+TEST(PaneLineNumberCache, StepsAndCutsGiveTheLinesOfOnePass) {
+  std::mt19937 random(20261228);
+  const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<PaneRun> runs;
+    const int runCount = 1 + below(12);
+    for (int r = 0; r < runCount; ++r) {
+      const int kind = below(6);
+      if (kind == 0) {
+        runs.push_back({{}, SegmentType::insertion, true});
+        continue;
+      }
+      QString characters;
+      const int lineCount = below(4);
+      for (int l = 0; l < lineCount; ++l) characters += QString(below(3), u'x') + QStringLiteral("\n");
+      if (below(3) == 0 || characters.isEmpty()) characters += QStringLiteral("tail");
+      runs.push_back({characters, kind == 1 ? SegmentType::removal : SegmentType::context, false, kind == 2});
+    }
+    const AttributedString text = build(runs);
+    MergeToolLineNumberCache whole;
+    whole.extendLines(text.length() - 1, text);
+    const std::vector<Line> expected = linesOf(whole);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(whole.end(), text.length());
+
+    MergeToolLineNumberCache stepped;
+    for (int step = 0; step < 8; ++step) {
+      const qsizetype at = below(int(text.length()));
+      if (below(2) == 0) {
+        stepped.extendLines(at, text);
+        ASSERT_TRUE(stepped.lineIndex(at));
+      } else {
+        stepped.truncate(at);
+        EXPECT_LE(stepped.end(), at);
+      }
+      const std::vector<Line> lines = linesOf(stepped);
+      ASSERT_LE(lines.size(), expected.size());
+      EXPECT_TRUE(std::equal(lines.begin(), lines.end(), expected.begin()));
+      for (qsizetype i = 0; i < text.length(); ++i) {
+        const auto k = stepped.lineIndex(i);
+        EXPECT_EQ(k, i < stepped.end() ? whole.lineIndex(i) : std::nullopt) << i;
+      }
+    }
+  }
 }
 
 TEST(PaneGeometry, LineExtents) {

@@ -24,7 +24,7 @@ namespace {
 std::optional<std::vector<TokenAndRange>> serviceTokens(const QString& text, const QString& filename) {
   std::promise<std::vector<TokenAndRange>> answered;
   HighlightRequester requester(
-      [&answered](const HighlightResult& result) { answered.set_value(result.tokens); });
+      [&answered](const HighlightReply& reply) { answered.set_value(reply.runs()); });
   std::future<std::vector<TokenAndRange>> tokens = answered.get_future();
   requester.requestTokens(text, std::nullopt, filename);
   if (tokens.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::nullopt;

@@ -328,9 +328,9 @@ TEST_F(PaneTest, TextChangesAreHighlightedWithTheLatestTokens) {
   std::vector<TokenAndRange> applied;
   int themes = 0;
   controller->setSyntaxStyler(
-      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>& tokens, qsizetype offset) {
+      {[&](platform::ui::TextStorage&, const HighlightReply& reply, qsizetype offset) {
          EXPECT_EQ(offset, 0);
-         applied = tokens;
+         applied = reply.runs();
        },
        [&](platform::ui::TextStorage&) { ++themes; }});
   EXPECT_GE(themes, 1);
@@ -362,7 +362,7 @@ TEST_F(PaneTest, TypingAtTheStartOfAnEmptyLineGoesIntoItsSegment) {
   ASSERT_TRUE(change);
   view->grab();  // number the lines once
   ASSERT_TRUE(controller->lineNumberCache());
-  ASSERT_EQ(controller->lineNumberCache()->lines.size(), 3u);
+  ASSERT_EQ(controller->lineNumberCache()->lineCount(), 3u);
   view->setSelectedEntryIndex(change->index);
   view->setSelectedRange(TextRange{change->range.location, 0});
   QTest::keyClicks(view.get(), QStringLiteral("y"));
@@ -370,9 +370,9 @@ TEST_F(PaneTest, TypingAtTheStartOfAnEmptyLineGoesIntoItsSegment) {
   EXPECT_EQ(segmentIndexAt(text(), change->range.location), change->index);
   EXPECT_EQ(rangeOfSegmentIndex(text(), change->index), (TextRange{change->range.location, 2}));
   // The cache lost the edited line and what follows; drawing refills it.
-  EXPECT_LT(controller->lineNumberCache()->lines.size(), 3u);
+  EXPECT_LT(controller->lineNumberCache()->lineCount(), 3u);
   view->grab();
-  EXPECT_EQ(controller->lineNumberCache()->lines.size(), 3u);
+  EXPECT_EQ(controller->lineNumberCache()->lineCount(), 3u);
   // The new text has the pane's font and paragraph style like the rest.
   const platform::AttributedString& t = text();
   EXPECT_TRUE(t.attribute(platform::AttributeKey::paragraphStyle(), change->range.location)
@@ -571,7 +571,7 @@ TEST_F(PaneTest, APaneReleasedWhileHighlightingGetsNothing) {
   makePane(QStringLiteral("def f():\n    return 1\n"), QStringLiteral("def g():\n    return 2\n"), true);
   int applied = 0;
   controller->setSyntaxStyler(
-      {[&](platform::ui::TextStorage&, const std::vector<TokenAndRange>&, qsizetype) { ++applied; }, {}});
+      {[&](platform::ui::TextStorage&, const HighlightReply&, qsizetype) { ++applied; }, {}});
   controller->setHighlightFilename(QStringLiteral("a.py"));
   Q_EMIT view->textDidChange();
   // Released once its request has left: a timer of the same delay, started

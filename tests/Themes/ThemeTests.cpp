@@ -6,11 +6,14 @@
 #include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
 #include "themes/TokenStyling.h"
+#include "tokens/HighlightReply.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -321,6 +324,49 @@ TEST_F(TokenStylingTest, RestyleReportsFontsThatWereNotTheDiffFont) {
   EXPECT_TRUE(applyTheme(storage, themes));  // the italic string run
   TextStorage empty;
   EXPECT_FALSE(applyTheme(empty, themes));
+}
+
+// A lexer's many runs go on in batches, straight from a reply's bytes or
+// from a list, and the text looks as if each had gone on by itself.
+TEST_F(TokenStylingTest, ManyRunsLookAsIfAppliedOneByOne) {
+  themes.setMetaTheme(MetaTheme::default_);
+  const std::vector<Token> kinds = {Token(Token::Keyword::type),
+                                    Token::string(),
+                                    Token::punctuation(),
+                                    Token(Token::Comment::single),
+                                    Token(Token::Name(Token::Name::Case::class_)),
+                                    Token(Token::Name(Token::Name::Function::magic))};
+  std::mt19937 random(20261228);
+  const QString text(200'000, QLatin1Char('x'));
+  std::vector<TokenAndRange> runs;
+  for (qint64 at = 0; at < text.size() - 20;) {
+    at += random() % 3;  // runs may touch, or leave characters without a kind
+    const qint64 length = 1 + random() % 6;
+    runs.push_back({kinds[random() % kinds.size()], at, length});
+    at += length;
+  }
+  // A few out of order at the end, over earlier ones, then one past the end
+  // and one that would fit after it.
+  for (int i = 0; i < 20; ++i) runs.push_back({kinds[random() % kinds.size()], qint64(random() % 1000), 7});
+  runs.push_back({Token::string(), 10, qint64(text.size())});
+  runs.push_back({Token::string(), 0, 5});
+  ASSERT_GT(runs.size(), 40'000u);
+
+  TextStorage oneByOne;
+  oneByOne.setAttributedString(platform::AttributedString(text));
+  for (const TokenAndRange& run : runs) {
+    if (run.startIndex + run.length > text.size()) break;
+    applyTokens(oneByOne, std::vector<TokenAndRange>{run}, 0, themes);
+  }
+  TextStorage fromList;
+  fromList.setAttributedString(platform::AttributedString(text));
+  applyTokens(fromList, runs, 0, themes);
+  TextStorage fromReply;
+  fromReply.setAttributedString(platform::AttributedString(text));
+  applyTokens(fromReply, HighlightReply({QStringLiteral("r"), {QStringLiteral("Fake"), runs}}), 0, themes);
+  EXPECT_TRUE(fromList.attributedString() == oneByOne.attributedString());
+  EXPECT_TRUE(fromReply.attributedString() == oneByOne.attributedString());
+  EXPECT_FALSE(oneByOne.attributedString().attribute(tokenAttribute(), 5).isNull());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include "tokens/HighlightReply.h"
 #include "tokens/HighlightResultCoding.h"
+#include "tokens/HighlightResultWriter.h"
 #include "tokens/HighlightTokensWrapper.h"
 
 #include "Utilities/XPCDecoder.h"
@@ -13,8 +15,10 @@
 #include <vector>
 
 using vantry::DecodingError;
+using vantry::HighlightReply;
 using vantry::HighlightResultCoding;
 using vantry::HighlightResultWithID;
+using vantry::HighlightResultWriter;
 using vantry::HighlightTokensWrapper;
 using vantry::Token;
 using vantry::TokenAndRange;
@@ -86,7 +90,10 @@ TEST(HighlightResultCoding, WritesTheValueCodersBytesAndReadsThemBack) {
     const Object coded = HighlightResultCoding::encode(result);
     ASSERT_EQ(Wire::encodeFrame(coded), Wire::encodeFrame(XPCEncoder::encode(result)));
     const Object back = received(coded);
-    EXPECT_EQ(HighlightResultCoding::decode(back), XPCDecoder::decode<HighlightResultWithID>(back));
+    const HighlightReply reply = HighlightReply::read(back);
+    EXPECT_EQ(reply.runCount(), result.result.tokens.size());
+    EXPECT_EQ(reply.result(), XPCDecoder::decode<HighlightResultWithID>(back));
+    EXPECT_EQ(HighlightReply(result).result(), reply.result());
     const std::optional<HighlightTokensWrapper> wrapper = HighlightTokensWrapper::fromArchive(
         received(HighlightTokensWrapper(QStringLiteral("pane"), result).archive()));
     ASSERT_TRUE(wrapper);
@@ -94,8 +101,29 @@ TEST(HighlightResultCoding, WritesTheValueCodersBytesAndReadsThemBack) {
   }
 }
 
+// Runs written one by one as a lexer gives them, with no idea of how many
+// will come, make the same bytes as the whole result coded at once.
+TEST(HighlightResultWriter, WritesRunByRunTheValueCodersBytes) {
+  const std::vector<Token> tokens = everyToken();
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 300; ++round) {
+    const HighlightResultWithID result = randomResult(random, tokens);
+    SCOPED_TRACE(round);
+    HighlightResultWriter writer(result.id, result.result.lexerName);
+    for (const TokenAndRange& run : result.result.tokens) writer.append(run);
+    EXPECT_EQ(writer.count(), result.result.tokens.size());
+    const Object coded = writer.finish();
+    ASSERT_EQ(Wire::encodeFrame(coded), Wire::encodeFrame(XPCEncoder::encode(result)));
+    const std::optional<HighlightTokensWrapper> wrapper = HighlightTokensWrapper::fromArchive(
+        received(HighlightTokensWrapper::ofCoded(QStringLiteral("pane"), coded).archive()));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->unwrap(), XPCDecoder::decode<HighlightResultWithID>(received(coded)));
+  }
+}
+
 // A coded form of another shape is left to the value coder, so that what it
-// accepts, and the errors it reports, stay the same.
+// accepts, and the errors it reports, stay the same, and a reply read from
+// it holds what the value coder read.
 TEST(HighlightResultCoding, OtherShapesAreLeftToTheValueCoder) {
   const HighlightResultWithID sample{
       QStringLiteral("r"),
@@ -144,7 +172,6 @@ TEST(HighlightResultCoding, OtherShapesAreLeftToTheValueCoder) {
     Object coded = XPCEncoder::encode(sample);
     test.change(coded);
     const Object back = received(coded);
-    EXPECT_FALSE(HighlightResultCoding::decode(back));
     std::optional<HighlightResultWithID> plain;
     QString plainError;
     try {

@@ -1,4 +1,4 @@
-#include "Keel2Kit/window/TrackingSeparatorToolbarItem.h"
+#include "Keel2Kit/compare/TrackingSeparatorToolbarItem.h"
 
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/SystemColors.h"

@@ -1,0 +1,309 @@
+#include "GitKit/historyview/CommitInspectorFileListAdapter.h"
+
+#include "GitCore/diff/ComparableDelta.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/ChangesetContext.h"
+#include "GitKit/document/DirectoryGroup.h"
+#include "GitKit/document/FileListCell.h"
+#include "GitKit/document/FileListController.h"
+#include "GitKit/document/FileListFilterState.h"
+#include "GitKit/document/FileListModel.h"
+#include "GitKit/document/PlaceholderView.h"
+#include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/historyview/CommitInspectorFilterBar.h"
+#include "GitKit/historyview/CommitInspectorOutlineModel.h"
+#include "GitKit/historyview/CommitInspectorOutlineView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+namespace vantry {
+
+using Row = CommitInspectorOutlineItem::FileListRow;
+
+struct CommitInspectorFileListAdapter::FileRow {
+  AnyLiteDelta delta;
+  int group = 0;  // the row's place in the controller's model
+  int file = 0;
+};
+
+struct CommitInspectorFileListAdapter::GroupRow {
+  QString name;
+  std::vector<std::shared_ptr<const FileRow>> files;
+};
+
+namespace {
+
+// The level of the outline a row of the list sits on: the file-list root
+// is a top-level row.
+constexpr int kGroupLevel = 1;
+constexpr int kFileLevel = 2;
+
+int indentation(int level) {
+  return CommitInspectorFileListAdapter::kIndentation +
+         CommitInspectorFileListAdapter::kIndentationPerLevel * level;
+}
+
+// A folder of the list: its name in bold.
+QWidget* makeDirectoryCell(const QString& name, QWidget* parent) {
+  auto* cell = new QWidget(parent);
+  cell->setObjectName(QStringLiteral("com.quendar.gitkit.directorycellview"));
+  cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* layout = new QHBoxLayout(cell);
+  layout->setContentsMargins(indentation(kGroupLevel), 4, 4, 2);
+  auto* label = new QLabel(DirectoryGroup::displayName(name), cell);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  layout->addWidget(label);
+  return cell;
+}
+
+// One changed file, drawn by the list's file cell, highlighted while the
+// outline has its row selected.
+class FileCellView : public QWidget {
+ public:
+  FileCellView(CommitInspectorOutlineView* outline, CommitInspectorOutlineItem item, AnyLiteDelta delta,
+               std::optional<QString> repositoryRoot, QWidget* parent)
+      : QWidget(parent),
+        m_outline(outline),
+        m_item(std::move(item)),
+        m_cell(new FileListCell([delta = std::move(delta)](const QModelIndex&) { return delta; }, this)) {
+    setObjectName(QStringLiteral("com.quendar.gitkit.filecellview"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_cell->setRepositoryRoot(std::move(repositoryRoot));
+  }
+
+  QSize sizeHint() const override {
+    const QSize content = m_cell->sizeHint(option(), QModelIndex());
+    return QSize(content.width() + indentation(kFileLevel), content.height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QStyleOptionViewItem cell = option();
+    // The row view under the cell draws the selection.
+    cell.state &= ~QStyle::State_Selected;
+    if (isSelected()) cell.state |= QStyle::State_Selected;
+    cell.backgroundBrush = Qt::NoBrush;
+    painter.setClipRect(cell.rect);
+    m_cell->paint(&painter, cell, QModelIndex());
+  }
+
+ private:
+  QStyleOptionViewItem option() const {
+    QStyleOptionViewItem option;
+    option.initFrom(m_outline ? static_cast<const QWidget*>(m_outline.data()) : this);
+    option.widget = m_outline;
+    option.rect = rect().adjusted(indentation(kFileLevel), 0, 0, 0);
+    option.state &= ~QStyle::State_Selected;
+    return option;
+  }
+
+  bool isSelected() const {
+    if (!m_outline) return false;
+    const QModelIndex index = m_outline->outlineModel()->indexOf(m_item);
+    return index.isValid() && m_outline->selectionModel()->isSelected(index);
+  }
+
+  QPointer<CommitInspectorOutlineView> m_outline;
+  CommitInspectorOutlineItem m_item;
+  FileListCell* m_cell;
+};
+
+}  // namespace
+
+CommitInspectorFileListAdapter::CommitInspectorFileListAdapter(
+    CommitInspectorOutlineView* outline, std::shared_ptr<CIItem> rootItem,
+    std::shared_ptr<FileListFilterState> filterState)
+    : m_outline(outline),
+      m_root(std::move(rootItem)),
+      m_filterState(filterState ? std::move(filterState) : std::make_shared<FileListFilterState>()),
+      m_controller(new FileListController(m_filterState.get(), this)),
+      m_placeholder(std::make_shared<PlaceholderRow>()) {
+  connect(m_controller, &FileListController::filterResultApplied, this, [this] {
+    rebuildRows();
+    reloadOutline();
+  });
+  connect(m_controller->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CommitInspectorFileListAdapter::showControllerSelection);
+  connect(m_controller, &FileListController::scrollToRequested, this, [this](const QModelIndex& index) {
+    const FileRow* row = fileRow(index);
+    if (!row || !m_outline) return;
+    const auto& files = m_groups[size_t(row->group)]->files;
+    const QModelIndex shown = m_outline->outlineModel()->indexOf(item(files[size_t(row->file)]));
+    if (shown.isValid()) m_outline->scrollTo(shown);
+  });
+}
+
+CommitInspectorFileListAdapter::~CommitInspectorFileListAdapter() = default;
+
+void CommitInspectorFileListAdapter::registerShared() {
+  CommitInspectorFileListFactory::setShared(
+      {[](QWidget* parent) -> QWidget* { return new CommitInspectorFilterBar(parent); },
+       [](CommitInspectorOutlineView* outline, std::shared_ptr<CIItem> rootItem, QWidget* filterBar) {
+         auto* bar = qobject_cast<CommitInspectorFilterBar*>(filterBar);
+         return std::unique_ptr<CommitInspectorFileList>(std::make_unique<CommitInspectorFileListAdapter>(
+             outline, std::move(rootItem), bar ? bar->state() : nullptr));
+       }});
+}
+
+void CommitInspectorFileListAdapter::rebuildRows() {
+  m_groups.clear();
+  const FileListModel* model = m_controller->model();
+  if (model->isShowingPlaceholder()) return;
+  int groupIndex = 0;
+  for (const DirectoryGroup& group : model->groups()) {
+    auto row = std::make_shared<GroupRow>();
+    row->name = group.name;
+    int fileIndex = 0;
+    for (const AnyLiteDelta& file : group.files)
+      row->files.push_back(std::make_shared<FileRow>(FileRow{file, groupIndex, fileIndex++}));
+    m_groups.push_back(std::move(row));
+    ++groupIndex;
+  }
+}
+
+void CommitInspectorFileListAdapter::reloadOutline() {
+  if (!m_outline) return;
+  m_outline->reloadData();
+  m_outline->expandItem(CommitInspectorOutlineItem(m_root), true);
+  showControllerSelection();
+}
+
+CommitInspectorOutlineItem CommitInspectorFileListAdapter::item(
+    const std::shared_ptr<const FileRow>& row) const {
+  return CommitInspectorOutlineItem(row, Row::file, &detail::liteDeltaOf(row->delta));
+}
+
+const CommitInspectorFileListAdapter::FileRow* CommitInspectorFileListAdapter::fileRow(
+    const QModelIndex& index) const {
+  if (m_controller->model()->kind(index) != FileListModel::ItemKind::file) return nullptr;
+  const int group = index.parent().row();
+  if (group < 0 || size_t(group) >= m_groups.size()) return nullptr;
+  const auto& files = m_groups[size_t(group)]->files;
+  return index.row() < int(files.size()) ? files[size_t(index.row())].get() : nullptr;
+}
+
+std::optional<int> CommitInspectorFileListAdapter::numberOfChildren(const CommitInspectorOutlineItem& item) {
+  if (item.inspectorItem() == m_root)
+    return m_controller->model()->isShowingPlaceholder() ? 1 : int(m_groups.size());
+  if (!item.fileListRow()) return std::nullopt;
+  if (*item.fileListRow() != Row::directoryGroup) return 0;
+  return int(std::static_pointer_cast<const GroupRow>(item.fileListObject())->files.size());
+}
+
+std::optional<CommitInspectorOutlineItem> CommitInspectorFileListAdapter::child(
+    int index, const CommitInspectorOutlineItem& item) {
+  if (item.inspectorItem() == m_root) {
+    if (m_controller->model()->isShowingPlaceholder())
+      return CommitInspectorOutlineItem(m_placeholder, Row::placeholder, nullptr);
+    return CommitInspectorOutlineItem(m_groups.at(size_t(index)), Row::directoryGroup, nullptr);
+  }
+  if (item.fileListRow() == Row::directoryGroup)
+    return this->item(
+        std::static_pointer_cast<const GroupRow>(item.fileListObject())->files.at(size_t(index)));
+  return std::nullopt;
+}
+
+std::optional<bool> CommitInspectorFileListAdapter::isItemExpandable(const CommitInspectorOutlineItem& item) {
+  if (item.inspectorItem() == m_root) return true;
+  if (!item.fileListRow()) return std::nullopt;
+  return item.fileListRow() == Row::directoryGroup;
+}
+
+QWidget* CommitInspectorFileListAdapter::viewForItem(const CommitInspectorOutlineItem& item,
+                                                     QWidget* parent) {
+  if (!item.fileListRow()) return nullptr;
+  switch (*item.fileListRow()) {
+    case Row::directoryGroup:
+      return makeDirectoryCell(std::static_pointer_cast<const GroupRow>(item.fileListObject())->name, parent);
+    case Row::file:
+      return new FileCellView(m_outline, item,
+                              std::static_pointer_cast<const FileRow>(item.fileListObject())->delta,
+                              m_repositoryRoot, parent);
+    case Row::placeholder: {
+      auto* placeholder =
+          new PlaceholderView({QStringLiteral("doc"), FileListModel::placeholderText()}, parent);
+      placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return placeholder;
+    }
+  }
+  return nullptr;
+}
+
+void CommitInspectorFileListAdapter::selectionDidChange(
+    const std::vector<CommitInspectorOutlineItem>& selected) {
+  if (m_isShowingSelection) return;
+  const FileListModel* model = m_controller->model();
+  QItemSelection files;
+  for (const CommitInspectorOutlineItem& item : selected) {
+    if (item.fileListRow() != Row::file) continue;
+    const auto row = std::static_pointer_cast<const FileRow>(item.fileListObject());
+    const QModelIndex index = model->index(row->file, 0, model->groupIndex(size_t(row->group)));
+    if (index.isValid()) files.select(index, index);
+  }
+  m_controller->selectionModel()->select(files, QItemSelectionModel::ClearAndSelect);
+}
+
+void CommitInspectorFileListAdapter::showControllerSelection() {
+  if (!m_outline) return;
+  QList<int> rows;
+  for (const QModelIndex& index : m_controller->selectionModel()->selectedIndexes()) {
+    const FileRow* row = fileRow(index);
+    if (!row) continue;
+    const int shown = m_outline->rowForItem(item(m_groups[size_t(row->group)]->files[size_t(row->file)]));
+    if (shown >= 0) rows.append(shown);
+  }
+  m_isShowingSelection = true;
+  m_outline->selectRows(rows, false);
+  m_isShowingSelection = false;
+}
+
+void CommitInspectorFileListAdapter::setAnimationsEnabled(bool enabled) {
+  m_controller->setAnimationsEnabled(enabled);
+}
+
+void CommitInspectorFileListAdapter::setRepositoryController(
+    std::shared_ptr<RepositoryController> controller) {
+  const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
+  m_repositoryRoot = repository ? std::optional(repository->workdirPath()) : std::nullopt;
+  // The selection the list follows is the outline's window's: the
+  // document's, or a sheet's of its own.
+  ChangesetContext* context = m_outline ? changesetContext(m_outline.data()) : nullptr;
+  std::shared_ptr<ChangesetContext> shared =
+      controller ? std::dynamic_pointer_cast<ChangesetContext>(controller->delegate()) : nullptr;
+  // A sheet that is its own context outlives the inspector inside it.
+  if (context && shared.get() != context)
+    shared = std::shared_ptr<ChangesetContext>(std::shared_ptr<ChangesetContext>(), context);
+  if (shared != m_controller->changesetContext()) m_controller->setChangesetContext(std::move(shared));
+}
+
+void CommitInspectorFileListAdapter::setUnfilteredFileRepresentations(std::vector<DeltaLite> files) {
+  m_controller->setUnfilteredFileRepresentations(std::vector<AnyLiteDelta>(files.begin(), files.end()));
+}
+
+void CommitInspectorFileListAdapter::observeSelectedPaths() { m_controller->observeSelectedPaths(); }
+
+void CommitInspectorFileListAdapter::updateAvailableExtensions() {
+  m_controller->updateAvailableExtensions();
+}
+
+void CommitInspectorFileListAdapter::selectRows(const QStringList& paths) {
+  if (paths.isEmpty())
+    m_controller->selectRows();
+  else
+    m_controller->selectRows(paths);
+  // The controller's selection may not have changed while the outline's
+  // was lost to a reload.
+  showControllerSelection();
+}
+
+}  // namespace vantry

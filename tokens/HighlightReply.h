@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/xpc/Object.h"
+#include "tokens/HighlightResultWithID.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantry {
+
+// A highlight result as it came over the connection, its runs kept in a
+// few bytes each. A large file's reply holds millions of runs at some 80
+// bytes each in its coded form and 32 decoded: the coded form is read
+// once, off the main thread, into a list of a few bytes a run, and the
+// received bytes can go before the runs are applied.
+//
+// The coded form is checked whole when the reply is read; reading its runs
+// afterwards cannot fail. Copies share the runs.
+class HighlightReply {
+ public:
+  // The reply of a coded `HighlightResultWithID`. A form of another shape
+  // than the one `HighlightResultCoding::encode` writes is read by the
+  // value coder, which throws its DecodingError for one it does not accept.
+  static HighlightReply read(const xpc::Object& coded);
+  // The reply of a result made in this process.
+  explicit HighlightReply(const HighlightResultWithID& result);
+
+  const QString& id() const { return m_id; }
+  const QString& lexerName() const { return m_lexerName; }
+  std::uint32_t runCount() const { return m_count; }
+
+  // Reads the runs in the lexer's order.
+  class RunReader {
+   public:
+    // The next run; none after the last.
+    std::optional<TokenAndRange> next();
+
+   private:
+    friend class HighlightReply;
+    explicit RunReader(const HighlightReply& reply) : m_reply(&reply) {}
+
+    const HighlightReply* m_reply;
+    std::uint32_t m_index = 0;
+    std::size_t m_at = 0;         // in the runs' bytes
+    std::uint64_t m_lastEnd = 0;  // the previous run's end, modulo 2^64
+  };
+  // Valid while this reply lives.
+  RunReader runReader() const { return RunReader(*this); }
+
+  // The runs as a list, for a reader that keeps them.
+  std::vector<TokenAndRange> runs() const;
+  HighlightResultWithID result() const;
+
+ private:
+  // Each run as three varints: the distance of its start from the previous
+  // run's end and its length (both zigzag-coded: a start may lie before the
+  // previous end, and the service's numbers are signed), and its kind's
+  // index in `kinds`. A lexer's runs mostly take a byte each.
+  struct Runs {
+    std::vector<std::uint8_t> bytes;
+    std::vector<Token> kinds;  // a few dozen at most
+  };
+
+  HighlightReply() = default;
+  // Reads a form of exactly the shape `encode` writes; false for another.
+  bool readShaped(const xpc::Object& coded);
+
+  QString m_id;
+  QString m_lexerName;
+  std::uint32_t m_count = 0;
+  std::shared_ptr<const Runs> m_runs;
+};
+
+}  // namespace vantry
