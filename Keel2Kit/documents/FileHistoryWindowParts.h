@@ -28,8 +28,8 @@ class FileHistoryWindowParts {
   virtual void installMainTabDelegate() = 0;
   // Has the main tabs choose their tab again; nothing without them.
   virtual void selectContentTab() = 0;
-  // Shows the info pane's placeholder, or its commit inspector; false
-  // without an info pane.
+  // Shows the info pane's placeholder, or its commit inspector with the
+  // changed files listed; false without an info pane.
   virtual bool showInfoTab(bool placeholder) = 0;
 
   using Finder = std::function<std::unique_ptr<FileHistoryWindowParts>(RepositoryWindow& window)>;

@@ -1,5 +1,6 @@
 #include "Keel2Kit/window/FileHistoryWindowWiring.h"
 
+#include "GitKit/historyview/CommitInspectorViewController.h"
 #include "Keel2Kit/window/FileHistoryMainTabViewControllerDelegate.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
@@ -37,8 +38,12 @@ void FileHistoryWindowWiring::selectContentTab() {
 bool FileHistoryWindowWiring::showInfoTab(bool placeholder) {
   InfoTabViewController* info = m_window ? m_window->infoTabViewController() : nullptr;
   if (!info) return false;
-  // The pane holds only its placeholder until it gets a commit inspector.
-  if (placeholder) info->showPlaceholder();
+  if (CommitInspectorViewController* inspector = info->commitInspectorViewController())
+    inspector->setIncludeFileList(true);
+  if (placeholder)
+    info->showPlaceholder();
+  else
+    info->showCommitInspector();
   return true;
 }
 

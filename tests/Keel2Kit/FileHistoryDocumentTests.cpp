@@ -1,5 +1,6 @@
 #include "GitCore/repository/CommitFilter.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
+#include "GitKit/historyview/CommitInspectorViewController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "handoff/HistoryMetaData.h"
@@ -192,4 +193,6 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
   document->setSelectedChangesets({commitChangeset(*document, c5)});
   flush();
   EXPECT_EQ(updates, 0);
+  EXPECT_EQ(info->currentWidget(), info->commitInspectorViewController()->view());
+  EXPECT_TRUE(info->commitInspectorViewController()->includeFileList());
 }
