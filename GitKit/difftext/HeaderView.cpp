@@ -4,11 +4,14 @@
 #include "GitKit/difftext/DecoratedTextView.h"
 #include "GitKit/difftext/DeltaHeaderView.h"
 #include "GitKit/difftext/DeltaHeaderViewModel.h"
+#include "GitKit/difftext/FileContextMenuProvider.h"
 #include "GitKit/difftext/FileTableBlock.h"
 #include "GitKit/difftext/RepositoryWindowLink.h"
 #include "platform/ui/text/TextView.h"
 
+#include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -123,6 +126,19 @@ void HeaderView::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   link->openRepositoryPaths({path().value_or(QString())});
+}
+
+std::unique_ptr<QMenu> HeaderView::fileContextMenu() const {
+  const LiteDelta* file = delta();
+  const std::optional<QString> path = file ? FileContextMenuProvider::path(*file) : std::nullopt;
+  FileContextMenuProvider* provider = path ? FileContextMenuProvider::of(this) : nullptr;
+  return provider ? provider->fileContextMenu({*path}) : nullptr;
+}
+
+void HeaderView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (std::unique_ptr<QMenu> menu = fileContextMenu())
+    FileContextMenuProvider::popUp(std::move(menu), *this, event->globalPos());
 }
 
 }  // namespace vantry

@@ -4,6 +4,8 @@
 
 #include <QRectF>
 
+class QMenu;
+
 #include <memory>
 
 namespace vantry {
@@ -53,10 +55,16 @@ class HeaderView : public HeaderDecoratorView {
   // Builds the content anew from the window's repository; empty without one.
   void rebuildContent();
 
+  // What a right click shows: the window document's menu for the header's
+  // file; none without a file or such a document.
+  std::unique_ptr<QMenu> fileContextMenu() const;
+
  protected:
   std::optional<double> topInParent() const override;
   void didMoveToWindow() override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Never handed on: the header's own menu or nothing.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   std::unique_ptr<DeltaHeaderViewModel> m_model;

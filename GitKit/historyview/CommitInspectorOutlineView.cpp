@@ -1,10 +1,15 @@
 #include "GitKit/historyview/CommitInspectorOutlineView.h"
 
+#include "GitCore/diff/LiteDelta.h"
+#include "GitKit/difftext/FileContextMenuProvider.h"
+#include "GitKit/document/FileRowView.h"
 #include "GitKit/historyview/CommitInspectorOutlineDataSource.h"
 #include "GitKit/historyview/CommitInspectorOutlineModel.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -278,6 +283,42 @@ void CommitInspectorOutlineView::resizeEvent(QResizeEvent* event) {
   QTreeView::resizeEvent(event);
   // Wrapped cells change height with the width.
   scheduleDelayedItemsLayout();
+}
+
+QStringList CommitInspectorOutlineView::fileContextMenuPaths(int row) const {
+  QList<int> rows = selectedRows();
+  if (!rows.contains(row)) rows = {row};
+  std::sort(rows.begin(), rows.end());
+  QStringList paths;
+  for (const int each : rows) {
+    const LiteDelta* file = itemAtRow(each).file();
+    if (const std::optional<QString> path = file ? FileContextMenuProvider::path(*file) : std::nullopt)
+      paths.append(*path);
+  }
+  return paths;
+}
+
+void CommitInspectorOutlineView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+  if (!index.isValid()) return;
+  const int row = rowForItem(m_model->item(index));
+  activateWindow();
+  window()->raise();
+  const QStringList paths = fileContextMenuPaths(row);
+  if (paths.isEmpty()) return;
+  FileContextMenuProvider* provider = FileContextMenuProvider::of(this);
+  std::unique_ptr<QMenu> menu = provider ? provider->fileContextMenu(paths) : nullptr;
+  if (!menu) return;
+  if (!selectedRows().contains(row)) {
+    if (!m_fileRowView) {
+      m_fileRowView = new FileRowView(
+          this, [this](const QModelIndex& candidate) { return m_model->item(candidate).file() != nullptr; });
+    }
+    m_fileRowView->menuWillOpen(index);
+    connect(menu.get(), &QMenu::aboutToHide, m_fileRowView, &FileRowView::menuDidClose);
+  }
+  FileContextMenuProvider::popUp(std::move(menu), *this, event->globalPos());
 }
 
 }  // namespace vantry

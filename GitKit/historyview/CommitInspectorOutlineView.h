@@ -11,6 +11,7 @@ namespace vantry {
 
 class CommitInspectorOutlineDataSource;
 class CommitInspectorOutlineModel;
+class FileRowView;
 
 // The commit inspector's outline. Rows are indented by their own cells, not
 // by the view; the view draws each expandable row's disclosure triangle 10
@@ -59,12 +60,22 @@ class CommitInspectorOutlineView : public QTreeView {
   bool allowsMultipleSelection() const { return selectionMode() == ExtendedSelection; }
   void setAllowsMultipleSelection(bool allows);
 
+  // The files a right click on `row` acts on, in row order: the selected
+  // rows when `row` is one of them, else `row` alone; rows that are no
+  // changed file are left out.
+  QStringList fileContextMenuPaths(int row) const;
+  // Outlines the right-clicked row while its menu is open; made with the
+  // first menu.
+  FileRowView* fileRowView() const { return m_fileRowView; }
+
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Never handed on: the file's menu from the window's document, or nothing.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -78,6 +89,7 @@ class CommitInspectorOutlineView : public QTreeView {
   CommitInspectorOutlineDataSource* m_dataSource = nullptr;
   CommitInspectorOutlineModel* m_model;
   bool m_allowsEmptySelection = true;
+  FileRowView* m_fileRowView = nullptr;  // a child of the view
 };
 
 }  // namespace vantry

@@ -2,8 +2,10 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Blob.h"
+#include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
+#include "Keel2Kit/documents/FileHistoryContextMenuItem.h"
 #include "Keel2Kit/documents/RepoSchemeURL.h"
 #include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/document/DocumentController.h"
 
 #include <QFileInfo>
+#include <QMenu>
 
 namespace vantry {
 
@@ -63,6 +66,15 @@ void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
   }
   setFileUrl(document);
   RepositoryDocument::read(document, type);
+}
+
+std::unique_ptr<QMenu> Keel2BaseDocument::fileContextMenu(const QStringList& relativePaths) {
+  if (relativePaths.size() != 1) return nullptr;
+  auto menu = std::make_unique<QMenu>(relativePaths.front());
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr)
+    menu->addAction(new FileHistoryContextMenuItem(*repository, relativePaths, menu.get()));
+  return menu;
 }
 
 void Keel2BaseDocument::openRepositoryDocument(std::function<void(platform::ui::Document&)> then) {

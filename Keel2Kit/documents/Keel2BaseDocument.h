@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/DeltaType.h"
+#include "GitKit/difftext/FileContextMenuProvider.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "platform/Published.h"
@@ -21,7 +22,7 @@ namespace vantry {
 // compared files (relative path and change type), builds the two texts of
 // the file shown and swaps the two sides. Every subclass whose window asks
 // for texts provides attributedStringsProvider(). Main thread.
-class Keel2BaseDocument : public RepositoryDocument {
+class Keel2BaseDocument : public RepositoryDocument, public FileContextMenuProvider {
   Q_OBJECT
 
  public:
@@ -82,6 +83,10 @@ class Keel2BaseDocument : public RepositoryDocument {
 
   // Selects the two sides the other way round and announces it.
   virtual void swapSides();
+
+  // For exactly one path: a menu titled with the path, offering the file's
+  // history once the repository is open; none for any other number.
+  std::unique_ptr<QMenu> fileContextMenu(const QStringList& relativePaths) override;
 
   // Brings the window of the document's repository forward, opening the
   // repository (under its "repo" URL) when no window shows it; nothing

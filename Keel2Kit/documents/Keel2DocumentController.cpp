@@ -4,6 +4,7 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
+#include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
 #include "Utilities/BookmarkManager.h"
 #include "Utilities/PathText.h"
@@ -73,6 +74,7 @@ Keel2DocumentController::Keel2DocumentController(platform::UserDefaults& default
   registerType(kDiffTypeName, [] { return std::make_shared<Keel2DiffDocument>(); });
   registerType(kDifftoolTypeName, [] { return std::make_shared<Keel2DifftoolDocument>(); });
   registerType(kMergeTypeName, [] { return std::make_shared<Keel2MergeDocument>(); });
+  registerType(kHistoryTypeName, [] { return std::make_shared<Keel2FileHistoryDocument>(); });
 }
 
 QString Keel2DocumentController::typeForContents(const QUrl& url) const {

@@ -18,8 +18,7 @@ namespace vantry {
 // histories), tells session folders and links apart, sends a request that
 // belongs to an open document to it, ends a merge's sessions when its
 // document goes, and announces when a document opens and when the last one
-// closes. File histories have no class of the kit yet; opening one reports
-// that it cannot be opened. Main thread only.
+// closes. Main thread only.
 class Keel2DocumentController : public platform::ui::DocumentController {
   Q_OBJECT
 

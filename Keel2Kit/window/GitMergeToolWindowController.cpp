@@ -19,10 +19,12 @@
 #include "Keel2Kit/window/MergeWindowScript.h"
 #include "Utilities/TextEncoding.h"
 #include "UtilityKit/KitColors.h"
+#include "handoff/UniversalLink.h"
 #include "platform/RegularFileReader.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/document/DocumentController.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -141,6 +143,8 @@ GitMergeToolWindowController::GitMergeToolWindowController()
       compare->headerViewController()->swapStack()->hide();
   });
   updateUntouchedCountDisplay();
+  add(MergeToolToolbarController::kOpenFileHistory,
+      [this](const platform::ui::Command&) { openFileHistory(); });
 }
 
 GitMergeToolWindowController::~GitMergeToolWindowController() {
@@ -155,6 +159,20 @@ MergeToolWindow* GitMergeToolWindowController::mergeToolWindow() const {
 
 Keel2ViewController* GitMergeToolWindowController::keel2ViewController() const {
   return window() ? mergeToolWindow()->keel2ViewController() : nullptr;
+}
+
+std::optional<QUrl> GitMergeToolWindowController::fileHistoryLink() const {
+  const Keel2MergeDocument* document = mergeDocument();
+  if (!document || document->fileUrl().isEmpty()) return std::nullopt;
+  const std::optional<QUrl> repository = document->repositoryURL();
+  if (!repository) return std::nullopt;
+  return historyLink(document->fileUrl().toLocalFile(), *repository);
+}
+
+void GitMergeToolWindowController::openFileHistory() {
+  if (const std::optional<QUrl> link = fileHistoryLink())
+    platform::ui::DocumentController::shared().openDocument(
+        *link, true, [](platform::ui::Document*, bool, const std::optional<platform::ui::DocumentError>&) {});
 }
 
 Keel2MergeDocument* GitMergeToolWindowController::mergeDocument() const {

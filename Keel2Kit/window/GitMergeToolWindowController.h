@@ -8,6 +8,7 @@
 #include "platform/ui/document/WindowController.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -75,6 +76,12 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   // The merged file relative to its repository's folder; empty when it
   // lies outside or a link is missing.
   QString mergedFileRelativePath() const;
+  // The history link of the merged file (the toolbar's file-history item
+  // opens it); none without a file, a repository folder or a link.
+  std::optional<QUrl> fileHistoryLink() const;
+  // Asks the shared document controller to open it; the outcome is the
+  // controller's.
+  void openFileHistory();
 
   // MergeToolWindowController
   Keel2ViewController* keel2ViewController() const override;

@@ -3,6 +3,7 @@
 #include "GitKit/historyview/CommitInspectorFileListAdapter.h"
 #include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
+#include "Keel2Kit/window/FileHistoryWindowWiring.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 
@@ -13,6 +14,7 @@ namespace vantry {
 void registerKeel2Windows() {
   CommitInspectorFileListAdapter::registerShared();
   registerDiffToolWindows();
+  FileHistoryWindowWiring::registerFinder();
   Keel2WindowFactories::shared().gitMergeTool = [] {
     auto controller = std::make_unique<GitMergeToolWindowController>();
     const QPointer<GitMergeToolWindowController> window(controller.get());

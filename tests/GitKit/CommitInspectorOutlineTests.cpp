@@ -34,20 +34,26 @@ struct FakeGroup {};
 class FakeSource : public CommitInspectorOutlineDataSource {
  public:
   int numberOfChildren(const Item& item) override {
-    if (item.isRoot()) return int(top.size()) + (group ? 1 : 0);
+    if (item.isRoot()) return int(top.size()) + (group ? 1 : 0) + int(files.size());
     return item.inspectorItem() ? int(item.inspectorItem()->children().size()) : 0;
   }
   Item child(int index, const Item& item) override {
-    if (item.isRoot())
-      return size_t(index) < top.size() ? Item(top[size_t(index)])
-                                        : Item(group, Item::FileListRow::directoryGroup, nullptr);
-    return Item(item.inspectorItem()->children()[size_t(index)]);
+    if (!item.isRoot()) return Item(item.inspectorItem()->children()[size_t(index)]);
+    if (size_t(index) < top.size()) return Item(top[size_t(index)]);
+    index -= int(top.size());
+    if (group && index-- == 0) return Item(group, Item::FileListRow::directoryGroup, nullptr);
+    return Item(fileRows[size_t(index)], Item::FileListRow::file, &files[size_t(index)]);
   }
   bool isItemExpandable(const Item& item) override {
     if (!item.inspectorItem()) return false;
     return item.isInspectorItem(Type::subject) || item.inspectorItem()->numberOfChildren() > 0;
   }
   QWidget* viewForItem(const Item& item, QWidget* parent) override {
+    if (item.file()) {
+      auto* cell = new QLabel(item.file()->displayPath(), parent);
+      cell->setFixedHeight(18);
+      return cell;
+    }
     if (!item.inspectorItem()) {
       auto* cell = new QLabel(S("group"), parent);
       cell->setFixedHeight(18);
@@ -62,11 +68,16 @@ class FakeSource : public CommitInspectorOutlineDataSource {
   bool isGroupItem(const Item& item) override {
     return item.fileListRow() == Item::FileListRow::directoryGroup;
   }
-  bool shouldSelectItem(const Item& item) override { return item.isInspectorItem(Type::treeEntry); }
+  bool shouldSelectItem(const Item& item) override {
+    return item.isInspectorItem(Type::treeEntry) || item.file();
+  }
   void selectionDidChange(const std::vector<Item>& selected) override { selections.push_back(selected); }
 
   std::vector<std::shared_ptr<CIItem>> top;
   std::shared_ptr<FakeGroup> group;
+  // Changed-file rows after the group, each named by an object of its own.
+  std::vector<DeltaLite> files;
+  std::vector<std::shared_ptr<FakeGroup>> fileRows;
   std::vector<int> heights;
   int made = 0;
   std::vector<std::vector<Item>> selections;
@@ -278,5 +289,36 @@ TEST_F(CommitInspectorOutlineTest, CardsAreSidesOnlyWhileTwoChangesetsAreCompare
     card->updateCell();
     EXPECT_EQ(card->model()->refType(), c.expected);
     EXPECT_EQ(card->summaryView(), installed) << "the card is installed once";
+  }
+}
+
+// A right click acts on the selected files when it hits one of them, else on
+// the clicked file alone; each file by its new path, else its old one, and
+// rows that are no changed file are left out.
+TEST_F(CommitInspectorOutlineTest, ARightClickActsOnTheClickedFileOrTheSelectedOnes) {
+  const auto side = [](const char* path) { return std::optional<File>(File::withPath(S(path))); };
+  source.files = {DeltaLite(side("a.txt"), side("a.txt"), DeltaType::modified),
+                  DeltaLite(side("old.txt"), side("new.txt"), DeltaType::renamed),
+                  DeltaLite(side("gone.txt"), std::nullopt, DeltaType::deleted)};
+  for (std::size_t i = 0; i < source.files.size(); ++i)
+    source.fileRows.push_back(std::make_shared<FakeGroup>());
+  open(many);
+  const int first = outline->numberOfRows() - 3;
+  ASSERT_NE(outline->itemAtRow(first).file(), nullptr);
+  struct Case {
+    const char* name;
+    QList<int> selected;
+    int clicked;
+    QStringList paths;
+  };
+  const std::vector<Case> cases = {
+      {"an unselected file beside a selection", {first, first + 2}, first + 1, {S("new.txt")}},
+      {"one of the selected files", {first + 2, first}, first + 2, {S("a.txt"), S("gone.txt")}},
+      {"a row that is no file", {first}, 0, {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    outline->selectRows(test.selected, false);
+    EXPECT_EQ(outline->fileContextMenuPaths(test.clicked), test.paths);
   }
 }

@@ -2,13 +2,16 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/compare/TrackingSegmentedControl.h"  // the toolbar controller holds one
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/window/GitMergeToolWindowController.h"
+#include "Keel2Kit/window/MergeToolToolbarController.h"
 #include "handoff/MergeToolMetaData.h"
 #include "handoff/SessionFolderHold.h"
+#include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -224,4 +227,11 @@ TEST(ConflictSymbolStyle, FollowsTheUntouchedCount) {
     EXPECT_EQ(style.bold, c.bold);
     EXPECT_EQ(style.conflictColour, c.conflictColour);
   }
+}
+
+// The toolbar's file-history item reaches the window, which opens the
+// merged file's history link.
+TEST_F(GitMergeToolWindow, TheFileHistoryItemNamesTheMergedFilesHistory) {
+  EXPECT_TRUE(window->handles(MergeToolToolbarController::kOpenFileHistory));
+  EXPECT_EQ(window->fileHistoryLink(), historyLink(path(QStringLiteral("f.txt")), QUrl::fromLocalFile(root)));
 }
