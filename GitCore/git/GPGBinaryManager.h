@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/LibGitScope.h"
 #include "platform/DispatchQueue.h"
 
 #include <QList>
@@ -49,6 +50,10 @@ class GPGBinaryManager {
   void setBinaries(QList<GPGBinaryInfo> binaries);
   static void publishSelectedVersion(std::optional<QString> version);
 
+  // Held while the manager lives: its queue reads the git configuration,
+  // and a read that had to set libgit2 up again while the process exits,
+  // after the crypto library has cleaned up, would crash.
+  LibGitScope m_libGit;
   QList<GPGBinaryInfo> m_binaries;          // on m_queue only
   mutable platform::DispatchQueue m_queue;  // last: destroyed first
 };

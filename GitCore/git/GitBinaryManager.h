@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/LibGitScope.h"
 #include "platform/DispatchQueue.h"
 
 #include <QList>
@@ -53,6 +54,10 @@ class GitBinaryManager {
   // Runs on m_queue: appends what it finds and posts the notification.
   void discoverBinaries();
 
+  // Held while the manager lives: its queue reads the git configuration,
+  // and a read that had to set libgit2 up again while the process exits,
+  // after the crypto library has cleaned up, would crash.
+  LibGitScope m_libGit;
   mutable std::mutex m_prompterMutex;
   std::function<void()> m_prompter;
   QList<GitBinaryInfo> m_binaries;  // on m_queue only
