@@ -181,6 +181,10 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
     platform::DispatchQueue::main().async([&] { flushed = true; });
     EXPECT_TRUE(pumpMainUntil([&] { return flushed; }));
   };
+  // The service's own answer first, so that a late one is not counted as
+  // the commit selection's.
+  ASSERT_TRUE(pumpMainUntil([&] { return document->localChangesDiffManager()->result() != nullptr; }));
+  flush();
   info->setCurrentIndex(-1);
   document->setSelectedChangesets({Changeset::localCombined(repository)});
   document->localChangesDiffManager()->setResult(

@@ -221,14 +221,16 @@ TEST_F(FileHistoryInConflict, AConflictedFileFirstShowsItsNewestCommit) {
     SCOPED_TRACE(test.name);
     const auto delegate = std::make_shared<FileHistoryMainTabViewControllerDelegate>();
     tabs->setDelegate(delegate);
-    SelectedRelativePaths paths = document->selectedRelativePaths();
-    paths[DiffContext::commit] = test.selectedInCommits;
-    document->setSelectedRelativePaths(paths);
     publish({delta(S("other.txt"), S("other.txt"), DeltaType::modified),
              delta(S("src/a.txt"), S("src/a.txt"), test.type)});
     // The list keeps a working-copy selection only while it shows the row.
     ASSERT_TRUE(settlesOn(1));
     document->setSelectedChangesets({Changeset::localCombined(repository)});
+    // Set last, with no event in between: the commit diff of an earlier
+    // selection picks its own file when it arrives.
+    SelectedRelativePaths paths = document->selectedRelativePaths();
+    paths[DiffContext::commit] = test.selectedInCommits;
+    document->setSelectedRelativePaths(paths);
     QObject* proposal = tabs->diffTextContainerViewController();
     QObject* chosen = choose();
     EXPECT_TRUE(delegate->haveAppeared());
