@@ -3,55 +3,17 @@
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/HeaderRowHighlightWatcher.h"
 #include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
 #include "Keel2Kit/documents/LocalChangesCellModel.h"
 #include "Keel2Kit/documents/LocalChangesCellView.h"
 #include "platform/DispatchQueue.h"
-
-#include <QApplication>
-#include <QEvent>
-#include <QItemSelectionModel>
 
 #include <functional>
 
 namespace vantry {
 
 namespace {
-
-// Calls `changed` on each selection change of `table` and, once there has
-// been one, on each change of the focus widget and of `window`'s active
-// state: the three sources combined by their latest values.
-class HighlightWatcher : public QObject {
- public:
-  HighlightWatcher(QAbstractItemView& table, QWidget& window, std::function<void()> changed)
-      : QObject(&table), m_window(&window), m_changed(std::move(changed)) {
-    if (QItemSelectionModel* selection = table.selectionModel())
-      connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
-        m_armed = true;
-        m_changed();
-      });
-    connect(qApp, &QApplication::focusChanged, this, [this] { deliver(); });
-    window.installEventFilter(this);
-  }
-  ~HighlightWatcher() override {
-    if (m_window) m_window->removeEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_window && event->type() == QEvent::ActivationChange) deliver();
-    return false;
-  }
-
- private:
-  void deliver() {
-    if (m_armed) m_changed();
-  }
-
-  QPointer<QWidget> m_window;
-  std::function<void()> m_changed;
-  bool m_armed = false;
-};
 
 bool isInWindow(const QAbstractItemView* table) { return table && table->window() != table; }
 
@@ -132,11 +94,12 @@ void FileHistoryCommitListHeader::buildHighlightPipeline() {
     const std::shared_ptr<FileHistoryCommitListHeader*> self = weak.lock();
     if (self && windowPointer) (*self)->updateHighlight(windowPointer);
   };
-  const QPointer<HighlightWatcher> watcher = new HighlightWatcher(*table, *window, [update] {
-    update();
-    // Once more when the selection and focus have settled.
-    platform::DispatchQueue::main().async(update);
-  });
+  const QPointer<HeaderRowHighlightWatcher> watcher =
+      new HeaderRowHighlightWatcher(*table, *window, [update] {
+        update();
+        // Once more when the selection and focus have settled.
+        platform::DispatchQueue::main().async(update);
+      });
   m_highlightSink.emplace([watcher] { delete watcher.data(); });
 }
 
