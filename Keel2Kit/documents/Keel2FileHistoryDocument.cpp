@@ -19,21 +19,8 @@ namespace vantry {
 
 namespace {
 
-bool isWorkingCopy(const Changeset& changeset) {
-  switch (changeset.kind()) {
-    case Changeset::Kind::localCombined:
-    case Changeset::Kind::unstaged:
-    case Changeset::Kind::staged:
-      return true;
-    case Changeset::Kind::commit:
-    case Changeset::Kind::stash:
-      return false;
-  }
-  return false;
-}
-
 bool isOneWorkingCopyChangeset(const std::vector<Changeset>& changesets) {
-  return changesets.size() == 1 && isWorkingCopy(changesets.front());
+  return changesets.size() == 1 && !changesets.front().isCommitOrStash();
 }
 
 const CommitFilter* filterOf(const std::optional<SelectedSourceItem>& item) {
@@ -163,7 +150,7 @@ Keel2FileHistoryDocument::localChangesResultPublisher() const {
 
 void Keel2FileHistoryDocument::loadSelectedDeltas(std::function<void(std::vector<DeltaLite>)> done) {
   const std::optional<Changeset> first = firstChangeset();
-  if (selectedChangesets().size() != 1 || !first || !isWorkingCopy(*first)) {
+  if (selectedChangesets().size() != 1 || !first || first->isCommitOrStash()) {
     Keel2BaseRepoDocument::loadSelectedDeltas(std::move(done));
     return;
   }

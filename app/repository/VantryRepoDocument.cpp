@@ -37,19 +37,6 @@ std::optional<app::ActionAnalytics::PropertyKey> propertyKey(const QString& name
   return std::nullopt;
 }
 
-bool isWorkspaceChangeset(const Changeset& changeset) {
-  switch (changeset.kind()) {
-    case Changeset::Kind::localCombined:
-    case Changeset::Kind::unstaged:
-    case Changeset::Kind::staged:
-      return true;
-    case Changeset::Kind::commit:
-    case Changeset::Kind::stash:
-      return false;
-  }
-  return false;
-}
-
 // The toolbar item's identifier: the action's name, else its widget's.
 QString toolbarItemIdentifier(const QToolBar& toolbar, const QAction& action) {
   if (!action.objectName().isEmpty()) return action.objectName();
@@ -125,7 +112,7 @@ std::optional<platform::Publisher<bool>> VantryRepoDocument::isShowingLocalChang
 
 void VantryRepoDocument::loadSelectedDeltas(std::function<void(std::vector<DeltaLite>)> done) {
   const std::optional<Changeset> first = firstChangeset();
-  if (selectedChangesets().size() != 1 || !first || !isWorkspaceChangeset(*first)) {
+  if (selectedChangesets().size() != 1 || !first || first->isCommitOrStash()) {
     Keel2BaseRepoDocument::loadSelectedDeltas(std::move(done));
     return;
   }
