@@ -11,6 +11,8 @@ namespace vantry {
 struct DeltaLite : LiteDelta {
   DeltaLite() = default;
   DeltaLite(std::optional<File> oldFile, std::optional<File> newFile, DeltaType type);
+  // The lite fields of any delta; a full delta's patch stays behind.
+  explicit DeltaLite(const LiteDelta& delta) : LiteDelta(delta) {}
 
   // From libgit2's delta record; a status outside 0 to 10 reads as
   // unmodified.

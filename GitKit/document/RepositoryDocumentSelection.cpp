@@ -29,13 +29,6 @@ std::optional<FileList> fileList(const std::shared_ptr<const CommitDiffResult>& 
   return list;
 }
 
-DeltaLite liteDelta(const Delta& delta) {
-  DeltaLite lite(delta.oldFile, delta.newFile, delta.type);
-  lite.flags = delta.flags;
-  lite.similarity = delta.similarity;
-  return lite;
-}
-
 }  // namespace
 
 // --- Diff context ------------------------------------------------------------
@@ -211,7 +204,7 @@ void RepositoryDocument::loadSelectedDeltas(std::function<void(std::vector<Delta
   if (selection.size() == 1 && first && first->kind() == Changeset::Kind::commit) {
     std::vector<DeltaLite> deltas;
     if (const std::shared_ptr<const CommitDiffResult> diff = selectedCommitDiff())
-      for (const Delta& delta : diff->diff()) deltas.push_back(liteDelta(delta));
+      for (const Delta& delta : diff->diff()) deltas.push_back(DeltaLite(delta));
     done(std::move(deltas));
     return;
   }

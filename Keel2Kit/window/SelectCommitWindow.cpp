@@ -14,17 +14,6 @@
 
 namespace vantry {
 
-namespace {
-
-DeltaLite liteDelta(const Delta& delta) {
-  DeltaLite lite(delta.oldFile, delta.newFile, delta.type);
-  lite.flags = delta.flags;
-  lite.similarity = delta.similarity;
-  return lite;
-}
-
-}  // namespace
-
 SelectCommitWindow::SelectCommitWindow(QWidget* sheetParent) : RepositoryWindow(sheetParent) {
   setObjectName(QStringLiteral("SelectCommitWindow"));
   setWindowFlags(Qt::Dialog);
@@ -151,7 +140,7 @@ void SelectCommitWindow::loadSelectedDeltas(std::function<void(std::vector<Delta
   doOnMainNow([&] {
     std::vector<DeltaLite> deltas;
     if (const std::shared_ptr<const CommitDiffResult> diff = selectedCommitDiff())
-      for (const Delta& delta : diff->diff()) deltas.push_back(liteDelta(delta));
+      for (const Delta& delta : diff->diff()) deltas.push_back(DeltaLite(delta));
     done(std::move(deltas));
   });
 }
