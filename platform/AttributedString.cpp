@@ -287,6 +287,7 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
   // The new pieces take the old runs' places, then the gap's.
   m_gapBegin = firstRun;
   const qsizetype replaced = lastRun + 1 - firstRun;
+  makeRunRoom(qsizetype(runs.size()));
   for (Run& piece : runs) insertRun(piece.start, std::move(piece.attributes));
   if (qsizetype(runs.size()) < replaced) {
     for (qsizetype index = m_gapBegin; index < firstRun + replaced; ++index)
@@ -366,6 +367,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   replaceText(range, source.constData(), source.size());
 
   const qsizetype inserted = text.runCount();
+  makeRunRoom(inserted);
   for (qsizetype index = 0; index < inserted; ++index) {
     insertRun(range.location + text.runStart(index), text.run(index).attributes);
   }
@@ -561,15 +563,23 @@ void AttributedString::moveRunGap(qsizetype index) {
   m_gapEnd = index + gap;
 }
 
+void AttributedString::makeRunRoom(qsizetype count) {
+  if (gapSize() >= count) return;
+  // Growing by half rather than doubling: while the runs move, the old and
+  // the new array are both alive, and a text of syntax colour has millions.
+  const size_t used = size_t(runCount());
+  const size_t capacity =
+      std::max({kMinimumRunCapacity, used + size_t(count), m_runs.size() + m_runs.size() / 2});
+  const size_t after = m_runs.size() - size_t(m_gapEnd);
+  std::vector<Run> grown(capacity);
+  std::move(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
+  std::move(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
+  m_gapEnd = qsizetype(grown.size() - after);
+  m_runs = std::move(grown);
+}
+
 void AttributedString::insertRun(qsizetype start, Attributes attributes) {
-  if (m_gapBegin == m_gapEnd) {
-    const size_t after = m_runs.size() - size_t(m_gapEnd);
-    std::vector<Run> grown(std::max(kMinimumRunCapacity, m_runs.size() * 2));
-    std::move(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
-    std::move(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
-    m_gapEnd = qsizetype(grown.size() - after);
-    m_runs = std::move(grown);
-  }
+  makeRunRoom(1);
   m_runs[size_t(m_gapBegin)] = Run{start, std::move(attributes)};
   ++m_gapBegin;
 }

@@ -182,6 +182,8 @@ class AttributedString {
   // `index`'s, among the runs that start before `limitEnd`.
   qsizetype lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const;
   void moveRunGap(qsizetype index);
+  // Widens the run gap to hold at least `count` runs.
+  void makeRunRoom(qsizetype count);
   void insertRun(qsizetype start, Attributes attributes);  // at the gap
   // Ensures a run starts at `position` and returns that run's index (the run
   // count at the end of the text).

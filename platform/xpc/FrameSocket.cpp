@@ -22,10 +22,6 @@ namespace xpc {
 
 namespace {
 
-// Payloads this large are read into the previous one's buffer when they
-// can; up to the largest, which the socket keeps while it waits.
-constexpr std::size_t kSpareLength = 4u * 1024u * 1024u;
-constexpr std::size_t kMaxSpareLength = 128u * 1024u * 1024u;
 // Frames this large are sent while they are encoded, and decoded while
 // they arrive; below, the thread that does it costs more than it saves.
 constexpr std::size_t kSentWhileEncoded = 8u * 1024u * 1024u;
@@ -181,19 +177,11 @@ QByteArray FrameSocket::payloadBuffer(std::size_t length) {
   // up its huge pages. The buffer is left uninitialised, and memory comes
   // only with the pages that arriving bytes are written to, so a header
   // that claims a large length still costs only what really arrives.
+  // Nothing is kept for the next frame: a large reply would otherwise stay
+  // resident for as long as the connection waits, often the whole session.
   QByteArray payload;
-  // A buffer of about the size, that nothing holds any more, already has
-  // its pages: filling fresh ones costs more than the copy itself.
-  const auto capacity = static_cast<std::size_t>(m_spare.capacity());
-  if (m_spare.isDetached() && capacity >= length && capacity <= 2 * length) payload = std::move(m_spare);
-  m_spare = QByteArray();
   resizeFrameBuffer(payload, static_cast<qsizetype>(length));
   return payload;
-}
-
-void FrameSocket::keepSpare(const QByteArray& payload) {
-  const auto length = static_cast<std::size_t>(payload.size());
-  if (length >= kSpareLength && length <= kMaxSpareLength) m_spare = payload;
 }
 
 std::optional<QByteArray> FrameSocket::readPayload() {
@@ -201,7 +189,6 @@ std::optional<QByteArray> FrameSocket::readPayload() {
   if (!length) return std::nullopt;
   QByteArray payload = payloadBuffer(*length);
   if (!readExactly(payload.data(), *length)) throw Wire::Error("stream ended inside a frame");
-  keepSpare(payload);
   return payload;
 }
 
@@ -237,9 +224,7 @@ std::optional<Object> FrameSocket::readObject() {
     arrival.notify_one();
   }
   // The decoding's own error, a malformed payload, comes first.
-  Object object = decoded.get();
-  keepSpare(payload);
-  return object;
+  return decoded.get();
 }
 
 void FrameSocket::shutdown() { ::shutdown(m_descriptor, SHUT_RDWR); }

@@ -58,18 +58,14 @@ class FrameSocket {
   // The payload length of the next frame's header; none at the end of the
   // stream.
   std::optional<std::size_t> readLength();
-  // A buffer for a payload of `length`, the spare one when it fits.
-  QByteArray payloadBuffer(std::size_t length);
-  void keepSpare(const QByteArray& payload);
+  // A fresh buffer for a payload of `length`.
+  static QByteArray payloadBuffer(std::size_t length);
   // Writes all of `parts`, which it uses up.
   bool writeParts(std::vector<iovec>& parts);
   // Reads exactly `length` bytes into `out`; false at the end of the stream.
   bool readExactly(char* out, std::size_t length);
 
   int m_descriptor;
-  // The last large payload read, shared with its reader; the next payload
-  // is read into it once the reader has let go (reading side only).
-  QByteArray m_spare;
 };
 
 }  // namespace xpc

@@ -23,7 +23,11 @@ std::vector<qsizetype> lengthsOf(const QString& text) {
   storage.setAttributedString(AttributedString(text));
   ParagraphIndex index;
   index.reset(storage);
-  return index.lengths();
+  return {index.lengths().begin(), index.lengths().end()};
+}
+
+std::vector<qsizetype> lengthsOf(const ParagraphIndex& index) {
+  return {index.lengths().begin(), index.lengths().end()};
 }
 
 TEST(ParagraphIndex, BreaksAtLineFeedsOnly) {
@@ -87,8 +91,18 @@ TEST(ParagraphIndex, FollowsEditsAsARebuildWould) {
       storage.replaceCharacters(TextRange{location, length}, pieces[random.bounded(int(pieces.size()))]);
     }
     storage.endEditing();
-    ASSERT_EQ(index.lengths(), lengthsOf(storage.attributedString().string())) << "step " << step;
+    const std::vector<qsizetype> lengths = lengthsOf(storage.attributedString().string());
+    ASSERT_EQ(lengthsOf(index), lengths) << "step " << step;
     ASSERT_EQ(index.textLength(), storage.length());
+    // Starts and the paragraph of every position, against plain sums.
+    qsizetype start = 0;
+    for (qsizetype p = 0; p < qsizetype(lengths.size()); ++p) {
+      ASSERT_EQ(index.start(p), start) << "step " << step << " paragraph " << p;
+      for (qsizetype position = start; position < start + lengths[size_t(p)]; ++position)
+        ASSERT_EQ(index.paragraphAt(position), p) << "step " << step << " position " << position;
+      start += lengths[size_t(p)];
+    }
+    ASSERT_EQ(index.paragraphAt(storage.length()), index.count() - 1);
     const ParagraphIndex::Change& change = changes.back();
     ASSERT_LE(change.first + change.inserted, index.count());
   }
@@ -141,6 +155,79 @@ TEST(HeightIndex, SumsHeightsAndFindsTheParagraphAtAHeight) {
   EXPECT_FALSE(heights.isMeasured(1));
   heights.replace(0, 1, {4});
   EXPECT_EQ(heights.top(1), 4);
+}
+
+// Random estimates, measures and replacements against plain lists and sums:
+// every height, mark, top and the paragraph at heights on and between the
+// tops. Heights are in 1/64 pixel, as laid-out heights are, so the sums are
+// exact whatever order they are taken in.
+TEST(HeightIndex, AnswersAsPlainSumsOverRandomChanges) {
+  QRandomGenerator random(20261229);
+  const auto someHeight = [&] { return random.bounded(4) == 0 ? 0.0 : random.bounded(64 * 60) / 64.0; };
+  std::vector<double> heights(size_t(300));
+  for (double& height : heights) height = someHeight();
+  std::vector<bool> measured(heights.size(), false);
+  HeightIndex index;
+  index.assign(heights);
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const qsizetype count = qsizetype(heights.size());
+    const qsizetype at = random.bounded(int(count + 1));
+    switch (random.bounded(3)) {
+      case 0: {
+        const qsizetype removed = random.bounded(int(std::min<qsizetype>(count - at, 40) + 1));
+        std::vector<double> estimates(size_t(random.bounded(40)));
+        for (double& height : estimates) height = someHeight();
+        index.replace(at, removed, estimates);
+        heights.erase(heights.begin() + at, heights.begin() + at + removed);
+        heights.insert(heights.begin() + at, estimates.begin(), estimates.end());
+        measured.erase(measured.begin() + at, measured.begin() + at + removed);
+        measured.insert(measured.begin() + at, estimates.size(), false);
+        break;
+      }
+      case 1:
+        if (at == count) break;
+        {
+          const double height = someHeight();
+          ASSERT_EQ(index.setMeasured(at, height), height - heights[size_t(at)]);
+          heights[size_t(at)] = height;
+          measured[size_t(at)] = true;
+        }
+        break;
+      default:
+        if (at == count) break;
+        heights[size_t(at)] = someHeight();
+        measured[size_t(at)] = false;
+        index.setEstimate(at, heights[size_t(at)]);
+        break;
+    }
+    ASSERT_EQ(index.count(), qsizetype(heights.size()));
+    double top = 0;
+    for (qsizetype p = 0; p < index.count(); ++p) {
+      ASSERT_EQ(index.height(p), heights[size_t(p)]) << p;
+      ASSERT_EQ(index.isMeasured(p), measured[size_t(p)]) << p;
+      ASSERT_EQ(index.top(p), top) << p;
+      top += heights[size_t(p)];
+    }
+    ASSERT_EQ(index.total(), top);
+    // The paragraph at a height: the last one whose top is at most it.
+    const auto expectedAt = [&](double y) {
+      qsizetype found = 0;
+      double sum = 0;
+      for (qsizetype p = 0; p < qsizetype(heights.size()); ++p) {
+        if (sum <= std::max(0.0, y)) found = p;
+        sum += heights[size_t(p)];
+      }
+      return found;
+    };
+    for (const double y : {-3.0, 0.0, top / 3, top / 2, top / 2 + 1.0 / 64, top - 1.0 / 64, top, top + 10}) {
+      ASSERT_EQ(index.paragraphAt(y), expectedAt(y)) << y;
+    }
+    for (int probe = 0; probe < 8 && index.count() > 0; ++probe) {
+      const qsizetype p = random.bounded(int(index.count()));
+      ASSERT_EQ(index.paragraphAt(index.top(p)), expectedAt(index.top(p))) << p;
+    }
+  }
 }
 
 }  // namespace

@@ -358,8 +358,8 @@ TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
   EXPECT_LT(peakKiB() - before, 64L * 1024);
 }
 
-// Large payloads may be read into the buffer of an earlier one: each keeps
-// the bytes that came for it, whatever was held or released before.
+// Large payloads read in turn: each keeps the bytes that came for it,
+// whatever was held or released before.
 TEST(XpcWire, LargePayloadsReadInTurnKeepTheirOwnBytes) {
   int pair[2];
   ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
@@ -396,4 +396,24 @@ TEST(XpcWire, LargePayloadsReadInTurnKeepTheirOwnBytes) {
     if (c.keep) kept.push_back(*payload);
   }
   EXPECT_EQ(kept.front(), QByteArray(large, 'a'));
+}
+
+// A payload handed on is its reader's alone: once the reader lets it go,
+// its memory goes with it rather than waiting in the socket for the next.
+TEST(XpcWire, APayloadHandedOnIsNotHeldByTheSocket) {
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  for (const qsizetype size : {qsizetype(1000), qsizetype(6 * 1024 * 1024), qsizetype(40 * 1024 * 1024)}) {
+    SCOPED_TRACE(size);
+    QByteArray bytes(4 + size, 'p');
+    for (int i = 0; i < 4; ++i) bytes[i] = char(std::uint32_t(size) >> (8 * i));
+    auto written = std::async(std::launch::async, [&] { return writer.writeFrame(bytes); });
+    const std::optional<QByteArray> payload = reader.readPayload();
+    ASSERT_TRUE(written.get());
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(payload->size(), size);
+    EXPECT_TRUE(payload->isDetached());
+  }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/ui/text/FenwickTree.h"
+#include "platform/ui/text/BlockSums.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace platform::ui {
@@ -12,11 +11,11 @@ namespace platform::ui {
 // the paragraph at a height in logarithmic time.
 class HeightIndex {
  public:
-  qsizetype count() const { return qsizetype(m_heights.size()); }
-  double height(qsizetype paragraph) const { return m_heights[size_t(paragraph)]; }
-  bool isMeasured(qsizetype paragraph) const { return m_measured[size_t(paragraph)] != 0; }
-  double top(qsizetype paragraph) const { return m_tree.prefix(paragraph); }
-  double total() const { return m_tree.total(); }
+  qsizetype count() const { return m_heights.size(); }
+  double height(qsizetype paragraph) const { return m_heights.value(paragraph); }
+  bool isMeasured(qsizetype paragraph) const { return m_measured[size_t(paragraph)]; }
+  double top(qsizetype paragraph) const { return m_heights.prefix(paragraph); }
+  double total() const { return m_heights.total(); }
   // The paragraph whose stretch holds `y`, clamped to the paragraphs.
   qsizetype paragraphAt(double y) const;
 
@@ -30,9 +29,8 @@ class HeightIndex {
   void setEstimate(qsizetype paragraph, double height);
 
  private:
-  std::vector<double> m_heights;
-  std::vector<std::uint8_t> m_measured;
-  FenwickTree<double> m_tree;
+  BlockSums<double, double> m_heights;
+  std::vector<bool> m_measured;  // a bit a paragraph
 };
 
 }  // namespace platform::ui

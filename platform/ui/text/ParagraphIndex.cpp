@@ -3,34 +3,45 @@
 #include "platform/ui/text/TextStorage.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 namespace platform::ui {
 
-ParagraphIndex::ParagraphIndex() : m_lengths{0}, m_tree(m_lengths) {}
+ParagraphIndex::ParagraphIndex() { m_lengths.assign({0}); }
 
 qsizetype ParagraphIndex::breakLength(const QString& text) {
   if (!text.endsWith(QLatin1Char('\n'))) return 0;
   return text.size() >= 2 && text[text.size() - 2] == QLatin1Char('\r') ? 2 : 1;
 }
 
-void ParagraphIndex::split(const QString& text, std::vector<qsizetype>& lengths) {
+void ParagraphIndex::split(const QString& text, std::vector<std::uint32_t>& lengths) {
+  const auto add = [&](qsizetype length) {
+    if (length > qsizetype(std::numeric_limits<std::uint32_t>::max()))
+      throw std::length_error("a line of 2^32 characters or more");
+    lengths.push_back(std::uint32_t(length));
+  };
   qsizetype start = 0;
   for (qsizetype found = text.indexOf(QLatin1Char('\n')); found >= 0;
        found = text.indexOf(QLatin1Char('\n'), start)) {
-    lengths.push_back(found + 1 - start);
+    add(found + 1 - start);
     start = found + 1;
   }
-  lengths.push_back(text.size() - start);
+  add(text.size() - start);
 }
 
 void ParagraphIndex::reset(const TextStorage& storage) {
-  m_lengths.clear();
-  split(storage.attributedString().string(), m_lengths);
-  m_tree.assign(m_lengths);
+  const QString text = storage.attributedString().string();
+  std::vector<std::uint32_t> lengths;
+  // Counted first: grown as found, the list would keep up to as much room
+  // again for the text's life.
+  lengths.reserve(size_t(text.count(QLatin1Char('\n'))) + 1);
+  split(text, lengths);
+  m_lengths.assign(std::move(lengths));
 }
 
 qsizetype ParagraphIndex::paragraphAt(qsizetype position) const {
-  return std::min(m_tree.find(position), count() - 1);
+  return std::min(m_lengths.find(position), count() - 1);
 }
 
 ParagraphIndex::Change ParagraphIndex::update(const TextStorage& storage, TextRange range, qsizetype delta) {
@@ -40,9 +51,9 @@ ParagraphIndex::Change ParagraphIndex::update(const TextStorage& storage, TextRa
   const qsizetype spanStart = start(first);
   // The paragraphs first..last reach to the last one's end (in the old
   // text); in the new text that stretch is `delta` longer.
-  const qsizetype spanEnd = start(last) + m_lengths[size_t(last)] + delta;
+  const qsizetype spanEnd = start(last) + m_lengths.value(last) + delta;
 
-  std::vector<qsizetype> replacement;
+  std::vector<std::uint32_t> replacement;
   split(storage.text(TextRange{spanStart, spanEnd - spanStart}), replacement);
   // The stretch ended with a line feed unless it reached the end of the
   // text; then the split gives an empty paragraph after it that the next
@@ -54,15 +65,9 @@ ParagraphIndex::Change ParagraphIndex::update(const TextStorage& storage, TextRa
 
   const Change change{first, last - first + 1, qsizetype(replacement.size())};
   if (change.removed == change.inserted) {
-    for (qsizetype i = 0; i < change.inserted; ++i) {
-      const size_t at = size_t(first + i);
-      m_tree.add(first + i, replacement[size_t(i)] - m_lengths[at]);
-      m_lengths[at] = replacement[size_t(i)];
-    }
+    for (qsizetype i = 0; i < change.inserted; ++i) m_lengths.set(first + i, replacement[size_t(i)]);
   } else {
-    m_lengths.erase(m_lengths.begin() + first, m_lengths.begin() + last + 1);
-    m_lengths.insert(m_lengths.begin() + first, replacement.begin(), replacement.end());
-    m_tree.assignFrom(m_lengths, first);
+    m_lengths.replace(first, change.removed, replacement.begin(), replacement.end());
   }
   return change;
 }

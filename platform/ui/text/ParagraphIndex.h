@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/TextRange.h"
-#include "platform/ui/text/FenwickTree.h"
+#include "platform/ui/text/BlockSums.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::ui {
@@ -33,17 +34,17 @@ class ParagraphIndex {
   // the change of length).
   Change update(const TextStorage& storage, TextRange range, qsizetype delta);
 
-  qsizetype count() const { return qsizetype(m_lengths.size()); }
-  qsizetype textLength() const { return m_lengths.empty() ? 0 : m_tree.total(); }
+  qsizetype count() const { return m_lengths.size(); }
+  qsizetype textLength() const { return m_lengths.total(); }
   // The paragraph holding `position` (0 <= position <= the text's length);
   // the end of the text belongs to the last paragraph.
   qsizetype paragraphAt(qsizetype position) const;
-  qsizetype start(qsizetype paragraph) const { return m_tree.prefix(paragraph); }
+  qsizetype start(qsizetype paragraph) const { return m_lengths.prefix(paragraph); }
   // The paragraph's characters with its line break.
   TextRange range(qsizetype paragraph) const {
-    return TextRange{start(paragraph), m_lengths[size_t(paragraph)]};
+    return TextRange{start(paragraph), m_lengths.value(paragraph)};
   }
-  const std::vector<qsizetype>& lengths() const { return m_lengths; }
+  const std::vector<std::uint32_t>& lengths() const { return m_lengths.values(); }
 
   // The length of the line break that ends `text` (a paragraph's
   // characters): 2 for CR LF, 1 for LF, else 0.
@@ -51,11 +52,12 @@ class ParagraphIndex {
 
  private:
   // The lengths of the paragraphs of `text`, whose last paragraph ends at
-  // the end of `text` whether or not a line feed ends it.
-  static void split(const QString& text, std::vector<qsizetype>& lengths);
+  // the end of `text` whether or not a line feed ends it. Throws
+  // std::length_error for a paragraph of 2^32 characters or more.
+  static void split(const QString& text, std::vector<std::uint32_t>& lengths);
 
-  std::vector<qsizetype> m_lengths;
-  FenwickTree<qsizetype> m_tree;
+  // 32 bits a paragraph: a text of millions of lines keeps this per pane.
+  BlockSums<std::uint32_t, qsizetype> m_lengths;
 };
 
 }  // namespace platform::ui

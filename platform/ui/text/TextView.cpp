@@ -238,7 +238,7 @@ const ParagraphStyle* TextView::styleOf(qsizetype paragraph) const {
 }
 
 std::vector<double> TextView::estimates(qsizetype first, qsizetype count) const {
-  const std::vector<qsizetype>& lengths = m_paragraphs.lengths();
+  const auto& lengths = m_paragraphs.lengths();
   std::vector<double> result(static_cast<size_t>(count));
   for (qsizetype i = 0; i < count; ++i)
     result[size_t(i)] = estimate(first + i, lengths[size_t(first + i)], nullptr);
@@ -286,7 +286,7 @@ void TextView::reestimate(qsizetype first, qsizetype count) {
 
 void TextView::reestimateAll() {
   m_heights.assign(estimates(0, m_paragraphs.count()));
-  const std::vector<qsizetype>& lengths = m_paragraphs.lengths();
+  const auto& lengths = m_paragraphs.lengths();
   const qsizetype longest = *std::max_element(lengths.begin(), lengths.end());
   m_widestLine = m_wrapsLines ? 0 : double(longest) * m_averageCharWidth + 2 * m_padding;
   updateScrollBars();
