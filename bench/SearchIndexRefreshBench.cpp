@@ -1,0 +1,150 @@
+// The search index brought up to date after one new commit: a copy of the
+// generated history of 10,000 commits, indexed once, then a commit added on
+// HEAD and the indexer's refresh timed until its pass has put the commit
+// into the index. Beside it, `git log -1` over the same copy.
+#include "GitCore/git/OID.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/git/RevWalk.h"
+#include "GitCore/git/TreeCache.h"
+#include "GitKit/search/AddedFileFinder.h"
+#include "GitKit/search/SearchIndex.h"
+#include "GitKit/search/SearchIndexLocation.h"
+#include "GitKit/search/SearchIndexer.h"
+#include "GitKit/search/SearchIndexerHost.h"
+#include "bench/BenchInputs.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCommits = 10000;
+
+// The manager's part the indexer needs, over one repository, with the index
+// in the caches folder of the run.
+class RefreshHost final : public vantry::SearchIndexerHost {
+ public:
+  explicit RefreshHost(std::shared_ptr<vantry::Repository> repository) : m_repository(std::move(repository)) {
+    m_messageIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::message);
+    m_fileIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::file);
+  }
+  std::shared_ptr<vantry::RepositoryController> repositoryController() const override { return nullptr; }
+  std::shared_ptr<vantry::RevWalk> revWalk() override {
+    if (!m_revWalk) m_revWalk = std::make_shared<vantry::RevWalk>(m_repository);
+    return m_revWalk;
+  }
+  std::shared_ptr<vantry::SearchIndex> messageIndex() const override { return m_messageIndex; }
+  std::shared_ptr<vantry::SearchIndex> fileIndex() const override { return m_fileIndex; }
+  std::optional<QString> indexStateURL() const override {
+    return *vantry::indexFolder(m_repository->url()) + QStringLiteral("/index-state");
+  }
+  void refreshSearches() override {}
+  void indexStateSaved() override {}
+  void indexStateSaveFailed() override {}
+
+ private:
+  std::shared_ptr<vantry::Repository> m_repository;
+  std::shared_ptr<vantry::RevWalk> m_revWalk;
+  std::shared_ptr<vantry::SearchIndex> m_messageIndex, m_fileIndex;
+};
+
+// Runs git in `folder` with a fixed identity; answers its trimmed output, or
+// none when it failed.
+std::optional<QString> git(const QString& folder, const QStringList& arguments) {
+  QProcess process;
+  process.setWorkingDirectory(folder);
+  process.start(QStringLiteral("git"),
+                QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                            QStringLiteral("user.email=bench@example.com")} +
+                    arguments);
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A copy of the bench repository that the benchmark may add commits to,
+// with its commit-graph, as the original has.
+struct RepositoryCopy {
+  RepositoryCopy() {
+    path = folder.filePath(QStringLiteral("copy"));
+    cloned =
+        git(folder.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--no-checkout"),
+                            vantry::bench::repository(kCommits), path})
+            .has_value() &&
+        git(path, {QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable")})
+            .has_value();
+  }
+  QTemporaryDir folder;
+  QString path;
+  bool cloned = false;
+};
+
+// Adds a commit on HEAD's branch without a work tree; answers its id.
+std::optional<QString> addCommit(const QString& folder, int number) {
+  const std::optional<QString> commit =
+      git(folder, {QStringLiteral("commit-tree"), QStringLiteral("HEAD^{tree}"), QStringLiteral("-p"),
+                   QStringLiteral("HEAD"), QStringLiteral("-m"),
+                   QStringLiteral("Refresh the index after change %1").arg(number)});
+  if (!commit || !git(folder, {QStringLiteral("update-ref"), QStringLiteral("HEAD"), *commit}))
+    return std::nullopt;
+  return commit;
+}
+
+void SearchIndexRefresh(benchmark::State& state) {
+  QTemporaryDir caches;
+  qputenv("XDG_CACHE_HOME", caches.path().toUtf8());
+  RepositoryCopy copy;
+  if (!copy.cloned) return state.SkipWithError("the bench repository could not be copied");
+  const auto repository = vantry::bench::openRepository(copy.path, true);
+  auto host = std::make_shared<RefreshHost>(repository);
+  std::vector<int> passes;
+  // The first pass, untimed, indexes the whole history, as the application
+  // has done before the user adds a commit.
+  std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(
+      host, vantry::writeIndexState,
+      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+  platform::Subscription subscription =
+      indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
+  while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const int indexed = passes.front();
+  int number = 0;
+  for (auto _ : state) {
+    const std::optional<QString> added = addCommit(copy.path, ++number);
+    if (!added) return state.SkipWithError("git could not add a commit");
+    const std::optional<vantry::OID> oid = vantry::OID::fromRawValue(*added);
+    if (!oid) return state.SkipWithError("git answered no commit id");
+    const QString document = vantry::searchDocumentURL(*oid);
+    passes.clear();
+    const Clock::time_point start = Clock::now();
+    indexer->refreshIndex();
+    while (passes.empty() || !host->messageIndex()->containsDocument(document))
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (passes.front() != 1) return state.SkipWithError("the pass did not add exactly the new commit");
+  }
+  state.counters["indexed_before"] = double(indexed);
+  subscription = platform::Subscription();
+  indexer.reset();
+  qunsetenv("XDG_CACHE_HOME");
+}
+BENCHMARK(SearchIndexRefresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void SearchIndexRefreshGitLog(benchmark::State& state) {
+  const QString folder = vantry::bench::repository(kCommits);
+  for (auto _ : state) {
+    const std::optional<QString> message = git(
+        folder, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%H %an %ae %s %b")});
+    if (!message) return state.SkipWithError("git log failed");
+    benchmark::DoNotOptimize(message->size());
+  }
+}
+BENCHMARK(SearchIndexRefreshGitLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
