@@ -110,9 +110,9 @@ void Keel2FileHistoryDocument::setUp() {
 }
 
 void Keel2FileHistoryDocument::appendRenamedPaths(const QStringList& paths) {
-  const auto* search = m_sourceItem.value()
-                           ? std::get_if<SelectedSourceItem::Search>(&m_sourceItem.value()->value())
-                           : nullptr;
+  // A copy: the stored value is handed out by value.
+  const std::optional<SelectedSourceItem> item = m_sourceItem.value();
+  const auto* search = item ? std::get_if<SelectedSourceItem::Search>(&item->value()) : nullptr;
   if (!search || !search->filter) return;
   // The filter extends its own list before it announces the names: each
   // name is followed once, whoever added it first.
