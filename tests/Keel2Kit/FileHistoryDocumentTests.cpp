@@ -187,11 +187,15 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
   flush();
   info->setCurrentIndex(-1);
   document->setSelectedChangesets({Changeset::localCombined(repository)});
-  document->localChangesDiffManager()->setResult(
-      std::make_shared<LocalChangesDiffResult>(std::vector<Delta>(), root));
+  // The service may still answer an earlier request of the window's: the
+  // empty result is set again until the pane shows it.
+  EXPECT_TRUE(pumpMainUntil([&] {
+    if (info->currentIndex() == info->placeholderIndex()) return updates > 0;
+    document->localChangesDiffManager()->setResult(
+        std::make_shared<LocalChangesDiffResult>(std::vector<Delta>(), root));
+    return false;
+  }));
   flush();
-  EXPECT_GT(updates, 0);
-  EXPECT_EQ(info->currentIndex(), info->placeholderIndex());
 
   updates = 0;
   document->setSelectedChangesets({commitChangeset(*document, c5)});
