@@ -187,14 +187,17 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
   flush();
   info->setCurrentIndex(-1);
   document->setSelectedChangesets({Changeset::localCombined(repository)});
-  // The service may still answer an earlier request of the window's: the
-  // empty result is set again until the pane shows it.
-  EXPECT_TRUE(pumpMainUntil([&] {
-    if (info->currentIndex() == info->placeholderIndex()) return updates > 0;
-    document->localChangesDiffManager()->setResult(
-        std::make_shared<LocalChangesDiffResult>(std::vector<Delta>(), root));
-    return false;
-  }));
+  // Without working-copy changes the list soon drops the Workspace row and
+  // with it the selection, so the placeholder is caught as it shows.
+  bool placeholderShown = false;
+  const QMetaObject::Connection watching =
+      QObject::connect(info, &QStackedWidget::currentChanged, info, [&](int index) {
+        if (index == info->placeholderIndex()) placeholderShown = true;
+      });
+  document->localChangesDiffManager()->setResult(
+      std::make_shared<LocalChangesDiffResult>(std::vector<Delta>(), root));
+  EXPECT_TRUE(pumpMainUntil([&] { return placeholderShown && updates > 0; }));
+  QObject::disconnect(watching);
   flush();
 
   updates = 0;
