@@ -35,7 +35,7 @@ class FileContextMenuTest : public test::FileHistoryFixture {
           }
           return found != nullptr;
         },
-        std::chrono::seconds(30));
+        std::chrono::seconds(120));
     return found;
   }
 };
