@@ -8,6 +8,7 @@
 #include "GitKit/search/SearchIndexer.h"
 #include "GitKit/search/SearchIndexerHost.h"
 #include "bench/BenchInputs.h"
+#include "bench/SearchBenchHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,34 +21,6 @@ namespace {
 
 // A history of the size of a mid-sized project.
 constexpr int kCommits = 10000;
-
-// The manager's part the indexer needs, over the bench repository, with the
-// index in a folder of its own.
-class BenchHost final : public vantry::SearchIndexerHost {
- public:
-  explicit BenchHost(std::shared_ptr<vantry::Repository> repository) : m_repository(std::move(repository)) {
-    m_messageIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::message);
-    m_fileIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::file);
-  }
-  std::shared_ptr<vantry::RepositoryController> repositoryController() const override { return nullptr; }
-  std::shared_ptr<vantry::RevWalk> revWalk() override {
-    if (!m_revWalk) m_revWalk = std::make_shared<vantry::RevWalk>(m_repository);
-    return m_revWalk;
-  }
-  std::shared_ptr<vantry::SearchIndex> messageIndex() const override { return m_messageIndex; }
-  std::shared_ptr<vantry::SearchIndex> fileIndex() const override { return m_fileIndex; }
-  std::optional<QString> indexStateURL() const override {
-    return *vantry::indexFolder(m_repository->url()) + QStringLiteral("/index-state");
-  }
-  void refreshSearches() override {}
-  void indexStateSaved() override {}
-  void indexStateSaveFailed() override {}
-
- private:
-  std::shared_ptr<vantry::Repository> m_repository;
-  std::shared_ptr<vantry::RevWalk> m_revWalk;
-  std::shared_ptr<vantry::SearchIndex> m_messageIndex, m_fileIndex;
-};
 
 // Points the commit index at a fresh temporary caches folder.
 struct CacheHome {
@@ -66,7 +39,7 @@ QString runGit(const QStringList& arguments) {
 // Indexes the whole history into an empty index; answers the commits added.
 int buildIndex(const std::shared_ptr<vantry::Repository>& repository) {
   CacheHome cache;
-  auto host = std::make_shared<BenchHost>(repository);
+  auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   int added = -1;
   std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(host);
   platform::Subscription subscription = indexer->passFinished().subscribe([&](int count) { added = count; });
@@ -98,7 +71,7 @@ const QString kWord = QStringLiteral("777");
 void SearchQuery(benchmark::State& state) {
   CacheHome cache;
   const auto repository = vantry::bench::openRepository(vantry::bench::repository(kCommits), true);
-  auto host = std::make_shared<BenchHost>(repository);
+  auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   {
     int added = -1;
     std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(host);

@@ -12,6 +12,7 @@
 #include "GitKit/search/SearchIndexer.h"
 #include "GitKit/search/SearchIndexerHost.h"
 #include "bench/BenchInputs.h"
+#include "bench/SearchBenchHost.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -26,34 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCommits = 10000;
-
-// The manager's part the indexer needs, over one repository, with the index
-// in the caches folder of the run.
-class RefreshHost final : public vantry::SearchIndexerHost {
- public:
-  explicit RefreshHost(std::shared_ptr<vantry::Repository> repository) : m_repository(std::move(repository)) {
-    m_messageIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::message);
-    m_fileIndex = vantry::SearchIndex::make(m_repository->url(), vantry::SearchCategory::file);
-  }
-  std::shared_ptr<vantry::RepositoryController> repositoryController() const override { return nullptr; }
-  std::shared_ptr<vantry::RevWalk> revWalk() override {
-    if (!m_revWalk) m_revWalk = std::make_shared<vantry::RevWalk>(m_repository);
-    return m_revWalk;
-  }
-  std::shared_ptr<vantry::SearchIndex> messageIndex() const override { return m_messageIndex; }
-  std::shared_ptr<vantry::SearchIndex> fileIndex() const override { return m_fileIndex; }
-  std::optional<QString> indexStateURL() const override {
-    return *vantry::indexFolder(m_repository->url()) + QStringLiteral("/index-state");
-  }
-  void refreshSearches() override {}
-  void indexStateSaved() override {}
-  void indexStateSaveFailed() override {}
-
- private:
-  std::shared_ptr<vantry::Repository> m_repository;
-  std::shared_ptr<vantry::RevWalk> m_revWalk;
-  std::shared_ptr<vantry::SearchIndex> m_messageIndex, m_fileIndex;
-};
 
 // Runs git in `folder` with a fixed identity; answers its trimmed output, or
 // none when it failed.
@@ -103,7 +76,7 @@ void SearchIndexRefresh(benchmark::State& state) {
   RepositoryCopy copy;
   if (!copy.cloned) return state.SkipWithError("the bench repository could not be copied");
   const auto repository = vantry::bench::openRepository(copy.path, true);
-  auto host = std::make_shared<RefreshHost>(repository);
+  auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   std::vector<int> passes;
   // The first pass, untimed, indexes the whole history, as the application
   // has done before the user adds a commit.
