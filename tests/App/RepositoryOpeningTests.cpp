@@ -1,6 +1,9 @@
 #include "GitKit/historyview/CommitListModel.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "Keel2Kit/documents/FileHistoryContextMenuItem.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
+#include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
+#include "Keel2Kit/documents/Keel2MergeDocument.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "app/repository/ConflictListView.h"
@@ -10,7 +13,11 @@
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/document/WindowController.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/FileHistoryRows.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
+
+#include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +58,33 @@ class RepositoryOpening : public vantry::test::GitRepositoryFixture {
     for (const auto& document : fixture.controller->documents())
       if (auto* repository = qobject_cast<VantryRepoDocument*>(document.get())) found.push_back(repository);
     return found;
+  }
+  template <class Kind>
+  Kind* onlyDocument() const {
+    Kind* found = nullptr;
+    int count = 0;
+    for (const auto& document : fixture.controller->documents())
+      if (auto* kind = qobject_cast<Kind*>(document.get())) found = kind, ++count;
+    return count == 1 ? found : nullptr;
+  }
+  // git's own answer for the history of `file` through its renames, from
+  // `revisions`.
+  QStringList gitLogFollow(const QString& file, const QStringList& revisions = {}) {
+    return git(QStringList{QStringLiteral("log"), QStringLiteral("--follow"), QStringLiteral("--format=%H")} +
+               revisions + QStringList{QStringLiteral("--"), file})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  // A merge of a branch that changed a.txt as the current branch did.
+  void mergeInConflict() {
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+    write(QStringLiteral("a.txt"), "theirs\n");
+    commitAll(QStringLiteral("theirs"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    write(QStringLiteral("a.txt"), "ours\n");
+    commitAll(QStringLiteral("ours"));
+    int status = 0;
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")}, &status);
+    ASSERT_NE(status, 0);
   }
   static Keel2BaseRepoWindow* windowOf(VantryRepoDocument* document) {
     return qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
@@ -105,15 +139,7 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
 // During a merge in conflict the main tab shows the conflict list, one row
 // a conflicted file.
 TEST_F(RepositoryOpening, AMergeInConflictShowsItsConflictList) {
-  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
-  write(QStringLiteral("a.txt"), "theirs\n");
-  commitAll(QStringLiteral("theirs"));
-  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
-  write(QStringLiteral("a.txt"), "ours\n");
-  commitAll(QStringLiteral("ours"));
-  int status = 0;
-  git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")}, &status);
-  ASSERT_NE(status, 0);
+  ASSERT_NO_FATAL_FAILURE(mergeInConflict());
 
   openThroughTheTool(root);
   ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
@@ -127,6 +153,76 @@ TEST_F(RepositoryOpening, AMergeInConflictShowsItsConflictList) {
   ASSERT_TRUE(pumpMainUntil([&] { return conflictList() && conflictList()->rows().size() == 1; }, 30s));
   EXPECT_EQ(document->state().numberOfConflicts, 1);
   grabForPeople(*window, QStringLiteral("repository-conflicts"));
+}
+
+// A file's context menu in the window `vantry open` showed opens the
+// file's history through the application, renames followed as git does.
+TEST_F(RepositoryOpening, AFilesContextMenuOpensItsHistoryThroughItsRenames) {
+  git({QStringLiteral("mv"), QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+  commitAll(QStringLiteral("rename"));
+  write(QStringLiteral("b.txt"), "four\n");
+  commitAll(QStringLiteral("four"));
+  ASSERT_EQ(&platform::ui::DocumentController::shared(), fixture.controller.get())
+      << "the application's controller is the one windows open through";
+
+  openThroughTheTool(root);
+  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
+  VantryRepoDocument* document = repositoryDocuments().front();
+  ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 6; }, 30s));
+  const std::unique_ptr<QMenu> menu = document->fileContextMenu({QStringLiteral("b.txt")});
+  ASSERT_NE(menu, nullptr);
+  auto* item = menu->findChild<FileHistoryContextMenuItem*>();
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+
+  Keel2FileHistoryDocument* history = nullptr;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return (history = onlyDocument<Keel2FileHistoryDocument>()) && history->selectedSourceItem(); },
+      30s));
+  EXPECT_EQ(history->fileUrl(), QUrl::fromLocalFile(path(QStringLiteral("b.txt"))));
+  EXPECT_EQ(vantry::test::historyRowIds(*history), gitLogFollow(QStringLiteral("b.txt")));
+  EXPECT_EQ(vantry::test::historyRowIds(*history).size(), 5);
+}
+
+// The merge window a merge link opens has a file-history button that
+// opens the merged file's history through the application.
+TEST_F(RepositoryOpening, TheMergeWindowsFileHistoryButtonOpensTheFilesHistory) {
+  ASSERT_NO_FATAL_FAILURE(mergeInConflict());
+  ASSERT_EQ(&platform::ui::DocumentController::shared(), fixture.controller.get())
+      << "the application's controller is the one windows open through";
+  const std::optional<QUrl> link = mergeLink(path(QStringLiteral("a.txt")), root);
+  ASSERT_TRUE(link);
+  ASSERT_EQ(delegate->handleRequest(HandoffRequest{{}, *link}).status, 0);
+
+  QToolButton* button = nullptr;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        const Keel2MergeDocument* merge = onlyDocument<Keel2MergeDocument>();
+        const std::vector<platform::ui::WindowController*> windows =
+            merge ? merge->windowControllers() : std::vector<platform::ui::WindowController*>{};
+        if (windows.empty() || !windows.front()->window() || !windows.front()->window()->isVisible())
+          return false;
+        for (QToolButton* candidate : windows.front()->window()->findChildren<QToolButton*>())
+          if (candidate->toolTip() == QLatin1String("Show file history")) button = candidate;
+        return button != nullptr;
+      },
+      30s));
+  button->click();
+
+  Keel2FileHistoryDocument* history = nullptr;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return (history = onlyDocument<Keel2FileHistoryDocument>()) && history->selectedSourceItem(); },
+      30s));
+  EXPECT_EQ(history->fileUrl(), QUrl::fromLocalFile(path(QStringLiteral("a.txt"))));
+  // During a merge the history is both sides' (commits made within one
+  // second may come in either order).
+  QStringList rows = vantry::test::historyRowIds(*history);
+  QStringList expected = gitLogFollow(QStringLiteral("a.txt"),
+                                      QStringList{QStringLiteral("ORIG_HEAD"), QStringLiteral("MERGE_HEAD")});
+  rows.sort();
+  expected.sort();
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(rows.size(), 5);
 }
 
 TEST_F(RepositoryOpening, TheRepositoryButtonOfAnotherWindowOpensOrBringsItForward) {

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "GitCore/git/Repository.h"
-#include "GitCore/history/CommitListFacade.h"
-#include "GitCore/history/FilteredCommitList.h"
-#include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitCore/repository/CommitFilter.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
+#include "tests/Keel2Kit/FileHistoryRows.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
@@ -97,28 +95,7 @@ class FileHistoryFixture : public GitRepositoryFixture {
     EXPECT_TRUE(link.has_value());
     return link ? open(*link) : nullptr;
   }
-  // The ids of the history's rows once its filter has walked everything.
-  static QStringList rows(Keel2FileHistoryDocument& document) {
-    const std::shared_ptr<CommitListFacade> list = document.commitList();
-    // The list walks a filter of its own, made from the document's.
-    const std::optional<SelectedSourceItem> item = document.selectedSourceItem();
-    const auto* search = item ? std::get_if<SelectedSourceItem::Search>(&item->value()) : nullptr;
-    EXPECT_TRUE(search && search->filter);
-    if (!search || !search->filter) return {};
-    const Source source = search->filter->source();
-    EXPECT_TRUE(pumpMainUntil(
-        [&] {
-          const std::shared_ptr<FilteredCommitList>& filtered = list->filteredCommitList();
-          return list->filter() && list->filter()->source() == source && filtered &&
-                 list->currentCommitList() == filtered && filtered->shas() &&
-                 filtered->shas()->isExhausted() && list->count() == filtered->count();
-        },
-        std::chrono::seconds(30)));
-    QStringList ids;
-    for (int row = 0; row < list->count(); ++row)
-      if (const std::optional<Commit> commit = list->commit(row)) ids.append(commit->oid().rawValue());
-    return ids;
-  }
+  static QStringList rows(Keel2FileHistoryDocument& document) { return historyRowIds(document); }
   Changeset commitChangeset(Keel2FileHistoryDocument& document, const QString& sha) const {
     const std::shared_ptr<Repository> repository = document.repositoryController()->repository();
     return Changeset::forCommit(*repository->commit(*OID::fromRawValue(sha)));
