@@ -82,9 +82,19 @@ TEST_F(DeleteSearchIndexes, ALinkInTheFoldersPlaceGoesButNotWhatItPointsTo) {
 
 TEST_F(DeleteSearchIndexes, EveryOpenRepositoryIndexesAgainFromAnEmptyIndex) {
   AppDelegate delegate(*controller.controller);
-  for (int i = 0; i < 2; ++i) {
+  // Two repositories, as the application opens one document each: two
+  // documents of one repository would share, and fight over, one index.
+  const QString second = path(QStringLiteral("second"));
+  ASSERT_TRUE(QDir().mkpath(second));
+  git({QStringLiteral("-C"), second, QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+       QStringLiteral("main")});
+  write(QStringLiteral("second/b.txt"), "two\n");
+  git({QStringLiteral("-C"), second, QStringLiteral("add"), QStringLiteral("-A")});
+  git({QStringLiteral("-C"), second, QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+       QStringLiteral("two")});
+  for (const QString& folder : {root, second}) {
     auto made = std::make_shared<vantry::test::ShellDocument>();
-    const QUrl url = QUrl::fromLocalFile(root);
+    const QUrl url = QUrl::fromLocalFile(folder);
     made->setFileUrl(url);
     made->read(url, QStringLiteral("com.quendar.vantry.repo"));
     ASSERT_TRUE(
