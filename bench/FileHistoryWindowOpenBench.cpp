@@ -132,7 +132,9 @@ std::optional<Opened> openWindow(const QString& folder, int rows) {
     return std::nullopt;
   if (rows == 0) {
     if (!bench::pumpMainUntil([&] { return holdsEveryRow(*document); })) return std::nullopt;
-    return Opened{document, std::chrono::duration<double>(Clock::now() - start).count(), commitRows(*list)};
+    // The table may announce the last rows a turn later.
+    return Opened{document, std::chrono::duration<double>(Clock::now() - start).count(),
+                  document->commitList()->count()};
   }
   RowPaintProbe probe(*list, rows);
   if (!bench::pumpMainUntil([&] { return probe.firstPaint().has_value(); })) return std::nullopt;
