@@ -68,8 +68,12 @@ QString followedPath(const QString& folder) {
   return path;
 }
 
+// The commit rows the history list's table shows: the Workspace row above
+// them and the spinner row below are not commits, and git lists neither.
+int commitRows(const CommitListViewController& list) { return list.model()->announcedListRows(); }
+
 // The moment the history list's viewport is first drawn with at least
-// `rows` rows in its model.
+// `rows` commit rows in its model.
 class RowPaintProbe : public QObject {
  public:
   RowPaintProbe(CommitListViewController& list, int rows) : m_list(list), m_rows(rows) {
@@ -79,7 +83,7 @@ class RowPaintProbe : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_firstPaint && m_list.model()->rowCount() >= m_rows)
+    if (event->type() == QEvent::Paint && !m_firstPaint && commitRows(m_list) >= m_rows)
       m_firstPaint = Clock::now();
     return false;
   }
@@ -128,13 +132,14 @@ std::optional<Opened> openWindow(const QString& folder, int rows) {
     return std::nullopt;
   if (rows == 0) {
     if (!bench::pumpMainUntil([&] { return holdsEveryRow(*document); })) return std::nullopt;
+    // The table may announce the last rows a turn later.
     return Opened{document, std::chrono::duration<double>(Clock::now() - start).count(),
-                  list->model()->rowCount()};
+                  document->commitList()->count()};
   }
   RowPaintProbe probe(*list, rows);
   if (!bench::pumpMainUntil([&] { return probe.firstPaint().has_value(); })) return std::nullopt;
   return Opened{document, std::chrono::duration<double>(*probe.firstPaint() - start).count(),
-                list->model()->rowCount()};
+                commitRows(*list)};
 }
 
 void FileHistoryWindowOpen(benchmark::State& state) {

@@ -24,7 +24,20 @@ std::shared_ptr<CommitListFacade> CommitListFacade::make(
     const std::shared_ptr<RevWalk>& revWalk, const std::weak_ptr<CommitListNotifier>& commitListNotifier,
     const std::shared_ptr<CommitSignatureResolver>& commitSignatureResolver,
     std::optional<platform::Publisher<QList<OID>>> searchResultOIDs) {
+  std::shared_ptr<CommitListFacade> facade =
+      make(repositoryController, revWalk, commitListNotifier, commitSignatureResolver, std::nullopt, true);
+  facade->setSearchResultOIDs(std::move(searchResultOIDs));
+  return facade;
+}
+
+std::shared_ptr<CommitListFacade> CommitListFacade::make(
+    const std::shared_ptr<RepositoryController>& repositoryController,
+    const std::shared_ptr<RevWalk>& revWalk, const std::weak_ptr<CommitListNotifier>& commitListNotifier,
+    const std::shared_ptr<CommitSignatureResolver>& commitSignatureResolver,
+    std::optional<SelectedSourceItem> selectedSourceItem, bool includeTrackedBranchInSource) {
   std::shared_ptr<CommitListFacade> facade(new CommitListFacade());
+  facade->m_includeTrackedBranchInSource = includeTrackedBranchInSource;
+  facade->m_selectedSourceItem.send(std::move(selectedSourceItem));
   facade->m_repository = repositoryController->repository();
   const std::weak_ptr<HasSelectedSourceItem> self = facade;
   facade->m_commitList = std::make_shared<SourcedCommitList>(
@@ -32,7 +45,6 @@ std::shared_ptr<CommitListFacade> CommitListFacade::make(
   if (!repositoryController->repository()) return facade;
   facade->m_searchResultsCommitList = std::make_shared<SearchResultsCommitList>(
       commitListNotifier, repositoryController->repository(), commitSignatureResolver, self);
-  facade->m_searchResultsCommitList->setSearchResultOIDs(std::move(searchResultOIDs));
   facade->m_filteredCommitList = std::make_shared<FilteredCommitList>(
       repositoryController, revWalk, commitListNotifier, commitSignatureResolver, self);
   facade->updateCurrentCommitList();

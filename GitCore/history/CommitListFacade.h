@@ -31,6 +31,14 @@ class CommitListFacade final : public CommitListProtocol,
       const std::shared_ptr<RevWalk>& revWalk, const std::weak_ptr<CommitListNotifier>& commitListNotifier,
       const std::shared_ptr<CommitSignatureResolver>& commitSignatureResolver,
       std::optional<platform::Publisher<QList<OID>>> searchResultOIDs = std::nullopt);
+  // Starts from the owner's selected source item (and flag), so that the
+  // first reload is the one of that item rather than of all branches and
+  // tags, whose walk would only be replaced a throttle interval later.
+  static std::shared_ptr<CommitListFacade> make(
+      const std::shared_ptr<RepositoryController>& repositoryController,
+      const std::shared_ptr<RevWalk>& revWalk, const std::weak_ptr<CommitListNotifier>& commitListNotifier,
+      const std::shared_ptr<CommitSignatureResolver>& commitSignatureResolver,
+      std::optional<SelectedSourceItem> selectedSourceItem, bool includeTrackedBranchInSource);
 
   std::optional<SelectedSourceItem> selectedSourceItem() const override {
     return m_selectedSourceItem.value();

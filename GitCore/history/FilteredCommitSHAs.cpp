@@ -55,17 +55,25 @@ std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_p
 void FilteredCommitSHAs::loadAll() {
   // The checks read trees and diffs: they run on the shared pool, one commit
   // at a time in walk order, so that one set's long walk never holds up
-  // another's. Each found commit is handed to the main thread. Nothing
-  // cancels the walk.
-  runDetached(platform::CancellationToken(), [self = shared_from_this()] {
-    while (std::optional<Commit> commit = self->m_included->next()) {
-      platform::DispatchQueue::main().async([self, found = *commit] {
+  // another's. Each found commit is handed to the main thread. The walk
+  // holds the set weakly and ends at the next commit found once nobody
+  // holds it (its window closed, or another filter replaced it): what it
+  // would find has no reader.
+  runDetached(platform::CancellationToken(), [weak = weak_from_this(), included = m_included] {
+    while (!weak.expired()) {
+      std::optional<Commit> commit = included->next();
+      if (!commit) break;
+      platform::DispatchQueue::main().async([weak, found = std::move(*commit)] {
+        const std::shared_ptr<FilteredCommitSHAs> self = weak.lock();
+        if (!self) return;
         self->m_commits.append(found);
         self->m_numberOfOIDs.send(int(self->m_commits.size()));
         self->scheduleNotify();
       });
     }
-    platform::DispatchQueue::main().async([self] {
+    platform::DispatchQueue::main().async([weak] {
+      const std::shared_ptr<FilteredCommitSHAs> self = weak.lock();
+      if (!self) return;
       self->m_isExhausted = true;
       self->scheduleNotify();
     });

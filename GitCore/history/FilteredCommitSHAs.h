@@ -23,8 +23,8 @@ class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHA
   using Predicate = std::function<bool(const Commit&)>;
 
   // Takes `revWalk` over and starts loading; null when the walk's order
-  // cannot be set. Call on the main thread. The loading keeps the set alive
-  // until the walk ends.
+  // cannot be set. Call on the main thread. The loading stops once the set
+  // is released.
   static std::shared_ptr<FilteredCommitSHAs> make(const std::shared_ptr<RevWalk>& revWalk,
                                                   const Source& source, Predicate isIncluded,
                                                   std::function<void()> didUpdate);

@@ -34,8 +34,8 @@ void ChangesetContext::makeCommitList() {
   const std::shared_ptr<CommitSignatureResolver>& resolver = controller->commitSignatureResolver();
   if (!resolver) return;
   const std::shared_ptr<ChangesetContext> self = sharedChangesetContext();
-  setCommitList(
-      CommitListFacade::make(controller, walker, std::weak_ptr<CommitListNotifier>(self), resolver));
+  setCommitList(CommitListFacade::make(controller, walker, std::weak_ptr<CommitListNotifier>(self), resolver,
+                                       selectedSourceItem(), includeTrackedBranchInSource()));
 
   // The list follows the selected source item for as long as the context
   // lives; the subscription holds it weakly.

@@ -74,10 +74,10 @@ QStringList Keel2FileHistoryDocument::filePaths() const {
 
 void Keel2FileHistoryDocument::setUp() {
   setDiffContext(DiffContext::commit);
-  Keel2BaseRepoDocument::setUp();
-
-  // Stored as it is: the filter is already the file's.
+  // Stored as it is: the filter is already the file's. Before the commit
+  // list is made, so that its first walk is the file's.
   m_sourceItem.send(fileFilter(Source::allBranchesAndTags()));
+  Keel2BaseRepoDocument::setUp();
   reloadCommitList(false);
   postSearchProgressDidChange();
 

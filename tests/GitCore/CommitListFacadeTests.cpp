@@ -39,6 +39,19 @@ TEST_F(CommitListFacadeFixture, FirstReloadShowsAllBranchesAndTags) {
   EXPECT_TRUE(facade->isSearchResultsEmpty());
 }
 
+TEST_F(CommitListFacadeFixture, AnOwnersItemIsTheFirstReload) {
+  auto filter = CommitFilter::make(Source::allBranchesAndTags(), {S("f.txt")});
+  const auto filtered =
+      CommitListFacade::make(opened->controller, std::make_shared<RevWalk>(opened->controller->repository()),
+                             std::weak_ptr<CommitListNotifier>(), nullptr,
+                             SelectedSourceItem(SelectedSourceItem::Search{filter}), false);
+  EXPECT_EQ(filtered->currentCommitList(), filtered->filteredCommitList());
+  ASSERT_TRUE(test::OpenedRepository::waitFor(
+      [&] { return filtered->filter() == filter && filtered->count() == 3 && !filtered->isFiltering(); }));
+  // The history of all branches and tags was never walked to be replaced.
+  EXPECT_EQ(filtered->commitList()->count(), 0);
+}
+
 TEST_F(CommitListFacadeFixture, SearchSelectionsPickTheirLists) {
   std::vector<int> counts;
   platform::Subscription counting =

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -172,4 +173,44 @@ TEST(FilteredCommitSHAs, EachSetWalksOnTheSharedPool) {
   EXPECT_TRUE(firstSawSecondEnd);
   EXPECT_EQ(first->numberOfOIDs(), 2);
   EXPECT_EQ(second->numberOfOIDs(), 2);
+}
+
+TEST(FilteredCommitSHAs, AReleasedSetStopsItsWalk) {
+  test::GitRepo repo;
+  for (int i = 1; i <= 6; ++i)
+    repo.commitFile(S("a.txt"), QString::number(i), QStringLiteral("commit %1").arg(i));
+  const auto repository = Repository::make(repo.url(), false);
+
+  // The first check waits until the set is let go; the walk must then end
+  // without checking another commit. The token goes with the walk's
+  // iterator, so its release shows that the walk has ended.
+  std::mutex mutex;
+  std::condition_variable condition;
+  bool checking = false;
+  bool released = false;
+  std::atomic<int> checks = 0;
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> walkEnded = token;
+  auto check = [&, token](const Commit&) {
+    if (++checks == 1) {
+      std::unique_lock lock(mutex);
+      checking = true;
+      condition.notify_all();
+      condition.wait_for(lock, 10s, [&] { return released; });
+    }
+    return true;
+  };
+  token.reset();
+  auto set = FilteredCommitSHAs::make(std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
+                                      std::move(check), [] {});
+  ASSERT_TRUE(set);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(condition.wait_for(lock, 10s, [&] { return checking; }));
+    set.reset();
+    released = true;
+  }
+  condition.notify_all();
+  EXPECT_TRUE(test::pumpMainUntil([&] { return walkEnded.expired(); }, 10s));
+  EXPECT_EQ(checks.load(), 1);
 }
