@@ -195,9 +195,21 @@ std::optional<QByteArray> FrameSocket::readPayload() {
 std::optional<Object> FrameSocket::readObject() {
   const std::optional<std::size_t> length = readLength();
   if (!length) return std::nullopt;
-  QByteArray payload = payloadBuffer(*length);
-  if (*length < kDecodedWhileArriving) {
-    if (!readExactly(payload.data(), *length)) throw Wire::Error("stream ended inside a frame");
+  return readObjectOf(*length);
+}
+
+std::size_t FrameSocket::receiveSome(char* out, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::recv(m_descriptor, out, capacity, 0);
+    if (got < 0 && errno == EINTR) continue;
+    return got <= 0 ? 0 : static_cast<std::size_t>(got);
+  }
+}
+
+Object FrameSocket::readObjectOf(std::size_t length) {
+  QByteArray payload = payloadBuffer(length);
+  if (length < kDecodedWhileArriving) {
+    if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
     return Wire::decodePayload(payload);
   }
   // Checking a large payload only once all of it is here would add the
@@ -208,8 +220,8 @@ std::optional<Object> FrameSocket::readObject() {
     return Wire::decodeArriving(std::as_const(payload), arrival);
   });
   bool complete = true;
-  for (std::size_t have = 0; have < *length;) {
-    const ssize_t got = ::recv(m_descriptor, out + have, *length - have, 0);
+  for (std::size_t have = 0; have < length;) {
+    const ssize_t got = ::recv(m_descriptor, out + have, length - have, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       complete = false;
