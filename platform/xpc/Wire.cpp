@@ -58,6 +58,10 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
     case Type::data:
       return 5 + std::uint64_t(object.m_bytes.size());
     case Type::array: {
+      if (const ArrayProducer* producer = object.m_node->unproduced()) {
+        if (depth + 1 + producer->height() > kMaxDepth) throw Error("object nested too deeply to send");
+        return 5 + producer->encodedSize();
+      }
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const Object& element : std::get<Array>(object.m_node->get())) {
@@ -123,6 +127,16 @@ class Wire::Writer {
     room(bytes.size());
     std::memcpy(m_out, bytes.data(), bytes.size());
     m_out += bytes.size();
+  }
+  // Bytes that do not outlive the call, copied through the parts.
+  void copy(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t count = m_sink ? std::min(bytes.size(), m_capacity) : bytes.size();
+      room(count);
+      std::memcpy(m_out, bytes.data(), count);
+      m_out += count;
+      bytes.remove_prefix(count);
+    }
   }
   void bytes(const QByteArray& value) {
     u32(static_cast<std::uint32_t>(value.size()));
@@ -212,6 +226,15 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       writer.bytes(object.m_bytes);
       break;
     case Type::array: {
+      if (const ArrayProducer* producer = object.m_node->unproduced()) {
+        writer.byte(kArray);
+        writer.u32(producer->count());
+        producer->write([&](std::string_view piece) {
+          writer.copy(piece);
+          return true;
+        });
+        break;
+      }
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.raw(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
@@ -463,6 +486,23 @@ Object Wire::receivedContainer(const std::shared_ptr<const ReceivedPayload>& pay
 int Wire::receivedHeight(const Object& object) { return object.m_node ? object.m_node->receivedHeight : 0; }
 
 void Object::Node::materialize() {
+  if (producer) {
+    // Made from the bytes it would be sent as, once: an array read in the
+    // process that makes it is mostly a test's.
+    QByteArray payload;
+    payload.reserve(qsizetype(6 + producer->encodedSize()));
+    payload.append(char(Wire::kVersion)).append(char(kArray));
+    char count[4];
+    writeU32(count, producer->count());
+    payload.append(count, 4);
+    producer->write([&](std::string_view piece) {
+      payload.append(piece.data(), qsizetype(piece.size()));
+      return true;
+    });
+    const Object array = Wire::decodePayload(payload);
+    value = std::get<Array>(array.m_node->get());
+    return;
+  }
   const auto* data = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + receivedBegin;
   const bool isArray = *data == kArray;
   const std::uint32_t count = readU32(data + 1);

@@ -1,3 +1,4 @@
+#include "platform/xpc/ArrayProducer.h"
 #include "platform/xpc/Wire.h"
 #include "platform/xpc/WireStream.h"
 
@@ -81,6 +82,30 @@ std::string readArriving(const QByteArray& payload, std::mt19937& random, bool s
   return value;
 }
 
+// Gives the elements of an ordinary array, for an array made as it is written.
+class Elements final : public xpc::ArrayProducer {
+ public:
+  explicit Elements(const Object& array) : m_payload(payloadOf(array)) {}
+  std::uint32_t count() const override {
+    std::uint32_t count = 0;
+    std::memcpy(&count, m_payload.constData() + 2, 4);
+    return count;
+  }
+  std::uint64_t encodedSize() const override { return std::uint64_t(m_payload.size() - 6); }
+  int height() const override { return 8; }
+  bool write(const std::function<bool(std::string_view)>& out) const override {
+    for (qsizetype at = 6; at < m_payload.size(); at += 999) {
+      if (!out(std::string_view(m_payload.constData() + at,
+                                std::size_t(std::min<qsizetype>(999, m_payload.size() - at)))))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  QByteArray m_payload;
+};
+
 }  // namespace
 
 TEST(XpcWireStream, ReadsEveryValueInPiecesOfAnySize) {
@@ -129,4 +154,31 @@ TEST(XpcWireStream, MalformedOrBrokenPayloadsAreErrors) {
   WireStream stream(std::size_t(payload.size()), chunked(sent, random), 512);
   stream.consume(stream.startsWith(std::string(1, char(Wire::kVersion))) ? 1 : 0);
   EXPECT_THROW(stream.skipValue(), Wire::Error);
+}
+
+TEST(XpcWireStream, AnArrayMadeAsItIsWrittenHasTheBytesOfTheArray) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Object array = Object::createArray();
+    for (int i = std::uniform_int_distribution(0, 300)(random); i > 0; --i)
+      array.arrayAppend(randomObject(random, 1));
+    Object holder = Object::createDictionary();
+    holder.dictionarySetValue(QByteArray("list"),
+                              Object::createProducedArray(std::make_shared<Elements>(array)));
+    Object expected = Object::createDictionary();
+    expected.dictionarySetValue(QByteArray("list"), array);
+    const QByteArray whole = Wire::encodeFrame(expected);
+    ASSERT_EQ(Wire::prepareFrame(holder).payloadLength, std::uint32_t(whole.size() - Wire::kHeaderLength));
+    QByteArray parts;
+    ASSERT_TRUE(Wire::writeFrame(Wire::prepareFrame(holder), [&](const std::vector<std::string_view>& bytes) {
+      for (const std::string_view part : bytes) parts.append(part.data(), qsizetype(part.size()));
+      return true;
+    }));
+    EXPECT_TRUE(parts == whole);
+    EXPECT_TRUE(Wire::encodeFrame(holder) == whole);
+    // Read here, it is made once from the same bytes.
+    EXPECT_TRUE(holder.equals(expected));
+    EXPECT_TRUE(Wire::encodeFrame(holder) == whole);
+  }
 }
