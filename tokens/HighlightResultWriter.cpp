@@ -134,7 +134,7 @@ HighlightResultWriter::~HighlightResultWriter() = default;
 
 void HighlightResultWriter::reserve(std::size_t runs) {
   // Room beyond what one frame carries would never be sent.
-  m_runs->reserve(std::min<std::size_t>(runs, xpc::Wire::kMaxFrameLength / kTokenAt));
+  m_runs->reserve(std::min<std::size_t>(runs, xpc::Wire::kMaxArrivingFrameLength / kTokenAt));
 }
 
 std::size_t HighlightResultWriter::count() const { return m_runs->runs(); }

@@ -290,8 +290,11 @@ void Connection::startReaderLocked() {
 void Connection::readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation) {
   QString reason;
   try {
-    while (const std::optional<std::size_t> length = socket->readLength()) {
-      if (!readArriving(*socket, *length, generation)) post(generation, socket->readObjectOf(*length));
+    // Only a frame read as it arrives may be longer than one read whole.
+    while (const std::optional<std::size_t> length = socket->readLength(Wire::kMaxArrivingFrameLength)) {
+      if (readArriving(*socket, *length, generation)) continue;
+      if (*length > Wire::kMaxFrameLength) throw Wire::Error("frame too long");
+      post(generation, socket->readObjectOf(*length));
     }
     reason = QStringLiteral("the peer closed the connection");
   } catch (const Wire::Error& error) {
@@ -325,6 +328,7 @@ bool Connection::readArriving(FrameSocket& socket, std::size_t length, std::uint
       kArrivingWindow);
   // A reply or a call that waits for one arrives whole.
   if (!stream.startsWith(prefix)) {
+    if (length > Wire::kMaxFrameLength) throw Wire::Error("frame too long");
     post(generation, Wire::decodePayload(stream.readRest()));
     return true;
   }

@@ -157,7 +157,7 @@ bool FrameSocket::readExactly(char* out, std::size_t length) {
   return true;
 }
 
-std::optional<std::size_t> FrameSocket::readLength() {
+std::optional<std::size_t> FrameSocket::readLength(std::uint32_t limit) {
   char header[Wire::kHeaderLength];
   const ssize_t first = [&] {
     for (;;) {
@@ -169,7 +169,7 @@ std::optional<std::size_t> FrameSocket::readLength() {
   if (first <= 0) return std::nullopt;
   if (!readExactly(header + 1, Wire::kHeaderLength - 1))
     throw Wire::Error("stream ended inside a frame header");
-  return Wire::payloadLength(header);
+  return Wire::payloadLength(header, limit);
 }
 
 QByteArray FrameSocket::payloadBuffer(std::size_t length) {

@@ -40,8 +40,8 @@ class FrameSocket {
 
   // The payload length of the next frame's header, for a reader that
   // takes the payload in its own way; none at the end of the stream.
-  // Throws as `readPayload`.
-  std::optional<std::size_t> readLength();
+  // Throws as `readPayload`, for a length above `limit`.
+  std::optional<std::size_t> readLength(std::uint32_t limit = Wire::kMaxFrameLength);
   // The payload of `length` bytes of the header just read, decoded; throws
   // as `readObject`.
   Object readObjectOf(std::size_t length);

@@ -44,7 +44,7 @@ std::string_view Wire::verbatim(const Object& object, int depth) {
 }
 
 // Payload size of `object` (without the frame header), or an error.
-std::uint64_t Wire::encodedSize(const Object& object, int depth) {
+std::uint64_t Wire::encodedSize(const Object& object, int depth, bool& produced) {
   if (depth > kMaxDepth) throw Error("object nested too deeply to send");
   switch (object.type()) {
     case Type::null:
@@ -60,13 +60,14 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
     case Type::array: {
       if (const ArrayProducer* producer = object.m_node->unproduced()) {
         if (depth + 1 + producer->height() > kMaxDepth) throw Error("object nested too deeply to send");
+        produced = true;
         return 5 + producer->encodedSize();
       }
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const Object& element : std::get<Array>(object.m_node->get())) {
-        size += encodedSize(element, depth + 1);
-        if (size > kMaxFrameLength) throw Error("object too large to send");
+        size += encodedSize(element, depth + 1, produced);
+        if (size > kMaxArrivingFrameLength) throw Error("object too large to send");
       }
       return size;
     }
@@ -74,8 +75,8 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const auto& [key, value] : std::get<Dictionary>(object.m_node->get())) {
-        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1);
-        if (size > kMaxFrameLength) throw Error("object too large to send");
+        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1, produced);
+        if (size > kMaxArrivingFrameLength) throw Error("object too large to send");
       }
       return size;
     }
@@ -650,9 +651,16 @@ class Reader {
 
 }  // namespace
 
+std::uint32_t Wire::payloadSize(const Object& object) {
+  bool produced = false;
+  const std::uint64_t payload = 1 + encodedSize(object, 0, produced);
+  if (payload > (produced ? kMaxArrivingFrameLength : kMaxFrameLength))
+    throw Error("object too large to send");
+  return static_cast<std::uint32_t>(payload);
+}
+
 QByteArray Wire::encodeFrame(const Object& object) {
-  const std::uint64_t payload = 1 + encodedSize(object, 0);
-  if (payload > kMaxFrameLength) throw Error("object too large to send");
+  const std::uint32_t payload = payloadSize(object);
   QByteArray frame;
   resizeFrameBuffer(frame, static_cast<qsizetype>(kHeaderLength + payload));
   Writer writer(frame.data());
@@ -662,11 +670,7 @@ QByteArray Wire::encodeFrame(const Object& object) {
   return frame;
 }
 
-Wire::Frame Wire::prepareFrame(const Object& object) {
-  const std::uint64_t payload = 1 + encodedSize(object, 0);
-  if (payload > kMaxFrameLength) throw Error("object too large to send");
-  return Frame{object, static_cast<std::uint32_t>(payload)};
-}
+Wire::Frame Wire::prepareFrame(const Object& object) { return Frame{object, payloadSize(object)}; }
 
 bool Wire::writeFrame(const Frame& frame, const PartSink& out) {
   const std::size_t length = kHeaderLength + std::size_t(frame.payloadLength);
@@ -707,9 +711,9 @@ Object Wire::decode(const QByteArray& payload, const Arrival* arrival) {
   return receivedObject(received, cursor, height);
 }
 
-std::uint32_t Wire::payloadLength(const char header[kHeaderLength]) {
+std::uint32_t Wire::payloadLength(const char header[kHeaderLength], std::uint32_t limit) {
   const std::uint32_t length = readU32(header);
-  if (length > kMaxFrameLength) throw Error("frame too long");
+  if (length > limit) throw Error("frame too long");
   return length;
 }
 

@@ -106,7 +106,45 @@ class Elements final : public xpc::ArrayProducer {
   QByteArray m_payload;
 };
 
+// Claims a size only, for the limits of a frame.
+class Claimed final : public xpc::ArrayProducer {
+ public:
+  explicit Claimed(std::uint64_t size) : m_size(size) {}
+  std::uint32_t count() const override { return 1; }
+  std::uint64_t encodedSize() const override { return m_size; }
+  int height() const override { return 0; }
+  bool write(const std::function<bool(std::string_view)>&) const override { return false; }
+
+ private:
+  std::uint64_t m_size;
+};
+
 }  // namespace
+
+// A frame read as it arrives takes memory only for what its reader makes of
+// it, so one carrying an array made as it is written may be longer than a
+// frame read whole; both keep a bound.
+TEST(XpcWireStream, AFrameReadAsItArrivesMayBeLongerButIsBounded) {
+  const auto holding = [](std::uint64_t size) {
+    Object holder = Object::createDictionary();
+    holder.dictionarySetValue(QByteArray("list"),
+                              Object::createProducedArray(std::make_shared<Claimed>(size)));
+    return holder;
+  };
+  const std::uint64_t around = 1 + 5 + 4 + 4 + 5;  // version, dictionary, key, array
+  EXPECT_EQ(Wire::prepareFrame(holding(Wire::kMaxFrameLength)).payloadLength, Wire::kMaxFrameLength + around);
+  EXPECT_EQ(Wire::prepareFrame(holding(Wire::kMaxArrivingFrameLength - around)).payloadLength,
+            Wire::kMaxArrivingFrameLength);
+  EXPECT_THROW(Wire::prepareFrame(holding(Wire::kMaxArrivingFrameLength - around + 1)), Wire::Error);
+
+  char header[Wire::kHeaderLength];
+  const std::uint32_t longer = Wire::kMaxFrameLength + 1;
+  for (int i = 0; i < 4; ++i) header[i] = char(longer >> (8 * i));
+  EXPECT_THROW(Wire::payloadLength(header), Wire::Error);
+  EXPECT_EQ(Wire::payloadLength(header, Wire::kMaxArrivingFrameLength), longer);
+  for (int i = 0; i < 4; ++i) header[i] = char(0xff);
+  EXPECT_THROW(Wire::payloadLength(header, Wire::kMaxArrivingFrameLength), Wire::Error);
+}
 
 TEST(XpcWireStream, ReadsEveryValueInPiecesOfAnySize) {
   std::mt19937 random(20261228);
