@@ -1,6 +1,8 @@
 #include "tokens/HighlightReply.h"
 
 #include "Utilities/XPCDecoder.h"
+#include "platform/xpc/Wire.h"
+#include "platform/xpc/WireStream.h"
 #include "platform/xpc/WireValue.h"
 #include "tokens/HighlightResultCoding.h"
 
@@ -68,6 +70,151 @@ std::uint64_t unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value 
 
 }  // namespace
 
+// Turns runs into the compact form one by one, each token's coded form
+// decoded once.
+class HighlightReply::RunsBuilder {
+ public:
+  explicit RunsBuilder(std::uint32_t count) : m_runs(std::make_shared<Runs>()) {
+    m_runs->bytes.reserve(std::size_t(count) * 3 + 16);
+  }
+
+  // `token` is the wire bytes of the run's token; `decode` makes its token
+  // the first time they are met, and may throw the value coder's error.
+  template <class Decode>
+  void add(std::int64_t startIndex, std::int64_t length, std::string_view token, const Decode& decode) {
+    auto form =
+        std::find_if(m_forms.begin(), m_forms.end(), [&](const auto& known) { return known.first == token; });
+    if (form == m_forms.end()) {
+      const Token decoded = decode();
+      const auto kind = std::find(m_runs->kinds.begin(), m_runs->kinds.end(), decoded);
+      const auto index = std::uint64_t(kind - m_runs->kinds.begin());
+      if (kind == m_runs->kinds.end()) m_runs->kinds.push_back(decoded);
+      form = m_forms.emplace(m_forms.end(), std::string(token), index);
+    }
+    append(startIndex, length, form->second);
+  }
+
+  void add(const TokenAndRange& run) {
+    const auto kind = std::find(m_runs->kinds.begin(), m_runs->kinds.end(), run.token);
+    const auto index = std::uint64_t(kind - m_runs->kinds.begin());
+    if (kind == m_runs->kinds.end()) m_runs->kinds.push_back(run.token);
+    append(run.startIndex, run.length, index);
+  }
+
+  std::shared_ptr<const Runs> finish() {
+    m_runs->bytes.shrink_to_fit();
+    return std::move(m_runs);
+  }
+
+ private:
+  std::shared_ptr<Runs> m_runs;
+  // The kind index of each coded form met, by its wire bytes.
+  std::vector<std::pair<std::string, std::uint64_t>> m_forms;
+  std::uint64_t m_lastEnd = 0;
+
+  void append(std::int64_t startIndex, std::int64_t length, std::uint64_t kind) {
+    const auto start = std::uint64_t(startIndex);
+    const auto size = std::uint64_t(length);
+    writeVarint(m_runs->bytes, zigzag(start - m_lastEnd));
+    writeVarint(m_runs->bytes, zigzag(size));
+    writeVarint(m_runs->bytes, kind);
+    m_lastEnd = start + size;
+  }
+};
+
+std::optional<HighlightReply> HighlightReply::readArriving(xpc::WireStream& stream) {
+  const std::size_t level = stream.level();
+  HighlightReply reply;
+  try {
+    if (reply.readShaped(stream)) return reply;
+  } catch (const DecodingError&) {
+    // A token the value coder does not read: the whole reply is refused.
+  }
+  if (stream.level() > level) {
+    stream.leaveTo(level);
+  } else {
+    stream.skipValue();
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// A run's wire bytes in the exact coded shape: its dictionary and keys,
+// its two integers at `kLengthAt` and `kStartAt`, and its token from
+// `kTokenAt` on.
+constexpr std::size_t kLengthAt = 16;
+constexpr std::size_t kStartAt = 39;
+constexpr std::size_t kTokenAt = 56;
+
+// The bytes of a run of the coded shape around its integers, the token's
+// first (its tag) included.
+const std::string& runTemplate() {
+  static const std::string bytes = [] {
+    xpc::Object run = xpc::Object::createDictionary();
+    run.dictionarySetValue(QByteArray("length"), xpc::Object::createInt64(0));
+    run.dictionarySetValue(QByteArray("startIndex"), xpc::Object::createInt64(0));
+    run.dictionarySetValue(QByteArray("token"), xpc::Object::createDictionary());
+    const QByteArray frame = xpc::Wire::encodeFrame(run);
+    return std::string(frame.constData() + xpc::Wire::kHeaderLength + 1, kTokenAt + 1);
+  }();
+  return bytes;
+}
+
+std::int64_t int64At(const std::string& bytes, std::size_t at) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = value << 8 | std::uint8_t(bytes[at + std::size_t(i)]);
+  return std::int64_t(value);
+}
+
+xpc::Object decodedValue(std::string_view bytes) {
+  QByteArray payload(1, char(xpc::Wire::kVersion));
+  payload.append(bytes.data(), qsizetype(bytes.size()));
+  return xpc::Wire::decodePayload(payload);
+}
+
+}  // namespace
+
+bool HighlightReply::readShaped(xpc::WireStream& stream) {
+  QByteArray id;
+  QByteArray lexerName;
+  std::uint32_t count = 0;
+  if (!stream.enterDictionary(2) || !stream.readKey("id"sv) || !stream.readString(id) ||
+      !stream.readKey("result"sv) || !stream.enterDictionary(2) || !stream.readKey("lexerName"sv) ||
+      !stream.readString(lexerName) || !stream.readKey("tokens"sv) || !stream.enterArray(count)) {
+    return false;
+  }
+  const std::string& shape = runTemplate();
+  const std::string_view expected(shape);
+  RunsBuilder builder(count);
+  std::string run;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // A run is a few dozen bytes: taken whole, it is matched against the
+    // coded shape at once.
+    stream.readEncoded(run);
+    const std::string_view bytes(run);
+    if (bytes.size() > kTokenAt && bytes.substr(0, kLengthAt) == expected.substr(0, kLengthAt) &&
+        bytes.substr(kLengthAt + 8, kStartAt - kLengthAt - 8) ==
+            expected.substr(kLengthAt + 8, kStartAt - kLengthAt - 8) &&
+        bytes.substr(kStartAt + 8, kTokenAt + 1 - kStartAt - 8) ==
+            expected.substr(kStartAt + 8, kTokenAt + 1 - kStartAt - 8)) {
+      const std::string_view token = bytes.substr(kTokenAt);
+      builder.add(int64At(run, kStartAt), int64At(run, kLengthAt), token,
+                  [&] { return XPCDecoder::decode<Token>(decodedValue(token)); });
+    } else {
+      // Another shape the value coder may still accept, as it does for a
+      // reply read whole.
+      builder.add(XPCDecoder::decode<TokenAndRange>(decodedValue(bytes)));
+    }
+  }
+  if (!stream.leave() || !stream.leave() || !stream.leave()) return false;
+  m_id = XPCDecoder::decode<QString>(xpc::Object::createString(id));
+  m_lexerName = XPCDecoder::decode<QString>(xpc::Object::createString(lexerName));
+  m_count = count;
+  m_runs = builder.finish();
+  return true;
+}
+
 HighlightReply HighlightReply::read(const xpc::Object& coded) {
   HighlightReply reply;
   try {
@@ -117,39 +264,20 @@ bool HighlightReply::readShaped(const xpc::Object& coded) {
 
   // Every run is checked here, so that reading them later cannot fail and
   // a malformed reply is refused whole rather than applied in part.
-  auto compact = std::make_shared<Runs>();
-  compact->bytes.reserve(std::size_t(runs->count()) * 3 + 16);
-  // The kind index of each coded form met, by its wire bytes.
-  std::vector<std::pair<std::string, std::uint64_t>> forms;
   const std::uint32_t count = runs->count();
-  std::uint64_t lastEnd = 0;
+  RunsBuilder builder(count);
   xpc::WireValue element;
   for (std::uint32_t i = 0; i < count; ++i) {
     element = i == 0 ? runs->firstElement() : element.following();
     const std::optional<RunParts> parts = runParts(element);
     if (!parts) return false;
-    const std::string_view bytes = parts->token.encoded();
-    auto form =
-        std::find_if(forms.begin(), forms.end(), [&](const auto& known) { return known.first == bytes; });
-    if (form == forms.end()) {
-      const Token token = XPCDecoder::decode<Token>(parts->token.object());
-      const auto kind = std::find(compact->kinds.begin(), compact->kinds.end(), token);
-      const auto index = std::uint64_t(kind - compact->kinds.begin());
-      if (kind == compact->kinds.end()) compact->kinds.push_back(token);
-      form = forms.emplace(forms.end(), std::string(bytes), index);
-    }
-    const auto start = std::uint64_t(parts->startIndex.int64Value());
-    const auto length = std::uint64_t(parts->length.int64Value());
-    writeVarint(compact->bytes, zigzag(start - lastEnd));
-    writeVarint(compact->bytes, zigzag(length));
-    writeVarint(compact->bytes, form->second);
-    lastEnd = start + length;
+    builder.add(parts->startIndex.int64Value(), parts->length.int64Value(), parts->token.encoded(),
+                [&] { return XPCDecoder::decode<Token>(parts->token.object()); });
   }
-  compact->bytes.shrink_to_fit();
   m_id = std::move(*id);
   m_lexerName = std::move(*lexerName);
   m_count = count;
-  m_runs = std::move(compact);
+  m_runs = builder.finish();
   return true;
 }
 

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace xpc {
+class WireStream;
+}
+
 namespace vantry {
 
 // A highlight result as it came over the connection, its runs kept in a
@@ -26,6 +30,11 @@ class HighlightReply {
   // than the one `HighlightResultCoding::encode` writes is read by the
   // value coder, which throws its DecodingError for one it does not accept.
   static HighlightReply read(const xpc::Object& coded);
+  // The same for a coded result read as its bytes arrive, exactly one
+  // value of `stream`, so that the bytes are never all held; none for a
+  // form of another shape or a token the value coder does not read (it is
+  // skipped). Throws Wire::Error for bytes that break the wire form.
+  static std::optional<HighlightReply> readArriving(xpc::WireStream& stream);
   // The reply of a result made in this process.
   explicit HighlightReply(const HighlightResultWithID& result);
 
@@ -65,9 +74,12 @@ class HighlightReply {
     std::vector<Token> kinds;  // a few dozen at most
   };
 
+  class RunsBuilder;
+
   HighlightReply() = default;
   // Reads a form of exactly the shape `encode` writes; false for another.
   bool readShaped(const xpc::Object& coded);
+  bool readShaped(xpc::WireStream& stream);
 
   QString m_id;
   QString m_lexerName;

@@ -1,85 +1,169 @@
 #include "tokens/HighlightResultWriter.h"
 
 #include "Utilities/XPCEncoder.h"
+#include "platform/xpc/ArrayProducer.h"
 #include "platform/xpc/Wire.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace vantry {
 
 namespace {
 
-using namespace std::string_view_literals;
-
 // Nesting of a token's coded form at most (a name with a sub-kind:
-// {"name": {"_0": {"function": {"_0": "magic"}}}}), of a run holding it, of
-// the run list and of the two dictionaries around it.
+// {"name": {"_0": {"function": {"_0": "magic"}}}}), and of a run holding it.
 constexpr int kMaxTokenHeight = 4;
-constexpr int kResultHeight = kMaxTokenHeight + 4;
-constexpr int kEmptyResultHeight = 2;
+constexpr int kRunHeight = kMaxTokenHeight + 1;
 
-// A run's bytes besides its token's: the dictionary's tag and count, its
-// three keys and two integers.
-constexpr std::size_t kRunBytes = 5 + (4 + 6) + 9 + (4 + 10) + 9 + (4 + 5);
-// A token's coded form is mostly one of the short ones.
-constexpr std::size_t kTypicalTokenBytes = 40;
+// A run's wire bytes: its dictionary and keys, its two integers at
+// `kLengthAt` and `kStartAt`, then its token from `kTokenAt` on.
+constexpr std::size_t kLengthAt = 16;
+constexpr std::size_t kStartAt = 39;
+constexpr std::size_t kTokenAt = 56;
+
+// The bytes of a run before its token, its integers zero.
+const std::string& runHead() {
+  static const std::string bytes = [] {
+    xpc::Object run = xpc::Object::createDictionary();
+    run.dictionarySetValue(QByteArray("length"), xpc::Object::createInt64(0));
+    run.dictionarySetValue(QByteArray("startIndex"), xpc::Object::createInt64(0));
+    run.dictionarySetValue(QByteArray("token"), xpc::Object::createNull());
+    const QByteArray frame = xpc::Wire::encodeFrame(run);
+    return std::string(frame.constData() + xpc::Wire::kHeaderLength + 1, kTokenAt);
+  }();
+  return bytes;
+}
+
+void putInt64(char* at, std::int64_t value) {
+  for (int i = 0; i < 8; ++i) at[i] = char(std::uint64_t(value) >> (8 * i));
+}
+
+// Unsigned numbers of 7 bits a byte, low bits first; the top bit of a byte
+// says another follows.
+void writeVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  for (; value >= 0x80; value >>= 7) out.push_back(std::uint8_t(value | 0x80));
+  out.push_back(std::uint8_t(value));
+}
+
+std::uint64_t readVarint(const std::uint8_t*& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = *at++;
+    value |= std::uint64_t(byte & 0x7F) << shift;
+    if (byte < 0x80) return value;
+  }
+}
+
+// A difference modulo 2^64 as a small number when it is small either way.
+std::uint64_t zigzag(std::uint64_t value) { return (value << 1) ^ (0 - (value >> 63)); }
+std::uint64_t unzigzag(std::uint64_t value) { return (value >> 1) ^ (0 - (value & 1)); }
+
+// Wire bytes are handed on in pieces of about this many.
+constexpr std::size_t kPiece = 64 * 1024;
 
 }  // namespace
 
-HighlightResultWriter::HighlightResultWriter(const QString& id, const QString& lexerName) {
-  m_writer.reserve(64 + 3 * static_cast<std::size_t>(id.size() + lexerName.size()));
-  m_top = m_writer.beginDictionary();
-  m_writer.writeKey("id"sv);
-  m_writer.writeString(id);
-  m_writer.writeKey("result"sv);
-  m_body = m_writer.beginDictionary();
-  m_writer.writeKey("lexerName"sv);
-  m_writer.writeString(lexerName);
-  m_writer.writeKey("tokens"sv);
-  m_list = m_writer.beginArray();
-}
+// The runs as three varints each: the distance of the start from the
+// previous run's end and the length (zigzag-coded) and the kind's index.
+class HighlightResultWriter::RunList final : public xpc::ArrayProducer {
+ public:
+  void reserve(std::size_t runs) { m_bytes.reserve(m_bytes.size() + runs * 3); }
+  void append(const TokenAndRange& run, std::uint64_t kind) {
+    const auto start = std::uint64_t(run.startIndex);
+    const auto length = std::uint64_t(run.length);
+    writeVarint(m_bytes, zigzag(start - m_lastEnd));
+    writeVarint(m_bytes, zigzag(length));
+    writeVarint(m_bytes, kind);
+    m_lastEnd = start + length;
+    m_size += kTokenAt + m_kinds[kind].size();
+    ++m_count;
+  }
+  std::uint64_t addKind(std::string bytes) {
+    m_kinds.push_back(std::move(bytes));
+    return m_kinds.size() - 1;
+  }
+  void finish() { m_bytes.shrink_to_fit(); }
+
+  std::uint32_t count() const override {
+    // More runs than a count holds do not fit a frame either; encoding
+    // refuses the size first.
+    return std::uint32_t(std::min<std::size_t>(m_count, std::numeric_limits<std::uint32_t>::max()));
+  }
+  std::size_t runs() const { return m_count; }
+  std::uint64_t encodedSize() const override { return m_size; }
+  int height() const override { return kRunHeight; }
+
+  bool write(const std::function<bool(std::string_view piece)>& out) const override {
+    const std::string& head = runHead();
+    std::string piece;
+    piece.reserve(kPiece + 256);
+    const std::uint8_t* at = m_bytes.data();
+    std::uint64_t lastEnd = 0;
+    for (std::size_t i = 0; i < m_count; ++i) {
+      const std::uint64_t start = lastEnd + unzigzag(readVarint(at));
+      const std::uint64_t length = unzigzag(readVarint(at));
+      const std::string& token = m_kinds[readVarint(at)];
+      lastEnd = start + length;
+      const std::size_t begin = piece.size();
+      piece += head;
+      putInt64(piece.data() + begin + kLengthAt, std::int64_t(length));
+      putInt64(piece.data() + begin + kStartAt, std::int64_t(start));
+      piece += token;
+      if (piece.size() >= kPiece) {
+        if (!out(piece)) return false;
+        piece.clear();
+      }
+    }
+    return piece.empty() || out(piece);
+  }
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+  std::vector<std::string> m_kinds;  // each kind's token in wire form
+  std::uint64_t m_lastEnd = 0;
+  std::uint64_t m_size = 0;
+  std::size_t m_count = 0;
+};
+
+HighlightResultWriter::HighlightResultWriter(const QString& id, const QString& lexerName)
+    : m_id(id), m_lexerName(lexerName), m_runs(std::make_shared<RunList>()) {}
+
+HighlightResultWriter::~HighlightResultWriter() = default;
 
 void HighlightResultWriter::reserve(std::size_t runs) {
   // Room beyond what one frame carries would never be sent.
-  const std::size_t bytes =
-      std::min<std::size_t>(runs, xpc::Wire::kMaxFrameLength / kRunBytes) * (kRunBytes + kTypicalTokenBytes);
-  m_writer.reserve(std::min<std::size_t>(m_writer.size() + bytes, xpc::Wire::kMaxFrameLength));
+  m_runs->reserve(std::min<std::size_t>(runs, xpc::Wire::kMaxArrivingFrameLength / kTokenAt));
 }
 
-const std::string& HighlightResultWriter::bytesOf(const Token& token) {
-  if (m_lastKind < m_kinds.size() && m_kinds[m_lastKind].first == token) return m_kinds[m_lastKind].second;
-  for (std::size_t i = 0; i < m_kinds.size(); ++i) {
-    if (m_kinds[i].first == token) {
-      m_lastKind = i;
-      return m_kinds[i].second;
-    }
+std::size_t HighlightResultWriter::count() const { return m_runs->runs(); }
+
+std::uint64_t HighlightResultWriter::kindOf(const Token& token) {
+  if (m_lastKind < m_kinds.size() && m_kinds[m_lastKind] == token) return m_lastKind;
+  const auto known = std::find(m_kinds.begin(), m_kinds.end(), token);
+  if (known != m_kinds.end()) {
+    m_lastKind = std::size_t(known - m_kinds.begin());
+    return m_lastKind;
   }
   const QByteArray frame = xpc::Wire::encodeFrame(XPCEncoder::encode(token));
   const qsizetype prefix = xpc::Wire::kHeaderLength + 1;
-  m_kinds.emplace_back(token, std::string(frame.constData() + prefix, frame.size() - prefix));
-  m_lastKind = m_kinds.size() - 1;
-  return m_kinds.back().second;
+  m_kinds.push_back(token);
+  m_lastKind = m_runs->addKind(std::string(frame.constData() + prefix, std::size_t(frame.size() - prefix)));
+  return m_lastKind;
 }
 
-void HighlightResultWriter::append(const TokenAndRange& run) {
-  const std::size_t entry = m_writer.beginDictionary();
-  m_writer.writeKey("length"sv);
-  m_writer.writeInt64(run.length);
-  m_writer.writeKey("startIndex"sv);
-  m_writer.writeInt64(run.startIndex);
-  m_writer.writeKey("token"sv);
-  m_writer.writeEncoded(bytesOf(run.token));
-  m_writer.endDictionary(entry, 3);
-  ++m_count;
-}
+void HighlightResultWriter::append(const TokenAndRange& run) { m_runs->append(run, kindOf(run.token)); }
 
 xpc::Object HighlightResultWriter::finish() {
-  m_writer.endArray(m_list, static_cast<std::uint32_t>(m_count));
-  m_writer.endDictionary(m_body, 2);
-  m_writer.endDictionary(m_top, 2);
-  m_writer.noteDepth(m_count == 0 ? kEmptyResultHeight : kResultHeight);
-  return m_writer.finish();
+  m_runs->finish();
+  xpc::Object result = xpc::Object::createDictionary();
+  result.dictionarySetValue(QByteArray("lexerName"), xpc::Object::createString(m_lexerName));
+  result.dictionarySetValue(QByteArray("tokens"), xpc::Object::createProducedArray(std::move(m_runs)));
+  xpc::Object coded = xpc::Object::createDictionary();
+  coded.dictionarySetValue(QByteArray("id"), xpc::Object::createString(m_id));
+  coded.dictionarySetValue(QByteArray("result"), result);
+  return coded;
 }
 
 }  // namespace vantry

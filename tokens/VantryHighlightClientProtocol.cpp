@@ -1,6 +1,9 @@
 #include "tokens/VantryHighlightClientProtocol.h"
 
 #include "Utilities/Logging.h"
+#include "platform/xpc/WireStream.h"
+
+#include <string_view>
 
 namespace vantry {
 
@@ -31,20 +34,61 @@ const QString& VantryHighlightClientProtocol::handleTokensSelector() {
   return selector;
 }
 
+void VantryHighlightClientProtocol::handleReply(const QString& requesterId, HighlightReply reply) {
+  handleTokens(HighlightTokensWrapper(requesterId, reply.result()));
+}
+
+namespace {
+
+// The wrapper's archived form in the arguments, as `fromArchive` takes it,
+// its result read as it arrives; none for another shape, skipped.
+std::optional<std::pair<QString, HighlightReply>> readArriving(xpc::WireStream& arguments) {
+  using namespace std::string_view_literals;
+  std::uint32_t count = 0;
+  if (!arguments.enterArray(count)) {
+    arguments.skipValue();
+    return std::nullopt;
+  }
+  const std::size_t level = arguments.level() - 1;
+  QByteArray requesterId;
+  if (count != 1 || !arguments.enterDictionary(2) || !arguments.readKey("requesterId"sv) ||
+      !arguments.readString(requesterId) || !arguments.readKey("xpcObject"sv)) {
+    arguments.leaveTo(level);
+    return std::nullopt;
+  }
+  std::optional<HighlightReply> reply = HighlightReply::readArriving(arguments);
+  if (!reply || !arguments.leave() || !arguments.leave()) {
+    arguments.leaveTo(level);
+    return std::nullopt;
+  }
+  return std::pair(QString::fromUtf8(requesterId), std::move(*reply));
+}
+
+}  // namespace
+
 std::shared_ptr<xpc::Interface> VantryHighlightClientProtocol::exportedInterface(
     std::shared_ptr<VantryHighlightClientProtocol> exported) {
   auto interface = std::make_shared<xpc::Interface>();
-  interface->addMethod(handleTokensSelector(), [exported](const xpc::Object& arguments, const xpc::Reply&) {
-    std::optional<HighlightTokensWrapper> wrapper;
-    if (arguments.isArray() && arguments.arrayCount() == 1) {
-      wrapper = HighlightTokensWrapper::fromArchive(*arguments.arrayValue(0));
-    }
-    if (!wrapper) {
+  const auto arriving = [exported](xpc::WireStream& arguments) -> std::function<void()> {
+    std::optional<std::pair<QString, HighlightReply>> result = readArriving(arguments);
+    if (!result) {
       logError(nullptr, "Dropped %{public}@ without a highlight result", handleTokensSelector());
-      return;
+      return {};
     }
-    exported->handleTokens(*wrapper);
-  });
+    return [exported, result = std::move(*result)] { exported->handleReply(result.first, result.second); };
+  };
+  interface->setArrivingMethod(
+      handleTokensSelector(), arriving, [exported](const xpc::Object& arguments, const xpc::Reply&) {
+        std::optional<HighlightTokensWrapper> wrapper;
+        if (arguments.isArray() && arguments.arrayCount() == 1) {
+          wrapper = HighlightTokensWrapper::fromArchive(*arguments.arrayValue(0));
+        }
+        if (!wrapper) {
+          logError(nullptr, "Dropped %{public}@ without a highlight result", handleTokensSelector());
+          return;
+        }
+        exported->handleTokens(*wrapper);
+      });
   return interface;
 }
 

@@ -20,10 +20,13 @@ class VantryHighlightClientProtocol {
   virtual ~VantryHighlightClientProtocol() = default;
 
   virtual void handleTokens(const HighlightTokensWrapper& result) = 0;
+  // A result read as it arrived, its runs already in their compact form;
+  // by default handed on as a wrapper.
+  virtual void handleReply(const QString& requesterId, HighlightReply reply);
 
   // The interface that delivers incoming results to `exported` (held
-  // strongly). An argument that is not a wrapper's archived form is dropped
-  // and logged.
+  // strongly), read as their bytes arrive (see `handleReply`). An argument
+  // that is not a wrapper's archived form is dropped and logged.
   static std::shared_ptr<xpc::Interface> exportedInterface(
       std::shared_ptr<VantryHighlightClientProtocol> exported);
 

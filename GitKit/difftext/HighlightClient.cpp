@@ -36,6 +36,10 @@ class HighlightClient::Receiver : public VantryHighlightClientProtocol {
     // Called on the connection's queue while the client may be going away.
     if (const auto client = m_client.lock(); client && *client) (*client)->deliver(result);
   }
+  void handleReply(const QString& requesterId, HighlightReply reply) override {
+    if (const auto client = m_client.lock(); client && *client)
+      (*client)->deliver(requesterId, std::move(reply));
+  }
 
  private:
   std::weak_ptr<HighlightClient*> m_client;
@@ -93,26 +97,39 @@ void HighlightClient::cancelRequests(const QString& requesterId) {
 
 void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
   m_queue.async([this, wrapper] {
-    const auto found = m_handlers.find(wrapper.requesterId());
-    if (found == m_handlers.end()) return;
-    Entry entry = found->second;
-    // A reply that arrives while the process ends has no pool left to run on.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool) return;
-    // Reading the reply and the callback leave the client's queue free.
-    pool->start([entry = std::move(entry), wrapper = std::optional(wrapper)]() mutable {
-      std::optional<HighlightReply> reply;
-      try {
-        reply = wrapper->reply();
-      } catch (const std::exception&) {
-        return;
-      }
-      // The bytes as they came are many times the size of the reply's runs:
-      // they go before the handler keeps the reply.
-      wrapper.reset();
-      if (reply->id() != entry.requestId || reply->runCount() == 0) return;
-      entry.handler(std::move(*reply));
-    });
+    // The bytes as they came are many times the size of the reply's runs:
+    // they go before the handler keeps the reply.
+    handOn(wrapper.requesterId(),
+           [wrapper = std::optional(wrapper)]() mutable -> std::optional<HighlightReply> {
+             try {
+               return wrapper->reply();
+             } catch (const std::exception&) {
+               return std::nullopt;
+             }
+           });
+  });
+}
+
+void HighlightClient::deliver(const QString& requesterId, HighlightReply reply) {
+  m_queue.async([this, requesterId, reply = std::move(reply)] {
+    handOn(requesterId, [reply]() -> std::optional<HighlightReply> { return reply; });
+  });
+}
+
+void HighlightClient::handOn(const QString& requesterId,
+                             std::function<std::optional<HighlightReply>()> read) {
+  const auto found = m_handlers.find(requesterId);
+  if (found == m_handlers.end()) return;
+  Entry entry = found->second;
+  // A reply that arrives while the process ends has no pool left to run on.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool) return;
+  // Reading the reply and the callback leave the client's queue free.
+  pool->start([entry = std::move(entry), read = std::move(read)]() mutable {
+    std::optional<HighlightReply> reply = read();
+    read = {};
+    if (!reply || reply->id() != entry.requestId || reply->runCount() == 0) return;
+    entry.handler(std::move(*reply));
   });
 }
 

@@ -48,6 +48,8 @@ class HighlightClient {
   void cancelRequests(const QString& requesterId);
   // A result as the service sent it; callable from any thread.
   void deliver(const HighlightTokensWrapper& wrapper);
+  // The same, already read as it arrived.
+  void deliver(const QString& requesterId, HighlightReply reply);
 
   // Runs `work` after everything queued on the client so far; for tests.
   void sync(const std::function<void()>& work);
@@ -61,6 +63,9 @@ class HighlightClient {
 
   // On m_queue.
   void connectIfNeeded();
+  // On m_queue: runs `read` and hands its reply to the requester's handler,
+  // on the pool.
+  void handOn(const QString& requesterId, std::function<std::optional<HighlightReply>()> read);
 
   QString m_serviceName;
   platform::DispatchQueue m_queue;

@@ -4,6 +4,11 @@
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/ServiceProcess.h"
 #include "platform/xpc/Wire.h"
+#include "platform/xpc/WireFormat.h"
+#include "platform/xpc/WireStream.h"
+
+#include <string>
+#include <string_view>
 
 namespace xpc {
 
@@ -28,6 +33,28 @@ const QByteArray kArguments = QByteArrayLiteral("arguments");
 const QByteArray kRequestId = QByteArrayLiteral("id");
 const QByteArray kReply = QByteArrayLiteral("reply");
 const QByteArray kResult = QByteArrayLiteral("result");
+
+// A one-way message read as it arrives goes through a window this large,
+// whatever its size.
+constexpr std::size_t kArrivingWindow = 2u * 1024u * 1024u;
+
+// The bytes a payload begins with when it is a one-way message: the
+// version, a dictionary of two entries and its first key.
+std::string oneWayPrefix() {
+  std::string prefix(1 + 5 + 4, '\0');
+  prefix[0] = char(Wire::kVersion);
+  prefix[1] = char(wire::kDictionary);
+  wire::writeU32(prefix.data() + 2, 2);
+  wire::writeU32(prefix.data() + 6, std::uint32_t(kArguments.size()));
+  return prefix + kArguments.toStdString();
+}
+
+// The key that follows a one-way message's arguments.
+std::string selectorKey() {
+  std::string key(4, '\0');
+  wire::writeU32(key.data(), std::uint32_t(kSelector.size()));
+  return key + kSelector.toStdString();
+}
 
 }  // namespace
 
@@ -92,7 +119,10 @@ Connection::~Connection() {
 
 void Connection::setExportedInterface(std::shared_ptr<const Interface> interface) {
   std::lock_guard lock(m_mutex);
-  if (m_state != State::invalidated) m_interface = std::move(interface);
+  if (m_state == State::invalidated) return;
+  m_interface = std::move(interface);
+  std::lock_guard reader(m_readerMutex);
+  m_readerInterface = m_interface;
 }
 
 void Connection::setInterruptionHandler(std::function<void()> handler) {
@@ -260,11 +290,11 @@ void Connection::startReaderLocked() {
 void Connection::readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation) {
   QString reason;
   try {
-    while (std::optional<Object> received = socket->readObject()) {
-      Object message = std::move(*received);
-      m_queue->async([weak = weak_from_this(), generation, message = std::move(message)] {
-        if (auto self = weak.lock()) self->deliver(generation, message);
-      });
+    // Only a frame read as it arrives may be longer than one read whole.
+    while (const std::optional<std::size_t> length = socket->readLength(Wire::kMaxArrivingFrameLength)) {
+      if (readArriving(*socket, *length, generation)) continue;
+      if (*length > Wire::kMaxFrameLength) throw Wire::Error("frame too long");
+      post(generation, socket->readObjectOf(*length));
     }
     reason = QStringLiteral("the peer closed the connection");
   } catch (const Wire::Error& error) {
@@ -274,6 +304,69 @@ void Connection::readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t gen
   m_queue->async([weak = weak_from_this(), generation, reason] {
     if (auto self = weak.lock()) self->closed(generation, reason);
   });
+}
+
+void Connection::post(std::uint64_t generation, Object message) {
+  m_queue->async([weak = weak_from_this(), generation, message = std::move(message)] {
+    if (auto self = weak.lock()) self->deliver(generation, message);
+  });
+}
+
+bool Connection::readArriving(FrameSocket& socket, std::size_t length, std::uint64_t generation) {
+  std::shared_ptr<const Interface> interface;
+  {
+    std::lock_guard lock(m_readerMutex);
+    interface = m_readerInterface;
+  }
+  QString selector;
+  const Interface::ArrivingMethod* const method = interface ? interface->arrivingMethod(&selector) : nullptr;
+  if (!method) return false;
+  static const std::string prefix = oneWayPrefix();
+  static const std::string key = selectorKey();
+  WireStream stream(
+      length, [&socket](char* out, std::size_t capacity) { return socket.receiveSome(out, capacity); },
+      kArrivingWindow);
+  // A reply or a call that waits for one arrives whole.
+  if (!stream.startsWith(prefix)) {
+    if (length > Wire::kMaxFrameLength) throw Wire::Error("frame too long");
+    post(generation, Wire::decodePayload(stream.readRest()));
+    return true;
+  }
+  stream.consume(prefix.size());
+  std::function<void()> work = (*method)(stream);
+  QByteArray sent;
+  if (!stream.startsWith(key)) throw Wire::Error("a message without selector");
+  stream.consume(key.size());
+  if (!stream.readString(sent)) throw Wire::Error("a message without selector");
+  stream.finish();
+  // Arguments of the same shape for a selector the interface does not have
+  // are dropped, as a message for an unknown selector is.
+  if (sent != selector.toUtf8()) {
+    log().error("dropped a message for the unknown selector %{public}@",
+                {platform::LogArgument(QString::fromUtf8(sent))});
+    work = {};
+  }
+  m_queue->async(
+      [weak = weak_from_this(), generation, selector = QString::fromUtf8(sent), work = std::move(work)] {
+        if (auto self = weak.lock()) self->deliverArrived(generation, selector, work);
+      });
+  return true;
+}
+
+void Connection::deliverArrived(std::uint64_t generation, const QString& selector,
+                                const std::function<void()>& work) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (generation != m_generation || m_state != State::connected || !m_interface) return;
+  }
+  // The reader has said why it took nothing.
+  if (!work) return;
+  try {
+    work();
+  } catch (const std::exception& error) {
+    log().error("%{public}@ failed: %{public}@",
+                {platform::LogArgument(selector), platform::LogArgument(QString::fromUtf8(error.what()))});
+  }
 }
 
 void Connection::deliver(std::uint64_t generation, const Object& message) {
@@ -374,6 +467,8 @@ void Connection::invalidateOnQueue(const QString& reason) {
     m_invalidationHandler = {};
     m_interruptionHandler = {};
     m_interface.reset();
+    std::lock_guard reader(m_readerMutex);
+    m_readerInterface.reset();
   }
   log().debug("connection %{public}@ invalidated: %{public}@",
               {platform::LogArgument(m_queue->label()), platform::LogArgument(reason)});

@@ -101,6 +101,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Runs on the queue. Takes the mutex only around its reads and writes of
   // the state: what it calls next (handlers, `closed`) takes it again.
   void deliver(std::uint64_t generation, const Object& message);
+  // Runs on the queue the work an arriving method made of a message for
+  // `selector`; none when it did not take the arguments.
+  void deliverArrived(std::uint64_t generation, const QString& selector, const std::function<void()>& work);
+  // Reads one frame of `length` through the interface's arriving method;
+  // false when it has none, having read nothing.
+  bool readArriving(FrameSocket& socket, std::size_t length, std::uint64_t generation);
+  void post(std::uint64_t generation, Object message);
   // Removes and answers the call waiting for `requestId`, if any.
   std::optional<Pending> takePending(std::uint64_t requestId);
   void closed(std::uint64_t generation, const QString& reason);
@@ -128,6 +135,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::function<void()> m_invalidationHandler;
 
   std::mutex m_writeMutex;  // one frame at a time on the socket
+
+  // The interface for the reader thread, which must not take m_mutex (a
+  // new socket's reader is started under it, after the old one is joined).
+  std::mutex m_readerMutex;
+  std::shared_ptr<const Interface> m_readerInterface;
 };
 
 }  // namespace xpc

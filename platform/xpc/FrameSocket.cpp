@@ -157,7 +157,7 @@ bool FrameSocket::readExactly(char* out, std::size_t length) {
   return true;
 }
 
-std::optional<std::size_t> FrameSocket::readLength() {
+std::optional<std::size_t> FrameSocket::readLength(std::uint32_t limit) {
   char header[Wire::kHeaderLength];
   const ssize_t first = [&] {
     for (;;) {
@@ -169,7 +169,7 @@ std::optional<std::size_t> FrameSocket::readLength() {
   if (first <= 0) return std::nullopt;
   if (!readExactly(header + 1, Wire::kHeaderLength - 1))
     throw Wire::Error("stream ended inside a frame header");
-  return Wire::payloadLength(header);
+  return Wire::payloadLength(header, limit);
 }
 
 QByteArray FrameSocket::payloadBuffer(std::size_t length) {
@@ -195,9 +195,21 @@ std::optional<QByteArray> FrameSocket::readPayload() {
 std::optional<Object> FrameSocket::readObject() {
   const std::optional<std::size_t> length = readLength();
   if (!length) return std::nullopt;
-  QByteArray payload = payloadBuffer(*length);
-  if (*length < kDecodedWhileArriving) {
-    if (!readExactly(payload.data(), *length)) throw Wire::Error("stream ended inside a frame");
+  return readObjectOf(*length);
+}
+
+std::size_t FrameSocket::receiveSome(char* out, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::recv(m_descriptor, out, capacity, 0);
+    if (got < 0 && errno == EINTR) continue;
+    return got <= 0 ? 0 : static_cast<std::size_t>(got);
+  }
+}
+
+Object FrameSocket::readObjectOf(std::size_t length) {
+  QByteArray payload = payloadBuffer(length);
+  if (length < kDecodedWhileArriving) {
+    if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
     return Wire::decodePayload(payload);
   }
   // Checking a large payload only once all of it is here would add the
@@ -208,8 +220,8 @@ std::optional<Object> FrameSocket::readObject() {
     return Wire::decodeArriving(std::as_const(payload), arrival);
   });
   bool complete = true;
-  for (std::size_t have = 0; have < *length;) {
-    const ssize_t got = ::recv(m_descriptor, out + have, *length - have, 0);
+  for (std::size_t have = 0; have < length;) {
+    const ssize_t got = ::recv(m_descriptor, out + have, length - have, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       complete = false;

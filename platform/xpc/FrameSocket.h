@@ -38,6 +38,17 @@ class FrameSocket {
   // decode. A large payload is decoded as its bytes arrive.
   std::optional<Object> readObject();
 
+  // The payload length of the next frame's header, for a reader that
+  // takes the payload in its own way; none at the end of the stream.
+  // Throws as `readPayload`, for a length above `limit`.
+  std::optional<std::size_t> readLength(std::uint32_t limit = Wire::kMaxFrameLength);
+  // The payload of `length` bytes of the header just read, decoded; throws
+  // as `readObject`.
+  Object readObjectOf(std::size_t length);
+  // Receives some of the current frame's bytes, at most `capacity`, into
+  // `out`, waiting for at least one; 0 at the end of the stream.
+  std::size_t receiveSome(char* out, std::size_t capacity);
+
   // Ends both directions: a blocked reader returns, the peer sees the end.
   void shutdown();
 
@@ -55,9 +66,6 @@ class FrameSocket {
   static void enlargeBuffers(int descriptor);
 
  private:
-  // The payload length of the next frame's header; none at the end of the
-  // stream.
-  std::optional<std::size_t> readLength();
   // A fresh buffer for a payload of `length`.
   static QByteArray payloadBuffer(std::size_t length);
   // Writes all of `parts`, which it uses up.

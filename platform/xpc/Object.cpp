@@ -49,6 +49,9 @@ Object Object::createString(const QByteArray& utf8) { return Object(Type::string
 Object Object::createString(const QString& text) { return createString(text.toUtf8()); }
 Object Object::createData(const QByteArray& bytes) { return Object(Type::data, bytes); }
 Object Object::createArray() { return Object(Type::array, std::make_shared<Node>(Array())); }
+Object Object::createProducedArray(std::shared_ptr<const ArrayProducer> producer) {
+  return Object(Type::array, std::make_shared<Node>(std::move(producer)));
+}
 Object Object::createDictionary() { return Object(Type::dictionary, std::make_shared<Node>(Dictionary())); }
 
 Object::Node& Object::mutableNode(Type expected) {

@@ -12,6 +12,8 @@
 
 namespace xpc {
 
+class ArrayProducer;
+
 enum class Type { null, boolean, int64, uint64, doubleValue, string, data, array, dictionary };
 
 // A raw service-message object. Copies of an `Object` refer to the same
@@ -38,6 +40,8 @@ class Object {
   static Object createString(const QString& text);
   static Object createData(const QByteArray& bytes);
   static Object createArray();
+  // An array whose elements `producer` makes as the array is written.
+  static Object createProducedArray(std::shared_ptr<const ArrayProducer> producer);
   static Object createDictionary();
 
   Type type() const { return m_type; }

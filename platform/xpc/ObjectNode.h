@@ -2,6 +2,7 @@
 
 // The shared value of a container, seen only by Object.cpp and Wire.cpp.
 
+#include "platform/xpc/ArrayProducer.h"
 #include "platform/xpc/Object.h"
 
 #include <QByteArray>
@@ -44,6 +45,8 @@ struct ReceivedPayload {
 struct Object::Node {
   explicit Node(Array array) : value(std::move(array)) {}
   explicit Node(Dictionary dictionary) : value(std::move(dictionary)) {}
+  // An array made in wire form as it is written.
+  explicit Node(std::shared_ptr<const ArrayProducer> maker) : value(Array()), producer(std::move(maker)) {}
   // A container still in its wire form: `begin` is its tag. The bytes are
   // canonical (dictionaries in ascending key order), so they are also what
   // encoding the container would write.
@@ -61,7 +64,7 @@ struct Object::Node {
   // happen on several threads at once, as with any container not being
   // changed.
   std::variant<Array, Dictionary>& get() {
-    if (received && !materialized.load(std::memory_order_acquire)) {
+    if ((received || producer) && !materialized.load(std::memory_order_acquire)) {
       // Not std::call_once: that wakes waiters through the kernel every
       // time, and most containers are read once, by one thread.
       std::lock_guard lock(materializing);
@@ -79,6 +82,11 @@ struct Object::Node {
     return std::string_view(received->payload.constData() + receivedBegin, receivedEnd - receivedBegin);
   }
 
+  // The producer of an array still to be made, while nothing has read it.
+  const ArrayProducer* unproduced() const {
+    return producer && !materialized.load(std::memory_order_acquire) ? producer.get() : nullptr;
+  }
+
   // Defined in Wire.cpp: fills `value` with the elements, containers among
   // them again in wire form.
   void materialize();
@@ -88,6 +96,7 @@ struct Object::Node {
   const std::size_t receivedBegin = 0;
   const std::size_t receivedEnd = 0;
   const int receivedHeight = 0;
+  const std::shared_ptr<const ArrayProducer> producer;
   std::atomic<bool> materialized{false};
   std::mutex materializing;
 };

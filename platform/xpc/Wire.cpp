@@ -44,7 +44,7 @@ std::string_view Wire::verbatim(const Object& object, int depth) {
 }
 
 // Payload size of `object` (without the frame header), or an error.
-std::uint64_t Wire::encodedSize(const Object& object, int depth) {
+std::uint64_t Wire::encodedSize(const Object& object, int depth, bool& produced) {
   if (depth > kMaxDepth) throw Error("object nested too deeply to send");
   switch (object.type()) {
     case Type::null:
@@ -58,11 +58,16 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
     case Type::data:
       return 5 + std::uint64_t(object.m_bytes.size());
     case Type::array: {
+      if (const ArrayProducer* producer = object.m_node->unproduced()) {
+        if (depth + 1 + producer->height() > kMaxDepth) throw Error("object nested too deeply to send");
+        produced = true;
+        return 5 + producer->encodedSize();
+      }
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const Object& element : std::get<Array>(object.m_node->get())) {
-        size += encodedSize(element, depth + 1);
-        if (size > kMaxFrameLength) throw Error("object too large to send");
+        size += encodedSize(element, depth + 1, produced);
+        if (size > kMaxArrivingFrameLength) throw Error("object too large to send");
       }
       return size;
     }
@@ -70,8 +75,8 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth) {
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
       std::uint64_t size = 5;
       for (const auto& [key, value] : std::get<Dictionary>(object.m_node->get())) {
-        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1);
-        if (size > kMaxFrameLength) throw Error("object too large to send");
+        size += 4 + std::uint64_t(key.size()) + encodedSize(value, depth + 1, produced);
+        if (size > kMaxArrivingFrameLength) throw Error("object too large to send");
       }
       return size;
     }
@@ -123,6 +128,16 @@ class Wire::Writer {
     room(bytes.size());
     std::memcpy(m_out, bytes.data(), bytes.size());
     m_out += bytes.size();
+  }
+  // Bytes that do not outlive the call, copied through the parts.
+  void copy(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t count = m_sink ? std::min(bytes.size(), m_capacity) : bytes.size();
+      room(count);
+      std::memcpy(m_out, bytes.data(), count);
+      m_out += count;
+      bytes.remove_prefix(count);
+    }
   }
   void bytes(const QByteArray& value) {
     u32(static_cast<std::uint32_t>(value.size()));
@@ -212,6 +227,15 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       writer.bytes(object.m_bytes);
       break;
     case Type::array: {
+      if (const ArrayProducer* producer = object.m_node->unproduced()) {
+        writer.byte(kArray);
+        writer.u32(producer->count());
+        producer->write([&](std::string_view piece) {
+          writer.copy(piece);
+          return true;
+        });
+        break;
+      }
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return writer.raw(bytes);
       const Array& array = std::get<Array>(object.m_node->get());
       writer.byte(kArray);
@@ -463,6 +487,23 @@ Object Wire::receivedContainer(const std::shared_ptr<const ReceivedPayload>& pay
 int Wire::receivedHeight(const Object& object) { return object.m_node ? object.m_node->receivedHeight : 0; }
 
 void Object::Node::materialize() {
+  if (producer) {
+    // Made from the bytes it would be sent as, once: an array read in the
+    // process that makes it is mostly a test's.
+    QByteArray payload;
+    payload.reserve(qsizetype(6 + producer->encodedSize()));
+    payload.append(char(Wire::kVersion)).append(char(kArray));
+    char count[4];
+    writeU32(count, producer->count());
+    payload.append(count, 4);
+    producer->write([&](std::string_view piece) {
+      payload.append(piece.data(), qsizetype(piece.size()));
+      return true;
+    });
+    const Object array = Wire::decodePayload(payload);
+    value = std::get<Array>(array.m_node->get());
+    return;
+  }
   const auto* data = reinterpret_cast<const std::uint8_t*>(received->payload.constData()) + receivedBegin;
   const bool isArray = *data == kArray;
   const std::uint32_t count = readU32(data + 1);
@@ -610,9 +651,16 @@ class Reader {
 
 }  // namespace
 
+std::uint32_t Wire::payloadSize(const Object& object) {
+  bool produced = false;
+  const std::uint64_t payload = 1 + encodedSize(object, 0, produced);
+  if (payload > (produced ? kMaxArrivingFrameLength : kMaxFrameLength))
+    throw Error("object too large to send");
+  return static_cast<std::uint32_t>(payload);
+}
+
 QByteArray Wire::encodeFrame(const Object& object) {
-  const std::uint64_t payload = 1 + encodedSize(object, 0);
-  if (payload > kMaxFrameLength) throw Error("object too large to send");
+  const std::uint32_t payload = payloadSize(object);
   QByteArray frame;
   resizeFrameBuffer(frame, static_cast<qsizetype>(kHeaderLength + payload));
   Writer writer(frame.data());
@@ -622,11 +670,7 @@ QByteArray Wire::encodeFrame(const Object& object) {
   return frame;
 }
 
-Wire::Frame Wire::prepareFrame(const Object& object) {
-  const std::uint64_t payload = 1 + encodedSize(object, 0);
-  if (payload > kMaxFrameLength) throw Error("object too large to send");
-  return Frame{object, static_cast<std::uint32_t>(payload)};
-}
+Wire::Frame Wire::prepareFrame(const Object& object) { return Frame{object, payloadSize(object)}; }
 
 bool Wire::writeFrame(const Frame& frame, const PartSink& out) {
   const std::size_t length = kHeaderLength + std::size_t(frame.payloadLength);
@@ -667,9 +711,9 @@ Object Wire::decode(const QByteArray& payload, const Arrival* arrival) {
   return receivedObject(received, cursor, height);
 }
 
-std::uint32_t Wire::payloadLength(const char header[kHeaderLength]) {
+std::uint32_t Wire::payloadLength(const char header[kHeaderLength], std::uint32_t limit) {
   const std::uint32_t length = readU32(header);
-  if (length > kMaxFrameLength) throw Error("frame too long");
+  if (length > limit) throw Error("frame too long");
   return length;
 }
 

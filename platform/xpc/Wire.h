@@ -42,6 +42,11 @@ class Wire {
   // Large enough for the biggest diff results; far below what would exhaust
   // memory.
   static constexpr std::uint32_t kMaxFrameLength = 512u * 1024u * 1024u;
+  // A frame read as it arrives (Interface::setArrivingMethod) takes memory
+  // only for what its reader makes of it, not for its bytes, so it may be
+  // longer; an object holding an array made as it is written
+  // (ArrayProducer) may be sent up to this, for such a reader.
+  static constexpr std::uint32_t kMaxArrivingFrameLength = 0x7FFF'FFFFu;
   static constexpr int kHeaderLength = 4;
 
   class Error : public std::runtime_error {
@@ -88,8 +93,8 @@ class Wire {
   // as they come. Throws `Error` when the stream ends first.
   static Object decodeArriving(const QByteArray& payload, const Arrival& arrival);
 
-  // The payload length of a header; throws `Error` above kMaxFrameLength.
-  static std::uint32_t payloadLength(const char header[kHeaderLength]);
+  // The payload length of a header; throws `Error` above `limit`.
+  static std::uint32_t payloadLength(const char header[kHeaderLength], std::uint32_t limit = kMaxFrameLength);
 
  private:
   friend struct Object::Node;
@@ -98,7 +103,11 @@ class Wire {
   class Writer;
 
   static std::string_view verbatim(const Object& object, int depth);
-  static std::uint64_t encodedSize(const Object& object, int depth);
+  // Notes in `produced` whether the object holds an array made as it is
+  // written.
+  static std::uint64_t encodedSize(const Object& object, int depth, bool& produced);
+  // The payload length of `object`, checked against the limit of its kind.
+  static std::uint32_t payloadSize(const Object& object);
   static Object decode(const QByteArray& payload, const Arrival* arrival);
   static void write(Writer& writer, const Object& object, int depth);
   // Where the object at `data` of a checked payload ends.

@@ -121,6 +121,38 @@ TEST(HighlightResultWriter, WritesRunByRunTheValueCodersBytes) {
   }
 }
 
+// The writer's runs take their wire form only as the frame is written in
+// parts onto the connection; the parts make the value coder's bytes, also
+// for results of many parts, and the result read in this process is the
+// same.
+TEST(HighlightResultWriter, RunsWrittenInPartsMakeTheValueCodersBytes) {
+  const std::vector<Token> tokens = everyToken();
+  std::mt19937 random(20261230);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    HighlightResultWithID result = randomResult(random, tokens);
+    // Some results of tens of thousands of runs: megabytes in wire form.
+    const int more = round % 3 == 0 ? std::uniform_int_distribution(20000, 60000)(random) : 0;
+    for (int i = 0; i < more; ++i)
+      result.result.tokens.push_back(
+          {tokens[random() % tokens.size()], qint64(random() % 5000), qint64(random() % 90)});
+    HighlightResultWriter writer(result.id, result.result.lexerName);
+    for (const TokenAndRange& run : result.result.tokens) writer.append(run);
+    const Object coded = writer.finish();
+    const Wire::Frame frame = Wire::prepareFrame(coded);
+    QByteArray parts;
+    ASSERT_TRUE(Wire::writeFrame(frame, [&](const std::vector<std::string_view>& bytes) {
+      for (const std::string_view part : bytes) parts.append(part.data(), qsizetype(part.size()));
+      return true;
+    }));
+    const QByteArray whole = Wire::encodeFrame(XPCEncoder::encode(result));
+    ASSERT_EQ(parts.size(), whole.size());
+    ASSERT_TRUE(parts == whole);
+    EXPECT_EQ(XPCDecoder::decode<HighlightResultWithID>(coded),
+              XPCDecoder::decode<HighlightResultWithID>(XPCEncoder::encode(result)));
+  }
+}
+
 // A coded form of another shape is left to the value coder, so that what it
 // accepts, and the errors it reports, stay the same, and a reply read from
 // it holds what the value coder read.
