@@ -19,6 +19,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -29,11 +31,30 @@ using platform::TextRange;
 
 namespace {
 
+// Replies of fewer runs (a few hundred kilobytes) free too little to be
+// worth a trim of the heap after every keystroke's highlighting.
+constexpr std::uint32_t kTrimAfterRuns = 100'000;
+
 // The one reply of a pane that waits for the main thread.
 struct WaitingReply {
   std::mutex mutex;
   std::optional<HighlightReply> reply;
 };
+
+// The most runs the reply's runs can add to a text: a boundary at each
+// end of a run, none at a start where the run before it ended.
+qsizetype addedRunBound(const HighlightReply& reply) {
+  HighlightReply::RunReader reader = reply.runReader();
+  qsizetype bound = 0;
+  qsizetype previousEnd = -1;
+  while (const std::optional<TokenAndRange> run = reader.next()) {
+    if (run->length == 0) continue;
+    const qsizetype start = qsizetype(run->startIndex);
+    bound += start == previousEnd ? 1 : 2;
+    previousEnd = start + qsizetype(run->length);
+  }
+  return bound;
+}
 
 }  // namespace
 
@@ -239,10 +260,16 @@ void MergeToolTextViewController::applyTokens(const HighlightReply& reply) {
   if (m_styler.applyTokens) {
     m_updatingAttributes = true;
     storage.beginEditing();
+    // The run list grows once, to what the reply can add, instead of by
+    // half again and again with the old and the new list alive each time.
+    storage.reserveRuns(addedRunBound(reply));
     m_styler.applyTokens(storage, reply, 0);
     storage.endEditing();
     m_updatingAttributes = false;
   }
+  // A large reply's bytes and the runs' old storage are freed by now;
+  // without a trim the heap keeps them resident.
+  if (reply.runCount() >= kTrimAfterRuns) malloc_trim(0);
   Q_EMIT tokensApplied();
 }
 
