@@ -46,8 +46,6 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -373,10 +371,6 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
   }
   updateScrollPositions(false);
   if (middle && m_delegate) m_delegate->didOpenMergeTool();
-  // The comparison's passes freed far more than the panes keep, much of it
-  // on pool threads whose heaps the allocator would otherwise hold on to:
-  // a large comparison then stood at several times its texts at first paint.
-  malloc_trim(0);
 }
 
 Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {

@@ -11,6 +11,7 @@
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/WindowController.h"
@@ -268,8 +269,10 @@ void MergeToolTextViewController::applyTokens(const HighlightReply& reply) {
     m_updatingAttributes = false;
   }
   // A large reply's bytes and the runs' old storage are freed by now;
-  // without a trim the heap keeps them resident.
-  if (reply.runCount() >= kTrimAfterRuns) malloc_trim(0);
+  // without a trim the heap keeps them resident. On the pool: the walk over
+  // the heaps takes tens of milliseconds on a large text.
+  if (reply.runCount() >= kTrimAfterRuns)
+    platform::runOnPool(platform::CancellationToken(), [] { malloc_trim(0); });
   Q_EMIT tokensApplied();
 }
 
