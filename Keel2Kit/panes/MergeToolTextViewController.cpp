@@ -116,6 +116,7 @@ void MergeToolTextViewController::setSinglePane(bool single) {
 
 void MergeToolTextViewController::viewWillAppear() {
   if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache(m_isMiddle);
+  m_trimsBeforeTokens = true;
   m_textView->updateOverscrollInset();
   if (m_textView->isEditable() && m_textView->window()->isVisible()) m_textView->setFocus();
 }
@@ -231,6 +232,12 @@ void MergeToolTextViewController::textDidChange() {
 }
 
 void MergeToolTextViewController::requestTokens() {
+  // A comparison's passes free far more than the panes keep, much of it on
+  // pool threads whose heaps the allocator holds on to; handed back here,
+  // after the first paint and before the colour comes in. Not at the load
+  // itself: beside the first paint the trim held it up by about a tenth.
+  if (std::exchange(m_trimsBeforeTokens, false))
+    platform::runOnPool(platform::CancellationToken(), [] { malloc_trim(0); });
   m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
                                       highlightFilename());
 }
