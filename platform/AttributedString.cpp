@@ -230,21 +230,30 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
   // one stretch of a long text costs that stretch's runs, not the text's.
   const qsizetype firstRun = findRun(firstRange->first.location);
   const qsizetype lastRun = findRun(lastRange->first.end() - 1);
-  // With the gap after them the runs from firstRun to lastRun and the run
-  // before them are contiguous and hold their plain starts.
-  moveRunGap(lastRun + 1);
   const qsizetype windowEnd = runEnd(lastRun);
+  // Each range adds at most a run boundary at either end; a start that is
+  // the previous range's end, or already a run's start, adds none.
+  qsizetype added = 0;
+  qsizetype boundary = runStart(firstRun);
+  for (auto value = firstRange; value != lastRange.base(); ++value) {
+    if (value->first.isEmpty()) continue;
+    added += value->first.location == boundary ? 1 : 2;
+    boundary = value->first.end();
+  }
+  // The pieces are written in place: the runs from firstRun on go behind
+  // the gap and are read from there while the pieces fill the gap from its
+  // start. Room for the added runs keeps the writing behind the reading, so
+  // no second list of the pieces is needed.
+  moveRunGap(firstRun);
+  makeRunRoom(added);
+  size_t read = size_t(m_gapEnd);
+  const size_t readEnd = read + size_t(lastRun + 1 - firstRun);
+  size_t written = size_t(firstRun);
 
   using Piece = std::pair<TextRange, Value>;
-  std::vector<Run> runs;
-  runs.reserve(size_t(lastRun - firstRun + 1) + 2 * size_t(lastRange.base() - firstRange));
   // A changed piece joins the run before it when they hold the very same
   // values, and so does the piece after a range, as changing the ranges one
   // by one joins them.
-  const auto joinsBefore = [&](const Attributes& piece) {
-    if (!runs.empty()) return runs.back().attributes.isSameAs(piece);
-    return firstRun > 0 && m_runs[size_t(firstRun - 1)].attributes.isSameAs(piece);
-  };
   bool afterChange = false;
   ChangeMemo memo;
   const auto add = [&](qsizetype start, const Attributes& attributes, const Piece* value) {
@@ -252,16 +261,21 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
     Attributes piece = changed ? memo.changed(attributes, identityOf(value->second),
                                               [&] { return change(attributes, value->second); })
                                : attributes;
-    if (!((changed || afterChange) && joinsBefore(piece))) runs.push_back(Run{start, std::move(piece)});
+    const bool joins =
+        (changed || afterChange) && written > 0 && m_runs[written - 1].attributes.isSameAs(piece);
+    if (!joins) m_runs[written++] = Run{start, std::move(piece)};
     afterChange = changed;
   };
   // The pieces the ranges' ends cut the runs into, each with the range
   // over it (none outside the ranges).
   auto value = firstRange;
-  for (qsizetype index = firstRun; index <= lastRun; ++index) {
-    const qsizetype end = index < lastRun ? m_runs[size_t(index + 1)].start : windowEnd;
-    const Attributes& attributes = m_runs[size_t(index)].attributes;
-    for (qsizetype start = m_runs[size_t(index)].start; start < end;) {
+  while (read < readEnd) {
+    // Taken out first: the last piece of a run may go into its own slot.
+    const qsizetype runStartAt = m_runs[read].start + m_length;
+    const Attributes attributes = std::move(m_runs[read].attributes);
+    ++read;
+    const qsizetype end = read < readEnd ? m_runs[read].start + m_length : windowEnd;
+    for (qsizetype start = runStartAt; start < end;) {
       while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
       if (value == values.end() || value->first.location >= end) {
         add(start, attributes, static_cast<const Piece*>(nullptr));
@@ -276,24 +290,17 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
       start = std::min(end, value->first.end());
     }
   }
-
+  m_gapBegin = qsizetype(written);
+  m_gapEnd = qsizetype(readEnd);
   // The run after the last range joins the piece before it as well.
-  const Attributes& before = runs.empty() ? m_runs[size_t(firstRun - 1)].attributes : runs.back().attributes;
   if (afterChange && m_gapEnd < qsizetype(m_runs.size()) &&
-      m_runs[size_t(m_gapEnd)].attributes.isSameAs(before)) {
+      m_runs[size_t(m_gapEnd)].attributes.isSameAs(m_runs[written - 1].attributes)) {
     m_runs[size_t(m_gapEnd)].attributes = {};
     ++m_gapEnd;
   }
-  // The new pieces take the old runs' places, then the gap's.
-  m_gapBegin = firstRun;
-  const qsizetype replaced = lastRun + 1 - firstRun;
-  makeRunRoom(qsizetype(runs.size()));
-  for (Run& piece : runs) insertRun(piece.start, std::move(piece.attributes));
-  if (qsizetype(runs.size()) < replaced) {
-    for (qsizetype index = m_gapBegin; index < firstRun + replaced; ++index)
-      m_runs[size_t(index)].attributes = {};
-  }
 }
+
+void AttributedString::reserveRuns(qsizetype count) { makeRunRoom(count); }
 
 void AttributedString::setAttributes(const Attributes& attributes, TextRange range) {
   changeAttributes(range, [&](const Attributes&) { return attributes; });

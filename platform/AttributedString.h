@@ -88,6 +88,10 @@ class AttributedString {
   // Pieces that held one map before and get one map of entries share the
   // map they get.
   void addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values);
+  // Makes room for `count` more runs than there are, so that changes adding
+  // up to that many grow the run list without moving it (while it moves,
+  // the old and the new list are both alive).
+  void reserveRuns(qsizetype count);
   // Replaces all attributes of `range` with `attributes`.
   void setAttributes(const Attributes& attributes, TextRange range);
   void removeAttribute(AttributeKey key, TextRange range);

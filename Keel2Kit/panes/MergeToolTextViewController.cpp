@@ -11,6 +11,7 @@
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/document/Document.h"
 #include "platform/ui/document/WindowController.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/text/TextFindBar.h"
 
 #include <QApplication>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <mutex>
@@ -29,11 +32,30 @@ using platform::TextRange;
 
 namespace {
 
+// Replies of fewer runs (a few hundred kilobytes) free too little to be
+// worth a trim of the heap after every keystroke's highlighting.
+constexpr std::uint32_t kTrimAfterRuns = 100'000;
+
 // The one reply of a pane that waits for the main thread.
 struct WaitingReply {
   std::mutex mutex;
   std::optional<HighlightReply> reply;
 };
+
+// The most runs the reply's runs can add to a text: a boundary at each
+// end of a run, none at a start where the run before it ended.
+qsizetype addedRunBound(const HighlightReply& reply) {
+  HighlightReply::RunReader reader = reply.runReader();
+  qsizetype bound = 0;
+  qsizetype previousEnd = -1;
+  while (const std::optional<TokenAndRange> run = reader.next()) {
+    if (run->length == 0) continue;
+    const qsizetype start = qsizetype(run->startIndex);
+    bound += start == previousEnd ? 1 : 2;
+    previousEnd = start + qsizetype(run->length);
+  }
+  return bound;
+}
 
 }  // namespace
 
@@ -94,6 +116,7 @@ void MergeToolTextViewController::setSinglePane(bool single) {
 
 void MergeToolTextViewController::viewWillAppear() {
   if (!m_lineNumberCache) m_lineNumberCache = MergeToolLineNumberCache(m_isMiddle);
+  m_trimsBeforeTokens = true;
   m_textView->updateOverscrollInset();
   if (m_textView->isEditable() && m_textView->window()->isVisible()) m_textView->setFocus();
 }
@@ -209,6 +232,12 @@ void MergeToolTextViewController::textDidChange() {
 }
 
 void MergeToolTextViewController::requestTokens() {
+  // A comparison's passes free far more than the panes keep, much of it on
+  // pool threads whose heaps the allocator holds on to; handed back here,
+  // after the first paint and before the colour comes in. Not at the load
+  // itself: beside the first paint the trim held it up by about a tenth.
+  if (std::exchange(m_trimsBeforeTokens, false))
+    platform::runOnPool(platform::CancellationToken(), [] { malloc_trim(0); });
   m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
                                       highlightFilename());
 }
@@ -239,10 +268,18 @@ void MergeToolTextViewController::applyTokens(const HighlightReply& reply) {
   if (m_styler.applyTokens) {
     m_updatingAttributes = true;
     storage.beginEditing();
+    // The run list grows once, to what the reply can add, instead of by
+    // half again and again with the old and the new list alive each time.
+    storage.reserveRuns(addedRunBound(reply));
     m_styler.applyTokens(storage, reply, 0);
     storage.endEditing();
     m_updatingAttributes = false;
   }
+  // A large reply's bytes and the runs' old storage are freed by now;
+  // without a trim the heap keeps them resident. On the pool: the walk over
+  // the heaps takes tens of milliseconds on a large text.
+  if (reply.runCount() >= kTrimAfterRuns)
+    platform::runOnPool(platform::CancellationToken(), [] { malloc_trim(0); });
   Q_EMIT tokensApplied();
 }
 

@@ -160,6 +160,9 @@ class MergeToolTextViewController : public QObject {
   std::shared_ptr<const platform::ParagraphStyle> m_paragraphStyle;
   bool m_updatingAttributes = false;
   QTimer m_highlightDelay;
+  // Set by each load: its first request for colour hands back the memory
+  // the load freed.
+  bool m_trimsBeforeTokens = false;
   // Last member: it goes first, so no result arrives for a half-gone pane.
   std::unique_ptr<HighlightRequester> m_highlightRequester;
 };

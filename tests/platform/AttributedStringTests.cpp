@@ -552,7 +552,8 @@ TEST(AttributedString, ChangingARangeKeepsSharedMapsShared) {
 
 // Ranges within one stretch of a longer text, which may hold a gap from an
 // edit before, change that stretch as adding them one by one does and leave
-// the rest, and later edits and look-ups still find every run.
+// the rest, also in batches into reserved room, and later edits and
+// look-ups still find every run.
 TEST(AttributedString, AddingToAStretchOfALongTextMatchesAddingOneByOne) {
   std::mt19937 random(20261230);
   const AttributeValue palette[] = {tag(0), tag(1), tag(2)};
@@ -583,8 +584,15 @@ TEST(AttributedString, AddingToAStretchOfALongTextMatchesAddingOneByOne) {
     for (const auto& [range, added] : values) {
       for (const Attributes::Entry& entry : added) oneByOne.addAttribute(entry.key, entry.value, range);
     }
+    // In batches, as syntax colour goes on, with room for the runs made
+    // beforehand or not.
     AttributedString atOnce = base;
-    atOnce.addAttributes(values);
+    if (round % 2 == 0) atOnce.reserveRuns(pick(2 * qsizetype(values.size())));
+    for (size_t first = 0; first < values.size();) {
+      const size_t count = std::min(values.size() - first, size_t(1 + pick(8)));
+      atOnce.addAttributes({values.begin() + qsizetype(first), values.begin() + qsizetype(first + count)});
+      first += count;
+    }
     expectSameTextAndRuns(atOnce, oneByOne);
     if (::testing::Test::HasFatalFailure()) return;
     const qsizetype at = pick(atOnce.length());

@@ -38,6 +38,8 @@ class TextStorage : public QObject {
   void removeAttribute(AttributeKey key, TextRange range);
   // AttributedString::addAttributes: one pass, announced as one change.
   void addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values);
+  // AttributedString::reserveRuns; no change of the text or its attributes.
+  void reserveRuns(qsizetype count) { m_string.reserveRuns(count); }
 
   void beginEditing();
   void endEditing();
