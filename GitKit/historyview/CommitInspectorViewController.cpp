@@ -410,6 +410,21 @@ QWidget* CommitInspectorViewController::viewForItem(const CommitInspectorOutline
   return cell;
 }
 
+std::optional<int> CommitInspectorViewController::heightOfDrawnItem(const CommitInspectorOutlineItem& item,
+                                                                    const QStyleOptionViewItem& option) {
+  return m_fileListController ? m_fileListController->heightOfDrawnItem(item, option) : std::nullopt;
+}
+
+void CommitInspectorViewController::drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
+                                             const QStyleOptionViewItem& option) {
+  if (m_fileListController) m_fileListController->drawItem(item, painter, option);
+}
+
+QString CommitInspectorViewController::textOfDrawnItem(const CommitInspectorOutlineItem& item) {
+  if (!m_fileListController) return {};
+  return m_fileListController->textOfDrawnItem(item).value_or(QString());
+}
+
 bool CommitInspectorViewController::isGroupItem(const CommitInspectorOutlineItem& item) {
   return item.fileListRow() == CommitInspectorOutlineItem::FileListRow::directoryGroup;
 }
