@@ -35,8 +35,7 @@ class CommitInspectorFileList {
   virtual QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) = 0;
   // The rows the list draws itself, without a cell (see the outline's
   // data source).
-  virtual std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item,
-                                               const QStyleOptionViewItem& option) = 0;
+  virtual std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) = 0;
   // Leaves the rows it does not draw alone.
   virtual void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
                         const QStyleOptionViewItem& option) = 0;

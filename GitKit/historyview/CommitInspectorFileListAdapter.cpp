@@ -195,8 +195,7 @@ QWidget* CommitInspectorFileListAdapter::viewForItem(const CommitInspectorOutlin
   return placeholder;
 }
 
-std::optional<int> CommitInspectorFileListAdapter::heightOfDrawnItem(const CommitInspectorOutlineItem& item,
-                                                                     const QStyleOptionViewItem&) {
+std::optional<int> CommitInspectorFileListAdapter::heightOfDrawnItem(const CommitInspectorOutlineItem& item) {
   if (!m_outline) return std::nullopt;
   if (item.fileListRow() == Row::directoryGroup)
     return directoryHeight(*m_outline, std::static_pointer_cast<const GroupRow>(item.fileListObject())->name);

@@ -50,8 +50,7 @@ class CommitInspectorFileListAdapter : public QObject, public CommitInspectorFil
   std::optional<CommitInspectorOutlineItem> child(int index, const CommitInspectorOutlineItem& item) override;
   std::optional<bool> isItemExpandable(const CommitInspectorOutlineItem& item) override;
   QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) override;
-  std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item,
-                                       const QStyleOptionViewItem& option) override;
+  std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) override;
   void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
                 const QStyleOptionViewItem& option) override;
   std::optional<QString> textOfDrawnItem(const CommitInspectorOutlineItem& item) override;

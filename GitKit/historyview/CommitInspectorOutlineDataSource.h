@@ -25,9 +25,8 @@ class CommitInspectorOutlineDataSource {
   virtual QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) = 0;
   // A row the data source draws itself has no cell (viewForItem gives
   // none for it), which keeps an outline of thousands of rows quick to lay
-  // out: its height for the row's rect in `option`, none for the other rows.
-  virtual std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item,
-                                               const QStyleOptionViewItem& option) = 0;
+  // out: its height, none for the other rows.
+  virtual std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) = 0;
   // Draws such a row in `option.rect`, over the row's highlight.
   virtual void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
                         const QStyleOptionViewItem& option) = 0;

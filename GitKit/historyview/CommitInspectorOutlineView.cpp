@@ -36,15 +36,12 @@ class CommitInspectorOutlineView::RowDelegate : public QStyledItemDelegate {
       source->drawItem(m_view->outlineModel()->item(index), painter, option);
   }
 
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const int width = m_view->viewport()->width();
+    // Drawn rows first: looking a cell up costs more than asking.
+    if (const std::optional<int> drawn = m_view->heightOfDrawnRow(index)) return QSize(width, *drawn);
     const QWidget* cell = m_view->indexWidget(index);
-    if (!cell) {
-      CommitInspectorOutlineDataSource* source = m_view->dataSource();
-      const std::optional<int> drawn =
-          source ? source->heightOfDrawnItem(m_view->outlineModel()->item(index), option) : std::nullopt;
-      return QSize(drawn ? width : 0, drawn.value_or(kEmptyRowHeight));
-    }
+    if (!cell) return QSize(0, kEmptyRowHeight);
     const int wanted = cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height();
     return QSize(width, std::clamp(wanted, std::max(cell->minimumHeight(), 1), cell->maximumHeight()));
   }
@@ -127,7 +124,9 @@ QModelIndex CommitInspectorOutlineView::indexOfItem(const CommitInspectorOutline
 
 void CommitInspectorOutlineView::expandItem(const CommitInspectorOutlineItem& item, bool expandChildren) {
   const QModelIndex index = indexOfItem(item);
-  if (!index.isValid()) return;
+  // A row that cannot open stays closed, and its children are not looked
+  // at: the thousands of files of a list are no work here.
+  if (!index.isValid() || !m_model->hasChildren(index)) return;
   expand(index);
   if (!expandChildren) return;
   for (int row = 0; row < m_model->rowCount(index); ++row)
@@ -144,11 +143,15 @@ bool CommitInspectorOutlineView::isItemExpanded(const CommitInspectorOutlineItem
   return index.isValid() && isExpanded(index);
 }
 
+std::optional<int> CommitInspectorOutlineView::heightOfDrawnRow(const QModelIndex& index) const {
+  return m_dataSource ? m_dataSource->heightOfDrawnItem(m_model->item(index)) : std::nullopt;
+}
+
 void CommitInspectorOutlineView::installCells(const QModelIndex& parent) {
   if (!m_dataSource) return;
   for (int row = 0; row < m_model->rowCount(parent); ++row) {
     const QModelIndex index = m_model->index(row, 0, parent);
-    if (!indexWidget(index)) {
+    if (!heightOfDrawnRow(index) && !indexWidget(index)) {
       if (QWidget* cell = m_dataSource->viewForItem(m_model->item(index), viewport()))
         setIndexWidget(index, cell);
     }

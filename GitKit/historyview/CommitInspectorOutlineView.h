@@ -38,6 +38,7 @@ class CommitInspectorOutlineView : public QTreeView {
   // Asks the data source for every row again; rows that stay the same
   // objects keep their expansion.
   void reloadData();
+  // Rows that cannot be expanded are left alone.
   void expandItem(const CommitInspectorOutlineItem& item, bool expandChildren);
   void collapseItem(const CommitInspectorOutlineItem& item);
   bool isItemExpanded(const CommitInspectorOutlineItem& item) const;
@@ -86,6 +87,8 @@ class CommitInspectorOutlineView : public QTreeView {
   QModelIndex indexOfRow(int row) const;
   QModelIndex indexOfItem(const CommitInspectorOutlineItem& item) const;
   QRectF disclosureFrame(const QModelIndex& index) const;
+  // None for a row with a cell.
+  std::optional<int> heightOfDrawnRow(const QModelIndex& index) const;
   void installCells(const QModelIndex& parent);
   void notifySelection();
   // The visible rows from the top, as the tree view lays them out: the

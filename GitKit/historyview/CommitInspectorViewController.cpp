@@ -410,9 +410,8 @@ QWidget* CommitInspectorViewController::viewForItem(const CommitInspectorOutline
   return cell;
 }
 
-std::optional<int> CommitInspectorViewController::heightOfDrawnItem(const CommitInspectorOutlineItem& item,
-                                                                    const QStyleOptionViewItem& option) {
-  return m_fileListController ? m_fileListController->heightOfDrawnItem(item, option) : std::nullopt;
+std::optional<int> CommitInspectorViewController::heightOfDrawnItem(const CommitInspectorOutlineItem& item) {
+  return m_fileListController ? m_fileListController->heightOfDrawnItem(item) : std::nullopt;
 }
 
 void CommitInspectorViewController::drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,

@@ -94,8 +94,7 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
   bool isItemExpandable(const CommitInspectorOutlineItem& item) override;
   QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) override;
   // Only the changed-files list draws rows of its own.
-  std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item,
-                                       const QStyleOptionViewItem& option) override;
+  std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) override;
   void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
                 const QStyleOptionViewItem& option) override;
   QString textOfDrawnItem(const CommitInspectorOutlineItem& item) override;

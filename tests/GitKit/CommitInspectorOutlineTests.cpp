@@ -67,7 +67,7 @@ class FakeSource : public CommitInspectorOutlineDataSource {
     if (!heights.empty()) cell->setFixedHeight(heights[size_t(made++) % heights.size()]);
     return cell;
   }
-  std::optional<int> heightOfDrawnItem(const Item& item, const QStyleOptionViewItem&) override {
+  std::optional<int> heightOfDrawnItem(const Item& item) override {
     return item.file() && drawsFiles ? std::optional(kDrawnHeight) : std::nullopt;
   }
   // The left half of a drawn row in the file colour.
@@ -198,6 +198,8 @@ TEST_F(CommitInspectorOutlineTest, RowsTheSourceDrawsHaveNoCellTakeItsHeightAndA
     EXPECT_EQ(outline->rowForItem(item), row);
     EXPECT_EQ(outline->cellAtRow(row), nullptr);
     EXPECT_EQ(outline->rectOfRow(row).height(), FakeSource::kDrawnHeight);
+    outline->expandItem(item, true);
+    EXPECT_FALSE(outline->isItemExpanded(item)) << "a row that cannot open stays closed";
     EXPECT_EQ(outline->outlineModel()->data(outline->outlineModel()->indexOf(item), Qt::AccessibleTextRole),
               QVariant(item.file()->displayPath()))
         << "assistive technology reads a drawn row's text";

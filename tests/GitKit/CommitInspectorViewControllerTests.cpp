@@ -51,9 +51,7 @@ class FakeFileList : public CommitInspectorFileList {
     cell->setContentsMargins(30, 1, 0, 1);
     return cell;
   }
-  std::optional<int> heightOfDrawnItem(const Item&, const QStyleOptionViewItem&) override {
-    return std::nullopt;
-  }
+  std::optional<int> heightOfDrawnItem(const Item&) override { return std::nullopt; }
   void drawItem(const Item&, QPainter*, const QStyleOptionViewItem&) override {}
   std::optional<QString> textOfDrawnItem(const Item&) override { return std::nullopt; }
   void selectionDidChange(const std::vector<Item>& selected) override { selections.push_back(selected); }
