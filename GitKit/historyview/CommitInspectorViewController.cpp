@@ -262,13 +262,15 @@ void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> tas
   if (m_fileListController) m_fileListController->selectRows({});
   ++m_finishedUpdates;
   endUpdate(*task);
-  if (m_updateTask == task) m_updateTask.reset();
   Q_EMIT updateDidFinish();
 }
 
 void CommitInspectorViewController::endUpdate(const UpdateTask& task) {
   if (m_fileListController) m_fileListController->setAnimationsEnabled(true);
   if (task.immediate) --m_immediateUpdates;
+  // Every way out ends the running update, also one that found no window
+  // or no outline, so that nothing waits for it.
+  if (m_updateTask.get() == &task) m_updateTask.reset();
 }
 
 std::vector<DeltaLite> CommitInspectorViewController::filteredByPathspec(std::vector<DeltaLite> files,

@@ -254,6 +254,22 @@ TEST_F(CommitInspectorViewControllerTest, TheWorkingCopyContextWithoutAConflictS
   EXPECT_EQ(controller->rootTreeListItem()->changeset(), std::nullopt);
 }
 
+// Outside a repository window an update changes nothing, and it ends: the
+// inspector does not report an update in progress for ever.
+TEST_F(CommitInspectorViewControllerTest, AnUpdateOutsideARepositoryWindowLeavesTheOutlineAndEnds) {
+  QWidget plain;
+  controller = new CommitInspectorViewController(&plain);
+  controller->setIncludeFileList(true);
+  auto* layout = new QVBoxLayout(&plain);
+  layout->addWidget(controller->view());
+  plain.show();
+  const QStringList before = rows();
+  controller->setNeedsUpdate();
+  EXPECT_TRUE(pumpMainUntil([&] { return !controller->hasPendingUpdate(); }));
+  EXPECT_EQ(controller->finishedUpdateCount(), 0);
+  EXPECT_EQ(rows(), before);
+}
+
 TEST_F(CommitInspectorViewControllerTest, ABurstOfSelectionChangesLeadsToOneUpdate) {
   select({many});
   open(false, false);
