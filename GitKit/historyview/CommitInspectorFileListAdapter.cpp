@@ -35,6 +35,7 @@ struct CommitInspectorFileListAdapter::FileRow {
 struct CommitInspectorFileListAdapter::GroupRow {
   QString name;
   std::vector<std::shared_ptr<const FileRow>> files;
+  mutable std::optional<int> height;  // measured when first asked for
 };
 
 namespace {
@@ -59,10 +60,9 @@ QFont directoryFont(const QWidget& outline) {
   return font;
 }
 
-int directoryHeight(const QWidget& outline, const QString& name) {
+int directoryHeight(const QFontMetrics& metrics, const QString& name) {
   // As a label measures its plain text.
-  const QRect text = QFontMetrics(directoryFont(outline))
-                         .boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, DirectoryGroup::displayName(name));
+  const QRect text = metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, DirectoryGroup::displayName(name));
   return text.height() + kDirectoryMargins.top() + kDirectoryMargins.bottom();
 }
 
@@ -140,6 +140,7 @@ void CommitInspectorFileListAdapter::rebuildRows() {
 
 void CommitInspectorFileListAdapter::reloadOutline() {
   m_fileHeights.clear();
+  m_directoryMetrics.reset();
   if (!m_outline) return;
   m_outline->reloadData();
   m_outline->expandItem(CommitInspectorOutlineItem(m_root), true);
@@ -197,8 +198,14 @@ QWidget* CommitInspectorFileListAdapter::viewForItem(const CommitInspectorOutlin
 
 std::optional<int> CommitInspectorFileListAdapter::heightOfDrawnItem(const CommitInspectorOutlineItem& item) {
   if (!m_outline) return std::nullopt;
-  if (item.fileListRow() == Row::directoryGroup)
-    return directoryHeight(*m_outline, std::static_pointer_cast<const GroupRow>(item.fileListObject())->name);
+  if (item.fileListRow() == Row::directoryGroup) {
+    const GroupRow& group = *std::static_pointer_cast<const GroupRow>(item.fileListObject());
+    if (!group.height) {
+      if (!m_directoryMetrics) m_directoryMetrics.emplace(directoryFont(*m_outline));
+      group.height = directoryHeight(*m_directoryMetrics, group.name);
+    }
+    return group.height;
+  }
   const LiteDelta* file = item.file();
   if (!file) return std::nullopt;
   const auto known = m_fileHeights.find(file->type);

@@ -3,6 +3,7 @@
 #include "GitCore/diff/Delta.h"
 #include "GitKit/historyview/CommitInspectorFileList.h"
 
+#include <QFontMetrics>
 #include <QObject>
 #include <QPointer>
 
@@ -83,8 +84,10 @@ class CommitInspectorFileListAdapter : public QObject, public CommitInspectorFil
   // Draws every file row; it reads the file being drawn from m_drawnFile.
   FileListCell* m_fileCell;
   const AnyLiteDelta* m_drawnFile = nullptr;
-  // A file row's height by its kind of change, kept until the next reload.
+  // A file row's height by its kind of change, and the measure of folder
+  // names, kept until the next reload.
   std::map<DeltaType, int> m_fileHeights;
+  std::optional<QFontMetrics> m_directoryMetrics;
   std::optional<QString> m_repositoryRoot;
   std::vector<std::shared_ptr<const GroupRow>> m_groups;
   std::shared_ptr<const PlaceholderRow> m_placeholder;
