@@ -242,17 +242,40 @@ QList<int> CommitInspectorOutlineView::selectedRows() const {
 }
 
 void CommitInspectorOutlineView::selectRows(const QList<int>& rows, bool extend) {
-  QItemSelection selection;
-  for (const int row : rows) {
+  const auto selectable = [this](int row) {
     const QModelIndex index = indexOfRow(row);
-    if (index.isValid() && (index.flags() & Qt::ItemIsSelectable)) selection.select(index, index);
+    return index.isValid() && (index.flags() & Qt::ItemIsSelectable) ? index : QModelIndex();
+  };
+  // Neighbouring rows of one parent go in as one range: a selection of
+  // thousands of single rows makes every later look-up slow.
+  QList<int> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  QItemSelection selection;
+  QModelIndex first;
+  QModelIndex previous;
+  for (const int row : sorted) {
+    const QModelIndex index = selectable(row);
+    if (index.isValid() && previous.isValid() && index.parent() == previous.parent() &&
+        index.row() == previous.row() + 1) {
+      previous = index;
+      continue;
+    }
+    if (first.isValid()) selection.select(first, previous);
+    first = previous = index;
   }
+  if (first.isValid()) selection.select(first, previous);
   // An unchanged selection sends no change, so the data source hears nothing.
   selectionModel()->select(selection,
                            (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
                                QItemSelectionModel::Rows);
-  if (!selection.isEmpty())
-    selectionModel()->setCurrentIndex(selection.indexes().last(), QItemSelectionModel::NoUpdate);
+  // The current row is the last one given that can be selected.
+  for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+    if (const QModelIndex index = selectable(*row); index.isValid()) {
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      break;
+    }
+  }
 }
 
 void CommitInspectorOutlineView::notifySelection() {

@@ -221,6 +221,13 @@ TEST_F(CommitInspectorOutlineTest, RowsTheSourceDrawsHaveNoCellTakeItsHeightAndA
   EXPECT_NE(picture.pixelColor(first.right() - 5, first.center().y()),
             outline->palette().color(group, QPalette::Highlight));
 
+  // Neighbouring rows are one range, whatever order they are given in; the
+  // last one given is the current row.
+  outline->selectRows({firstFile + 1, firstFile}, false);
+  EXPECT_EQ(outline->selectedRows(), (QList<int>{firstFile, firstFile + 1}));
+  EXPECT_EQ(outline->selectionModel()->selection().size(), 1);
+  EXPECT_EQ(outline->currentIndex(), outline->outlineModel()->indexOf(outline->itemAtRow(firstFile)));
+
   // Rows follow a reload.
   source.files.push_back(DeltaLite(std::nullopt, File::withPath(S("d.txt")), DeltaType::added));
   source.fileRows.push_back(std::make_shared<FakeGroup>());
