@@ -142,13 +142,17 @@ void FileListCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->restore();
 }
 
+int FileListCell::height(DeltaType type) {
+  const double content = std::max(
+      {kIconSide, QFontMetricsF(nameFont()).height(), DeltaTypeImage::size(type, symbolFont()).height()});
+  return int(std::ceil(content + 2 * kVerticalPadding));
+}
+
 QSize FileListCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const Model cell = model(index, option);
   const Layout parts = layout(cell, QRectF(0, 0, 100000, 100));
-  const double content = std::max({kIconSide, QFontMetricsF(nameFont()).height(),
-                                   DeltaTypeImage::size(cell.type(), symbolFont()).height()});
   const double width = (parts.oldName ? parts.oldName->right() : parts.symbol.right());
-  return QSize(int(std::ceil(width)), int(std::ceil(content + 2 * kVerticalPadding)));
+  return QSize(int(std::ceil(width)), height(cell.type()));
 }
 
 bool FileListCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -57,6 +57,9 @@ class FileListCell : public QStyledItemDelegate {
   static QFont symbolFont();
   // The former name gives up its room first, then the name.
   static Layout layout(const Model& model, const QRectF& rect);
+  // The height of a cell for a file with this kind of change, whatever
+  // its width.
+  static int height(DeltaType type);
 
   // The changed file of a row of the outline; none for other rows.
   using DeltaOf = std::function<std::optional<AnyLiteDelta>(const QModelIndex&)>;

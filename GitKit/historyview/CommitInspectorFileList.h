@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+class QStyleOptionViewItem;
 class QWidget;
 
 namespace vantry {
@@ -31,6 +33,13 @@ class CommitInspectorFileList {
                                                           const CommitInspectorOutlineItem& item) = 0;
   virtual std::optional<bool> isItemExpandable(const CommitInspectorOutlineItem& item) = 0;
   virtual QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) = 0;
+  // The rows the list draws itself, without a cell (see the outline's
+  // data source).
+  virtual std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) = 0;
+  // Leaves the rows it does not draw alone.
+  virtual void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
+                        const QStyleOptionViewItem& option) = 0;
+  virtual std::optional<QString> textOfDrawnItem(const CommitInspectorOutlineItem& item) = 0;
   // The outline's selection changed; ignored while the list itself selects.
   virtual void selectionDidChange(const std::vector<CommitInspectorOutlineItem>& selected) = 0;
 

@@ -3,6 +3,7 @@
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/ChangedFilePath.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/DirectoryGroup.h"
 #include "GitKit/document/FileListCell.h"
@@ -15,11 +16,10 @@
 #include "GitKit/historyview/CommitInspectorOutlineModel.h"
 #include "GitKit/historyview/CommitInspectorOutlineView.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 
 namespace vantry {
@@ -35,6 +35,7 @@ struct CommitInspectorFileListAdapter::FileRow {
 struct CommitInspectorFileListAdapter::GroupRow {
   QString name;
   std::vector<std::shared_ptr<const FileRow>> files;
+  mutable std::optional<int> height;  // measured when first asked for
 };
 
 namespace {
@@ -44,79 +45,42 @@ namespace {
 constexpr int kGroupLevel = 1;
 constexpr int kFileLevel = 2;
 
-int indentation(int level) {
+constexpr int indentation(int level) {
   return CommitInspectorFileListAdapter::kIndentation +
          CommitInspectorFileListAdapter::kIndentationPerLevel * level;
 }
 
-// A folder of the list: its name in bold.
-QWidget* makeDirectoryCell(const QString& name, QWidget* parent) {
-  auto* cell = new QWidget(parent);
-  cell->setObjectName(QStringLiteral("com.quendar.gitkit.directorycellview"));
-  cell->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* layout = new QHBoxLayout(cell);
-  layout->setContentsMargins(indentation(kGroupLevel), 4, 4, 2);
-  auto* label = new QLabel(DirectoryGroup::displayName(name), cell);
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
+// A folder row: its name in one line of bold text, with this room around
+// it (px).
+constexpr QMargins kDirectoryMargins(indentation(kGroupLevel), 4, 4, 2);
+
+QFont directoryFont(const QWidget& outline) {
+  QFont font = outline.font();
   font.setBold(true);
-  label->setFont(font);
-  layout->addWidget(label);
-  return cell;
+  return font;
 }
 
-// One changed file, drawn by the list's file cell, highlighted while the
-// outline has its row selected.
-class FileCellView : public QWidget {
- public:
-  FileCellView(CommitInspectorOutlineView* outline, CommitInspectorOutlineItem item, AnyLiteDelta delta,
-               std::optional<QString> repositoryRoot, QWidget* parent)
-      : QWidget(parent),
-        m_outline(outline),
-        m_item(std::move(item)),
-        m_cell(new FileListCell([delta = std::move(delta)](const QModelIndex&) { return delta; }, this)) {
-    setObjectName(QStringLiteral("com.quendar.gitkit.filecellview"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_cell->setRepositoryRoot(std::move(repositoryRoot));
-  }
+int directoryHeight(const QFontMetrics& metrics, const QString& name) {
+  // As a label measures its plain text.
+  const QRect text = metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, DirectoryGroup::displayName(name));
+  return text.height() + kDirectoryMargins.top() + kDirectoryMargins.bottom();
+}
 
-  QSize sizeHint() const override {
-    const QSize content = m_cell->sizeHint(option(), QModelIndex());
-    return QSize(content.width() + indentation(kFileLevel), content.height());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    QStyleOptionViewItem cell = option();
-    // The row view under the cell draws the selection.
-    cell.state &= ~QStyle::State_Selected;
-    if (isSelected()) cell.state |= QStyle::State_Selected;
-    cell.backgroundBrush = Qt::NoBrush;
-    painter.setClipRect(cell.rect);
-    m_cell->paint(&painter, cell, QModelIndex());
-  }
-
- private:
-  QStyleOptionViewItem option() const {
-    QStyleOptionViewItem option;
-    option.initFrom(m_outline ? static_cast<const QWidget*>(m_outline.data()) : this);
-    option.widget = m_outline;
-    option.rect = rect().adjusted(indentation(kFileLevel), 0, 0, 0);
-    option.state &= ~QStyle::State_Selected;
-    return option;
-  }
-
-  bool isSelected() const {
-    if (!m_outline) return false;
-    const QModelIndex index = m_outline->outlineModel()->indexOf(m_item);
-    return index.isValid() && m_outline->selectionModel()->isSelected(index);
-  }
-
-  QPointer<CommitInspectorOutlineView> m_outline;
-  CommitInspectorOutlineItem m_item;
-  FileListCell* m_cell;
-};
+void drawDirectory(QPainter* painter, const QRect& row, const QWidget& outline, const QString& name) {
+  QStyleOption label;
+  label.initFrom(&outline);
+  const QString text = DirectoryGroup::displayName(name);
+  // A label's way with plain text: at the start of the text's own
+  // direction, centred, no mnemonics.
+  const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  const int alignment = int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter)) |
+                        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+  painter->save();
+  painter->setFont(directoryFont(outline));
+  outline.style()->drawItemText(painter, row.marginsRemoved(kDirectoryMargins), alignment, label.palette,
+                                outline.isEnabled(), text, QPalette::WindowText);
+  painter->restore();
+}
 
 }  // namespace
 
@@ -127,6 +91,9 @@ CommitInspectorFileListAdapter::CommitInspectorFileListAdapter(
       m_root(std::move(rootItem)),
       m_filterState(filterState ? std::move(filterState) : std::make_shared<FileListFilterState>()),
       m_controller(new FileListController(m_filterState.get(), this)),
+      m_fileCell(new FileListCell(
+          [this](const QModelIndex&) { return m_drawnFile ? std::optional(*m_drawnFile) : std::nullopt; },
+          this)),
       m_placeholder(std::make_shared<PlaceholderRow>()) {
   connect(m_controller, &FileListController::filterResultApplied, this, [this] {
     rebuildRows();
@@ -172,6 +139,8 @@ void CommitInspectorFileListAdapter::rebuildRows() {
 }
 
 void CommitInspectorFileListAdapter::reloadOutline() {
+  m_fileHeights.clear();
+  m_directoryMetrics.reset();
   if (!m_outline) return;
   m_outline->reloadData();
   m_outline->expandItem(CommitInspectorOutlineItem(m_root), true);
@@ -221,22 +190,61 @@ std::optional<bool> CommitInspectorFileListAdapter::isItemExpandable(const Commi
 
 QWidget* CommitInspectorFileListAdapter::viewForItem(const CommitInspectorOutlineItem& item,
                                                      QWidget* parent) {
-  if (!item.fileListRow()) return nullptr;
-  switch (*item.fileListRow()) {
-    case Row::directoryGroup:
-      return makeDirectoryCell(std::static_pointer_cast<const GroupRow>(item.fileListObject())->name, parent);
-    case Row::file:
-      return new FileCellView(m_outline, item,
-                              std::static_pointer_cast<const FileRow>(item.fileListObject())->delta,
-                              m_repositoryRoot, parent);
-    case Row::placeholder: {
-      auto* placeholder =
-          new PlaceholderView({QStringLiteral("doc"), FileListModel::placeholderText()}, parent);
-      placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-      return placeholder;
+  if (item.fileListRow() != Row::placeholder) return nullptr;
+  auto* placeholder = new PlaceholderView({QStringLiteral("doc"), FileListModel::placeholderText()}, parent);
+  placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return placeholder;
+}
+
+std::optional<int> CommitInspectorFileListAdapter::heightOfDrawnItem(const CommitInspectorOutlineItem& item) {
+  if (!m_outline) return std::nullopt;
+  if (item.fileListRow() == Row::directoryGroup) {
+    const GroupRow& group = *std::static_pointer_cast<const GroupRow>(item.fileListObject());
+    if (!group.height) {
+      if (!m_directoryMetrics) m_directoryMetrics.emplace(directoryFont(*m_outline));
+      group.height = directoryHeight(*m_directoryMetrics, group.name);
     }
+    return group.height;
   }
-  return nullptr;
+  const LiteDelta* file = item.file();
+  if (!file) return std::nullopt;
+  const auto known = m_fileHeights.find(file->type);
+  if (known != m_fileHeights.end()) return known->second;
+  return m_fileHeights[file->type] = FileListCell::height(file->type);
+}
+
+void CommitInspectorFileListAdapter::drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
+                                              const QStyleOptionViewItem& row) {
+  if (!m_outline) return;
+  if (item.fileListRow() == Row::directoryGroup) {
+    drawDirectory(painter, row.rect, *m_outline,
+                  std::static_pointer_cast<const GroupRow>(item.fileListObject())->name);
+    return;
+  }
+  if (!item.file()) return;
+  // The cell's own look: the outline's state, without its background; the
+  // row's highlight is drawn under it.
+  QStyleOptionViewItem option;
+  option.initFrom(m_outline);
+  option.widget = m_outline;
+  option.rect = row.rect.adjusted(indentation(kFileLevel), 0, 0, 0);
+  option.state &= ~QStyle::State_Selected;
+  if (row.state & QStyle::State_Selected) option.state |= QStyle::State_Selected;
+  option.backgroundBrush = Qt::NoBrush;
+  painter->save();
+  painter->setClipRect(option.rect, Qt::IntersectClip);
+  m_drawnFile = &std::static_pointer_cast<const FileRow>(item.fileListObject())->delta;
+  m_fileCell->paint(painter, option, QModelIndex());
+  m_drawnFile = nullptr;
+  painter->restore();
+}
+
+std::optional<QString> CommitInspectorFileListAdapter::textOfDrawnItem(
+    const CommitInspectorOutlineItem& item) {
+  if (item.fileListRow() == Row::directoryGroup)
+    return DirectoryGroup::displayName(std::static_pointer_cast<const GroupRow>(item.fileListObject())->name);
+  if (const LiteDelta* file = item.file()) return changedFilePath::fileName(file->displayPath());
+  return std::nullopt;
 }
 
 void CommitInspectorFileListAdapter::selectionDidChange(
@@ -275,6 +283,7 @@ void CommitInspectorFileListAdapter::setRepositoryController(
     std::shared_ptr<RepositoryController> controller) {
   const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
   m_repositoryRoot = repository ? std::optional(repository->workdirPath()) : std::nullopt;
+  m_fileCell->setRepositoryRoot(m_repositoryRoot);
   // The selection the list follows is the outline's window's: the
   // document's, or a sheet's of its own.
   ChangesetContext* context = m_outline ? changesetContext(m_outline.data()) : nullptr;

@@ -1,23 +1,29 @@
 #pragma once
 
+#include "GitCore/diff/Delta.h"
 #include "GitKit/historyview/CommitInspectorFileList.h"
 
+#include <QFontMetrics>
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace vantry {
 
+class FileListCell;
 class FileListController;
 class FileListFilterState;
 
 // The commit inspector's changed-files list: a FileListController whose
 // folders and files the adapter hangs under the inspector's file-list root
 // in the inspector's own outline. Folder rows are group rows, always open;
-// a filter that hides every file shows one placeholder row. The outline's
+// a filter that hides every file shows one placeholder row. Folder and
+// file rows are drawn by the adapter, so that thousands of them need no
+// widget each; the placeholder is a cell. The outline's
 // selection of files and the controller's selection follow each other, so
 // choosing files writes the window's selected paths and a change of those
 // paths selects the rows. Main thread.
@@ -45,6 +51,10 @@ class CommitInspectorFileListAdapter : public QObject, public CommitInspectorFil
   std::optional<CommitInspectorOutlineItem> child(int index, const CommitInspectorOutlineItem& item) override;
   std::optional<bool> isItemExpandable(const CommitInspectorOutlineItem& item) override;
   QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) override;
+  std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) override;
+  void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
+                const QStyleOptionViewItem& option) override;
+  std::optional<QString> textOfDrawnItem(const CommitInspectorOutlineItem& item) override;
   void selectionDidChange(const std::vector<CommitInspectorOutlineItem>& selected) override;
   void setAnimationsEnabled(bool enabled) override;
   void setRepositoryController(std::shared_ptr<RepositoryController> controller) override;
@@ -71,6 +81,13 @@ class CommitInspectorFileListAdapter : public QObject, public CommitInspectorFil
   // Declared before the controller, which reads it to its end.
   std::shared_ptr<FileListFilterState> m_filterState;
   FileListController* m_controller;
+  // Draws every file row; it reads the file being drawn from m_drawnFile.
+  FileListCell* m_fileCell;
+  const AnyLiteDelta* m_drawnFile = nullptr;
+  // A file row's height by its kind of change, and the measure of folder
+  // names, kept until the next reload.
+  std::map<DeltaType, int> m_fileHeights;
+  std::optional<QFontMetrics> m_directoryMetrics;
   std::optional<QString> m_repositoryRoot;
   std::vector<std::shared_ptr<const GroupRow>> m_groups;
   std::shared_ptr<const PlaceholderRow> m_placeholder;

@@ -15,6 +15,7 @@ void CommitInspectorOutlineModel::setDataSource(CommitInspectorOutlineDataSource
 
 void CommitInspectorOutlineModel::reload() {
   beginResetModel();
+  m_nodes.clear();
   m_root.children.reset();
   endResetModel();
 }
@@ -33,6 +34,7 @@ void CommitInspectorOutlineModel::load(Node& parentNode) const {
     child->item = m_dataSource->child(row, parentNode.item);
     child->parent = &parentNode;
     child->row = row;
+    m_nodes.try_emplace(child->item.identity(), child.get());
     parentNode.children->push_back(std::move(child));
   }
 }
@@ -41,17 +43,10 @@ CommitInspectorOutlineItem CommitInspectorOutlineModel::item(const QModelIndex& 
   return node(index)->item;
 }
 
-QModelIndex CommitInspectorOutlineModel::find(Node& parentNode, const void* identity) const {
-  if (!parentNode.children) return {};
-  for (const std::unique_ptr<Node>& child : *parentNode.children) {
-    if (child->item.identity() == identity) return createIndex(child->row, 0, child.get());
-    if (QModelIndex found = find(*child, identity); found.isValid()) return found;
-  }
-  return {};
-}
-
 QModelIndex CommitInspectorOutlineModel::indexOf(const CommitInspectorOutlineItem& item) const {
-  return item.isRoot() ? QModelIndex() : find(m_root, item.identity());
+  if (item.isRoot()) return {};
+  const auto found = m_nodes.find(item.identity());
+  return found == m_nodes.end() ? QModelIndex() : createIndex(found->second->row, 0, found->second);
 }
 
 QModelIndex CommitInspectorOutlineModel::index(int row, int column, const QModelIndex& parent) const {
@@ -83,7 +78,12 @@ bool CommitInspectorOutlineModel::hasChildren(const QModelIndex& parent) const {
   return m_dataSource && m_dataSource->isItemExpandable(node(parent)->item);
 }
 
-QVariant CommitInspectorOutlineModel::data(const QModelIndex&, int) const { return {}; }
+QVariant CommitInspectorOutlineModel::data(const QModelIndex& index, int role) const {
+  // A cell widget speaks for itself; a drawn row has only its text.
+  if (role != Qt::AccessibleTextRole || !index.isValid() || !m_dataSource) return {};
+  const QString text = m_dataSource->textOfDrawnItem(node(index)->item);
+  return text.isEmpty() ? QVariant() : QVariant(text);
+}
 
 Qt::ItemFlags CommitInspectorOutlineModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vantry {
@@ -14,7 +15,8 @@ class CommitInspectorOutlineDataSource;
 
 // The rows of the commit inspector's outline as a Qt model, asked of the
 // data source row by row as the view needs them and kept until the next
-// reload. One column; the cells are widgets the view installs. Main thread.
+// reload. One column; the cells are widgets the view installs, or drawn by
+// the data source. Main thread.
 class CommitInspectorOutlineModel : public QAbstractItemModel {
  public:
   explicit CommitInspectorOutlineModel(QObject* parent = nullptr);
@@ -49,11 +51,13 @@ class CommitInspectorOutlineModel : public QAbstractItemModel {
 
   Node* node(const QModelIndex& index) const;
   void load(Node& node) const;
-  QModelIndex find(Node& node, const void* identity) const;
 
   CommitInspectorOutlineDataSource* m_dataSource = nullptr;
   // Rows are produced lazily by the const look-ups Qt makes.
   mutable Node m_root;
+  // Every row asked for by its item's identity; the first one asked for
+  // when two rows share one. Emptied with the rows.
+  mutable std::unordered_map<const void*, Node*> m_nodes;
 };
 
 }  // namespace vantry

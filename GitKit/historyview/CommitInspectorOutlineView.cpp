@@ -21,21 +21,27 @@ namespace vantry {
 
 // Draws a row's background and highlight, the "row view": only selectable
 // rows are highlighted and the others draw no background at all. The cell
-// widget on top does the rest; its height is the row's.
+// widget on top does the rest, its height is the row's; a row without a
+// cell is drawn by the data source.
 class CommitInspectorOutlineView::RowDelegate : public QStyledItemDelegate {
  public:
   explicit RowDelegate(CommitInspectorOutlineView* view) : QStyledItemDelegate(view), m_view(view) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!(index.flags() & Qt::ItemIsSelectable) || !(option.state & QStyle::State_Selected)) return;
-    const QPalette::ColorGroup group = m_view->hasFocus() ? QPalette::Active : QPalette::Inactive;
-    painter->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+    if ((index.flags() & Qt::ItemIsSelectable) && (option.state & QStyle::State_Selected)) {
+      const QPalette::ColorGroup group = m_view->hasFocus() ? QPalette::Active : QPalette::Inactive;
+      painter->fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+    }
+    if (CommitInspectorOutlineDataSource* source = m_view->dataSource())
+      source->drawItem(m_view->outlineModel()->item(index), painter, option);
   }
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const int width = m_view->viewport()->width();
+    // Drawn rows first: looking a cell up costs more than asking.
+    if (const std::optional<int> drawn = m_view->heightOfDrawnRow(index)) return QSize(width, *drawn);
     const QWidget* cell = m_view->indexWidget(index);
     if (!cell) return QSize(0, kEmptyRowHeight);
-    const int width = m_view->viewport()->width();
     const int wanted = cell->hasHeightForWidth() ? cell->heightForWidth(width) : cell->sizeHint().height();
     return QSize(width, std::clamp(wanted, std::max(cell->minimumHeight(), 1), cell->maximumHeight()));
   }
@@ -61,7 +67,16 @@ CommitInspectorOutlineView::CommitInspectorOutlineView(QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
   header()->setStretchLastSection(true);
-  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { installCells(index); });
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    forgetRows();
+    installCells(index);
+  });
+  connect(this, &QTreeView::collapsed, this, &CommitInspectorOutlineView::forgetRows);
+  connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &CommitInspectorOutlineView::forgetRows);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &CommitInspectorOutlineView::forgetRows);
+  connect(m_model, &QAbstractItemModel::layoutChanged, this, &CommitInspectorOutlineView::forgetRows);
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, &CommitInspectorOutlineView::forgetRows);
+  connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CommitInspectorOutlineView::forgetRows);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { notifySelection(); });
 }
 
@@ -109,7 +124,9 @@ QModelIndex CommitInspectorOutlineView::indexOfItem(const CommitInspectorOutline
 
 void CommitInspectorOutlineView::expandItem(const CommitInspectorOutlineItem& item, bool expandChildren) {
   const QModelIndex index = indexOfItem(item);
-  if (!index.isValid()) return;
+  // A row that cannot open stays closed, and its children are not looked
+  // at: the thousands of files of a list are no work here.
+  if (!index.isValid() || !m_model->hasChildren(index)) return;
   expand(index);
   if (!expandChildren) return;
   for (int row = 0; row < m_model->rowCount(index); ++row)
@@ -126,11 +143,15 @@ bool CommitInspectorOutlineView::isItemExpanded(const CommitInspectorOutlineItem
   return index.isValid() && isExpanded(index);
 }
 
+std::optional<int> CommitInspectorOutlineView::heightOfDrawnRow(const QModelIndex& index) const {
+  return m_dataSource ? m_dataSource->heightOfDrawnItem(m_model->item(index)) : std::nullopt;
+}
+
 void CommitInspectorOutlineView::installCells(const QModelIndex& parent) {
   if (!m_dataSource) return;
   for (int row = 0; row < m_model->rowCount(parent); ++row) {
     const QModelIndex index = m_model->index(row, 0, parent);
-    if (!indexWidget(index)) {
+    if (!heightOfDrawnRow(index) && !indexWidget(index)) {
       if (QWidget* cell = m_dataSource->viewForItem(m_model->item(index), viewport()))
         setIndexWidget(index, cell);
     }
@@ -139,18 +160,35 @@ void CommitInspectorOutlineView::installCells(const QModelIndex& parent) {
   scheduleDelayedItemsLayout();
 }
 
-QModelIndex CommitInspectorOutlineView::indexOfRow(int row) const {
-  if (row < 0) return {};
-  QModelIndex index = m_model->index(0, 0);
-  for (int i = 0; i < row && index.isValid(); ++i) index = indexBelow(index);
-  return index;
+void CommitInspectorOutlineView::forgetRows() {
+  m_rows.reset();
+  m_rowOfIdentity.clear();
 }
 
-int CommitInspectorOutlineView::numberOfRows() const {
-  int rows = 0;
-  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index)) ++rows;
-  return rows;
+const std::vector<QModelIndex>& CommitInspectorOutlineView::rows() const {
+  if (!m_rows) {
+    m_rows.emplace();
+    appendRows({});
+    for (int row = int(m_rows->size()) - 1; row >= 0; --row)
+      m_rowOfIdentity[m_model->item((*m_rows)[size_t(row)]).identity()] = row;
+  }
+  return *m_rows;
 }
+
+void CommitInspectorOutlineView::appendRows(const QModelIndex& parent) const {
+  for (int row = 0; row < m_model->rowCount(parent); ++row) {
+    const QModelIndex index = m_model->index(row, 0, parent);
+    m_rows->push_back(index);
+    if (isExpanded(index) && m_model->hasChildren(index)) appendRows(index);
+  }
+}
+
+QModelIndex CommitInspectorOutlineView::indexOfRow(int row) const {
+  const std::vector<QModelIndex>& all = rows();
+  return row >= 0 && size_t(row) < all.size() ? all[size_t(row)] : QModelIndex();
+}
+
+int CommitInspectorOutlineView::numberOfRows() const { return int(rows().size()); }
 
 CommitInspectorOutlineItem CommitInspectorOutlineView::itemAtRow(int row) const {
   const QModelIndex index = indexOfRow(row);
@@ -158,10 +196,9 @@ CommitInspectorOutlineItem CommitInspectorOutlineView::itemAtRow(int row) const 
 }
 
 int CommitInspectorOutlineView::rowForItem(const CommitInspectorOutlineItem& item) const {
-  int row = 0;
-  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
-    if (m_model->item(index) == item) return row;
-  return -1;
+  rows();
+  const auto found = m_rowOfIdentity.find(item.identity());
+  return found == m_rowOfIdentity.end() ? -1 : found->second;
 }
 
 int CommitInspectorOutlineView::levelForRow(int row) const {
@@ -174,14 +211,17 @@ QWidget* CommitInspectorOutlineView::cellAtRow(int row) const { return indexWidg
 
 QRect CommitInspectorOutlineView::rectOfRow(int row) const { return visualRect(indexOfRow(row)); }
 
-QRectF CommitInspectorOutlineView::disclosureFrame(int row) const {
-  const QModelIndex index = indexOfRow(row);
+QRectF CommitInspectorOutlineView::disclosureFrame(int row) const { return disclosureFrame(indexOfRow(row)); }
+
+QRectF CommitInspectorOutlineView::disclosureFrame(const QModelIndex& index) const {
   if (!index.isValid()) return {};
   const CommitInspectorOutlineItem item = m_model->item(index);
   if (m_dataSource && m_dataSource->isGroupItem(item)) return {};
+  int level = 0;
+  for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) ++level;
   const QRect rowRect = visualRect(index);
   QRectF frame(0, rowRect.top(), kDisclosureWidth, rowRect.height());
-  frame.translate(kLevelIndentation * levelForRow(row), 0);
+  frame.translate(kLevelIndentation * level, 0);
   if (item.isInspectorItem(CIItem::CIItemType::treeHeader)) frame.translate(0, -1);
   if (item.isInspectorItem(CIItem::CIItemType::subject)) frame.translate(0, 3.5);
   return frame;
@@ -189,48 +229,70 @@ QRectF CommitInspectorOutlineView::disclosureFrame(int row) const {
 
 int CommitInspectorOutlineView::intrinsicContentHeight() const {
   int height = 0;
-  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index))
-    height += indexRowSizeHint(index);
+  for (const QModelIndex& index : rows()) height += indexRowSizeHint(index);
   return height;
 }
 
 QList<int> CommitInspectorOutlineView::selectedRows() const {
-  QList<int> rows;
-  int row = 0;
-  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
-    if (selectionModel()->isSelected(index)) rows.append(row);
-  return rows;
+  QList<int> selected;
+  const std::vector<QModelIndex>& all = rows();
+  for (size_t row = 0; row < all.size(); ++row)
+    if (selectionModel()->isSelected(all[row])) selected.append(int(row));
+  return selected;
 }
 
 void CommitInspectorOutlineView::selectRows(const QList<int>& rows, bool extend) {
-  QItemSelection selection;
-  for (const int row : rows) {
+  const auto selectable = [this](int row) {
     const QModelIndex index = indexOfRow(row);
-    if (index.isValid() && (index.flags() & Qt::ItemIsSelectable)) selection.select(index, index);
+    return index.isValid() && (index.flags() & Qt::ItemIsSelectable) ? index : QModelIndex();
+  };
+  // Neighbouring rows of one parent go in as one range: a selection of
+  // thousands of single rows makes every later look-up slow.
+  QList<int> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  QItemSelection selection;
+  QModelIndex first;
+  QModelIndex previous;
+  for (const int row : sorted) {
+    const QModelIndex index = selectable(row);
+    if (index.isValid() && previous.isValid() && index.parent() == previous.parent() &&
+        index.row() == previous.row() + 1) {
+      previous = index;
+      continue;
+    }
+    if (first.isValid()) selection.select(first, previous);
+    first = previous = index;
   }
+  if (first.isValid()) selection.select(first, previous);
   // An unchanged selection sends no change, so the data source hears nothing.
   selectionModel()->select(selection,
                            (extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
                                QItemSelectionModel::Rows);
-  if (!selection.isEmpty())
-    selectionModel()->setCurrentIndex(selection.indexes().last(), QItemSelectionModel::NoUpdate);
+  // The current row is the last one given that can be selected.
+  for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+    if (const QModelIndex index = selectable(*row); index.isValid()) {
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      break;
+    }
+  }
 }
 
 void CommitInspectorOutlineView::notifySelection() {
   if (!m_dataSource) return;
   std::vector<CommitInspectorOutlineItem> selected;
-  for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index))
+  for (const QModelIndex& index : rows())
     if (selectionModel()->isSelected(index)) selected.push_back(m_model->item(index));
   m_dataSource->selectionDidChange(selected);
 }
 
 void CommitInspectorOutlineView::moveDownAndModifySelection() {
   if (selectedRows().isEmpty()) {
-    int row = 0;
-    for (QModelIndex index = m_model->index(0, 0); index.isValid(); index = indexBelow(index), ++row) {
-      const CommitInspectorOutlineItem item = m_model->item(index);
+    const std::vector<QModelIndex>& all = rows();
+    for (size_t row = 0; row < all.size(); ++row) {
+      const CommitInspectorOutlineItem item = m_model->item(all[row]);
       if (!item.inspectorItem() || item.isInspectorItem(CIItem::CIItemType::treeEntry)) {
-        selectRows({row}, false);
+        selectRows({int(row)}, false);
         break;
       }
     }
@@ -247,8 +309,7 @@ void CommitInspectorOutlineView::drawRow(QPainter* painter, const QStyleOptionVi
                                          const QModelIndex& index) const {
   QTreeView::drawRow(painter, option, index);
   if (!m_model->hasChildren(index)) return;
-  const int row = rowForItem(m_model->item(index));
-  const QRectF frame = disclosureFrame(row);
+  const QRectF frame = disclosureFrame(index);
   if (frame.isEmpty()) return;
   QStyleOption branch;
   branch.initFrom(this);
@@ -263,8 +324,7 @@ void CommitInspectorOutlineView::drawBranches(QPainter*, const QRect&, const QMo
 void CommitInspectorOutlineView::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid() && !m_allowsEmptySelection) return;
-  if (index.isValid() && m_model->hasChildren(index) &&
-      disclosureFrame(rowForItem(m_model->item(index))).contains(event->position())) {
+  if (index.isValid() && m_model->hasChildren(index) && disclosureFrame(index).contains(event->position())) {
     setExpanded(index, !isExpanded(index));
     return;
   }

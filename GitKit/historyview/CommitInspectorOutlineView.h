@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTreeView>
 
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vantry {
@@ -19,7 +21,7 @@ class FileRowView;
 // all its rows, tells its data source when the selection changes and lets
 // Shift+Down start a range from the first selectable row. Only rows the
 // data source allows can be selected, and only those draw a highlight.
-// Main thread.
+// Rows are a cell widget each, or drawn by the data source. Main thread.
 class CommitInspectorOutlineView : public QTreeView {
  public:
   static constexpr int kLevelIndentation = 10;
@@ -36,6 +38,7 @@ class CommitInspectorOutlineView : public QTreeView {
   // Asks the data source for every row again; rows that stay the same
   // objects keep their expansion.
   void reloadData();
+  // Rows that cannot be expanded are left alone.
   void expandItem(const CommitInspectorOutlineItem& item, bool expandChildren);
   void collapseItem(const CommitInspectorOutlineItem& item);
   bool isItemExpanded(const CommitInspectorOutlineItem& item) const;
@@ -83,13 +86,24 @@ class CommitInspectorOutlineView : public QTreeView {
 
   QModelIndex indexOfRow(int row) const;
   QModelIndex indexOfItem(const CommitInspectorOutlineItem& item) const;
+  QRectF disclosureFrame(const QModelIndex& index) const;
+  // None for a row with a cell.
+  std::optional<int> heightOfDrawnRow(const QModelIndex& index) const;
   void installCells(const QModelIndex& parent);
   void notifySelection();
+  // The visible rows from the top, as the tree view lays them out: the
+  // children of every expanded row that has any follow it.
+  const std::vector<QModelIndex>& rows() const;
+  void appendRows(const QModelIndex& parent) const;
+  void forgetRows();
 
   CommitInspectorOutlineDataSource* m_dataSource = nullptr;
   CommitInspectorOutlineModel* m_model;
   bool m_allowsEmptySelection = true;
   FileRowView* m_fileRowView = nullptr;  // a child of the view
+  // Made when first asked for after the rows or their expansion changed.
+  mutable std::optional<std::vector<QModelIndex>> m_rows;
+  mutable std::unordered_map<const void*, int> m_rowOfIdentity;  // the topmost row of each
 };
 
 }  // namespace vantry

@@ -262,13 +262,15 @@ void CommitInspectorViewController::finishUpdate(std::shared_ptr<UpdateTask> tas
   if (m_fileListController) m_fileListController->selectRows({});
   ++m_finishedUpdates;
   endUpdate(*task);
-  if (m_updateTask == task) m_updateTask.reset();
   Q_EMIT updateDidFinish();
 }
 
 void CommitInspectorViewController::endUpdate(const UpdateTask& task) {
   if (m_fileListController) m_fileListController->setAnimationsEnabled(true);
   if (task.immediate) --m_immediateUpdates;
+  // Every way out ends the running update, also one that found no window
+  // or no outline, so that nothing waits for it.
+  if (m_updateTask.get() == &task) m_updateTask.reset();
 }
 
 std::vector<DeltaLite> CommitInspectorViewController::filteredByPathspec(std::vector<DeltaLite> files,
@@ -408,6 +410,20 @@ QWidget* CommitInspectorViewController::viewForItem(const CommitInspectorOutline
   cell->setItem(item.inspectorItem());
   cell->updateCell();
   return cell;
+}
+
+std::optional<int> CommitInspectorViewController::heightOfDrawnItem(const CommitInspectorOutlineItem& item) {
+  return m_fileListController ? m_fileListController->heightOfDrawnItem(item) : std::nullopt;
+}
+
+void CommitInspectorViewController::drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
+                                             const QStyleOptionViewItem& option) {
+  if (m_fileListController) m_fileListController->drawItem(item, painter, option);
+}
+
+QString CommitInspectorViewController::textOfDrawnItem(const CommitInspectorOutlineItem& item) {
+  if (!m_fileListController) return {};
+  return m_fileListController->textOfDrawnItem(item).value_or(QString());
 }
 
 bool CommitInspectorViewController::isGroupItem(const CommitInspectorOutlineItem& item) {

@@ -93,6 +93,11 @@ class CommitInspectorViewController : public QObject, public CommitInspectorOutl
   CommitInspectorOutlineItem child(int index, const CommitInspectorOutlineItem& item) override;
   bool isItemExpandable(const CommitInspectorOutlineItem& item) override;
   QWidget* viewForItem(const CommitInspectorOutlineItem& item, QWidget* parent) override;
+  // Only the changed-files list draws rows of its own.
+  std::optional<int> heightOfDrawnItem(const CommitInspectorOutlineItem& item) override;
+  void drawItem(const CommitInspectorOutlineItem& item, QPainter* painter,
+                const QStyleOptionViewItem& option) override;
+  QString textOfDrawnItem(const CommitInspectorOutlineItem& item) override;
   bool isGroupItem(const CommitInspectorOutlineItem& item) override;
   bool shouldSelectItem(const CommitInspectorOutlineItem& item) override;
   void selectionDidChange(const std::vector<CommitInspectorOutlineItem>& selected) override;

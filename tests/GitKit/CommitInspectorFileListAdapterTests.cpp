@@ -6,13 +6,13 @@
 #include "GitKit/document/FileListFilterState.h"
 #include "GitKit/historyview/CommitInspectorFileListAdapter.h"
 #include "GitKit/historyview/CommitInspectorFilterBar.h"
+#include "GitKit/historyview/CommitInspectorOutlineModel.h"
 #include "GitKit/historyview/CommitInspectorOutlineView.h"
 #include "GitKit/historyview/CommitInspectorTreeEntryCell.h"
 #include "GitKit/historyview/CommitInspectorViewController.h"
 #include "platform/OperationQueue.h"
 #include "tests/GitKit/CommitInspectorFixture.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -83,7 +83,8 @@ class CommitInspectorFileListAdapterTest : public CommitInspectorTest {
       } else if (item.fileListRow() == Row::placeholder) {
         result << S("(none)");
       } else {
-        result << S("/") + controller->outlineView()->cellAtRow(row)->findChild<QLabel*>()->text();
+        const CommitInspectorOutlineModel* model = outline->outlineModel();
+        result << S("/") + model->data(model->indexOf(item), Qt::AccessibleTextRole).toString();
       }
     }
     return result;
@@ -134,7 +135,8 @@ TEST_F(CommitInspectorFileListAdapterTest, SelectingACommitListsItsChangedFilesB
   EXPECT_TRUE(controller->isGroupItem(outline->itemAtRow(firstFolder)));
   EXPECT_FALSE(controller->shouldSelectItem(outline->itemAtRow(firstFolder)));
   EXPECT_TRUE(controller->shouldSelectItem(outline->itemAtRow(firstFolder + 1)));
-  EXPECT_GT(outline->cellAtRow(firstFolder + 1)->sizeHint().height(), 0);
+  EXPECT_GT(outline->rectOfRow(firstFolder).height(), 0);
+  EXPECT_GT(outline->rectOfRow(firstFolder + 1).height(), 0);
 
   // Another commit replaces the files.
   select(otherAuthor);

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -49,6 +50,7 @@ class FakeSource : public CommitInspectorOutlineDataSource {
     return item.isInspectorItem(Type::subject) || item.inspectorItem()->numberOfChildren() > 0;
   }
   QWidget* viewForItem(const Item& item, QWidget* parent) override {
+    if (item.file() && drawsFiles) return nullptr;
     if (item.file()) {
       auto* cell = new QLabel(item.file()->displayPath(), parent);
       cell->setFixedHeight(18);
@@ -65,6 +67,17 @@ class FakeSource : public CommitInspectorOutlineDataSource {
     if (!heights.empty()) cell->setFixedHeight(heights[size_t(made++) % heights.size()]);
     return cell;
   }
+  std::optional<int> heightOfDrawnItem(const Item& item) override {
+    return item.file() && drawsFiles ? std::optional(kDrawnHeight) : std::nullopt;
+  }
+  // The left half of a drawn row in the file colour.
+  void drawItem(const Item& item, QPainter* painter, const QStyleOptionViewItem& option) override {
+    if (!item.file() || !drawsFiles) return;
+    painter->fillRect(option.rect.adjusted(0, 0, -option.rect.width() / 2, 0), kFileColour);
+  }
+  QString textOfDrawnItem(const Item& item) override {
+    return item.file() && drawsFiles ? item.file()->displayPath() : QString();
+  }
   bool isGroupItem(const Item& item) override {
     return item.fileListRow() == Item::FileListRow::directoryGroup;
   }
@@ -78,6 +91,10 @@ class FakeSource : public CommitInspectorOutlineDataSource {
   // Changed-file rows after the group, each named by an object of its own.
   std::vector<DeltaLite> files;
   std::vector<std::shared_ptr<FakeGroup>> fileRows;
+  // File rows are drawn by the source instead of a label each.
+  bool drawsFiles = false;
+  static constexpr int kDrawnHeight = 22;
+  static constexpr QColor kFileColour{200, 30, 40};
   std::vector<int> heights;
   int made = 0;
   std::vector<std::vector<Item>> selections;
@@ -161,6 +178,63 @@ TEST_F(CommitInspectorOutlineTest, TrianglesMoveRightByLevelAndGroupRowsHaveNone
   EXPECT_FALSE(outline->isItemExpanded(Item(src)));
   QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, triangle);
   EXPECT_TRUE(outline->isItemExpanded(Item(src)));
+}
+
+TEST_F(CommitInspectorOutlineTest, RowsTheSourceDrawsHaveNoCellTakeItsHeightAndAreDrawnInTheirRects) {
+  source.drawsFiles = true;
+  source.files.reserve(3);  // the rows point into it
+  for (const char* path : {"a.txt", "b/c.txt"}) {
+    source.files.push_back(DeltaLite(std::nullopt, File::withPath(S(path)), DeltaType::added));
+    source.fileRows.push_back(std::make_shared<FakeGroup>());
+  }
+  open(many);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const int firstFile = int(source.top.size());
+  ASSERT_EQ(outline->numberOfRows(), firstFile + 2);
+  for (int row = firstFile; row < firstFile + 2; ++row) {
+    SCOPED_TRACE(row);
+    const Item item = outline->itemAtRow(row);
+    ASSERT_NE(item.file(), nullptr);
+    EXPECT_EQ(outline->rowForItem(item), row);
+    EXPECT_EQ(outline->cellAtRow(row), nullptr);
+    EXPECT_EQ(outline->rectOfRow(row).height(), FakeSource::kDrawnHeight);
+    outline->expandItem(item, true);
+    EXPECT_FALSE(outline->isItemExpanded(item)) << "a row that cannot open stays closed";
+    EXPECT_EQ(outline->outlineModel()->data(outline->outlineModel()->indexOf(item), Qt::AccessibleTextRole),
+              QVariant(item.file()->displayPath()))
+        << "assistive technology reads a drawn row's text";
+  }
+  EXPECT_FALSE(
+      outline->outlineModel()->data(outline->outlineModel()->index(0, 0), Qt::AccessibleTextRole).isValid())
+      << "a cell speaks for itself";
+
+  // The source draws over the row's highlight.
+  outline->selectRows({firstFile + 1}, false);
+  const QRect second = outline->rectOfRow(firstFile + 1);
+  const QImage picture = outline->viewport()->grab().toImage();
+  const QPalette::ColorGroup group = outline->hasFocus() ? QPalette::Active : QPalette::Inactive;
+  EXPECT_EQ(picture.pixelColor(second.left() + 5, second.center().y()), FakeSource::kFileColour);
+  EXPECT_EQ(picture.pixelColor(second.right() - 5, second.center().y()),
+            outline->palette().color(group, QPalette::Highlight));
+  const QRect first = outline->rectOfRow(firstFile);
+  EXPECT_EQ(picture.pixelColor(first.left() + 5, first.center().y()), FakeSource::kFileColour);
+  EXPECT_NE(picture.pixelColor(first.right() - 5, first.center().y()),
+            outline->palette().color(group, QPalette::Highlight));
+
+  // Neighbouring rows are one range, whatever order they are given in; the
+  // last one given is the current row.
+  outline->selectRows({firstFile + 1, firstFile}, false);
+  EXPECT_EQ(outline->selectedRows(), (QList<int>{firstFile, firstFile + 1}));
+  EXPECT_EQ(outline->selectionModel()->selection().size(), 1);
+  EXPECT_EQ(outline->currentIndex(), outline->outlineModel()->indexOf(outline->itemAtRow(firstFile)));
+
+  // Rows follow a reload.
+  source.files.push_back(DeltaLite(std::nullopt, File::withPath(S("d.txt")), DeltaType::added));
+  source.fileRows.push_back(std::make_shared<FakeGroup>());
+  outline->reloadData();
+  EXPECT_EQ(outline->numberOfRows(), firstFile + 3);
+  EXPECT_EQ(outline->rowForItem(Item(source.fileRows.back(), Item::FileListRow::file, &source.files.back())),
+            firstFile + 2);
 }
 
 TEST_F(CommitInspectorOutlineTest, TheIntrinsicHeightIsTheSumOfAllRows) {

@@ -51,6 +51,9 @@ class FakeFileList : public CommitInspectorFileList {
     cell->setContentsMargins(30, 1, 0, 1);
     return cell;
   }
+  std::optional<int> heightOfDrawnItem(const Item&) override { return std::nullopt; }
+  void drawItem(const Item&, QPainter*, const QStyleOptionViewItem&) override {}
+  std::optional<QString> textOfDrawnItem(const Item&) override { return std::nullopt; }
   void selectionDidChange(const std::vector<Item>& selected) override { selections.push_back(selected); }
   void setAnimationsEnabled(bool enabled) override { animationsEnabled = enabled; }
   void setRepositoryController(std::shared_ptr<RepositoryController> value) override {
@@ -249,6 +252,22 @@ TEST_F(CommitInspectorViewControllerTest, TheWorkingCopyContextWithoutAConflictS
   EXPECT_TRUE(controller->inspectedChangesets().empty());
   EXPECT_EQ(rows(), QStringList{S("treeHeader")});
   EXPECT_EQ(controller->rootTreeListItem()->changeset(), std::nullopt);
+}
+
+// Outside a repository window an update changes nothing, and it ends: the
+// inspector does not report an update in progress for ever.
+TEST_F(CommitInspectorViewControllerTest, AnUpdateOutsideARepositoryWindowLeavesTheOutlineAndEnds) {
+  QWidget plain;
+  controller = new CommitInspectorViewController(&plain);
+  controller->setIncludeFileList(true);
+  auto* layout = new QVBoxLayout(&plain);
+  layout->addWidget(controller->view());
+  plain.show();
+  const QStringList before = rows();
+  controller->setNeedsUpdate();
+  EXPECT_TRUE(pumpMainUntil([&] { return !controller->hasPendingUpdate(); }));
+  EXPECT_EQ(controller->finishedUpdateCount(), 0);
+  EXPECT_EQ(rows(), before);
 }
 
 TEST_F(CommitInspectorViewControllerTest, ABurstOfSelectionChangesLeadsToOneUpdate) {

@@ -115,10 +115,8 @@ TEST_F(InfoTabTest, TheInspectorListsTheFilesInLightAndDark) {
     CommitInspectorOutlineView* outline = inspector()->outlineView();
     for (int row = 0; row < outline->numberOfRows(); ++row) {
       if (!outline->itemAtRow(row).file()) continue;
-      const QWidget* cell = outline->cellAtRow(row);
-      ASSERT_NE(cell, nullptr);
-      EXPECT_TRUE(cell->isVisible());
-      EXPECT_GT(cell->height(), 0);
+      EXPECT_TRUE(outline->rectOfRow(row).intersects(outline->viewport()->rect()));
+      EXPECT_GT(outline->rectOfRow(row).height(), 0);
     }
     if (const char* folder = std::getenv("VANTRY_GRAB_DIR"))
       document->window()->grab().save(
