@@ -2,11 +2,12 @@
 
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
-#include "GitCore/git/WorkTreeAttributes.h"
 #include "Utilities/Breadcrumbs.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <iterator>
 
 namespace vantry {
 
@@ -19,16 +20,38 @@ void breadcrumb(const QString& message) {
                                  BreadcrumbType::defaultType());
 }
 
-// libgit2's value for the attribute; null for unspecified. Inside the lock.
-std::optional<const char*> rawAttribute(const Repository& repository, const QString& name,
-                                        const QString& path) {
-  const char* value = nullptr;
-  const QByteArray nameBytes = name.toUtf8();
+// The two attributes that decide without reading the file: "diff" set or
+// unset (none when unspecified or unread), and whether
+// "working-tree-encoding" names an encoding. One look-up for both, as each
+// look-up walks the path's folders for attribute files: that walk is most
+// of the time a long conflict list waits for.
+struct DecidingAttributes {
+  std::optional<bool> diff;
+  bool hasWorkingTreeEncoding = false;
+};
+
+DecidingAttributes decidingAttributes(const Repository& repository, const QString& path) {
   const QByteArray pathBytes = path.toUtf8();
-  const int status =
-      git_attr_get(&value, repository.handle(), 0, pathBytes.constData(), nameBytes.constData());
-  if (!LibGitError::succeeded(status)) return std::nullopt;
-  return value;
+  const char* names[] = {"diff", "working-tree-encoding"};
+  const char* values[] = {nullptr, nullptr};
+  return repository.withLock([&] {
+    DecidingAttributes found;
+    if (!LibGitError::succeeded(git_attr_get_many(values, repository.handle(), GIT_ATTR_CHECK_FILE_THEN_INDEX,
+                                                  pathBytes.constData(), std::size(names), names)))
+      return found;
+    switch (git_attr_value(values[0])) {
+      case GIT_ATTR_VALUE_TRUE:
+        found.diff = true;
+        break;
+      case GIT_ATTR_VALUE_FALSE:
+        found.diff = false;
+        break;
+      default:
+        break;
+    }
+    found.hasWorkingTreeEncoding = git_attr_value(values[1]) == GIT_ATTR_VALUE_STRING;
+    return found;
+  });
 }
 
 bool hasUnicodeByteOrderMark(const QByteArray& bytes) {
@@ -36,25 +59,16 @@ bool hasUnicodeByteOrderMark(const QByteArray& bytes) {
          bytes.startsWith(QByteArray::fromRawData("\x00\x00\xFE\xFF", 4));
 }
 
-std::optional<QString> attributeString(const Repository& repository, const QString& name,
-                                       const QString& path) {
-  return repository.withLock([&]() -> std::optional<QString> {
-    const std::optional<const char*> value = rawAttribute(repository, name, path);
-    if (!value || git_attr_value(*value) != GIT_ATTR_VALUE_STRING) return std::nullopt;
-    return QString::fromUtf8(*value);
-  });
-}
-
 }  // namespace
 
 bool isBinary(const Repository& repository, const QString& path) {
-  if (const std::optional<bool> diff =
-          WorkTreeAttributes::attributeValue(repository, QStringLiteral("diff"), path)) {
+  const DecidingAttributes attributes = decidingAttributes(repository, path);
+  if (const std::optional<bool> diff = attributes.diff) {
     breadcrumb(QStringLiteral("'diff' attribute set to ") +
                (*diff ? QStringLiteral("true") : QStringLiteral("false")));
     return !*diff;
   }
-  if (attributeString(repository, QStringLiteral("working-tree-encoding"), path)) {
+  if (attributes.hasWorkingTreeEncoding) {
     breadcrumb(QStringLiteral("Assuming not binary."));
     return false;
   }

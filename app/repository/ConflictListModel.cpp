@@ -310,10 +310,13 @@ void ConflictListModel::updateSelectionState(const ConflictedFileSelectionState&
 }
 
 bool ConflictListModel::isMergeToolOpen(const QString& relativePath) const {
+  const QList<QUrl> files = m_mergeToolFiles();
+  // Resolving the path asks the file system: not for each of a long list
+  // while no merge tool is open.
+  if (files.isEmpty()) return false;
   std::optional<QString> target;
   if (const std::optional<QUrl> folder = repositoryURL())
     target = resolvedPath(QUrl::fromLocalFile(QDir(folder->toLocalFile()).filePath(relativePath)));
-  const QList<QUrl> files = m_mergeToolFiles();
   return std::any_of(files.begin(), files.end(),
                      [&](const QUrl& file) { return resolvedPath(file) == target; });
 }

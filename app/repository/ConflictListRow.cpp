@@ -85,10 +85,14 @@ ResolvedFileBadge::ResolvedState ConflictListRow::resolvedState(const Conflicted
 
 void ConflictListRow::setState(const ConflictedFileSelectionState& record,
                                const std::optional<QString>& selection, bool hasFocus) {
+  // The list hands every row its state again on each change of the model;
+  // only a row whose look changes is redrawn.
+  const bool unchanged =
+      record == m_record && hasFocus == m_hasFocus && (selection == record.relativePath) == isSelected();
   m_record = record;
   m_selection = selection;
   m_hasFocus = hasFocus;
-  refresh();
+  if (!unchanged) refresh();
 }
 
 void ConflictListRow::undoResolution() {

@@ -47,7 +47,10 @@ class ConflictListRow : public QWidget {
   bool isSelected() const;
   bool isRowActive() const { return isSelected() && m_hasFocus; }
   static ResolvedFileBadge::ResolvedState resolvedState(const ConflictedFileSelectionState& record);
-  bool showsBadge() const { return m_record.isResolved || m_record.isMergeToolOpen; }
+  bool showsBadge() const { return showsBadge(m_record); }
+  static bool showsBadge(const ConflictedFileSelectionState& record) {
+    return record.isResolved || record.isMergeToolOpen;
+  }
 
   // The badge's action: back to the merge tool, a revert at once for a
   // one-side resolution, else a revert after the user's confirmation.

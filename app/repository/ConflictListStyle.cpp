@@ -3,6 +3,8 @@
 #include "platform/ui/appearance/Icons.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QIcon>
 #include <QPainter>
 
 namespace vantry {
@@ -45,13 +47,32 @@ QFont conflictListFont(ConflictListTextStyle style) {
 }
 
 QPixmap conflictListSymbolPixmap(const QString& symbol, int pixels, const QColor& colour) {
+  if (pixels <= 0) return {};
+  // Every row of a long conflict list draws the same few symbols again on
+  // each change; rendering a symbol's picture costs far more than a look-up.
+  // The icon theme is part of the key, as it decides the picture. Main
+  // thread only, as pixmaps are.
+  static QHash<QString, QPixmap> drawn;
+  const QString key = QStringLiteral("%1|%2|%3|%4")
+                          .arg(symbol)
+                          .arg(pixels)
+                          .arg(quint64(colour.rgba64()), 0, 16)
+                          .arg(QIcon::themeName());
+  if (const auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
   const QIcon icon = platform::ui::Icons::icon(symbol);
-  if (icon.isNull() || pixels <= 0) return {};
-  QPixmap pixmap(pixels, pixels);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  platform::ui::Icons::drawTinted(painter, QRectF(0, 0, pixels, pixels), icon, colour);
+  QPixmap pixmap;
+  if (!icon.isNull()) {
+    pixmap = QPixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    platform::ui::Icons::drawTinted(painter, QRectF(0, 0, pixels, pixels), icon, colour);
+  }
+  // The symbols, sizes and colours of the interface are few; a bound keeps
+  // a long session of appearance switches from growing the cache.
+  constexpr qsizetype kMostPixmaps = 256;
+  if (drawn.size() >= kMostPixmaps) drawn.clear();
+  drawn.insert(key, pixmap);
   return pixmap;
 }
 

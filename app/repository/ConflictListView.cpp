@@ -70,21 +70,30 @@ ConflictListView::ConflictListView(std::shared_ptr<ConflictListModel> model,
   m_stack->addWidget(m_list);
   m_header->raise();
 
+  connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    makeVisibleRows();
+    sizeItems();
+  });
   connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
     if (m_syncing) return;
     m_model->setSelectedRelativePath(
         current ? std::optional<QString>(current->data(kRelativePathRole).toString()) : std::nullopt);
   });
   const QPointer<ConflictListView> self(this);
+  // Each publisher hands its current value at once: one refresh below
+  // stands for all of them.
   const auto refreshing = [self](const auto&) {
-    if (self) self->refresh();
+    if (self && !self->m_subscribing) self->refresh();
   };
+  m_subscribing = true;
   m_subscriptions.push_back(m_model->selectionStatesPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->selectedRelativePathPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->conflictListIsFocusedPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->isShowingLocalChangesPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->hasLocalChangesPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->haveLoadedLocalChangesPublisher().subscribe(refreshing));
+  m_subscribing = false;
+  refresh();
 }
 
 ConflictListView::~ConflictListView() = default;
@@ -99,14 +108,6 @@ ConflictListView::Content ConflictListView::content() const {
   if (showsPlaceholder()) return Content::placeholder;
   if (m_model->isShowingLocalChanges()) return Content::localChanges;
   return Content::conflicts;
-}
-
-std::vector<ConflictListRow*> ConflictListView::rows() const {
-  std::vector<ConflictListRow*> found;
-  for (int i = 0; i < m_list->count(); ++i)
-    if (QWidget* host = m_list->itemWidget(m_list->item(i)))
-      if (auto* row = host->findChild<ConflictListRow*>()) found.push_back(row);
-  return found;
 }
 
 void ConflictListView::refresh() {
@@ -160,37 +161,90 @@ void ConflictListView::syncRows() {
   bool samePaths = m_list->count() == states.size();
   for (int i = 0; samePaths && i < states.size(); ++i)
     samePaths = m_list->item(i)->data(kRelativePathRole).toString() == states[i].relativePath;
-  const std::optional<QString> selection = m_model->selectedRelativePath();
-  const bool focused = m_model->conflictListIsFocused();
   if (!samePaths) {
     m_syncing = true;
     m_list->clear();
+    m_rows.assign(size_t(states.size()), nullptr);
     for (const ConflictedFileSelectionState& state : states) {
       auto* item = new QListWidgetItem(m_list);
       item->setData(kRelativePathRole, state.relativePath);
-      auto* host = new QWidget;
-      auto* centred = new QHBoxLayout(host);
-      centred->setContentsMargins(0, 0, 0, 0);
-      auto* row = new ConflictListRow(m_model, state, host);
-      centred->addStretch();
-      centred->addWidget(row, 1);
-      centred->addStretch();
-      m_list->setItemWidget(item, host);
     }
     m_syncing = false;
   }
-  const std::vector<ConflictListRow*> shown = rows();
-  for (size_t i = 0; i < shown.size() && i < size_t(states.size()); ++i)
-    shown[i]->setState(states[qsizetype(i)], selection, focused);
+  const std::optional<QString> selection = m_model->selectedRelativePath();
+  const bool focused = m_model->conflictListIsFocused();
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (m_rows[i]) m_rows[i]->setState(states[qsizetype(i)], selection, focused);
+  makeVisibleRows();
   sizeItems();
+}
+
+std::vector<ConflictListRow*> ConflictListView::rows() const {
+  std::vector<ConflictListRow*> made;
+  for (ConflictListRow* row : m_rows)
+    if (row) made.push_back(row);
+  return made;
+}
+
+int ConflictListView::estimatedRowHeight(const ConflictedFileSelectionState& state) const {
+  const std::optional<int>& measured = m_measuredHeights[ConflictListRow::showsBadge(state) ? 1 : 0];
+  if (measured) return *measured;
+  const std::optional<int>& other = m_measuredHeights[ConflictListRow::showsBadge(state) ? 0 : 1];
+  return other ? *other : kEstimatedRowHeight;
+}
+
+void ConflictListView::makeRow(int index, const ConflictedFileSelectionState& state) {
+  auto* host = new QWidget;
+  auto* centred = new QHBoxLayout(host);
+  centred->setContentsMargins(0, 0, 0, 0);
+  auto* row = new ConflictListRow(m_model, state, host);
+  centred->addStretch();
+  centred->addWidget(row, 1);
+  centred->addStretch();
+  row->setState(state, m_model->selectedRelativePath(), m_model->conflictListIsFocused());
+  m_list->setItemWidget(m_list->item(index), host);
+  m_rows[size_t(index)] = row;
+  m_measuredHeights[ConflictListRow::showsBadge(state) ? 1 : 0] = row->sizeHint().height();
+}
+
+void ConflictListView::makeVisibleRows() {
+  if (m_rows.empty() || m_makingRows) return;
+  m_makingRows = true;
+  const QList<ConflictedFileSelectionState> states = m_model->selectionStates();
+  // The list lays its items out one after the other from the top, each as
+  // high as its size: the rows on the screen, and a screen more below
+  // them for a smooth scroll, are found from those sizes. Rows are made as
+  // they come into sight and kept from then on.
+  const int viewport = std::max(m_list->viewport()->height(), 1);
+  const int top = m_list->verticalScrollBar()->value();
+  const int bottom = top + 2 * viewport;
+  const int count = int(std::min(m_rows.size(), size_t(states.size())));
+  int y = 0;
+  for (int i = 0; i < count && y < bottom; ++i) {
+    const QListWidgetItem* item = m_list->item(i);
+    int height = item->sizeHint().isValid() ? item->sizeHint().height() : estimatedRowHeight(states[i]);
+    if (!m_rows[size_t(i)] && y + height > top - viewport) {
+      makeRow(i, states[i]);
+      height = m_rows[size_t(i)]->sizeHint().height();
+    }
+    y += height;
+  }
+  m_makingRows = false;
 }
 
 void ConflictListView::sizeItems() {
   // Each card is centred in the list's width.
   const int width = std::max(m_list->viewport()->width(), ConflictListRow::kMinimumWidth);
-  const std::vector<ConflictListRow*> shown = rows();
-  for (size_t i = 0; i < shown.size(); ++i)
-    m_list->item(int(i))->setSizeHint(QSize(width, shown[i]->sizeHint().height()));
+  const QList<ConflictedFileSelectionState> states = m_model->selectionStates();
+  // Setting a size, even the same one, makes the list lay out all its items
+  // again: only changed sizes are set. A row not made yet takes the height
+  // of a made one that shows the same parts.
+  for (size_t i = 0; i < m_rows.size() && i < size_t(states.size()); ++i) {
+    QListWidgetItem* item = m_list->item(int(i));
+    const int height = m_rows[i] ? m_rows[i]->sizeHint().height() : estimatedRowHeight(states[qsizetype(i)]);
+    const QSize size(width, height);
+    if (item->sizeHint() != size) item->setSizeHint(size);
+  }
 }
 
 void ConflictListView::syncSelection() {
@@ -221,7 +275,10 @@ void ConflictListView::syncFocus() {
 }
 
 bool ConflictListView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_list->viewport() && event->type() == QEvent::Resize) sizeItems();
+  if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+    makeVisibleRows();
+    sizeItems();
+  }
   if (watched == m_list && !m_syncing) {
     if (event->type() == QEvent::FocusIn && !m_model->conflictListIsFocused())
       m_model->setConflictListIsFocused(true);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/repository/ConflictedFileSelectionState.h"
 #include "platform/Subscription.h"
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QListWidget;
@@ -40,6 +43,8 @@ class ConflictListView : public QWidget {
   using LocalChangesViewMaker = std::function<LocalChangesView(QWidget* parent)>;
 
   static constexpr int kDefaultHeaderHeight = 28;
+  // The height of a card before any was measured, in pixels.
+  static constexpr int kEstimatedRowHeight = 160;
 
   ConflictListView(std::shared_ptr<ConflictListModel> model, LocalChangesViewMaker makeLocalChangesView,
                    int headerHeight = kDefaultHeaderHeight, QWidget* parent = nullptr);
@@ -54,6 +59,9 @@ class ConflictListView : public QWidget {
   PlaceholderView* placeholder() const { return m_placeholder; }
   // None until the working copy's changes were first shown.
   QWidget* localChangesView() const { return m_localChanges; }
+  // The row cards made so far, in list order: a row's card is made when it
+  // first comes near the visible part of the list, so that a long list
+  // opens at once; list()->count() is the number of rows.
   std::vector<ConflictListRow*> rows() const;
 
  protected:
@@ -63,6 +71,9 @@ class ConflictListView : public QWidget {
  private:
   void refresh();
   void syncRows();
+  void makeVisibleRows();
+  void makeRow(int index, const ConflictedFileSelectionState& state);
+  int estimatedRowHeight(const ConflictedFileSelectionState& state) const;
   void sizeItems();
   void syncSelection();
   void syncFocus();
@@ -81,8 +92,15 @@ class ConflictListView : public QWidget {
   QWidget* m_localChangesHost;
   QListWidget* m_list;
   ConflictListHeaderView* m_header;
+  // One a list item, null until made; owned by the items' widgets.
+  std::vector<ConflictListRow*> m_rows;
+  // The height of the last made card without and with the badge, for the
+  // cards not made yet.
+  std::array<std::optional<int>, 2> m_measuredHeights;
+  bool m_makingRows = false;
   // Set while the view itself moves the list's selection or focus.
   bool m_syncing = false;
+  bool m_subscribing = false;
   std::vector<platform::Subscription> m_subscriptions;
 };
 

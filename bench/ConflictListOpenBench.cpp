@@ -1,0 +1,217 @@
+// The conflict list of a merge in which 1,000 files conflict
+// (VANTRY_BENCH_CONFLICTS picks another count): opening the folder as the
+// command line does until the list is first painted with every conflicted
+// file in it, the working copy's changes loaded through the real service as
+// the application loads them. Beside it, git's own list in the same run:
+// `git diff --name-only --diff-filter=U`. Offscreen, at the window's own
+// size.
+#include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "Keel2Kit/window/Keel2WindowRegistration.h"
+#include "Keel2Kit/window/MainTabViewController.h"
+#include "app/documents/DocumentController.h"
+#include "app/repository/ConflictListView.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "app/shell/ApplicationDocuments.h"
+#include "bench/BenchInputs.h"
+#include "bench/RepositoryDiffWindow.h"
+#include "platform/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using namespace vantry;
+using Clock = std::chrono::steady_clock;
+
+int benchConflicts() {
+  const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_CONFLICTS");
+  return given > 0 ? given : 1000;
+}
+
+[[noreturn]] void fail(const QString& message) {
+  std::fprintf(stderr, "bench: %s\n", qPrintable(message));
+  std::exit(2);
+}
+
+void runGit(const QString& folder, const QStringList& arguments, const QByteArray& input = {},
+            bool mayFail = false) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"), arguments);
+  if (!git.waitForStarted()) fail(QStringLiteral("git does not start"));
+  git.write(input);
+  git.closeWriteChannel();
+  git.waitForFinished(-1);
+  if (git.exitStatus() != QProcess::NormalExit || (!mayFail && git.exitCode() != 0))
+    fail(QStringLiteral("git %1 failed: %2")
+             .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
+}
+
+// A fast-import commit of `files` files of 30 generated lines in nested
+// folders, line 15 of each replaced by `side`.
+QByteArray commitStream(const QByteArray& branch, int files, const QByteArray& side, int mark, int parent) {
+  QByteArray stream = "commit refs/heads/" + branch + "\nmark :" + QByteArray::number(mark) +
+                      "\ncommitter Bench <bench@example.com> " + QByteArray::number(1600000000 + mark * 60) +
+                      " +0000\ndata " + QByteArray::number(side.size()) + "\n" + side + "\n";
+  if (parent) stream += "from :" + QByteArray::number(parent) + "\n";
+  for (int i = 0; i < files; ++i) {
+    QList<QByteArray> lines = bench::generatedText(30, std::uint32_t(i)).split('\n');
+    lines[15] = side + " " + QByteArray::number(i);
+    const QByteArray content = lines.join('\n');
+    stream += "M 100644 inline " +
+              QStringLiteral("src/module%1/part%2/unit%3.cpp").arg(i % 40).arg(i % 5).arg(i).toUtf8() +
+              "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
+  }
+  return stream;
+}
+
+// A repository stopped in a merge in which each of `files` files was
+// changed in the same line on both branches; generated once into the cache
+// folder.
+QString conflictedRepository(int files) {
+  const QString folder = bench::cacheFolder() + QStringLiteral("/conflicted-merge-%1").arg(files);
+  // Inside the git folder, so that it is no untracked file.
+  const QString marker = folder + QStringLiteral("/.git/vantry-bench-complete");
+  if (QFile::exists(marker)) return folder;
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  runGit(folder,
+         {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  const QByteArray stream = commitStream("main", files, "base", 1, 0) +
+                            commitStream("main", files, "ours", 2, 1) +
+                            commitStream("other", files, "theirs", 3, 1);
+  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+  runGit(folder,
+         {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("main")});
+  // The merge stops with every file in conflict, and says so by failing.
+  runGit(folder,
+         {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+          QStringLiteral("user.email=bench@example.com"), QStringLiteral("merge"), QStringLiteral("-q"),
+          QStringLiteral("other")},
+         {}, true);
+  QFile complete(marker);
+  if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
+  return folder;
+}
+
+// The application's document controller with its document classes and the
+// kit's windows, made once.
+app::DocumentController& documents() {
+  static app::DocumentController* made = [] {
+    registerKeel2Windows();
+    static QTemporaryDir folder;
+    static platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+    auto* controller = new app::DocumentController(defaults);
+    app::registerApplicationDocuments(*controller);
+    controller->finishLaunching();
+    return controller;
+  }();
+  return *made;
+}
+
+ConflictListView* conflictListOf(VantryRepoDocument& document) {
+  auto* window = qobject_cast<Keel2BaseRepoWindow*>(document.repositoryWindow());
+  MainTabViewController* tabs = window ? window->mainTabViewController() : nullptr;
+  return tabs ? qobject_cast<ConflictListView*>(tabs->selectedTabViewController()) : nullptr;
+}
+
+// The moment the list of conflicted files is first drawn holding `rows`
+// rows, the cards on the screen made.
+class ListPaintProbe : public QObject {
+ public:
+  ListPaintProbe(ConflictListView& view, int rows) : m_view(view), m_rows(rows) {
+    view.list()->viewport()->installEventFilter(this);
+  }
+  std::optional<Clock::time_point> firstPaint() const { return m_firstPaint; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !m_firstPaint &&
+        m_view.content() == ConflictListView::Content::conflicts && m_view.list()->count() == m_rows &&
+        !m_view.rows().empty())
+      m_firstPaint = Clock::now();
+    return false;
+  }
+
+ private:
+  ConflictListView& m_view;
+  int m_rows;
+  std::optional<Clock::time_point> m_firstPaint;
+};
+
+struct Opened {
+  VantryRepoDocument* document = nullptr;
+  double seconds = 0;
+};
+
+// Opens the folder as `vantry open` does and waits for the painted list;
+// none when it did not come up.
+std::optional<Opened> openList(const QString& folder, int conflicts) {
+  const Clock::time_point start = Clock::now();
+  VantryRepoDocument* document = nullptr;
+  documents().openDocument(
+      QUrl::fromLocalFile(folder), true,
+      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+        document = qobject_cast<VantryRepoDocument*>(opened);
+      });
+  if (!bench::pumpMainUntil([&] { return document != nullptr; })) return std::nullopt;
+  ConflictListView* view = nullptr;
+  if (!bench::pumpMainUntil([&] { return (view = conflictListOf(*document)) != nullptr; }))
+    return std::nullopt;
+  ListPaintProbe probe(*view, conflicts);
+  if (!bench::pumpMainUntil([&] { return probe.firstPaint().has_value(); }, std::chrono::minutes(2)))
+    return std::nullopt;
+  return Opened{document, std::chrono::duration<double>(*probe.firstPaint() - start).count()};
+}
+
+void ConflictListOpen(benchmark::State& state) {
+  const int conflicts = benchConflicts();
+  const QString folder = conflictedRepository(conflicts);
+  // One untimed open reads the repository into the system's file cache and
+  // starts the services.
+  if (const std::optional<Opened> warm = openList(folder, conflicts))
+    warm->document->close();
+  else
+    return state.SkipWithError("the conflict list did not show every file");
+  QApplication::processEvents();
+  for (auto _ : state) {
+    const std::optional<Opened> opened = openList(folder, conflicts);
+    if (!opened) return state.SkipWithError("the conflict list did not show every file");
+    state.SetIterationTime(opened->seconds);
+    opened->document->close();
+    QApplication::processEvents();
+  }
+  state.counters["conflicts"] = conflicts;
+}
+BENCHMARK(ConflictListOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void ConflictListGitDiffUnmerged(benchmark::State& state) {
+  const int conflicts = benchConflicts();
+  const QString folder = conflictedRepository(conflicts);
+  int listed = 0;
+  for (auto _ : state) {
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+    git.waitForFinished(-1);
+    listed = int(git.readAllStandardOutput().count('\n'));
+  }
+  state.counters["conflicts"] = listed;
+}
+BENCHMARK(ConflictListGitDiffUnmerged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

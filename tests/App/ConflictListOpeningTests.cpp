@@ -1,0 +1,112 @@
+#include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "Keel2Kit/window/MainTabViewController.h"
+#include "app/repository/ConflictListModel.h"
+#include "app/repository/ConflictListRow.h"
+#include "app/repository/ConflictListView.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "app/shell/AppDelegate.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
+
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+namespace vantry::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+using vantry::test::pumpMainFor;
+using vantry::test::pumpMainUntil;
+
+// The application's documents and delegate over a merge in which many
+// files conflict, opened as `vantry open` opens a folder.
+class ConflictListOpening : public vantry::test::GitRepositoryFixture {
+ protected:
+  void SetUp() override {
+    GitRepositoryFixture::SetUp();
+    delegate = std::make_unique<AppDelegate>(*fixture.controller);
+    delegate->launch({});
+  }
+  void TearDown() override {
+    const auto open = fixture.controller->documents();
+    for (const auto& document : open) document->close();
+    pumpMainFor(20ms);
+    delegate.reset();
+    GitRepositoryFixture::TearDown();
+  }
+
+  static QString fileName(int index) { return QStringLiteral("dir%1/file%2.txt").arg(index % 10).arg(index); }
+
+  // Each of `count` files changed on both branches in the same line.
+  void mergeWithConflicts(int count) {
+    const auto writeAll = [&](const char* side) {
+      for (int i = 0; i < count; ++i) write(fileName(i), QByteArray("first\n") + side + "\nlast\n");
+    };
+    writeAll("base");
+    commitAll(QStringLiteral("base"));
+    git({QStringLiteral("branch"), QStringLiteral("other")});
+    writeAll("ours");
+    commitAll(QStringLiteral("ours"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("other")});
+    writeAll("theirs");
+    commitAll(QStringLiteral("theirs"));
+    git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+    int status = 0;
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")}, &status);
+    ASSERT_NE(status, 0);
+  }
+
+  VantryRepoDocument* onlyRepositoryDocument() const {
+    VantryRepoDocument* found = nullptr;
+    int count = 0;
+    for (const auto& document : fixture.controller->documents())
+      if (auto* repository = qobject_cast<VantryRepoDocument*>(document.get())) found = repository, ++count;
+    return count == 1 ? found : nullptr;
+  }
+
+  static ConflictListView* conflictListOf(VantryRepoDocument* document) {
+    auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
+    MainTabViewController* tabs = window ? window->mainTabViewController() : nullptr;
+    return tabs ? qobject_cast<ConflictListView*>(tabs->selectedTabViewController()) : nullptr;
+  }
+
+  ControllerFixture fixture;
+  std::unique_ptr<AppDelegate> delegate;
+};
+
+// A merge with hundreds of conflicted files opens to its whole list, in
+// display order, while the window also follows the working copy.
+TEST_F(ConflictListOpening, AMergeWithHundredsOfConflictsListsEveryFile) {
+  constexpr int kConflicts = 300;
+  ASSERT_NO_FATAL_FAILURE(mergeWithConflicts(kConflicts));
+
+  ASSERT_EQ(delegate->handleRequest(HandoffRequest{{root}, std::nullopt}).status, 0);
+  VantryRepoDocument* document = nullptr;
+  ASSERT_TRUE(pumpMainUntil([&] { return (document = onlyRepositoryDocument()) != nullptr; }));
+  ConflictListView* list = nullptr;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        list = conflictListOf(document);
+        return list && list->content() == ConflictListView::Content::conflicts &&
+               list->list()->count() == kConflicts;
+      },
+      60s));
+  EXPECT_EQ(document->state().numberOfConflicts, kConflicts);
+  const QList<ConflictedFileSelectionState> listed = document->conflictListModel()->selectionStates();
+  ASSERT_EQ(listed.size(), kConflicts);
+  EXPECT_EQ(listed.front().relativePath, fileName(0));
+  EXPECT_EQ(listed.back().relativePath, fileName(kConflicts - 1));
+  ASSERT_FALSE(list->rows().empty());
+  EXPECT_EQ(list->rows().front()->record().relativePath, fileName(0));
+
+  // The last file's card is there once the list is scrolled to its end.
+  list->list()->scrollToBottom();
+  ASSERT_TRUE(pumpMainUntil([&] {
+    const std::vector<ConflictListRow*> made = list->rows();
+    return made.back()->record().relativePath == fileName(kConflicts - 1) && made.back()->isVisible();
+  }));
+}
+
+}  // namespace
+}  // namespace vantry::app::test
