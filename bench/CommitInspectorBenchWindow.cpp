@@ -7,37 +7,15 @@
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
-#include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/documents/DocumentController.h"
 #include "app/repository/VantryRepoDocument.h"
-#include "app/shell/ApplicationDocuments.h"
+#include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
 #include "bench/RepositoryDiffWindow.h"
-#include "platform/UserDefaults.h"
 
 #include <QEvent>
-#include <QTemporaryDir>
 
 namespace vantry::bench {
-
-namespace {
-
-// The application's document controller with its document classes and the
-// kit's windows, made once.
-app::DocumentController& documents() {
-  static app::DocumentController* made = [] {
-    registerKeel2Windows();
-    static QTemporaryDir folder;
-    static platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    auto* controller = new app::DocumentController(defaults);
-    app::registerApplicationDocuments(*controller);
-    controller->finishLaunching();
-    return controller;
-  }();
-  return *made;
-}
-
-}  // namespace
 
 bool listsFiles(const CommitInspectorOutlineView& outline) {
   for (int row = 0; row < outline.numberOfRows(); ++row)
@@ -48,7 +26,7 @@ bool listsFiles(const CommitInspectorOutlineView& outline) {
 std::optional<CommitInspectorBenchWindow> CommitInspectorBenchWindow::open() {
   const LargeCommit large = largeCommit();
   VantryRepoDocument* document = nullptr;
-  documents().openDocument(
+  applicationDocuments().openDocument(
       QUrl::fromLocalFile(large.repository), true,
       [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
         document = qobject_cast<VantryRepoDocument*>(opened);

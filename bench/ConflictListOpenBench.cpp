@@ -6,15 +6,13 @@
 // `git diff --name-only --diff-filter=U`. Offscreen, at the window's own
 // size.
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
-#include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "app/documents/DocumentController.h"
 #include "app/repository/ConflictListView.h"
 #include "app/repository/VantryRepoDocument.h"
-#include "app/shell/ApplicationDocuments.h"
+#include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
 #include "bench/RepositoryDiffWindow.h"
-#include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +22,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -107,21 +104,6 @@ QString conflictedRepository(int files) {
   return folder;
 }
 
-// The application's document controller with its document classes and the
-// kit's windows, made once.
-app::DocumentController& documents() {
-  static app::DocumentController* made = [] {
-    registerKeel2Windows();
-    static QTemporaryDir folder;
-    static platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    auto* controller = new app::DocumentController(defaults);
-    app::registerApplicationDocuments(*controller);
-    controller->finishLaunching();
-    return controller;
-  }();
-  return *made;
-}
-
 ConflictListView* conflictListOf(VantryRepoDocument& document) {
   auto* window = qobject_cast<Keel2BaseRepoWindow*>(document.repositoryWindow());
   MainTabViewController* tabs = window ? window->mainTabViewController() : nullptr;
@@ -162,7 +144,7 @@ struct Opened {
 std::optional<Opened> openList(const QString& folder, int conflicts) {
   const Clock::time_point start = Clock::now();
   VantryRepoDocument* document = nullptr;
-  documents().openDocument(
+  bench::applicationDocuments().openDocument(
       QUrl::fromLocalFile(folder), true,
       [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
         document = qobject_cast<VantryRepoDocument*>(opened);

@@ -12,22 +12,19 @@
 #include "GitKit/historyview/CommitListTableView.h"
 #include "GitKit/historyview/CommitListViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
-#include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "app/documents/DocumentController.h"
 #include "app/repository/VantryRepoDocument.h"
-#include "app/shell/ApplicationDocuments.h"
+#include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
 #include "bench/PaintProbe.h"
 #include "bench/RepositoryDiffWindow.h"
-#include "platform/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <optional>
@@ -40,21 +37,6 @@ using Clock = std::chrono::steady_clock;
 int benchCommits() {
   const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
   return given > 0 ? given : 100000;
-}
-
-// The application's document controller with its document classes and the
-// kit's windows, made once, the shared one of the process.
-app::DocumentController& documents() {
-  static app::DocumentController* made = [] {
-    registerKeel2Windows();
-    static QTemporaryDir folder;
-    static platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
-    auto* controller = new app::DocumentController(defaults);
-    app::registerApplicationDocuments(*controller);
-    controller->finishLaunching();
-    return controller;
-  }();
-  return *made;
 }
 
 // The moment the history list's viewport is first drawn with rows in it.
@@ -88,7 +70,7 @@ struct Opened {
 std::optional<Opened> openWindow(const QString& folder) {
   const Clock::time_point start = Clock::now();
   VantryRepoDocument* document = nullptr;
-  documents().openDocument(
+  bench::applicationDocuments().openDocument(
       QUrl::fromLocalFile(folder), true,
       [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
         document = qobject_cast<VantryRepoDocument*>(opened);

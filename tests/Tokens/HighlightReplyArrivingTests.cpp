@@ -9,6 +9,7 @@
 #include "platform/xpc/Wire.h"
 #include "platform/xpc/WireStream.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/WireTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ using vantry::XPCEncoder;
 using xpc::Object;
 using xpc::Wire;
 using xpc::WireStream;
+using xpc::test::payloadOf;
 
 namespace {
 
@@ -54,9 +56,6 @@ HighlightResultWithID randomResult(std::mt19937& random) {
   }
   return result;
 }
-
-// The payload of one value's frame.
-QByteArray payloadOf(const Object& object) { return Wire::encodeFrame(object).mid(Wire::kHeaderLength); }
 
 // Gives `bytes` in pieces of random sizes, as a socket does; ends after
 // them.

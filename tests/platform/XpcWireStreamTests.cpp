@@ -1,6 +1,7 @@
 #include "platform/xpc/ArrayProducer.h"
 #include "platform/xpc/Wire.h"
 #include "platform/xpc/WireStream.h"
+#include "tests/platform/WireTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,10 @@ using xpc::Object;
 using xpc::Wire;
 using xpc::WireStream;
 
+using xpc::test::bytes;
+using xpc::test::payloadOf;
+
 namespace {
-
-QByteArray payloadOf(const Object& object) { return Wire::encodeFrame(object).mid(Wire::kHeaderLength); }
-
-QByteArray bytes(std::initializer_list<int> values) {
-  QByteArray out;
-  for (int v : values) out.append(static_cast<char>(v));
-  return out;
-}
 
 Object randomObject(std::mt19937& random, int depth) {
   switch (std::uniform_int_distribution(0, depth > 3 ? 4 : 6)(random)) {

@@ -1,5 +1,6 @@
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/Wire.h"
+#include "tests/platform/WireTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,10 @@
 using xpc::Object;
 using xpc::Wire;
 
+using xpc::test::bytes;
+using xpc::test::payloadOf;
+
 namespace {
-
-QByteArray payloadOf(const Object& object) { return Wire::encodeFrame(object).mid(Wire::kHeaderLength); }
-
-QByteArray bytes(std::initializer_list<int> values) {
-  QByteArray out;
-  for (int v : values) out.append(static_cast<char>(v));
-  return out;
-}
 
 // A dictionary payload whose entries are written in the given order, each
 // holding its position as an int64.
