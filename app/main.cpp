@@ -8,6 +8,7 @@
 #include "app/shell/ApplicationDocuments.h"
 #include "app/shell/SingleInstance.h"
 #include "handoff/HandoffError.h"
+#include "platform/Allocator.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  platform::limitAllocatorArenas();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantry"));
   QApplication::setApplicationVersion(QStringLiteral(VANTRY_VERSION));

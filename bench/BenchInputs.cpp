@@ -3,6 +3,7 @@
 #include "GitCore/git/Repository.h"
 #include "Keel2Core/compare/AttributedStringPair.h"
 #include "Keel2Core/compare/SegmentPair.h"
+#include "platform/Allocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,6 @@
 #include <QUrl>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -443,7 +443,7 @@ MergeVersions conflictingVersions(int lines, int conflicts, std::uint32_t seed) 
 }
 
 void resetPeakMemory() {
-  malloc_trim(0);
+  platform::returnFreedMemoryToSystem();
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 

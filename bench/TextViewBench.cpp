@@ -3,6 +3,7 @@
 // same where it can. Offscreen, with a 1000x800 viewport; the arguments are
 // the line count and whether lines wrap.
 #include "bench/BenchInputs.h"
+#include "platform/Allocator.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "platform/ui/text/TextView.h"
 
@@ -400,6 +401,8 @@ BENCHMARK(TextViewThemeSwitchPlainTextEdit)->Apply(both)->Iterations(30);
 // Widgets need a QApplication, so these benchmarks are a program of their
 // own rather than part of the one with the core's QCoreApplication.
 int main(int argc, char** argv) {
+  // As the application does, so that memory is measured as it holds it.
+  platform::limitAllocatorArenas();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LANG", "C.UTF-8");
   QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/Allocator.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/document/Document.h"
@@ -19,8 +20,6 @@
 #include "platform/ui/text/TextFindBar.h"
 
 #include <QApplication>
-
-#include <malloc.h>
 
 #include <cmath>
 #include <mutex>
@@ -237,7 +236,7 @@ void MergeToolTextViewController::requestTokens() {
   // after the first paint and before the colour comes in. Not at the load
   // itself: beside the first paint the trim held it up by about a tenth.
   if (std::exchange(m_trimsBeforeTokens, false))
-    platform::runOnPool(platform::CancellationToken(), [] { malloc_trim(0); });
+    platform::runOnPool(platform::CancellationToken(), [] { platform::returnFreedMemoryToSystem(); });
   m_highlightRequester->requestTokens(m_textView->textStorage()->attributedString().string(), std::nullopt,
                                       highlightFilename());
 }
@@ -279,7 +278,7 @@ void MergeToolTextViewController::applyTokens(const HighlightReply& reply) {
   // without a trim the heap keeps them resident. On the pool: the walk over
   // the heaps takes tens of milliseconds on a large text.
   if (reply.runCount() >= kTrimAfterRuns)
-    platform::runOnPool(platform::CancellationToken(), [] { malloc_trim(0); });
+    platform::runOnPool(platform::CancellationToken(), [] { platform::returnFreedMemoryToSystem(); });
   Q_EMIT tokensApplied();
 }
 

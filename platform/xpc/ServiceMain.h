@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Allocator.h"
 #include "platform/xpc/Listener.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ namespace xpc {
 // when the application lets go of it.
 template <class Delegate>
 int serviceMain(int argc, char** argv, const std::function<void()>& prepare = {}) {
+  platform::limitAllocatorArenas();
   QCoreApplication application(argc, argv);
   static Delegate delegate;
   Listener& listener = Listener::serviceListener();

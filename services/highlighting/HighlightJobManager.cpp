@@ -1,10 +1,9 @@
 #include "services/highlighting/HighlightJobManager.h"
 
 #include "Highlighter/Highlighter.h"
+#include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "tokens/HighlightResultWriter.h"
-
-#include <malloc.h>
 
 namespace vantry {
 
@@ -73,7 +72,7 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
     }
     // What the run and its answer held is free now; handed back, it leaves
     // the service as small as it was before the request.
-    malloc_trim(0);
+    platform::returnFreedMemoryToSystem();
   });
 }
 

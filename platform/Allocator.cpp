@@ -1,0 +1,30 @@
+#include "platform/Allocator.h"
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VANTRY_OWN_ALLOCATOR 0
+#else
+#define VANTRY_OWN_ALLOCATOR 1
+#endif
+
+namespace platform {
+
+void limitAllocatorArenas() {
+#if VANTRY_OWN_ALLOCATOR
+  // By default every pool thread may get an arena of its own, and each keeps
+  // what a large comparison freed in it: tens of megabytes held for nothing.
+  // Two arenas cost no measurable speed here.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void returnFreedMemoryToSystem() {
+#if VANTRY_OWN_ALLOCATOR
+  // The sanitizers' allocator leaves the C allocator's state unset, and
+  // trimming it then crashes.
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace platform {
+
+// Keeps the C allocator to a couple of arenas for the whole process. Called
+// first thing in main(), before any thread starts.
+void limitAllocatorArenas();
+
+// Hands memory the C allocator keeps after large frees back to the system.
+// Does nothing where another allocator replaces it (the sanitizers').
+void returnFreedMemoryToSystem();
+
+}  // namespace platform
