@@ -75,13 +75,13 @@ void FileListController::combinedFilterChanged() {
 }
 
 void FileListController::setUnfilteredFileRepresentations(std::vector<AnyLiteDelta> files) {
-  m_unfiltered = std::move(files);
+  m_unfiltered = std::make_shared<const std::vector<AnyLiteDelta>>(std::move(files));
   updateAvailableExtensions();
 }
 
 void FileListController::updateAvailableExtensions() {
   std::set<QString> extensions;
-  for (const AnyLiteDelta& file : m_unfiltered)
+  for (const AnyLiteDelta& file : *m_unfiltered)
     extensions.insert(changedFilePath::extension(detail::liteDeltaOf(file).displayPath()));
   m_filterState->setAllExtensions(std::move(extensions));
   scheduleFilterUpdate(std::nullopt, std::nullopt, std::nullopt);
@@ -100,7 +100,7 @@ void FileListController::scheduleFilterUpdate(std::optional<std::set<QString>> s
   m_filterLoad.start(
       [files = m_unfiltered, extensions = std::move(extensions), matching, types = std::move(types)] {
         FilterResult result;
-        result.files = FileListFilterState::filterFileRepresentations(files, extensions, matching, types);
+        result.files = FileListFilterState::filterFileRepresentations(*files, extensions, matching, types);
         if (platform::CancellationToken::isCurrentCancelled()) return result;
         result.groups = DirectoryGroup::make(result.files);
         return result;

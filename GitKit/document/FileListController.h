@@ -61,12 +61,12 @@ class FileListController : public QObject {
   void setAnimationsEnabled(bool enabled) { m_animationsEnabled = enabled; }
 
   // All changed files, in the host's order (which groups and files keep).
-  const std::vector<AnyLiteDelta>& unfilteredFileRepresentations() const { return m_unfiltered; }
+  const std::vector<AnyLiteDelta>& unfilteredFileRepresentations() const { return *m_unfiltered; }
   void setUnfilteredFileRepresentations(std::vector<AnyLiteDelta> files);
   // The files that pass the filter, and their folders as shown.
   const std::vector<AnyLiteDelta>& data() const { return m_data; }
   const std::vector<DirectoryGroup>& directoryGroups() const;
-  bool isFilteringAll() const { return !m_unfiltered.empty() && m_data.empty(); }
+  bool isFilteringAll() const { return !m_unfiltered->empty() && m_data.empty(); }
   // True while a filter or grouping result is being computed.
   bool isFiltering() const { return m_filterLoad.isRunning(); }
 
@@ -115,7 +115,10 @@ class FileListController : public QObject {
   std::shared_ptr<ChangesetContext> m_changesetContext;
   bool m_animationsEnabled = true;
   bool m_isUpdatingSelection = false;
-  std::vector<AnyLiteDelta> m_unfiltered;
+  // Shared with the filter runs, which read it off the main thread: a run
+  // takes no copy of thousands of files, and new files replace the list.
+  std::shared_ptr<const std::vector<AnyLiteDelta>> m_unfiltered =
+      std::make_shared<const std::vector<AnyLiteDelta>>();
   std::vector<AnyLiteDelta> m_data;
 
   // The latest value of each filter input; the combination exists once all
