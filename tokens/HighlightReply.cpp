@@ -150,14 +150,16 @@ constexpr std::size_t kTokenAt = 56;
 // The bytes of a run of the coded shape around its integers, the token's
 // first (its tag) included.
 const std::string& runTemplate() {
-  static const std::string bytes = [] {
+  // Never destroyed: a reader or writer thread may still use it while the
+  // process runs its exit handlers.
+  static const std::string& bytes = *new std::string([] {
     xpc::Object run = xpc::Object::createDictionary();
     run.dictionarySetValue(QByteArray("length"), xpc::Object::createInt64(0));
     run.dictionarySetValue(QByteArray("startIndex"), xpc::Object::createInt64(0));
     run.dictionarySetValue(QByteArray("token"), xpc::Object::createDictionary());
     const QByteArray frame = xpc::Wire::encodeFrame(run);
     return std::string(frame.constData() + xpc::Wire::kHeaderLength + 1, kTokenAt + 1);
-  }();
+  }());
   return bytes;
 }
 

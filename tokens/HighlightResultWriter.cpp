@@ -25,14 +25,16 @@ constexpr std::size_t kTokenAt = 56;
 
 // The bytes of a run before its token, its integers zero.
 const std::string& runHead() {
-  static const std::string bytes = [] {
+  // Never destroyed: a reader or writer thread may still use it while the
+  // process runs its exit handlers.
+  static const std::string& bytes = *new std::string([] {
     xpc::Object run = xpc::Object::createDictionary();
     run.dictionarySetValue(QByteArray("length"), xpc::Object::createInt64(0));
     run.dictionarySetValue(QByteArray("startIndex"), xpc::Object::createInt64(0));
     run.dictionarySetValue(QByteArray("token"), xpc::Object::createNull());
     const QByteArray frame = xpc::Wire::encodeFrame(run);
     return std::string(frame.constData() + xpc::Wire::kHeaderLength + 1, kTokenAt);
-  }();
+  }());
   return bytes;
 }
 

@@ -321,8 +321,10 @@ bool Connection::readArriving(FrameSocket& socket, std::size_t length, std::uint
   QString selector;
   const Interface::ArrivingMethod* const method = interface ? interface->arrivingMethod(&selector) : nullptr;
   if (!method) return false;
-  static const std::string prefix = oneWayPrefix();
-  static const std::string key = selectorKey();
+  // Never destroyed: a reader thread may still be here while the process
+  // runs its exit handlers.
+  static const std::string& prefix = *new std::string(oneWayPrefix());
+  static const std::string& key = *new std::string(selectorKey());
   WireStream stream(
       length, [&socket](char* out, std::size_t capacity) { return socket.receiveSome(out, capacity); },
       kArrivingWindow);
