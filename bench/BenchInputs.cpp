@@ -139,6 +139,11 @@ QString cacheFolder() {
   return folder;
 }
 
+int benchCommits() {
+  const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
+  return given > 0 ? given : 100000;
+}
+
 QString repository(int commits) {
   const QString given = envFolder("VANTRY_BENCH_REPO");
   if (!given.isEmpty()) return given;

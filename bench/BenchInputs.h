@@ -35,6 +35,9 @@ QString cacheFolder();
 // into a new folder ten times along the way, with the commit-graph git
 // writes by default.
 QString repository(int commits = 50000);
+// The commit count of the window benchmarks' repository:
+// VANTRY_BENCH_COMMITS, else 100,000.
+int benchCommits();
 
 // Opens a bench repository. Without `withGraph` its object database is
 // left without a commit-graph, as for a repository git wrote none for.

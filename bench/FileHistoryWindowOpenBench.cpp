@@ -36,11 +36,6 @@ namespace {
 using namespace vantry;
 using Clock = std::chrono::steady_clock;
 
-int benchCommits() {
-  const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
-  return given > 0 ? given : 100000;
-}
-
 // The kit's document controller with the kit's windows, made once.
 Keel2DocumentController& documents() {
   static Keel2DocumentController* made = [] {
@@ -143,7 +138,7 @@ std::optional<Opened> openWindow(const QString& folder, int rows) {
 }
 
 void FileHistoryWindowOpen(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   const int rows = int(state.range(0));
   // One untimed open reads the repository into the system's file cache and
   // starts the services.
@@ -173,7 +168,7 @@ BENCHMARK(FileHistoryWindowOpen)
     ->Iterations(5);
 
 void FileHistoryWindowOpenGitLogFollow(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   QStringList arguments{QStringLiteral("log"), QStringLiteral("--follow"), QStringLiteral("--oneline")};
   if (state.range(0) > 0) arguments << QStringLiteral("-n") << QString::number(state.range(0));
   arguments << QStringLiteral("--") << followedPath(folder);

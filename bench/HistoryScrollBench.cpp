@@ -24,11 +24,6 @@ namespace {
 using namespace vantry;
 
 // VANTRY_BENCH_COMMITS picks a smaller generated history.
-int benchCommits() {
-  const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
-  return given > 0 ? given : 100000;
-}
-
 struct HistoryWindow {
   std::shared_ptr<RepositoryDocument> document;
   RepositoryWindow* window = nullptr;
@@ -38,7 +33,7 @@ struct HistoryWindow {
 HistoryWindow& historyWindow() {
   static HistoryWindow* shown = [] {
     auto* made = new HistoryWindow;
-    const QUrl url = QUrl::fromLocalFile(bench::repository(benchCommits()));
+    const QUrl url = QUrl::fromLocalFile(bench::repository(bench::benchCommits()));
     made->document = std::make_shared<RepositoryDocument>();
     made->document->setFileUrl(url);
     made->document->setFileType(QStringLiteral("com.quendar.vantry.repo"));
@@ -123,7 +118,7 @@ void HistoryScrollToEnd(benchmark::State& state) {
 BENCHMARK(HistoryScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void HistoryScrollToEndGit(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   for (auto _ : state) {
     QProcess git;
     git.setWorkingDirectory(folder);

@@ -34,11 +34,6 @@ namespace {
 using namespace vantry;
 using Clock = std::chrono::steady_clock;
 
-int benchCommits() {
-  const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
-  return given > 0 ? given : 100000;
-}
-
 // The moment the history list's viewport is first drawn with rows in it.
 class RowPaintProbe : public QObject {
  public:
@@ -88,7 +83,7 @@ std::optional<Opened> openWindow(const QString& folder) {
 }
 
 void RepositoryWindowOpen(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   // One untimed open reads the repository into the system's file cache and
   // starts the services.
   if (const std::optional<Opened> warm = openWindow(folder)) {
@@ -111,7 +106,7 @@ void RepositoryWindowOpen(benchmark::State& state) {
 BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void RepositoryWindowGitLogHead(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   for (auto _ : state) {
     QProcess shell;
     shell.setWorkingDirectory(folder);
@@ -132,7 +127,7 @@ QString revision(const QString& folder, const QString& spec) {
 }
 
 void CommitSelectDiff(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   const std::optional<Opened> opened = openWindow(folder);
   if (!opened) return state.SkipWithError("the repository window did not show its rows");
   VantryRepoDocument& document = *opened->document;
@@ -175,7 +170,7 @@ void CommitSelectDiff(benchmark::State& state) {
 BENCHMARK(CommitSelectDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void CommitSelectGitShow(benchmark::State& state) {
-  const QString folder = bench::repository(benchCommits());
+  const QString folder = bench::repository(bench::benchCommits());
   const QString sha = revision(folder, QStringLiteral("HEAD~10"));
   for (auto _ : state) {
     QProcess git;
