@@ -5,7 +5,7 @@
 #include "app/repository/ConflictListView.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "app/shell/AppDelegate.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/AppRepositoryFixture.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
 #include <QListWidget>
@@ -21,21 +21,8 @@ using vantry::test::pumpMainUntil;
 
 // The application's documents and delegate over a merge in which many
 // files conflict, opened as `vantry open` opens a folder.
-class ConflictListOpening : public vantry::test::GitRepositoryFixture {
+class ConflictListOpening : public AppRepositoryFixture {
  protected:
-  void SetUp() override {
-    GitRepositoryFixture::SetUp();
-    delegate = std::make_unique<AppDelegate>(*fixture.controller);
-    delegate->launch({});
-  }
-  void TearDown() override {
-    const auto open = fixture.controller->documents();
-    for (const auto& document : open) document->close();
-    pumpMainFor(20ms);
-    delegate.reset();
-    GitRepositoryFixture::TearDown();
-  }
-
   static QString fileName(int index) { return QStringLiteral("dir%1/file%2.txt").arg(index % 10).arg(index); }
 
   // Each of `count` files changed on both branches in the same line.
@@ -70,9 +57,6 @@ class ConflictListOpening : public vantry::test::GitRepositoryFixture {
     MainTabViewController* tabs = window ? window->mainTabViewController() : nullptr;
     return tabs ? qobject_cast<ConflictListView*>(tabs->selectedTabViewController()) : nullptr;
   }
-
-  ControllerFixture fixture;
-  std::unique_ptr<AppDelegate> delegate;
 };
 
 // A merge with hundreds of conflicted files opens to its whole list, in

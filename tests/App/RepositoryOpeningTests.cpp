@@ -12,7 +12,7 @@
 #include "handoff/UniversalLink.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/document/WindowController.h"
-#include "tests/App/AppTestSupport.h"
+#include "tests/App/AppRepositoryFixture.h"
 #include "tests/Keel2Kit/FileHistoryRows.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
@@ -30,23 +30,14 @@ using vantry::test::pumpMainUntil;
 
 // The application's documents and delegate over a repository of three
 // commits made by the test.
-class RepositoryOpening : public vantry::test::GitRepositoryFixture {
+class RepositoryOpening : public AppRepositoryFixture {
  protected:
   void SetUp() override {
-    GitRepositoryFixture::SetUp();
+    AppRepositoryFixture::SetUp();
     for (const char* text : {"one\n", "two\n", "three\n"}) {
       write(QStringLiteral("a.txt"), text);
       commitAll(QString::fromUtf8(text).trimmed());
     }
-    delegate = std::make_unique<AppDelegate>(*fixture.controller);
-    delegate->launch({});
-  }
-  void TearDown() override {
-    const auto open = fixture.controller->documents();
-    for (const auto& document : open) document->close();
-    pumpMainFor(20ms);
-    delegate.reset();
-    GitRepositoryFixture::TearDown();
   }
 
   // What `vantry open` hands the running application.
@@ -112,9 +103,6 @@ class RepositoryOpening : public vantry::test::GitRepositoryFixture {
     }
     appearance.setMode(before);
   }
-
-  ControllerFixture fixture;
-  std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {

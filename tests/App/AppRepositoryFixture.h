@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/shell/AppDelegate.h"
+#include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/GitRepositoryFixture.h"
+#include "tests/common/TestSupport.h"
+
+#include <chrono>
+#include <memory>
+
+namespace vantry::app::test {
+
+// The application's documents and its launched delegate, beside a
+// repository the test makes; every document is closed afterwards.
+class AppRepositoryFixture : public vantry::test::GitRepositoryFixture {
+ protected:
+  void SetUp() override {
+    GitRepositoryFixture::SetUp();
+    delegate = std::make_unique<AppDelegate>(*fixture.controller);
+    delegate->launch({});
+  }
+  void TearDown() override {
+    const auto open = fixture.controller->documents();
+    for (const auto& document : open) document->close();
+    vantry::test::pumpMainFor(std::chrono::milliseconds(20));
+    delegate.reset();
+    GitRepositoryFixture::TearDown();
+  }
+
+  ControllerFixture fixture;
+  std::unique_ptr<AppDelegate> delegate;
+};
+
+}  // namespace vantry::app::test
