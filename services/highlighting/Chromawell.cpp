@@ -9,6 +9,12 @@ namespace vantry {
 void Chromawell::requestTokens(const QString& text, const QString& requesterId, const QString& requestId,
                                const std::optional<QString>& lexerName,
                                const std::optional<QString>& filename) {
+  requestTokensInUtf8(text.toUtf8(), requesterId, requestId, lexerName, filename);
+}
+
+void Chromawell::requestTokensInUtf8(const QByteArray& text, const QString& requesterId,
+                                     const QString& requestId, const std::optional<QString>& lexerName,
+                                     const std::optional<QString>& filename) {
   platform::DispatchQueue::main().async(
       [self = shared_from_this(), text, requesterId, requestId, lexerName, filename] {
         HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
