@@ -44,7 +44,8 @@ HighlightJobManager& HighlightJobManager::shared() {
 }
 
 void HighlightJobManager::highlight(const QString& requesterId, const QString& requestId,
-                                    const QByteArray& content, const std::optional<QString>& lexerName,
+                                    std::optional<QByteArray> content,
+                                    const std::optional<QString>& lexerName,
                                     const std::optional<QString>& filename, Completion completion) {
   auto job = std::make_shared<Job>();
   job->requestId = requestId;
@@ -55,14 +56,14 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   // The run is a later item of the main queue, so requests and cancels that
   // are already waiting there reach the registry before it starts. It holds
   // the token only, never the job.
-  platform::DispatchQueue::main().async([this, token, requesterId, requestId, content, lexerName, filename,
-                                         completion = std::move(completion)]() mutable {
+  platform::DispatchQueue::main().async([this, token, requesterId, requestId, content = std::move(content),
+                                         lexerName, filename, completion = std::move(completion)]() mutable {
     std::optional<xpc::Object> coded;
-    if (!token.isCancelled()) {
+    if (!token.isCancelled() && content) {
       platform::CancellationToken::Scope scope(token);
-      CodedResult sink(requestId, content.size());
+      CodedResult sink(requestId, content->size());
       // Handed over, a large file's text is gone before its answer is written.
-      if (Highlighter::shared().streamUtf8(std::move(content), lexerName, filename, sink))
+      if (Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
         coded = sink.finish();
     }
     const auto entry = m_jobs.find(requesterId);
