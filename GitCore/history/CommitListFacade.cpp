@@ -114,9 +114,20 @@ void CommitListFacade::buildPipeline(const std::shared_ptr<RepositoryStatus>& st
   const std::weak_ptr<CommitListFacade> weakSelf = weak_from_this();
   m_throttle =
       std::make_unique<platform::Throttle<Input>>(kReloadInterval, true, [weakSelf](const Input& input) {
-        // Each passing pair is its own main-thread step, in the order passed.
+        const std::shared_ptr<CommitListFacade> self = weakSelf.lock();
+        if (!self) return;
+        // The first pair, passed while the facade is made, loads at once:
+        // its walk then runs on the pool while the window around the list
+        // is built. Every later pair is its own main-thread step, in the
+        // order passed.
+        if (!self->m_hasPassedPair && platform::DispatchQueue::isMainThread()) {
+          self->m_hasPassedPair = true;
+          self->reloadStep(input);
+          return;
+        }
+        self->m_hasPassedPair = true;
         platform::DispatchQueue::main().async([weakSelf, input] {
-          if (std::shared_ptr<CommitListFacade> self = weakSelf.lock()) self->reloadStep(input);
+          if (std::shared_ptr<CommitListFacade> held = weakSelf.lock()) held->reloadStep(input);
         });
       });
   m_itemSubscription =
