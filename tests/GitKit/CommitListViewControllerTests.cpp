@@ -154,6 +154,50 @@ TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheS
   EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 2}, {3, 5}, {6, 6}}));
 }
 
+// While a search list grows, the rows on screen that already show their
+// commit keep their views as they are filled; a row whose commit changed
+// and the new rows are filled.
+TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChanged) {
+  open(40, 40);
+  show();
+  std::vector<OID> oids;
+  for (int i = 0; i < 8; ++i) oids.push_back(rowChangeset(i).commit()->oid());
+  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
+  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  CommitListModel* model = controller->model();
+  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
+  const auto shown = [&](int row) -> std::shared_ptr<CommitRowItem> {
+    auto* view = dynamic_cast<CommitRowView*>(table()->rowView(row, false));
+    return view ? view->cellView()->commitRowItem() : nullptr;
+  };
+
+  struct Step {
+    const char* name;
+    QList<OID> results;
+    QList<int> kept;  // rows whose views keep the item they showed
+  };
+  const std::vector<Step> steps = {
+      {"first results", {oids[0], oids[1], oids[2]}, {}},
+      {"grown", {oids[0], oids[1], oids[2], oids[3], oids[4]}, {0, 1, 2}},
+      {"one replaced", {oids[0], oids[7], oids[2], oids[3], oids[4], oids[5]}, {0, 2, 3, 4}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<std::shared_ptr<CommitRowItem>> before;
+    for (int row = 0; row < 8; ++row) before.push_back(shown(row));
+    results->setOIDs(step.results);
+    ASSERT_TRUE(pumpMainUntil([&] { return model->announcedListRows() == step.results.size(); }));
+    controller->reload(false);
+    for (int row = 0; row < step.results.size(); ++row) {
+      SCOPED_TRACE(row);
+      const std::shared_ptr<CommitRowItem> item = shown(row);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->oid(), step.results[row]);
+      EXPECT_EQ(item == before[size_t(row)], step.kept.contains(row));
+    }
+  }
+}
+
 TEST_F(CommitListViewControllerTest, SelectionsReachTheWindowOldestFirst) {
   open(20, 20, 1);
   show();
