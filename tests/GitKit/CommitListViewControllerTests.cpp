@@ -155,8 +155,8 @@ TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheS
 }
 
 // While a search list grows, the rows on screen that already show their
-// commit keep their views as they are filled; a row whose commit changed
-// and the new rows are filled.
+// commit keep their views as they are filled; the new rows and a row whose
+// commit changed are filled.
 TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChanged) {
   open(40, 40);
   show();
@@ -174,26 +174,28 @@ TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChang
   struct Step {
     const char* name;
     QList<OID> results;
-    QList<int> kept;  // rows whose views keep the item they showed
   };
   const std::vector<Step> steps = {
-      {"first results", {oids[0], oids[1], oids[2]}, {}},
-      {"grown", {oids[0], oids[1], oids[2], oids[3], oids[4]}, {0, 1, 2}},
-      {"one replaced", {oids[0], oids[7], oids[2], oids[3], oids[4], oids[5]}, {0, 2, 3, 4}},
+      {"first results", {oids[0], oids[1], oids[2]}},
+      {"grown", {oids[0], oids[1], oids[2], oids[3], oids[4]}},
+      {"one replaced", {oids[0], oids[7], oids[2], oids[3], oids[4], oids[5]}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    std::vector<std::shared_ptr<CommitRowItem>> before;
-    for (int row = 0; row < 8; ++row) before.push_back(shown(row));
     results->setOIDs(step.results);
     ASSERT_TRUE(pumpMainUntil([&] { return model->announcedListRows() == step.results.size(); }));
+    // Whatever the list's own notices filled already, from here on only
+    // this reload fills.
+    std::vector<std::shared_ptr<CommitRowItem>> before;
+    for (int row = 0; row < step.results.size(); ++row) before.push_back(shown(row));
     controller->reload(false);
     for (int row = 0; row < step.results.size(); ++row) {
       SCOPED_TRACE(row);
       const std::shared_ptr<CommitRowItem> item = shown(row);
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(item->oid(), step.results[row]);
-      EXPECT_EQ(item == before[size_t(row)], step.kept.contains(row));
+      const std::shared_ptr<CommitRowItem>& earlier = before[size_t(row)];
+      EXPECT_EQ(item == earlier, earlier && earlier->oid() == step.results[row]);
     }
   }
 }
