@@ -17,6 +17,11 @@ void onMain(std::function<void()> work) {
   }
 }
 
+bool isPathFilter(const SelectedSourceItem& item) {
+  const auto* search = std::get_if<SelectedSourceItem::Search>(&item.value());
+  return search && search->filter;
+}
+
 }  // namespace
 
 std::shared_ptr<CommitListFacade> CommitListFacade::make(
@@ -114,9 +119,20 @@ void CommitListFacade::buildPipeline(const std::shared_ptr<RepositoryStatus>& st
   const std::weak_ptr<CommitListFacade> weakSelf = weak_from_this();
   m_throttle =
       std::make_unique<platform::Throttle<Input>>(kReloadInterval, true, [weakSelf](const Input& input) {
-        // Each passing pair is its own main-thread step, in the order passed.
+        const std::shared_ptr<CommitListFacade> self = weakSelf.lock();
+        if (!self) return;
+        // A path filter's first pair, passed while the facade is made,
+        // loads at once: its walk then runs on the pool while the window
+        // around the list is built. Every other pair is its own main-thread
+        // step, in the order passed.
+        if (!self->m_hasPassedPair && platform::DispatchQueue::isMainThread() && isPathFilter(input.item)) {
+          self->m_hasPassedPair = true;
+          self->reloadStep(input);
+          return;
+        }
+        self->m_hasPassedPair = true;
         platform::DispatchQueue::main().async([weakSelf, input] {
-          if (std::shared_ptr<CommitListFacade> self = weakSelf.lock()) self->reloadStep(input);
+          if (std::shared_ptr<CommitListFacade> held = weakSelf.lock()) held->reloadStep(input);
         });
       });
   m_itemSubscription =

@@ -98,6 +98,8 @@ class CommitListFacade final : public CommitListProtocol,
   std::shared_ptr<SearchResultsCommitList> m_searchResultsCommitList;
   std::shared_ptr<FilteredCommitList> m_filteredCommitList;
   bool m_ignoreNextHeadReflogEntry = false;
+  // Whether the throttle has passed a pair yet.
+  bool m_hasPassedPair = false;
   platform::Published<std::shared_ptr<CommitListProtocol>> m_currentCommitList{nullptr};
   platform::Published<int> m_count{0};
   platform::Subscription m_countSubscription;

@@ -1,6 +1,7 @@
 #include "GitKit/historyview/CommitListViewController.h"
 
 #include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/CommitRowItem.h"
 #include "GitCore/repository/CommitFilter.h"
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryController.h"
@@ -181,9 +182,10 @@ void CommitListViewController::reload(bool scrollToTop) {
   const CommitListRows rows = m_model->rows();
   if (rows.showsSpinnerRow() && m_model->rowCount() > 0) {
     // Search results only grow while the search runs: new rows are added
-    // in place instead of reloading the rows shown.
+    // in place, and of the rows shown only those whose commit moved are
+    // filled again, so that a growing list costs no more than its new rows.
     m_model->sync();
-    m_tableView->reloadRowViews(m_tableView->preparedRows());
+    m_tableView->reloadRowViews(rowsShowingOtherCommits());
     if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) selectRows({0});
     if (context) context->postSearchProgressDidChange();
   } else {
@@ -205,6 +207,21 @@ void CommitListViewController::reloadVisibleRows() {
   if (!m_tableView) return;
   m_model->sync();
   m_tableView->reloadRowViews(m_tableView->preparedRows());
+}
+
+QList<int> CommitListViewController::rowsShowingOtherCommits() const {
+  QList<int> rows;
+  const CommitListRows rules = m_model->rows();
+  for (const int row : m_tableView->preparedRows()) {
+    const auto* view = dynamic_cast<CommitRowView*>(m_tableView->rowView(row, false));
+    if (!view) continue;
+    const std::shared_ptr<CommitRowItem>& shown = view->cellView()->commitRowItem();
+    const std::optional<Changeset> listed = rules.changeset(row);
+    if (!shown || !shown->commit() || !listed || !listed->isCommitOrStash() ||
+        listed->commit()->oid() != shown->oid())
+      rows.append(row);
+  }
+  return rows;
 }
 
 std::optional<Changeset> CommitListViewController::changeset(int row) const {

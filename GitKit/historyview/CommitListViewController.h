@@ -109,6 +109,9 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   void loadView();
   void tableSelectionChanged();
   std::optional<QString> shaOfRow(int row) const;
+  // The commit rows on screen whose views show another commit than the
+  // list now holds at their row; the other views are filled already.
+  QList<int> rowsShowingOtherCommits() const;
   QWidget* spinnerView();
 
   CommitListViewControllerDelegate* m_delegate = nullptr;

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <utility>
+
 namespace vantry {
 
 namespace {
@@ -76,7 +78,9 @@ void Keel2FileHistoryDocument::setUp() {
   setDiffContext(DiffContext::commit);
   // Stored as it is: the filter is already the file's. Before the commit
   // list is made, so that its first walk is the file's.
-  m_sourceItem.send(fileFilter(Source::allBranchesAndTags()));
+  SelectedSourceItem item = fileFilter(Source::allBranchesAndTags());
+  m_fileFilter = std::get<SelectedSourceItem::Search>(item.value()).filter;
+  m_sourceItem.send(std::move(item));
   Keel2BaseRepoDocument::setUp();
   reloadCommitList(false);
   postSearchProgressDidChange();
@@ -126,11 +130,27 @@ void Keel2FileHistoryDocument::appendRenamedPaths(const QStringList& paths) {
 void Keel2FileHistoryDocument::setSelectedSourceItem(std::optional<SelectedSourceItem> item) {
   if (!item) {
     item = fileFilter(Source::allBranchesAndTags());
+    carryRenamedPaths(*item);
   } else if (!item->isSearch()) {
-    if (const std::shared_ptr<Repository> held = repository())
+    if (const std::shared_ptr<Repository> held = repository()) {
       item = fileFilter(item->source(held, includeTrackedBranchInSource()));
+      carryRenamedPaths(*item);
+    }
   }
   storeSourceItem(std::move(item));
+}
+
+void Keel2FileHistoryDocument::carryRenamedPaths(SelectedSourceItem& item) {
+  const auto* search = std::get_if<SelectedSourceItem::Search>(&item.value());
+  if (!search || !search->filter) return;
+  const std::shared_ptr<CommitFilter> made = std::exchange(m_fileFilter, search->filter).lock();
+  // The list keeps walking the file filter in use for a new one over the
+  // same source (equal to it as it was first set), so the names that walk
+  // found before stay the ones this window follows: they are not announced
+  // again.
+  if (!made || made.get() != filterOf(m_sourceItem.value()) || !(made->source() == search->filter->source()))
+    return;
+  search->filter->setPaths(made->paths());
 }
 
 void Keel2FileHistoryDocument::storeSourceItem(std::optional<SelectedSourceItem> item) {

@@ -81,6 +81,9 @@ class Keel2FileHistoryDocument : public Keel2BaseRepoDocument {
   QStringList fileRelativePaths() const;
   std::shared_ptr<Repository> repository() const;
   SelectedSourceItem fileFilter(Source source) const;
+  // Makes the filter of `item` the file filter in use; one over the source
+  // of the file filter stored now takes over the names that one found.
+  void carryRenamedPaths(SelectedSourceItem& item);
   void storeSourceItem(std::optional<SelectedSourceItem> item);
   void appendRenamedPaths(const QStringList& paths);
   void switchMode(const std::vector<Changeset>& changesets);
@@ -91,6 +94,8 @@ class Keel2FileHistoryDocument : public Keel2BaseRepoDocument {
   std::optional<platform::Subscription> m_diffContextListener;
   std::optional<platform::Subscription> m_filterObserver;
   platform::Published<std::optional<SelectedSourceItem>> m_sourceItem{std::nullopt};
+  // The last filter of the file this document made, stored or not.
+  std::weak_ptr<CommitFilter> m_fileFilter;
   FileHistoryCommitListHeader m_commitListHeader;
   std::unique_ptr<FileHistoryWindowParts> m_windowParts;
 };

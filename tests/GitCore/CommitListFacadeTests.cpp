@@ -46,6 +46,10 @@ TEST_F(CommitListFacadeFixture, AnOwnersItemIsTheFirstReload) {
                              std::weak_ptr<CommitListNotifier>(), nullptr,
                              SelectedSourceItem(SelectedSourceItem::Search{filter}), false);
   EXPECT_EQ(filtered->currentCommitList(), filtered->filteredCommitList());
+  // Its walk started while the facade was made, before a turn of the main
+  // loop, so that it runs while the window around the list is built.
+  EXPECT_EQ(filtered->filter(), filter);
+  EXPECT_NE(filtered->filteredCommitList()->shas(), nullptr);
   ASSERT_TRUE(test::OpenedRepository::waitFor(
       [&] { return filtered->filter() == filter && filtered->count() == 3 && !filtered->isFiltering(); }));
   // The history of all branches and tags was never walked to be replaced.

@@ -154,6 +154,52 @@ TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheS
   EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 2}, {3, 5}, {6, 6}}));
 }
 
+// While a search list grows, the rows on screen that already show their
+// commit keep their views as they are filled; the new rows and a row whose
+// commit changed are filled.
+TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChanged) {
+  open(40, 40);
+  show();
+  std::vector<OID> oids;
+  for (int i = 0; i < 8; ++i) oids.push_back(rowChangeset(i).commit()->oid());
+  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
+  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  CommitListModel* model = controller->model();
+  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
+  const auto shown = [&](int row) -> std::shared_ptr<CommitRowItem> {
+    auto* view = dynamic_cast<CommitRowView*>(table()->rowView(row, false));
+    return view ? view->cellView()->commitRowItem() : nullptr;
+  };
+
+  struct Step {
+    const char* name;
+    QList<OID> results;
+  };
+  const std::vector<Step> steps = {
+      {"first results", {oids[0], oids[1], oids[2]}},
+      {"grown", {oids[0], oids[1], oids[2], oids[3], oids[4]}},
+      {"one replaced", {oids[0], oids[7], oids[2], oids[3], oids[4], oids[5]}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    results->setOIDs(step.results);
+    ASSERT_TRUE(pumpMainUntil([&] { return model->announcedListRows() == step.results.size(); }));
+    // Whatever the list's own notices filled already, from here on only
+    // this reload fills.
+    std::vector<std::shared_ptr<CommitRowItem>> before;
+    for (int row = 0; row < step.results.size(); ++row) before.push_back(shown(row));
+    controller->reload(false);
+    for (int row = 0; row < step.results.size(); ++row) {
+      SCOPED_TRACE(row);
+      const std::shared_ptr<CommitRowItem> item = shown(row);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->oid(), step.results[row]);
+      const std::shared_ptr<CommitRowItem>& earlier = before[size_t(row)];
+      EXPECT_EQ(item == earlier, earlier && earlier->oid() == step.results[row]);
+    }
+  }
+}
+
 TEST_F(CommitListViewControllerTest, SelectionsReachTheWindowOldestFirst) {
   open(20, 20, 1);
   show();

@@ -109,6 +109,36 @@ TEST_F(FileHistoryDocumentTest, EverySourceItemBecomesTheFilesFilter) {
   EXPECT_EQ(document->filePaths(), QStringList{S("src/a.txt")});
 }
 
+// Choosing again the source the history walks (as the branch pop-up does
+// when it first fills) keeps that walk, so the earlier names it found stay
+// the ones the window follows.
+TEST_F(FileHistoryDocumentTest, ChoosingTheWalkedSourceAgainKeepsTheEarlierNames) {
+  Keel2FileHistoryDocument* document = openHistory();
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(rows(*document).size(), 6);
+  const QStringList followed{S("src/a.txt"), S("mid/a.txt"), S("old/a.txt")};
+  ASSERT_EQ(document->filePaths(), followed);
+  struct Case {
+    const char* name;
+    std::optional<SelectedSourceItem> item;
+  };
+  const std::vector<Case> cases = {
+      {"the pop-up's first entry", SelectedSourceItem(SelectedSourceItem::None{})},
+      {"nothing", std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const CommitFilter* before = filter(*document);
+    document->setSelectedSourceItem(test.item);
+    ASSERT_NE(filter(*document), nullptr);
+    EXPECT_NE(filter(*document), before);
+    EXPECT_EQ(document->filePaths(), followed);
+    // Equal to the filter the list walks, which it therefore keeps.
+    ASSERT_NE(document->commitList()->filter(), nullptr);
+    EXPECT_TRUE(*filter(*document) == *document->commitList()->filter());
+  }
+}
+
 // The paths a document follows before it has a filter: none without a
 // file, one empty path outside every repository.
 TEST_F(FileHistoryDocumentTest, WithoutAFilterTheFileItselfIsFollowed) {
