@@ -1,6 +1,7 @@
 #include "platform/AttributedString.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -92,7 +93,8 @@ AttributedString::AttributedString(const AttributedString& other)
       m_length(other.m_length),
       m_sets(other.m_sets),
       m_freeSets(other.m_freeSets),
-      m_setOfIdentity(other.m_setOfIdentity) {
+      m_setIndex(other.m_setIndex),
+      m_indexedSets(other.m_indexedSets) {
   // The copy's runs hold the same sets, as many times.
   const qsizetype count = other.runCount();
   m_runs.reserve(size_t(count));
@@ -119,12 +121,13 @@ AttributedString::AttributedString(AttributedString&& other) noexcept
       m_gapEnd(std::exchange(other.m_gapEnd, 0)),
       m_sets(std::move(other.m_sets)),
       m_freeSets(std::move(other.m_freeSets)),
-      m_setOfIdentity(std::move(other.m_setOfIdentity)) {
+      m_setIndex(std::move(other.m_setIndex)),
+      m_indexedSets(std::exchange(other.m_indexedSets, 0)) {
   other.m_text.clear();
   other.m_runs.clear();
   other.m_sets.clear();
   other.m_freeSets.clear();
-  other.m_setOfIdentity.clear();
+  other.m_setIndex.clear();
 }
 
 AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
@@ -138,12 +141,13 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
   m_gapEnd = std::exchange(other.m_gapEnd, 0);
   m_sets = std::move(other.m_sets);
   m_freeSets = std::move(other.m_freeSets);
-  m_setOfIdentity = std::move(other.m_setOfIdentity);
+  m_setIndex = std::move(other.m_setIndex);
+  m_indexedSets = std::exchange(other.m_indexedSets, 0);
   other.m_text.clear();
   other.m_runs.clear();
   other.m_sets.clear();
   other.m_freeSets.clear();
-  other.m_setOfIdentity.clear();
+  other.m_setIndex.clear();
   return *this;
 }
 
@@ -667,8 +671,12 @@ std::uint32_t AttributedString::holdSet(const Attributes& attributes) {
       if (m_sets[set].uses > 0 && m_sets[set].attributes.identity() == identity)
         return holdSet(std::uint32_t(set));
     }
-  } else if (const auto found = m_setOfIdentity.find(identity); found != m_setOfIdentity.end()) {
-    return holdSet(found->second);
+  } else {
+    const size_t mask = m_setIndex.size() - 1;
+    for (size_t slot = indexSlot(identity); m_setIndex[slot] != 0; slot = (slot + 1) & mask) {
+      const std::uint32_t set = m_setIndex[slot] - 1;
+      if (m_sets[set].attributes.identity() == identity) return holdSet(set);
+    }
   }
   std::uint32_t set = 0;
   if (!m_freeSets.empty()) {
@@ -681,21 +689,60 @@ std::uint32_t AttributedString::holdSet(const Attributes& attributes) {
     m_sets.push_back(AttributeSet{attributes, 0});
     if (m_sets.size() == kLinearSets + 1) {
       for (size_t index = 0; index + 1 < m_sets.size(); ++index) {
-        if (m_sets[index].uses > 0)
-          m_setOfIdentity.emplace(m_sets[index].attributes.identity(), std::uint32_t(index));
+        if (m_sets[index].uses > 0) indexSet(std::uint32_t(index));
       }
     }
   }
-  if (m_sets.size() > kLinearSets) m_setOfIdentity.emplace(identity, set);
+  if (m_sets.size() > kLinearSets) indexSet(set);
   return holdSet(set);
 }
 
 void AttributedString::dropSet(std::uint32_t set) {
   AttributeSet& held = m_sets[set];
   if (--held.uses > 0) return;
-  if (m_sets.size() > kLinearSets) m_setOfIdentity.erase(held.attributes.identity());
+  if (m_sets.size() > kLinearSets) unindexSet(set);
   held.attributes = {};
   m_freeSets.push_back(set);
+}
+
+size_t AttributedString::indexSlot(const void* identity) const {
+  // Fibonacci hashing: the product's top bits, as many as the table needs.
+  const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(identity)) * 0x9E3779B97F4A7C15ULL;
+  return size_t(bits >> (64 - std::countr_zero(m_setIndex.size())));
+}
+
+void AttributedString::indexSet(std::uint32_t set) {
+  if (2 * (m_indexedSets + 1) > qsizetype(m_setIndex.size())) {
+    std::vector<std::uint32_t> old(std::max<size_t>(32, 2 * m_setIndex.size()), 0);
+    old.swap(m_setIndex);
+    m_indexedSets = 0;
+    for (const std::uint32_t entry : old) {
+      if (entry != 0) indexSet(entry - 1);
+    }
+  }
+  const size_t mask = m_setIndex.size() - 1;
+  size_t slot = indexSlot(m_sets[set].attributes.identity());
+  while (m_setIndex[slot] != 0) slot = (slot + 1) & mask;
+  m_setIndex[slot] = set + 1;
+  ++m_indexedSets;
+}
+
+void AttributedString::unindexSet(std::uint32_t set) {
+  const size_t mask = m_setIndex.size() - 1;
+  size_t hole = indexSlot(m_sets[set].attributes.identity());
+  while (m_setIndex[hole] != set + 1) hole = (hole + 1) & mask;
+  // Later entries of the probe run move up into the hole unless their own
+  // slot lies cyclically after it, so that every look-up still finds its
+  // set before an empty slot.
+  for (size_t next = (hole + 1) & mask; m_setIndex[next] != 0; next = (next + 1) & mask) {
+    const size_t home = indexSlot(m_sets[m_setIndex[next] - 1].attributes.identity());
+    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (stays) continue;
+    m_setIndex[hole] = m_setIndex[next];
+    hole = next;
+  }
+  m_setIndex[hole] = 0;
+  --m_indexedSets;
 }
 
 void AttributedString::checkLength(qsizetype length) {

@@ -11,7 +11,6 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -220,6 +219,10 @@ class AttributedString {
     return set;
   }
   void dropSet(std::uint32_t set);
+  // The set index's slot to look for `identity` from.
+  size_t indexSlot(const void* identity) const;
+  void indexSet(std::uint32_t set);
+  void unindexSet(std::uint32_t set);
   // Whether two sets hold the very same values.
   bool sameSets(std::uint32_t left, std::uint32_t right) const {
     return left == right || m_sets[left].attributes.isSameAs(m_sets[right].attributes);
@@ -250,9 +253,12 @@ class AttributedString {
 
   std::vector<AttributeSet> m_sets;
   std::vector<std::uint32_t> m_freeSets;
-  // The set of each map identity, once there are more sets than a linear
-  // search finds quickly.
-  std::unordered_map<const void*, std::uint32_t> m_setOfIdentity;
+  // The sets in use by their map's identity, once there are more sets than a
+  // linear search finds quickly: an open-addressed table of set + 1 (0 is
+  // empty), a power of two long and at most half full, so that copying or
+  // freeing a string costs no allocation a set.
+  std::vector<std::uint32_t> m_setIndex;
+  qsizetype m_indexedSets = 0;
 };
 
 }  // namespace platform
