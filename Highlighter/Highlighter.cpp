@@ -10,6 +10,7 @@
 
 #include <pybind11/embed.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -115,6 +116,17 @@ py::object pythonText(const QString& text) {
                             static_cast<Py_ssize_t>(text.size()) * 2, "surrogatepass", &byteOrder);
   if (!object) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(object);
+}
+
+// The text of UTF-8 bytes as one Python string, made straight from the
+// bytes. Where they are not UTF-8 (strict: no encoded surrogates, no
+// overlong forms), they are read as QString reads them, each bad sequence
+// replaced, so that the runs are those of the text the application sent.
+py::object pythonText(const QByteArray& utf8) {
+  PyObject* object = PyUnicode_DecodeUTF8(utf8.constData(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+  if (object) return py::reinterpret_steal<py::object>(object);
+  PyErr_Clear();
+  return pythonText(QString::fromUtf8(utf8));
 }
 
 // Maps code-point indexes of one text to UTF-16 offsets by moving a cursor
@@ -230,6 +242,29 @@ bool readStream(const py::object& lexer, const py::object& text, Highlighter::Si
   return true;
 }
 
+// One lexer run: the lexer resolved, then `takeText` makes its text (and
+// lets the caller's copy go), then the stream read into `sink`. The
+// interpreter's lock is held.
+bool lex(const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+         Highlighter::Sink& sink, const std::function<py::object()>& takeText) {
+  try {
+    const std::optional<py::object> lexer = resolveLexer(lexerName, filename);
+    if (!lexer) return false;
+    if (platform::CancellationToken::isCurrentCancelled()) return false;
+
+    // The lexer's name comes first in the coded result, so it is asked for
+    // before the stream.
+    sink.begin(toQString(stringForm(lexer->attr("name").ptr()).ptr()));
+    const py::object lexed = takeText();
+    return readStream(*lexer, lexed, sink);
+  } catch (const py::error_already_set& error) {
+    logError(nullptr, "Highlighting failed: %{public}@", error.what());
+  } catch (const std::exception& error) {
+    logError(nullptr, "Highlighting failed: %{public}@", error.what());
+  }
+  return false;
+}
+
 // Keeps the runs, for a caller that wants them as a list.
 class Collector final : public Highlighter::Sink {
  public:
@@ -278,23 +313,23 @@ bool Highlighter::stream(QString text, const std::optional<QString>& lexerName,
   logDebug(nullptr, "Getting lexer");
   if (!m_available) return false;
   py::gil_scoped_acquire gil;
-  try {
-    const std::optional<py::object> lexer = resolveLexer(lexerName, filename);
-    if (!lexer) return false;
-    if (platform::CancellationToken::isCurrentCancelled()) return false;
-
-    // The lexer's name comes first in the coded result, so it is asked for
-    // before the stream.
-    sink.begin(toQString(stringForm(lexer->attr("name").ptr()).ptr()));
-    const py::object lexed = pythonText(text);
+  return lex(lexerName, filename, sink, [&text] {
+    py::object lexed = pythonText(text);
     text = QString();
-    return readStream(*lexer, lexed, sink);
-  } catch (const py::error_already_set& error) {
-    logError(nullptr, "Highlighting failed: %{public}@", error.what());
-  } catch (const std::exception& error) {
-    logError(nullptr, "Highlighting failed: %{public}@", error.what());
-  }
-  return false;
+    return lexed;
+  });
+}
+
+bool Highlighter::streamUtf8(QByteArray text, const std::optional<QString>& lexerName,
+                             const std::optional<QString>& filename, Sink& sink) {
+  logDebug(nullptr, "Getting lexer");
+  if (!m_available) return false;
+  py::gil_scoped_acquire gil;
+  return lex(lexerName, filename, sink, [&text] {
+    py::object lexed = pythonText(text);
+    text = QByteArray();
+    return lexed;
+  });
 }
 
 }  // namespace vantry

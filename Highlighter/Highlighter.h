@@ -2,6 +2,7 @@
 
 #include "tokens/HighlightResult.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -47,6 +48,13 @@ class Highlighter {
   // sink took is then no result.
   bool stream(QString text, const std::optional<QString>& lexerName, const std::optional<QString>& filename,
               Sink& sink);
+  // The same for a text in UTF-8, as a request carries it, handed to the
+  // lexer without a UTF-16 copy: half the memory for code while the request
+  // waits and while it is lexed. Offsets are still UTF-16 offsets into the
+  // text as `QString::fromUtf8` reads it, and bytes that are not UTF-8 are
+  // read as that reads them.
+  bool streamUtf8(QByteArray text, const std::optional<QString>& lexerName,
+                  const std::optional<QString>& filename, Sink& sink);
 
   // Whether the interpreter is running.
   bool isAvailable() const { return m_available; }

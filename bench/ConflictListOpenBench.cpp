@@ -4,10 +4,13 @@
 // file in it, the working copy's changes loaded through the real service as
 // the application loads them. Beside it, git's own list in the same run:
 // `git diff --name-only --diff-filter=U`. Offscreen, at the window's own
-// size.
+// size. The counters split the wait: when the list's model first holds
+// every conflicted file, and when the working copy's changes, which the
+// list shows its loading indicator for, first arrived.
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "app/documents/DocumentController.h"
+#include "app/repository/ConflictListModel.h"
 #include "app/repository/ConflictListView.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "bench/ApplicationDocumentsForBench.h"
@@ -137,6 +140,31 @@ class ListPaintProbe : public QObject {
 struct Opened {
   VantryRepoDocument* document = nullptr;
   double seconds = 0;
+  double listedSeconds = 0;
+  double workingCopySeconds = 0;
+};
+
+// The moments the model first holds `rows` rows and first has the working
+// copy's changes.
+class ModelProbe {
+ public:
+  ModelProbe(ConflictListModel& model, int rows) {
+    m_rows = model.selectionStatesPublisher().subscribe(
+        [this, rows](const QList<ConflictedFileSelectionState>& states) {
+          if (!m_listed && states.size() == rows) m_listed = Clock::now();
+        });
+    m_workingCopy = model.haveLoadedLocalChangesPublisher().subscribe([this](bool loaded) {
+      if (!m_loaded && loaded) m_loaded = Clock::now();
+    });
+  }
+  std::optional<Clock::time_point> listed() const { return m_listed; }
+  std::optional<Clock::time_point> loaded() const { return m_loaded; }
+
+ private:
+  std::optional<Clock::time_point> m_listed;
+  std::optional<Clock::time_point> m_loaded;
+  std::optional<platform::Subscription> m_rows;
+  std::optional<platform::Subscription> m_workingCopy;
 };
 
 // Opens the folder as `vantry open` does and waits for the painted list;
@@ -150,13 +178,21 @@ std::optional<Opened> openList(const QString& folder, int conflicts) {
         document = qobject_cast<VantryRepoDocument*>(opened);
       });
   if (!bench::pumpMainUntil([&] { return document != nullptr; })) return std::nullopt;
+  const std::shared_ptr<ConflictListModel> model = document->conflictListModel();
+  if (!model) return std::nullopt;
+  ModelProbe modelProbe(*model, conflicts);
   ConflictListView* view = nullptr;
   if (!bench::pumpMainUntil([&] { return (view = conflictListOf(*document)) != nullptr; }))
     return std::nullopt;
   ListPaintProbe probe(*view, conflicts);
   if (!bench::pumpMainUntil([&] { return probe.firstPaint().has_value(); }, std::chrono::minutes(2)))
     return std::nullopt;
-  return Opened{document, std::chrono::duration<double>(*probe.firstPaint() - start).count()};
+  if (!modelProbe.listed() || !modelProbe.loaded()) return std::nullopt;
+  const auto since = [&](Clock::time_point moment) {
+    return std::chrono::duration<double>(moment - start).count();
+  };
+  return Opened{document, since(*probe.firstPaint()), since(*modelProbe.listed()),
+                since(*modelProbe.loaded())};
 }
 
 void ConflictListOpen(benchmark::State& state) {
@@ -169,14 +205,21 @@ void ConflictListOpen(benchmark::State& state) {
   else
     return state.SkipWithError("the conflict list did not show every file");
   QApplication::processEvents();
+  double listed = 0;
+  double workingCopy = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openList(folder, conflicts);
     if (!opened) return state.SkipWithError("the conflict list did not show every file");
     state.SetIterationTime(opened->seconds);
+    listed += opened->listedSeconds;
+    workingCopy += opened->workingCopySeconds;
     opened->document->close();
     QApplication::processEvents();
   }
   state.counters["conflicts"] = conflicts;
+  const double iterations = double(state.iterations());
+  state.counters["listed_ms"] = 1000 * listed / iterations;
+  state.counters["workingCopy_ms"] = 1000 * workingCopy / iterations;
 }
 BENCHMARK(ConflictListOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

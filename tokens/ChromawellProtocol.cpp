@@ -78,21 +78,28 @@ const QString& ChromawellProtocol::cancelRequestSelector() {
   return selector;
 }
 
+void ChromawellProtocol::requestTokensInUtf8(const QByteArray& text, const QString& requesterId,
+                                             const QString& requestId,
+                                             const std::optional<QString>& lexerName,
+                                             const std::optional<QString>& filename) {
+  requestTokens(QString::fromUtf8(text), requesterId, requestId, lexerName, filename);
+}
+
 std::shared_ptr<xpc::Interface> ChromawellProtocol::exportedInterface(
     std::shared_ptr<ChromawellProtocol> exported) {
   auto interface = std::make_shared<xpc::Interface>();
   interface->addMethod(requestTokensSelector(), [exported](const xpc::Object& arguments, const xpc::Reply&) {
-    const std::optional<QString> text = stringArgument(arguments, 0);
+    const std::optional<xpc::Object> text = arguments.arrayValue(0);
     const std::optional<QString> requesterId = stringArgument(arguments, 1);
     const std::optional<QString> requestId = stringArgument(arguments, 2);
     std::optional<QString> lexerName;
     std::optional<QString> filename;
-    if (!arguments.isArray() || arguments.arrayCount() != 5 || !text || !requesterId || !requestId ||
-        !optionalStringArgument(arguments, 3, &lexerName) ||
+    if (!arguments.isArray() || arguments.arrayCount() != 5 || !text || text->type() != xpc::Type::string ||
+        !requesterId || !requestId || !optionalStringArgument(arguments, 3, &lexerName) ||
         !optionalStringArgument(arguments, 4, &filename)) {
       return dropMalformed(requestTokensSelector());
     }
-    exported->requestTokens(*text, *requesterId, *requestId, lexerName, filename);
+    exported->requestTokensInUtf8(text->stringBytes(), *requesterId, *requestId, lexerName, filename);
   });
   interface->addMethod(cancelRequestSelector(), [exported](const xpc::Object& arguments, const xpc::Reply&) {
     const std::optional<QString> requesterId = stringArgument(arguments, 0);

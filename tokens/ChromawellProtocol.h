@@ -3,6 +3,7 @@
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/Interface.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,13 @@ class ChromawellProtocol {
                              const std::optional<QString>& lexerName,
                              const std::optional<QString>& filename) = 0;
   virtual void cancelRequest(const QString& requesterId) = 0;
+  // A request as it came over a connection, its text the UTF-8 bytes of
+  // the message. By default the text is decoded for `requestTokens`; a
+  // service that hands the bytes on as they are overrides it, so that a
+  // large text is never held in UTF-16 while it waits.
+  virtual void requestTokensInUtf8(const QByteArray& text, const QString& requesterId,
+                                   const QString& requestId, const std::optional<QString>& lexerName,
+                                   const std::optional<QString>& filename);
 
   // The interface that delivers incoming messages to `exported` (held
   // strongly). A message whose arguments do not have the declared types is

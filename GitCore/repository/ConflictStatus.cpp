@@ -8,6 +8,9 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "Utilities/Concurrency.h"
+#include "platform/CancellationToken.h"
+
+#include <vector>
 
 namespace vantry {
 
@@ -82,22 +85,32 @@ void ConflictStatusState::record(const std::optional<IndexEntry>& ancestor,
       if (!path->isEmpty()) nonMergeablePaths.insert(*path);
 }
 
-ConflictStatusState ConflictStatusState::read(const Repository& repository) {
+std::optional<ConflictStatusState> ConflictStatusState::read(const Repository& repository,
+                                                             const std::function<bool()>& stop) {
   ConflictStatusState state;
   const std::optional<Index> index = repository.withLock([&] { return repository.openIndex(); });
   if (!index) return state;
   // An index that cannot be re-read is taken as it was opened.
   tryLibGit([&] { repository.withLock([&] { index->unlockedRead(false); }); });
   if (!repository.withLock([&] { return index->unlockedHasConflicts(); })) return state;
-  index->forEachConflict([&](const ConflictEntries& entries) {
+  // The entries are copied under the lock and checked after it: the binary
+  // test reads attribute files and working files for each one, and holding
+  // the repository that long stalls every other reader, the main thread
+  // among them.
+  std::vector<ConflictEntries> conflicts;
+  index->forEachConflict([&](const ConflictEntries& entries) { conflicts.push_back(entries); });
+  for (const ConflictEntries& entries : conflicts) {
+    if (stop && stop()) return std::nullopt;
     state.record(entries.ancestor, entries.ours, entries.theirs, repository);
-  });
+  }
   const RepositoryState repositoryState = repository.withLock([&] { return repository.unlockedState(); });
   const auto [ours, theirs] = sideReferences(repositoryState);
   state.ourCommit = commitOfSide(repository, ours);
   state.theirCommit = commitOfSide(repository, theirs);
   return state;
 }
+
+ConflictStatusState ConflictStatusState::read(const Repository& repository) { return *read(repository, {}); }
 
 std::shared_ptr<ConflictStatus> ConflictStatus::make(
     const std::shared_ptr<RepositoryController>& repositoryController,
@@ -133,7 +146,9 @@ std::optional<ConflictStatusState> ConflictStatus::createState(const RepositoryC
     return controller ? controller->repository() : nullptr;
   });
   if (!repository) return std::nullopt;
-  return ConflictStatusState::read(*repository);
+  // A superseded computation stops early: its result would be dropped.
+  return ConflictStatusState::read(*repository,
+                                   [] { return platform::CancellationToken::isCurrentCancelled(); });
 }
 
 }  // namespace vantry

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,10 @@ struct ConflictStatusState {
   // The conflicts of the repository's index and the commits of both sides.
   // Runs off the main thread.
   static ConflictStatusState read(const Repository& repository);
+  // The same, or none when `stop` answers true before every entry is
+  // checked.
+  static std::optional<ConflictStatusState> read(const Repository& repository,
+                                                 const std::function<bool()>& stop);
   // Adds one conflict entry.
   void record(const std::optional<IndexEntry>& ancestor, const std::optional<IndexEntry>& ours,
               const std::optional<IndexEntry>& theirs, const Repository& repository);

@@ -3,20 +3,30 @@
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
 #include "services/highlighting/HighlightJobManager.h"
+#include "services/highlighting/PendingTexts.h"
 
 namespace vantry {
 
 void Chromawell::requestTokens(const QString& text, const QString& requesterId, const QString& requestId,
                                const std::optional<QString>& lexerName,
                                const std::optional<QString>& filename) {
-  platform::DispatchQueue::main().async(
-      [self = shared_from_this(), text, requesterId, requestId, lexerName, filename] {
-        HighlightJobManager::shared().highlight(requesterId, requestId, text, lexerName, filename,
-                                                [self, requesterId](std::optional<xpc::Object> codedResult) {
-                                                  if (codedResult)
-                                                    self->answer(requesterId, std::move(*codedResult));
-                                                });
-      });
+  requestTokensInUtf8(text.toUtf8(), requesterId, requestId, lexerName, filename);
+}
+
+void Chromawell::requestTokensInUtf8(const QByteArray& text, const QString& requesterId,
+                                     const QString& requestId, const std::optional<QString>& lexerName,
+                                     const std::optional<QString>& filename) {
+  PendingTexts::shared().arrive(requesterId, text, [&](std::shared_ptr<PendingTexts::Entry> entry) {
+    platform::DispatchQueue::main().async([self = shared_from_this(), entry = std::move(entry), requesterId,
+                                           requestId, lexerName, filename] {
+      HighlightJobManager::shared().highlight(requesterId, requestId, PendingTexts::shared().take(entry),
+                                              lexerName, filename,
+                                              [self, requesterId](std::optional<xpc::Object> codedResult) {
+                                                if (codedResult)
+                                                  self->answer(requesterId, std::move(*codedResult));
+                                              });
+    });
+  });
 }
 
 void Chromawell::answer(const QString& requesterId, xpc::Object codedResult) const {
@@ -25,8 +35,10 @@ void Chromawell::answer(const QString& requesterId, xpc::Object codedResult) con
 }
 
 void Chromawell::cancelRequest(const QString& requesterId) {
-  platform::DispatchQueue::main().async(
-      [requesterId] { HighlightJobManager::shared().cancelRequest(requesterId); });
+  PendingTexts::shared().cancel(requesterId, [&] {
+    platform::DispatchQueue::main().async(
+        [requesterId] { HighlightJobManager::shared().cancelRequest(requesterId); });
+  });
 }
 
 std::shared_ptr<VantryHighlightClientProtocol> Chromawell::tokensHandler() const {

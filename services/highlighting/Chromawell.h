@@ -18,11 +18,16 @@ class Chromawell final : public ChromawellProtocol, public std::enable_shared_fr
 
   const std::shared_ptr<xpc::Connection>& connection() const { return m_connection; }
 
-  // On the connection's queue; both hand the work to the main queue and
+  // On the connection's queue; all hand the work to the main queue and
   // return at once.
+  // A text given in UTF-16 (in this process) is held as the UTF-8 a
+  // connection would have carried.
   void requestTokens(const QString& text, const QString& requesterId, const QString& requestId,
                      const std::optional<QString>& lexerName,
                      const std::optional<QString>& filename) override;
+  void requestTokensInUtf8(const QByteArray& text, const QString& requesterId, const QString& requestId,
+                           const std::optional<QString>& lexerName,
+                           const std::optional<QString>& filename) override;
   void cancelRequest(const QString& requesterId) override;
 
  private:

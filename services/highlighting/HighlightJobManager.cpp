@@ -9,15 +9,16 @@ namespace vantry {
 
 namespace {
 
-// Lexers of code give about one run in four characters; room for one in
-// three is seldom grown.
-constexpr qsizetype kCharactersPerRun = 3;
+// Lexers of code give about one run in four characters, and code is
+// mostly one byte a character in UTF-8; room for one run in three bytes is
+// seldom grown.
+constexpr qsizetype kBytesPerRun = 3;
 
 // Writes the runs into the coded result as the lexer gives them.
 class CodedResult final : public Highlighter::Sink {
  public:
-  CodedResult(const QString& requestId, qsizetype textLength)
-      : m_requestId(requestId), m_expectedRuns(static_cast<std::size_t>(textLength / kCharactersPerRun)) {}
+  CodedResult(const QString& requestId, qsizetype textBytes)
+      : m_requestId(requestId), m_expectedRuns(static_cast<std::size_t>(textBytes / kBytesPerRun)) {}
 
   void begin(const QString& lexerName) override {
     m_writer.emplace(m_requestId, lexerName);
@@ -43,7 +44,8 @@ HighlightJobManager& HighlightJobManager::shared() {
 }
 
 void HighlightJobManager::highlight(const QString& requesterId, const QString& requestId,
-                                    const QString& content, const std::optional<QString>& lexerName,
+                                    std::optional<QByteArray> content,
+                                    const std::optional<QString>& lexerName,
                                     const std::optional<QString>& filename, Completion completion) {
   auto job = std::make_shared<Job>();
   job->requestId = requestId;
@@ -54,14 +56,15 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   // The run is a later item of the main queue, so requests and cancels that
   // are already waiting there reach the registry before it starts. It holds
   // the token only, never the job.
-  platform::DispatchQueue::main().async([this, token, requesterId, requestId, content, lexerName, filename,
-                                         completion = std::move(completion)]() mutable {
+  platform::DispatchQueue::main().async([this, token, requesterId, requestId, content = std::move(content),
+                                         lexerName, filename, completion = std::move(completion)]() mutable {
     std::optional<xpc::Object> coded;
-    if (!token.isCancelled()) {
+    if (!token.isCancelled() && content) {
       platform::CancellationToken::Scope scope(token);
-      CodedResult sink(requestId, content.size());
+      CodedResult sink(requestId, content->size());
       // Handed over, a large file's text is gone before its answer is written.
-      if (Highlighter::shared().stream(std::move(content), lexerName, filename, sink)) coded = sink.finish();
+      if (Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
+        coded = sink.finish();
     }
     const auto entry = m_jobs.find(requesterId);
     if (coded && entry != m_jobs.end() && entry->second->requestId == requestId) {

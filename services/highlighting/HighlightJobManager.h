@@ -3,6 +3,7 @@
 #include "platform/CancellationToken.h"
 #include "platform/xpc/Object.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -27,10 +28,13 @@ class HighlightJobManager {
 
   static HighlightJobManager& shared();
 
-  // Registers the job and schedules its run on the main queue; `completion`
+  // Registers the job and schedules its run on the main queue, for a text
+  // in UTF-8 (`Highlighter::streamUtf8`), or none when it was let go
+  // because the job is replaced or cancelled before its run (the run then
+  // gives nothing, as any cancelled one); `completion`
   // runs there afterwards with the coded result, or with none when the run
   // gave nothing or the job was replaced or cancelled meanwhile.
-  void highlight(const QString& requesterId, const QString& requestId, const QString& content,
+  void highlight(const QString& requesterId, const QString& requestId, std::optional<QByteArray> content,
                  const std::optional<QString>& lexerName, const std::optional<QString>& filename,
                  Completion completion);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace vantry;
 using vantry::test::GitRepo;
 using vantry::test::OpenedRepository;
@@ -118,4 +120,46 @@ TEST(ConflictStatus, TrackerFollowsTheIndexAndFeedsTheSummary) {
   repo.git({QStringLiteral("merge"), QStringLiteral("--abort")});
   EXPECT_TRUE(OpenedRepository::waitFor([&] { return conflicts->state().conflictCount == 0; }));
   EXPECT_TRUE(OpenedRepository::waitFor([&] { return summary->summary().isEmpty(); }));
+}
+
+// A long conflict list is checked file by file; meanwhile other threads get
+// at the repository (the main thread reads it for every snapshot), and a
+// reader that is told to stop gives no partial state.
+TEST(ConflictStatus, ReadLeavesTheRepositoryFreeBetweenEntriesAndStopsWhenAsked) {
+  GitRepo repo;
+  const QStringList paths = {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+  for (const QString& path : paths) repo.writeBytes(path, "base\n");
+  repo.commitAll(QStringLiteral("base"));
+  repo.git(
+      {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("feature")});
+  for (const QString& path : paths) repo.writeBytes(path, "theirs\n");
+  repo.commitAll(QStringLiteral("theirs"));
+  repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  for (const QString& path : paths) repo.writeBytes(path, "ours\n");
+  repo.commitAll(QStringLiteral("ours"));
+  int code = 0;
+  repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("feature")}, &code);
+  const auto repository = Repository::make(repo.url(), false);
+
+  int asked = 0;
+  bool lockedOut = false;
+  const std::optional<ConflictStatusState> whole = ConflictStatusState::read(*repository, [&] {
+    ++asked;
+    std::thread other([&] {
+      if (repository->lock().tryLock())
+        repository->lock().unlock();
+      else
+        lockedOut = true;
+    });
+    other.join();
+    return false;
+  });
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(lockedOut);
+  EXPECT_EQ(*whole, ConflictStatusState::read(*repository));
+  EXPECT_EQ(whole->conflictCount, 3);
+
+  int entries = 0;
+  EXPECT_FALSE(ConflictStatusState::read(*repository, [&] { return ++entries == 2; }));
 }

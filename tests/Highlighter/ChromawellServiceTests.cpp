@@ -192,6 +192,32 @@ TEST_F(ChromawellService, NewerRequestOfTheSameRequesterSupersedes) {
             (std::vector<QString>{QStringLiteral("second"), QStringLiteral("independent")}));
 }
 
+// A request that cannot be lexed any more, because a newer request or a
+// cancel of its requester is already behind it, holds no text while it waits.
+TEST_F(ChromawellService, SupersededRequestLetsGoOfItsTextAtOnce) {
+  InProcessSession session;
+  const std::optional<QString> python = QStringLiteral("python");
+  const QByteArray first("x = 1\n");
+  const QByteArray cancelled("z = 3\n");
+  session.service->requestTokensInUtf8(first, QStringLiteral("pane"), QStringLiteral("first"), python,
+                                       std::nullopt);
+  session.service->requestTokensInUtf8(cancelled, QStringLiteral("other"), QStringLiteral("cancelled"),
+                                       python, std::nullopt);
+  EXPECT_FALSE(first.isDetached());
+  EXPECT_FALSE(cancelled.isDetached());
+
+  session.service->requestTokensInUtf8(QByteArray("y = 2\n"), QStringLiteral("pane"),
+                                       QStringLiteral("second"), python, std::nullopt);
+  session.service->cancelRequest(QStringLiteral("other"));
+  EXPECT_TRUE(first.isDetached());
+  EXPECT_TRUE(cancelled.isDetached());
+
+  session.request(QStringLiteral("x"), "marker", "marker", "python");
+  ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("marker")));
+  EXPECT_EQ(session.client->receivedIds(),
+            (std::vector<QString>{QStringLiteral("second"), QStringLiteral("marker")}));
+}
+
 TEST_F(ChromawellService, CancelledAndUnlexableRequestsGetNoAnswer) {
   InProcessSession session;
   session.request(QStringLiteral("x = 1\n"), "pane", "cancelled", "python");

@@ -8,6 +8,7 @@
 #include <pybind11/embed.h>
 
 #include <mutex>
+#include <random>
 #include <vector>
 
 namespace py = pybind11;
@@ -287,6 +288,58 @@ TEST_F(HighlighterTest, CancelledTaskNeverReadsTheStream) {
   EXPECT_EQ(streamCalls(), before);
   EXPECT_TRUE(highlight(QStringLiteral("ab"), "counting"));
   EXPECT_EQ(streamCalls(), before + 1);
+}
+
+// Keeps what a stream gives, as `tokens` does.
+class Collected final : public Highlighter::Sink {
+ public:
+  void begin(const QString& lexerName) override { result.lexerName = lexerName; }
+  void append(const vantry::TokenAndRange& run) override { result.tokens.push_back(run); }
+  HighlightResult result;
+};
+
+TEST_F(HighlighterTest, Utf8TextGivesTheRunsOfItsUtf16Reading) {
+  // Pieces of code, characters of every UTF-8 length, a U+FEFF, the
+  // noncharacters, line endings and bytes that are not UTF-8 (an encoded
+  // surrogate, an overlong form, a cut-off sequence, a stray continuation
+  // byte, bytes beyond U+10FFFF), put together at random.
+  const std::vector<QByteArray> pieces = {"int x = 1;",
+                                          "// note",
+                                          "\"text\"",
+                                          " ",
+                                          "\t",
+                                          "\r\n",
+                                          "\n",
+                                          "\r",
+                                          "(",
+                                          "}",
+                                          "\xC3\xA9",
+                                          "\xE4\xB8\xAD",
+                                          "\xF0\x9F\x98\x80",
+                                          "\xEF\xBB\xBF",
+                                          "\xEF\xBF\xBE",
+                                          "\xEF\xBF\xBF",
+                                          "\xED\xA0\x80",
+                                          "\xC0\xAF",
+                                          "\xE2\x82",
+                                          "\x80",
+                                          "\xF5\x80\x80\x80",
+                                          "\xF4\x90\x80\x80"};
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> count(0, 40);
+  for (int round = 0; round < 300; ++round) {
+    QByteArray utf8;
+    for (int n = count(random); n > 0; --n) utf8 += pieces[piece(random)];
+    SCOPED_TRACE(utf8.toHex(' ').toStdString());
+    for (const char* lexer : {"cpp", "python"}) {
+      const std::optional<HighlightResult> expected = highlight(QString::fromUtf8(utf8), lexer);
+      ASSERT_TRUE(expected);
+      Collected collected;
+      ASSERT_TRUE(Highlighter::shared().streamUtf8(utf8, QString::fromUtf8(lexer), std::nullopt, collected));
+      EXPECT_EQ(collected.result, *expected) << lexer;
+    }
+  }
 }
 
 }  // namespace

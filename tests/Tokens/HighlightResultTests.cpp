@@ -154,6 +154,9 @@ TEST(HighlightProtocols, ExportedInterfacesCheckArgumentTypes) {
       arguments({string("x"), string("pane"), string("4"), Object::createBool(true), Object::createNull()}),
       {});
   (*request)(arguments({string("x"), string("pane"), string("5")}), {});
+  (*request)(arguments({Object::createInt64(1), string("pane"), string("6"), Object::createNull(),
+                        Object::createNull()}),
+             {});
   (*cancel)(arguments({string("pane")}), {});
   (*cancel)(arguments({Object::createNull()}), {});
 
