@@ -104,8 +104,8 @@ void CompareWindowMemory(benchmark::State& state) {
         if (++highlighted == 2) loop.quit();
       });
     }
+    // Adding the entries starts the comparison, as a drop or an open does.
     document->addFileEntries({QUrl::fromLocalFile(left), QUrl::fromLocalFile(right)});
-    document->shelfDidChange();
     loop.exec();
     keel2->repaint();
 

@@ -1,6 +1,7 @@
 #include "platform/AttributedString.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -14,6 +15,9 @@ namespace {
 // an eighth of their length so that growing the gap stays amortised.
 constexpr qsizetype kMinimumTextGap = 64;
 constexpr size_t kMinimumRunCapacity = 8;
+// Up to this many sets a set is found by a linear search; beyond it through
+// the identity index.
+constexpr size_t kLinearSets = 8;
 
 // A stored value (null when absent) compared as AttributeValue::isEqual
 // compares, without taking a share of it.
@@ -27,8 +31,8 @@ const void* identityOf(const Attributes& attributes) { return attributes.identit
 }  // namespace
 
 // Runs that held one map before a change hold one map after it, instead of
-// a copy each: a text of many runs (syntax colour) then costs a run's start
-// and a shared map per run, however often it is changed.
+// a copy each: a text of many runs (syntax colour) then keeps one map per
+// distinct change, however often it is changed.
 class AttributedString::ChangeMemo {
  public:
   // The change of `attributes` by the value of identity `value`: made by
@@ -59,8 +63,9 @@ class AttributedString::ChangeMemo {
 
 AttributedString::AttributedString(const QString& text, const Attributes& attributes)
     : m_text(text), m_length(text.size()) {
+  checkLength(m_length);
   if (m_length > 0) {
-    m_runs.push_back(Run{0, attributes});
+    m_runs.push_back(Run{0, holdSet(attributes)});
     m_gapBegin = m_gapEnd = 1;
   }
 }
@@ -68,27 +73,38 @@ AttributedString::AttributedString(const QString& text, const Attributes& attrib
 AttributedString::AttributedString(const QString& text,
                                    const std::vector<std::pair<qsizetype, Attributes>>& runs)
     : m_text(text), m_length(text.size()) {
+  checkLength(m_length);
   if (m_length == 0) return;
   if (runs.empty() || runs.front().first != 0) throw std::out_of_range("runs must start at the text's start");
   m_runs.reserve(runs.size());
+  qsizetype previous = -1;
   for (const auto& [start, attributes] : runs) {
-    if (start >= m_length || (!m_runs.empty() && start <= m_runs.back().start))
+    if (start >= m_length || start <= previous)
       throw std::out_of_range("run starts must rise within the text");
-    if (!m_runs.empty() && m_runs.back().attributes.isSameAs(attributes)) continue;
-    m_runs.push_back(Run{start, attributes});
+    previous = start;
+    if (!m_runs.empty() && m_sets[m_runs.back().set].attributes.isSameAs(attributes)) continue;
+    m_runs.push_back(Run{std::int32_t(start), holdSet(attributes)});
   }
   m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
 
 AttributedString::AttributedString(const AttributedString& other)
-    : m_text(other.string()), m_length(other.m_length) {
+    : m_text(other.string()),
+      m_length(other.m_length),
+      m_sets(other.m_sets),
+      m_freeSets(other.m_freeSets),
+      m_setIndex(other.m_setIndex),
+      m_indexedSets(other.m_indexedSets) {
+  // The copy's runs hold the same sets, as many times.
   const qsizetype count = other.runCount();
   m_runs.reserve(size_t(count));
   for (qsizetype index = 0; index < count; ++index) {
-    m_runs.push_back(Run{other.runStart(index), other.run(index).attributes});
+    m_runs.push_back(Run{std::int32_t(other.runStart(index)), other.run(index).set});
   }
   m_gapBegin = m_gapEnd = count;
 }
+
+AttributedString::~AttributedString() = default;
 
 AttributedString& AttributedString::operator=(const AttributedString& other) {
   if (this != &other) *this = AttributedString(other);
@@ -102,9 +118,16 @@ AttributedString::AttributedString(AttributedString&& other) noexcept
       m_length(std::exchange(other.m_length, 0)),
       m_runs(std::move(other.m_runs)),
       m_gapBegin(std::exchange(other.m_gapBegin, 0)),
-      m_gapEnd(std::exchange(other.m_gapEnd, 0)) {
+      m_gapEnd(std::exchange(other.m_gapEnd, 0)),
+      m_sets(std::move(other.m_sets)),
+      m_freeSets(std::move(other.m_freeSets)),
+      m_setIndex(std::move(other.m_setIndex)),
+      m_indexedSets(std::exchange(other.m_indexedSets, 0)) {
   other.m_text.clear();
   other.m_runs.clear();
+  other.m_sets.clear();
+  other.m_freeSets.clear();
+  other.m_setIndex.clear();
 }
 
 AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
@@ -116,8 +139,15 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
   m_runs = std::move(other.m_runs);
   m_gapBegin = std::exchange(other.m_gapBegin, 0);
   m_gapEnd = std::exchange(other.m_gapEnd, 0);
+  m_sets = std::move(other.m_sets);
+  m_freeSets = std::move(other.m_freeSets);
+  m_setIndex = std::move(other.m_setIndex);
+  m_indexedSets = std::exchange(other.m_indexedSets, 0);
   other.m_text.clear();
   other.m_runs.clear();
+  other.m_sets.clear();
+  other.m_freeSets.clear();
+  other.m_setIndex.clear();
   return *this;
 }
 
@@ -152,7 +182,7 @@ AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
   }
   const qsizetype found = findRun(index);
   if (effectiveRange) *effectiveRange = TextRange{runStart(found), runEnd(found) - runStart(found)};
-  return run(found).attributes.value(key);
+  return runAttributes(found).value(key);
 }
 
 AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
@@ -165,11 +195,11 @@ AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
     return {};
   }
   const qsizetype found = findRun(index);
-  AttributeValue value = run(found).attributes.value(key);
+  AttributeValue value = runAttributes(found).value(key);
   if (!longestEffectiveRange) return value;
 
   qsizetype first = found;
-  while (first > 0 && runStart(first) > limitStart && equalValues(run(first - 1).attributes.find(key), value))
+  while (first > 0 && runStart(first) > limitStart && equalValues(runAttributes(first - 1).find(key), value))
     --first;
   const qsizetype last = lastEqualRun(key, found, limitEnd);
 
@@ -186,7 +216,7 @@ Attributes AttributedString::attributes(qsizetype index, TextRange* effectiveRan
   }
   const qsizetype found = findRun(index);
   if (effectiveRange) *effectiveRange = TextRange{runStart(found), runEnd(found) - runStart(found)};
-  return run(found).attributes;
+  return runAttributes(found);
 }
 
 void AttributedString::addAttribute(AttributeKey key, const AttributeValue& value, TextRange range) {
@@ -256,14 +286,22 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
   // by one joins them.
   bool afterChange = false;
   ChangeMemo memo;
-  const auto add = [&](qsizetype start, const Attributes& attributes, const Piece* value) {
+  const auto add = [&](qsizetype start, std::uint32_t set, const Piece* value) {
     const bool changed = value != nullptr;
-    Attributes piece = changed ? memo.changed(attributes, identityOf(value->second),
-                                              [&] { return change(attributes, value->second); })
-                               : attributes;
-    const bool joins =
-        (changed || afterChange) && written > 0 && m_runs[written - 1].attributes.isSameAs(piece);
-    if (!joins) m_runs[written++] = Run{start, std::move(piece)};
+    std::uint32_t piece = set;
+    if (changed) {
+      const Attributes& attributes = m_sets[set].attributes;
+      piece = holdSet(memo.changed(attributes, identityOf(value->second),
+                                   [&] { return change(attributes, value->second); }));
+    } else {
+      holdSet(set);
+    }
+    const bool joins = (changed || afterChange) && written > 0 && sameSets(m_runs[written - 1].set, piece);
+    if (joins) {
+      dropSet(piece);
+    } else {
+      m_runs[written++] = Run{std::int32_t(start), piece};
+    }
     afterChange = changed;
   };
   // The pieces the ranges' ends cut the runs into, each with the range
@@ -271,31 +309,34 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
   auto value = firstRange;
   while (read < readEnd) {
     // Taken out first: the last piece of a run may go into its own slot.
-    const qsizetype runStartAt = m_runs[read].start + m_length;
-    const Attributes attributes = std::move(m_runs[read].attributes);
+    const qsizetype runStartAt = qsizetype(m_runs[read].start) + m_length;
+    const std::uint32_t set = m_runs[read].set;
     ++read;
-    const qsizetype end = read < readEnd ? m_runs[read].start + m_length : windowEnd;
+    const qsizetype end = read < readEnd ? qsizetype(m_runs[read].start) + m_length : windowEnd;
     for (qsizetype start = runStartAt; start < end;) {
       while (value != values.end() && (value->first.isEmpty() || value->first.end() <= start)) ++value;
       if (value == values.end() || value->first.location >= end) {
-        add(start, attributes, static_cast<const Piece*>(nullptr));
+        add(start, set, static_cast<const Piece*>(nullptr));
         break;
       }
       if (value->first.location > start) {
-        add(start, attributes, static_cast<const Piece*>(nullptr));
+        add(start, set, static_cast<const Piece*>(nullptr));
         start = value->first.location;
         continue;
       }
-      add(start, attributes, &*value);
+      add(start, set, &*value);
       start = std::min(end, value->first.end());
     }
+    // Given back after its pieces took theirs, so that a set they keep is
+    // not freed and made again.
+    dropSet(set);
   }
   m_gapBegin = qsizetype(written);
   m_gapEnd = qsizetype(readEnd);
   // The run after the last range joins the piece before it as well.
   if (afterChange && m_gapEnd < qsizetype(m_runs.size()) &&
-      m_runs[size_t(m_gapEnd)].attributes.isSameAs(m_runs[written - 1].attributes)) {
-    m_runs[size_t(m_gapEnd)].attributes = {};
+      sameSets(m_runs[size_t(m_gapEnd)].set, m_runs[written - 1].set)) {
+    dropSet(m_runs[size_t(m_gapEnd)].set);
     ++m_gapEnd;
   }
 }
@@ -327,20 +368,23 @@ void AttributedString::changeAttributes(TextRange range, Change change) {
   ChangeMemo memo;
   qsizetype kept = first;
   for (qsizetype index = first; index < last; ++index) {
-    Run& current = m_runs[size_t(index)];
+    const Run current = m_runs[size_t(index)];
+    const AttributeSet& held = m_sets[current.set];
     // A map no other run or copy holds cannot lose a share, so it goes
     // without the memo: the change of a freshly built text (a map a line)
     // then costs no look-up and keeps no old map alive.
-    Attributes changed =
-        current.attributes.isShared()
-            ? memo.changed(current.attributes, nullptr, [&] { return change(current.attributes); })
-            : change(current.attributes);
-    if (kept > 0 && m_runs[size_t(kept - 1)].attributes.isSameAs(changed)) continue;
-    m_runs[size_t(kept)].start = current.start;
-    m_runs[size_t(kept)].attributes = std::move(changed);
+    const bool shared = held.uses > 1 || held.attributes.isShared();
+    const std::uint32_t changed =
+        holdSet(shared ? memo.changed(held.attributes, nullptr, [&] { return change(held.attributes); })
+                       : change(held.attributes));
+    dropSet(current.set);
+    if (kept > 0 && sameSets(m_runs[size_t(kept - 1)].set, changed)) {
+      dropSet(changed);
+      continue;
+    }
+    m_runs[size_t(kept)] = Run{current.start, changed};
     ++kept;
   }
-  for (qsizetype index = kept; index < last; ++index) m_runs[size_t(index)].attributes = {};
   m_gapBegin = kept;
   joinRuns(kept);
 }
@@ -350,13 +394,14 @@ void AttributedString::replaceCharacters(TextRange range, const QString& text) {
   Attributes inherited;
   if (m_length > 0) {
     const qsizetype from = range.length > 0 ? range.location : std::max<qsizetype>(range.location - 1, 0);
-    inherited = run(findRun(from)).attributes;
+    inherited = runAttributes(findRun(from));
   }
   replaceCharacters(range, AttributedString(text, inherited));
 }
 
 void AttributedString::replaceCharacters(TextRange range, const AttributedString& text) {
   checkRange(range);
+  checkLength(m_length - range.length + text.m_length);
   if (&text == this) {
     const AttributedString copy(text);
     replaceCharacters(range, copy);
@@ -367,7 +412,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   // The runs of the replaced characters go; the runs after them sit behind
   // the gap, where the change of length leaves them valid.
   moveRunGap(last);
-  for (qsizetype index = first; index < last; ++index) m_runs[size_t(index)].attributes = {};
+  for (qsizetype index = first; index < last; ++index) dropSet(m_runs[size_t(index)].set);
   m_gapBegin = first;
 
   const QString source = text.string();
@@ -376,7 +421,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   const qsizetype inserted = text.runCount();
   makeRunRoom(inserted);
   for (qsizetype index = 0; index < inserted; ++index) {
-    insertRun(range.location + text.runStart(index), text.run(index).attributes);
+    insertRun(range.location + text.runStart(index), holdSet(text.runAttributes(index)));
   }
   joinRuns(first + inserted);
   joinRuns(first);
@@ -396,22 +441,28 @@ void AttributedString::replaceCharacters(
     newLength += text->m_length - range.length;
     growsInPlace = growsInPlace && newLength >= m_length;
   }
+  checkLength(newLength);
 
   // The runs: those of the kept stretches, cut to them, and those of the
   // texts, joined only where a replacement meets what is around it, as the
   // replacements one by one join them.
+  // Each new run takes a use of its set before the old runs give theirs
+  // back, so that the sets they share stay.
   std::vector<Run> runs;
   runs.reserve(size_t(runCount()));
-  const auto push = [&runs](qsizetype start, const Attributes& attributes, bool atEdge) {
-    if (atEdge && !runs.empty() && runs.back().attributes.isSameAs(attributes)) return;
-    runs.push_back(Run{start, attributes});
+  const auto push = [this, &runs](qsizetype start, std::uint32_t set, bool atEdge) {
+    if (atEdge && !runs.empty() && sameSets(runs.back().set, set)) {
+      dropSet(set);
+      return;
+    }
+    runs.push_back(Run{std::int32_t(start), set});
   };
   qsizetype shift = 0;  // where the kept text now starts, less where it started
   const auto keep = [&](qsizetype from, qsizetype to) {
     if (from >= to) return;
     bool atEdge = true;
     for (qsizetype index = findRun(from); index < runCount() && runStart(index) < to; ++index) {
-      push(std::max(runStart(index), from) + shift, run(index).attributes, atEdge);
+      push(std::max(runStart(index), from) + shift, holdSet(run(index).set), atEdge);
       atEdge = false;
     }
   };
@@ -420,11 +471,12 @@ void AttributedString::replaceCharacters(
     keep(kept, range.location);
     const qsizetype location = range.location + shift;
     for (qsizetype index = 0; index < text->runCount(); ++index)
-      push(location + text->runStart(index), text->run(index).attributes, index == 0);
+      push(location + text->runStart(index), holdSet(text->runAttributes(index)), index == 0);
     shift += text->m_length - range.length;
     kept = range.end();
   }
   keep(kept, m_length);
+  for (qsizetype index = 0; index < runCount(); ++index) dropSet(run(index).set);
 
   // The text.
   if (growsInPlace) {
@@ -497,8 +549,8 @@ AttributedString AttributedString::attributedSubstring(TextRange range) const {
   }
   for (qsizetype index = findRun(range.location); index < runCount() && runStart(index) < range.end();
        ++index) {
-    result.m_runs.push_back(
-        Run{std::max(runStart(index), range.location) - range.location, run(index).attributes});
+    result.m_runs.push_back(Run{std::int32_t(std::max(runStart(index), range.location) - range.location),
+                                result.holdSet(runAttributes(index))});
   }
   result.m_gapBegin = result.m_gapEnd = qsizetype(result.m_runs.size());
   return result;
@@ -510,7 +562,7 @@ bool operator==(const AttributedString& left, const AttributedString& right) {
   qsizetype leftRun = 0;
   qsizetype rightRun = 0;
   for (qsizetype position = 0; position < left.m_length;) {
-    if (!left.run(leftRun).attributes.isEqual(right.run(rightRun).attributes)) return false;
+    if (!left.runAttributes(leftRun).isEqual(right.runAttributes(rightRun))) return false;
     const qsizetype leftEnd = left.runEnd(leftRun);
     const qsizetype rightEnd = right.runEnd(rightRun);
     position = std::min(leftEnd, rightEnd);
@@ -528,13 +580,13 @@ void AttributedString::checkRange(TextRange range) const {
 }
 
 qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const {
-  const AttributeValue* value = run(index).attributes.find(key);
+  const AttributeValue* value = runAttributes(index).find(key);
   const AttributeValue none;
   const AttributeValue& wanted = value ? *value : none;
   qsizetype last = index;
   const qsizetype count = runCount();
   while (last + 1 < count && runEnd(last) < limitEnd &&
-         equalValues(run(last + 1).attributes.find(key), wanted))
+         equalValues(runAttributes(last + 1).find(key), wanted))
     ++last;
   return last;
 }
@@ -555,15 +607,13 @@ void AttributedString::moveRunGap(qsizetype index) {
   const qsizetype gap = gapSize();
   if (index < m_gapBegin) {
     for (qsizetype from = m_gapBegin - 1; from >= index; --from) {
-      Run& moved = m_runs[size_t(from + gap)];
-      moved.start = m_runs[size_t(from)].start - m_length;
-      if (gap > 0) moved.attributes = std::move(m_runs[size_t(from)].attributes);
+      const Run& run = m_runs[size_t(from)];
+      m_runs[size_t(from + gap)] = Run{std::int32_t(qsizetype(run.start) - m_length), run.set};
     }
   } else {
     for (qsizetype to = m_gapBegin; to < index; ++to) {
-      Run& moved = m_runs[size_t(to)];
-      moved.start = m_runs[size_t(to + gap)].start + m_length;
-      if (gap > 0) moved.attributes = std::move(m_runs[size_t(to + gap)].attributes);
+      const Run& run = m_runs[size_t(to + gap)];
+      m_runs[size_t(to)] = Run{std::int32_t(qsizetype(run.start) + m_length), run.set};
     }
   }
   m_gapBegin = index;
@@ -579,15 +629,15 @@ void AttributedString::makeRunRoom(qsizetype count) {
       std::max({kMinimumRunCapacity, used + size_t(count), m_runs.size() + m_runs.size() / 2});
   const size_t after = m_runs.size() - size_t(m_gapEnd);
   std::vector<Run> grown(capacity);
-  std::move(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
-  std::move(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
+  std::copy(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
+  std::copy(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
   m_gapEnd = qsizetype(grown.size() - after);
   m_runs = std::move(grown);
 }
 
-void AttributedString::insertRun(qsizetype start, Attributes attributes) {
+void AttributedString::insertRun(qsizetype start, std::uint32_t set) {
   makeRunRoom(1);
-  m_runs[size_t(m_gapBegin)] = Run{start, std::move(attributes)};
+  m_runs[size_t(m_gapBegin)] = Run{std::int32_t(start), set};
   ++m_gapBegin;
 }
 
@@ -597,21 +647,106 @@ qsizetype AttributedString::splitRuns(qsizetype position) {
   const qsizetype found = findRun(position);
   if (runStart(found) == position) return found;
   moveRunGap(found + 1);
-  insertRun(position, run(found).attributes);
+  insertRun(position, holdSet(run(found).set));
   return found + 1;
 }
 
 void AttributedString::joinRuns(qsizetype index) {
   if (index <= 0 || index >= runCount()) return;
-  if (!run(index - 1).attributes.isSameAs(run(index).attributes)) return;
+  if (!sameSets(run(index - 1).set, run(index).set)) return;
   if (index == m_gapBegin) {
-    m_runs[size_t(m_gapEnd)].attributes = {};
+    dropSet(m_runs[size_t(m_gapEnd)].set);
     ++m_gapEnd;
     return;
   }
   moveRunGap(index + 1);
   --m_gapBegin;
-  m_runs[size_t(m_gapBegin)].attributes = {};
+  dropSet(m_runs[size_t(m_gapBegin)].set);
+}
+
+std::uint32_t AttributedString::holdSet(const Attributes& attributes) {
+  const void* identity = attributes.identity();
+  if (m_sets.size() <= kLinearSets) {
+    for (size_t set = 0; set < m_sets.size(); ++set) {
+      if (m_sets[set].uses > 0 && m_sets[set].attributes.identity() == identity)
+        return holdSet(std::uint32_t(set));
+    }
+  } else {
+    const size_t mask = m_setIndex.size() - 1;
+    for (size_t slot = indexSlot(identity); m_setIndex[slot] != 0; slot = (slot + 1) & mask) {
+      const std::uint32_t set = m_setIndex[slot] - 1;
+      if (m_sets[set].attributes.identity() == identity) return holdSet(set);
+    }
+  }
+  std::uint32_t set = 0;
+  if (!m_freeSets.empty()) {
+    set = m_freeSets.back();
+    m_freeSets.pop_back();
+    m_sets[set].attributes = attributes;
+  } else {
+    // Fewer distinct maps than runs, and fewer runs than characters.
+    set = std::uint32_t(m_sets.size());
+    m_sets.push_back(AttributeSet{attributes, 0});
+    if (m_sets.size() == kLinearSets + 1) {
+      for (size_t index = 0; index + 1 < m_sets.size(); ++index) {
+        if (m_sets[index].uses > 0) indexSet(std::uint32_t(index));
+      }
+    }
+  }
+  if (m_sets.size() > kLinearSets) indexSet(set);
+  return holdSet(set);
+}
+
+void AttributedString::dropSet(std::uint32_t set) {
+  AttributeSet& held = m_sets[set];
+  if (--held.uses > 0) return;
+  if (m_sets.size() > kLinearSets) unindexSet(set);
+  held.attributes = {};
+  m_freeSets.push_back(set);
+}
+
+size_t AttributedString::indexSlot(const void* identity) const {
+  // Fibonacci hashing: the product's top bits, as many as the table needs.
+  const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(identity)) * 0x9E3779B97F4A7C15ULL;
+  return size_t(bits >> (64 - std::countr_zero(m_setIndex.size())));
+}
+
+void AttributedString::indexSet(std::uint32_t set) {
+  if (2 * (m_indexedSets + 1) > qsizetype(m_setIndex.size())) {
+    std::vector<std::uint32_t> old(std::max<size_t>(32, 2 * m_setIndex.size()), 0);
+    old.swap(m_setIndex);
+    m_indexedSets = 0;
+    for (const std::uint32_t entry : old) {
+      if (entry != 0) indexSet(entry - 1);
+    }
+  }
+  const size_t mask = m_setIndex.size() - 1;
+  size_t slot = indexSlot(m_sets[set].attributes.identity());
+  while (m_setIndex[slot] != 0) slot = (slot + 1) & mask;
+  m_setIndex[slot] = set + 1;
+  ++m_indexedSets;
+}
+
+void AttributedString::unindexSet(std::uint32_t set) {
+  const size_t mask = m_setIndex.size() - 1;
+  size_t hole = indexSlot(m_sets[set].attributes.identity());
+  while (m_setIndex[hole] != set + 1) hole = (hole + 1) & mask;
+  // Later entries of the probe run move up into the hole unless their own
+  // slot lies cyclically after it, so that every look-up still finds its
+  // set before an empty slot.
+  for (size_t next = (hole + 1) & mask; m_setIndex[next] != 0; next = (next + 1) & mask) {
+    const size_t home = indexSlot(m_sets[m_setIndex[next] - 1].attributes.identity());
+    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (stays) continue;
+    m_setIndex[hole] = m_setIndex[next];
+    hole = next;
+  }
+  m_setIndex[hole] = 0;
+  --m_indexedSets;
+}
+
+void AttributedString::checkLength(qsizetype length) {
+  if (length > kMaximumLength) throw std::length_error("attributed string too long");
 }
 
 QChar AttributedString::character(qsizetype index) const {

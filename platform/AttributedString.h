@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -30,10 +31,19 @@ namespace platform {
 // the text per edit, and appending is amortised constant time. A copy has no
 // gap.
 //
+// A run is a start and the index of its map in a table of the distinct maps
+// the string's runs hold, eight bytes however many keys it carries: a text
+// of syntax colour has a run a token but far fewer distinct maps.
+//
 // Not synchronised: one thread reads or edits a string at a time. Edits with
-// a range outside the text throw std::out_of_range and change nothing.
+// a range outside the text throw std::out_of_range and change nothing. A
+// text holds at most kMaximumLength UTF-16 units: making or editing one
+// beyond that throws std::length_error and changes nothing.
 class AttributedString {
  public:
+  // The longest text, in UTF-16 units (a run's start is 32 bits wide).
+  static constexpr qsizetype kMaximumLength = INT32_MAX;
+
   AttributedString() = default;
   explicit AttributedString(const QString& text, const Attributes& attributes = {});
   // `text` with the runs `runs`: each its start and attributes, reaching to
@@ -46,7 +56,7 @@ class AttributedString {
   AttributedString& operator=(const AttributedString& other);
   AttributedString(AttributedString&& other) noexcept;
   AttributedString& operator=(AttributedString&& other) noexcept;
-  ~AttributedString() = default;
+  ~AttributedString();
 
   qsizetype length() const { return m_length; }
   bool isEmpty() const { return m_length == 0; }
@@ -141,7 +151,7 @@ class AttributedString {
       for (qsizetype start = range.location; start < end && !stop;) {
         const qsizetype last = lastEqualRun(key, index, end);
         const qsizetype stretchEnd = std::min(runEnd(last), end);
-        const AttributeValue* value = this->run(index).attributes.find(key);
+        const AttributeValue* value = runAttributes(index).find(key);
         visit(value ? *value : none, TextRange{start, stretchEnd - start}, stop);
         start = stretchEnd;
         index = last + 1;
@@ -161,9 +171,16 @@ class AttributedString {
   // A run starts at `start` and reaches to the next run's start (or the end of
   // the text). Runs before the gap store their start; runs after it store
   // their start minus the text's length, which edits at the gap leave valid.
+  // `set` indexes m_sets; a run in the gap holds none.
   struct Run {
-    qsizetype start;
+    std::int32_t start;
+    std::uint32_t set;
+  };
+  // A distinct map of the runs and how many runs hold it; a set no run
+  // holds is free (empty, on m_freeSets).
+  struct AttributeSet {
     Attributes attributes;
+    std::uint32_t uses = 0;
   };
 
   void checkRange(TextRange range) const;
@@ -174,10 +191,10 @@ class AttributedString {
   const Run& run(qsizetype index) const {
     return m_runs[size_t(index < m_gapBegin ? index : index + gapSize())];
   }
-  Run& run(qsizetype index) { return m_runs[size_t(index < m_gapBegin ? index : index + gapSize())]; }
+  const Attributes& runAttributes(qsizetype index) const { return m_sets[run(index).set].attributes; }
   qsizetype runStart(qsizetype index) const {
-    return index < m_gapBegin ? m_runs[size_t(index)].start
-                              : m_runs[size_t(index + gapSize())].start + m_length;
+    return index < m_gapBegin ? qsizetype(m_runs[size_t(index)].start)
+                              : qsizetype(m_runs[size_t(index + gapSize())].start) + m_length;
   }
   qsizetype runEnd(qsizetype index) const { return index + 1 < runCount() ? runStart(index + 1) : m_length; }
   // The run holding `index` (0 <= index < length).
@@ -188,12 +205,30 @@ class AttributedString {
   void moveRunGap(qsizetype index);
   // Widens the run gap to hold at least `count` runs.
   void makeRunRoom(qsizetype count);
-  void insertRun(qsizetype start, Attributes attributes);  // at the gap
+  void insertRun(qsizetype start, std::uint32_t set);  // at the gap, `set` held for it
   // Ensures a run starts at `position` and returns that run's index (the run
   // count at the end of the text).
   qsizetype splitRuns(qsizetype position);
   // Merges runs index - 1 and index when they hold the very same values.
   void joinRuns(qsizetype index);
+  // The set of `attributes` (by identity), made when there is none, with one
+  // more use; dropSet() gives the use back and frees a set none uses.
+  std::uint32_t holdSet(const Attributes& attributes);
+  std::uint32_t holdSet(std::uint32_t set) {
+    ++m_sets[set].uses;
+    return set;
+  }
+  void dropSet(std::uint32_t set);
+  // The set index's slot to look for `identity` from.
+  size_t indexSlot(const void* identity) const;
+  void indexSet(std::uint32_t set);
+  void unindexSet(std::uint32_t set);
+  // Whether two sets hold the very same values.
+  bool sameSets(std::uint32_t left, std::uint32_t right) const {
+    return left == right || m_sets[left].attributes.isSameAs(m_sets[right].attributes);
+  }
+  // Throws std::length_error for a length beyond kMaximumLength.
+  static void checkLength(qsizetype length);
   class ChangeMemo;
   template <class Change>
   void changeAttributes(TextRange range, Change change);
@@ -215,6 +250,15 @@ class AttributedString {
   std::vector<Run> m_runs;  // runs, with the gap [m_gapBegin, m_gapEnd)
   qsizetype m_gapBegin = 0;
   qsizetype m_gapEnd = 0;
+
+  std::vector<AttributeSet> m_sets;
+  std::vector<std::uint32_t> m_freeSets;
+  // The sets in use by their map's identity, once there are more sets than a
+  // linear search finds quickly: an open-addressed table of set + 1 (0 is
+  // empty), a power of two long and at most half full, so that copying or
+  // freeing a string costs no allocation a set.
+  std::vector<std::uint32_t> m_setIndex;
+  qsizetype m_indexedSets = 0;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <set>
@@ -390,6 +391,54 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
       ASSERT_EQ(next, walked.end());
     }
   }
+}
+
+// Runs share their maps through the string's table of distinct maps: a
+// value stays alive exactly while some run holds it, however the runs were
+// changed, cut and replaced.
+TEST(AttributedString, ValuesLiveExactlyWhileARunHoldsThem) {
+  std::mt19937 random(20261228);
+  constexpr qsizetype kLength = 200;
+  AttributedString string(QString(kLength, u'x'));
+  std::vector<std::weak_ptr<const Tag>> made;
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  for (int step = 0; step < 600; ++step) {
+    const auto object = std::make_shared<const Tag>(Tag{step});
+    made.push_back(object);
+    const AttributeValue value(object);
+    const qsizetype location = pick(kLength);
+    const TextRange range{location, pick(std::min<qsizetype>(kLength - location, 30))};
+    const AttributedString piece(QString(range.length, u'y'), Attributes{{kColour, value}});
+    switch (random() % 5) {
+      case 0:
+        string.addAttribute(kColour, value, range);
+        break;
+      case 1:
+        string.addAttributes({{range, Attributes{{kMark, value}, {kColour, tag(-1)}}}});
+        break;
+      case 2:
+        string.removeAttribute(random() % 2 ? kColour : kMark, range);
+        break;
+      case 3:
+        string.replaceCharacters(range, piece);
+        break;
+      default:
+        string.replaceCharacters({{range, &piece}});
+        break;
+    }
+    ASSERT_EQ(string.length(), kLength);
+  }
+  std::set<int> held;
+  for (qsizetype index = 0; index < kLength; ++index) {
+    for (const AttributeKey key : {kColour, kMark}) {
+      if (const auto object = string.attribute(key, index).as<Tag>()) held.insert(object->number);
+    }
+  }
+  EXPECT_GT(held.size(), 8U);
+  for (int step = 0; step < int(made.size()); ++step)
+    ASSERT_EQ(!made[size_t(step)].expired(), held.count(step) == 1) << step;
+  string = AttributedString();
+  for (const auto& object : made) ASSERT_TRUE(object.expired());
 }
 
 // A text made with its runs is the text whose runs' attributes are set in
