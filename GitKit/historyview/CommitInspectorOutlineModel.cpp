@@ -118,7 +118,12 @@ QVariant CommitInspectorOutlineModel::data(const QModelIndex& index, int role) c
 Qt::ItemFlags CommitInspectorOutlineModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled;
-  if (m_dataSource && m_dataSource->shouldSelectItem(node(index)->item)) flags |= Qt::ItemIsSelectable;
+  if (!m_dataSource) return flags | Qt::ItemNeverHasChildren;
+  const CommitInspectorOutlineItem& item = node(index)->item;
+  if (m_dataSource->shouldSelectItem(item)) flags |= Qt::ItemIsSelectable;
+  // Spares the view its look-up of whether the row is expanded, for most
+  // rows: a list's thousands of files.
+  if (!m_dataSource->isItemExpandable(item)) flags |= Qt::ItemNeverHasChildren;
   return flags;
 }
 

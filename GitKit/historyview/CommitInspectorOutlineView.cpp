@@ -136,10 +136,15 @@ void CommitInspectorOutlineView::expandItem(const CommitInspectorOutlineItem& it
   // A row that cannot open stays closed, and its children are not looked
   // at: the thousands of files of a list are no work here.
   if (!index.isValid() || !m_model->hasChildren(index)) return;
+  expandIndex(index, expandChildren);
+}
+
+void CommitInspectorOutlineView::expandIndex(const QModelIndex& index, bool expandChildren) {
   expand(index);
   if (!expandChildren) return;
   for (int row = 0; row < m_model->rowCount(index); ++row)
-    expandItem(m_model->item(m_model->index(row, 0, index)), true);
+    if (const QModelIndex child = m_model->index(row, 0, index); m_model->hasChildren(child))
+      expandIndex(child, true);
 }
 
 void CommitInspectorOutlineView::collapseItem(const CommitInspectorOutlineItem& item) {

@@ -91,6 +91,8 @@ class CommitInspectorOutlineView : public QTreeView {
 
   QModelIndex indexOfRow(int row) const;
   QModelIndex indexOfItem(const CommitInspectorOutlineItem& item) const;
+  // `index` can be expanded.
+  void expandIndex(const QModelIndex& index, bool expandChildren);
   QRectF disclosureFrame(const QModelIndex& index) const;
   // None for a row with a cell.
   std::optional<int> heightOfDrawnRow(const QModelIndex& index) const;
