@@ -140,11 +140,25 @@ void CommitInspectorFileListAdapter::rebuildRows() {
 
 void CommitInspectorFileListAdapter::reloadOutline() {
   m_fileHeights.clear();
-  m_directoryMetrics.reset();
   if (!m_outline) return;
-  m_outline->reloadData();
+  checkDirectoryFont();
+  // Only the list's own rows: the inspector's cells above them stay as
+  // they are. Rows leaving the outline must not read as the user
+  // deselecting them; the selection is shown again below.
+  m_isShowingSelection = true;
+  m_outline->reloadItem(CommitInspectorOutlineItem(m_root));
+  m_isShowingSelection = false;
   m_outline->expandItem(CommitInspectorOutlineItem(m_root), true);
   showControllerSelection();
+}
+
+void CommitInspectorFileListAdapter::checkDirectoryFont() {
+  const QFont font = directoryFont(*m_outline);
+  if (m_directoryFont == font) return;
+  m_directoryFont = font;
+  m_directoryMetrics.emplace(font);
+  m_directoryHeights.clear();
+  for (const std::shared_ptr<const GroupRow>& group : m_groups) group->height.reset();
 }
 
 CommitInspectorOutlineItem CommitInspectorFileListAdapter::item(
@@ -201,8 +215,12 @@ std::optional<int> CommitInspectorFileListAdapter::heightOfDrawnItem(const Commi
   if (item.fileListRow() == Row::directoryGroup) {
     const GroupRow& group = *std::static_pointer_cast<const GroupRow>(item.fileListObject());
     if (!group.height) {
-      if (!m_directoryMetrics) m_directoryMetrics.emplace(directoryFont(*m_outline));
-      group.height = directoryHeight(*m_directoryMetrics, group.name);
+      if (!m_directoryMetrics) checkDirectoryFont();
+      const auto known = m_directoryHeights.constFind(group.name);
+      group.height =
+          known != m_directoryHeights.constEnd()
+              ? *known
+              : *m_directoryHeights.insert(group.name, directoryHeight(*m_directoryMetrics, group.name));
     }
     return group.height;
   }
@@ -296,6 +314,7 @@ void CommitInspectorFileListAdapter::setRepositoryController(
 }
 
 void CommitInspectorFileListAdapter::setUnfilteredFileRepresentations(std::vector<DeltaLite> files) {
+  m_directoryHeights.clear();
   m_controller->setUnfilteredFileRepresentations(std::vector<AnyLiteDelta>(files.begin(), files.end()));
 }
 

@@ -3,7 +3,9 @@
 #include "GitCore/diff/Delta.h"
 #include "GitKit/historyview/CommitInspectorFileList.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -71,6 +73,8 @@ class CommitInspectorFileListAdapter : public QObject, public CommitInspectorFil
   // Takes the controller's folders and files as rows and shows them.
   void rebuildRows();
   void reloadOutline();
+  // Forgets the folder heights measured in another font than the outline's.
+  void checkDirectoryFont();
   // The outline selects the files the controller has selected.
   void showControllerSelection();
   const FileRow* fileRow(const QModelIndex& index) const;
@@ -84,10 +88,15 @@ class CommitInspectorFileListAdapter : public QObject, public CommitInspectorFil
   // Draws every file row; it reads the file being drawn from m_drawnFile.
   FileListCell* m_fileCell;
   const AnyLiteDelta* m_drawnFile = nullptr;
-  // A file row's height by its kind of change, and the measure of folder
-  // names, kept until the next reload.
+  // A file row's height by its kind of change, kept until the next reload.
   std::map<DeltaType, int> m_fileHeights;
+  // A folder row's height by the folder's name, measured with
+  // m_directoryMetrics in m_directoryFont: kept while the list's files and
+  // the outline's font stay, so that a filter change measures no folder
+  // twice.
+  std::optional<QFont> m_directoryFont;
   std::optional<QFontMetrics> m_directoryMetrics;
+  QHash<QString, int> m_directoryHeights;
   std::optional<QString> m_repositoryRoot;
   std::vector<std::shared_ptr<const GroupRow>> m_groups;
   std::shared_ptr<const PlaceholderRow> m_placeholder;

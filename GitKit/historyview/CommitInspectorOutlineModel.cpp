@@ -20,6 +20,36 @@ void CommitInspectorOutlineModel::reload() {
   endResetModel();
 }
 
+void CommitInspectorOutlineModel::reloadChildren(const CommitInspectorOutlineItem& item) {
+  if (item.isRoot()) return reload();
+  const QModelIndex parent = indexOf(item);
+  if (!parent.isValid()) return;
+  Node& parentNode = *node(parent);
+  if (!parentNode.children) return;
+  if (!parentNode.children->empty()) {
+    beginRemoveRows(parent, 0, int(parentNode.children->size()) - 1);
+    forgetChildren(parentNode);
+    parentNode.children->clear();
+    endRemoveRows();
+  }
+  const int count = m_dataSource ? m_dataSource->numberOfChildren(parentNode.item) : 0;
+  if (count <= 0) return;
+  beginInsertRows(parent, 0, count - 1);
+  parentNode.children.reset();
+  load(parentNode);
+  endInsertRows();
+}
+
+void CommitInspectorOutlineModel::forgetChildren(const Node& parentNode) {
+  if (!parentNode.children) return;
+  for (const std::unique_ptr<Node>& child : *parentNode.children) {
+    forgetChildren(*child);
+    // Only the look-up of this very row: another row may hold the identity.
+    const auto found = m_nodes.find(child->item.identity());
+    if (found != m_nodes.end() && found->second == child.get()) m_nodes.erase(found);
+  }
+}
+
 CommitInspectorOutlineModel::Node* CommitInspectorOutlineModel::node(const QModelIndex& index) const {
   return index.isValid() ? static_cast<Node*>(index.internalPointer()) : &m_root;
 }
@@ -39,7 +69,7 @@ void CommitInspectorOutlineModel::load(Node& parentNode) const {
   }
 }
 
-CommitInspectorOutlineItem CommitInspectorOutlineModel::item(const QModelIndex& index) const {
+const CommitInspectorOutlineItem& CommitInspectorOutlineModel::item(const QModelIndex& index) const {
   return node(index)->item;
 }
 
@@ -88,7 +118,12 @@ QVariant CommitInspectorOutlineModel::data(const QModelIndex& index, int role) c
 Qt::ItemFlags CommitInspectorOutlineModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled;
-  if (m_dataSource && m_dataSource->shouldSelectItem(node(index)->item)) flags |= Qt::ItemIsSelectable;
+  if (!m_dataSource) return flags | Qt::ItemNeverHasChildren;
+  const CommitInspectorOutlineItem& item = node(index)->item;
+  if (m_dataSource->shouldSelectItem(item)) flags |= Qt::ItemIsSelectable;
+  // Spares the view its look-up of whether the row is expanded, for most
+  // rows: a list's thousands of files.
+  if (!m_dataSource->isItemExpandable(item)) flags |= Qt::ItemNeverHasChildren;
   return flags;
 }
 

@@ -27,9 +27,14 @@ class CommitInspectorOutlineModel : public QAbstractItemModel {
 
   // Asks the data source again for every row.
   void reload();
+  // Asks the data source again for the rows under `item` only, told to
+  // views as the old rows removed and the new ones inserted, so that every
+  // other row keeps its index, its cell and its expansion. Nothing for an
+  // item whose rows were not asked for yet: they are asked for when needed.
+  void reloadChildren(const CommitInspectorOutlineItem& item);
 
-  // The root's item for an invalid index.
-  CommitInspectorOutlineItem item(const QModelIndex& index) const;
+  // The root's item for an invalid index; valid until the row is reloaded.
+  const CommitInspectorOutlineItem& item(const QModelIndex& index) const;
   // The index of a row already asked for; invalid for one not (yet) known.
   QModelIndex indexOf(const CommitInspectorOutlineItem& item) const;
 
@@ -51,6 +56,8 @@ class CommitInspectorOutlineModel : public QAbstractItemModel {
 
   Node* node(const QModelIndex& index) const;
   void load(Node& node) const;
+  // Drops the look-ups of the rows under `node`.
+  void forgetChildren(const Node& node);
 
   CommitInspectorOutlineDataSource* m_dataSource = nullptr;
   // Rows are produced lazily by the const look-ups Qt makes.

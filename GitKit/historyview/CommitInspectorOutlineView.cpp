@@ -118,6 +118,15 @@ void CommitInspectorOutlineView::reloadData() {
   }
 }
 
+void CommitInspectorOutlineView::reloadItem(const CommitInspectorOutlineItem& item) {
+  if (item.isRoot()) return reloadData();
+  m_isReloadingItem = true;
+  m_model->reloadChildren(item);
+  m_isReloadingItem = false;
+  const QModelIndex index = indexOfItem(item);
+  if (index.isValid() && isExpanded(index)) installCells(index);
+}
+
 QModelIndex CommitInspectorOutlineView::indexOfItem(const CommitInspectorOutlineItem& item) const {
   return m_model->indexOf(item);
 }
@@ -127,10 +136,15 @@ void CommitInspectorOutlineView::expandItem(const CommitInspectorOutlineItem& it
   // A row that cannot open stays closed, and its children are not looked
   // at: the thousands of files of a list are no work here.
   if (!index.isValid() || !m_model->hasChildren(index)) return;
+  expandIndex(index, expandChildren);
+}
+
+void CommitInspectorOutlineView::expandIndex(const QModelIndex& index, bool expandChildren) {
   expand(index);
   if (!expandChildren) return;
   for (int row = 0; row < m_model->rowCount(index); ++row)
-    expandItem(m_model->item(m_model->index(row, 0, index)), true);
+    if (const QModelIndex child = m_model->index(row, 0, index); m_model->hasChildren(child))
+      expandIndex(child, true);
 }
 
 void CommitInspectorOutlineView::collapseItem(const CommitInspectorOutlineItem& item) {
@@ -155,7 +169,8 @@ void CommitInspectorOutlineView::installCells(const QModelIndex& parent) {
       if (QWidget* cell = m_dataSource->viewForItem(m_model->item(index), viewport()))
         setIndexWidget(index, cell);
     }
-    if (isExpanded(index)) installCells(index);
+    // Rows that cannot open are most rows: they are not asked whether they are open.
+    if (m_model->hasChildren(index) && isExpanded(index)) installCells(index);
   }
   scheduleDelayedItemsLayout();
 }
@@ -343,6 +358,22 @@ void CommitInspectorOutlineView::resizeEvent(QResizeEvent* event) {
   QTreeView::resizeEvent(event);
   // Wrapped cells change height with the width.
   scheduleDelayedItemsLayout();
+}
+
+void CommitInspectorOutlineView::updateEditorGeometries() {
+  // The rows under a reloaded item are swapped as a removal and an
+  // insertion; placing the cells in between would lay out every row once
+  // more. The layout that follows places them.
+  if (m_isReloadingItem) return;
+  QTreeView::updateEditorGeometries();
+}
+
+bool CommitInspectorOutlineView::viewportEvent(QEvent* event) {
+  // A cell whose content changed after its row was measured (a card whose
+  // references arrive) asks its parent, the viewport, for a new layout:
+  // its row takes the cell's new height.
+  if (event->type() == QEvent::LayoutRequest) scheduleDelayedItemsLayout();
+  return QTreeView::viewportEvent(event);
 }
 
 QStringList CommitInspectorOutlineView::fileContextMenuPaths(int row) const {

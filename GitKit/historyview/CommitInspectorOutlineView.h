@@ -38,6 +38,9 @@ class CommitInspectorOutlineView : public QTreeView {
   // Asks the data source for every row again; rows that stay the same
   // objects keep their expansion.
   void reloadData();
+  // Asks the data source again for the rows under `item` only: every other
+  // row keeps its cell, its expansion and its selection.
+  void reloadItem(const CommitInspectorOutlineItem& item);
   // Rows that cannot be expanded are left alone.
   void expandItem(const CommitInspectorOutlineItem& item, bool expandChildren);
   void collapseItem(const CommitInspectorOutlineItem& item);
@@ -80,12 +83,16 @@ class CommitInspectorOutlineView : public QTreeView {
   // Never handed on: the file's menu from the window's document, or nothing.
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void updateEditorGeometries() override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   class RowDelegate;
 
   QModelIndex indexOfRow(int row) const;
   QModelIndex indexOfItem(const CommitInspectorOutlineItem& item) const;
+  // `index` can be expanded.
+  void expandIndex(const QModelIndex& index, bool expandChildren);
   QRectF disclosureFrame(const QModelIndex& index) const;
   // None for a row with a cell.
   std::optional<int> heightOfDrawnRow(const QModelIndex& index) const;
@@ -101,6 +108,7 @@ class CommitInspectorOutlineView : public QTreeView {
   CommitInspectorOutlineModel* m_model;
   bool m_allowsEmptySelection = true;
   FileRowView* m_fileRowView = nullptr;  // a child of the view
+  bool m_isReloadingItem = false;        // inside reloadItem()
   // Made when first asked for after the rows or their expansion changed.
   mutable std::optional<std::vector<QModelIndex>> m_rows;
   mutable std::unordered_map<const void*, int> m_rowOfIdentity;  // the topmost row of each

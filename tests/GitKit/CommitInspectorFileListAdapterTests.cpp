@@ -200,3 +200,30 @@ TEST_F(CommitInspectorFileListAdapterTest,
             QStringList{S("src/part0/file9.txt")})
       << "putting the selection back does not write it";
 }
+
+TEST_F(CommitInspectorFileListAdapterTest, FilteringReplacesOnlyTheFileRowsAndKeepsTheWindowsSelection) {
+  open();
+  select(many);
+  ASSERT_TRUE(pumpMainUntil([&] { return showsFiles(kManyFiles); }));
+  CommitInspectorOutlineView* outline = controller->outlineView();
+  QWidget* card = outline->cellAtRow(0);
+  ASSERT_NE(card, nullptr);
+  const QString chosen = S("src/part2/file5.txt");
+  outline->selectRows({rowOf(chosen)}, false);
+  ASSERT_EQ(document->selectedRelativePaths().value(DiffContext::commit), QStringList{chosen});
+
+  FileListFilterState* state = list()->filterState();
+  for (const auto& [text, shown] : std::vector<std::pair<QString, int>>{
+           {S("file2"), 11}, {S("no such file"), 0}, {S("file5"), 1}, {QString(), kManyFiles}}) {
+    SCOPED_TRACE(text.toStdString());
+    state->setFilterText(text);
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return shown == 0 ? listRows() == QStringList{S("(none)")} : showsFiles(shown);
+    })) << listRows().join(S(", ")).toStdString();
+    EXPECT_EQ(outline->cellAtRow(0), card) << "the card above the files stays";
+    EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit), QStringList{chosen})
+        << "files leaving the list are not the user deselecting them";
+    const int row = rowOf(chosen);
+    EXPECT_EQ(outline->selectedRows(), row >= 0 ? QList<int>{row} : QList<int>{});
+  }
+}

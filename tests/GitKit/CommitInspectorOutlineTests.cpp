@@ -12,6 +12,7 @@
 #include "platform/OperationQueue.h"
 #include "tests/GitKit/CommitInspectorFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -35,10 +36,13 @@ struct FakeGroup {};
 class FakeSource : public CommitInspectorOutlineDataSource {
  public:
   int numberOfChildren(const Item& item) override {
-    if (item.isRoot()) return int(top.size()) + (group ? 1 : 0) + int(files.size());
+    if (item.isRoot()) return int(top.size()) + (group ? 1 : 0) + (filesUnderGroup ? 0 : int(files.size()));
+    if (isGroupItem(item)) return filesUnderGroup ? int(files.size()) : 0;
     return item.inspectorItem() ? int(item.inspectorItem()->children().size()) : 0;
   }
   Item child(int index, const Item& item) override {
+    if (isGroupItem(item))
+      return Item(fileRows[size_t(index)], Item::FileListRow::file, &files[size_t(index)]);
     if (!item.isRoot()) return Item(item.inspectorItem()->children()[size_t(index)]);
     if (size_t(index) < top.size()) return Item(top[size_t(index)]);
     index -= int(top.size());
@@ -46,6 +50,7 @@ class FakeSource : public CommitInspectorOutlineDataSource {
     return Item(fileRows[size_t(index)], Item::FileListRow::file, &files[size_t(index)]);
   }
   bool isItemExpandable(const Item& item) override {
+    if (isGroupItem(item)) return filesUnderGroup;
     if (!item.inspectorItem()) return false;
     return item.isInspectorItem(Type::subject) || item.inspectorItem()->numberOfChildren() > 0;
   }
@@ -88,7 +93,9 @@ class FakeSource : public CommitInspectorOutlineDataSource {
 
   std::vector<std::shared_ptr<CIItem>> top;
   std::shared_ptr<FakeGroup> group;
-  // Changed-file rows after the group, each named by an object of its own.
+  // Changed-file rows after the group, or under it, each named by an
+  // object of its own.
+  bool filesUnderGroup = false;
   std::vector<DeltaLite> files;
   std::vector<std::shared_ptr<FakeGroup>> fileRows;
   // File rows are drawn by the source instead of a label each.
@@ -235,6 +242,70 @@ TEST_F(CommitInspectorOutlineTest, RowsTheSourceDrawsHaveNoCellTakeItsHeightAndA
   EXPECT_EQ(outline->numberOfRows(), firstFile + 3);
   EXPECT_EQ(outline->rowForItem(Item(source.fileRows.back(), Item::FileListRow::file, &source.files.back())),
             firstFile + 2);
+}
+
+TEST_F(CommitInspectorOutlineTest, ReloadingAnItemReplacesOnlyItsRowsAndLeavesTheOthersAsTheyWere) {
+  source.drawsFiles = true;
+  source.filesUnderGroup = true;
+  const auto setFiles = [&](std::initializer_list<const char*> paths) {
+    source.files.clear();
+    source.fileRows.clear();
+    source.files.reserve(paths.size());  // the rows point into it
+    for (const char* path : paths) {
+      source.files.push_back(DeltaLite(std::nullopt, File::withPath(S(path)), DeltaType::added));
+      source.fileRows.push_back(std::make_shared<FakeGroup>());
+    }
+  };
+  setFiles({"a.txt", "b.txt", "c.txt"});
+  open(many, true);
+  QAbstractItemModelTester tester(outline->outlineModel(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const Item group(source.group, Item::FileListRow::directoryGroup, nullptr);
+  outline->expandItem(Item(header), false);
+  outline->expandItem(group, false);
+  ASSERT_TRUE(outline->isItemExpanded(group));
+  const int entry = rowOf(header) + 1;
+  outline->selectRows({entry}, false);
+  QWidget* card = outline->cellAtRow(0);
+  ASSERT_NE(card, nullptr);
+  const auto groupRows = [&] {
+    QStringList paths;
+    for (int row = outline->rowForItem(group) + 1; row < outline->numberOfRows(); ++row)
+      if (const LiteDelta* file = outline->itemAtRow(row).file()) paths << file->displayPath();
+    return paths;
+  };
+  ASSERT_EQ(groupRows(), (QStringList{S("a.txt"), S("b.txt"), S("c.txt")}));
+
+  for (const auto& [name, paths, expected] :
+       std::vector<std::tuple<const char*, std::initializer_list<const char*>, QStringList>>{
+           {"fewer", {"b.txt"}, {S("b.txt")}},
+           {"none", {}, {}},
+           {"more", {"d.txt", "e.txt"}, {S("d.txt"), S("e.txt")}}}) {
+    SCOPED_TRACE(name);
+    setFiles(paths);
+    const size_t selections = source.selections.size();
+    outline->reloadItem(group);
+    EXPECT_EQ(groupRows(), expected);
+    EXPECT_EQ(outline->cellAtRow(0), card) << "the other rows keep their cells";
+    EXPECT_TRUE(outline->isItemExpanded(Item(header)));
+    EXPECT_EQ(outline->selectedRows(), QList<int>{entry});
+    EXPECT_EQ(source.selections.size(), selections) << "the selection of other rows did not change";
+    for (int row = outline->rowForItem(group) + 1; row < outline->numberOfRows(); ++row)
+      EXPECT_EQ(outline->rectOfRow(row).height(), FakeSource::kDrawnHeight);
+  }
+}
+
+TEST_F(CommitInspectorOutlineTest, ARowTakesTheNewHeightOfItsCell) {
+  open(many);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QWidget* divider = outline->cellAtRow(rowOf(source.top[2]));
+  ASSERT_NE(divider, nullptr);
+  const int before = outline->rectOfRow(rowOf(source.top[2])).height();
+  // As a card grows once its references arrive, after its row was measured.
+  divider->setFixedHeight(before + 30);
+  EXPECT_TRUE(pumpMainUntil([&] { return outline->rectOfRow(rowOf(source.top[2])).height() == before + 30; }))
+      << outline->rectOfRow(rowOf(source.top[2])).height();
 }
 
 TEST_F(CommitInspectorOutlineTest, TheIntrinsicHeightIsTheSumOfAllRows) {
