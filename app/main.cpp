@@ -9,6 +9,7 @@
 #include "app/shell/SingleInstance.h"
 #include "handoff/HandoffError.h"
 #include "platform/Allocator.h"
+#include "platform/BackgroundWork.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
@@ -57,5 +58,7 @@ int main(int argc, char** argv) {
   for (const QString& path : request.documents) urls.append(QUrl::fromLocalFile(path));
   if (request.url) urls.append(*request.url);
   delegate.launch(urls);
-  return QApplication::exec();
+  const int result = QApplication::exec();
+  platform::finishBackgroundWork();
+  return result;
 }

@@ -1,3 +1,5 @@
+#include "platform/BackgroundWork.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  platform::finishBackgroundWork();
   return 0;
 }

@@ -4,6 +4,7 @@
 // the line count and whether lines wrap.
 #include "bench/BenchInputs.h"
 #include "platform/Allocator.h"
+#include "platform/BackgroundWork.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "platform/ui/text/TextView.h"
 
@@ -411,5 +412,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  platform::finishBackgroundWork();
   return 0;
 }
