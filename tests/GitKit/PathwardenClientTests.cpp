@@ -279,6 +279,9 @@ TEST_F(PathwardenClientTest, AFailedOrUndecodableAnswerKeepsThePreviousStatuses)
 TEST_F(PathwardenClientTest, ARepositoryThatCannotBeBookmarkedIsNeverAsked) {
   repo.commitFile(S("a.txt"), S("a\n"), S("first"));
   document = open<BareDocument>(repo);
+  // The document's first reads may still write into the repository (the
+  // index's lock file), which would make the removal fail.
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
   ASSERT_TRUE(QDir(repo.path()).removeRecursively());
   client = PathwardenClient::make(document->repositoryController(), fake.maker());
   document->refresh(RefreshTrigger::manual, RefreshContext::manual);
