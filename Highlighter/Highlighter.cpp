@@ -265,6 +265,18 @@ bool lex(const std::optional<QString>& lexerName, const std::optional<QString>& 
   return false;
 }
 
+// Lexes `text`, let go as soon as Python has its own copy.
+template <class Text>
+bool lexTaking(Text& text, const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+               Highlighter::Sink& sink) {
+  py::gil_scoped_acquire gil;
+  return lex(lexerName, filename, sink, [&text] {
+    py::object lexed = pythonText(text);
+    text = Text();
+    return lexed;
+  });
+}
+
 // Keeps the runs, for a caller that wants them as a list.
 class Collector final : public Highlighter::Sink {
  public:
@@ -312,24 +324,14 @@ bool Highlighter::stream(QString text, const std::optional<QString>& lexerName,
                          const std::optional<QString>& filename, Sink& sink) {
   logDebug(nullptr, "Getting lexer");
   if (!m_available) return false;
-  py::gil_scoped_acquire gil;
-  return lex(lexerName, filename, sink, [&text] {
-    py::object lexed = pythonText(text);
-    text = QString();
-    return lexed;
-  });
+  return lexTaking(text, lexerName, filename, sink);
 }
 
 bool Highlighter::streamUtf8(QByteArray text, const std::optional<QString>& lexerName,
                              const std::optional<QString>& filename, Sink& sink) {
   logDebug(nullptr, "Getting lexer");
   if (!m_available) return false;
-  py::gil_scoped_acquire gil;
-  return lex(lexerName, filename, sink, [&text] {
-    py::object lexed = pythonText(text);
-    text = QByteArray();
-    return lexed;
-  });
+  return lexTaking(text, lexerName, filename, sink);
 }
 
 }  // namespace vantry
