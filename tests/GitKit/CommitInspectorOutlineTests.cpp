@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <vector>
+
 using namespace vantry;
 using namespace vantry::test;
 
@@ -247,7 +250,7 @@ TEST_F(CommitInspectorOutlineTest, RowsTheSourceDrawsHaveNoCellTakeItsHeightAndA
 TEST_F(CommitInspectorOutlineTest, ReloadingAnItemReplacesOnlyItsRowsAndLeavesTheOthersAsTheyWere) {
   source.drawsFiles = true;
   source.filesUnderGroup = true;
-  const auto setFiles = [&](std::initializer_list<const char*> paths) {
+  const auto setFiles = [&](const std::vector<const char*>& paths) {
     source.files.clear();
     source.fileRows.clear();
     source.files.reserve(paths.size());  // the rows point into it
@@ -278,7 +281,7 @@ TEST_F(CommitInspectorOutlineTest, ReloadingAnItemReplacesOnlyItsRowsAndLeavesTh
   ASSERT_EQ(groupRows(), (QStringList{S("a.txt"), S("b.txt"), S("c.txt")}));
 
   for (const auto& [name, paths, expected] :
-       std::vector<std::tuple<const char*, std::initializer_list<const char*>, QStringList>>{
+       std::vector<std::tuple<const char*, std::vector<const char*>, QStringList>>{
            {"fewer", {"b.txt"}, {S("b.txt")}},
            {"none", {}, {}},
            {"more", {"d.txt", "e.txt"}, {S("d.txt"), S("e.txt")}}}) {
