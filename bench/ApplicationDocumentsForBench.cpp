@@ -2,10 +2,13 @@
 
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/documents/DocumentController.h"
+#include "app/repository/VantryRepoDocument.h"
 #include "app/shell/ApplicationDocuments.h"
+#include "bench/RepositoryDiffWindow.h"
 #include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace vantry::bench {
 
@@ -20,6 +23,19 @@ app::DocumentController& applicationDocuments() {
     return controller;
   }();
   return *made;
+}
+
+VantryRepoDocument* openRepositoryFolder(const QString& folder) {
+  VantryRepoDocument* document = nullptr;
+  bool finished = false;
+  applicationDocuments().openDocument(
+      QUrl::fromLocalFile(folder), true,
+      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+        document = qobject_cast<VantryRepoDocument*>(opened);
+        finished = true;
+      });
+  if (!pumpMainUntil([&] { return finished; })) return nullptr;
+  return document;
 }
 
 }  // namespace vantry::bench

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QString>
+
+namespace vantry {
+class VantryRepoDocument;
+}
+
 namespace vantry::app {
 class DocumentController;
 }
@@ -10,5 +16,9 @@ namespace vantry::bench {
 // kit's windows, made once for the whole run, so that it is the shared one
 // every window opens through.
 app::DocumentController& applicationDocuments();
+
+// Opens `folder` through that controller as `vantry open` does, and waits
+// for its document; none when it did not open.
+VantryRepoDocument* openRepositoryFolder(const QString& folder);
 
 }  // namespace vantry::bench

@@ -105,20 +105,6 @@ QByteArray fastImportStream(int commits, int renames = 0) {
   return stream;
 }
 
-void runGit(const QString& folder, const QStringList& args, const QByteArray& input = {}) {
-  QProcess git;
-  git.setWorkingDirectory(folder);
-  git.start(QStringLiteral("git"), args);
-  if (!git.waitForStarted()) fail(QStringLiteral("git does not start"));
-  git.write(input);
-  git.closeWriteChannel();
-  git.waitForFinished(-1);
-  if (git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
-    fail(QStringLiteral("git %1 failed: %2")
-             .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
-  }
-}
-
 // How many times the generated history moves its followed file.
 constexpr int kRenames = 10;
 
@@ -142,6 +128,20 @@ QString cacheFolder() {
 int benchCommits() {
   const int given = qEnvironmentVariableIntValue("VANTRY_BENCH_COMMITS");
   return given > 0 ? given : 100000;
+}
+
+void runGit(const QString& folder, const QStringList& arguments, const QByteArray& input, bool mayFail) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"), arguments);
+  if (!git.waitForStarted()) fail(QStringLiteral("git does not start"));
+  git.write(input);
+  git.closeWriteChannel();
+  git.waitForFinished(-1);
+  if (git.exitStatus() != QProcess::NormalExit || (!mayFail && git.exitCode() != 0)) {
+    fail(QStringLiteral("git %1 failed: %2")
+             .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
+  }
 }
 
 QString repository(int commits) {

@@ -39,6 +39,11 @@ QString repository(int commits = 50000);
 // VANTRY_BENCH_COMMITS, else 100,000.
 int benchCommits();
 
+// Runs git in `folder` with `input` on its standard input, ending the run
+// with git's error when it fails (a failed exit is taken when `mayFail`).
+void runGit(const QString& folder, const QStringList& arguments, const QByteArray& input = {},
+            bool mayFail = false);
+
 // Opens a bench repository. Without `withGraph` its object database is
 // left without a commit-graph, as for a repository git wrote none for.
 std::shared_ptr<Repository> openRepository(const QString& folder, bool withGraph);

@@ -25,13 +25,8 @@ bool listsFiles(const CommitInspectorOutlineView& outline) {
 
 std::optional<CommitInspectorBenchWindow> CommitInspectorBenchWindow::open() {
   const LargeCommit large = largeCommit();
-  VantryRepoDocument* document = nullptr;
-  applicationDocuments().openDocument(
-      QUrl::fromLocalFile(large.repository), true,
-      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
-        document = qobject_cast<VantryRepoDocument*>(opened);
-      });
-  if (!pumpMainUntil([&] { return document != nullptr; })) return std::nullopt;
+  VantryRepoDocument* document = openRepositoryFolder(large.repository);
+  if (!document) return std::nullopt;
   auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
   auto* controller =
       document->windowControllers().empty()

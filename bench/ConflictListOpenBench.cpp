@@ -46,20 +46,6 @@ int benchConflicts() {
   std::exit(2);
 }
 
-void runGit(const QString& folder, const QStringList& arguments, const QByteArray& input = {},
-            bool mayFail = false) {
-  QProcess git;
-  git.setWorkingDirectory(folder);
-  git.start(QStringLiteral("git"), arguments);
-  if (!git.waitForStarted()) fail(QStringLiteral("git does not start"));
-  git.write(input);
-  git.closeWriteChannel();
-  git.waitForFinished(-1);
-  if (git.exitStatus() != QProcess::NormalExit || (!mayFail && git.exitCode() != 0))
-    fail(QStringLiteral("git %1 failed: %2")
-             .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
-}
-
 // A fast-import commit of `files` files of 30 generated lines in nested
 // folders, line 15 of each replaced by `side`.
 QByteArray commitStream(const QByteArray& branch, int files, const QByteArray& side, int mark, int parent) {
@@ -88,20 +74,20 @@ QString conflictedRepository(int files) {
   if (QFile::exists(marker)) return folder;
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
-  runGit(folder,
-         {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+  bench::runGit(folder,
+                {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
   const QByteArray stream = commitStream("main", files, "base", 1, 0) +
                             commitStream("main", files, "ours", 2, 1) +
                             commitStream("other", files, "theirs", 3, 1);
-  runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
-  runGit(folder,
-         {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("main")});
+  bench::runGit(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+  bench::runGit(folder, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"),
+                         QStringLiteral("main")});
   // The merge stops with every file in conflict, and says so by failing.
-  runGit(folder,
-         {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
-          QStringLiteral("user.email=bench@example.com"), QStringLiteral("merge"), QStringLiteral("-q"),
-          QStringLiteral("other")},
-         {}, true);
+  bench::runGit(folder,
+                {QStringLiteral("-c"), QStringLiteral("user.name=Bench"), QStringLiteral("-c"),
+                 QStringLiteral("user.email=bench@example.com"), QStringLiteral("merge"),
+                 QStringLiteral("-q"), QStringLiteral("other")},
+                {}, true);
   QFile complete(marker);
   if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
   return folder;
@@ -171,13 +157,8 @@ class ModelProbe {
 // none when it did not come up.
 std::optional<Opened> openList(const QString& folder, int conflicts) {
   const Clock::time_point start = Clock::now();
-  VantryRepoDocument* document = nullptr;
-  bench::applicationDocuments().openDocument(
-      QUrl::fromLocalFile(folder), true,
-      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
-        document = qobject_cast<VantryRepoDocument*>(opened);
-      });
-  if (!bench::pumpMainUntil([&] { return document != nullptr; })) return std::nullopt;
+  VantryRepoDocument* document = bench::openRepositoryFolder(folder);
+  if (!document) return std::nullopt;
   const std::shared_ptr<ConflictListModel> model = document->conflictListModel();
   if (!model) return std::nullopt;
   ModelProbe modelProbe(*model, conflicts);

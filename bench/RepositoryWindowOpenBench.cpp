@@ -64,13 +64,8 @@ struct Opened {
 // rows; none when the window did not come up.
 std::optional<Opened> openWindow(const QString& folder) {
   const Clock::time_point start = Clock::now();
-  VantryRepoDocument* document = nullptr;
-  bench::applicationDocuments().openDocument(
-      QUrl::fromLocalFile(folder), true,
-      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
-        document = qobject_cast<VantryRepoDocument*>(opened);
-      });
-  if (!bench::pumpMainUntil([&] { return document != nullptr; })) return std::nullopt;
+  VantryRepoDocument* document = bench::openRepositoryFolder(folder);
+  if (!document) return std::nullopt;
   auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
   CommitListViewController* list = nullptr;
   if (!window ||
