@@ -1,7 +1,6 @@
 #include "platform/AttributedString.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -15,9 +14,6 @@ namespace {
 // an eighth of their length so that growing the gap stays amortised.
 constexpr qsizetype kMinimumTextGap = 64;
 constexpr size_t kMinimumRunCapacity = 8;
-// Up to this many sets a set is found by a linear search; beyond it through
-// the identity index.
-constexpr size_t kLinearSets = 8;
 
 // A stored value (null when absent) compared as AttributeValue::isEqual
 // compares, without taking a share of it.
@@ -65,7 +61,7 @@ AttributedString::AttributedString(const QString& text, const Attributes& attrib
     : m_text(text), m_length(text.size()) {
   checkLength(m_length);
   if (m_length > 0) {
-    m_runs.push_back(Run{0, holdSet(attributes)});
+    m_runs.push_back(Run{0, m_sets.hold(attributes)});
     m_gapBegin = m_gapEnd = 1;
   }
 }
@@ -82,19 +78,14 @@ AttributedString::AttributedString(const QString& text,
     if (start >= m_length || start <= previous)
       throw std::out_of_range("run starts must rise within the text");
     previous = start;
-    if (!m_runs.empty() && m_sets[m_runs.back().set].attributes.isSameAs(attributes)) continue;
-    m_runs.push_back(Run{std::int32_t(start), holdSet(attributes)});
+    if (!m_runs.empty() && m_sets.attributes(m_runs.back().set).isSameAs(attributes)) continue;
+    m_runs.push_back(Run{std::int32_t(start), m_sets.hold(attributes)});
   }
   m_gapBegin = m_gapEnd = qsizetype(m_runs.size());
 }
 
 AttributedString::AttributedString(const AttributedString& other)
-    : m_text(other.string()),
-      m_length(other.m_length),
-      m_sets(other.m_sets),
-      m_freeSets(other.m_freeSets),
-      m_setIndex(other.m_setIndex),
-      m_indexedSets(other.m_indexedSets) {
+    : m_text(other.string()), m_length(other.m_length), m_sets(other.m_sets) {
   // The copy's runs hold the same sets, as many times.
   const qsizetype count = other.runCount();
   m_runs.reserve(size_t(count));
@@ -119,15 +110,9 @@ AttributedString::AttributedString(AttributedString&& other) noexcept
       m_runs(std::move(other.m_runs)),
       m_gapBegin(std::exchange(other.m_gapBegin, 0)),
       m_gapEnd(std::exchange(other.m_gapEnd, 0)),
-      m_sets(std::move(other.m_sets)),
-      m_freeSets(std::move(other.m_freeSets)),
-      m_setIndex(std::move(other.m_setIndex)),
-      m_indexedSets(std::exchange(other.m_indexedSets, 0)) {
+      m_sets(std::move(other.m_sets)) {
   other.m_text.clear();
   other.m_runs.clear();
-  other.m_sets.clear();
-  other.m_freeSets.clear();
-  other.m_setIndex.clear();
 }
 
 AttributedString& AttributedString::operator=(AttributedString&& other) noexcept {
@@ -140,14 +125,8 @@ AttributedString& AttributedString::operator=(AttributedString&& other) noexcept
   m_gapBegin = std::exchange(other.m_gapBegin, 0);
   m_gapEnd = std::exchange(other.m_gapEnd, 0);
   m_sets = std::move(other.m_sets);
-  m_freeSets = std::move(other.m_freeSets);
-  m_setIndex = std::move(other.m_setIndex);
-  m_indexedSets = std::exchange(other.m_indexedSets, 0);
   other.m_text.clear();
   other.m_runs.clear();
-  other.m_sets.clear();
-  other.m_freeSets.clear();
-  other.m_setIndex.clear();
   return *this;
 }
 
@@ -290,15 +269,15 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
     const bool changed = value != nullptr;
     std::uint32_t piece = set;
     if (changed) {
-      const Attributes& attributes = m_sets[set].attributes;
-      piece = holdSet(memo.changed(attributes, identityOf(value->second),
-                                   [&] { return change(attributes, value->second); }));
+      const Attributes& attributes = m_sets.attributes(set);
+      piece = m_sets.hold(memo.changed(attributes, identityOf(value->second),
+                                       [&] { return change(attributes, value->second); }));
     } else {
-      holdSet(set);
+      m_sets.hold(set);
     }
-    const bool joins = (changed || afterChange) && written > 0 && sameSets(m_runs[written - 1].set, piece);
+    const bool joins = (changed || afterChange) && written > 0 && m_sets.same(m_runs[written - 1].set, piece);
     if (joins) {
-      dropSet(piece);
+      m_sets.drop(piece);
     } else {
       m_runs[written++] = Run{std::int32_t(start), piece};
     }
@@ -329,14 +308,14 @@ void AttributedString::changeRanges(const std::vector<std::pair<TextRange, Value
     }
     // Given back after its pieces took theirs, so that a set they keep is
     // not freed and made again.
-    dropSet(set);
+    m_sets.drop(set);
   }
   m_gapBegin = qsizetype(written);
   m_gapEnd = qsizetype(readEnd);
   // The run after the last range joins the piece before it as well.
   if (afterChange && m_gapEnd < qsizetype(m_runs.size()) &&
-      sameSets(m_runs[size_t(m_gapEnd)].set, m_runs[written - 1].set)) {
-    dropSet(m_runs[size_t(m_gapEnd)].set);
+      m_sets.same(m_runs[size_t(m_gapEnd)].set, m_runs[written - 1].set)) {
+    m_sets.drop(m_runs[size_t(m_gapEnd)].set);
     ++m_gapEnd;
   }
 }
@@ -369,17 +348,16 @@ void AttributedString::changeAttributes(TextRange range, Change change) {
   qsizetype kept = first;
   for (qsizetype index = first; index < last; ++index) {
     const Run current = m_runs[size_t(index)];
-    const AttributeSet& held = m_sets[current.set];
+    const Attributes& held = m_sets.attributes(current.set);
     // A map no other run or copy holds cannot lose a share, so it goes
     // without the memo: the change of a freshly built text (a map a line)
     // then costs no look-up and keeps no old map alive.
-    const bool shared = held.uses > 1 || held.attributes.isShared();
+    const bool shared = m_sets.uses(current.set) > 1 || held.isShared();
     const std::uint32_t changed =
-        holdSet(shared ? memo.changed(held.attributes, nullptr, [&] { return change(held.attributes); })
-                       : change(held.attributes));
-    dropSet(current.set);
-    if (kept > 0 && sameSets(m_runs[size_t(kept - 1)].set, changed)) {
-      dropSet(changed);
+        m_sets.hold(shared ? memo.changed(held, nullptr, [&] { return change(held); }) : change(held));
+    m_sets.drop(current.set);
+    if (kept > 0 && m_sets.same(m_runs[size_t(kept - 1)].set, changed)) {
+      m_sets.drop(changed);
       continue;
     }
     m_runs[size_t(kept)] = Run{current.start, changed};
@@ -412,7 +390,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   // The runs of the replaced characters go; the runs after them sit behind
   // the gap, where the change of length leaves them valid.
   moveRunGap(last);
-  for (qsizetype index = first; index < last; ++index) dropSet(m_runs[size_t(index)].set);
+  for (qsizetype index = first; index < last; ++index) m_sets.drop(m_runs[size_t(index)].set);
   m_gapBegin = first;
 
   const QString source = text.string();
@@ -421,7 +399,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   const qsizetype inserted = text.runCount();
   makeRunRoom(inserted);
   for (qsizetype index = 0; index < inserted; ++index) {
-    insertRun(range.location + text.runStart(index), holdSet(text.runAttributes(index)));
+    insertRun(range.location + text.runStart(index), m_sets.hold(text.runAttributes(index)));
   }
   joinRuns(first + inserted);
   joinRuns(first);
@@ -451,8 +429,8 @@ void AttributedString::replaceCharacters(
   std::vector<Run> runs;
   runs.reserve(size_t(runCount()));
   const auto push = [this, &runs](qsizetype start, std::uint32_t set, bool atEdge) {
-    if (atEdge && !runs.empty() && sameSets(runs.back().set, set)) {
-      dropSet(set);
+    if (atEdge && !runs.empty() && m_sets.same(runs.back().set, set)) {
+      m_sets.drop(set);
       return;
     }
     runs.push_back(Run{std::int32_t(start), set});
@@ -462,7 +440,7 @@ void AttributedString::replaceCharacters(
     if (from >= to) return;
     bool atEdge = true;
     for (qsizetype index = findRun(from); index < runCount() && runStart(index) < to; ++index) {
-      push(std::max(runStart(index), from) + shift, holdSet(run(index).set), atEdge);
+      push(std::max(runStart(index), from) + shift, m_sets.hold(run(index).set), atEdge);
       atEdge = false;
     }
   };
@@ -471,12 +449,12 @@ void AttributedString::replaceCharacters(
     keep(kept, range.location);
     const qsizetype location = range.location + shift;
     for (qsizetype index = 0; index < text->runCount(); ++index)
-      push(location + text->runStart(index), holdSet(text->runAttributes(index)), index == 0);
+      push(location + text->runStart(index), m_sets.hold(text->runAttributes(index)), index == 0);
     shift += text->m_length - range.length;
     kept = range.end();
   }
   keep(kept, m_length);
-  for (qsizetype index = 0; index < runCount(); ++index) dropSet(run(index).set);
+  for (qsizetype index = 0; index < runCount(); ++index) m_sets.drop(run(index).set);
 
   // The text.
   if (growsInPlace) {
@@ -550,7 +528,7 @@ AttributedString AttributedString::attributedSubstring(TextRange range) const {
   for (qsizetype index = findRun(range.location); index < runCount() && runStart(index) < range.end();
        ++index) {
     result.m_runs.push_back(Run{std::int32_t(std::max(runStart(index), range.location) - range.location),
-                                result.holdSet(runAttributes(index))});
+                                result.m_sets.hold(runAttributes(index))});
   }
   result.m_gapBegin = result.m_gapEnd = qsizetype(result.m_runs.size());
   return result;
@@ -647,102 +625,21 @@ qsizetype AttributedString::splitRuns(qsizetype position) {
   const qsizetype found = findRun(position);
   if (runStart(found) == position) return found;
   moveRunGap(found + 1);
-  insertRun(position, holdSet(run(found).set));
+  insertRun(position, m_sets.hold(run(found).set));
   return found + 1;
 }
 
 void AttributedString::joinRuns(qsizetype index) {
   if (index <= 0 || index >= runCount()) return;
-  if (!sameSets(run(index - 1).set, run(index).set)) return;
+  if (!m_sets.same(run(index - 1).set, run(index).set)) return;
   if (index == m_gapBegin) {
-    dropSet(m_runs[size_t(m_gapEnd)].set);
+    m_sets.drop(m_runs[size_t(m_gapEnd)].set);
     ++m_gapEnd;
     return;
   }
   moveRunGap(index + 1);
   --m_gapBegin;
-  dropSet(m_runs[size_t(m_gapBegin)].set);
-}
-
-std::uint32_t AttributedString::holdSet(const Attributes& attributes) {
-  const void* identity = attributes.identity();
-  if (m_sets.size() <= kLinearSets) {
-    for (size_t set = 0; set < m_sets.size(); ++set) {
-      if (m_sets[set].uses > 0 && m_sets[set].attributes.identity() == identity)
-        return holdSet(std::uint32_t(set));
-    }
-  } else {
-    const size_t mask = m_setIndex.size() - 1;
-    for (size_t slot = indexSlot(identity); m_setIndex[slot] != 0; slot = (slot + 1) & mask) {
-      const std::uint32_t set = m_setIndex[slot] - 1;
-      if (m_sets[set].attributes.identity() == identity) return holdSet(set);
-    }
-  }
-  std::uint32_t set = 0;
-  if (!m_freeSets.empty()) {
-    set = m_freeSets.back();
-    m_freeSets.pop_back();
-    m_sets[set].attributes = attributes;
-  } else {
-    // Fewer distinct maps than runs, and fewer runs than characters.
-    set = std::uint32_t(m_sets.size());
-    m_sets.push_back(AttributeSet{attributes, 0});
-    if (m_sets.size() == kLinearSets + 1) {
-      for (size_t index = 0; index + 1 < m_sets.size(); ++index) {
-        if (m_sets[index].uses > 0) indexSet(std::uint32_t(index));
-      }
-    }
-  }
-  if (m_sets.size() > kLinearSets) indexSet(set);
-  return holdSet(set);
-}
-
-void AttributedString::dropSet(std::uint32_t set) {
-  AttributeSet& held = m_sets[set];
-  if (--held.uses > 0) return;
-  if (m_sets.size() > kLinearSets) unindexSet(set);
-  held.attributes = {};
-  m_freeSets.push_back(set);
-}
-
-size_t AttributedString::indexSlot(const void* identity) const {
-  // Fibonacci hashing: the product's top bits, as many as the table needs.
-  const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(identity)) * 0x9E3779B97F4A7C15ULL;
-  return size_t(bits >> (64 - std::countr_zero(m_setIndex.size())));
-}
-
-void AttributedString::indexSet(std::uint32_t set) {
-  if (2 * (m_indexedSets + 1) > qsizetype(m_setIndex.size())) {
-    std::vector<std::uint32_t> old(std::max<size_t>(32, 2 * m_setIndex.size()), 0);
-    old.swap(m_setIndex);
-    m_indexedSets = 0;
-    for (const std::uint32_t entry : old) {
-      if (entry != 0) indexSet(entry - 1);
-    }
-  }
-  const size_t mask = m_setIndex.size() - 1;
-  size_t slot = indexSlot(m_sets[set].attributes.identity());
-  while (m_setIndex[slot] != 0) slot = (slot + 1) & mask;
-  m_setIndex[slot] = set + 1;
-  ++m_indexedSets;
-}
-
-void AttributedString::unindexSet(std::uint32_t set) {
-  const size_t mask = m_setIndex.size() - 1;
-  size_t hole = indexSlot(m_sets[set].attributes.identity());
-  while (m_setIndex[hole] != set + 1) hole = (hole + 1) & mask;
-  // Later entries of the probe run move up into the hole unless their own
-  // slot lies cyclically after it, so that every look-up still finds its
-  // set before an empty slot.
-  for (size_t next = (hole + 1) & mask; m_setIndex[next] != 0; next = (next + 1) & mask) {
-    const size_t home = indexSlot(m_sets[m_setIndex[next] - 1].attributes.identity());
-    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-    if (stays) continue;
-    m_setIndex[hole] = m_setIndex[next];
-    hole = next;
-  }
-  m_setIndex[hole] = 0;
-  --m_indexedSets;
+  m_sets.drop(m_runs[size_t(m_gapBegin)].set);
 }
 
 void AttributedString::checkLength(qsizetype length) {

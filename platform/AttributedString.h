@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AttributeKey.h"
+#include "platform/AttributeSetTable.h"
 #include "platform/AttributeValue.h"
 #include "platform/Attributes.h"
 #include "platform/TextRange.h"
@@ -171,16 +172,10 @@ class AttributedString {
   // A run starts at `start` and reaches to the next run's start (or the end of
   // the text). Runs before the gap store their start; runs after it store
   // their start minus the text's length, which edits at the gap leave valid.
-  // `set` indexes m_sets; a run in the gap holds none.
+  // `set` is its set in m_sets; a run in the gap holds none.
   struct Run {
     std::int32_t start;
     std::uint32_t set;
-  };
-  // A distinct map of the runs and how many runs hold it; a set no run
-  // holds is free (empty, on m_freeSets).
-  struct AttributeSet {
-    Attributes attributes;
-    std::uint32_t uses = 0;
   };
 
   void checkRange(TextRange range) const;
@@ -191,7 +186,7 @@ class AttributedString {
   const Run& run(qsizetype index) const {
     return m_runs[size_t(index < m_gapBegin ? index : index + gapSize())];
   }
-  const Attributes& runAttributes(qsizetype index) const { return m_sets[run(index).set].attributes; }
+  const Attributes& runAttributes(qsizetype index) const { return m_sets.attributes(run(index).set); }
   qsizetype runStart(qsizetype index) const {
     return index < m_gapBegin ? qsizetype(m_runs[size_t(index)].start)
                               : qsizetype(m_runs[size_t(index + gapSize())].start) + m_length;
@@ -211,22 +206,6 @@ class AttributedString {
   qsizetype splitRuns(qsizetype position);
   // Merges runs index - 1 and index when they hold the very same values.
   void joinRuns(qsizetype index);
-  // The set of `attributes` (by identity), made when there is none, with one
-  // more use; dropSet() gives the use back and frees a set none uses.
-  std::uint32_t holdSet(const Attributes& attributes);
-  std::uint32_t holdSet(std::uint32_t set) {
-    ++m_sets[set].uses;
-    return set;
-  }
-  void dropSet(std::uint32_t set);
-  // The set index's slot to look for `identity` from.
-  size_t indexSlot(const void* identity) const;
-  void indexSet(std::uint32_t set);
-  void unindexSet(std::uint32_t set);
-  // Whether two sets hold the very same values.
-  bool sameSets(std::uint32_t left, std::uint32_t right) const {
-    return left == right || m_sets[left].attributes.isSameAs(m_sets[right].attributes);
-  }
   // Throws std::length_error for a length beyond kMaximumLength.
   static void checkLength(qsizetype length);
   class ChangeMemo;
@@ -251,14 +230,7 @@ class AttributedString {
   qsizetype m_gapBegin = 0;
   qsizetype m_gapEnd = 0;
 
-  std::vector<AttributeSet> m_sets;
-  std::vector<std::uint32_t> m_freeSets;
-  // The sets in use by their map's identity, once there are more sets than a
-  // linear search finds quickly: an open-addressed table of set + 1 (0 is
-  // empty), a power of two long and at most half full, so that copying or
-  // freeing a string costs no allocation a set.
-  std::vector<std::uint32_t> m_setIndex;
-  qsizetype m_indexedSets = 0;
+  AttributeSetTable m_sets;
 };
 
 }  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Attributes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// The distinct attribute maps of one attributed string's runs, each with the
+// number of runs that hold it: a run keeps the small index of its set
+// instead of a map. Sets are found by their map's identity; a set no run
+// holds is freed and its index used again.
+class AttributeSetTable {
+ public:
+  AttributeSetTable() = default;
+  AttributeSetTable(const AttributeSetTable&) = default;
+  AttributeSetTable& operator=(const AttributeSetTable&) = default;
+  AttributeSetTable(AttributeSetTable&& other) noexcept;
+  AttributeSetTable& operator=(AttributeSetTable&& other) noexcept;
+  ~AttributeSetTable() = default;
+
+  // The set of `attributes` (by identity), made when there is none, with one
+  // more use; drop() gives the use back and frees a set none uses.
+  std::uint32_t hold(const Attributes& attributes);
+  std::uint32_t hold(std::uint32_t set) {
+    ++m_sets[set].uses;
+    return set;
+  }
+  void drop(std::uint32_t set);
+
+  const Attributes& attributes(std::uint32_t set) const { return m_sets[set].attributes; }
+  std::uint32_t uses(std::uint32_t set) const { return m_sets[set].uses; }
+  // Whether two sets hold the very same values.
+  bool same(std::uint32_t left, std::uint32_t right) const {
+    return left == right || m_sets[left].attributes.isSameAs(m_sets[right].attributes);
+  }
+
+ private:
+  struct Set {
+    Attributes attributes;
+    std::uint32_t uses = 0;
+  };
+
+  // The index's slot to look for `identity` from.
+  std::size_t indexSlot(const void* identity) const;
+  void indexSet(std::uint32_t set);
+  void unindexSet(std::uint32_t set);
+
+  std::vector<Set> m_sets;
+  std::vector<std::uint32_t> m_freeSets;
+  // The sets in use by their map's identity, once there are more sets than a
+  // linear search finds quickly: an open-addressed table of set + 1 (0 is
+  // empty), a power of two long and at most half full, so that copying or
+  // freeing a table costs no allocation a set.
+  std::vector<std::uint32_t> m_setIndex;
+  std::size_t m_indexedSets = 0;
+};
+
+}  // namespace platform
