@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace vantry {
@@ -88,7 +89,9 @@ QColor paintedOver(const QColor& top, double opacity, const QColor& below) {
   return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()));
 }
 
-QColor withLightnessMeeting(const QColor& shade, const std::vector<ContrastFloor>& floors) {
+namespace {
+
+QColor lightnessMeeting(const QColor& shade, const std::vector<ContrastFloor>& floors) {
   const double start = shade.toHsl().lightnessF();
   std::vector<Excluded> spans;
   spans.reserve(floors.size());
@@ -112,6 +115,38 @@ QColor withLightnessMeeting(const QColor& shade, const std::vector<ContrastFloor
     if (best) return *best == start ? shade : atLightness(shade, *best);
   }
   return shade;
+}
+
+bool sameFloors(const std::vector<ContrastFloor>& a, const std::vector<ContrastFloor>& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const ContrastFloor& x, const ContrastFloor& y) {
+        return x.below == y.below && x.opacity == y.opacity && x.against == y.against && x.ratio == y.ratio;
+      });
+}
+
+}  // namespace
+
+QColor withLightnessMeeting(const QColor& shade, const std::vector<ContrastFloor>& floors) {
+  // Every pane of every window asks for the same few shades in each
+  // appearance, and each answer costs a search over the floors.
+  struct Answer {
+    QColor shade;
+    std::vector<ContrastFloor> floors;
+    QColor met;
+  };
+  static std::mutex mutex;
+  static std::vector<Answer> answers;
+  constexpr std::size_t kKept = 128;
+  {
+    const std::lock_guard lock(mutex);
+    for (const Answer& answer : answers)
+      if (answer.shade == shade && sameFloors(answer.floors, floors)) return answer.met;
+  }
+  const QColor met = lightnessMeeting(shade, floors);
+  const std::lock_guard lock(mutex);
+  if (answers.size() >= kKept) answers.erase(answers.begin());
+  answers.push_back({shade, floors, met});
+  return met;
 }
 
 }  // namespace vantry

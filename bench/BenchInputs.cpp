@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -123,6 +124,12 @@ QString cacheFolder() {
   }
   QDir().mkpath(folder);
   return folder;
+}
+
+void useOwnApplicationCaches() {
+  qputenv("VANTRY_BENCH_CACHE", cacheFolder().toUtf8());
+  static QTemporaryDir caches;
+  qputenv("XDG_CACHE_HOME", caches.path().toUtf8());
 }
 
 int benchCommits() {

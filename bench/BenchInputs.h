@@ -30,6 +30,12 @@ namespace vantry::bench {
 // <user cache>/vantry-bench.
 QString cacheFolder();
 
+// Gives the process, and the services it starts, caches of their own for
+// this run (a commit index, copied commit-graphs, avatars), so that a run
+// starts from the same state whatever earlier runs left and never touches
+// the user's. The generated inputs stay where they are. Call first in main.
+void useOwnApplicationCaches();
+
 // A repository: VANTRY_BENCH_REPO, else a generated one of `commits` commits
 // in which every 10th commit merges a side branch and one file is moved
 // into a new folder ten times along the way, with the commit-graph git

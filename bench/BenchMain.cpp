@@ -1,3 +1,4 @@
+#include "bench/BenchInputs.h"
 #include "platform/BackgroundWork.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 // Benchmarks run with a QCoreApplication so that code which posts to the
 // main queue can be measured too.
 int main(int argc, char** argv) {
+  vantry::bench::useOwnApplicationCaches();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

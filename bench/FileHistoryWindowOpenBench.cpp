@@ -4,7 +4,8 @@
 // are painted (argument 20), and until the list holds every commit that
 // touched the file (argument 0). Beside it, git's own answer in the same
 // run: `git log --follow --oneline -n 20` and `git log --follow --oneline`.
-// Offscreen, at the window's own size.
+// Offscreen, at the window's own size, with the repository's commit index
+// complete.
 #include "GitCore/diff/CommitDiffManager.h"
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/FilteredCommitList.h"
@@ -15,6 +16,8 @@
 #include "GitKit/historyview/CommitListModel.h"
 #include "GitKit/historyview/CommitListTableView.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/search/SearchIndexer.h"
+#include "GitKit/search/SearchManager.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
@@ -157,11 +160,20 @@ std::optional<Opened> openWindow(const QString& folder, int rows) {
 void FileHistoryWindowOpen(benchmark::State& state) {
   const QString folder = bench::repository(bench::benchCommits());
   const int rows = int(state.range(0));
-  // One untimed open reads the repository into the system's file cache and
-  // starts the services, which stay up for the timed opens.
+  // One untimed open reads the repository into the system's file cache,
+  // starts the services, which stay up for the timed opens, and stays open
+  // until the commit index is complete, as a user's is once the repository
+  // has been open for a while: otherwise each open would index as far as
+  // the last one had got, and no two opens would do the same work.
   const std::vector<std::shared_ptr<xpc::Connection>> services = heldServices();
   if (const std::optional<Opened> warm = openWindow(folder, rows)) {
+    const std::shared_ptr<SearchManager>& search = warm->document->searchManager();
+    const bool indexed =
+        search && search->indexer() &&
+        bench::pumpMainUntil([&] { return search->indexer()->indexState().youngestCommit.has_value(); },
+                             std::chrono::seconds(600));
     warm->document->close();
+    if (!indexed) return state.SkipWithError("the commit index was not completed");
   } else {
     return state.SkipWithError("the file-history window did not show its rows");
   }

@@ -404,6 +404,7 @@ BENCHMARK(TextViewThemeSwitchPlainTextEdit)->Apply(both)->Iterations(30);
 int main(int argc, char** argv) {
   // As the application does, so that memory is measured as it holds it.
   platform::limitAllocatorArenas();
+  vantry::bench::useOwnApplicationCaches();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LANG", "C.UTF-8");
   QApplication app(argc, argv);

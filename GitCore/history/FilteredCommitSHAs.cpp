@@ -55,29 +55,53 @@ std::shared_ptr<FilteredCommitSHAs> FilteredCommitSHAs::make(const std::shared_p
 void FilteredCommitSHAs::loadAll() {
   // The checks read trees and diffs: they run on the shared pool, one commit
   // at a time in walk order, so that one set's long walk never holds up
-  // another's. Each found commit is handed to the main thread. The walk
-  // holds the set weakly and ends at the next commit found once nobody
-  // holds it (its window closed, or another filter replaced it): what it
-  // would find has no reader.
-  runDetached(platform::CancellationToken(), [weak = weak_from_this(), included = m_included] {
+  // another's. Found commits wait in `arrivals` for the main thread, which
+  // takes all that have come at each turn: a long history's thousands of
+  // commits then cost the main thread one append, one count and one update
+  // a turn, not one each. The walk holds the set weakly and ends at the next
+  // commit found once nobody holds it (its window closed, or another filter
+  // replaced it): what it would find has no reader.
+  auto arrivals = std::make_shared<Arrivals>();
+  runDetached(platform::CancellationToken(), [weak = weak_from_this(), included = m_included, arrivals] {
+    const auto hand = [&](std::optional<Commit> commit) {
+      {
+        const std::lock_guard lock(arrivals->mutex);
+        if (commit) {
+          arrivals->commits.append(std::move(*commit));
+        } else {
+          arrivals->isEnded = true;
+        }
+        if (arrivals->isTakePending) return;
+        arrivals->isTakePending = true;
+      }
+      platform::DispatchQueue::main().async([weak, arrivals] {
+        if (const std::shared_ptr<FilteredCommitSHAs> self = weak.lock()) self->take(*arrivals);
+      });
+    };
     while (!weak.expired()) {
       std::optional<Commit> commit = included->next();
       if (!commit) break;
-      platform::DispatchQueue::main().async([weak, found = std::move(*commit)] {
-        const std::shared_ptr<FilteredCommitSHAs> self = weak.lock();
-        if (!self) return;
-        self->m_commits.append(found);
-        self->m_numberOfOIDs.send(int(self->m_commits.size()));
-        self->scheduleNotify();
-      });
+      hand(std::move(commit));
     }
-    platform::DispatchQueue::main().async([weak] {
-      const std::shared_ptr<FilteredCommitSHAs> self = weak.lock();
-      if (!self) return;
-      self->m_isExhausted = true;
-      self->scheduleNotify();
-    });
+    hand(std::nullopt);
   });
+}
+
+void FilteredCommitSHAs::take(Arrivals& arrivals) {
+  QList<Commit> commits;
+  bool isEnded = false;
+  {
+    const std::lock_guard lock(arrivals.mutex);
+    commits.swap(arrivals.commits);
+    isEnded = arrivals.isEnded;
+    arrivals.isTakePending = false;
+  }
+  if (!commits.isEmpty()) {
+    m_commits.append(std::move(commits));
+    m_numberOfOIDs.send(int(m_commits.size()));
+  }
+  if (isEnded) m_isExhausted = true;
+  scheduleNotify();
 }
 
 void FilteredCommitSHAs::scheduleNotify() {

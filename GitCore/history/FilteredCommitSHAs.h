@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vantry {
 
@@ -31,7 +32,8 @@ class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHA
   FilteredCommitSHAs(const FilteredCommitSHAs&) = delete;
   FilteredCommitSHAs& operator=(const FilteredCommitSHAs&) = delete;
 
-  // The number of commits found, published after every append.
+  // The number of commits found, published after every append of the
+  // commits that arrived since the last.
   int numberOfOIDs() const { return m_numberOfOIDs.value(); }
   platform::Publisher<int> numberOfOIDsPublisher() const { return m_numberOfOIDs.publisher(); }
   const QList<Commit>& commits() const { return m_commits; }
@@ -43,7 +45,15 @@ class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHA
                                                                 const std::shared_ptr<RevWalk>&,
                                                                 std::function<void()>);
   FilteredCommitSHAs(std::shared_ptr<CommitIterator> included, std::function<void()> didUpdate);
+  // What the walk has found and the main thread has not yet taken.
+  struct Arrivals {
+    std::mutex mutex;
+    QList<Commit> commits;
+    bool isEnded = false;
+    bool isTakePending = false;
+  };
   void loadAll();
+  void take(Arrivals& arrivals);
   // Asks for one didUpdate after the work already queued on the main
   // thread, however many changes arrive before it runs.
   void scheduleNotify();

@@ -14,8 +14,6 @@
 
 namespace vantry {
 
-namespace {}  // namespace
-
 AvatarImageView::AvatarImageView(QWidget* parent) : QWidget(parent) {}
 
 void AvatarImageView::setInfo(std::shared_ptr<const AvatarInfo> info) {
@@ -82,8 +80,14 @@ void AvatarImageView::paintEvent(QPaintEvent*) {
   }
   const QRectF target = avatarPictureRect(m_image.deviceIndependentSize(), QRectF(rect()));
   if (m_isTemplate) {
-    const QPixmap tinted = platform::ui::Icons::tinted(QPixmap::fromImage(m_image), label);
-    painter.drawPixmap(target, tinted, QRectF(tinted.rect()));
+    // A list repaints its rows at every change, and the initials only change
+    // with the picture or the appearance.
+    if (m_tintedImage != m_image.cacheKey() || m_tintedLabel != label) {
+      m_tinted = platform::ui::Icons::tinted(QPixmap::fromImage(m_image), label);
+      m_tintedImage = m_image.cacheKey();
+      m_tintedLabel = label;
+    }
+    painter.drawPixmap(target, m_tinted, QRectF(m_tinted.rect()));
   } else {
     painter.drawImage(target, m_image);
   }

@@ -2,7 +2,9 @@
 
 #include "GitCore/git/AvatarInfo.h"
 
+#include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +49,10 @@ class AvatarImageView : public QWidget {
   std::shared_ptr<const AvatarInfo> m_info;
   QImage m_image;
   bool m_isTemplate = false;
+  // The template image in the label colour, as last painted.
+  QPixmap m_tinted;
+  qint64 m_tintedImage = 0;
+  QColor m_tintedLabel;
 };
 
 }  // namespace vantry

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -213,4 +215,36 @@ TEST(FilteredCommitSHAs, AReleasedSetStopsItsWalk) {
   condition.notify_all();
   EXPECT_TRUE(test::pumpMainUntil([&] { return walkEnded.expired(); }, 10s));
   EXPECT_EQ(checks.load(), 1);
+}
+
+TEST(FilteredCommitSHAs, WhatAWalkFindsDuringOneMainTurnArrivesInOneAppend) {
+  test::GitRepo repo;
+  for (int i = 1; i <= 7; ++i)
+    repo.commitFile(S("a.txt"), QString::number(i), QStringLiteral("commit %1").arg(i));
+  const auto repository = Repository::make(repo.url(), false);
+
+  // The main thread takes nothing until the walk checks the oldest commit,
+  // which it leaves out: by then it has handed over every other one.
+  std::atomic<bool> reachedOldest = false;
+  auto set = FilteredCommitSHAs::make(
+      std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
+      [&](const Commit& commit) {
+        if (commit.message().trimmed() != S("commit 1")) return true;
+        reachedOldest = true;
+        return false;
+      },
+      [] {});
+  ASSERT_TRUE(set);
+  std::vector<int> counts;
+  const platform::Subscription subscription =
+      set->numberOfOIDsPublisher().subscribe([&](int count) { counts.push_back(count); });
+  for (int waited = 0; !reachedOldest && waited < 10000; ++waited) QThread::msleep(1);
+  ASSERT_TRUE(reachedOldest);
+
+  EXPECT_TRUE(test::pumpMainUntil([&] { return set->isExhausted(); }));
+  EXPECT_EQ(counts, (std::vector<int>{0, 6}));
+  QStringList messages;
+  for (const Commit& commit : set->commits()) messages.append(commit.message().trimmed());
+  EXPECT_EQ(messages, (QStringList{S("commit 7"), S("commit 6"), S("commit 5"), S("commit 4"), S("commit 3"),
+                                   S("commit 2")}));
 }

@@ -197,6 +197,10 @@ std::pair<QIcon, QString> Icons::themeIcon(const QStringList& names) {
 QIcon Icons::ownIcon(const QString& symbol) { return fromSvg(ownPictures().value(symbol)); }
 
 QIcon Icons::fromSvg(const QByteArray& svg) {
+  // Every window asks for the same few pictures, each drawn at six sizes.
+  // Pixmaps live on the main thread only, so this cache does too.
+  static QHash<QByteArray, QIcon> drawn;
+  if (const auto found = drawn.constFind(svg); found != drawn.constEnd()) return *found;
   QSvgRenderer renderer(svg);
   QIcon icon;
   // Up to the large symbols of the placeholders, so that none is scaled up.
@@ -208,6 +212,7 @@ QIcon Icons::fromSvg(const QByteArray& svg) {
     painter.end();
     icon.addPixmap(pixmap);
   }
+  drawn.insert(svg, icon);
   return icon;
 }
 
