@@ -41,11 +41,9 @@ const QHash<QString, QByteArray>& pictures() {
 }  // namespace
 
 QIcon ChangeSymbols::icon(const QString& symbol) {
-  static QHash<QString, QIcon> made;
-  if (const auto found = made.constFind(symbol); found != made.constEnd()) return *found;
   const auto picture = pictures().constFind(symbol);
   if (picture == pictures().constEnd()) return platform::ui::Icons::icon(symbol);
-  return *made.insert(symbol, platform::ui::Icons::fromSvg(*picture));
+  return platform::ui::Icons::fromSvg(*picture);
 }
 
 }  // namespace vantry

@@ -31,7 +31,8 @@ class Icons {
   static std::pair<QIcon, QString> themeIcon(const QStringList& names);
   // The same for one name: a full-colour icon of the theme, or null.
   static QIcon themeIcon(const QString& name) { return themeIcon(QStringList{name}).first; }
-  // A picture of ours, drawn at every size a symbol is shown at.
+  // A picture of ours, drawn at every size a symbol is shown at, once for
+  // the process. Main thread.
   static QIcon fromSvg(const QByteArray& svg);
 
   // `image` used as a mask: every pixel takes `colour`, keeping its own
