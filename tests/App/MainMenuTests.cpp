@@ -212,6 +212,10 @@ TEST(MainMenuDebug, TheDebugMenuIsHiddenAndItsCommandsDoNothing) {
   for (const QAction* item : debug->menu()->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
 
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  // The bookmark manager the controller made records its first clean-up on
+  // its own queue, whenever that ends: the commands must not be blamed.
+  ASSERT_TRUE(vantry::test::pumpMainUntil(
+      [&] { return defaults.storedKeys().contains(QStringLiteral("BookmarkManager-lastClean")); }));
   const QStringList keysBefore = defaults.storedKeys();
   const QWidgetList windowsBefore = QApplication::topLevelWidgets();
   for (const DebugMenu::Item& item : DebugMenu::items()) {
