@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -75,8 +76,16 @@ QString followedPath(const QString& folder) {
 // them and the spinner row below are not commits, and git lists neither.
 int commitRows(const CommitListViewController& list) { return list.model()->announcedListRows(); }
 
+// Whether every row in sight of the history list has its view: rows in
+// the model are drawn blank until then.
+bool showsEveryRowInSight(CommitListTableView& table) {
+  const QList<int> rows = table.preparedRows();
+  return !rows.isEmpty() &&
+         std::all_of(rows.begin(), rows.end(), [&](int row) { return table.rowView(row, false) != nullptr; });
+}
+
 // The moment the history list's viewport is first drawn with at least
-// `rows` commit rows in its model.
+// `rows` commit rows in its model and every row in sight filled.
 class RowPaintProbe : public QObject {
  public:
   RowPaintProbe(CommitListViewController& list, int rows) : m_list(list), m_rows(rows) {
@@ -86,7 +95,8 @@ class RowPaintProbe : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_firstPaint && commitRows(m_list) >= m_rows)
+    if (event->type() == QEvent::Paint && !m_firstPaint && commitRows(m_list) >= m_rows &&
+        showsEveryRowInSight(*m_list.tableView()))
       m_firstPaint = Clock::now();
     return false;
   }

@@ -93,10 +93,16 @@ QStringList UserDefaults::storedKeys() const {
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
   {
     std::lock_guard lock(m_mutex);
+    // Any set, even of the value held, has QSettings rewrite and flush its
+    // whole file, and windows store their layout each time they open. The
+    // type counts too: QVariant finds 1 and true equal.
+    const QString escaped = escapeKey(key);
+    const bool stored = m_settings->contains(escaped);
     if (value.isValid()) {
-      m_settings->setValue(escapeKey(key), value);
-    } else {
-      m_settings->remove(escapeKey(key));
+      const QVariant held = stored ? m_settings->value(escaped) : QVariant();
+      if (held.typeId() != value.typeId() || held != value) m_settings->setValue(escaped, value);
+    } else if (stored) {
+      m_settings->remove(escaped);
     }
   }
   Q_EMIT valueChanged(key);

@@ -234,7 +234,18 @@ void CommitListTableView::rowsInserted(const QModelIndex& parent, int start, int
   // Views below the new rows now stand at other rows.
   for (const int row : m_rowViews.keys())
     if (row >= start) recycle(row);
-  scheduleRowViewLayout();
+  // Rows that come into sight get their views before the next paint, which
+  // would otherwise draw them blank.
+  if (isVisible() && insertsInSight(start)) {
+    layoutRowViews();
+  } else {
+    scheduleRowViewLayout();
+  }
+}
+
+bool CommitListTableView::insertsInSight(int start) const {
+  const QList<int> rows = preparedRows();
+  return !rows.isEmpty() && start <= rows.last();
 }
 
 void CommitListTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {

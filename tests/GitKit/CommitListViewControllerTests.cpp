@@ -200,6 +200,35 @@ TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChang
   }
 }
 
+// Rows that come into sight have their views as soon as the table hears of
+// them, so the next paint draws them filled, not blank until a later turn.
+TEST_F(CommitListViewControllerTest, RowsComingIntoSightHaveTheirViewsAtOnce) {
+  open(40, 40);
+  show();
+  std::vector<OID> oids;
+  for (int i = 0; i < 3; ++i) oids.push_back(rowChangeset(i).commit()->oid());
+  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
+  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  CommitListModel* model = controller->model();
+  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
+
+  // Connected after the table, so it runs once the table has taken the rows.
+  std::optional<QList<int>> blankRows;
+  const QMetaObject::Connection heard =
+      QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int, int) {
+        if (blankRows) return;
+        blankRows.emplace();
+        for (const int row : table()->preparedRows())
+          if (!table()->rowView(row, false)) blankRows->append(row);
+      });
+  results->setOIDs(QList<OID>(oids.begin(), oids.end()));
+  ASSERT_TRUE(pumpMainUntil([&] { return model->announcedListRows() == 3; }));
+  QObject::disconnect(heard);
+  ASSERT_TRUE(blankRows.has_value());
+  EXPECT_EQ(*blankRows, QList<int>());
+  EXPECT_EQ(table()->preparedRows().size(), 4);
+}
+
 TEST_F(CommitListViewControllerTest, SelectionsReachTheWindowOldestFirst) {
   open(20, 20, 1);
   show();

@@ -24,7 +24,11 @@ QColor SystemColors::color(SystemColor name) {
 }
 
 QColor SystemColors::color(SystemColor name, bool dark) {
-  return resolve(name, Appearance::palette(dark), dark);
+  // Every role read below is one the appearance sets itself, so the
+  // palettes are made once; a new pane asks for dozens of colours.
+  static const QPalette light = Appearance::palette(false);
+  static const QPalette darkPalette = Appearance::palette(true);
+  return resolve(name, dark ? darkPalette : light, dark);
 }
 
 QColor SystemColors::resolve(SystemColor name, const QPalette& palette, bool dark) {
