@@ -7,6 +7,19 @@
 namespace vantry {
 
 std::optional<StoredObject> StoredObject::read(git_odb* database, const git_oid& id) {
+  if (std::optional<StoredObject> stored = readFromBackends(database, id)) return stored;
+  StoredObject object;
+  {
+    const int status = git_odb_read(out(object.m_object), database, &id);
+    if (!LibGitError::succeeded(status) || !object.m_object) return std::nullopt;
+  }
+  object.m_data = git_odb_object_data(object.m_object.get());
+  object.m_size = git_odb_object_size(object.m_object.get());
+  object.m_type = git_odb_object_type(object.m_object.get());
+  return object;
+}
+
+std::optional<StoredObject> StoredObject::readFromBackends(git_odb* database, const git_oid& id) {
   StoredObject object;
   const size_t backends = git_odb_num_backends(database);
   for (size_t i = 0; i < backends; ++i) {
@@ -28,14 +41,7 @@ std::optional<StoredObject> StoredObject::read(git_odb* database, const git_oid&
     if (data != nullptr) git_odb_backend_data_free(backend, data);
     git_error_clear();
   }
-  {
-    const int status = git_odb_read(out(object.m_object), database, &id);
-    if (!LibGitError::succeeded(status) || !object.m_object) return std::nullopt;
-  }
-  object.m_data = git_odb_object_data(object.m_object.get());
-  object.m_size = git_odb_object_size(object.m_object.get());
-  object.m_type = git_odb_object_type(object.m_object.get());
-  return object;
+  return std::nullopt;
 }
 
 StoredObject::~StoredObject() { release(); }

@@ -20,6 +20,10 @@ class StoredObject {
   // Under the repository lock of `database`. None when the object cannot be
   // read (logged).
   static std::optional<StoredObject> read(git_odb* database, const git_oid& id);
+  // From the backends alone, without the database's own read: none, and
+  // nothing logged, when no backend has the object. By whichever single
+  // thread uses `database`.
+  static std::optional<StoredObject> readFromBackends(git_odb* database, const git_oid& id);
 
   ~StoredObject();
   StoredObject(StoredObject&& other) noexcept;

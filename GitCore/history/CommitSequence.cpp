@@ -42,10 +42,29 @@ std::optional<Commit> CommitSequence::nextWhere(const std::function<bool(const O
   std::optional<OID> oid = nextOID();
   while (oid && !worthLoading(*oid)) oid = nextOID();
   if (!oid) return std::nullopt;
+  return lookUp(*oid);
+}
+
+std::optional<OID> CommitSequence::nextID() {
+  if (m_isEmpty) m_enumerator.reset();
+  if (!m_enumerator) return std::nullopt;
+  return nextOID();
+}
+
+std::optional<Commit> CommitSequence::load(const OID& oid) {
+  if (m_isEmpty) m_enumerator.reset();
+  if (!m_enumerator) return std::nullopt;
+  // The ids a caller took ahead of another client's take-over are not its
+  // any more: nextWhere() would have given none of them.
+  if (m_enumerator->client().get() != this) return std::nullopt;
+  return lookUp(oid);
+}
+
+std::optional<Commit> CommitSequence::lookUp(const OID& oid) {
   const std::shared_ptr<Repository>& repository = m_enumerator->repository();
   // A commit that cannot be loaded ends the sequence for good.
   const std::optional<Commit> commit =
-      tryLibGit([&] { return repository->withLock([&] { return repository->lookupCommit(*oid); }); });
+      tryLibGit([&] { return repository->withLock([&] { return repository->lookupCommit(oid); }); });
   if (!commit) {
     m_isEmpty = true;
     m_enumerator.reset();

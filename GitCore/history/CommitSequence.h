@@ -35,6 +35,13 @@ class CommitSequence final : public CommitIterator,
   std::optional<Commit> nextWhere(const std::function<bool(const OID&)>& worthLoading);
   // Reads and drops ids up to and including `oid`; loads no commit.
   void skip(const OID& past);
+  // The next id alone, for a caller that loads the commits it wants itself
+  // (load()); none where next() would end.
+  std::optional<OID> nextID();
+  // The commit of an id the walk gave; none once another client took the
+  // walk over. A commit that cannot be loaded ends the sequence for good, as
+  // in nextWhere().
+  std::optional<Commit> load(const OID& oid);
 
   // True once a walked commit could not be loaded: the sequence is over.
   bool isEmpty() const { return m_isEmpty; }
@@ -43,6 +50,7 @@ class CommitSequence final : public CommitIterator,
 
  private:
   std::optional<OID> nextOID();
+  std::optional<Commit> lookUp(const OID& oid);
 
   bool m_isEmpty = false;
   std::shared_ptr<RevWalk> m_enumerator;

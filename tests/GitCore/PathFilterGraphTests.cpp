@@ -9,6 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <map>
+#include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +26,9 @@ QString S(const char* text) { return QString::fromUtf8(text); }
 // The messages of the commits a filter on `path` keeps, newest first: each
 // commit put to the filter, or (`skipping`) those the graph shows to keep
 // every path passed over unloaded.
-QStringList kept(const test::GitRepo& repo, const QString& path, bool skipping = false) {
-  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+QStringList kept(const test::GitRepo& repo, const QString& path, bool skipping = false,
+                 bool readsCommitGraph = true) {
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false, readsCommitGraph);
   auto filter = CommitFilter::make(Source::referenceNames({S("HEAD")}), {path});
   auto treeCache = std::make_shared<TreeCache>(repository);
   auto walk = std::make_shared<RevWalk>(repository);
@@ -41,7 +47,209 @@ QStringList kept(const test::GitRepo& repo, const QString& path, bool skipping =
   return messages;
 }
 
+// A history written by git fast-import from a seeded generator, in turns:
+// commits on main and on a side branch that is merged back (taking some of
+// its files, or none), an unrelated root merged in, files changed, added,
+// deleted and renamed (between folders too), and commits that change
+// nothing. Each commit's message is "c<mark>".
+class GeneratedHistory {
+ public:
+  explicit GeneratedHistory(unsigned seed) : m_random(seed) {}
+
+  // Imports `count` more commits.
+  void write(test::GitRepo& repo, int count) {
+    QByteArray stream;
+    if (m_branches.empty()) {
+      m_branches["main"] = Branch{};
+      commit(stream, "main", {});
+      for (int i = 0; i < 6; ++i) change(stream, "main", Change::add);
+    }
+    for (int i = 0; i < count; ++i) step(stream);
+    const QString marks = repo.filePath(S(".git/generated-marks"));
+    QStringList arguments{S("fast-import"), S("--quiet"), S("--export-marks=") + marks};
+    if (m_imported) arguments.append(S("--import-marks=") + marks);
+    m_imported = true;
+    QProcess git;
+    git.setWorkingDirectory(repo.path());
+    git.start(S("git"), arguments);
+    git.write(stream);
+    git.closeWriteChannel();
+    ASSERT_TRUE(git.waitForFinished(60000));
+    ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+  }
+
+  // The files renamed at some point that main holds now, and the paths it
+  // held once and lost.
+  QStringList renamedOnMain() const {
+    QStringList paths;
+    for (const auto& [path, content] : m_branches.at("main").files)
+      if (m_renamed.count(path)) paths.append(QString::fromUtf8(path));
+    return paths;
+  }
+  QStringList deletedFromMain() const {
+    QStringList paths;
+    for (const QByteArray& path : m_deleted)
+      if (!m_branches.at("main").files.count(path)) paths.append(QString::fromUtf8(path));
+    return paths;
+  }
+
+ private:
+  enum class Change { edit, add, remove, rename, nothing };
+  struct Branch {
+    int mark = 0;
+    std::map<QByteArray, QByteArray> files;
+  };
+
+  int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+  QByteArray newPath() {
+    static const char* const folders[] = {"", "a/", "a/b/", "c/"};
+    return QByteArray(folders[pick(4)]) + "f" + QByteArray::number(++m_names) + ".txt";
+  }
+
+  void step(QByteArray& stream) {
+    const int roll = pick(100);
+    if (roll < 5 && m_branches.count("side")) {
+      merge(stream, "side");
+    } else if (roll < 10 && !m_branches.count("side")) {
+      m_branches["side"] = m_branches["main"];
+      change(stream, "side", Change::edit);
+    } else if (roll < 11 && !m_rootMerged) {
+      // A second root, merged into main at once.
+      m_branches["other"] = Branch{};
+      commit(stream, "other", {});
+      change(stream, "other", Change::add);
+      merge(stream, "other");
+      m_rootMerged = true;
+    } else {
+      const std::string branch = m_branches.count("side") && pick(3) == 0 ? "side" : "main";
+      const int kind = pick(100);
+      change(stream, branch,
+             kind < 55   ? Change::edit
+             : kind < 67 ? Change::add
+             : kind < 75 ? Change::remove
+             : kind < 90 ? Change::rename
+                         : Change::nothing);
+    }
+  }
+
+  void change(QByteArray& stream, const std::string& name, Change kind) {
+    Branch& branch = m_branches[name];
+    if (branch.files.size() < 3 && kind != Change::nothing) kind = Change::add;
+    QByteArray commands;
+    auto file = branch.files.begin();
+    std::advance(file, pick(int(branch.files.size()) + (branch.files.empty() ? 1 : 0)));
+    switch (kind) {
+      case Change::edit:
+        file->second += "line " + QByteArray::number(pick(1000)) + "\n";
+        commands += modify(file->first, file->second);
+        break;
+      case Change::add: {
+        const QByteArray path = newPath();
+        QByteArray content;
+        for (int line = 0; line < 8; ++line)
+          content += "text " + QByteArray::number(m_names) + "." + QByteArray::number(line) + "\n";
+        branch.files[path] = content;
+        commands += modify(path, content);
+        break;
+      }
+      case Change::remove:
+        commands += "D " + file->first + "\n";
+        m_deleted.insert(file->first);
+        branch.files.erase(file);
+        break;
+      case Change::rename: {
+        const QByteArray path = newPath();
+        commands += "R " + file->first + " " + path + "\n";
+        m_renamed.insert(path);
+        branch.files[path] = file->second;
+        branch.files.erase(file);
+        break;
+      }
+      case Change::nothing:
+        break;
+    }
+    commit(stream, name, commands);
+  }
+
+  // Main takes some of the other branch's files (or none), which then
+  // starts again from main.
+  void merge(QByteArray& stream, const std::string& from) {
+    Branch& main = m_branches["main"];
+    const Branch other = m_branches[from];
+    QByteArray commands;
+    for (const auto& [path, content] : other.files) {
+      const auto mine = main.files.find(path);
+      if ((mine == main.files.end() || mine->second != content) && pick(2) == 0) {
+        main.files[path] = content;
+        commands += modify(path, content);
+      }
+    }
+    commit(stream, "main", commands, other.mark);
+    m_branches.erase(from);
+  }
+
+  static QByteArray modify(const QByteArray& path, const QByteArray& content) {
+    return "M 100644 inline " + path + "\ndata " + QByteArray::number(content.size()) + "\n" + content + "\n";
+  }
+
+  void commit(QByteArray& stream, const std::string& name, const QByteArray& commands, int mergedMark = 0) {
+    Branch& branch = m_branches[name];
+    const int mark = ++m_marks;
+    const QByteArray message = "c" + QByteArray::number(mark);
+    stream += "commit refs/heads/" + QByteArray::fromStdString(name) + "\nmark :" + QByteArray::number(mark) +
+              "\ncommitter T <t@example.com> " + QByteArray::number(1700000000 + 60 * mark) +
+              " +0000\ndata " + QByteArray::number(message.size()) + "\n" + message + "\n";
+    if (branch.mark != 0) stream += "from :" + QByteArray::number(branch.mark) + "\n";
+    if (mergedMark != 0) stream += "merge :" + QByteArray::number(mergedMark) + "\n";
+    stream += commands + "\n";
+    branch.mark = mark;
+  }
+
+  std::mt19937 m_random;
+  std::map<std::string, Branch> m_branches;
+  std::set<QByteArray> m_renamed;
+  std::set<QByteArray> m_deleted;
+  int m_marks = 0;
+  int m_names = 0;
+  bool m_rootMerged = false;
+  bool m_imported = false;
+};
+
+// At most `count` of `list`, spread across it.
+QStringList spread(const QStringList& list, qsizetype count) {
+  if (list.size() <= count) return list;
+  QStringList picked;
+  for (qsizetype i = 0; i < count; ++i) picked.append(list[i * list.size() / count]);
+  return picked;
+}
+
 }  // namespace
+
+// Generated histories longer than the walk's window of ids taken ahead, the
+// commit-graph holding the first part only: passing over what the graph
+// and the trees read ahead show to keep the paths gives the list that
+// putting every commit to the filter gives, for renamed, deleted and
+// nested paths; with the graph and without it.
+TEST(PathFilterWithGraph, ReadAheadKeepsWhatCheckingEveryCommitKeeps) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    test::GitRepo repo;
+    GeneratedHistory history(seed);
+    history.write(repo, 450);
+    repo.git({S("commit-graph"), S("write"), S("--reachable")});
+    history.write(repo, 150);
+    const QStringList paths = spread(history.renamedOnMain(), 6) + spread(history.deletedFromMain(), 2);
+    ASSERT_GE(paths.size(), 3);
+    for (const QString& path : paths) {
+      SCOPED_TRACE(path.toStdString());
+      const QStringList everyCommit = kept(repo, path);
+      EXPECT_FALSE(everyCommit.isEmpty());
+      EXPECT_EQ(kept(repo, path, true), everyCommit);
+      EXPECT_EQ(kept(repo, path, true, false), everyCommit);
+    }
+  }
+}
 
 // Parents' trees read from the commit-graph give the same list as parents
 // read from their commits, for commits the graph holds and newer ones it
@@ -154,4 +362,50 @@ TEST(PathFilterWithGraph, KeepsWhatGitFollows) {
   ASSERT_TRUE(QFile::remove(repo.filePath(S(".git/objects/info/commit-graph"))));
   EXPECT_EQ(sorted(kept(repo, path)), git);
   EXPECT_EQ(sorted(kept(repo, path, true)), git);
+}
+
+// A root tree missing from the objects (its commit kept): the commits
+// around it are checked as putting every commit to the filter checks them,
+// with the graph and without it.
+TEST(PathFilterWithGraph, AMissingTreeIsCheckedAsEveryCommitIs) {
+  test::GitRepo repo;
+  for (int i = 0; i < 6; ++i) {
+    repo.commitFile(S("a.txt"), S("a %1\n").arg(i), S("a %1").arg(i));
+    repo.commitFile(S("b.txt"), S("b %1\n").arg(i), S("b %1").arg(i));
+  }
+  repo.git({S("commit-graph"), S("write"), S("--reachable")});
+  const QString tree = repo.git({S("rev-parse"), S("HEAD~5^{tree}")});
+  ASSERT_TRUE(QFile::remove(repo.filePath(S(".git/objects/%1/%2").arg(tree.left(2), tree.mid(2)))));
+  test::LogCapture log;
+  const QStringList everyCommit = kept(repo, S("a.txt"));
+  EXPECT_EQ(kept(repo, S("a.txt"), true), everyCommit);
+  EXPECT_EQ(kept(repo, S("a.txt"), true, false), everyCommit);
+}
+
+// A walk let go after its first commit, far from the end of a history
+// longer than its window: it stops reading ahead and goes (a sanitizer
+// build sees what it would leave behind), and the repository with it.
+TEST(PathFilterWithGraph, AWalkLetGoMidwayStopsReadingAhead) {
+  test::GitRepo repo;
+  GeneratedHistory history(7);
+  history.write(repo, 700);
+  repo.git({S("commit-graph"), S("write"), S("--reachable")});
+  const QString path = history.renamedOnMain().first();
+  for (const bool readsCommitGraph : {true, false}) {
+    SCOPED_TRACE(readsCommitGraph);
+    std::weak_ptr<Repository> weakRepository;
+    {
+      const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false, readsCommitGraph);
+      weakRepository = repository;
+      auto filter = CommitFilter::make(Source::referenceNames({S("HEAD")}), {path});
+      auto walk = std::make_shared<RevWalk>(repository);
+      auto filtered = std::make_unique<PathFilteredCommits>(
+          CommitSequence::make(walk, filter->source(), RevWalkOptions::topological()), filter,
+          std::make_shared<TreeCache>(repository));
+      ASSERT_TRUE(filtered->next());
+      filtered.reset();
+    }
+    // The renames found are announced on the main queue, with the repository.
+    EXPECT_TRUE(test::pumpMainUntil([&] { return weakRepository.expired(); }));
+  }
 }
