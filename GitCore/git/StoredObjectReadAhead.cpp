@@ -111,6 +111,9 @@ void StoredObjectReadAhead::read(const std::stop_token& stop) {
       return m_read < m_requested && (m_read < m_released + 2 || m_heldBytes < kHeldByteLimit);
     };
     if (!mayRead()) {
+      // A walk waiting for a batch that the byte limit cuts short takes
+      // what has been read.
+      if (m_walkWakesAt) m_walkWake.notify_one();
       m_readerWaits = true;
       const bool woken = m_readerWake.wait(lock, stop, [&] {
         m_read = std::max(m_read, m_released);

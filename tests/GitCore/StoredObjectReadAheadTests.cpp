@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <random>
 #include <vector>
 
 using namespace vantry;
@@ -108,4 +111,39 @@ TEST(StoredObjectReadAhead, StopsWhenDestroyedWithReadsLeft) {
   readAhead->request(std::vector<git_oid>(4096, tree));
   ASSERT_TRUE(readAhead->bytes(0));
   readAhead.reset();
+}
+
+// A walk waiting for its object while the read-ahead holds more bytes than
+// it keeps (two objects of 5 MiB) still gets the object, and it is whole.
+TEST(StoredObjectReadAhead, AWalkWaitingPastTheByteLimitGetsItsObject) {
+  test::GitRepo repo;
+  repo.commitFile(S("a.txt"), S("a\n"), S("one"));
+  const git_oid tree = idOf(repo.git({S("rev-parse"), S("HEAD^{tree}")}));
+  std::vector<git_oid> ids;
+  std::mt19937 random(7);
+  constexpr qsizetype kLarge = qsizetype(5) << 20;
+  for (int i = 0; i < 2; ++i) {
+    QByteArray bytes(kLarge, Qt::Uninitialized);
+    for (char& byte : bytes) byte = char(random());
+    const QString path = repo.filePath(S("large%1.bin").arg(i));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ids.push_back(idOf(repo.git({S("hash-object"), S("-w"), path})));
+  }
+  ids.push_back(tree);
+  ids.push_back(tree);
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  const std::unique_ptr<StoredObjectReadAhead> readAhead = makeReadAhead(repository, 8);
+  ASSERT_TRUE(readAhead);
+  const StoredObjectReadAhead::Ticket first = readAhead->request(ids);
+  // Bounded, so that a walk left waiting fails the test instead of hanging it.
+  std::future<std::optional<StoredObjectReadAhead::Bytes>> answer =
+      std::async(std::launch::async, [&] { return readAhead->bytes(first); });
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const std::optional<StoredObjectReadAhead::Bytes> bytes = answer.get();
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->type, GIT_OBJECT_BLOB);
+  EXPECT_EQ(bytes->size, std::size_t(kLarge));
 }
