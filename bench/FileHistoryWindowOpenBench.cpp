@@ -84,19 +84,25 @@ bool showsEveryRowInSight(CommitListTableView& table) {
          std::all_of(rows.begin(), rows.end(), [&](int row) { return table.rowView(row, false) != nullptr; });
 }
 
-// The moment the history list's viewport is first drawn with at least
-// `rows` commit rows in its model and every row in sight filled.
+// The moment the history list is first drawn with at least `rows` commit
+// rows in its model and every row in sight filled: the paint of the
+// viewport or of any row view in it, as row views are drawn without their
+// viewport once it was drawn.
 class RowPaintProbe : public QObject {
  public:
   RowPaintProbe(CommitListViewController& list, int rows) : m_list(list), m_rows(rows) {
-    list.tableView()->viewport()->installEventFilter(this);
+    QApplication::instance()->installEventFilter(this);
   }
+  ~RowPaintProbe() override { QApplication::instance()->removeEventFilter(this); }
   std::optional<Clock::time_point> firstPaint() const { return m_firstPaint; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_firstPaint && commitRows(m_list) >= m_rows &&
-        showsEveryRowInSight(*m_list.tableView()))
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Paint || m_firstPaint) return false;
+    QWidget* viewport = m_list.tableView()->viewport();
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || (widget != viewport && !viewport->isAncestorOf(widget))) return false;
+    if (commitRows(m_list) >= m_rows && showsEveryRowInSight(*m_list.tableView()))
       m_firstPaint = Clock::now();
     return false;
   }
