@@ -21,6 +21,21 @@ GitRepo::GitRepo(bool init) : m_folder(QDir::tempPath() + QStringLiteral("/vantr
   }
 }
 
+QByteArray GitRepo::storedBytes(const char* type, const QString& revision) const {
+  QProcess git;
+  git.setWorkingDirectory(m_path);
+  git.start(QStringLiteral("git"), {QStringLiteral("cat-file"), QString::fromLatin1(type), revision});
+  git.waitForFinished(-1);
+  return git.readAllStandardOutput();
+}
+
+git_oid rawId(const QString& hex) {
+  git_oid id;
+  const QByteArray bytes = hex.toLatin1();
+  git_oid_fromstrn(&id, bytes.constData(), size_t(bytes.size()));
+  return id;
+}
+
 QString GitRepo::git(const QStringList& arguments, int* exitCode, const QString& workingFolder) {
   QProcess process;
   process.setWorkingDirectory(workingFolder.isEmpty() ? m_path : workingFolder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <git2.h>
+
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -45,12 +47,17 @@ class GitRepo {
   QString commitAll(const QString& message);
 
   QString head() { return git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}); }
+  // git's own bytes of the object of `type` ("tree", "blob"...) at `revision`.
+  QByteArray storedBytes(const char* type, const QString& revision) const;
 
  private:
   QTemporaryDir m_folder;
   QString m_path;
   static int s_tick;
 };
+
+// The id of a hexadecimal object name.
+git_oid rawId(const QString& hex);
 
 // A repository with a.txt committed and a submodule "sub" (a repository of
 // its own with x.txt), the submodule committed too.

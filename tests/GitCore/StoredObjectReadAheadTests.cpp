@@ -4,7 +4,6 @@
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -17,21 +16,6 @@ using namespace vantry;
 using vantry::test::S;
 
 namespace {
-
-QByteArray catFile(const test::GitRepo& repo, const QString& revision) {
-  QProcess git;
-  git.setWorkingDirectory(repo.path());
-  git.start(S("git"), {S("cat-file"), S("tree"), revision});
-  git.waitForFinished(-1);
-  return git.readAllStandardOutput();
-}
-
-git_oid idOf(const QString& hex) {
-  git_oid id;
-  const QByteArray bytes = hex.toLatin1();
-  git_oid_fromstrn(&id, bytes.constData(), size_t(bytes.size()));
-  return id;
-}
 
 std::unique_ptr<StoredObjectReadAhead> makeReadAhead(const std::shared_ptr<Repository>& repository,
                                                      std::size_t capacity) {
@@ -76,10 +60,10 @@ TEST(StoredObjectReadAhead, ReadsTheObjectsAskedForInOrder) {
 
     // Three turns of three: the first tree of each turn is released unread,
     // and the second is missing in the middle turn.
-    const git_oid missing = idOf(S("0123456789abcdef0123456789abcdef01234567"));
+    const git_oid missing = test::rawId(S("0123456789abcdef0123456789abcdef01234567"));
     for (int turn = 0; turn < 3; ++turn) {
       std::vector<git_oid> ids;
-      for (int i = 0; i < 3; ++i) ids.push_back(idOf(trees[3 * turn + i]));
+      for (int i = 0; i < 3; ++i) ids.push_back(test::rawId(trees[3 * turn + i]));
       if (turn == 1) ids[1] = missing;
       const StoredObjectReadAhead::Ticket first = readAhead->request(ids);
       readAhead->release(first + 1);
@@ -91,7 +75,8 @@ TEST(StoredObjectReadAhead, ReadsTheObjectsAskedForInOrder) {
         }
         ASSERT_TRUE(bytes);
         EXPECT_EQ(bytes->type, GIT_OBJECT_TREE);
-        EXPECT_EQ(QByteArray(bytes->data, qsizetype(bytes->size)), catFile(repo, trees[3 * turn + i]));
+        EXPECT_EQ(QByteArray(bytes->data, qsizetype(bytes->size)),
+                  repo.storedBytes("tree", trees[3 * turn + i]));
       }
       readAhead->release(first + 3);
       EXPECT_EQ(readAhead->heldCount(), 0u);
@@ -104,7 +89,7 @@ TEST(StoredObjectReadAhead, ReadsTheObjectsAskedForInOrder) {
 TEST(StoredObjectReadAhead, StopsWhenDestroyedWithReadsLeft) {
   test::GitRepo repo;
   repo.commitFile(S("a.txt"), S("a\n"), S("one"));
-  const git_oid tree = idOf(repo.git({S("rev-parse"), S("HEAD^{tree}")}));
+  const git_oid tree = test::rawId(repo.git({S("rev-parse"), S("HEAD^{tree}")}));
   const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
   std::unique_ptr<StoredObjectReadAhead> readAhead = makeReadAhead(repository, 4096);
   ASSERT_TRUE(readAhead);
@@ -118,7 +103,7 @@ TEST(StoredObjectReadAhead, StopsWhenDestroyedWithReadsLeft) {
 TEST(StoredObjectReadAhead, AWalkWaitingPastTheByteLimitGetsItsObject) {
   test::GitRepo repo;
   repo.commitFile(S("a.txt"), S("a\n"), S("one"));
-  const git_oid tree = idOf(repo.git({S("rev-parse"), S("HEAD^{tree}")}));
+  const git_oid tree = test::rawId(repo.git({S("rev-parse"), S("HEAD^{tree}")}));
   std::vector<git_oid> ids;
   std::mt19937 random(7);
   constexpr qsizetype kLarge = qsizetype(5) << 20;
@@ -130,7 +115,7 @@ TEST(StoredObjectReadAhead, AWalkWaitingPastTheByteLimitGetsItsObject) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    ids.push_back(idOf(repo.git({S("hash-object"), S("-w"), path})));
+    ids.push_back(test::rawId(repo.git({S("hash-object"), S("-w"), path})));
   }
   ids.push_back(tree);
   ids.push_back(tree);

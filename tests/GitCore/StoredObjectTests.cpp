@@ -4,30 +4,12 @@
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
 
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace vantry;
 using vantry::test::S;
 
 namespace {
-
-// git's own bytes of an object.
-QByteArray catFile(const test::GitRepo& repo, const char* type, const QString& revision) {
-  QProcess git;
-  git.setWorkingDirectory(repo.path());
-  git.start(S("git"), {S("cat-file"), S(type), revision});
-  git.waitForFinished(-1);
-  return git.readAllStandardOutput();
-}
-
-git_oid idOf(const QString& hex) {
-  git_oid id;
-  const QByteArray bytes = hex.toLatin1();
-  git_oid_fromstrn(&id, bytes.constData(), size_t(bytes.size()));
-  return id;
-}
 
 std::int64_t cachedBytes() {
   ssize_t current = 0, allowed = 0;
@@ -63,17 +45,17 @@ TEST(StoredObject, ReadsWhatGitStoredWithoutCaching) {
       ASSERT_EQ(status, 0);
     }
     // The first read lists the packs.
-    ASSERT_TRUE(StoredObject::read(database.get(), idOf(repo.git({S("rev-parse"), S("HEAD")}))));
+    ASSERT_TRUE(StoredObject::read(database.get(), test::rawId(repo.git({S("rev-parse"), S("HEAD")}))));
     if (c.packedAfterOpening) {
       repo.commitFile(S("dir/b.txt"), S("b\n"), S("two"));
       repo.git({S("gc"), S("-q")});
     }
     const QString tree = repo.git({S("rev-parse"), S("HEAD^{tree}")});
     const std::int64_t before = cachedBytes();
-    const std::optional<StoredObject> object = StoredObject::read(database.get(), idOf(tree));
+    const std::optional<StoredObject> object = StoredObject::read(database.get(), test::rawId(tree));
     ASSERT_TRUE(object);
     EXPECT_EQ(object->type(), GIT_OBJECT_TREE);
-    EXPECT_EQ(QByteArray(object->data(), qsizetype(object->size())), catFile(repo, "tree", tree));
+    EXPECT_EQ(QByteArray(object->data(), qsizetype(object->size())), repo.storedBytes("tree", tree));
     if (!c.packedAfterOpening) {
       EXPECT_EQ(cachedBytes(), before);
     }
@@ -91,6 +73,7 @@ TEST(StoredObject, AnObjectNoneHoldsIsNone) {
     ASSERT_EQ(status, 0);
   }
   test::LogCapture log;
-  EXPECT_FALSE(StoredObject::read(database.get(), idOf(S("0123456789abcdef0123456789abcdef01234567"))));
+  EXPECT_FALSE(
+      StoredObject::read(database.get(), test::rawId(S("0123456789abcdef0123456789abcdef01234567"))));
   EXPECT_EQ(log.libgitErrors().size(), 1u);
 }
