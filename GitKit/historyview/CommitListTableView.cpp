@@ -235,17 +235,12 @@ void CommitListTableView::rowsInserted(const QModelIndex& parent, int start, int
   for (const int row : m_rowViews.keys())
     if (row >= start) recycle(row);
   // Rows that come into sight get their views before the next paint, which
-  // would otherwise draw them blank.
-  if (isVisible() && insertsInSight(start)) {
+  // would otherwise draw them blank; rows out of sight cost a look.
+  if (isVisible()) {
     layoutRowViews();
   } else {
     scheduleRowViewLayout();
   }
-}
-
-bool CommitListTableView::insertsInSight(int start) const {
-  const QList<int> rows = preparedRows();
-  return !rows.isEmpty() && start <= rows.last();
 }
 
 void CommitListTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {

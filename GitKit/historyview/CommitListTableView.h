@@ -81,8 +81,6 @@ class CommitListTableView : public OverscrollTreeView {
   class RowDelegate;
 
   void scheduleRowViewLayout();
-  // Whether rows inserted from `start` on stand among the rows in sight.
-  bool insertsInSight(int start) const;
   void recycleAll();
   void recycle(int row);
   void updateRowSelection();

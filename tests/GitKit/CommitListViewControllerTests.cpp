@@ -77,12 +77,28 @@ class CommitListViewControllerTest : public HistoryListTest {
       controller->setDragSessionDelegate(nullptr);
       controller->setHeaderDelegate(nullptr);
     }
+    results.reset();
     HistoryListTest::TearDown();
   }
   void show() {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(pumpMainUntil([&] { return !controller->tableView()->rowViews().isEmpty(); }));
+  }
+  // The ids of the `count` commits shown from `first` on.
+  std::vector<OID> shownCommits(int first, int count) const {
+    std::vector<OID> oids;
+    for (int i = 0; i < count; ++i) oids.push_back(rowChangeset(first + i).commit()->oid());
+    return oids;
+  }
+  // Makes the list a search's, answered once it shows the search's spinner
+  // row and no result yet.
+  void startSearch() {
+    document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
+    results = document->commitList()->searchResultsCommitList();
+    CommitListModel* model = controller->model();
+    ASSERT_TRUE(
+        pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
   }
   CommitListTableView* table() const { return controller->tableView(); }
   Changeset rowChangeset(int row) const { return *controller->changeset(row); }
@@ -92,6 +108,7 @@ class CommitListViewControllerTest : public HistoryListTest {
   std::shared_ptr<Repository> repository;
   RepositoryWindow* window = nullptr;
   CommitListViewController* controller = nullptr;
+  std::shared_ptr<SearchResultsCommitList> results;
   FakeHeaderDelegate headers;
   RecordingOwner owner;
 };
@@ -125,12 +142,9 @@ TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheS
   open(40, 40, 1);
   QAbstractItemModelTester tester(controller->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   show();
-  std::vector<OID> oids;
-  for (int i = 0; i < 6; ++i) oids.push_back(rowChangeset(1 + i).commit()->oid());
-  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
-  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  const std::vector<OID> oids = shownCommits(1, 6);
+  ASSERT_NO_FATAL_FAILURE(startSearch());
   CommitListModel* model = controller->model();
-  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
   EXPECT_EQ(model->rowCount(), 2);
 
   std::vector<std::pair<int, int>> inserted;
@@ -160,12 +174,9 @@ TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheS
 TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChanged) {
   open(40, 40);
   show();
-  std::vector<OID> oids;
-  for (int i = 0; i < 8; ++i) oids.push_back(rowChangeset(i).commit()->oid());
-  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
-  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  const std::vector<OID> oids = shownCommits(0, 8);
+  ASSERT_NO_FATAL_FAILURE(startSearch());
   CommitListModel* model = controller->model();
-  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
   const auto shown = [&](int row) -> std::shared_ptr<CommitRowItem> {
     auto* view = dynamic_cast<CommitRowView*>(table()->rowView(row, false));
     return view ? view->cellView()->commitRowItem() : nullptr;
@@ -205,12 +216,9 @@ TEST_F(CommitListViewControllerTest, AGrowingSearchFillsOnlyRowsWhoseCommitChang
 TEST_F(CommitListViewControllerTest, RowsComingIntoSightHaveTheirViewsAtOnce) {
   open(40, 40);
   show();
-  std::vector<OID> oids;
-  for (int i = 0; i < 3; ++i) oids.push_back(rowChangeset(i).commit()->oid());
-  document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
-  const std::shared_ptr<SearchResultsCommitList> results = document->commitList()->searchResultsCommitList();
+  const std::vector<OID> oids = shownCommits(0, 3);
+  ASSERT_NO_FATAL_FAILURE(startSearch());
   CommitListModel* model = controller->model();
-  ASSERT_TRUE(pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
 
   // Connected after the table, so it runs once the table has taken the rows.
   std::optional<QList<int>> blankRows;
