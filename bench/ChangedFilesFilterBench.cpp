@@ -87,7 +87,7 @@ void ChangedFilesFilter(benchmark::State& state) {
   }
   QObject::disconnect(connection);
   opened->document->close();
-  QApplication::processEvents();
+  bench::deleteClosedWindows();
 }
 BENCHMARK(ChangedFilesFilter)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(24);
 

@@ -56,7 +56,7 @@ void InspectorOpen(benchmark::State& state) {
   const double quiet = std::chrono::duration<double>(CommitInspectorViewController::kUpdateDelay).count();
   state.counters["after_quiet_ms"] = (total / double(state.iterations()) - quiet) * 1000;
   opened->document->close();
-  QApplication::processEvents();
+  bench::deleteClosedWindows();
 }
 BENCHMARK(InspectorOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -185,7 +185,7 @@ void ConflictListOpen(benchmark::State& state) {
     warm->document->close();
   else
     return state.SkipWithError("the conflict list did not show every file");
-  QApplication::processEvents();
+  bench::deleteClosedWindows();
   double listed = 0;
   double workingCopy = 0;
   for (auto _ : state) {
@@ -195,7 +195,7 @@ void ConflictListOpen(benchmark::State& state) {
     listed += opened->listedSeconds;
     workingCopy += opened->workingCopySeconds;
     opened->document->close();
-    QApplication::processEvents();
+    bench::deleteClosedWindows();
   }
   state.counters["conflicts"] = conflicts;
   const double iterations = double(state.iterations());

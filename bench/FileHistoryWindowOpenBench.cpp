@@ -193,7 +193,7 @@ void FileHistoryWindowOpen(benchmark::State& state) {
   } else {
     return state.SkipWithError("the file-history window did not show its rows");
   }
-  QApplication::processEvents();
+  bench::deleteClosedWindows();
   int shown = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openWindow(folder, rows);
@@ -201,7 +201,7 @@ void FileHistoryWindowOpen(benchmark::State& state) {
     state.SetIterationTime(opened->seconds);
     shown = opened->rows;
     opened->document->close();
-    QApplication::processEvents();
+    bench::deleteClosedWindows();
   }
   state.counters["rows"] = shown;
 }

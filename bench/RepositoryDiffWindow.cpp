@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -26,6 +27,11 @@ bool pumpMainUntil(const std::function<bool()>& done, std::chrono::seconds timeo
     QThread::usleep(100);
   }
   return true;
+}
+
+void deleteClosedWindows() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
 }
 
 RepositoryDiffWindow::RepositoryDiffWindow(std::shared_ptr<RepositoryDocument> document,

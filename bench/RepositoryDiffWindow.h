@@ -21,6 +21,13 @@ namespace vantry::bench {
 bool pumpMainUntil(const std::function<bool()>& done,
                    std::chrono::seconds timeout = std::chrono::minutes(10));
 
+// Deletes what closed windows left to be deleted later, then runs the
+// queue once: the benchmarks pump events outside any event loop, which is
+// what deletes them in the application, so without this every closed
+// window would stay alive, observing its repository, through the next
+// timed opens.
+void deleteClosedWindows();
+
 // A repository document opened on a folder and a 1000x800 window for one
 // diff view, registered as the window of the document's repository the way
 // the application registers its repository windows, so that the view finds

@@ -86,7 +86,7 @@ void RepositoryWindowOpen(benchmark::State& state) {
   } else {
     return state.SkipWithError("the repository window did not show its rows");
   }
-  QApplication::processEvents();
+  bench::deleteClosedWindows();
   int rows = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openWindow(folder);
@@ -94,7 +94,7 @@ void RepositoryWindowOpen(benchmark::State& state) {
     state.SetIterationTime(opened->firstRowsSeconds);
     rows = opened->rows;
     opened->document->close();
-    QApplication::processEvents();
+    bench::deleteClosedWindows();
   }
   state.counters["rows_at_first_paint"] = rows;
 }
@@ -160,7 +160,7 @@ void CommitSelectDiff(benchmark::State& state) {
     state.SetIterationTime(*seconds);
   }
   document.close();
-  QApplication::processEvents();
+  bench::deleteClosedWindows();
 }
 BENCHMARK(CommitSelectDiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
