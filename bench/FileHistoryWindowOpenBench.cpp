@@ -6,13 +6,10 @@
 // run: `git log --follow --oneline -n 20` and `git log --follow --oneline`.
 // Offscreen, at the window's own size, with the repository's commit index
 // complete.
-#include "GitCore/diff/CommitDiffManager.h"
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/FilteredCommitList.h"
 #include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitCore/repository/CommitFilter.h"
-#include "GitKit/document/LocalChangesDiffManager.h"
-#include "GitKit/document/PathwardenClient.h"
 #include "GitKit/historyview/CommitListModel.h"
 #include "GitKit/historyview/CommitListTableView.h"
 #include "GitKit/historyview/CommitListViewController.h"
@@ -26,7 +23,6 @@
 #include "bench/RepositoryDiffWindow.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
-#include "platform/xpc/Connection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +34,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -70,6 +65,20 @@ QString followedPath(const QString& folder) {
     return QString::fromUtf8(git.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).first();
   }();
   return path;
+}
+
+// Another file of the repository: its history's window stays open while
+// the followed file's is timed, as the same file's history would be shown
+// again rather than opened.
+QString otherPath(const QString& folder) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"), {QStringLiteral("ls-files")});
+  git.waitForFinished(-1);
+  const QStringList files = QString::fromUtf8(git.readAllStandardOutput()).split(QLatin1Char('\n'));
+  for (const QString& file : files)
+    if (!file.isEmpty() && file != followedPath(folder)) return file;
+  return {};
 }
 
 // The commit rows the history list's table shows: the Workspace row above
@@ -125,28 +134,16 @@ bool holdsEveryRow(Keel2FileHistoryDocument& document) {
          list->count() == filtered->count();
 }
 
-// Connections that keep the window's services running for as long as they
-// are held: a service's process otherwise ends with the last connection to
-// it, that is with every closed window, and the next open would time its
-// start again, which git has no counterpart of. None of them sends anything.
-std::vector<std::shared_ptr<xpc::Connection>> heldServices() {
-  std::vector<std::shared_ptr<xpc::Connection>> held;
-  for (const QString& name : {PathwardenClient::serviceName(), LocalChangesDiffManager::serviceName(),
-                              CommitDiffManager::serviceName()})
-    held.push_back(xpc::Connection::toService(name));
-  return held;
-}
-
 struct Opened {
   Keel2FileHistoryDocument* document = nullptr;
   double seconds = 0;
   int rows = 0;
 };
 
-// Opens the history link of the followed file and waits for `rows` painted
-// rows, or with 0 for every row; none when the window did not come up.
-std::optional<Opened> openWindow(const QString& folder, int rows) {
-  const std::optional<QUrl> link = historyLink(folder + QLatin1Char('/') + followedPath(folder), folder);
+// Opens the history link of `path` and waits for `rows` painted rows, or
+// with 0 for every row; none when the window did not come up.
+std::optional<Opened> openWindow(const QString& folder, const QString& path, int rows) {
+  const std::optional<QUrl> link = historyLink(folder + QLatin1Char('/') + path, folder);
   if (!link) return std::nullopt;
   const Clock::time_point start = Clock::now();
   Keel2FileHistoryDocument* document = nullptr;
@@ -176,27 +173,32 @@ std::optional<Opened> openWindow(const QString& folder, int rows) {
 void FileHistoryWindowOpen(benchmark::State& state) {
   const QString folder = bench::repository(bench::benchCommits());
   const int rows = int(state.range(0));
-  // One untimed open reads the repository into the system's file cache,
-  // starts the services, which stay up for the timed opens, and stays open
-  // until the commit index is complete, as a user's is once the repository
-  // has been open for a while: otherwise each open would index as far as
-  // the last one had got, and no two opens would do the same work.
-  const std::vector<std::shared_ptr<xpc::Connection>> services = heldServices();
-  if (const std::optional<Opened> warm = openWindow(folder, rows)) {
-    const std::shared_ptr<SearchManager>& search = warm->document->searchManager();
-    const bool indexed =
-        search && search->indexer() &&
-        bench::pumpMainUntil([&] { return search->indexer()->indexState().youngestCommit.has_value(); },
-                             std::chrono::seconds(600));
-    warm->document->close();
-    if (!indexed) return state.SkipWithError("the commit index was not completed");
-  } else {
-    return state.SkipWithError("the file-history window did not show its rows");
-  }
-  bench::deleteClosedWindows();
+  // One untimed open, of another file's history, reads the repository into
+  // the system's file cache, starts the services and stays open through the
+  // timed opens, as the repository's own window is while a user opens a
+  // file's history: the services end with the last window using them, and
+  // each open would otherwise time their start, which git has no
+  // counterpart of. Its commit index is completed first, as a user's is
+  // once the repository has been open for a while: otherwise each open
+  // would index as far as the last one had got, and no two opens would do
+  // the same work.
+  const std::optional<Opened> warm = openWindow(folder, otherPath(folder), 0);
+  if (!warm) return state.SkipWithError("the file-history window did not show its rows");
+  const struct Closing {
+    Keel2FileHistoryDocument* document;
+    ~Closing() {
+      document->close();
+      bench::deleteClosedWindows();
+    }
+  } closing{warm->document};
+  const std::shared_ptr<SearchManager>& search = warm->document->searchManager();
+  if (!search || !search->indexer() ||
+      !bench::pumpMainUntil([&] { return search->indexer()->indexState().youngestCommit.has_value(); },
+                            std::chrono::seconds(600)))
+    return state.SkipWithError("the commit index was not completed");
   int shown = 0;
   for (auto _ : state) {
-    const std::optional<Opened> opened = openWindow(folder, rows);
+    const std::optional<Opened> opened = openWindow(folder, followedPath(folder), rows);
     if (!opened) return state.SkipWithError("the file-history window did not show its rows");
     state.SetIterationTime(opened->seconds);
     shown = opened->rows;
