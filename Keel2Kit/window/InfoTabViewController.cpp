@@ -10,10 +10,8 @@ namespace vantry {
 InfoTabViewController::InfoTabViewController(QWidget* parent)
     : QStackedWidget(parent), m_inspector(new CommitInspectorViewController(this)) {
   setObjectName(QStringLiteral("InfoTabView"));
-  m_inspectorIndex = addWidget(m_inspector->view());
   auto* placeholder =
       new PlaceholderView({QStringLiteral("folder"), platform::ui::L("No Changes", "No Changes")}, this);
-  // After the tabs made before it.
   m_placeholderIndex = addWidget(placeholder);
   showPlaceholder();
 }
@@ -24,7 +22,12 @@ PlaceholderView* InfoTabViewController::placeholder() const {
 
 void InfoTabViewController::showPlaceholder() { setCurrentIndex(m_placeholderIndex); }
 
-void InfoTabViewController::showCommitInspector() { setCurrentIndex(m_inspectorIndex); }
+void InfoTabViewController::showCommitInspector() {
+  // The inspector's views are made when first shown: the pane starts
+  // collapsed, and every window would otherwise build them on opening.
+  if (m_inspectorIndex < 0) m_inspectorIndex = addWidget(m_inspector->view());
+  setCurrentIndex(m_inspectorIndex);
+}
 
 void InfoTabViewController::viewDidAppear() {
   m_inspector->setIncludeFileList(true);

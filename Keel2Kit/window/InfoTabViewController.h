@@ -18,7 +18,8 @@ class InfoTabViewController : public QStackedWidget {
  public:
   explicit InfoTabViewController(QWidget* parent = nullptr);
 
-  // Made with the pane and kept for its life.
+  // Made with the pane and kept for its life; its view is made and placed
+  // in the pane the first time the inspector is shown.
   CommitInspectorViewController* commitInspectorViewController() const { return m_inspector; }
   int placeholderIndex() const { return m_placeholderIndex; }
   PlaceholderView* placeholder() const;
@@ -33,7 +34,7 @@ class InfoTabViewController : public QStackedWidget {
 
  private:
   CommitInspectorViewController* m_inspector;
-  int m_inspectorIndex = 0;
+  int m_inspectorIndex = -1;
   int m_placeholderIndex = 0;
 };
 

@@ -62,6 +62,7 @@ TEST_F(InfoTabTest, ThePaneShowsTheInspectorOfTheSelectedCommitsWhenItAppears) {
   ASSERT_NE(inspector(), nullptr);
   EXPECT_EQ(document->window()->mainSplitViewController()->commitInspectorViewController(), inspector());
   EXPECT_FALSE(inspector()->includeFileList()) << "the pane has not appeared yet";
+  EXPECT_FALSE(inspector()->isViewLoaded()) << "the collapsed pane builds no inspector";
 
   document->windowController()->showInfo();
   EXPECT_EQ(info->currentWidget(), inspector()->view());
