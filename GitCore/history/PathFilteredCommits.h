@@ -69,9 +69,9 @@ class PathFilteredCommits final : public CommitIterator {
   std::optional<Pending> nextPending();
   void takeAhead();
   bool keepsEveryPath(const Pending& commit);
-  // For a commit the commit-graph lacks: the root trees of the commit and
-  // of its first parent from the commits' stored bytes; false for a root commit or when
-  // they cannot be read.
+  // The root trees of the commit and of its first parent, from the
+  // commit-graph or else from the commits' stored bytes; false for a root
+  // commit or when they cannot be read.
   bool rootTrees(const OID& oid, git_oid& tree, git_oid& parentTree);
   // The tree and first parent (none for a root commit) named in a commit's
   // stored bytes; false when it cannot be read.
