@@ -24,7 +24,9 @@ void InfoTabViewController::showPlaceholder() { setCurrentIndex(m_placeholderInd
 
 void InfoTabViewController::showCommitInspector() {
   // The inspector's views are made when first shown: the pane starts
-  // collapsed, and every window would otherwise build them on opening.
+  // collapsed, and every window would otherwise build them on opening. A
+  // hidden pane shows the inspector when it appears in any case.
+  if (!isVisible()) return;
   if (m_inspectorIndex < 0) m_inspectorIndex = addWidget(m_inspector->view());
   setCurrentIndex(m_inspectorIndex);
 }

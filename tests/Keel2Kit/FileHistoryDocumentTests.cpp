@@ -3,6 +3,7 @@
 #include "GitKit/historyview/CommitInspectorViewController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 #include "handoff/HistoryMetaData.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
@@ -215,6 +216,10 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
   // the commit selection's.
   ASSERT_TRUE(pumpMainUntil([&] { return document->localChangesDiffManager()->result() != nullptr; }));
   flush();
+  EXPECT_FALSE(info->commitInspectorViewController()->isViewLoaded())
+      << "the collapsed pane builds no inspector for the selections";
+  // What the pane shows, it shows once open.
+  qobject_cast<Keel2BaseRepoWindowController*>(document->windowControllers().front())->showInfo();
   info->setCurrentIndex(-1);
   document->setSelectedChangesets({Changeset::localCombined(repository)});
   // Without working-copy changes the list soon drops the Workspace row and
