@@ -9,11 +9,11 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vantry {
@@ -21,48 +21,60 @@ namespace vantry {
 using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
-// A label that, while redacted, draws a neutral rounded bar as long as its
-// text instead of the text.
-class CommitView::PlaceholderLabel : public QLabel {
+// A place in a line layout that the view draws a text or the arrow in,
+// sized as a label showing it would be.
+class CommitView::TextItem final : public QLayoutItem {
  public:
-  explicit PlaceholderLabel(QWidget* parent) : QLabel(parent) {}
+  // A filling place (the subject) takes the line's room left over, and
+  // shows as much of its text as fits.
+  explicit TextItem(bool fills) : m_fills(fills) {}
 
-  bool isRedacted() const { return m_redacted; }
-  void setRedacted(bool redacted) {
-    if (redacted == m_redacted) return;
-    m_redacted = redacted;
-    QLabel::update();
-  }
+  QString text;
+  // Drawn as a neutral bar as long as the text.
+  bool redacted = true;
+  bool visible = true;
 
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    if (!m_redacted) {
-      QLabel::paintEvent(event);
-      return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFontMetricsF metrics(font());
-    const double width = std::min(metrics.horizontalAdvance(text()), double(this->width()));
-    const double height = metrics.ascent() + metrics.descent() * 0.5;
-    const QRectF bar(0, (this->height() - height) / 2, width, height);
-    QColor colour = SystemColors::color(SystemColor::tertiaryLabel);
-    colour.setAlphaF(colour.alphaF() * 0.5f);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(bar, 3, 3);
+  void setSize(QSize size) { m_size = size; }
+  QSize sizeHint() const override { return m_fills ? QSize(0, m_size.height()) : m_size; }
+  QSize minimumSize() const override { return sizeHint(); }
+  QSize maximumSize() const override {
+    return {m_fills ? QLAYOUTSIZE_MAX : m_size.width(), QLAYOUTSIZE_MAX};
   }
+  Qt::Orientations expandingDirections() const override { return {}; }
+  void setGeometry(const QRect& rect) override { m_rect = rect; }
+  QRect geometry() const override { return m_rect; }
+  bool isEmpty() const override { return !visible; }
 
  private:
-  bool m_redacted = false;
+  bool m_fills;
+  QSize m_size;
+  QRect m_rect;
 };
 
 namespace {
 
-void setForeground(QLabel* label, SystemColor role) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, SystemColors::color(role));
-  label->setPalette(palette);
+// As a label draws its text, or while `redacted` a rounded bar as long
+// as it, clipped to the place.
+void drawText(QPainter& painter, const QRect& place, const QString& text, bool redacted, const QColor& colour) {
+  if (place.isEmpty()) return;
+  painter.save();
+  painter.setClipRect(place);
+  if (redacted) {
+    const QFontMetricsF metrics(painter.font());
+    const double width = std::min(metrics.horizontalAdvance(text), double(place.width()));
+    const double height = metrics.ascent() + metrics.descent() * 0.5;
+    const QRectF bar(place.left(), place.top() + (place.height() - height) / 2, width, height);
+    QColor bars = SystemColors::color(SystemColor::tertiaryLabel);
+    bars.setAlphaF(bars.alphaF() * 0.5f);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bars);
+    painter.drawRoundedRect(bar, 3, 3);
+  } else {
+    painter.setPen(colour);
+    painter.drawText(place, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text);
+  }
+  painter.restore();
 }
 
 QString relativeDay(const QDate& day, const QDate& today) {
@@ -79,10 +91,10 @@ CommitView::CommitView(CommitViewModel* model, std::weak_ptr<RepositoryControlle
       m_model(model),
       m_repositoryController(std::move(repositoryController)),
       m_includeConflictReference(includeConflictReference),
-      m_name(new PlaceholderLabel(this)),
-      m_date(new PlaceholderLabel(this)),
-      m_subject(new PlaceholderLabel(this)),
-      m_arrow(new QLabel(this)) {
+      m_name(new TextItem(false)),
+      m_date(new TextItem(false)),
+      m_subject(new TextItem(true)),
+      m_arrow(new TextItem(false)) {
   setMaximumHeight(kMaximumHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* lines = new QVBoxLayout(this);
@@ -93,16 +105,13 @@ CommitView::CommitView(CommitViewModel* model, std::weak_ptr<RepositoryControlle
   lines->addLayout(m_firstLine);
   lines->addLayout(m_secondLine);
 
-  applyColours();
-  m_name->setTextFormat(Qt::PlainText);
-  m_subject->setTextFormat(Qt::PlainText);
-  m_subject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   m_firstLine->setAlignment(Qt::AlignBottom);
-  m_firstLine->addWidget(m_name);
+  m_firstLine->addItem(m_name);
   m_firstLine->addStretch(1);
-  m_firstLine->addWidget(m_date);
-  m_secondLine->addWidget(m_subject, 1);
-  m_secondLine->addWidget(m_arrow);
+  m_firstLine->addItem(m_date);
+  m_secondLine->addItem(m_subject);
+  m_secondLine->setStretch(0, 1);
+  m_secondLine->addItem(m_arrow);
 
   connect(m_model, &CommitViewModel::changed, this, [this] { reload(); });
   reload();
@@ -123,13 +132,16 @@ std::optional<QString> CommitView::name() const {
   return std::nullopt;
 }
 
-QLabel* CommitView::dateLabel() const { return m_date; }
-QLabel* CommitView::subjectLabel() const { return m_subject; }
-
-QString CommitView::nameText() const { return m_name->text(); }
-QString CommitView::dateText() const { return m_date->text(); }
-QString CommitView::subjectText() const { return m_subject->text(); }
-bool CommitView::showsPlaceholders() const { return m_subject->isRedacted(); }
+QString CommitView::nameText() const { return m_name->text; }
+QString CommitView::dateText() const { return m_date->text; }
+QString CommitView::subjectText() const { return m_subject->text; }
+bool CommitView::showsPlaceholders() const { return m_subject->redacted; }
+QString CommitView::dateToolTip() const { return m_dateToolTip; }
+QString CommitView::subjectToolTip() const { return m_subjectToolTip; }
+QColor CommitView::dateColour() const { return SystemColors::color(SystemColor::secondaryLabel); }
+QColor CommitView::subjectColour() const { return SystemColors::color(SystemColor::label); }
+QRect CommitView::dateRect() const { return m_date->geometry(); }
+QRect CommitView::subjectRect() const { return m_subject->geometry(); }
 
 QString CommitView::arrowSymbol() const {
   switch (m_model->aheadBehindStatus()) {
@@ -169,33 +181,46 @@ QString CommitView::fullDate(const QDateTime& date, const QDateTime& now) {
 void CommitView::reload() {
   const std::optional<Commit>& commit = m_model->commit();
   const std::optional<QString> name = this->name();
-  m_name->setText(name ? *name : platform::ui::L("author", "author"));
-  m_name->setRedacted(!name);
+  m_name->text = name ? *name : platform::ui::L("author", "author");
+  m_name->redacted = !name;
   if (commit) {
     const QDateTime now = QDateTime::currentDateTime();
-    m_date->setText(shortDate(commit->date(), now));
-    m_date->setToolTip(fullDate(commit->date(), now));
+    m_date->text = shortDate(commit->date(), now);
+    m_dateToolTip = fullDate(commit->date(), now);
     const QString message = commit->message();
-    m_subject->setText(subject(message));
-    m_subject->setToolTip(message.trimmed());
+    m_subject->text = subject(message);
+    m_subjectToolTip = message.trimmed();
   } else {
-    m_date->setText(platform::ui::L("date", "date"));
-    m_date->setToolTip(QString());
-    m_subject->setText(platform::ui::L("message", "message"));
-    m_subject->setToolTip(QString());
+    m_date->text = platform::ui::L("date", "date");
+    m_dateToolTip.clear();
+    m_subject->text = platform::ui::L("message", "message");
+    m_subjectToolTip.clear();
   }
-  m_date->setRedacted(!commit);
-  m_subject->setRedacted(!commit);
+  m_date->redacted = !commit;
+  m_subject->redacted = !commit;
 
   const QString arrow = arrowSymbol();
-  m_arrow->setVisible(!arrow.isEmpty());
-  if (!arrow.isEmpty()) {
-    const int side = m_arrow->fontMetrics().height();
-    m_arrow->setPixmap(platform::ui::Icons::tinted(platform::ui::Icons::icon(arrow).pixmap(side, side),
-                                                   SystemColors::color(SystemColor::label)));
+  m_arrow->visible = !arrow.isEmpty();
+  m_arrowPixmap = QPixmap();
+  if (m_arrow->visible) {
+    const int side = fontMetrics().height();
+    m_arrowPixmap = platform::ui::Icons::tinted(platform::ui::Icons::icon(arrow).pixmap(side, side),
+                                                SystemColors::color(SystemColor::label));
   }
+  updateTextSizes();
   updateReferences();
   updateSignature();
+  update();
+}
+
+void CommitView::updateTextSizes() {
+  const QFontMetrics metrics = fontMetrics();
+  const int height = metrics.height();
+  for (TextItem* item : {m_name, m_date, m_subject})
+    item->setSize({metrics.horizontalAdvance(item->text), height});
+  m_arrow->setSize({height, height});
+  m_firstLine->invalidate();
+  m_secondLine->invalidate();
 }
 
 void CommitView::updateReferences() {
@@ -230,17 +255,39 @@ void CommitView::updateSignature() {
   }
 }
 
-void CommitView::applyColours() {
-  for (QLabel* label : {static_cast<QLabel*>(m_name), static_cast<QLabel*>(m_date)})
-    setForeground(label, SystemColor::secondaryLabel);
-  setForeground(m_subject, SystemColor::label);
+bool CommitView::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  for (const auto& [item, tip] : {std::pair{m_date, &m_dateToolTip}, std::pair{m_subject, &m_subjectToolTip}}) {
+    if (!tip->isEmpty() && item->geometry().contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), *tip, this, item->geometry());
+      return true;
+    }
+  }
+  QToolTip::hideText();
+  event->ignore();
+  return true;
 }
 
 void CommitView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
-    applyColours();
+  if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange ||
+      event->type() == QEvent::FontChange)
     reload();
+}
+
+void CommitView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(font());
+  const QColor secondary = dateColour();
+  drawText(painter, m_name->geometry(), m_name->text, m_name->redacted, secondary);
+  drawText(painter, m_date->geometry(), m_date->text, m_date->redacted, secondary);
+  drawText(painter, m_subject->geometry(), m_subject->text, m_subject->redacted, subjectColour());
+  if (m_arrow->visible && !m_arrowPixmap.isNull()) {
+    const QRect place = m_arrow->geometry();
+    const QSize size = m_arrowPixmap.deviceIndependentSize().toSize();
+    painter.drawPixmap(QRect(QPoint(place.left(), place.top() + (place.height() - size.height()) / 2), size),
+                       m_arrowPixmap);
   }
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
 
 class QHBoxLayout;
-class QLabel;
 
 namespace vantry {
 
@@ -18,7 +19,10 @@ class RepositoryController;
 // chips and the date, then the subject, the signature glyph and the
 // ahead/behind arrow. A row not loaded yet shows neutral bars in place of
 // the name, the date and the subject. It keeps nothing of its own: it
-// rebuilds from its model whenever the model changes. Main thread.
+// rebuilds from its model whenever the model changes. The texts and the
+// arrow are drawn by the view itself in places its line layouts give
+// them: a list makes one of these for every row in sight, and a label
+// widget each cost as much as the rest of the row. Main thread.
 class CommitView : public QWidget {
  public:
   static constexpr int kMaximumHeight = 34;
@@ -41,8 +45,16 @@ class CommitView : public QWidget {
   const ReferencesView* referencesView() const { return m_references; }
   // The arrow's symbol; empty for `neither`.
   QString arrowSymbol() const;
-  QLabel* dateLabel() const;
-  QLabel* subjectLabel() const;
+  // The tooltips of the date and the subject: the full date, the whole
+  // message.
+  QString dateToolTip() const;
+  QString subjectToolTip() const;
+  // The colours the texts are drawn in.
+  QColor dateColour() const;
+  QColor subjectColour() const;
+  // Where the date and the subject are drawn, in the view's coordinates.
+  QRect dateRect() const;
+  QRect subjectRect() const;
   QWidget* signatureView() const { return m_signature; }
 
   // The message up to its first line break, trimmed: empty for a message
@@ -57,25 +69,31 @@ class CommitView : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  class PlaceholderLabel;
+  class TextItem;
 
   void reload();
-  // The name and the date in the secondary colour, the subject in the
-  // primary one, of the appearance now.
-  void applyColours();
+  // Sizes the texts' places for the font now.
+  void updateTextSizes();
   void updateReferences();
   void updateSignature();
 
   CommitViewModel* m_model;
   std::weak_ptr<RepositoryController> m_repositoryController;
   bool m_includeConflictReference;
-  PlaceholderLabel* m_name;
-  PlaceholderLabel* m_date;
-  PlaceholderLabel* m_subject;
-  QLabel* m_arrow;
+  TextItem* m_name;
+  TextItem* m_date;
+  TextItem* m_subject;
+  TextItem* m_arrow;
+  QString m_dateToolTip;
+  QString m_subjectToolTip;
+  QPixmap m_arrowPixmap;
+  // No commit yet: neutral bars in place of the texts.
+  bool m_redacted = true;
   QHBoxLayout* m_firstLine;
   QHBoxLayout* m_secondLine;
   ReferencesView* m_references = nullptr;  // a child, remade for each commit

@@ -18,7 +18,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -286,9 +285,11 @@ TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSec
   auto* fourth = dynamic_cast<CommitRowView*>(table()->rowView(4, false));
   ASSERT_NE(fourth, nullptr);
   ASSERT_NE(fourth->cellView()->commitView(), nullptr);
-  QLabel* subject = fourth->cellView()->commitView()->subjectLabel();
-  EXPECT_FALSE(subject->toolTip().isEmpty());
-  QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(2, subject->height() / 2));
+  CommitView* commit = fourth->cellView()->commitView();
+  EXPECT_FALSE(commit->subjectToolTip().isEmpty());
+  const QRect subject = commit->subjectRect();
+  ASSERT_FALSE(subject.isEmpty());
+  QTest::mouseClick(commit, Qt::LeftButton, {}, QPoint(subject.left() + 2, subject.center().y()));
   EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(4)});
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(3));
   QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(1));

@@ -8,8 +8,14 @@
 #include "GitKit/historyview/ReferencesView.h"
 #include "tests/GitKit/HistoryListFixture.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLayout>
 #include <QSignalSpy>
+#include <QToolTip>
+
+#include <algorithm>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -117,16 +123,41 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
     EXPECT_FALSE(view.showsPlaceholders());
     EXPECT_EQ(view.nameText(), model.commit()->author()->name());
     EXPECT_EQ(view.subjectText(), cases[i].subject);
-    EXPECT_EQ(view.subjectLabel()->toolTip(), cases[i].tooltip);
+    EXPECT_EQ(view.subjectToolTip(), cases[i].tooltip);
+    EXPECT_TRUE(view.dateToolTip().endsWith(model.commit()->date().toLocalTime().toString(QStringLiteral("HH:mm:ss"))))
+        << view.dateToolTip().toStdString();
     ASSERT_NE(view.referencesView(), nullptr);
     EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());
 
-    const QColor subject = view.subjectLabel()->palette().color(QPalette::WindowText);
-    const QColor date = view.dateLabel()->palette().color(QPalette::WindowText);
+    const QColor subject = view.subjectColour();
+    const QColor date = view.dateColour();
+    EXPECT_NE(subject, date) << "the date is secondary";
+    // As drawn: the date lighter than the subject on a light background.
+    view.resize(400, CommitView::kMaximumHeight);
+    view.layout()->activate();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    view.render(&image);
+    const auto darkest = [&](const QRect& place) {
+      int value = 255;
+      for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) value = std::min(value, qGray(image.pixel(x, y)));
+      return value;
+    };
+    ASSERT_FALSE(view.dateRect().isEmpty());
+    EXPECT_LT(darkest(view.subjectRect()) + 60, darkest(view.dateRect()));
+    // The pointer resting on the date or the subject shows its tooltip.
+    for (const auto& [place, tip] : {std::pair{view.dateRect(), view.dateToolTip()},
+                                     std::pair{view.subjectRect(), view.subjectToolTip()}}) {
+      QHelpEvent help(QEvent::ToolTip, place.center(), view.mapToGlobal(place.center()));
+      QApplication::sendEvent(&view, &help);
+      EXPECT_EQ(QToolTip::text(), tip);
+      QToolTip::hideText();
+    }
     model.setHighlighted(true);
     EXPECT_TRUE(view.referencesView()->isHighlighted());
-    EXPECT_EQ(view.subjectLabel()->palette().color(QPalette::WindowText), subject);
-    EXPECT_EQ(view.dateLabel()->palette().color(QPalette::WindowText), date);
+    EXPECT_EQ(view.subjectColour(), subject);
+    EXPECT_EQ(view.dateColour(), date);
   }
 }
 
