@@ -9,8 +9,10 @@
 #include "GitKit/historyview/PlaceholderImageQueue.h"
 #include "platform/ui/appearance/Icons.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 
 namespace vantry {
 
@@ -53,10 +55,23 @@ void AvatarImageView::updatePlaceholder() {
   PlaceholderImageQueue::shared().addPlaceholderOperation(operation);
 }
 
-void AvatarImageView::updateAvatar() {
-  AvatarURLLoader::shared().load(this);
+void AvatarImageView::updateAvatar() { AvatarURLLoader::shared().load(this); }
+
+QString AvatarImageView::toolTipText() const {
   const std::optional<QString> tooltip = m_info ? m_info->tooltip() : std::nullopt;
-  setToolTip(tooltip.value_or(QString()));
+  return tooltip.value_or(QString());
+}
+
+bool AvatarImageView::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const QString text = toolTipText();
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, this, rect());
+  }
+  return true;
 }
 
 bool AvatarImageView::showsPerson(const AvatarInfo& person) const {

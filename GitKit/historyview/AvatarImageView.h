@@ -24,8 +24,11 @@ class AvatarImageView : public QWidget {
 
   const std::shared_ptr<const AvatarInfo>& info() const { return m_info; }
   // A new avatar URL or new initials show the placeholder first; the picture is asked for
-  // and the tooltip refreshed on every assignment. Main thread.
+  // on every assignment. Main thread.
   void setInfo(std::shared_ptr<const AvatarInfo> info);
+  // The info's tooltip, made when the pointer rests on the view: a list
+  // would otherwise format it for every row it shows.
+  QString toolTipText() const;
 
   // What the view shows: a null image for the generic person symbol.
   const QImage& image() const { return m_image; }
@@ -34,6 +37,7 @@ class AvatarImageView : public QWidget {
   QSize sizeHint() const override { return {32, 32}; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -9,7 +9,10 @@
 #include "tests/GitKit/AvatarFakeTransport.h"
 #include "tests/common/TestSupport.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +79,11 @@ TEST_F(AvatarImageViewTest, ShowsInitialsUntilAUsablePictureArrives) {
     transport = std::make_shared<test::FakeAvatarTransport>();
     AvatarURLProtocol::registerTransport(transport, AvatarEndpoints());
     view.setInfo(person(S(c.email), S("IV"), S("tip")));
-    EXPECT_EQ(view.toolTip(), S("tip"));
+    EXPECT_EQ(view.toolTipText(), S("tip"));
+    QHelpEvent help(QEvent::ToolTip, view.rect().center(), view.mapToGlobal(view.rect().center()));
+    QApplication::sendEvent(&view, &help);
+    EXPECT_EQ(QToolTip::text(), S("tip"));
+    QToolTip::hideText();
     EXPECT_TRUE(showsInitials());
     answer(c.answers);
     if (c.picture) {
@@ -123,11 +130,11 @@ TEST_F(AvatarImageViewTest, SameAddressKeepsTheImageAndNoneShowsTheGenericPerson
   view.setInfo(person(S("same@example.com"), S("SA"), S("after")));
   EXPECT_TRUE(showsPicture());
   EXPECT_EQ(view.image(), shown);
-  EXPECT_EQ(view.toolTip(), S("after"));
+  EXPECT_EQ(view.toolTipText(), S("after"));
 
   view.setInfo(nullptr);
   EXPECT_TRUE(view.image().isNull());
-  EXPECT_EQ(view.toolTip(), QString());
+  EXPECT_EQ(view.toolTipText(), QString());
 
   // People without an address share the absent URL; their initials differ.
   view.setInfo(person(std::nullopt, S("NA")));
