@@ -26,9 +26,10 @@ class IgnoreWhitespaceToolbarItem : public platform::ui::SegmentedControl {
 
   explicit IgnoreWhitespaceToolbarItem(QWidget* parent = nullptr);
 
-  // The difftool view whose option the item shows, handed in once by the
-  // window controller that builds both; without one the item looks for
-  // the view in its window. Held weakly.
+  // The difftool view whose option the item shows, handed in by the window
+  // controller that builds both, when it builds the view (which may be
+  // after the item); without one the item looks for the view in its
+  // window. Held weakly.
   void setDiffToolViewController(DiffToolViewController* controller);
 
   // The option of the difftool view in the item's window; false without one.

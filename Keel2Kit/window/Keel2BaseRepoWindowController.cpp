@@ -84,10 +84,9 @@ void Keel2BaseRepoWindowController::buildContent() {
   auto* tabs = new MainTabViewController;
   m_container = std::make_shared<DiffTextContainerViewController>();
   tabs->addTab(m_container, m_container->view());
-  auto* diffTool = new DiffToolViewController;
-  // The views this controller built answer their look-ups from it.
-  diffTool->setWindowController(this);
-  tabs->addTab(diffTool);
+  // Most windows never compare two changesets, and the comparison's views
+  // are costly to make with every window.
+  tabs->setDiffToolViewControllerMaker([this] { return makeDiffToolViewController(); });
   tabs->viewDidLoad();
   split->addItem(tabs);
 
@@ -99,6 +98,22 @@ void Keel2BaseRepoWindowController::buildContent() {
 
   repositoryWindow()->setMainSplitViewController(split);
   tabs->selectContentTab();
+}
+
+DiffToolViewController* Keel2BaseRepoWindowController::makeDiffToolViewController() {
+  auto* made = new DiffToolViewController;
+  // The views this controller built answer their look-ups from it.
+  made->setWindowController(this);
+  // The toolbar's items were made before the comparison.
+  for (const auto& [identifier, item] : m_shownToolbarItems) {
+    const auto* place = qobject_cast<QWidgetAction*>(item.data());
+    QWidget* view = place ? place->defaultWidget() : nullptr;
+    if (auto* whitespace = qobject_cast<IgnoreWhitespaceToolbarItem*>(view))
+      whitespace->setDiffToolViewController(made);
+    else if (auto* summary = qobject_cast<ChangeSummaryToolbarItem*>(view))
+      summary->setKeel2ViewController(made->keel2ViewController());
+  }
+  return made;
 }
 
 void Keel2BaseRepoWindowController::addCommands() {
@@ -350,7 +365,10 @@ void Keel2BaseRepoWindowController::navUpOrDown(int segment) {
 }
 
 void Keel2BaseRepoWindowController::toggleIgnoreWhitespace() {
-  DiffToolViewController* controller = diffToolViewController();
+  // The switch shows with the selection, and the file history picks its
+  // tab a moment later: a click in between is kept for the comparison.
+  MainTabViewController* tabs = mainTabViewController();
+  DiffToolViewController* controller = tabs ? tabs->ensureDiffToolViewController() : nullptr;
   if (!controller) return;
   controller->setIgnoreWhitespace(!controller->ignoreWhitespace());
   controller->reload();

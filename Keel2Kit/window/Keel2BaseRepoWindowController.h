@@ -26,12 +26,13 @@ class MainTabViewController;
 class NavToolbarItem;
 
 // The controller of every repository window. It builds the window's main
-// split (the sidebar, the main tabs with the commit diff and the two-pane
-// comparison, the info tabs, collapsed at first) and carries the window's
-// commands: showing and toggling the info pane, stepping through the
-// comparison's changes, ignoring whitespace in it and comparing the
-// selected commit with its parent. It builds the toolbar's items. The
-// window keeps its frame under the key it is made with. Main thread only.
+// split (the sidebar, the main tabs with the commit diff and, once they
+// need it, the two-pane comparison, the info tabs, collapsed at first) and
+// carries the window's commands: showing and toggling the info pane,
+// stepping through the comparison's changes, ignoring whitespace in it and
+// comparing the selected commit with its parent. It builds the toolbar's
+// items. The window keeps its frame under the key it is made with. Main
+// thread only.
 class Keel2BaseRepoWindowController : public RepositoryWindowController, public HasKeel2ViewController {
   Q_OBJECT
 
@@ -65,8 +66,9 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   BaseRepoToolbar* toolbar() const;
   MainSplitViewController* mainSplitViewController() const;
   MainTabViewController* mainTabViewController() const;
+  // The main tabs' comparison and its compare view; none until the tabs
+  // first needed the comparison.
   DiffToolViewController* diffToolViewController() const;
-  // The compare view of the main tabs' comparison.
   Keel2ViewController* keel2ViewController() const override;
 
   // The info pane is the main split's last item; nothing without one.
@@ -76,7 +78,8 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   // Segment 0 steps to the previous change of the comparison, 1 to the
   // next; any other segment, or no comparison, does nothing.
   void navUpOrDown(int segment);
-  // Flips the comparison's whitespace switch and loads the file again.
+  // Flips the comparison's whitespace switch and loads the file again;
+  // the comparison is made if there is none yet.
   void toggleIgnoreWhitespace();
   // Pairs the selected commit with its parent (or its neighbour) in the
   // sidebar's history; nothing without a sidebar.
@@ -113,6 +116,9 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
 
  private:
   void buildContent();
+  // The main tabs' comparison, linked to this controller and to the shown
+  // toolbar items that follow it.
+  DiffToolViewController* makeDiffToolViewController();
   void addCommands();
   void buildToolbar();
   QAction* makePlainItem(const QString& identifier, const QString& symbol, const QString& label,

@@ -74,6 +74,14 @@ DiffToolViewController* MainTabViewController::diffToolViewController() const {
   return tabViewController<DiffToolViewController>();
 }
 
+DiffToolViewController* MainTabViewController::ensureDiffToolViewController() {
+  if (DiffToolViewController* existing = diffToolViewController()) return existing;
+  DiffToolViewController* made = m_diffToolViewControllerMaker ? m_diffToolViewControllerMaker() : nullptr;
+  if (!made) return nullptr;
+  addTab(made);
+  return made;
+}
+
 void MainTabViewController::viewDidLoad() {
   m_commitDiffTextViewController = std::make_shared<CommitDiffTextViewController>();
   if (DiffTextContainerViewController* container = diffTextContainerViewController())
@@ -137,7 +145,7 @@ void MainTabViewController::selectContentTab() {
   const std::shared_ptr<RepositoryDocument> document = repositoryDocument(WidgetRepositoryLink(this));
   QObject* proposal = nullptr;
   if (document && document->selectedChangesets().size() == 2) {
-    proposal = diffToolViewController();
+    proposal = ensureDiffToolViewController();
   } else {
     proposal = diffTextContainerViewController();
   }

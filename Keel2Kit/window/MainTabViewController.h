@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,12 +20,12 @@ class MainTabViewControllerDelegate;
 
 // The middle of a repository window. Its tabs: the diff text container,
 // whose content is the window's commit diff, and the two-pane comparison of
-// two changesets; a document's delegate may add tabs of its own. It shows
-// the comparison while the repository document has exactly two changesets
-// selected and the diff text otherwise, unless the delegate chooses
-// another tab, and it places the "Open in Tab" button in the comparison's
-// header. A history row dropped on the tabs changes what they compare
-// (MainDropView). Main thread only.
+// two changesets, made the first time it is needed; a document's delegate
+// may add tabs of its own. It shows the comparison while the repository
+// document has exactly two changesets selected and the diff text
+// otherwise, unless the delegate chooses another tab, and it places the
+// "Open in Tab" button in the comparison's header. A history row dropped on
+// the tabs changes what they compare (MainDropView). Main thread only.
 class MainTabViewController : public MainTabView {
   Q_OBJECT
 
@@ -55,7 +56,16 @@ class MainTabViewController : public MainTabView {
   DiffTextContainerViewController* diffTextContainerViewController() const;
   // The container's content when it is a diff text view controller.
   DiffTextViewController* diffTextViewController() const;
+  // The comparison's controller; none until something needed the tab.
   DiffToolViewController* diffToolViewController() const;
+  // The comparison's controller, made with the maker and added as a tab
+  // the first time; none without a maker.
+  DiffToolViewController* ensureDiffToolViewController();
+  // What makes the comparison's controller: the window controller, which
+  // links it to itself and to its toolbar.
+  void setDiffToolViewControllerMaker(std::function<DiffToolViewController*()> maker) {
+    m_diffToolViewControllerMaker = std::move(maker);
+  }
 
   // Held weakly: the document that sets it keeps it alive.
   void setDelegate(std::weak_ptr<MainTabViewControllerDelegate> delegate) {
@@ -93,6 +103,7 @@ class MainTabViewController : public MainTabView {
 
   std::vector<Item> m_items;
   std::weak_ptr<MainTabViewControllerDelegate> m_delegate;
+  std::function<DiffToolViewController*()> m_diffToolViewControllerMaker;
   std::shared_ptr<CommitDiffTextViewController> m_commitDiffTextViewController;
   QPointer<QPushButton> m_newTabButton;
 };

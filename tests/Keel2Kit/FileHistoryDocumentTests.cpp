@@ -1,12 +1,17 @@
 #include "GitCore/repository/CommitFilter.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/historyview/CommitInspectorViewController.h"
+#include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
+#include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
+#include "Keel2Kit/window/MainTabViewController.h"
 #include "handoff/HistoryMetaData.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
+
+#include <QWidgetAction>
 
 #include <algorithm>
 #include "tests/Keel2Kit/FileHistoryFixture.h"
@@ -241,4 +246,28 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
   EXPECT_EQ(updates, 0);
   EXPECT_EQ(info->currentWidget(), info->commitInspectorViewController()->view());
   EXPECT_TRUE(info->commitInspectorViewController()->includeFileList());
+}
+
+// A new window makes no comparison tab; two selected commits make it and
+// show it, with the change summary counting its changes.
+TEST_F(FileHistoryDocumentTest, TwoSelectedCommitsMakeTheComparisonTab) {
+  Keel2FileHistoryDocument* document = openHistory();
+  ASSERT_NE(document, nullptr);
+  auto* windowController =
+      qobject_cast<Keel2BaseRepoWindowController*>(document->windowControllers().front());
+  ASSERT_NE(windowController, nullptr);
+  ASSERT_TRUE(rows(*document).contains(c5));
+  MainTabViewController* tabs = windowController->mainTabViewController();
+  EXPECT_EQ(windowController->window()->findChild<DiffToolViewController*>(), nullptr);
+
+  document->setSelectedChangesets({commitChangeset(*document, c6), commitChangeset(*document, c5)});
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return tabs->diffToolViewController() &&
+           tabs->selectedTabViewController() == tabs->diffToolViewController();
+  }));
+  const auto* place =
+      qobject_cast<QWidgetAction*>(windowController->shownToolbarItem(ChangeSummaryToolbarItem::kIdentifier));
+  const auto* summary = place ? qobject_cast<ChangeSummaryToolbarItem*>(place->defaultWidget()) : nullptr;
+  ASSERT_NE(summary, nullptr);
+  EXPECT_TRUE(pumpMainUntil([&] { return summary->summary().changeCount == 1; }, std::chrono::seconds(30)));
 }

@@ -1,5 +1,8 @@
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/PlaceholderView.h"
+#include "GitKit/historyview/CommitListModel.h"
+#include "GitKit/historyview/CommitListViewController.h"
+#include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
@@ -15,8 +18,13 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWidgetAction>
+
+#include <optional>
+#include <vector>
 
 using namespace vantry;
+using namespace std::chrono_literals;
 using test::pumpMainFor;
 using test::pumpMainUntil;
 
@@ -55,15 +63,20 @@ class ChoosingDelegate : public MainTabViewControllerDelegate {
   int appearances = 0;
 };
 
+// The view of the toolbar's shown item for T.
+template <typename T>
+T* shownView(const Keel2BaseRepoWindowController& controller) {
+  const auto* place = qobject_cast<QWidgetAction*>(controller.shownToolbarItem(T::kIdentifier));
+  return place ? qobject_cast<T*>(place->defaultWidget()) : nullptr;
+}
+
 }  // namespace
 
 TEST_F(RepositoryWindowTest, TheMainTabsShowTheComparisonForTwoChangesetsAndTheDiffOtherwise) {
   MainTabViewController* tabs = document->mainTabs();
   ASSERT_NE(tabs, nullptr);
   QObject* container = tabs->diffTextContainerViewController();
-  QObject* comparison = tabs->diffToolViewController();
   ASSERT_NE(container, nullptr);
-  ASSERT_NE(comparison, nullptr);
   EXPECT_NE(tabs->diffTextViewController(), nullptr) << "the commit diff is the container's content";
 
   const Changeset one = commitChangeset(first);
@@ -73,25 +86,26 @@ TEST_F(RepositoryWindowTest, TheMainTabsShowTheComparisonForTwoChangesetsAndTheD
   struct Case {
     const char* name;
     std::vector<Changeset> selection;
-    QObject* shown;
+    std::optional<bool> comparing;
   };
   const std::vector<Case> cases = {
-      {"none", {}, container},
-      {"one commit", {two}, container},
-      {"two commits", {one, two}, comparison},
-      {"a stash", {stashed}, container},
-      {"the Workspace row", {workspace}, container},
+      {"none", {}, false},
+      {"one commit", {two}, false},
+      {"two commits", {one, two}, true},
+      {"a stash", {stashed}, false},
+      {"the Workspace row", {workspace}, false},
       // The sidebar's history list keeps the selection to rows it shows
       // (this one has no Workspace row) and to two of them, once its rows
       // are loaded: the tab follows the selection the document then holds.
-      {"a commit and the Workspace row", {two, workspace}, nullptr},
-      {"three", {one, two, stashed}, nullptr},
+      {"a commit and the Workspace row", {two, workspace}, std::nullopt},
+      {"three", {one, two, stashed}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     document->setSelectedChangesets(c.selection);
-    QObject* expected = c.shown;
-    if (!expected) expected = document->selectedChangesets().size() == 2 ? comparison : container;
+    const bool comparing = c.comparing.value_or(document->selectedChangesets().size() == 2);
+    QObject* expected = comparing ? tabs->diffToolViewController() : container;
+    ASSERT_NE(expected, nullptr);
     EXPECT_EQ(tabs->selectedTabViewController(), expected);
     EXPECT_EQ(tabs->currentWidget()->isVisible(), true);
   }
@@ -133,6 +147,8 @@ TEST_F(RepositoryWindowTest, TheWindowFindsTheControllersOfItsMainSplit) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->mainTabViewController(), controller->mainTabViewController());
   EXPECT_EQ(window->mainSplitChild<MainTabViewController>(), controller->mainTabViewController());
+  // The comparison is made the first time it is shown.
+  document->setSelectedChangesets({commitChangeset(first), commitChangeset(second)});
   ASSERT_NE(controller->keel2ViewController(), nullptr);
   EXPECT_EQ(window->keel2ViewController(), controller->keel2ViewController());
   EXPECT_EQ(window->mainSplitChild<Keel2BaseRepoWindow>(), nullptr);
@@ -222,6 +238,90 @@ TEST_F(RepositoryWindowTest, TheComparisonCommandsFollowTheShownTab) {
   }
 }
 
+// Opening the window, validating its commands and toolbar and stepping
+// through changes make no comparison; each way to it makes it once, with
+// the "Open in Tab" button in its header and the toolbar's items following
+// it. A whitespace choice made before the tab shows is kept for it.
+TEST_F(RepositoryWindowTest, TheComparisonIsMadeTheFirstTimeItIsNeeded) {
+  enum class Way { selection, compareCommand, whitespaceSwitch };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const std::vector<Case> cases = {
+      {"two selected commits", Way::selection},
+      {"compare with the previous version", Way::compareCommand},
+      {"the whitespace switch before the tab", Way::whitespaceSwitch},
+  };
+  const platform::ui::Command toggle{IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand, {}, {}};
+  const auto comparing = [&] { return std::vector{commitChangeset(first), commitChangeset(second)}; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->close();
+    openDocument();
+    showWindow();
+    Keel2BaseRepoWindow* window = document->window();
+    Keel2BaseRepoWindowController* controller = document->windowController();
+    MainTabViewController* tabs = document->mainTabs();
+    CommitListViewController* list = window->commitListViewController();
+    ASSERT_TRUE(pumpMainUntil([&] { return list->model() && list->model()->rowCount() >= 2; }, 30s));
+    list->selectRows({0});
+    ASSERT_TRUE(pumpMainUntil([&] { return document->selectedChangesets().size() == 1; }));
+
+    platform::ui::CommandItemState state;
+    controller->validate(toggle, state);
+    EXPECT_FALSE(state.enabled);
+    EXPECT_EQ(state.checkState, Qt::Unchecked);
+    controller->perform({Keel2BaseRepoWindowController::kNavUpOrDownCommand, 1, {}});
+    controller->validateToolbarItems();
+    auto* whitespace = shownView<IgnoreWhitespaceToolbarItem>(*controller);
+    auto* summary = shownView<ChangeSummaryToolbarItem>(*controller);
+    ASSERT_TRUE(whitespace && summary);
+    EXPECT_FALSE(whitespace->isIgnoringWhitespace());
+    EXPECT_EQ(window->keel2ViewController(), nullptr);
+    EXPECT_EQ(window->findChild<DiffToolViewController*>(), nullptr);
+    QObject* container = tabs->diffTextContainerViewController();
+    EXPECT_EQ(tabs->selectedTabViewController(), container);
+    const int tabCount = tabs->tabCount();
+
+    switch (c.way) {
+      case Way::selection:
+        document->setSelectedChangesets(comparing());
+        break;
+      case Way::compareCommand:
+        controller->perform({Keel2BaseRepoWindowController::kCompare2ChangesetsCommand, {}, {}});
+        break;
+      case Way::whitespaceSwitch:
+        controller->perform(toggle);
+        ASSERT_NE(tabs->diffToolViewController(), nullptr);
+        EXPECT_EQ(tabs->selectedTabViewController(), container) << "made, not shown";
+        document->setSelectedChangesets(comparing());
+        break;
+    }
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return tabs->diffToolViewController() &&
+             tabs->selectedTabViewController() == tabs->diffToolViewController();
+    }));
+    DiffToolViewController* comparison = tabs->diffToolViewController();
+    EXPECT_EQ(tabs->tabCount(), tabCount + 1);
+    EXPECT_TRUE(comparison->isVisible());
+    EXPECT_EQ(window->keel2ViewController(), comparison->keel2ViewController());
+    EXPECT_TRUE(
+        comparison->keel2ViewController()->headerViewController()->isAncestorOf(tabs->newTabButton()));
+    EXPECT_EQ(comparison->ignoreWhitespace(), c.way == Way::whitespaceSwitch);
+    whitespace->validate();
+    EXPECT_EQ(whitespace->isIgnoringWhitespace(), comparison->ignoreWhitespace());
+    EXPECT_EQ(whitespace->isSelected(0), comparison->ignoreWhitespace());
+    EXPECT_TRUE(pumpMainUntil([&] { return summary->summary().changeCount == 1; }, 30s))
+        << "the summary counts the comparison's changes";
+
+    document->setSelectedChangesets({commitChangeset(second)});
+    document->setSelectedChangesets(comparing());
+    EXPECT_EQ(tabs->diffToolViewController(), comparison) << "made once";
+    EXPECT_EQ(tabs->tabCount(), tabCount + 1);
+  }
+}
+
 // The button is placed in the comparison's header once, however often
 // the tabs are shown, and sends its command to the document.
 TEST_F(RepositoryWindowTest, TheOpenInTabButtonSitsOnceInTheComparisonHeader) {
@@ -230,6 +330,8 @@ TEST_F(RepositoryWindowTest, TheOpenInTabButtonSitsOnceInTheComparisonHeader) {
   QPushButton* button = tabs->newTabButton();
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->text(), QStringLiteral("Open in Tab"));
+  document->setSelectedChangesets({commitChangeset(first), commitChangeset(second)});
+  ASSERT_NE(controller->keel2ViewController(), nullptr);
   for (int i = 0; i < 3; ++i) {
     document->window()->hide();
     document->window()->show();
