@@ -26,21 +26,16 @@ CommitCellView::CommitCellView(QWidget* parent)
     : QWidget(parent),
       m_model(new CommitViewModel(this)),
       m_tracksView(new CommitTracksView(this)),
-      m_avatarView(new AvatarImageView(this)),
-      m_markView(new QLabel(this)) {
+      m_avatarView(new AvatarImageView(this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 8, 0);
   layout->setSpacing(6);
   layout->addWidget(m_tracksView);
-  for (QWidget* image : {static_cast<QWidget*>(m_avatarView), static_cast<QWidget*>(m_markView)}) {
-    image->setFixedSize(kAvatarSide, kAvatarSide);
-    layout->addWidget(image);
-  }
-  m_markView->hide();
-  m_markView->setAccessibleDescription(QStringLiteral("Commit A"));
+  m_avatarView->setFixedSize(kAvatarSide, kAvatarSide);
+  layout->addWidget(m_avatarView);
 }
 
-bool CommitCellView::showsCommitAMark() const { return !m_markView->isHidden(); }
+bool CommitCellView::showsCommitAMark() const { return m_markView && !m_markView->isHidden(); }
 
 void CommitCellView::setRepositoryController(std::weak_ptr<RepositoryController> controller) {
   m_repositoryController = std::move(controller);
@@ -82,6 +77,14 @@ void CommitCellView::updateImageView(std::optional<Commit> commit) {
   if (marksCommit) {
     m_avatarView->setInfo(nullptr);
     m_avatarView->hide();
+    // Made for the one row that shows it, in the avatar's place.
+    if (!m_markView) {
+      m_markView = new QLabel(this);
+      m_markView->setFixedSize(kAvatarSide, kAvatarSide);
+      m_markView->setAccessibleDescription(QStringLiteral("Commit A"));
+      auto* row = static_cast<QHBoxLayout*>(layout());
+      row->insertWidget(row->indexOf(m_avatarView) + 1, m_markView);
+    }
     const QIcon symbol = platform::ui::Icons::icon(QStringLiteral("a.square.fill"));
     m_markView->setPixmap(
         symbol.isNull()
@@ -89,7 +92,7 @@ void CommitCellView::updateImageView(std::optional<Commit> commit) {
             : platform::ui::Icons::tinted(symbol.pixmap(kAvatarSide, kAvatarSide), KitColors::commitA()));
     m_markView->show();
   } else {
-    m_markView->hide();
+    if (m_markView) m_markView->hide();
     m_avatarView->show();
     m_avatarView->setInfo(std::make_shared<CommitAvatarInfo>(AvatarType::combined, commit));
   }

@@ -58,7 +58,7 @@ class CommitCellView : public QWidget {
   std::shared_ptr<CommitRowItem> m_commitRowItem;
   CommitTracksView* m_tracksView;
   AvatarImageView* m_avatarView;
-  QLabel* m_markView;
+  QLabel* m_markView = nullptr;  // made the first time the row marks its commit
   CommitView* m_commitView = nullptr;
 };
 

@@ -59,9 +59,10 @@ double measuredWidth(const ReferenceData& reference) {
 }  // namespace
 
 ReferencesView::ReferencesView(const OID& oid, bool includeConflictReferences, bool includeNormalReferences,
-                               QWidget* parent)
+                               std::weak_ptr<RepositoryController> repositoryController, QWidget* parent)
     : QWidget(parent),
       m_oid(oid),
+      m_repositoryController(std::move(repositoryController)),
       m_includeConflictReferences(includeConflictReferences),
       m_includeNormalReferences(includeNormalReferences) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -79,8 +80,13 @@ QList<ReferenceData> ReferencesView::references(const ReferenceManager* referenc
   return result;
 }
 
+std::shared_ptr<RepositoryController> ReferencesView::controller() const {
+  if (std::shared_ptr<RepositoryController> given = m_repositoryController.lock()) return given;
+  return repositoryController(this);
+}
+
 QList<ReferenceData> ReferencesView::references() const {
-  const std::shared_ptr<RepositoryController> controller = repositoryController(this);
+  const std::shared_ptr<RepositoryController> controller = this->controller();
   if (!controller) return {};
   return references(controller->referenceManager().get(), controller->conflictStatus().get(), m_oid,
                     m_includeConflictReferences, m_includeNormalReferences);
@@ -130,22 +136,33 @@ void ReferencesView::changeEvent(QEvent* event) {
 void ReferencesView::observeTrackers() {
   m_referencesObserver.reset();
   m_conflictsObserver.reset();
+  if (const std::shared_ptr<RepositoryController> given = m_repositoryController.lock()) {
+    observe(given);
+    return;
+  }
   reload();
   RepositoryWindow* window = repositoryWindow(this);
   if (!window) return;
   QPointer<ReferencesView> view(this);
   window->perform(false, [view] {
     if (!view) return;
-    const std::shared_ptr<RepositoryController> controller = repositoryController(view);
-    if (!controller) return;
-    const auto again = [view](const auto&) {
-      if (view) view->reload();
-    };
-    if (const auto& references = controller->referenceManager())
-      view->m_referencesObserver = references->statePublisher().subscribe(again);
-    if (const auto& conflicts = controller->conflictStatus())
-      view->m_conflictsObserver = conflicts->statePublisher().subscribe(again);
+    if (const std::shared_ptr<RepositoryController> controller = repositoryController(view))
+      view->observe(controller);
   });
+}
+
+void ReferencesView::observe(const std::shared_ptr<RepositoryController>& controller) {
+  QPointer<ReferencesView> view(this);
+  const auto again = [view](const auto&) {
+    if (view && !view->m_subscribing) view->reload();
+  };
+  m_subscribing = true;
+  if (const auto& references = controller->referenceManager())
+    m_referencesObserver = references->statePublisher().subscribe(again);
+  if (const auto& conflicts = controller->conflictStatus())
+    m_conflictsObserver = conflicts->statePublisher().subscribe(again);
+  m_subscribing = false;
+  reload();
 }
 
 void ReferencesView::layoutLabels() {

@@ -8,24 +8,27 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 #include <optional>
 
 namespace vantry {
 
 class ConflictStatus;
 class ReferenceManager;
+class RepositoryController;
 
 // The single-line row of chips naming what points at one commit, fitted to
 // the width it is given (see ReferencesLayout). The references are read
-// afresh from the repository's trackers, found through the view's window,
-// whenever either publishes, so the row keeps no list of its own. Main
-// thread only.
+// afresh from the repository's trackers whenever either publishes, so the
+// row keeps no list of its own. The trackers are the given repository
+// controller's, else found through the view's window. Main thread only.
 class ReferencesView : public QWidget {
  public:
   static constexpr double kOuterMargin = 1.5;
 
   ReferencesView(const OID& oid, bool includeConflictReferences, bool includeNormalReferences,
-                 QWidget* parent = nullptr);
+                 std::weak_ptr<RepositoryController> repositoryController = {}, QWidget* parent = nullptr);
 
   const OID& oid() const { return m_oid; }
   bool isHighlighted() const { return m_highlighted; }
@@ -54,9 +57,12 @@ class ReferencesView : public QWidget {
 
  private:
   void observeTrackers();
+  void observe(const std::shared_ptr<RepositoryController>& controller);
+  std::shared_ptr<RepositoryController> controller() const;
   void layoutLabels();
 
   OID m_oid;
+  std::weak_ptr<RepositoryController> m_repositoryController;
   bool m_includeConflictReferences;
   bool m_includeNormalReferences;
   bool m_highlighted = false;
@@ -66,6 +72,9 @@ class ReferencesView : public QWidget {
   ReferenceLabel* m_overflowLabel = nullptr;
   std::optional<platform::Subscription> m_referencesObserver;
   std::optional<platform::Subscription> m_conflictsObserver;
+  // While subscribing: the trackers hand over their state at once, and one
+  // reload after both is enough.
+  bool m_subscribing = false;
 };
 
 }  // namespace vantry

@@ -8,7 +8,7 @@
 namespace vantry {
 
 RefsView::RefsView(const OID& oid, QWidget* parent)
-    : QWidget(parent), m_referencesView(new ReferencesView(oid, true, true, this)) {
+    : QWidget(parent), m_referencesView(new ReferencesView(oid, true, true, {}, this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->addSpacing(summaryCard::kAvatarColumnWidth);

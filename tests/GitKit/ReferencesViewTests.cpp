@@ -144,7 +144,7 @@ class ReferencesViewTest : public RepositoryDocumentTest {
 };
 
 TEST_F(ReferencesViewTest, ShowsHeadTheTagThenTheBranchesAndFoldsWhatDoesNotFit) {
-  auto* view = new ReferencesView(oid(), true, true, window);
+  auto* view = new ReferencesView(oid(), true, true, {}, window);
   window->show();
   QStringList titles;
   for (const ReferenceData& data : view->references()) titles.append(data.title);
@@ -170,19 +170,35 @@ TEST_F(ReferencesViewTest, ShowsHeadTheTagThenTheBranchesAndFoldsWhatDoesNotFit)
     EXPECT_LE(label->geometry().right(), 60) << label->data().title.toStdString();
 
   // Without the normal references only conflict sides could show.
-  const ReferencesView conflictsOnly(oid(), true, false, window);
+  const ReferencesView conflictsOnly(oid(), true, false, {}, window);
   EXPECT_TRUE(conflictsOnly.references().isEmpty());
   EXPECT_EQ(conflictsOnly.sizeHint(), QSize(0, 0));
 }
 
 TEST_F(ReferencesViewTest, FollowsTheTrackersWhenTheyPublish) {
-  auto* view = new ReferencesView(oid(), true, true, window);
-  view->resize(600, 20);
-  repo.git({QStringLiteral("tag"), QStringLiteral("v2")});
-  document->refresh(RefreshTrigger::manual);
-  EXPECT_TRUE(pumpMainUntil([&] {
-    for (const ReferenceLabel* label : view->drawnLabels())
-      if (label->data().title == QStringLiteral("v2")) return true;
-    return false;
-  }));
+  struct Case {
+    const char* name;
+    bool givenController;
+    const char* tag;
+  };
+  for (const Case& c : {Case{"found through its window", false, "v2"}, Case{"given its controller", true, "v3"}}) {
+    SCOPED_TRACE(c.name);
+    // A view given its controller needs no window around it.
+    std::unique_ptr<ReferencesView> owned;
+    ReferencesView* view = nullptr;
+    if (c.givenController) {
+      owned = std::make_unique<ReferencesView>(oid(), true, true, document->repositoryController());
+      view = owned.get();
+    } else {
+      view = new ReferencesView(oid(), true, true, {}, window);
+    }
+    view->resize(600, 20);
+    repo.git({QStringLiteral("tag"), QString::fromUtf8(c.tag)});
+    document->refresh(RefreshTrigger::manual);
+    EXPECT_TRUE(pumpMainUntil([&] {
+      for (const ReferenceLabel* label : view->drawnLabels())
+        if (label->data().title == QString::fromUtf8(c.tag)) return true;
+      return false;
+    }));
+  }
 }
