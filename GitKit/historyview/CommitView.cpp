@@ -9,12 +9,15 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QEvent>
-#include <QHelpEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace vantry {
 
@@ -37,9 +40,7 @@ class CommitView::TextItem final : public QLayoutItem {
   void setSize(QSize size) { m_size = size; }
   QSize sizeHint() const override { return m_fills ? QSize(0, m_size.height()) : m_size; }
   QSize minimumSize() const override { return sizeHint(); }
-  QSize maximumSize() const override {
-    return {m_fills ? QLAYOUTSIZE_MAX : m_size.width(), QLAYOUTSIZE_MAX};
-  }
+  QSize maximumSize() const override { return {m_fills ? QLAYOUTSIZE_MAX : m_size.width(), QLAYOUTSIZE_MAX}; }
   Qt::Orientations expandingDirections() const override { return {}; }
   void setGeometry(const QRect& rect) override { m_rect = rect; }
   QRect geometry() const override { return m_rect; }
@@ -55,7 +56,8 @@ namespace {
 
 // As a label draws its text, or while `redacted` a rounded bar as long
 // as it, clipped to the place.
-void drawText(QPainter& painter, const QRect& place, const QString& text, bool redacted, const QColor& colour) {
+void drawText(QPainter& painter, const QRect& place, const QString& text, bool redacted,
+              const QColor& colour) {
   if (place.isEmpty()) return;
   painter.save();
   painter.setClipRect(place);
@@ -136,8 +138,15 @@ QString CommitView::nameText() const { return m_name->text; }
 QString CommitView::dateText() const { return m_date->text; }
 QString CommitView::subjectText() const { return m_subject->text; }
 bool CommitView::showsPlaceholders() const { return m_subject->redacted; }
-QString CommitView::dateToolTip() const { return m_dateToolTip; }
-QString CommitView::subjectToolTip() const { return m_subjectToolTip; }
+QString CommitView::dateToolTip() const {
+  const std::optional<Commit>& commit = m_model->commit();
+  return commit ? fullDate(commit->date(), QDateTime::currentDateTime()) : QString();
+}
+
+QString CommitView::subjectToolTip() const {
+  const std::optional<Commit>& commit = m_model->commit();
+  return commit ? commit->message().trimmed() : QString();
+}
 QColor CommitView::dateColour() const { return SystemColors::color(SystemColor::secondaryLabel); }
 QColor CommitView::subjectColour() const { return SystemColors::color(SystemColor::label); }
 QRect CommitView::dateRect() const { return m_date->geometry(); }
@@ -186,15 +195,11 @@ void CommitView::reload() {
   if (commit) {
     const QDateTime now = QDateTime::currentDateTime();
     m_date->text = shortDate(commit->date(), now);
-    m_dateToolTip = fullDate(commit->date(), now);
     const QString message = commit->message();
     m_subject->text = subject(message);
-    m_subjectToolTip = message.trimmed();
   } else {
     m_date->text = platform::ui::L("date", "date");
-    m_dateToolTip.clear();
     m_subject->text = platform::ui::L("message", "message");
-    m_subjectToolTip.clear();
   }
   m_date->redacted = !commit;
   m_subject->redacted = !commit;
@@ -216,8 +221,9 @@ void CommitView::reload() {
 void CommitView::updateTextSizes() {
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height();
-  for (TextItem* item : {m_name, m_date, m_subject})
-    item->setSize({metrics.horizontalAdvance(item->text), height});
+  // The subject takes whatever room is left: its length does not matter.
+  for (TextItem* item : {m_name, m_date}) item->setSize({metrics.horizontalAdvance(item->text), height});
+  m_subject->setSize({0, height});
   m_arrow->setSize({height, height});
   m_firstLine->invalidate();
   m_secondLine->invalidate();
@@ -232,7 +238,7 @@ void CommitView::updateReferences() {
     m_references = nullptr;
   }
   if (shows && !m_references) {
-    m_references = new ReferencesView(commit->oid(), m_includeConflictReference, true, this);
+    m_references = new ReferencesView(commit->oid(), m_includeConflictReference, true, controller, this);
     // The chips sit a pixel low so their text lines up with the name's.
     m_references->setContentsMargins(0, 1, 0, 0);
     m_firstLine->insertWidget(1, m_references);
@@ -258,9 +264,12 @@ void CommitView::updateSignature() {
 bool CommitView::event(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   const auto* help = static_cast<QHelpEvent*>(event);
-  for (const auto& [item, tip] : {std::pair{m_date, &m_dateToolTip}, std::pair{m_subject, &m_subjectToolTip}}) {
-    if (!tip->isEmpty() && item->geometry().contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), *tip, this, item->geometry());
+  for (const auto& [item, tip] :
+       {std::pair{m_date, &CommitView::dateToolTip}, std::pair{m_subject, &CommitView::subjectToolTip}}) {
+    if (!item->geometry().contains(help->pos())) continue;
+    // Made when asked for: a list shows many rows and few tooltips.
+    if (const QString text = (this->*tip)(); !text.isEmpty()) {
+      QToolTip::showText(help->globalPos(), text, this, item->geometry());
       return true;
     }
   }

@@ -89,8 +89,6 @@ class CommitView : public QWidget {
   TextItem* m_date;
   TextItem* m_subject;
   TextItem* m_arrow;
-  QString m_dateToolTip;
-  QString m_subjectToolTip;
   QPixmap m_arrowPixmap;
   // No commit yet: neutral bars in place of the texts.
   bool m_redacted = true;

@@ -124,7 +124,8 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
     EXPECT_EQ(view.nameText(), model.commit()->author()->name());
     EXPECT_EQ(view.subjectText(), cases[i].subject);
     EXPECT_EQ(view.subjectToolTip(), cases[i].tooltip);
-    EXPECT_TRUE(view.dateToolTip().endsWith(model.commit()->date().toLocalTime().toString(QStringLiteral("HH:mm:ss"))))
+    EXPECT_TRUE(view.dateToolTip().endsWith(
+        model.commit()->date().toLocalTime().toString(QStringLiteral("HH:mm:ss"))))
         << view.dateToolTip().toStdString();
     ASSERT_NE(view.referencesView(), nullptr);
     EXPECT_EQ(view.referencesView()->oid(), model.commit()->oid());

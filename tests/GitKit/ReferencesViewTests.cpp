@@ -181,7 +181,8 @@ TEST_F(ReferencesViewTest, FollowsTheTrackersWhenTheyPublish) {
     bool givenController;
     const char* tag;
   };
-  for (const Case& c : {Case{"found through its window", false, "v2"}, Case{"given its controller", true, "v3"}}) {
+  for (const Case& c :
+       {Case{"found through its window", false, "v2"}, Case{"given its controller", true, "v3"}}) {
     SCOPED_TRACE(c.name);
     // A view given its controller needs no window around it.
     std::unique_ptr<ReferencesView> owned;
