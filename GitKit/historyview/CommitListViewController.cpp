@@ -179,6 +179,11 @@ void CommitListViewController::reload(bool scrollToTop) {
   if (!controller || !std::dynamic_pointer_cast<RepositoryDocument>(controller->delegate()) || !m_tableView)
     return;
   ChangesetContext* context = changesetContext();
+  // A header row that comes or goes moves every commit's row and resets
+  // the table, which forgets its selection: the selection follows its
+  // changesets where they show.
+  const std::vector<Changeset> selectedChangesets =
+      context ? context->selectedChangesets() : std::vector<Changeset>();
   const CommitListRows rows = m_model->rows();
   if (rows.showsSpinnerRow() && m_model->rowCount() > 0) {
     // Search results only grow while the search runs: new rows are added
@@ -186,16 +191,20 @@ void CommitListViewController::reload(bool scrollToTop) {
     // filled again, so that a growing list costs no more than its new rows.
     m_model->sync();
     m_tableView->reloadRowViews(rowsShowingOtherCommits());
-    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) selectRows({0});
+    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty() &&
+        !selectShownRows(selectedChangesets))
+      selectRows({0});
     if (context) context->postSearchProgressDidChange();
   } else {
     const QList<int> selected = m_tableView->selectedRows();
     m_model->reload();
-    QItemSelection selection;
-    for (const int row : selectableRows(selected))
-      selection.select(m_model->index(row, 0), m_model->index(row, 0));
-    m_tableView->selectionModel()->select(selection,
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!selectShownRows(selectedChangesets)) {
+      QItemSelection selection;
+      for (const int row : selectableRows(selected))
+        selection.select(m_model->index(row, 0), m_model->index(row, 0));
+      m_tableView->selectionModel()->select(selection,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
   }
   if (scrollToTop && m_model->rowCount() > 0) m_tableView->scrollTo(m_model->index(0, 0));
   if (isEmpty() && context) context->selectChangeset(std::nullopt);
@@ -309,6 +318,22 @@ void CommitListViewController::applyContextSelection(const std::vector<Changeset
       rows.remove(row);
   }
   selectRows(QList<int>(rows.begin(), rows.end()));
+}
+
+bool CommitListViewController::selectShownRows(const std::vector<Changeset>& changesets) {
+  if (changesets.empty() || !m_tableView) return false;
+  const QSet<Changeset> wanted(changesets.begin(), changesets.end());
+  const CommitListRows rules = m_model->rows();
+  QList<int> rows;
+  for (const int row : m_tableView->preparedRows()) {
+    std::optional<Changeset> changeset =
+        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
+    if (!changeset) changeset = rules.changeset(row);
+    if (changeset && wanted.contains(*changeset)) rows.append(row);
+  }
+  if (rows.isEmpty()) return false;
+  selectRows(rows);
+  return true;
 }
 
 void CommitListViewController::updateTrackLineWidth() {

@@ -84,6 +84,9 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   // Selects the rows on screen whose changesets `changesets` holds and
   // deselects the other rows on screen; rows off screen stay as they are.
   void applyContextSelection(const std::vector<Changeset>& changesets);
+  // Selects the rows in sight that show `changesets`; false, selecting
+  // nothing, when none does.
+  bool selectShownRows(const std::vector<Changeset>& changesets);
   // The proposed rows a selection keeps: no spinner row, at most two when
   // limited.
   QList<int> selectableRows(QList<int> proposed) const;

@@ -276,6 +276,45 @@ TEST_F(CommitListViewControllerTest, SelectionsReachTheWindowOldestFirst) {
   EXPECT_EQ(table()->selectedRows(), QList<int>{2});
 }
 
+// A header row that comes or goes above the selection moves the selected
+// commit's row, and the table forgets its selection as it resets: the
+// selection follows the commit, in a complete list and in a search's that
+// is still growing.
+TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitWhenAHeaderRowComesOrGoes) {
+  open(20, 20);
+  controller->setHeaderDelegate(&headers);
+  show();
+  const Changeset chosen = rowChangeset(2);
+  controller->selectRows({2});
+  ASSERT_EQ(document->selectedChangesets(), std::vector{chosen});
+  struct Step {
+    const char* name;
+    int headerRows;
+    int row;
+  };
+  for (const Step& step : {Step{"a header row comes", 1, 3}, Step{"it goes again", 0, 2}}) {
+    SCOPED_TRACE(step.name);
+    headers.changesets.assign(size_t(step.headerRows), Changeset::localCombined(repository));
+    controller->reload(false);
+    EXPECT_EQ(table()->selectedRows(), QList<int>{step.row});
+    EXPECT_EQ(document->selectedChangesets(), std::vector{chosen});
+  }
+
+  SCOPED_TRACE("a growing search");
+  const std::vector<OID> oids = shownCommits(0, 6);
+  ASSERT_NO_FATAL_FAILURE(startSearch());
+  results->setOIDs(QList<OID>(oids.begin(), oids.end()));
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->announcedListRows() == 6; }));
+  const Changeset found = rowChangeset(2);
+  controller->selectRows({2});
+  ASSERT_EQ(document->selectedChangesets(), std::vector{found});
+  headers.changesets.assign(1, Changeset::localCombined(repository));
+  controller->reload(false);
+  ASSERT_TRUE(controller->model()->announcesSpinnerRow());
+  EXPECT_EQ(table()->selectedRows(), QList<int>{3});
+  EXPECT_EQ(document->selectedChangesets(), std::vector{found});
+}
+
 TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSecond) {
   open(20, 20);
   show();
