@@ -209,7 +209,10 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
   int updates = 0;
   const platform::Subscription counting = platform::NotificationCenter::defaultCenter().addObserver(
       changesetNotifications::kDocumentNeedsCommitInspectorUpdate, document,
-      [&](const platform::Notification&) { ++updates; });
+      [&](const platform::Notification&) {
+        // A commit's diff arriving asks for an update too, in commits.
+        if (document->diffContext() == DiffContext::workspace) ++updates;
+      });
   // The updates go through the main queue: once work queued after them ran,
   // they have run.
   const auto flush = [] {
@@ -238,6 +241,9 @@ TEST_F(FileHistoryDocumentTest, SelectingTheWorkingCopySwitchesModes) {
       std::make_shared<LocalChangesDiffResult>(std::vector<Delta>(), root));
   EXPECT_TRUE(pumpMainUntil([&] { return placeholderShown && updates > 0; }));
   QObject::disconnect(watching);
+  // The dropped selection switches the window back to commits a turn
+  // later; a working-copy answer before that would be counted below.
+  EXPECT_TRUE(pumpMainUntil([&] { return document->diffContext() == DiffContext::commit; }));
   flush();
 
   updates = 0;
