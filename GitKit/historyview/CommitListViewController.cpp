@@ -308,9 +308,7 @@ void CommitListViewController::applyContextSelection(const std::vector<Changeset
   QSet<int> rows(selected.begin(), selected.end());
   const CommitListRows rules = m_model->rows();
   for (const int row : m_tableView->preparedRows()) {
-    std::optional<Changeset> changeset =
-        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
-    if (!changeset) changeset = rules.changeset(row);
+    const std::optional<Changeset> changeset = shownChangeset(row, rules);
     if (!changeset) continue;
     if (wanted.contains(*changeset))
       rows.insert(row);
@@ -320,17 +318,23 @@ void CommitListViewController::applyContextSelection(const std::vector<Changeset
   selectRows(QList<int>(rows.begin(), rows.end()));
 }
 
+std::optional<Changeset> CommitListViewController::shownChangeset(int row,
+                                                                  const CommitListRows& rules) const {
+  if (std::optional<Changeset> header =
+          m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt)
+    return header;
+  return rules.changeset(row);
+}
+
 bool CommitListViewController::selectShownRows(const std::vector<Changeset>& changesets) {
   if (changesets.empty() || !m_tableView) return false;
   const QSet<Changeset> wanted(changesets.begin(), changesets.end());
   const CommitListRows rules = m_model->rows();
   QList<int> rows;
-  for (const int row : m_tableView->preparedRows()) {
-    std::optional<Changeset> changeset =
-        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
-    if (!changeset) changeset = rules.changeset(row);
-    if (changeset && wanted.contains(*changeset)) rows.append(row);
-  }
+  for (const int row : m_tableView->preparedRows())
+    if (const std::optional<Changeset> changeset = shownChangeset(row, rules);
+        changeset && wanted.contains(*changeset))
+      rows.append(row);
   if (rows.isEmpty()) return false;
   selectRows(rows);
   return true;

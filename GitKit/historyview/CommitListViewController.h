@@ -22,6 +22,7 @@ class ChangesetContext;
 class CommitListDragSessionTracker;
 class CommitListHeaderDelegate;
 class CommitListModel;
+class CommitListRows;
 class CommitListViewControllerDelegate;
 class RepositoryController;
 
@@ -87,6 +88,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   // Selects the rows in sight that show `changesets`; false, selecting
   // nothing, when none does.
   bool selectShownRows(const std::vector<Changeset>& changesets);
+  // The changeset a row shows: its header's, else its commit's.
+  std::optional<Changeset> shownChangeset(int row, const CommitListRows& rules) const;
   // The proposed rows a selection keeps: no spinner row, at most two when
   // limited.
   QList<int> selectableRows(QList<int> proposed) const;
