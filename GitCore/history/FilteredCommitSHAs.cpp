@@ -7,12 +7,21 @@
 #include "GitCore/repository/CommitFilter.h"
 #include "platform/DispatchQueue.h"
 
+#include <chrono>
+
 namespace vantry {
 
 namespace {
 
 constexpr size_t kTreeCountLimit = 10000;
 constexpr std::uint64_t kTreeCostLimit = 3000000;  // tree entries in total
+
+// The first commits are handed over together once they fill the first
+// screen of a history list (17 rows in a new window), the walk has ended, or
+// the first of them has waited this long. A list that gets fewer first
+// paints its window with them, then again for the rest.
+constexpr qsizetype kFirstHandover = 20;
+constexpr std::chrono::milliseconds kFirstHandoverWait{30};
 
 }  // namespace
 
@@ -63,7 +72,11 @@ void FilteredCommitSHAs::loadAll() {
   // replaced it): what it would find has no reader.
   auto arrivals = std::make_shared<Arrivals>();
   runDetached(platform::CancellationToken(), [weak = weak_from_this(), included = m_included, arrivals] {
+    const auto takeOnMain = [weak, arrivals] {
+      if (const std::shared_ptr<FilteredCommitSHAs> self = weak.lock()) self->take(*arrivals);
+    };
     const auto hand = [&](std::optional<Commit> commit) {
+      bool waits = false;
       {
         const std::lock_guard lock(arrivals->mutex);
         if (commit) {
@@ -72,11 +85,19 @@ void FilteredCommitSHAs::loadAll() {
           arrivals->isEnded = true;
         }
         if (arrivals->isTakePending) return;
-        arrivals->isTakePending = true;
+        if (!arrivals->isFirstTaken && !arrivals->isEnded && arrivals->commits.size() < kFirstHandover) {
+          // The first found commit starts the wait; the others join it.
+          if (arrivals->commits.size() > 1) return;
+          waits = true;
+        } else {
+          arrivals->isTakePending = true;
+        }
       }
-      platform::DispatchQueue::main().async([weak, arrivals] {
-        if (const std::shared_ptr<FilteredCommitSHAs> self = weak.lock()) self->take(*arrivals);
-      });
+      if (waits) {
+        platform::DispatchQueue::main().asyncAfter(kFirstHandoverWait, takeOnMain);
+      } else {
+        platform::DispatchQueue::main().async(takeOnMain);
+      }
     };
     while (!weak.expired()) {
       std::optional<Commit> commit = included->next();
@@ -95,7 +116,10 @@ void FilteredCommitSHAs::take(Arrivals& arrivals) {
     commits.swap(arrivals.commits);
     isEnded = arrivals.isEnded;
     arrivals.isTakePending = false;
+    arrivals.isFirstTaken = true;
   }
+  // The first handover's wait can end after the first screen was taken.
+  if (commits.isEmpty() && isEnded == m_isExhausted) return;
   if (!commits.isEmpty()) {
     m_commits.append(std::move(commits));
     m_numberOfOIDs.send(int(m_commits.size()));

@@ -51,6 +51,8 @@ class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHA
     QList<Commit> commits;
     bool isEnded = false;
     bool isTakePending = false;
+    // Until the first take, found commits wait for a first screen of them.
+    bool isFirstTaken = false;
   };
   void loadAll();
   void take(Arrivals& arrivals);

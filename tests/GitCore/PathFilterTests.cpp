@@ -1,5 +1,6 @@
 #include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitCore/repository/CommitFilter.h"
+#include "platform/DispatchQueue.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/GitCore/HistoryFixture.h"
@@ -10,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -248,3 +250,98 @@ TEST(FilteredCommitSHAs, WhatAWalkFindsDuringOneMainTurnArrivesInOneAppend) {
   EXPECT_EQ(messages, (QStringList{S("commit 7"), S("commit 6"), S("commit 5"), S("commit 4"), S("commit 3"),
                                    S("commit 2")}));
 }
+
+namespace {
+
+// A walk that finds commits one at a time, each only when the test lets it.
+// Before it checks the next commit it posts a marker to the main thread:
+// once the marker has run, any take the last found commit asked for has run
+// too.
+class GatedWalk {
+ public:
+  explicit GatedWalk(const std::shared_ptr<Repository>& repository) {
+    set = FilteredCommitSHAs::make(
+        std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
+        [this](const Commit&) {
+          const int checked = ++m_checked;
+          platform::DispatchQueue::main().async([this, checked] { m_marked = checked; });
+          std::unique_lock lock(m_mutex);
+          m_condition.wait_for(lock, 10s, [&] { return m_allowed >= checked || m_stopped; });
+          return true;
+        },
+        [] {});
+    subscription = set->numberOfOIDsPublisher().subscribe([this](int count) { counts.push_back(count); });
+  }
+  ~GatedWalk() { stop(); }
+
+  // Lets the walk check up to `commits` commits and waits until the last of
+  // them was handed over.
+  bool allow(int commits) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_allowed = commits;
+    }
+    m_condition.notify_all();
+    return test::pumpMainUntil([&] { return m_marked.load() > commits; }, 10s);
+  }
+  void stop() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stopped = true;
+    }
+    m_condition.notify_all();
+  }
+
+  std::shared_ptr<FilteredCommitSHAs> set;
+  platform::Subscription subscription;
+  std::vector<int> counts;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_condition;
+  int m_allowed = 0;
+  bool m_stopped = false;
+  std::atomic<int> m_checked = 0;
+  std::atomic<int> m_marked = 0;
+};
+
+TEST(FilteredCommitSHAs, TheFirstCommitsArriveTogetherAsAFirstScreen) {
+  test::GitRepo repo;
+  for (int i = 1; i <= 25; ++i)
+    repo.commitFile(S("a.txt"), QString::number(i), QStringLiteral("commit %1").arg(i));
+  GatedWalk walk(Repository::make(repo.url(), false));
+  ASSERT_TRUE(walk.set);
+  // A list that got the first few would paint its window with them, then
+  // again for the rest of its first screen.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(walk.allow(19));
+  // Past the wait the first commits are handed over as they are.
+  if (std::chrono::steady_clock::now() - start > 25ms) GTEST_SKIP() << "the walk took longer than the wait";
+  EXPECT_EQ(walk.counts, (std::vector<int>{0}));
+  ASSERT_TRUE(walk.allow(20));
+  EXPECT_EQ(walk.counts, (std::vector<int>{0, 20}));
+  // Then each main turn takes what has come.
+  ASSERT_TRUE(walk.allow(21));
+  EXPECT_EQ(walk.counts, (std::vector<int>{0, 20, 21}));
+  walk.stop();
+  EXPECT_TRUE(test::pumpMainUntil([&] { return walk.set->isExhausted(); }, 10s));
+  EXPECT_EQ(walk.set->numberOfOIDs(), 25);
+}
+
+TEST(FilteredCommitSHAs, AWalkThatFindsLittleShowsItsFirstCommitsAfterAShortWait) {
+  test::GitRepo repo;
+  for (int i = 1; i <= 3; ++i)
+    repo.commitFile(S("a.txt"), QString::number(i), QStringLiteral("commit %1").arg(i));
+  GatedWalk walk(Repository::make(repo.url(), false));
+  ASSERT_TRUE(walk.set);
+  // The walk holds at its second commit: the first still arrives.
+  ASSERT_TRUE(walk.allow(1));
+  EXPECT_TRUE(test::pumpMainUntil([&] { return walk.set->numberOfOIDs() == 1; }, 10s));
+  EXPECT_EQ(walk.counts, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(walk.set->isExhausted());
+  walk.stop();
+  EXPECT_TRUE(test::pumpMainUntil([&] { return walk.set->isExhausted(); }, 10s));
+  EXPECT_EQ(walk.set->numberOfOIDs(), 3);
+}
+
+}  // namespace
