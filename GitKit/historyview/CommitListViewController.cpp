@@ -106,6 +106,14 @@ void CommitListViewController::viewWillAppear() {
         [self = QPointer<CommitListViewController>(this), last](const int& count) {
           if (*last == count) return;
           *last = count;
+          if (!self) return;
+          // Rows the list already holds are made at once, before a paint
+          // queued meanwhile draws the list without them; a count that
+          // arrives while the list switches to another waits for the switch.
+          if (self->m_model->rows().numberOfListRows() == count) {
+            self->m_model->sync();
+            return;
+          }
           QMetaObject::invokeMethod(
               self,
               [self] {
