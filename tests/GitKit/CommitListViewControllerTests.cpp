@@ -236,6 +236,27 @@ TEST_F(CommitListViewControllerTest, RowsComingIntoSightHaveTheirViewsAtOnce) {
   EXPECT_EQ(table()->preparedRows().size(), 4);
 }
 
+// A count the list already holds is made into rows as it is heard, not a
+// turn later behind whatever was queued meanwhile, a new window's paint
+// among it.
+TEST_F(CommitListViewControllerTest, ACountTheListHoldsBecomesRowsAsItIsHeard) {
+  open(40, 40);
+  show();
+  const std::vector<OID> oids = shownCommits(0, 5);
+  ASSERT_NO_FATAL_FAILURE(startSearch());
+  CommitListModel* model = controller->model();
+
+  // Subscribed after the list's own listener, so it hears each count next.
+  std::vector<std::pair<int, int>> heard;
+  const platform::Subscription probe = document->commitList()->countPublisher().subscribe(
+      [&](const int& count) { heard.emplace_back(count, model->announcedListRows()); });
+  heard.clear();
+  results->setOIDs(QList<OID>(oids.begin(), oids.end()));
+  ASSERT_TRUE(pumpMainUntil([&] { return model->announcedListRows() == 5; }));
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), std::make_pair(5, 5));
+}
+
 TEST_F(CommitListViewControllerTest, SelectionsReachTheWindowOldestFirst) {
   open(20, 20, 1);
   show();
