@@ -20,7 +20,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  platform::configureAllocator();
+  platform::limitAllocatorArenas();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantry"));
   QApplication::setApplicationVersion(QStringLiteral(VANTRY_VERSION));

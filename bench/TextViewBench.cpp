@@ -403,7 +403,7 @@ BENCHMARK(TextViewThemeSwitchPlainTextEdit)->Apply(both)->Iterations(30);
 // own rather than part of the one with the core's QCoreApplication.
 int main(int argc, char** argv) {
   // As the application does, so that memory is measured as it holds it.
-  platform::configureAllocator();
+  platform::limitAllocatorArenas();
   vantry::bench::useOwnApplicationCaches();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LANG", "C.UTF-8");

@@ -28,16 +28,6 @@ function(vantry_strict_qt target)
     QT_NO_KEYWORDS)
 endfunction()
 
-# An executable that hosts the application's windows allocates through
-# mimalloc (platform/Allocator.h): linked here, it comes before the C library
-# among the process's libraries, so its malloc and operator new are the ones
-# every library calls.
-function(vantry_use_application_allocator target)
-  if(TARGET mimalloc)
-    target_link_libraries(${target} PRIVATE mimalloc)
-  endif()
-endfunction()
-
 # The test executable of a module target: every .cpp in tests/<Module>/,
 # linked with the module and the shared test main (a QCoreApplication on the main thread).
 function(vantry_add_tests module)

@@ -16,7 +16,7 @@ namespace xpc {
 // when the application lets go of it.
 template <class Delegate>
 int serviceMain(int argc, char** argv, const std::function<void()>& prepare = {}) {
-  platform::configureAllocator();
+  platform::limitAllocatorArenas();
   QCoreApplication application(argc, argv);
   static Delegate delegate;
   Listener& listener = Listener::serviceListener();
