@@ -88,6 +88,7 @@ void ConflictStatusState::record(const std::optional<IndexEntry>& ancestor,
 std::optional<ConflictStatusState> ConflictStatusState::read(const Repository& repository,
                                                              const std::function<bool()>& stop) {
   ConflictStatusState state;
+  state.readAt = std::chrono::steady_clock::now();
   const std::optional<Index> index = repository.withLock([&] { return repository.openIndex(); });
   if (!index) return state;
   // An index that cannot be re-read is taken as it was opened.

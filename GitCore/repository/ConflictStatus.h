@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ struct ConflictStatusState {
   QHash<QString, IndexEntryStatus> theirStatusForPath;
   std::optional<Commit> ourCommit;
   std::optional<Commit> theirCommit;
+  // When the read of the index began: a change made to the index before it
+  // is in the state, one made after may not be. Not part of equality.
+  std::chrono::steady_clock::time_point readAt{};
 
   bool isConflicted(const QString& path) const { return conflictedPaths.contains(path); }
   bool isMergeableConflict(const QString& path) const {
@@ -52,7 +56,12 @@ struct ConflictStatusState {
   void record(const std::optional<IndexEntry>& ancestor, const std::optional<IndexEntry>& ours,
               const std::optional<IndexEntry>& theirs, const Repository& repository);
 
-  friend bool operator==(const ConflictStatusState& a, const ConflictStatusState& b) = default;
+  friend bool operator==(const ConflictStatusState& a, const ConflictStatusState& b) {
+    return a.conflictCount == b.conflictCount && a.conflictedPaths == b.conflictedPaths &&
+           a.nonMergeablePaths == b.nonMergeablePaths && a.ourStatusForPath == b.ourStatusForPath &&
+           a.theirStatusForPath == b.theirStatusForPath && a.ourCommit == b.ourCommit &&
+           a.theirCommit == b.theirCommit;
+  }
 };
 
 // Tracks the conflicts of one repository's index. It recomputes when the

@@ -14,6 +14,7 @@
 #include "GitKit/historyview/CommitSummaryViewController.h"
 #include "GitKit/historyview/ConflictSummaryButton.h"
 #include "GitKit/historyview/ConflictSummaryView.h"
+#include "platform/Log.h"
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QLabel>
@@ -25,6 +26,11 @@ using platform::ui::SystemColor;
 using platform::ui::SystemColors;
 
 namespace {
+
+const platform::Logger& logger() {
+  static const platform::Logger log(QStringLiteral("com.quendar.GitKit"), QStringLiteral("conflicts"));
+  return log;
+}
 
 // The box's own layer over the card: the button keeps the box's size.
 class ButtonOverBox : public QObject {
@@ -190,8 +196,14 @@ void ConflictSummaryViewController::resolveConflict() {
   const std::shared_ptr<RepositoryController> controller = findRepositoryController();
   const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
   if (!repository) return;
-  vantry::resolveConflict(*repository, m_referenceAndRelativePath->relativePath,
-                          m_referenceAndRelativePath->reference);
+  try {
+    vantry::resolveConflict(*repository, m_referenceAndRelativePath->relativePath,
+                            m_referenceAndRelativePath->reference);
+  } catch (const std::exception& error) {
+    // A slot must not let it through; the conflict stays as it was.
+    logger().notice("the conflict could not be resolved: %{public, redact.paths}@",
+                    {QString::fromUtf8(error.what())});
+  }
 }
 
 std::shared_ptr<RepositoryController> ConflictSummaryViewController::findRepositoryController() const {

@@ -3,6 +3,7 @@
 #include "app/repository/ConflictListHost.h"
 
 #include "GitCore/git/ConflictResolution.h"
+#include "GitCore/git/IndexTransaction.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
@@ -222,6 +223,20 @@ void ConflictListModel::setSelectionStates(QList<ConflictedFileSelectionState> s
 }
 
 void ConflictListModel::updateList(const ConflictStatusState& conflictState) {
+  for (const ConflictedFileSelectionState& row : selectionStates()) {
+    const auto changedAt = m_rowChangedAt.constFind(row.relativePath);
+    if (changedAt != m_rowChangedAt.cend() && conflictState.readAt <= *changedAt) continue;
+    const bool conflicted = conflictState.isConflicted(row.relativePath);
+    if (row.isResolved != conflicted) continue;
+    ConflictedFileSelectionState followed = row;
+    followed.isResolved = !conflicted;
+    followed.isResolvedElsewhere = !conflicted;
+    if (followed.isResolvedElsewhere) {
+      followed.setOursSelected(false);
+      followed.setTheirsSelected(false);
+    }
+    followIndex(followed);
+  }
   QList<ConflictedFileSelectionState> rows = selectionStates();
   QSet<QString> listed;
   for (const ConflictedFileSelectionState& row : rows) listed.insert(row.relativePath);
@@ -238,6 +253,7 @@ void ConflictListModel::updateList(const ConflictStatusState& conflictState) {
                 ConflictedFileSelectionState(path, deltaType(conflictState.ourStatus(path)),
                                              deltaType(conflictState.theirStatus(path)),
                                              conflictState.isMergeableConflict(path), isMergeToolOpen(path)));
+    m_rowChangedAt.insert(path, conflictState.readAt);
     ++at;
   }
   if (!added.isEmpty()) setSelectionStates(std::move(rows));
@@ -247,6 +263,7 @@ void ConflictListModel::updateList(const ConflictStatusState& conflictState) {
 void ConflictListModel::startOver(const ResetState& state) {
   if (m_resetState && *m_resetState == state) return;
   m_resetState = state;
+  m_rowChangedAt.clear();
   setSelectionStates({});
   updateLocalChangesVisibility();
 }
@@ -306,7 +323,29 @@ void ConflictListModel::updateSelectionState(const ConflictedFileSelectionState&
   if (row->isResolved && !state.isResolved)
     m_defaults.setValue(kResolveCountKey, std::max<qint64>(count - 1, 0));
   *row = state;
+  m_rowChangedAt.insert(state.relativePath, std::chrono::steady_clock::now());
   setSelectionStates(std::move(rows));
+}
+
+void ConflictListModel::followIndex(const ConflictedFileSelectionState& state) {
+  QList<ConflictedFileSelectionState> rows = selectionStates();
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const ConflictedFileSelectionState& listed) {
+    return listed.relativePath == state.relativePath;
+  });
+  if (row == rows.end() || *row == state) return;
+  *row = state;
+  m_rowChangedAt.insert(state.relativePath, std::chrono::steady_clock::now());
+  setSelectionStates(std::move(rows));
+}
+
+void ConflictListModel::refuse(const QString& relativePath, ActionRefusal::Reason reason,
+                               const QString& detail) {
+  m_actionRefused.send(ActionRefusal{relativePath, reason, detail});
+}
+
+void ConflictListModel::scheduleStatusUpdate() {
+  if (const std::shared_ptr<RepositoryController> controller = repositoryController())
+    if (const std::shared_ptr<RepositoryStatus>& status = controller->status()) status->scheduleUpdate();
 }
 
 bool ConflictListModel::isMergeToolOpen(const QString& relativePath) const {
@@ -365,24 +404,31 @@ void ConflictListModel::resolve(const std::optional<ConflictedFileSelectionState
 }
 
 void ConflictListModel::resolveWithSelectedSide(const ConflictedFileSelectionState& row) {
-  bool written = true;
-  if (const std::shared_ptr<Repository> opened = repository()) {
-    try {
-      resolveConflict(
-          *opened, row.relativePath,
-          row.isOursSelected() ? ConflictSummaryReference::mine : ConflictSummaryReference::theirs);
-    } catch (const std::exception&) {
-      written = false;
-    }
-  }
-  if (written) {
+  const std::shared_ptr<Repository> opened = repository();
+  if (!opened) return;
+  try {
+    const ConflictChange change = resolveConflict(
+        *opened, row.relativePath,
+        row.isOursSelected() ? ConflictSummaryReference::mine : ConflictSummaryReference::theirs);
     ConflictedFileSelectionState resolved = row;
     resolved.isResolved = true;
-    updateSelectionState(resolved);
+    if (change == ConflictChange::made) {
+      resolved.isResolvedElsewhere = false;
+      updateSelectionState(resolved);
+    } else {
+      resolved.isResolvedElsewhere = true;
+      resolved.setOursSelected(false);
+      resolved.setTheirsSelected(false);
+      followIndex(resolved);
+      refuse(row.relativePath, ActionRefusal::Reason::notConflicted);
+    }
+  } catch (const IndexLockedError& error) {
+    refuse(row.relativePath, ActionRefusal::Reason::indexLocked, error.lockPath());
+  } catch (const std::exception& error) {
+    refuse(row.relativePath, ActionRefusal::Reason::failed, QString::fromUtf8(error.what()));
   }
-  platform::DispatchQueue::main().async([weak = m_repositoryController] {
-    if (const std::shared_ptr<RepositoryController> controller = weak.lock())
-      if (const std::shared_ptr<RepositoryStatus>& status = controller->status()) status->scheduleUpdate();
+  platform::DispatchQueue::main().async([weak = weak_from_this()] {
+    if (const std::shared_ptr<ConflictListModel> self = weak.lock()) self->scheduleStatusUpdate();
   });
 }
 
@@ -398,21 +444,31 @@ void ConflictListModel::openMergeTool(const ConflictedFileSelectionState& row) {
 void ConflictListModel::revert(const std::optional<ConflictedFileSelectionState>& row) {
   const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
   if (!target || !target->isResolved) return;
-  bool restored = true;
-  if (const std::shared_ptr<Repository> opened = repository()) {
-    try {
-      restoreConflict(*opened, target->relativePath);
-    } catch (const std::exception&) {
-      restored = false;
-    }
-  }
-  if (restored) {
+  const std::shared_ptr<Repository> opened = repository();
+  if (!opened) return;
+  try {
     ConflictedFileSelectionState reverted = *target;
     reverted.isResolved = false;
-    updateSelectionState(reverted);
+    reverted.isResolvedElsewhere = false;
+    switch (restoreConflict(*opened, target->relativePath)) {
+      case ConflictChange::made:
+        updateSelectionState(reverted);
+        break;
+      case ConflictChange::alreadyConflicted:
+        followIndex(reverted);
+        refuse(target->relativePath, ActionRefusal::Reason::alreadyConflicted);
+        break;
+      case ConflictChange::noRecord:
+      case ConflictChange::notConflicted:
+        refuse(target->relativePath, ActionRefusal::Reason::noRecord);
+        break;
+    }
+  } catch (const IndexLockedError& error) {
+    refuse(target->relativePath, ActionRefusal::Reason::indexLocked, error.lockPath());
+  } catch (const std::exception& error) {
+    refuse(target->relativePath, ActionRefusal::Reason::failed, QString::fromUtf8(error.what()));
   }
-  if (const std::shared_ptr<RepositoryController> controller = repositoryController())
-    if (const std::shared_ptr<RepositoryStatus>& status = controller->status()) status->scheduleUpdate();
+  scheduleStatusUpdate();
 }
 
 void ConflictListModel::markResolved(const QString& relativePath) {
@@ -420,6 +476,8 @@ void ConflictListModel::markResolved(const QString& relativePath) {
     if (row.relativePath != relativePath) continue;
     ConflictedFileSelectionState resolved = row;
     resolved.isResolved = true;
+    // The index may have told the list first; the merge tool is who did it.
+    resolved.isResolvedElsewhere = false;
     updateSelectionState(resolved);
     return;
   }

@@ -3,14 +3,17 @@
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/RepositoryState.h"
 #include "GitCore/repository/ConflictStatus.h"
+#include "app/repository/ConflictActionRefusal.h"
 #include "app/repository/ConflictedFileSelectionState.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +55,8 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
     QList<ConflictedFileSelectionState> previous;
     QList<ConflictedFileSelectionState> current;
   };
+
+  using ActionRefusal = ConflictActionRefusal;
 
   // Subscribes to the controller's trackers at once. Without
   // `mergeToolFiles` the merge tool documents of the shared document
@@ -106,9 +111,15 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   }
   // Before any published value changes.
   platform::Publisher<bool> objectWillChange() const { return m_objectWillChange.publisher(); }
+  // Each resolve or revert that found the file not as its row showed it, or
+  // that the repository refused.
+  platform::Publisher<ActionRefusal> actionRefusedPublisher() const { return m_actionRefused.publisher(); }
 
-  // Adds the newly conflicted paths of `conflictState` in display order;
-  // rows already listed stay as they are.
+  // Adds the newly conflicted paths of `conflictState` in display order, and
+  // makes listed rows follow the index: a row whose conflict is gone is
+  // resolved (elsewhere, when the list did not resolve it), one whose
+  // conflict is back is unresolved. A state read before the list last
+  // changed a row says nothing about that row.
   void updateList(const ConflictStatusState& conflictState);
   void updateLocalChangesVisibility();
   void showLocalChanges();
@@ -122,8 +133,12 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   void refreshMergeToolStates();
 
   // The actions on one file. Those taking an optional row act on the
-  // selected row without one, and do nothing when nothing is selected.
-  // Failures of the repository leave the row as it was, without a message.
+  // selected row without one, and do nothing when nothing is selected or
+  // there is no repository. Resolving and reverting decide from the index as
+  // it is when they act, not from the row: one that finds the file not as
+  // the row showed it changes nothing in the repository, makes the row show
+  // the index and is reported through actionRefusedPublisher(), as is a
+  // failure, which leaves the row as it was.
 
   // Flips the choice of a side; choosing one side of a file that cannot be
   // merged drops the other.
@@ -162,6 +177,11 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   std::shared_ptr<RepositoryDocument> document() const;
   void startOver(const ResetState& state);
   void setSelectionStates(QList<ConflictedFileSelectionState> states);
+  // Replaces the row of the record's path as the index has it, leaving the
+  // count of the list's own resolutions alone.
+  void followIndex(const ConflictedFileSelectionState& state);
+  void refuse(const QString& relativePath, ActionRefusal::Reason reason, const QString& detail = {});
+  void scheduleStatusUpdate();
   std::optional<ConflictedFileSelectionState> rowOrSelected(
       const std::optional<ConflictedFileSelectionState>& row) const;
   template <class T>
@@ -185,6 +205,10 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   platform::Published<bool> m_haveLoadedLocalChanges{false};
   platform::Signal<SelectionStatesChange> m_selectionStatesChange;
   platform::Signal<bool> m_objectWillChange;
+  platform::Signal<ActionRefusal> m_actionRefused;
+  // When each row was last changed by the list's own actions or from the
+  // index, on the clock of ConflictStatusState::readAt.
+  QHash<QString, std::chrono::steady_clock::time_point> m_rowChangedAt;
   std::optional<ResetState> m_resetState;
   bool m_haveResetLocalChanges = false;
 };

@@ -101,7 +101,8 @@ void ConflictListRow::undoResolution() {
     if (model) model->resolve(m_record);
     return;
   }
-  if (m_record.isOursSelected() != m_record.isTheirsSelected()) {
+  const ResolvedFileBadge::ResolvedState state = resolvedState(m_record);
+  if (!ResolvedFileBadge::revertAsksFirst(state)) {
     revert();
     return;
   }
@@ -110,8 +111,7 @@ void ConflictListRow::undoResolution() {
   platform::ui::Alert alert;
   alert.style = platform::ui::Alert::Style::warning;
   alert.messageText = L("Revert Changes", "Revert Changes");
-  alert.informativeText = L("Your merge tool changes will be discarded. This cannot be undone.",
-                            "Your merge tool changes will be discarded. This cannot be undone.");
+  alert.informativeText = ResolvedFileBadge::revertWarning(state);
   alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
   const QPointer<ConflictListRow> self(this);
   platform::ui::AlertPresenter::current().present(alert, window(), [self](int button) {

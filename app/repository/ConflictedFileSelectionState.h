@@ -21,6 +21,9 @@ class ConflictedFileSelectionState {
   DeltaType ourStatus = DeltaType::unmodified;
   DeltaType theirStatus = DeltaType::unmodified;
   bool isResolved = false;
+  // Resolved outside the list (git add on the command line, another tool):
+  // the side choices then say nothing of how.
+  bool isResolvedElsewhere = false;
   bool isMergeToolOpen = false;
   bool isMergeable = false;
   DeltaType type = DeltaType::conflicted;

@@ -87,6 +87,7 @@ ResolvedFileBadge::ResolvedFileBadge(ResolvedState state, std::function<void()> 
 
 ResolvedFileBadge::ResolvedState ResolvedFileBadge::stateFor(const ConflictedFileSelectionState& row) {
   if (!row.isResolved && row.isMergeToolOpen) return ResolvedState::usingMergetool;
+  if (row.isResolved && row.isResolvedElsewhere) return ResolvedState::elsewhere;
   if (row.isOursSelected() && !row.isTheirsSelected()) return ResolvedState::ours;
   if (row.isTheirsSelected() && !row.isOursSelected()) return ResolvedState::theirs;
   return ResolvedState::mergetool;
@@ -100,10 +101,25 @@ QString ResolvedFileBadge::labelText(ResolvedState state) {
       return L("Resolved with theirs", "Resolved with theirs");
     case ResolvedState::mergetool:
       return L("Resolved with merge tool", "Resolved with merge tool");
+    case ResolvedState::elsewhere:
+      return L("conflicts.resolvedElsewhere", "Resolved outside Vantry");
     case ResolvedState::usingMergetool:
       break;
   }
   return {};
+}
+
+bool ResolvedFileBadge::revertAsksFirst(ResolvedState state) {
+  return state == ResolvedState::mergetool || state == ResolvedState::elsewhere;
+}
+
+QString ResolvedFileBadge::revertWarning(ResolvedState state) {
+  if (state == ResolvedState::elsewhere)
+    return L("conflicts.revertElsewhere.warning",
+             "The resolution made outside Vantry will be discarded and the conflict markers put back. This "
+             "cannot be undone.");
+  return L("Your merge tool changes will be discarded. This cannot be undone.",
+           "Your merge tool changes will be discarded. This cannot be undone.");
 }
 
 QString ResolvedFileBadge::buttonTitle(ResolvedState state) {
@@ -112,6 +128,7 @@ QString ResolvedFileBadge::buttonTitle(ResolvedState state) {
     case ResolvedState::theirs:
       return L("Revert", "Revert");
     case ResolvedState::mergetool:
+    case ResolvedState::elsewhere:
       return L("Revert\u2026", "Revert\u2026");
     case ResolvedState::usingMergetool:
       // Title of button linking to the merge tool that a particular is already open in.

@@ -19,7 +19,7 @@ class ResolvedFileBadge : public QWidget {
   Q_OBJECT
 
  public:
-  enum class ResolvedState { ours, theirs, mergetool, usingMergetool };
+  enum class ResolvedState { ours, theirs, mergetool, usingMergetool, elsewhere };
 
   static constexpr int kSpacing = 16;
 
@@ -29,8 +29,13 @@ class ResolvedFileBadge : public QWidget {
 
   // How a row shows its file: usingMergetool while unresolved with the merge
   // tool open; otherwise ours or theirs when only that side is chosen, and
-  // mergetool for both sides or neither.
+  // mergetool for both sides or neither; elsewhere for a file resolved
+  // outside the list.
   static ResolvedState stateFor(const ConflictedFileSelectionState& row);
+  // Whether reverting discards work the list cannot bring back, and so is
+  // confirmed first, and the confirmation's informative text.
+  static bool revertAsksFirst(ResolvedState state);
+  static QString revertWarning(ResolvedState state);
   // The label's text; empty for usingMergetool, which shows no label.
   static QString labelText(ResolvedState state);
   static QString buttonTitle(ResolvedState state);

@@ -133,6 +133,11 @@ void VantryRepoDocument::setUp() {
   if (controller) {
     m_conflictListModel = ConflictListModel::make(controller);
     const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+    m_actionRefusalPresenter = m_conflictListModel->actionRefusedPublisher().subscribe(
+        [weak](const ConflictListModel::ActionRefusal& refusal) {
+          if (const auto self = std::static_pointer_cast<VantryRepoDocument>(weak.lock()))
+            self->presentActionRefusal(refusal);
+        });
     platform::DispatchQueue::main().async([weak] {
       const auto self = std::static_pointer_cast<VantryRepoDocument>(weak.lock());
       if (const std::shared_ptr<LocalChangesDiffManager> manager =

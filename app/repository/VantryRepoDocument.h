@@ -2,6 +2,7 @@
 
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "app/repository/CommitListHeader.h"
+#include "app/repository/ConflictActionRefusal.h"
 #include "app/repository/ConflictListHost.h"
 #include "app/repository/MainTabDelegate.h"
 #include "app/repository/RepositoryDocumentState.h"
@@ -132,6 +133,8 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
  private:
   std::shared_ptr<RepositoryStateRulesHost> sharedHost();
   void installSelectionSubscriptions();
+  // Tells the user why a resolve or revert changed nothing, on the window.
+  void presentActionRefusal(const ConflictActionRefusal& refusal);
   void installStateSubscriptions();
   void removeRepositoryToolbarItem();
   void addCommands();
@@ -140,6 +143,7 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
   mutable std::optional<QUrl> m_repoSchemeURL;
   platform::Published<RepositoryDocumentState> m_state;
   std::optional<platform::Subscription> m_commitSelectionAnalyticsSink;
+  std::optional<platform::Subscription> m_actionRefusalPresenter;
   std::optional<platform::Subscription> m_selectedConflictedFileSink;
   std::optional<platform::Subscription> m_conflictedFileSelectionStateSink;
   std::optional<platform::Subscription> m_selectedSourceItemSink;

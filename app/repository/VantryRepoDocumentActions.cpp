@@ -1,6 +1,7 @@
 // The conflict actions of the repository document and their menu items.
 #include "GitKit/document/RepositoryWindow.h"
 #include "app/repository/ConflictListModel.h"
+#include "app/repository/ResolvedFileBadge.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "handoff/UniversalLink.h"
 #include "platform/DispatchQueue.h"
@@ -14,9 +15,10 @@ using platform::ui::L;
 
 namespace {
 
-// A resolution the merge tool made: neither or both sides were chosen.
+// A resolution the list cannot make again by itself: the merge tool's
+// (neither or both sides were chosen), or one made outside the list.
 bool resolvedByMergeTool(const ConflictedFileSelectionState& state) {
-  return state.isOursSelected() == state.isTheirsSelected();
+  return ResolvedFileBadge::revertAsksFirst(ResolvedFileBadge::stateFor(state));
 }
 
 }  // namespace
@@ -91,8 +93,7 @@ void VantryRepoDocument::revert() {
   if (!window) return;
   platform::ui::Alert alert;
   alert.messageText = L("Revert Changes", "Revert Changes");
-  alert.informativeText = L("Your merge tool changes will be discarded. This cannot be undone.",
-                            "Your merge tool changes will be discarded. This cannot be undone.");
+  alert.informativeText = ResolvedFileBadge::revertWarning(ResolvedFileBadge::stateFor(*selected));
   alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
   const auto self = std::static_pointer_cast<VantryRepoDocument>(shared_from_this());
   platform::ui::AlertPresenter::current().present(alert, window, [self](int button) {
@@ -155,6 +156,50 @@ void VantryRepoDocument::validateCommand(const QString& command, platform::ui::C
     item.title = item.enabled && resolvedByMergeTool(*selected) ? L("Revert\u2026", "Revert\u2026")
                                                                 : L("Revert", "Revert");
   }
+}
+
+void VantryRepoDocument::presentActionRefusal(const ConflictActionRefusal& refusal) {
+  using Reason = ConflictActionRefusal::Reason;
+  const QString name = refusal.relativePath;
+  platform::ui::Alert alert;
+  alert.style = platform::ui::Alert::Style::warning;
+  switch (refusal.reason) {
+    case Reason::notConflicted:
+      alert.messageText =
+          L("conflicts.refused.notConflicted.title", "\u201c%1\u201d is no longer conflicted").arg(name);
+      alert.informativeText =
+          L("conflicts.refused.notConflicted.text",
+            "It was resolved outside Vantry, for example with git add. Nothing was changed.");
+      break;
+    case Reason::alreadyConflicted:
+      alert.messageText =
+          L("conflicts.refused.alreadyConflicted.title", "\u201c%1\u201d is conflicted again").arg(name);
+      alert.informativeText = L("conflicts.refused.alreadyConflicted.text",
+                                "Its conflict was brought back outside Vantry. Nothing was changed.");
+      break;
+    case Reason::noRecord:
+      alert.messageText =
+          L("conflicts.refused.noRecord.title", "The conflict of \u201c%1\u201d cannot be brought back")
+              .arg(name);
+      alert.informativeText = L("conflicts.refused.noRecord.text",
+                                "Git keeps no record of this file\u2019s conflict. Nothing was changed.");
+      break;
+    case Reason::indexLocked:
+      alert.messageText = L("conflicts.refused.indexLocked.title", "Git is busy");
+      alert.informativeText = L("conflicts.refused.indexLocked.text",
+                                "Another git command is changing this repository at this moment. Nothing was "
+                                "changed: try again when "
+                                "it has finished. If no git command is running, a crashed one left "
+                                "\u201c%1\u201d behind: remove it.")
+                                  .arg(refusal.detail);
+      break;
+    case Reason::failed:
+      alert.messageText =
+          L("conflicts.refused.failed.title", "\u201c%1\u201d could not be changed").arg(name);
+      alert.informativeText = refusal.detail;
+      break;
+  }
+  platform::ui::AlertPresenter::current().present(alert, repositoryWindow(), {});
 }
 
 }  // namespace vantry

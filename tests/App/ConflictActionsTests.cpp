@@ -6,6 +6,8 @@
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace vantry::app::test {
@@ -134,6 +136,70 @@ TEST_F(ConflictActions, AMergeToolResolutionIsRevertedOnlyOnceConfirmed) {
   perform(VantryRepoDocument::kRevertCommand);
   EXPECT_FALSE(row("a.txt").isResolved);
   EXPECT_TRUE(conflicted("a.txt"));
+}
+
+TEST_F(ConflictActions, TheListFollowsTheIndexAsGitChangesIt) {
+  write(QStringLiteral("a.txt"), "by hand\n");
+  git({QStringLiteral("add"), QStringLiteral("a.txt")});
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }, 10s));
+  EXPECT_TRUE(row("a.txt").isResolvedElsewhere);
+  EXPECT_FALSE(row("b.txt").isResolved);
+
+  git({QStringLiteral("checkout"), QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("a.txt")});
+  ASSERT_TRUE(pumpMainUntil([&] { return !row("a.txt").isResolved; }, 10s));
+  EXPECT_FALSE(row("a.txt").isResolvedElsewhere);
+  EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(ConflictActions, AStaleRowChangesNothingGitDidAndSaysWhy) {
+  // git resolves the file by hand before the list has heard of it.
+  write(QStringLiteral("a.txt"), "by hand\n");
+  git({QStringLiteral("add"), QStringLiteral("a.txt")});
+  const QString staged = git({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("a.txt")});
+  ASSERT_FALSE(row("a.txt").isResolved);
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  ASSERT_TRUE(row("a.txt").isOursSelected());
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), QByteArray("by hand\n"));
+  EXPECT_EQ(git({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("a.txt")}), staged);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_TRUE(alerts.shown.back().messageText.contains(QStringLiteral("no longer conflicted")))
+      << alerts.shown.back().messageText.toStdString();
+  // The row says what the index holds, not the side it had chosen.
+  EXPECT_TRUE(row("a.txt").isResolved);
+  EXPECT_TRUE(row("a.txt").isResolvedElsewhere);
+  EXPECT_FALSE(row("a.txt").isOursSelected());
+
+  // Reverting a resolution made by hand is asked first; declined, it keeps it.
+  alerts.answers = {1};
+  perform(VantryRepoDocument::kRevertCommand);
+  ASSERT_EQ(alerts.shown.size(), 2u);
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), QByteArray("by hand\n"));
+  EXPECT_TRUE(row("a.txt").isResolved);
+}
+
+TEST_F(ConflictActions, WhileGitHoldsTheIndexLockResolveChangesNothingAndSaysGitIsBusy) {
+  const QString lock = root + QStringLiteral("/.git/index.lock");
+  write(QStringLiteral(".git/index.lock"), "");
+  const QByteArray index = contents(QStringLiteral(".git/index"));
+  const QByteArray conflictText = contents(QStringLiteral("a.txt"));
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), conflictText);
+  EXPECT_EQ(contents(QStringLiteral(".git/index")), index);
+  EXPECT_FALSE(row("a.txt").isResolved);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.back().messageText, QStringLiteral("Git is busy"));
+  EXPECT_TRUE(alerts.shown.back().informativeText.contains(lock));
+
+  ASSERT_TRUE(QFile::remove(lock));
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), QByteArray("theirs\n"));
+  EXPECT_TRUE(row("a.txt").isResolved);
+  EXPECT_FALSE(conflicted("a.txt"));
 }
 
 TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {

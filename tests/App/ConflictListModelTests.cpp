@@ -57,13 +57,12 @@ TEST_F(ConflictListModelTest, ARebaseInConflictListsItsFile) {
   expectRowsMatchGit({QStringLiteral("f.txt")}, {});
 
   // Resolved outside the application, the file keeps its row until the
-  // rebase ends.
+  // rebase ends, shown as the index has it.
   git({QStringLiteral("add"), QStringLiteral("f.txt")});
   document->repositoryController()->status()->scheduleUpdate();
-  ASSERT_TRUE(pumpMainUntil(
-      [&] { return document->repositoryController()->conflictStatus()->state().conflictCount == 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return model->selectionStates().front().isResolved; }));
   EXPECT_EQ(rowPaths(), QStringList{QStringLiteral("f.txt")});
-  EXPECT_FALSE(model->selectionStates().front().isResolved);
+  EXPECT_TRUE(model->selectionStates().front().isResolvedElsewhere);
 
   git({QStringLiteral("-c"), QStringLiteral("core.editor=true"), QStringLiteral("rebase"),
        QStringLiteral("--continue")});

@@ -75,6 +75,7 @@ TEST(ResolvedFileBadge, NamesHowTheFileWasResolvedAndRunsItsAction) {
     QString label;
     QString title;
     QString symbol;
+    bool elsewhere = false;
   };
   const QString revert = QStringLiteral("arrow.uturn.left.circle.fill");
   for (const Case& c : std::vector<Case>{
@@ -88,12 +89,15 @@ TEST(ResolvedFileBadge, NamesHowTheFileWasResolvedAndRunsItsAction) {
             QStringLiteral("Resolved with merge tool"), QStringLiteral("Revert\u2026"), revert},
            {"in the merge tool", true, false, false, true, State::usingMergetool, QString(),
             QStringLiteral("Merge Tool"), QStringLiteral("arrow.right.circle.fill")},
+           {"outside the list", false, false, true, false, State::elsewhere,
+            QStringLiteral("Resolved outside Vantry"), QStringLiteral("Revert\u2026"), revert, true},
        }) {
     SCOPED_TRACE(c.name);
     ConflictedFileSelectionState row(QStringLiteral("a.txt"), DeltaType::modified, DeltaType::modified, true,
                                      c.mergeToolOpen);
     row.setOursSelected(c.ours);
     row.setTheirsSelected(c.theirs);
+    row.isResolvedElsewhere = c.elsewhere;
     row.isResolved = c.resolved;
     ASSERT_EQ(ResolvedFileBadge::stateFor(row), c.state);
     int presses = 0;

@@ -1,4 +1,5 @@
 #include "GitCore/git/ConflictResolution.h"
+#include "GitCore/git/IndexTransaction.h"
 #include "GitCore/git/LibGitError.h"
 #include "tests/GitCore/ConflictResolveFixture.h"
 #include "tests/common/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace vantry;
 using test::ConflictRepo;
@@ -153,6 +155,117 @@ TEST(ConflictResolveTests, RestoreOfAddAddAndOfUnrecordedPaths) {
   EXPECT_TRUE(restored.ours.has_value());
   EXPECT_TRUE(restored.theirs.has_value());
   EXPECT_EQ(fixture.repo.git({S("ls-files"), S("--stage"), S("unknown.txt")}), QString());
+}
+
+// What git and the user see of a conflicted repository: the index file and
+// the working-tree file, byte for byte.
+struct Snapshot {
+  QByteArray index;
+  QByteArray file;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+Snapshot snapshot(const ConflictRepo& fixture, const QString& path) {
+  return {readFile(fixture.repo.filePath(S(".git/index"))), readFile(fixture.repo.filePath(path))};
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+TEST(ConflictResolveTests, DecidesFromTheIndexGitLeftNotFromOneReadBefore) {
+  ConflictRepo fixture = contentConflict();
+  // The repository has read its index while the file was conflicted.
+  ASSERT_TRUE(hasConflict(fixture, S("f.txt")));
+  writeBytes(fixture.repo.filePath(S("f.txt")), "1\nby hand\n3\n");
+  fixture.repo.git({S("add"), S("f.txt")});
+  const Snapshot resolvedByGit = snapshot(fixture, S("f.txt"));
+
+  EXPECT_EQ(resolveConflict(*fixture.repository, S("f.txt"), ConflictSummaryReference::mine),
+            ConflictChange::notConflicted);
+  EXPECT_EQ(snapshot(fixture, S("f.txt")), resolvedByGit);
+  EXPECT_EQ(restoreConflict(*fixture.repository, S("f.txt")), ConflictChange::made);
+  EXPECT_TRUE(hasConflict(fixture, S("f.txt")));
+  const Snapshot restored = snapshot(fixture, S("f.txt"));
+  EXPECT_EQ(restoreConflict(*fixture.repository, S("f.txt")), ConflictChange::alreadyConflicted);
+  EXPECT_EQ(snapshot(fixture, S("f.txt")), restored);
+  EXPECT_EQ(restoreConflict(*fixture.repository, S("never.txt")), ConflictChange::noRecord);
+}
+
+TEST(ConflictResolveTests, WhileGitHoldsTheIndexLockNothingIsWritten) {
+  ConflictRepo fixture = contentConflict();
+  const QString lock = fixture.repo.filePath(S(".git/index.lock"));
+  writeBytes(lock, "git is writing");
+  const Snapshot before = snapshot(fixture, S("f.txt"));
+  EXPECT_THROW(resolveConflict(*fixture.repository, S("f.txt"), ConflictSummaryReference::theirs),
+               IndexLockedError);
+  EXPECT_EQ(snapshot(fixture, S("f.txt")), before);
+  EXPECT_EQ(readFile(lock), QByteArray("git is writing"));
+
+  ASSERT_TRUE(QFile::remove(lock));
+  EXPECT_EQ(resolveConflict(*fixture.repository, S("f.txt"), ConflictSummaryReference::theirs),
+            ConflictChange::made);
+  EXPECT_FALSE(QFileInfo::exists(lock));
+  EXPECT_EQ(fixture.repo.git({S("diff"), S("--cached"), S("--name-only"), S("--diff-filter=U")}), QString());
+}
+
+// Texts of the shapes a conflicted file holds while the user edits it.
+QByteArray generatedText(std::mt19937& random) {
+  static const char* const kLines[] = {"",
+                                       "\n",
+                                       "\n\n\n",
+                                       "line\n",
+                                       "line\r\n",
+                                       "<<<<<<< HEAD\n",
+                                       "=======\n",
+                                       ">>>>>>> side\n",
+                                       "no final newline",
+                                       "\xc3\xa9t\xc3\xa9\n"};
+  QByteArray text;
+  const int count = std::uniform_int_distribution<int>(0, 12)(random);
+  for (int i = 0; i < count; ++i)
+    text += kLines[std::uniform_int_distribution<size_t>(0, std::size(kLines) - 1)(random)];
+  return text;
+}
+
+TEST(ConflictResolveTests, AChangeThatCannotBeWrittenPutsTheWorkingFileBack) {
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    ConflictRepo fixture = contentConflict();
+    writeBytes(fixture.repo.filePath(S("f.txt")), generatedText(random));
+    // libgit2 writes the new index beside the lock file it holds; a file in
+    // that place makes the last step fail after the working file changed.
+    writeBytes(fixture.repo.filePath(S(".git/index.lock.lock")), "");
+    const Snapshot before = snapshot(fixture, S("f.txt"));
+    const bool mine = round % 2 == 0;
+    EXPECT_THROW(resolveConflict(*fixture.repository, S("f.txt"),
+                                 mine ? ConflictSummaryReference::mine : ConflictSummaryReference::theirs),
+                 LibGitError);
+    EXPECT_EQ(snapshot(fixture, S("f.txt")), before);
+    EXPECT_FALSE(QFileInfo::exists(fixture.repo.filePath(S(".git/index.lock"))));
+    EXPECT_TRUE(hasConflict(fixture, S("f.txt")));
+  }
+}
+
+TEST(ConflictResolveTests, TheIndexKeepsWhatGitKeepsInIt) {
+  ConflictRepo fixture(ConflictRepo::write(S("d/f.txt"), S("1\n")),
+                       ConflictRepo::write(S("d/f.txt"), S("2\n")),
+                       ConflictRepo::write(S("d/f.txt"), S("3\n")));
+  fixture.repo.writeFile(S("e/other.txt"), S("other\n"));
+  fixture.repo.git({S("add"), S("e/other.txt")});
+  fixture.repo.git({S("update-index"), S("--index-version"), S("4")});
+  ASSERT_EQ(resolveConflict(*fixture.repository, S("d/f.txt"), ConflictSummaryReference::theirs),
+            ConflictChange::made);
+  EXPECT_EQ(fixture.repo.git({S("ls-files"), S("--stage"), S("d/f.txt")}).section(QLatin1Char(' '), 0, 0),
+            S("100644"));
+  EXPECT_EQ(fixture.repo.git({S("show"), S(":d/f.txt")}), S("3"));
+  EXPECT_EQ(fixture.repo.git({S("show"), S(":e/other.txt")}), S("other"));
+  // The resolve-undo record is what lets the conflict come back.
+  EXPECT_EQ(restoreConflict(*fixture.repository, S("d/f.txt")), ConflictChange::made);
+  EXPECT_TRUE(hasConflict(fixture, S("d/f.txt")));
 }
 
 }  // namespace
