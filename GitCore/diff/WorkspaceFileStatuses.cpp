@@ -1,5 +1,6 @@
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 
+#include "GitCore/git/IndexStatRefresh.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Repository.h"
@@ -56,7 +57,9 @@ std::vector<FileStatus> workspaceFileStatuses(const Repository& repository, bool
     git_status_options options;
     LibGitError::check(git_status_options_init(&options, GIT_STATUS_OPTIONS_VERSION));
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-    unsigned int flags = GIT_STATUS_OPT_UPDATE_INDEX;
+    // libgit2's own index update re-adds each refreshed entry, which throws
+    // away the cached trees above it; the refresh below keeps them.
+    unsigned int flags = 0;
     if (includeIgnoredFiles) flags |= GIT_STATUS_OPT_INCLUDE_IGNORED;
     if (!includeSubmodules) flags |= GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
     options.flags = flags;
@@ -76,6 +79,16 @@ std::vector<FileStatus> workspaceFileStatuses(const Repository& repository, bool
       if (entry->head_to_index) status.staged = DeltaStatus::fromLibGit(*entry->head_to_index);
       result.push_back(std::move(status));
     }
+    QSet<QByteArray> changedPaths;
+    for (size_t i = 0; i < count; ++i) {
+      const git_status_entry* entry = git_status_byindex(list.get(), i);
+      if (!entry || !entry->index_to_workdir) continue;
+      for (const char* path :
+           {entry->index_to_workdir->old_file.path, entry->index_to_workdir->new_file.path})
+        if (path) changedPaths.insert(QByteArray(path));
+    }
+    list.reset();
+    unlockedRefreshIndexStatData(repository, changedPaths);
     return result;
   });
 }

@@ -22,8 +22,8 @@ struct WorkspaceFileStatuses {
 // The status of every changed path of the repository's working copy, in
 // libgit2's order: one status pass over the whole work tree (untracked files
 // not asked for, no rename detection) that also refreshes the index's cached
-// file data. Ignored files only when asked; submodules are excluded unless
-// asked for. Runs under the repository lock; throws LibGitError.
+// file data as git's status does (unlockedRefreshIndexStatData). Ignored files only when asked; submodules
+// are excluded unless asked for. Runs under the repository lock; throws LibGitError.
 std::vector<FileStatus> workspaceFileStatuses(const Repository& repository, bool includeIgnoredFiles,
                                               bool includeSubmodules);
 
