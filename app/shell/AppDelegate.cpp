@@ -43,6 +43,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -379,9 +380,9 @@ void AppDelegate::installCommandLineTool() {
 
 void AppDelegate::installCommandLineToolLink() {
   using platform::ui::L;
-  auto install = [this](bool replaceForeignFile) {
+  auto install = [this](bool replaceForeignFiles) {
     try {
-      m_commandLineTool.install(replaceForeignFile);
+      m_commandLineTool.install(replaceForeignFiles);
     } catch (const CommandLineToolError& error) {
       platform::ui::Alert alert;
       alert.messageText = L("command-line-tool.error.title", "The command line tool could not be installed.");
@@ -389,17 +390,18 @@ void AppDelegate::installCommandLineToolLink() {
       platform::ui::AlertPresenter::current().present(alert, nullptr, [](int) {});
     }
   };
-  if (m_commandLineTool.status() != CommandLineToolInstallation::Status::foreignFile) {
+  const QStringList foreignFiles = m_commandLineTool.foreignFiles();
+  if (foreignFiles.isEmpty()) {
     install(false);
     return;
   }
   platform::ui::Alert question;
   question.style = platform::ui::Alert::Style::warning;
   question.messageText =
-      L("command-line-tool.replace.title", "Replace %1?").arg(m_commandLineTool.linkPath());
+      L("command-line-tool.replace.title", "Replace %1?").arg(QLocale().createSeparatedList(foreignFiles));
   question.informativeText = L("command-line-tool.replace.informative",
-                               "It is not Vantry's command line tool. Replacing it makes it a link to this "
-                               "copy of Vantry's tool.");
+                               "Vantry did not make what is there now. Replacing puts this copy of Vantry's "
+                               "command line tool and desktop files in its place.");
   question.buttons = {L("command-line-tool.replace", "Replace"), L("common.cancel", "Cancel")};
   platform::ui::AlertPresenter::current().present(question, nullptr, [install](int button) {
     if (button == 0) install(true);

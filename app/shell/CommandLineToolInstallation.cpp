@@ -1,5 +1,6 @@
 #include "app/shell/CommandLineToolInstallation.h"
 
+#include "app/shell/InstallTransaction.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
 
@@ -7,11 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +31,89 @@ bool isWithin(const QString& path, const QString& folder) {
 }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A file or link install() writes, and what stands there now.
+struct Step {
+  QString path;
+  QByteArray content;  // the file's bytes, or the link's target
+  bool isLink = false;
+  FoundEntry found;
+  bool foreign = false;  // replaced only when the user agrees
+};
+
+void checkFolderCanBeWritten(const QString& path) {
+  QString existing = QFileInfo(path).path();
+  struct stat info {};
+  while (::lstat(QFile::encodeName(existing).constData(), &info) != 0 &&
+         QFileInfo(existing).path() != existing)
+    existing = QFileInfo(existing).path();
+  if (::stat(QFile::encodeName(existing).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    throw CommandLineToolError(
+        L("command-line-tool.error.not-a-folder", "%1 cannot be made: %2 is not a folder.")
+            .arg(QFileInfo(path).path(), existing));
+  }
+  if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+    throw CommandLineToolError(
+        L("command-line-tool.error.unwritable", "%1 cannot be written: %2").arg(existing, errnoText()));
+  }
+}
+
+// Refuses what no answer to the question about foreign files changes, so
+// that a step fails only for what could not be known beforehand.
+void checkCanReplace(const Step& step) {
+  using Kind = FoundEntry::Kind;
+  if (step.found.kind == Kind::folder) {
+    throw CommandLineToolError(
+        L("command-line-tool.error.folder-in-the-way", "%1 is a folder, which Vantry does not replace.")
+            .arg(step.path));
+  }
+  // What could not be put back after a failed step is not replaced.
+  if (step.found.kind != Kind::absent && !step.found.canBePutBack()) {
+    throw CommandLineToolError(
+        step.found.readError != 0
+            ? L("command-line-tool.error.unreadable", "%1 cannot be read: %2")
+                  .arg(step.path, QString::fromLocal8Bit(std::strerror(step.found.readError)))
+            : L("command-line-tool.error.special-file",
+                "%1 is neither a file nor a link, which Vantry does not replace.")
+                  .arg(step.path));
+  }
+  checkFolderCanBeWritten(step.path);
+  // The file writer keeps a file its owner made read-only.
+  if (!step.isLink && step.found.kind == Kind::file &&
+      ::access(QFile::encodeName(step.path).constData(), W_OK) != 0) {
+    throw CommandLineToolError(
+        L("command-line-tool.error.unwritable", "%1 cannot be written: %2").arg(step.path, errnoText()));
+  }
+}
+
+// What install() would write, each target checked. Throws
+// CommandLineToolError for a refusal that holds whatever the user answers.
+std::vector<Step> plannedSteps(const CommandLineToolInstallation& installation) {
+  const QString tool = canonical(installation.toolPath());
+  if (tool.isEmpty()) {
+    throw CommandLineToolError(
+        L("command-line-tool.error.missing-tool", "This copy of Vantry has no command line tool at %1.")
+            .arg(installation.toolPath()));
+  }
+  CommandLineToolInstallation::checkFolderIsTheUsers(installation.folder());
+  installation.desktop().check();
+  std::vector<Step> steps;
+  const CommandLineToolInstallation::Status link = installation.status();
+  if (link != CommandLineToolInstallation::Status::installed) {
+    steps.push_back({installation.linkPath(), QFile::encodeName(tool), true,
+                     FoundEntry::at(installation.linkPath()),
+                     link == CommandLineToolInstallation::Status::foreignFile});
+  }
+  for (const DesktopIntegration::File& file : installation.desktop().files()) {
+    FoundEntry found = FoundEntry::at(file.path);
+    const bool readable = found.kind == FoundEntry::Kind::file && found.readError == 0;
+    if (readable && found.bytes == file.bytes) continue;
+    const bool foreign = found.kind != FoundEntry::Kind::absent && !(readable && file.isOurs(found.bytes));
+    steps.push_back({file.path, file.bytes, false, std::move(found), foreign});
+  }
+  for (const Step& step : steps) checkCanReplace(step);
+  return steps;
+}
 
 }  // namespace
 
@@ -83,52 +166,46 @@ void CommandLineToolInstallation::checkFolderIsTheUsers(const QString& folder) {
   }
 }
 
-void CommandLineToolInstallation::install(bool replaceForeignFile) {
-  // Refused before anything is written, so that a refusal leaves no link
-  // without its entry.
-  m_desktop.check();
-  installLink(replaceForeignFile);
-  m_desktop.install();
+QStringList CommandLineToolInstallation::foreignFiles() const {
+  QStringList foreign;
+  try {
+    for (const Step& step : plannedSteps(*this)) {
+      if (step.foreign) foreign.append(step.path);
+    }
+  } catch (const CommandLineToolError&) {
+    // Refused whatever the answer: there is nothing to ask.
+    return {};
+  }
+  return foreign;
 }
 
-void CommandLineToolInstallation::installLink(bool replaceForeignFile) {
-  const QString target = canonical(m_toolPath);
-  if (target.isEmpty()) {
-    throw CommandLineToolError(
-        L("command-line-tool.error.missing-tool", "This copy of Vantry has no command line tool at %1.")
-            .arg(m_toolPath));
-  }
-  const QString folder = this->folder();
-  checkFolderIsTheUsers(folder);
-  const Status current = status();
-  if (current == Status::installed) return;
-  const QString link = linkPath();
-  if (current == Status::foreignFile) {
-    const QFileInfo existing(link);
-    if (!replaceForeignFile || (existing.isDir() && !existing.isSymLink())) {
+void CommandLineToolInstallation::install(bool replaceForeignFiles) {
+  const std::vector<Step> steps = plannedSteps(*this);
+  for (const Step& step : steps) {
+    if (step.foreign && !replaceForeignFiles) {
       throw CommandLineToolError(
-          L("command-line-tool.error.occupied", "%1 already exists and is not Vantry's command line tool.")
-              .arg(link));
+          step.isLink ? L("command-line-tool.error.occupied",
+                          "%1 already exists and is not Vantry's command line tool.")
+                            .arg(step.path)
+                      : L("desktop.error.occupied", "%1 already exists and was not written by Vantry.")
+                            .arg(step.path));
     }
   }
-  if (!QDir().mkpath(folder)) {
-    throw CommandLineToolError(
-        L("command-line-tool.error.create-folder", "The folder %1 could not be made.").arg(folder));
+  InstallTransaction transaction;
+  try {
+    for (const Step& step : steps) {
+      if (step.isLink) {
+        transaction.makeLink(step.path, step.content, step.found);
+      } else {
+        transaction.writeFile(step.path, step.content, step.found);
+      }
+    }
+  } catch (const CommandLineToolError& error) {
+    const QStringList lost = transaction.rollBack();
+    if (lost.isEmpty()) throw;
+    throw CommandLineToolError((QStringList{error.description()} + lost).join(QLatin1Char('\n')));
   }
-  // Made under a fresh name and renamed over the old entry, so that the
-  // name never points nowhere and a failure leaves the old entry as it was.
-  const QString temporary =
-      folder + QStringLiteral("/.vantry-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(temporary).constData()) != 0) {
-    throw CommandLineToolError(
-        L("command-line-tool.error.link", "The link %1 could not be made: %2").arg(link, errnoText()));
-  }
-  if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(link).constData()) != 0) {
-    const QString reason = errnoText();
-    ::unlink(QFile::encodeName(temporary).constData());
-    throw CommandLineToolError(
-        L("command-line-tool.error.link", "The link %1 could not be made: %2").arg(link, reason));
-  }
+  m_desktop.refreshCaches();
 }
 
 }  // namespace vantry::app

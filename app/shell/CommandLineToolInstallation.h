@@ -3,6 +3,7 @@
 #include "app/shell/DesktopIntegration.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -28,7 +29,8 @@ class CommandLineToolError : public std::runtime_error {
 // leads to the tool of this build, and with it the desktop's entry and file
 // type for this build's application. Nothing is cached: every question
 // reads the file system. Never writes outside the home folder, and never
-// replaces anything but a link to a tool without being told to.
+// replaces anything but a link to a tool or a desktop file of Vantry's
+// without being told to.
 class CommandLineToolInstallation {
  public:
   static inline const QString kFolderKey = QStringLiteral("commandLineToolFolder");
@@ -38,7 +40,8 @@ class CommandLineToolInstallation {
     installed,    // the link leads, through any chain of links, to this build's tool
     absent,       // nothing of that name in the folder
     otherBuild,   // a link to a "vantry" that is not this build's (moved, removed or another copy)
-    foreignFile,  // a file, folder or link of some other kind: replaced only when the user agrees
+    foreignFile,  // a file, folder or link of some other kind: replaced only when the user agrees, a
+                  // folder never
   };
 
   // `toolPath` is this build's tool, `applicationPath` its application
@@ -65,15 +68,22 @@ class CommandLineToolInstallation {
   // The link and the desktop's files are this build's.
   bool isInstalled() const { return status() == Status::installed && m_desktop.isInstalled(); }
 
-  // Makes the link, creating the folder when needed; replaces a link to
-  // another build, and anything else of that name (but a folder) only with
-  // `replaceForeignFile`. The new link takes the old one's place in one
-  // step. Then writes the desktop's files. Throws CommandLineToolError.
-  void install(bool replaceForeignFile);
+  // What install() replaces only when told to, one path a file: a foreign
+  // file at the link, and a desktop entry or file type that no build of
+  // Vantry wrote. Empty when there is none, and when install() is refused
+  // whatever the answer (a folder in the way, a folder outside the home
+  // folder, ...): install(false) then says why.
+  QStringList foreignFiles() const;
+
+  // Makes the link, replacing a link to another build, and writes the
+  // desktop's files; replaces a foreign file (see foreignFiles()) only with
+  // `replaceForeignFiles`, and a folder never. All or nothing: every target
+  // is checked before anything is written, and when a step fails the ones
+  // before it are undone, what they replaced put back. Then asks the
+  // desktop to take the files in. Throws CommandLineToolError.
+  void install(bool replaceForeignFiles);
 
  private:
-  void installLink(bool replaceForeignFile);
-
   platform::UserDefaults& m_defaults;
   QString m_toolPath;
   DesktopIntegration m_desktop;

@@ -1,7 +1,7 @@
 #include "app/shell/DesktopIntegration.h"
 
 #include "app/shell/CommandLineToolInstallation.h"
-#include "platform/FileWriter.h"
+#include "app/shell/InstallTransaction.h"
 #include "platform/Log.h"
 #include "platform/ui/Localized.h"
 
@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace vantry::app {
 
@@ -30,39 +33,68 @@ QString escapedValue(const QString& text) {
   return escaped;
 }
 
-// One argument of Exec: quoted, with the characters the quoting reserves
-// escaped, and a percent sign doubled so that it is no field code.
-QString quotedArgument(const QString& argument) {
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : argument) {
+// The program of Exec: bare when no character the format reserves is in
+// it, which every parser reads (xdg-open's generic one splits at spaces and
+// takes quotes literally), else quoted with the characters the quoting
+// reserves escaped. A percent sign is doubled so that it is no field code.
+QString execProgram(const QString& path) {
+  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  const bool quoted = std::any_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); });
+  QString program = quoted ? QStringLiteral("\"") : QString();
+  for (const QChar c : path) {
     if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
-      quoted += QLatin1Char('\\');
-      quoted += c;
+      program += QLatin1Char('\\');
+      program += c;
     } else if (c == QLatin1Char('%')) {
-      quoted += QStringLiteral("%%");
+      program += QStringLiteral("%%");
     } else {
-      quoted += c;
+      program += c;
     }
   }
-  return escapedValue(quoted + QLatin1Char('"'));
+  if (quoted) program += QLatin1Char('"');
+  return escapedValue(program);
 }
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
+// Any entry of ours carries the marker in its main group, whatever its
+// version wrote around it.
+bool isOurEntry(const QByteArray& found) {
+  bool inMainGroup = false;
+  for (const QByteArray& rawLine : found.split('\n')) {
+    const QByteArray line = rawLine.trimmed();
+    if (line.startsWith('[')) {
+      inMainGroup = line == "[Desktop Entry]";
+      continue;
+    }
+    const qsizetype equals = line.indexOf('=');
+    if (inMainGroup && equals > 0 &&
+        QString::fromUtf8(line.left(equals).trimmed()) == DesktopIntegration::kEntryMarkerKey) {
+      return line.mid(equals + 1).trimmed() == "true";
+    }
+  }
+  return false;
 }
 
-void write(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).path())) {
-    throw CommandLineToolError(L("command-line-tool.error.create-folder", "The folder %1 could not be made.")
-                                   .arg(QFileInfo(path).path()));
+// A type package is ours when it declares the comparison's type and no
+// other, so that replacing it takes no other program's type away.
+bool isOurTypes(const QByteArray& found) {
+  QXmlStreamReader reader(found);
+  if (!reader.readNextStartElement() || reader.name() != QLatin1String("mime-info")) return false;
+  int declared = 0;
+  while (reader.readNextStartElement()) {
+    if (reader.name() == QLatin1String("mime-type")) {
+      if (reader.attributes().value(QLatin1String("type")) != DesktopIntegration::kComparisonType)
+        return false;
+      ++declared;
+    }
+    reader.skipCurrentElement();
   }
-  try {
-    platform::FileWriter::write(path, bytes);
-  } catch (const platform::FileWriteError& error) {
-    throw CommandLineToolError(error.message());
-  }
+  return !reader.hasError() && declared > 0;
+}
+
+// A link is never one of ours, even to a file that is.
+bool holds(const QString& path, const QByteArray& bytes) {
+  const FoundEntry found = FoundEntry::at(path);
+  return found.kind == FoundEntry::Kind::file && found.readError == 0 && found.bytes == bytes;
 }
 
 const platform::Logger& desktopLog() {
@@ -114,21 +146,22 @@ QByteArray DesktopIntegration::entryBytes() const {
               .arg(m_applicationPath));
     }
   }
-  const QString entry =
-      QStringLiteral(
-          "[Desktop Entry]\n"
-          "Type=Application\n"
-          "Name=Vantry\n"
-          "GenericName=Git Client\n"
-          "Comment=Compare and merge text, and browse git repositories\n"
-          "TryExec=%1\n"
-          "Exec=%2 %F\n"
-          "Icon=view-split-left-right\n"
-          "Terminal=false\n"
-          "StartupNotify=true\n"
-          "Categories=Development;RevisionControl;\n"
-          "MimeType=inode/directory;%3;\n")
-          .arg(escapedValue(m_applicationPath), quotedArgument(m_applicationPath), kComparisonType);
+  const QString entry = QStringLiteral(
+                            "[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=Vantry\n"
+                            "GenericName=Git Client\n"
+                            "Comment=Compare and merge text, and browse git repositories\n"
+                            "TryExec=%1\n"
+                            "Exec=%2 %F\n"
+                            "Icon=view-split-left-right\n"
+                            "Terminal=false\n"
+                            "StartupNotify=true\n"
+                            "Categories=Development;RevisionControl;\n"
+                            "MimeType=%3;\n"
+                            "%4=true\n")
+                            .arg(escapedValue(m_applicationPath), execProgram(m_applicationPath),
+                                 kComparisonType, kEntryMarkerKey);
   return entry.toUtf8();
 }
 
@@ -148,10 +181,14 @@ QByteArray DesktopIntegration::typesBytes() {
 
 bool DesktopIntegration::isInstalled() const {
   try {
-    return contents(entryPath()) == entryBytes() && contents(typesPath()) == typesBytes();
+    return holds(entryPath(), entryBytes()) && holds(typesPath(), typesBytes());
   } catch (const CommandLineToolError&) {
     return false;
   }
+}
+
+std::vector<DesktopIntegration::File> DesktopIntegration::files() const {
+  return {{typesPath(), typesBytes(), &isOurTypes}, {entryPath(), entryBytes(), &isOurEntry}};
 }
 
 void DesktopIntegration::check() const {
@@ -160,16 +197,15 @@ void DesktopIntegration::check() const {
     throw CommandLineToolError(
         L("desktop.error.no-folder", "There is no data folder to register Vantry with the desktop in."));
   }
-  CommandLineToolInstallation::checkFolderIsTheUsers(folder);
+  // Each file's own folder, links resolved: a link in the data folder may
+  // lead out of the home folder.
+  CommandLineToolInstallation::checkFolderIsTheUsers(QFileInfo(typesPath()).path());
+  CommandLineToolInstallation::checkFolderIsTheUsers(QFileInfo(entryPath()).path());
   entryBytes();
 }
 
-void DesktopIntegration::install() const {
-  check();
+void DesktopIntegration::refreshCaches() const {
   const QString folder = dataFolder();
-  const QByteArray entry = entryBytes();
-  write(typesPath(), typesBytes());
-  write(entryPath(), entry);
   refreshCache(QStringLiteral("update-mime-database"), folder + QStringLiteral("/mime"));
   refreshCache(QStringLiteral("update-desktop-database"), folder + QStringLiteral("/applications"));
 }

@@ -1,19 +1,30 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CommandLineToolInstallation.h"
+#include "platform/FileWriter.h"
 #include "platform/UserDefaults.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantry::app;
 using Status = CommandLineToolInstallation::Status;
@@ -46,6 +57,13 @@ class CommandLineToolTest : public ::testing::Test {
   QString bin() const { return m_home + QStringLiteral("/.local/bin"); }
   QString data() const { return m_home + QStringLiteral("/.local/share"); }
   QString link() const { return bin() + QStringLiteral("/vantry"); }
+  QString entry() const { return data() + QStringLiteral("/applications/vantry.desktop"); }
+  QString types() const { return data() + QStringLiteral("/mime/packages/vantry.xml"); }
+
+  void resetHome() const {
+    QDir(m_home).removeRecursively();
+    QDir().mkpath(m_home);
+  }
 
   QTemporaryDir m_homeFolder;
   QTemporaryDir m_buildsFolder;
@@ -57,6 +75,55 @@ class CommandLineToolTest : public ::testing::Test {
   QString m_tool;
   QString m_otherTool;
 };
+
+void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions permissions = {}) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  file.write(bytes);
+  file.close();
+  if (permissions) file.setPermissions(permissions);
+}
+
+// Every entry under `folder`, links not followed: a link as its target, a
+// file as its permission bits and bytes, so that comparing two shows any
+// change the user would see.
+std::map<std::string, std::string> snapshot(const QString& folder) {
+  std::map<std::string, std::string> entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    std::string& entry = entries[path.mid(folder.size()).toStdString()];
+    if (::lstat(name.constData(), &info) != 0) {
+      entry = "gone";
+    } else if (S_ISLNK(info.st_mode)) {
+      char target[4096];
+      const ssize_t n = ::readlink(name.constData(), target, sizeof target);
+      entry = "link " + std::string(target, n < 0 ? 0 : size_t(n));
+    } else if (S_ISREG(info.st_mode)) {
+      QFile file(path);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+      entry = "file " + QByteArray::number(info.st_mode & 0777, 8).toStdString() + '\n' +
+              file.readAll().toStdString();
+    } else {
+      entry = S_ISDIR(info.st_mode) ? "folder" : "other";
+    }
+  }
+  return entries;
+}
+
+const QByteArray kOtherEntry =
+    "[Desktop Entry]\nType=Application\nName=Other\nExec=other %F\nMimeType=text/plain;\n";
+const QByteArray kOtherTypes =
+    "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+    "  <mime-type type=\"application/x-other-project\"><glob pattern=\"*.vantry\"/></mime-type>\n"
+    "</mime-info>\n";
+const QByteArray kUserScript = "#!/bin/sh\necho another vantry\n";
+const QFile::Permissions kExecutable =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
 
 TEST_F(CommandLineToolTest, WhatLiesAtTheLinkDecidesTheStatusAndWhatInstallDoes) {
   struct Case {
@@ -102,8 +169,7 @@ TEST_F(CommandLineToolTest, WhatLiesAtTheLinkDecidesTheStatusAndWhatInstallDoes)
   for (const Case& c : cases) {
     for (const bool allowed : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (allowed ? ", replacing allowed" : ""));
-      QDir(m_home).removeRecursively();
-      QDir().mkpath(m_home);
+      resetHome();
       c.prepare(*this);
       CommandLineToolInstallation installation(m_defaults, m_tool);
       ASSERT_EQ(installation.linkPath(), link());
@@ -160,30 +226,38 @@ TEST_F(CommandLineToolTest, TheFolderIsASettingInsideTheHomeFolder) {
   EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("-other")));
 }
 
-// What a desktop entry's Exec argument stands for: the format's string
-// escapes first, then the quoting, then the doubled percent sign.
-QString execArgument(const QByteArray& entry) {
+QString execLine(const QByteArray& entry) {
   const QString text = QString::fromUtf8(entry);
   const qsizetype start = text.indexOf(QStringLiteral("\nExec=")) + 6;
-  const QString value = text.mid(start, text.indexOf(QLatin1Char('\n'), start) - start);
+  return text.mid(start, text.indexOf(QLatin1Char('\n'), start) - start);
+}
+
+// What a desktop entry's Exec program stands for, read as the entry format
+// says: the string escapes first, then a bare or quoted argument, then the
+// doubled percent sign. The arguments after it must be the one field code.
+QString execArgument(const QByteArray& entry) {
+  const QString value = execLine(entry);
   QString unescaped;
   for (qsizetype i = 0; i < value.size(); ++i) {
     if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) ++i;
     unescaped += value[i];
   }
-  EXPECT_TRUE(unescaped.startsWith(QLatin1Char('"'))) << unescaped.toStdString();
+  const bool quoted = unescaped.startsWith(QLatin1Char('"'));
+  const QChar end = quoted ? QLatin1Char('"') : QLatin1Char(' ');
   QString argument;
-  qsizetype i = 1;
-  for (; i < unescaped.size() && unescaped[i] != QLatin1Char('"'); ++i) {
-    if (unescaped[i] == QLatin1Char('\\')) ++i;
+  qsizetype i = quoted ? 1 : 0;
+  for (; i < unescaped.size() && unescaped[i] != end; ++i) {
+    if (quoted && unescaped[i] == QLatin1Char('\\')) ++i;
     if (unescaped[i] == QLatin1Char('%')) ++i;
     argument += unescaped[i];
   }
-  EXPECT_EQ(unescaped.mid(i), QStringLiteral("\" %F"));
+  EXPECT_EQ(unescaped.mid(i), quoted ? QStringLiteral("\" %F") : QStringLiteral(" %F"));
   return argument;
 }
 
-int run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+// `setting` holds variables set for the program alone.
+int run(const QString& program, const QStringList& arguments, QString* output = nullptr,
+        const std::vector<std::pair<QString, QString>>& setting = {}) {
   QProcess process;
   // The desktop tools ask the running desktop's own tools when they find
   // one named; the test asks the files alone.
@@ -193,6 +267,7 @@ int run(const QString& program, const QStringList& arguments, QString* output = 
         "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "XDG_DATA_DIRS"}) {
     environment.remove(QLatin1String(name));
   }
+  for (const auto& [name, value] : setting) environment.insert(name, value);
   process.setProcessEnvironment(environment);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
@@ -215,7 +290,7 @@ TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCoun
       << output.toStdString();
   EXPECT_EQ(execArgument(installation.desktop().entryBytes()), application);
   EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
-                  .contains(QStringLiteral("\nMimeType=inode/directory;application/x-vantry-comparison;\n")));
+                  .contains(QStringLiteral("\nMimeType=application/x-vantry-comparison;\n")));
   // The desktop took both in: the type opens with this entry, and the type
   // database knows the name. The type tools call every folder a folder, so
   // the name's type is asked of a file of that name.
@@ -234,6 +309,10 @@ TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCoun
                 {QStringLiteral("query"), QStringLiteral("filetype"), named.fileName()}, &output),
             0);
   EXPECT_EQ(output.trimmed(), QStringLiteral("application/x-vantry-comparison"));
+  // A plain folder stays the file manager's.
+  run(QStringLiteral("xdg-mime"),
+      {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")}, &output);
+  EXPECT_NE(output.trimmed(), QStringLiteral("vantry.desktop"));
 
   struct Case {
     const char* name;
@@ -277,6 +356,215 @@ TEST_F(CommandLineToolTest, AnApplicationPathOfAnyCharactersStartsThatApplicatio
   }
 }
 
+TEST_F(CommandLineToolTest, TheExecLineIsBareUnlessThePathHoldsAReservedCharacter) {
+  struct Case {
+    const char* name;
+    QString application;
+    QString exec;
+  };
+  const QString apps = m_home + QStringLiteral("/apps");
+  const std::vector<Case> cases = {
+      {"a plain path", apps + QStringLiteral("/Vantry"), apps + QStringLiteral("/Vantry %F")},
+      {"a space", apps + QStringLiteral("/my apps/Vantry"),
+       QLatin1Char('"') + apps + QStringLiteral("/my apps/Vantry\" %F")},
+      {"a backslash, escaped for the quoting and then for the string",
+       apps + QStringLiteral("/back\\slash/Vantry"),
+       QLatin1Char('"') + apps + QStringLiteral("/back\\\\\\\\slash/Vantry\" %F")},
+      {"a percent sign, which needs no quoting", apps + QStringLiteral("/100%/Vantry"),
+       apps + QStringLiteral("/100%%/Vantry %F")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DesktopIntegration desktop(c.application);
+    EXPECT_EQ(execLine(desktop.entryBytes()), c.exec);
+    EXPECT_EQ(execArgument(desktop.entryBytes()), c.application);
+  }
+}
+
+TEST_F(CommandLineToolTest, TheGenericOpenerStartsTheApplicationWithASavedComparison) {
+  for (const char* tool : {"xdg-open", "xdg-mime", "update-mime-database", "update-desktop-database"}) {
+    if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed";
+  }
+  // Stands in for the application: writes down what it was started with.
+  const QString application = m_home + QStringLiteral("/apps/Vantry");
+  writeFile(application, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\n", kExecutable);
+  CommandLineToolInstallation installation(m_defaults, m_tool, application);
+  ASSERT_NO_THROW(installation.install(false));
+  const QString saved = m_home + QStringLiteral("/Saved.vantry");
+  writeFile(saved, {});
+
+  // Without a desktop of its own, xdg-open reads the entry itself.
+  QString output;
+  EXPECT_EQ(run(QStringLiteral("xdg-open"), {saved}, &output,
+                {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic")},
+                 {QStringLiteral("DISPLAY"), QStringLiteral(":0")}}),
+            0)
+      << output.toStdString();
+  QFile arguments(application + QStringLiteral(".arguments"));
+  ASSERT_TRUE(arguments.open(QIODevice::ReadOnly)) << "the application was not started";
+  EXPECT_EQ(arguments.readAll(), QFile::encodeName(saved) + '\n');
+}
+
+TEST_F(CommandLineToolTest, ADesktopFileOfAnotherProgramIsReplacedOnlyWhenTheUserAgrees) {
+  struct Case {
+    const char* name;
+    std::function<void(const CommandLineToolTest&)> prepare;
+    std::vector<QString (CommandLineToolTest::*)() const> foreign;
+  };
+  const QString application = m_home + QStringLiteral("/apps/Vantry");
+  const DesktopIntegration ours(application);
+  const QString elsewhere = m_home + QStringLiteral("/dotfiles/vantry.desktop");
+  const std::vector<Case> cases = {
+      {"another program's entry",
+       [](const CommandLineToolTest& t) { writeFile(t.entry(), kOtherEntry); },
+       {&CommandLineToolTest::entry}},
+      {"an entry with the marker outside its main group",
+       [](const CommandLineToolTest& t) {
+         writeFile(t.entry(), kOtherEntry + "\n[Desktop Action Open]\nName=Open\nX-Vantry-Entry=true\n");
+       },
+       {&CommandLineToolTest::entry}},
+      {"another program's file type",
+       [](const CommandLineToolTest& t) { writeFile(t.types(), kOtherTypes); },
+       {&CommandLineToolTest::types}},
+      {"a file type declaring another type beside the comparison's",
+       [](const CommandLineToolTest& t) {
+         QByteArray both = DesktopIntegration::typesBytes();
+         both.replace("</mime-info>", "  <mime-type type=\"text/x-other\"/>\n</mime-info>");
+         writeFile(t.types(), both);
+       },
+       {&CommandLineToolTest::types}},
+      {"a link, even to an entry of ours",
+       [&](const CommandLineToolTest& t) {
+         writeFile(elsewhere, ours.entryBytes());
+         QDir().mkpath(QFileInfo(t.entry()).path());
+         ASSERT_TRUE(QFile::link(elsewhere, t.entry()));
+       },
+       {&CommandLineToolTest::entry}},
+      {"the user's tool and another program's entry and type",
+       [](const CommandLineToolTest& t) {
+         writeFile(t.link(), kUserScript, kExecutable);
+         writeFile(t.entry(), kOtherEntry);
+         writeFile(t.types(), kOtherTypes);
+       },
+       {&CommandLineToolTest::link, &CommandLineToolTest::types, &CommandLineToolTest::entry}},
+      {"another build's entry and an older file type of ours",
+       [](const CommandLineToolTest& t) {
+         writeFile(t.entry(), DesktopIntegration(t.m_home + QStringLiteral("/old/Vantry")).entryBytes());
+         writeFile(t.types(),
+                   QByteArray(DesktopIntegration::typesBytes()).replace("Vantry comparison", "Old"));
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetHome();
+    c.prepare(*this);
+    CommandLineToolInstallation installation(m_defaults, m_tool, application);
+    QStringList foreign;
+    for (const auto path : c.foreign) foreign.append((this->*path)());
+    EXPECT_EQ(installation.foreignFiles(), foreign);
+    const auto before = snapshot(m_home);
+    if (foreign.isEmpty()) {
+      EXPECT_NO_THROW(installation.install(false));
+    } else {
+      EXPECT_THROW(installation.install(false), CommandLineToolError);
+      EXPECT_EQ(snapshot(m_home), before) << "nothing is written, not even the link";
+      EXPECT_NO_THROW(installation.install(true));
+    }
+    EXPECT_TRUE(installation.isInstalled());
+    EXPECT_TRUE(installation.foreignFiles().isEmpty());
+    if (before.count("/dotfiles/vantry.desktop")) {
+      EXPECT_EQ(snapshot(m_home)["/dotfiles/vantry.desktop"], before.at("/dotfiles/vantry.desktop"))
+          << "the link is replaced, not followed";
+    }
+  }
+}
+
+TEST_F(CommandLineToolTest, AFailedStepPutsBackWhatTheStepsBeforeItReplaced) {
+  struct Prepared {
+    const char* name;
+    std::function<void(const CommandLineToolTest&)> prepare;
+  };
+  const std::vector<Prepared> states = {
+      {"nothing there, not even the folders", [](const CommandLineToolTest&) {}},
+      {"other programs' files",
+       [](const CommandLineToolTest& t) {
+         writeFile(t.link(), kUserScript, kExecutable);
+         writeFile(t.entry(), kOtherEntry);
+         writeFile(t.types(), kOtherTypes);
+       }},
+      {"another build's link, entry and type",
+       [](const CommandLineToolTest& t) {
+         QDir().mkpath(t.bin());
+         ASSERT_TRUE(QFile::link(t.m_otherTool, t.link()));
+         writeFile(t.entry(), DesktopIntegration(t.m_home + QStringLiteral("/old/Vantry")).entryBytes());
+         writeFile(t.types(),
+                   QByteArray(DesktopIntegration::typesBytes()).replace("Vantry comparison", "Old"));
+       }},
+  };
+  for (const Prepared& state : states) {
+    for (const char* failing : {"vantry.xml", "vantry.desktop"}) {
+      SCOPED_TRACE(std::string(state.name) + ", failing at " + failing);
+      resetHome();
+      state.prepare(*this);
+      const auto before = snapshot(m_home);
+      CommandLineToolInstallation installation(m_defaults, m_tool);
+      platform::FileWriter::SystemCalls calls;
+      calls.rename = [failing](const char* from, const char* to) {
+        if (QByteArray(to).endsWith(failing)) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return ::rename(from, to);
+      };
+      const platform::FileWriter::ScopedSystemCalls scope(calls);
+      try {
+        installation.install(true);
+        ADD_FAILURE() << "installed";
+      } catch (const CommandLineToolError& error) {
+        EXPECT_TRUE(error.description().contains(QLatin1String(failing))) << error.what();
+      }
+      EXPECT_EQ(snapshot(m_home), before);
+    }
+  }
+}
+
+TEST_F(CommandLineToolTest, ATargetThatCannotBeWrittenStopsTheInstallBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const CommandLineToolTest&)> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"a folder at the entry", [](const CommandLineToolTest& t) { QDir().mkpath(t.entry()); }},
+      {"a folder at the file type", [](const CommandLineToolTest& t) { QDir().mkpath(t.types()); }},
+      {"a file where the file type's folder goes",
+       [](const CommandLineToolTest& t) { writeFile(t.data() + QStringLiteral("/mime"), "a note\n"); }},
+      {"a pipe at the entry",
+       [](const CommandLineToolTest& t) {
+         QDir().mkpath(QFileInfo(t.entry()).path());
+         ASSERT_EQ(::mkfifo(QFile::encodeName(t.entry()).constData(), 0600), 0);
+       }},
+      {"a folder at the entry behind the user's tool",
+       [](const CommandLineToolTest& t) {
+         writeFile(t.link(), kUserScript, kExecutable);
+         QDir().mkpath(t.entry());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool allowed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (allowed ? ", replacing allowed" : ""));
+      resetHome();
+      c.prepare(*this);
+      const auto before = snapshot(m_home);
+      CommandLineToolInstallation installation(m_defaults, m_tool);
+      EXPECT_TRUE(installation.foreignFiles().isEmpty()) << "no answer would help";
+      EXPECT_THROW(installation.install(allowed), CommandLineToolError);
+      EXPECT_EQ(snapshot(m_home), before);
+    }
+  }
+}
+
 TEST_F(CommandLineToolTest, ARefusedDesktopFolderOrPathWritesNothing) {
   struct Case {
     const char* name;
@@ -303,26 +591,28 @@ TEST_F(CommandLineToolTest, ThePanelInstallsAsksAndCancels) {
   struct Case {
     const char* name;
     bool userFile;
+    bool otherEntry;
     std::deque<int> answers;
     bool installed;
     bool welcome;
     std::size_t alerts;
   };
   const std::vector<Case> cases = {
-      {"install", false, {0}, true, false, 1},
-      {"cancel with no document open", false, {1}, false, true, 1},
-      {"install over a file of the user's, replacing it", true, {0, 0}, true, false, 2},
-      {"install over a file of the user's, keeping it", true, {0, 1}, false, false, 2},
+      {"install", false, false, {0}, true, false, 1},
+      {"cancel with no document open", false, false, {1}, false, true, 1},
+      {"install over a file of the user's, replacing it", true, false, {0, 0}, true, false, 2},
+      {"install over a file of the user's, keeping it", true, false, {0, 1}, false, false, 2},
+      {"install over another program's entry, keeping it", false, true, {0, 1}, false, false, 2},
+      {"one answer for the user's file and another program's entry", true, true, {0, 0}, true, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QDir(m_home).removeRecursively();
-    QDir().mkpath(m_home);
-    if (c.userFile) {
-      QDir().mkpath(bin());
-      QFile file(link());
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    resetHome();
+    if (c.userFile) writeFile(link(), kUserScript, kExecutable);
+    if (c.otherEntry) writeFile(entry(), kOtherEntry);
+    // The application may keep files of its own in the home folder.
+    auto userFiles = [&] { return std::pair{snapshot(bin()), snapshot(QFileInfo(entry()).path())}; };
+    const auto before = userFiles();
     test::ControllerFixture fixture;
     vantry::test::ScriptedAlerts alerts;
     alerts.answers = c.answers;
@@ -337,8 +627,14 @@ TEST_F(CommandLineToolTest, ThePanelInstallsAsksAndCancels) {
       EXPECT_EQ(QFileInfo(link()).canonicalFilePath(),
                 QFileInfo(delegate.commandLineTool().toolPath()).canonicalFilePath());
     }
-    if (c.userFile && !c.installed) {
-      EXPECT_FALSE(QFileInfo(link()).isSymLink()) << "the user's file stays";
+    if (c.userFile || c.otherEntry) {
+      ASSERT_EQ(alerts.shown.size(), 2u);
+      const QString question = alerts.shown[1].messageText;
+      EXPECT_EQ(question.contains(link()), c.userFile) << question.toStdString();
+      EXPECT_EQ(question.contains(entry()), c.otherEntry) << question.toStdString();
+      if (!c.installed) {
+        EXPECT_EQ(userFiles(), before) << "what the user keeps stays as it was";
+      }
     }
     EXPECT_EQ(delegate.welcomeWindow() != nullptr, c.welcome);
   }
