@@ -28,8 +28,8 @@ QString ConflictedFileSelectionState::fileExtension() const {
 
 size_t qHash(const ConflictedFileSelectionState& state, size_t seed) {
   return qHashMulti(seed, state.relativePath, state.isOursSelected(), int(state.ourStatus),
-                    state.isTheirsSelected(), int(state.theirStatus), state.isResolved, state.isResolvedElsewhere, state.isMergeToolOpen,
-                    state.isMergeable, int(state.type));
+                    state.isTheirsSelected(), int(state.theirStatus), state.isResolved,
+                    state.isResolvedElsewhere, state.isMergeToolOpen, state.isMergeable, int(state.type));
 }
 
 }  // namespace vantry

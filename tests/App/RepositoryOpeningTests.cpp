@@ -16,6 +16,7 @@
 #include "tests/Keel2Kit/FileHistoryRows.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QToolButton>
 
@@ -114,6 +115,8 @@ TEST_F(RepositoryOpening, TheToolOpensTheRepositorysOneWindow) {
   ASSERT_TRUE(pumpMainUntil([&] { return historyRows(document) == 4; }, 30s));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(QUrl::fromLocalFile(root)));
+  // Two repositories' windows are told apart by their titles.
+  EXPECT_EQ(window->windowTitle(), QFileInfo(root).fileName());
   grabForPeople(*window, QStringLiteral("repository"));
 
   // Again, once hidden: the same document's window comes back.

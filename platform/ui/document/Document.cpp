@@ -55,7 +55,9 @@ void Document::setFileUrl(const QUrl& url) {
 
 QString Document::displayName() const {
   if (m_fileUrl.isEmpty()) return L("document.untitled", "Untitled");
-  return m_fileUrl.fileName();
+  // A folder's URL may end in a slash, which leaves QUrl no file name.
+  const QString name = m_fileUrl.adjusted(QUrl::StripTrailingSlash).fileName();
+  return name.isEmpty() ? m_fileUrl.toDisplayString(QUrl::PreferLocalFile) : name;
 }
 
 void Document::updateChangeCount(ChangeType change) {
@@ -242,6 +244,10 @@ void Document::presentError(const DocumentError& error) const {
 
 void Document::addWindowController(std::unique_ptr<WindowController> controller) {
   controller->setDocument(this);
+  // The task switcher and the window list tell documents apart by it; a
+  // window that names itself otherwise does so later.
+  if (QWidget* window = controller->window(); window && window->windowTitle().isEmpty())
+    window->setWindowTitle(displayName());
   m_windowControllers.push_back(std::move(controller));
 }
 
