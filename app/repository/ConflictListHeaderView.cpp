@@ -87,10 +87,14 @@ int ConflictListHeaderView::unresolvedFileCount() const {
 }
 
 QString ConflictListHeaderView::conflictCountText() const {
-  const QString english = QLocale().toString(unresolvedFileCount()) + QStringLiteral(" conflicted files");
-  const QString text = L("conflict.list.header.conflict.count", "%1 conflicted files");
+  const int count = unresolvedFileCount();
+  const QString number = QLocale().toString(count);
+  const QString english =
+      number + (count == 1 ? QStringLiteral(" conflicted file") : QStringLiteral(" conflicted files"));
+  const QString text = count == 1 ? L("conflict.list.header.conflict.count.one", "%1 conflicted file")
+                                  : L("conflict.list.header.conflict.count", "%1 conflicted files");
   // A translation carries the number as %1; without one the English text stands.
-  return text.contains(QLatin1String("%1")) ? text.arg(QLocale().toString(unresolvedFileCount())) : english;
+  return text.contains(QLatin1String("%1")) ? text.arg(number) : english;
 }
 
 void ConflictListHeaderView::showSelectedIndex(int index) {

@@ -132,9 +132,8 @@ void VantryRepoDocument::validateCommand(const QString& command, platform::ui::C
   if (command == kToggleOursSelectionCommand) {
     const bool available = selected && !selected->isResolved;
     item.enabled = available;
-    item.title = !available                   ? L("Selected 'Ours'", "Selected 'Ours'")
-                 : selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
-                                              : L("Select 'Ours'", "Select 'Ours'");
+    item.title = available && selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
+                                                         : L("Select 'Ours'", "Select 'Ours'");
   } else if (command == kToggleTheirsSelectionCommand) {
     const bool available = selected && !selected->isResolved;
     item.enabled = available;

@@ -220,7 +220,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
   const std::vector<Case> cases{
       {"without focus",
        [&] { select("a.txt", false); },
-       {"Selected 'Ours'", false},
+       {"Select 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert", false}},
@@ -247,7 +247,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
          mark("a.txt", true, true);
          perform(VantryRepoDocument::kResolveSelectedFileCommand);
        },
-       {"Selected 'Ours'", false},
+       {"Select 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert", true}},
@@ -257,7 +257,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
          model->markResolved(QStringLiteral("b.txt"));
          select("b.txt");
        },
-       {"Selected 'Ours'", false},
+       {"Select 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert\u2026", true}},

@@ -92,7 +92,9 @@ TEST_F(ConflictListViewTest, TheCountAndSymbolFollowResolutionsWhileEveryRowStay
     model->markResolved(file);
     EXPECT_EQ(view->header()->unresolvedFileCount(), 2 - files.indexOf(file));
     EXPECT_EQ(view->header()->countLabel()->text(),
-              QString::number(2 - files.indexOf(file)) + QStringLiteral(" conflicted files"));
+              QString::number(2 - files.indexOf(file)) + (files.indexOf(file) == 1
+                                                              ? QStringLiteral(" conflicted file")
+                                                              : QStringLiteral(" conflicted files")));
   }
   EXPECT_TRUE(view->header()->conflictSymbol()->isHidden());
   EXPECT_FALSE(view->header()->checkmark()->isHidden());
