@@ -83,11 +83,22 @@ std::optional<git_oid> workingFileId(const Repository& repository, const QByteAr
   return id;
 }
 
-// True when some entry's cached data changed.
-bool refreshEntries(const Repository& repository, const Index& index, const QSet<QByteArray>& changedPaths) {
+// An entry whose working file was found to hold what the entry says, with
+// the file's data as it was when its content was read.
+struct FreshEntry {
+  QByteArray path;
+  git_oid id;
+  struct stat status;
+};
+
+// The entries of `index` whose cached data is stale but whose files are
+// unchanged. Their contents are read here, before git's lock is taken, so
+// that the lock is held only for the write.
+std::vector<FreshEntry> staleButUnchanged(const Repository& repository, const Index& index,
+                                          const QSet<QByteArray>& changedPaths) {
   git_index* handle = index.libgitObject().object();
   const QByteArray workdir = QFile::encodeName(repository.unlockedWorkdirPath());
-  bool changed = false;
+  std::vector<FreshEntry> fresh;
   const size_t count = git_index_entrycount(handle);
   for (size_t i = 0; i < count; ++i) {
     const git_index_entry* entry = git_index_get_byindex(handle, i);
@@ -102,6 +113,29 @@ bool refreshEntries(const Repository& repository, const Index& index, const QSet
     if (stagedMode(status) != entry->mode) continue;
     const std::optional<git_oid> id = workingFileId(repository, path, location, status);
     if (!id || !git_oid_equal(&*id, &entry->id)) continue;
+    fresh.push_back({path, entry->id, status});
+  }
+  return fresh;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode;
+}
+
+// True when some entry's cached data changed: an entry that still names the
+// content read, of a file not touched since.
+bool refreshEntries(const Repository& repository, const Index& index, const std::vector<FreshEntry>& fresh) {
+  git_index* handle = index.libgitObject().object();
+  const QByteArray workdir = QFile::encodeName(repository.unlockedWorkdirPath());
+  bool changed = false;
+  for (const FreshEntry& candidate : fresh) {
+    const git_index_entry* entry = git_index_get_bypath(handle, candidate.path.constData(), 0);
+    if (!entry || !git_oid_equal(&entry->id, &candidate.id)) continue;
+    struct stat status {};
+    const QByteArray location = workdir + candidate.path;
+    if (::lstat(location.constData(), &status) != 0 || !sameFile(status, candidate.status)) continue;
     // libgit2 offers no way to change an entry's cached data alone: adding
     // the entry again would also invalidate the cached trees above it, which
     // is what this refresh must not do. The entry is the index's own record
@@ -159,24 +193,30 @@ std::optional<std::vector<QByteArray>> indexExtensionSignatures(const QByteArray
 void unlockedRefreshIndexStatData(const Repository& repository, const QSet<QByteArray>& changedPaths) {
   const std::optional<QString> indexPath = repository.indexPath();
   if (!indexPath || repository.unlockedWorkdirPath().isEmpty()) return;
-  const platform::RegularFileReader::Result read =
-      platform::RegularFileReader::read(*indexPath, std::numeric_limits<qint64>::max());
-  const QByteArray* bytes = std::get_if<QByteArray>(&read);
-  if (!bytes) return;
-  const std::optional<std::vector<QByteArray>> extensions = indexExtensionSignatures(*bytes);
-  if (!extensions || !std::all_of(extensions->begin(), extensions->end(), libgitWritesBack)) return;
   try {
+    const std::optional<Index> current = repository.openIndex();
+    if (!current) return;
+    current->unlockedRead(false);
+    const std::vector<FreshEntry> fresh = staleButUnchanged(repository, *current, changedPaths);
+    if (fresh.empty()) return;
+    const platform::RegularFileReader::Result read =
+        platform::RegularFileReader::read(*indexPath, std::numeric_limits<qint64>::max());
+    const QByteArray* bytes = std::get_if<QByteArray>(&read);
+    if (!bytes) return;
+    const std::optional<std::vector<QByteArray>> extensions = indexExtensionSignatures(*bytes);
+    if (!extensions || !std::all_of(extensions->begin(), extensions->end(), libgitWritesBack)) return;
     IndexTransaction::unlockedRun(repository, [&](const Index& index) {
       // The index may have changed since it was looked at above.
       const platform::RegularFileReader::Result locked = platform::RegularFileReader::read(
           *indexPath + QStringLiteral(".lock"), std::numeric_limits<qint64>::max());
-      const QByteArray* current = std::get_if<QByteArray>(&locked);
-      if (!current || (*current != *bytes && [&] {
-            const std::optional<std::vector<QByteArray>> now = indexExtensionSignatures(*current);
-            return !now || !std::all_of(now->begin(), now->end(), libgitWritesBack);
-          }()))
-        return false;
-      return refreshEntries(repository, index, changedPaths);
+      const QByteArray* now = std::get_if<QByteArray>(&locked);
+      if (!now) return false;
+      if (*now != *bytes) {
+        const std::optional<std::vector<QByteArray>> extensionsNow = indexExtensionSignatures(*now);
+        if (!extensionsNow || !std::all_of(extensionsNow->begin(), extensionsNow->end(), libgitWritesBack))
+          return false;
+      }
+      return refreshEntries(repository, index, fresh);
     });
   } catch (const IndexLockedError&) {
     // git is at work on the index: its own refresh will do.

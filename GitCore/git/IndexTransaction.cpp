@@ -12,7 +12,9 @@
 #include <git2/sys/repository.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,6 +109,21 @@ class RepositoryIndexSwap {
   LibGitHandle<git_index> m_original;
 };
 
+// git and our own refresh hold the lock for milliseconds at a time: a
+// change that comes at such a moment waits that long rather than fail.
+constexpr auto kLockWait = std::chrono::milliseconds(100);
+constexpr auto kLockRetry = std::chrono::milliseconds(5);
+
+// The lock file, created exclusively; -1 with errno set when it cannot be.
+int takeLock(const QByteArray& lockName) {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    const int fd = ::open(lockName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST || std::chrono::steady_clock::now() >= deadline) return fd;
+    std::this_thread::sleep_for(kLockRetry);
+  }
+}
+
 }  // namespace
 
 IndexLockedError::IndexLockedError(const QString& lockPath)
@@ -118,7 +135,7 @@ void IndexTransaction::unlockedRun(const Repository& repository,
   if (!indexPath) throw LibGitError(std::nullopt, QStringLiteral("the repository has no index"));
   const QString lockPath = *indexPath + QStringLiteral(".lock");
   const QByteArray lockName = encoded(lockPath);
-  const int lockFd = ::open(lockName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int lockFd = takeLock(lockName);
   if (lockFd < 0) {
     if (errno == EEXIST) throw IndexLockedError(lockPath);
     throw systemError("cannot create", lockPath, errno);

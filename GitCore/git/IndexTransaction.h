@@ -35,8 +35,8 @@ class IndexTransaction {
  public:
   // `change` answers whether the index is to be written; when it answers
   // false or throws, the lock is released and the index file is left as it
-  // was. Throws IndexLockedError when the lock is held elsewhere (nothing
-  // is called then), LibGitError for the index, and whatever `change`
+  // was. Throws IndexLockedError when the lock is held elsewhere for longer
+  // than a moment (nothing is called then), LibGitError for the index, and whatever `change`
   // throws.
   static void unlockedRun(const Repository& repository,
                           const std::function<bool(const Index& index)>& change);
