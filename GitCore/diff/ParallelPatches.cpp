@@ -1,6 +1,7 @@
 #include "GitCore/diff/ParallelPatches.h"
 
 #include "GitCore/diff/TreeDiffRecipe.h"
+#include "GitCore/git/CheckedObjectDatabase.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "Utilities/ParallelMap.h"
@@ -119,6 +120,7 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
   {
     const int status = git_repository_open(out(repository), repositoryPath.constData());
     if (!LibGitError::succeeded(status) || !repository) return;
+    if (!LibGitError::succeeded(CheckedObjectDatabase::install(repository.get()))) return;
   }
   const LibGitHandle<git_diff> diff = recipe.makeOn(repository.get());
   if (!diff) return;

@@ -2,6 +2,7 @@
 
 #include <git2.h>
 #include <git2/sys/commit_graph.h>
+#include <git2/sys/odb_backend.h>
 
 #include <memory>
 
@@ -51,6 +52,13 @@ VANTRY_LIBGIT_DELETER(git_odb_object, git_odb_object_free)
 VANTRY_LIBGIT_DELETER(git_describe_result, git_describe_result_free)
 
 #undef VANTRY_LIBGIT_DELETER
+
+// A backend frees itself; once an object database has taken it, the
+// database does.
+template <>
+struct LibGitDeleter<git_odb_backend> {
+  void operator()(git_odb_backend* backend) const noexcept { backend->free(backend); }
+};
 
 // libgit2 fills a file merge's result into a record of the caller's: the
 // record is allocated here (makeMergeFileResult), its contents by libgit2.

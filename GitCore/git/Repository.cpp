@@ -1,5 +1,6 @@
 #include "GitCore/git/Repository.h"
 
+#include "GitCore/git/CheckedObjectDatabase.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/LibGitError.h"
@@ -36,8 +37,10 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   // The making counts as a lock section of this thread, although no lock
   // exists for others to wait on yet.
   ++lockDepthSlot();
-  const int status = create ? git_repository_init(out(handle), path.constData(), 0)
-                            : git_repository_open(out(handle), path.constData());
+  int status = create ? git_repository_init(out(handle), path.constData(), 0)
+                      : git_repository_open(out(handle), path.constData());
+  // Before anything reads an object: libgit2's own loose reader never does.
+  if (status == 0 && handle) status = CheckedObjectDatabase::install(handle.get());
   std::optional<LibGitError> failure;
   if (status != 0) failure = LibGitError::fromFailedCall(status);
   decrementLockDepthOfCurrentThread();
@@ -50,16 +53,9 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
     git_libgit2_shutdown();
     return nullptr;
   }
+  // The checked database reads no commit-graph of its own accord.
   std::shared_ptr<const CommitGraphFile> graph;
-  if (!readsCommitGraph) {
-    // libgit2 would read a graph it knows on its own.
-    LibGitHandle<git_odb> database;
-    const int opened = git_repository_odb(out(database), handle.get());
-    if (LibGitError::succeeded(opened))
-      LibGitError::succeeded(git_odb_set_commit_graph(database.get(), nullptr));
-  } else if (!create) {
-    graph = CommitGraphCopy::install(handle.get());
-  }
+  if (readsCommitGraph && !create) graph = CommitGraphCopy::install(handle.get());
   return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
 }
 

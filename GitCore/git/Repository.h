@@ -52,8 +52,9 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   // Opens the repository at exactly `url` (create false; parent folders are
   // not searched) or creates one with a working tree there, making missing
   // folders (create true). Throws LibGitError; null when libgit2 gives no
-  // handle without reporting an error. With `readsCommitGraph` false the
-  // repository's commit-graph is left unread, as if git had written none.
+  // handle without reporting an error. Its objects are read through a
+  // CheckedObjectDatabase. With `readsCommitGraph` false the repository's
+  // commit-graph is left unread, as if git had written none.
   static std::shared_ptr<Repository> make(const QUrl& url, bool create, bool readsCommitGraph = true);
   ~Repository() override;
   Repository(const Repository&) = delete;

@@ -1,5 +1,6 @@
 #include "GitCore/git/StoredObjectReadAhead.h"
 
+#include "GitCore/git/CheckedObjectDatabase.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/StoredObject.h"
 
@@ -29,11 +30,11 @@ std::unique_ptr<StoredObjectReadAhead> StoredObjectReadAhead::make(git_repositor
     const int status = git_repository_item_path(folder.get(), repository, GIT_REPOSITORY_ITEM_OBJECTS);
     if (!LibGitError::succeeded(status)) return nullptr;
   }
-  // git_odb_open adds the loose and pack backends of the folder and of the
-  // folders its info/alternates names, as the repository's database has.
+  // The backends of the folder and of the folders its info/alternates
+  // names, as the repository's database has.
   LibGitHandle<git_odb> database;
   {
-    const int status = git_odb_open(out(database), folder.data());
+    const int status = CheckedObjectDatabase::open(out(database), folder.data());
     if (!LibGitError::succeeded(status) || !database) return nullptr;
   }
   return std::unique_ptr<StoredObjectReadAhead>(
