@@ -83,8 +83,10 @@ FileWriter::ScopedSystemCalls::ScopedSystemCalls(SystemCalls calls)
 FileWriter::ScopedSystemCalls::~ScopedSystemCalls() { t_calls = m_previous; }
 
 void FileWriter::write(const QString& path, const QByteArray& bytes) {
-  static const SystemCalls real = SystemCalls::system();
-  const SystemCalls& calls = t_calls ? *t_calls : real;
+  // Never destroyed: a store saved by a static's destructor at exit still
+  // finds the calls.
+  static const SystemCalls* const real = new SystemCalls(SystemCalls::system());
+  const SystemCalls& calls = t_calls ? *t_calls : *real;
   const QByteArray temporaryName = temporaryPathFor(path);
   const QByteArray targetName = QFile::encodeName(path);
   const std::optional<mode_t> mode = replacedMode(targetName);

@@ -3,12 +3,12 @@
 #include "platform/Subscription.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,10 +21,35 @@ namespace platform {
 // exactly). Values keep their exact type: the file is written with
 // QDataStream. Safe to use from any thread; `valueChanged` is emitted on the
 // thread that wrote.
+//
+// Stores made on one path in one process share their values. A change is
+// written on the next turn of the event loop of the store's thread, by
+// `synchronize()` and when the store is destroyed, each time merged over
+// what another process wrote to the file since. The file is written whole
+// through FileWriter, so a link at its path is replaced and what it points
+// to is left alone; a write that fails is logged once and the values stay in
+// memory for the next save. The file is read only when it is a regular file
+// of at most kMaximumFileSize bytes whose data nests at most
+// kMaximumNesting deep; any other file at the path (a pipe, a device, a
+// folder, one too large, too deep or not settings at all) is logged, moved
+// aside to "<path>.unreadable" (numbered when that name is taken) and the
+// store starts from its defaults.
 class UserDefaults : public QObject {
   Q_OBJECT
 
  public:
+  // Bytes. A settings file holds window states, a few texts and one
+  // bookmark for each folder the user opened, each well under a kilobyte: a
+  // few hundred kilobytes at the very most. Anything larger is not a file
+  // this store wrote, and is not worth the start-up time and memory it would
+  // cost to read.
+  static constexpr qint64 kMaximumFileSize = qint64(8) * 1024 * 1024;
+  // Levels of maps and lists, the file's own map included. Stored values
+  // nest two or three levels deep (a list of texts in the file's map); Qt's
+  // reader of stored data recurses once a level with no bound of its own, and
+  // this many levels take it a few kilobytes of stack.
+  static constexpr int kMaximumNesting = 64;
+
   // A store in the file at `path`.
   explicit UserDefaults(const QString& path, QObject* parent = nullptr);
   ~UserDefaults() override;
@@ -33,6 +58,7 @@ class UserDefaults : public QObject {
   // under the user's configuration folder (XDG_CONFIG_HOME).
   static UserDefaults& standard();
 
+  // The file's absolute path.
   QString path() const;
 
   // The stored value, else the registered default, else an invalid value.
@@ -61,7 +87,8 @@ class UserDefaults : public QObject {
   [[nodiscard]] Subscription observe(const QString& key, std::function<void(const QVariant&)> observer,
                                      bool initial = false);
 
-  // Writes pending changes to disk now (they are also written on exit).
+  // Writes pending changes to disk now (they are also written on exit), and
+  // takes in what another process wrote to the file since it was read.
   void synchronize();
 
  Q_SIGNALS:
@@ -69,11 +96,15 @@ class UserDefaults : public QObject {
   void valueChanged(const QString& key);
 
  private:
+  class File;
+
   static QString escapeKey(const QString& key);
 
-  mutable std::recursive_mutex m_mutex;
-  std::unique_ptr<QSettings> m_settings;
+  const std::shared_ptr<File> m_file;
+  mutable std::mutex m_mutex;  // guards m_registered
   QVariantMap m_registered;
+  // A save is posted to this store's thread and not yet run.
+  std::atomic<bool> m_savePending = false;
 };
 
 }  // namespace platform
