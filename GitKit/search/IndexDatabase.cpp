@@ -2,9 +2,13 @@
 
 #include "Utilities/Logging.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <map>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace vantry {
 
@@ -63,20 +67,30 @@ std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
   if (auto it = databases.find(path); it != databases.end()) {
     if (auto database = it->second.lock()) return database;
   }
+  // A regular file or none, to be made: SQLite would wait for ever on a
+  // pipe and read a device. NOFOLLOW refuses a link anywhere in the path,
+  // so that neither the file nor the journals SQLite names after the path
+  // it resolves land outside the index folder.
+  struct stat status {};
+  if (::lstat(QFile::encodeName(path).constData(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT)
+    return nullptr;
   sqlite3* handle = nullptr;
-  const int opened =
-      sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int opened = sqlite3_open_v2(
+      path.toUtf8().constData(), &handle,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (opened != SQLITE_OK) {
     sqlite3_close(handle);
     return nullptr;
   }
   std::shared_ptr<IndexDatabase> database(new IndexDatabase(path, handle));
+  // Before the first read: a connection of the file that is still closing
+  // on another thread (its last holder gone, its checkpoint running) makes
+  // the file busy for a moment, and a busy file is no damaged one.
+  sqlite3_busy_timeout(handle, 2000);
   // Reading the schema is the first read of the file: a damaged file fails here.
   if (!database->execute("PRAGMA journal_mode=WAL") || !database->execute("PRAGMA synchronous=NORMAL") ||
       !database->execute("SELECT count(*) FROM sqlite_schema"))
     return nullptr;
-  sqlite3_busy_timeout(handle, 2000);
   sqlite3_progress_handler(handle, 1000, progressHandler, nullptr);
   databases[path] = database;
   return database;

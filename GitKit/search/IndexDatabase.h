@@ -24,7 +24,9 @@ namespace vantry {
 class IndexDatabase {
  public:
   // The open connection of `path`, or a new one; null when the file cannot
-  // be opened as an index (for example when it is damaged).
+  // be opened as an index (for example when it is damaged), when it is no
+  // regular file (a link, a pipe, a device, a folder), or when its path
+  // holds a link.
   static std::shared_ptr<IndexDatabase> open(const QString& path);
   // Closes the connection of `path`, if one is open, for all its holders, so
   // that the file can be deleted; the next open() makes a new one.

@@ -2,13 +2,18 @@
 
 #include "Utilities/Logging.h"
 #include "platform/FileWriter.h"
+#include "platform/RegularFileReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace vantry {
 
@@ -23,6 +28,108 @@ const char* const kVersionKey = "version";
 const char* const kYoungestKey = "youngestCommit";
 const char* const kOldestKey = "oldestCommit";
 const char* const kExhaustedKey = "isExhausted";
+
+// libplist reads nested containers by recursion on the calling thread (the
+// main thread, as a repository opens) with no bound of its own: a deep
+// enough file overflows the stack, and a binary list whose objects share
+// references multiplies into work without end. The checks below bound what
+// it is given, each without relying on how the parser reads the rest.
+
+// Every XML element opens with a '<', so their count bounds the nesting
+// however the parser takes comments, sections or stray closing tags. A
+// state written as XML has about twenty.
+constexpr qsizetype kMaximumXMLTags = 64;
+
+bool isBoundedXML(const QByteArray& bytes) { return bytes.count('<') <= kMaximumXMLTags; }
+
+// A big-endian unsigned number of `size` (1 to 8) bytes at `at`; none when
+// it does not lie wholly within `end`.
+std::optional<quint64> readUnsigned(const QByteArray& bytes, quint64 at, quint64 size, quint64 end) {
+  if (size < 1 || size > 8 || at > end || end - at < size) return std::nullopt;
+  quint64 value = 0;
+  for (quint64 i = 0; i < size; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[qsizetype(at + i)]);
+  return value;
+}
+
+// A state is one flat dictionary, so a binary list is handed over only when
+// its top object is a dictionary whose keys and values are none of them
+// containers (array, set, dictionary and the markers above them): the
+// parser then reaches two levels at most, and no reference can lead it on
+// to a chain or a cycle. The walk reads the trailer, the offset table and
+// the top object's references as the format lays them out, and refuses
+// anything that does not fit in the bytes.
+bool isFlatBinaryDictionary(const QByteArray& bytes) {
+  constexpr quint64 kHeaderSize = 8;
+  constexpr quint64 kTrailerSize = 32;
+  const auto size = quint64(bytes.size());
+  if (size < kHeaderSize + kTrailerSize) return false;
+  const quint64 trailer = size - kTrailerSize;
+  const auto offsetSize = quint64(static_cast<unsigned char>(bytes[qsizetype(trailer + 6)]));
+  const auto referenceSize = quint64(static_cast<unsigned char>(bytes[qsizetype(trailer + 7)]));
+  const std::optional<quint64> objectCount = readUnsigned(bytes, trailer + 8, 8, size);
+  const std::optional<quint64> topObject = readUnsigned(bytes, trailer + 16, 8, size);
+  const std::optional<quint64> table = readUnsigned(bytes, trailer + 24, 8, size);
+  if (!objectCount || !topObject || !table || offsetSize < 1 || offsetSize > 8 || referenceSize < 1 ||
+      referenceSize > 8)
+    return false;
+  if (*table < kHeaderSize || *table > trailer || (trailer - *table) / offsetSize < *objectCount)
+    return false;
+  // The offset of an object, which lies between the header and the table.
+  const auto objectAt = [&](quint64 index) -> std::optional<quint64> {
+    if (index >= *objectCount) return std::nullopt;
+    const std::optional<quint64> offset =
+        readUnsigned(bytes, *table + index * offsetSize, offsetSize, trailer);
+    if (!offset || *offset < kHeaderSize || *offset >= *table) return std::nullopt;
+    return offset;
+  };
+  const auto marker = [&](quint64 offset) { return static_cast<unsigned char>(bytes[qsizetype(offset)]); };
+
+  const std::optional<quint64> top = objectAt(*topObject);
+  if (!top || (marker(*top) & 0xf0) != 0xd0) return false;
+  quint64 entries = marker(*top) & 0x0f;
+  quint64 references = *top + 1;
+  if (entries == 0x0f) {
+    // A longer count follows as an integer object of 1, 2, 4 or 8 bytes.
+    if (references >= *table || (marker(references) & 0xf0) != 0x10 || (marker(references) & 0x0f) > 3)
+      return false;
+    const quint64 width = quint64(1) << (marker(references) & 0x0f);
+    const std::optional<quint64> count = readUnsigned(bytes, references + 1, width, *table);
+    if (!count) return false;
+    entries = *count;
+    references += 1 + width;
+  }
+  // The keys' references, then the values'.
+  if (references > *table || (*table - references) / referenceSize / 2 < entries) return false;
+  for (quint64 i = 0; i < 2 * entries; ++i) {
+    const std::optional<quint64> reference =
+        readUnsigned(bytes, references + i * referenceSize, referenceSize, *table);
+    const std::optional<quint64> object = reference ? objectAt(*reference) : std::nullopt;
+    if (!object || (marker(*object) & 0xf0) >= 0xa0) return false;
+  }
+  return true;
+}
+
+std::optional<QString> readFailure(const platform::RegularFileReadFailure& failure) {
+  using Kind = platform::RegularFileReadFailure::Kind;
+  switch (failure.kind) {
+    case Kind::cannotOpen:
+      // No file (or no folder) is no state, and nothing to set aside.
+      if (failure.errorCode == ENOENT || failure.errorCode == ENOTDIR) return std::nullopt;
+      return QStringLiteral("it cannot be opened: ") + failure.systemMessage();
+    case Kind::isFolder:
+      return QStringLiteral("it is a folder");
+    case Kind::isLink:
+      return QStringLiteral("it is a symbolic link");
+    case Kind::notRegularFile:
+      return QStringLiteral("it is no regular file");
+    case Kind::tooLarge:
+      return QStringLiteral("it is larger than %1 bytes").arg(kMaximumStateFileSize);
+    case Kind::readFailed:
+      return QStringLiteral("it cannot be read: ") + failure.systemMessage();
+  }
+  return QStringLiteral("it cannot be read");
+}
 
 PlistPtr parse(const QByteArray& bytes) {
   plist_t root = nullptr;
@@ -95,13 +202,25 @@ QByteArray encode(const IndexState& state) {
 
 }  // namespace
 
+IndexStateReading readIndexState(const QString& path) {
+  const platform::RegularFileReader::Result read = platform::RegularFileReader::read(
+      path, kMaximumStateFileSize, platform::RegularFileReader::Links::refused);
+  if (const auto* failure = std::get_if<platform::RegularFileReadFailure>(&read))
+    return {IndexState(), readFailure(*failure)};
+  const QByteArray& bytes = std::get<QByteArray>(read);
+  const bool binary = plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size()));
+  if (binary && !isFlatBinaryDictionary(bytes))
+    return {IndexState(), QStringLiteral("its binary property list is no flat dictionary")};
+  if (!binary && !isBoundedXML(bytes))
+    return {IndexState(), QStringLiteral("it holds more elements than a state")};
+  const std::optional<IndexState> state = decode(bytes);
+  if (!state || state->version != IndexState::kCurrentVersion) return {};
+  return {*state, std::nullopt};
+}
+
 IndexState loadIndexState(const std::optional<QString>& path) {
   if (!path) return {};
-  QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const std::optional<IndexState> state = decode(file.readAll());
-  if (!state || state->version != IndexState::kCurrentVersion) return {};
-  return *state;
+  return readIndexState(*path).state;
 }
 
 void writeIndexState(const IndexState& state, const std::optional<QString>& path) {
@@ -110,6 +229,12 @@ void writeIndexState(const IndexState& state, const std::optional<QString>& path
     throw IndexError();
   }
   try {
+    // The writer replaces a link at the file's own name; one in the
+    // folder's place would carry the write outside the index.
+    const QString folder = QFileInfo(*path).path();
+    struct stat status {};
+    if (::lstat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISLNK(status.st_mode))
+      throw platform::FileWriteError(*path, QStringLiteral("its folder is a symbolic link"), ELOOP);
     platform::FileWriter::write(*path, encode(state));
   } catch (const platform::FileWriteError& error) {
     logError(nullptr, "Failed to write indexer state: %{public}@", error.message());

@@ -30,14 +30,36 @@ class IndexError : public std::runtime_error {
   IndexError() : std::runtime_error("no index state location") {}
 };
 
-// The state in `path`; the empty state for no path, no file, bytes that are
-// no property list, a missing or mistyped key, a malformed id or another
-// version. Never fails and never deletes the file.
+// What reading a state file found. `state` is the empty state unless the
+// file held a usable one. `unusableBecause` says why a file that is there
+// was not handed to the property-list reader at all: it is a link, a
+// folder, a pipe or another file that is no regular file, larger than
+// kMaximumStateFileSize, unreadable, or nested beyond what a state holds.
+// Such a file is for its caller to set aside; a file that was read but
+// holds no usable state (bytes that are no property list, a missing or
+// mistyped key, a malformed id, another version) has no reason.
+struct IndexStateReading {
+  IndexState state;
+  std::optional<QString> unusableBecause;
+};
+
+// Bytes: a state is four keys in under 200 bytes; the bound leaves room
+// for keys a later version adds and keeps the reader's work small.
+constexpr qint64 kMaximumStateFileSize = 64 * 1024;
+
+// Reads the state file at `path` without following a link, blocking on a
+// pipe or reading past the bound. Never fails, never moves or deletes the
+// file, and logs nothing.
+IndexStateReading readIndexState(const QString& path);
+
+// The state readIndexState() finds in `path`; the empty state for no path.
 IndexState loadIndexState(const std::optional<QString>& path);
 
-// Writes the state whole to a temporary name and renames it over `path`.
-// Throws IndexError without a path, platform::FileWriteError (or
-// std::runtime_error for an encoding failure) otherwise; each is logged.
+// Writes the state whole to a temporary name and renames it over `path`
+// (platform::FileWriter: a link at `path` is replaced, never followed).
+// Nothing is written when the folder of `path` is a link. Throws IndexError
+// without a path, platform::FileWriteError (or std::runtime_error for an
+// encoding failure) otherwise; each is logged.
 void writeIndexState(const IndexState& state, const std::optional<QString>& path);
 
 }  // namespace vantry

@@ -4,16 +4,11 @@
 #include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/IndexSearch.h"
 #include "GitKit/search/SearchIndexLocation.h"
-
-#include <QDir>
-#include <QFile>
+#include "Utilities/Logging.h"
 
 namespace vantry {
 
 namespace {
-
-const QString kIndexFileName = QStringLiteral("skindex");
-const QString kStateFileName = QStringLiteral("index-state");
 
 std::shared_ptr<IndexDatabase> openCategory(const QString& path, SearchCategory category) {
   std::shared_ptr<IndexDatabase> database = IndexDatabase::open(path);
@@ -24,21 +19,24 @@ std::shared_ptr<IndexDatabase> openCategory(const QString& path, SearchCategory 
 }  // namespace
 
 std::shared_ptr<SearchIndex> SearchIndex::make(const QUrl& repositoryURL, SearchCategory category) {
-  const std::optional<QString> folder = indexFolder(repositoryURL);
+  const std::optional<QString> folder = preparedIndexFolder(repositoryURL);
   if (!folder) return nullptr;
-  QDir().mkpath(*folder);
-  const QString path = *folder + QLatin1Char('/') + kIndexFileName;
+  const QString path = indexDatabasePath(*folder);
   std::shared_ptr<IndexDatabase> database = openCategory(path, category);
   if (!database) {
     // The other categories of the file go with it, and so does the state:
-    // the indexer starts again from an empty index.
+    // the indexer starts again from an empty index. A link or a pipe in the
+    // file's place goes as itself; a folder there stays, and so does the
+    // fault.
     IndexDatabase::close(path);
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-      QFile::remove(path + suffix);
-    QFile::remove(*folder + QLatin1Char('/') + kStateFileName);
+    removeIndexFiles(*folder);
     database = openCategory(path, category);
+    if (!database) {
+      logError(nullptr, "commit search goes on without an index: %@ cannot be used", path);
+      return nullptr;
+    }
+    logError(nullptr, "the search index %@ could not be used and was made anew", path);
   }
-  if (!database) return nullptr;
   return std::shared_ptr<SearchIndex>(new SearchIndex(std::move(database), category));
 }
 

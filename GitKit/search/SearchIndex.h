@@ -23,10 +23,13 @@ struct SearchFileRep;
 // fetchers; used from their threads at once (the database serialises).
 class SearchIndex {
  public:
-  // Opens the category's index, creating folder, file and tables as needed.
-  // When the file cannot be used it is taken to be damaged: it and
-  // "index-state" beside it are deleted and the index is made once more.
-  // Null without an index folder or when that fails too.
+  // Opens the category's index, creating folder, file and tables as needed
+  // (preparedIndexFolder(): never through a link). When the file cannot be
+  // used (damaged, or no regular file) it, its companions and
+  // "index-state" beside it are deleted, a folder in the place of one of
+  // them excepted, and the index is made once more; one log line says so.
+  // Null, with one log line, when that fails too; null without an index
+  // folder.
   static std::shared_ptr<SearchIndex> make(const QUrl& repositoryURL, SearchCategory category);
 
   SearchCategory category() const { return m_category; }

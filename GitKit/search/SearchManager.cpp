@@ -17,16 +17,12 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 
-#include <QDir>
-
 #include <set>
 
 namespace vantry {
 
 namespace {
 
-const QString kStateFileName = QStringLiteral("index-state");
-const QString kIndexFileName = QStringLiteral("skindex");
 // Trees a pass keeps for the next commits; a long first pass would
 // otherwise keep every tree it read until its end.
 constexpr size_t kTreeCacheCountLimit = 4096;
@@ -50,7 +46,7 @@ std::shared_ptr<SearchManager> SearchManager::make(const std::shared_ptr<Reposit
   std::shared_ptr<SearchManager> manager(new SearchManager(controller, std::move(options)));
   // An empty state (which also stands for a missing, unreadable, damaged
   // or foreign one) means nothing indexed can be trusted.
-  if (loadIndexState(manager->indexStateURL()) == IndexState()) manager->deleteIndexFolder();
+  if (manager->loadStoredState() == IndexState()) manager->deleteIndexFolder();
   manager->openIndexes();
   if (manager->m_messageIndex && manager->m_fileIndex)
     manager->m_indexer = SearchIndexer::make(manager, manager->m_options.writeState,
@@ -82,12 +78,31 @@ std::optional<QString> SearchManager::indexStateURL() const {
   if (!repository()) return std::nullopt;
   const std::optional<QString> folder = indexFolder(m_repositoryURL);
   if (!folder) return std::nullopt;
-  return *folder + QLatin1Char('/') + kStateFileName;
+  return indexStatePath(*folder);
+}
+
+IndexState SearchManager::loadStoredState() {
+  const std::optional<QString> folder = indexFolder(m_repositoryURL);
+  // A link in the folder's place is never entered: it goes with the index.
+  if (!folder || !isRealFolder(*folder)) return {};
+  const QString path = indexStatePath(*folder);
+  const IndexStateReading reading = readIndexState(path);
+  if (reading.unusableBecause) {
+    if (setAsideIndexState(*folder))
+      logError(nullptr, "the search index state %@ was set aside: %{public}@", path,
+               *reading.unusableBecause);
+    else
+      logError(nullptr, "the search index state %@ cannot be used or set aside: %{public}@", path,
+               *reading.unusableBecause);
+  }
+  return reading.state;
 }
 
 void SearchManager::openIndexes() {
   m_messageIndex = SearchIndex::make(m_repositoryURL, SearchCategory::message);
-  m_fileIndex = SearchIndex::make(m_repositoryURL, SearchCategory::file);
+  // Both live in one file: one that cannot be used for messages is not
+  // tried, nor logged, once more.
+  m_fileIndex = m_messageIndex ? SearchIndex::make(m_repositoryURL, SearchCategory::file) : nullptr;
 }
 
 void SearchManager::dropIndexes() {
@@ -96,15 +111,15 @@ void SearchManager::dropIndexes() {
   // Fetchers and a running pass may still hold the indexes: their handle is
   // closed for them, and they find nothing from now on.
   if (const std::optional<QString> folder = indexFolder(m_repositoryURL))
-    IndexDatabase::close(*folder + QLatin1Char('/') + kIndexFileName);
+    IndexDatabase::close(indexDatabasePath(*folder));
 }
 
 void SearchManager::deleteIndexFolder() {
   const std::optional<QString> folder = indexFolder(m_repositoryURL);
   if (!folder) return;
   // No handle may stay open on a file that is deleted under it.
-  IndexDatabase::close(*folder + QLatin1Char('/') + kIndexFileName);
-  QDir(*folder).removeRecursively();
+  IndexDatabase::close(indexDatabasePath(*folder));
+  removeIndexFolder(*folder);
 }
 
 std::shared_ptr<Searcher> SearchManager::makeSearcher() const {

@@ -30,6 +30,8 @@ class SearchResultsPublisher;
 // time; after a few failed tries in a row search by index is turned off for
 // the repository, with one log line and one notice. Without a caches folder,
 // or with search turned off, owners still find commits by revision.
+// Deleting the index deletes only the files the index writes, never through
+// a link (SearchIndexLocation.h).
 //
 // Main thread only.
 class SearchManager final : public SearchIndexerHost,
@@ -79,6 +81,9 @@ class SearchManager final : public SearchIndexerHost,
 
  private:
   SearchManager(const std::shared_ptr<RepositoryController>& controller, Options options);
+  // The stored state, read on the main thread as the repository opens; a
+  // state file that cannot be read safely is set aside, with a log line.
+  IndexState loadStoredState();
   void openIndexes();
   void dropIndexes();
   void deleteIndexFolder();

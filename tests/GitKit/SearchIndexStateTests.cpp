@@ -1,5 +1,6 @@
 #include "GitKit/search/IndexState.h"
 #include "GitKit/search/SearchIndexLocation.h"
+#include "platform/FileWriter.h"
 #include "tests/GitKit/SearchFixture.h"
 
 #include <QDir>
@@ -14,7 +15,11 @@
 #include <functional>
 #include <random>
 
+#include <sys/stat.h>
+
 using namespace vantry;
+using vantry::test::DocumentsFolder;
+using vantry::test::folderSnapshot;
 using vantry::test::ScopedCacheHome;
 
 namespace {
@@ -38,6 +43,62 @@ QByteArray binaryPlist(const std::function<void(plist_t)>& fill) {
   std::free(bytes);
   plist_free(root);
   return data;
+}
+
+// A valid state as XML, with `extra` after its keys.
+QByteArray xmlState(const QByteArray& extra = QByteArray()) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>version</key><integer>1</integer><key>isExhausted</key><true/>" +
+         extra + "</dict></plist>\n";
+}
+
+QByteArray nestedXMLState(int depth) {
+  return xmlState("<key>deep</key>" + QByteArray("<array>").repeated(depth) +
+                  QByteArray("</array>").repeated(depth));
+}
+
+void appendBigEndian(QByteArray& bytes, quint64 value, int size) {
+  for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) bytes.append(char((value >> shift) & 0xff));
+}
+
+// A valid state as a binary list written by hand, whose extra key "deep"
+// holds arrays nested `depth` deep, each array the only element of the one
+// before.
+QByteArray nestedBinaryState(int depth) {
+  QByteArray bytes("bplist00");
+  QList<quint64> offsets;
+  const auto object = [&](const QByteArray& data) {
+    offsets.append(quint64(bytes.size()));
+    bytes.append(data);
+  };
+  QByteArray dictionary("\xd3");
+  for (quint64 reference : {1, 2, 3, 4, 5, 6}) appendBigEndian(dictionary, reference, 4);
+  object(dictionary);
+  object("\x57version");
+  object("\x5bisExhausted");
+  object(QByteArray("\x54") + "deep");
+  object(QByteArray("\x10\x01", 2));
+  object("\x09");
+  for (int level = 0; level < depth; ++level) {
+    QByteArray array("\xa1");
+    appendBigEndian(array, quint64(offsets.size() + 1), 4);
+    object(array);
+  }
+  object("\xa0");
+  const auto table = quint64(bytes.size());
+  for (quint64 offset : offsets) appendBigEndian(bytes, offset, 4);
+  bytes.append(QByteArray(6, '\0'));
+  bytes.append(char(4));
+  bytes.append(char(4));
+  appendBigEndian(bytes, quint64(offsets.size()), 8);
+  appendBigEndian(bytes, 0, 8);
+  appendBigEndian(bytes, table, 8);
+  return bytes;
+}
+
+bool isLink(const QString& path) {
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 OID randomOID(std::mt19937& random) {
@@ -80,6 +141,36 @@ TEST(SearchIndexLocationTests, NoUsableCacheFolderGivesNoIndexFolder) {
   EXPECT_FALSE(indexFolder(QUrl::fromLocalFile(QStringLiteral("/tmp/repo"))));
   // Nothing was made relative to the current directory.
   EXPECT_FALSE(QFileInfo::exists(QStringLiteral("com.quendar.vantry")));
+}
+
+TEST(SearchIndexLocationTests, OurFoldersBelowTheCachesAreNeverMadeThroughALink) {
+  struct Case {
+    const char* name;
+    QString linkName;
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      // Ours alone: the link goes as a link, and a folder takes its place.
+      {"commit-index is a link", QStringLiteral("com.quendar.vantry/commit-index"), true},
+      // It may hold more than the index: the index stays away.
+      {"the bundle folder is a link", QStringLiteral("com.quendar.vantry"), false},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome cache;
+    DocumentsFolder documents;
+    const auto before = folderSnapshot(documents.path());
+    const QString link = cache.path() + QLatin1Char('/') + item.linkName;
+    QDir().mkpath(QFileInfo(link).path());
+    ASSERT_TRUE(QFile::link(documents.path(), link));
+    const std::optional<QString> root = searchIndexRootDirectory();
+    EXPECT_EQ(root.has_value(), item.usable);
+    if (root) {
+      EXPECT_TRUE(isRealFolder(*root));
+      EXPECT_TRUE(preparedIndexFolder(QUrl::fromLocalFile(QStringLiteral("/tmp/repo"))));
+    }
+    EXPECT_EQ(folderSnapshot(documents.path()), before);
+  }
 }
 
 TEST(IndexStateTests, RoundTripsGeneratedStates) {
@@ -160,6 +251,86 @@ TEST(IndexStateTests, InvalidFilesReadAsTheEmptyState) {
   }
   EXPECT_EQ(loadIndexState(std::nullopt), IndexState());
   EXPECT_EQ(loadIndexState(folder.filePath(QStringLiteral("missing"))), IndexState());
+}
+
+TEST(IndexStateTests, FilesThatCannotBeReadSafelyAreNeverParsed) {
+  DocumentsFolder documents;
+  IndexState stored;
+  stored.oldestCommit = OID::fromUnsafeRawValue(kCommitA);
+  writeIndexState(stored, documents.filePath(QStringLiteral("state")));
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+  };
+  const std::vector<Case> cases = {
+      {"link to a state elsewhere",
+       [&](const QString& path) { QFile::link(documents.filePath(QStringLiteral("state")), path); }},
+      {"named pipe", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+      {"folder",
+       [](const QString& path) {
+         QDir().mkdir(path);
+         writeBytes(path + QStringLiteral("/inside"), "x");
+       }},
+      {"larger than the bound",
+       [](const QString& path) { writeBytes(path, xmlState(QByteArray(100 * 1024, ' '))); }},
+      // A million levels overflow the parser's stack; within the size bound
+      // the nesting sits beside the keys of a usable state.
+      {"binary nested a million deep",
+       [](const QString& path) { writeBytes(path, nestedBinaryState(1000000)); }},
+      {"binary nested within the size bound",
+       [](const QString& path) { writeBytes(path, nestedBinaryState(1000)); }},
+      {"XML nested a million deep", [](const QString& path) { writeBytes(path, nestedXMLState(1000000)); }},
+      {"XML nested within the size bound",
+       [](const QString& path) { writeBytes(path, nestedXMLState(100)); }},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("index-state"));
+    item.make(path);
+    const auto before = folderSnapshot(documents.path());
+    const auto planted = folderSnapshot(folder.path());
+    const IndexStateReading reading = readIndexState(path);
+    EXPECT_EQ(reading.state, IndexState());
+    EXPECT_TRUE(reading.unusableBecause);
+    EXPECT_EQ(loadIndexState(path), IndexState());
+    // Reading moves nothing and changes nothing.
+    EXPECT_EQ(folderSnapshot(folder.path()), planted);
+    EXPECT_EQ(folderSnapshot(documents.path()), before);
+  }
+  // A state of our own and one written as XML still read.
+  const IndexStateReading ours = readIndexState(documents.filePath(QStringLiteral("state")));
+  EXPECT_EQ(ours.state, stored);
+  EXPECT_FALSE(ours.unusableBecause);
+  QTemporaryDir folder;
+  writeBytes(folder.filePath(QStringLiteral("xml")), xmlState());
+  IndexState exhausted;
+  exhausted.isExhausted = true;
+  EXPECT_EQ(loadIndexState(folder.filePath(QStringLiteral("xml"))), exhausted);
+  EXPECT_FALSE(readIndexState(folder.filePath(QStringLiteral("missing"))).unusableBecause);
+}
+
+TEST(IndexStateTests, AStateIsNeverWrittenThroughALink) {
+  DocumentsFolder documents;
+  const auto before = folderSnapshot(documents.path());
+  QTemporaryDir scratch;
+  IndexState state;
+  state.youngestCommit = OID::fromUnsafeRawValue(kCommitA);
+
+  // A link in the folder's place: nothing is written.
+  const QString linkedFolder = scratch.filePath(QStringLiteral("linked"));
+  ASSERT_TRUE(QFile::link(documents.path(), linkedFolder));
+  EXPECT_THROW(writeIndexState(state, linkedFolder + QStringLiteral("/index-state")),
+               platform::FileWriteError);
+  EXPECT_EQ(folderSnapshot(documents.path()), before);
+
+  // A link in the file's place is replaced, not followed.
+  const QString path = scratch.filePath(QStringLiteral("index-state"));
+  ASSERT_TRUE(QFile::link(documents.filePath(QStringLiteral("index-state")), path));
+  writeIndexState(state, path);
+  EXPECT_FALSE(isLink(path));
+  EXPECT_EQ(loadIndexState(path), state);
+  EXPECT_EQ(folderSnapshot(documents.path()), before);
 }
 
 TEST(IndexStateTests, ExtraKeysAndUpperCaseIdsAreRead) {

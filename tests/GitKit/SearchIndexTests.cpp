@@ -5,14 +5,20 @@
 #include "tests/GitCore/GitFixture.h"
 #include "tests/GitKit/SearchFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace vantry;
+using vantry::test::DocumentsFolder;
+using vantry::test::folderSnapshot;
 using vantry::test::LogCapture;
 using vantry::test::ScopedCacheHome;
 
@@ -191,6 +197,105 @@ TEST(SearchIndexTests, CategoriesShareOneFileAndADamagedFileIsReplaced) {
   EXPECT_EQ(findAll(*message, QStringLiteral("kept")), QStringList());
   EXPECT_TRUE(message->addDocument(commitURL(2), QStringLiteral("new message"), true));
   EXPECT_EQ(findAll(*message, QStringLiteral("new")), QStringList{QStringLiteral("02")});
+}
+
+TEST(SearchIndexTests, AnIndexIsOpenedOnlyAsARegularFileInARealFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& folder, const DocumentsFolder& documents)> damage;
+    // Whether a new index takes the place of what was there.
+    bool madeAnew;
+  };
+  const auto database = [](const QString& folder) { return folder + QStringLiteral("/skindex"); };
+  const auto fifo = [](const QString& path) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  };
+  const std::vector<Case> cases = {
+      // SQLite wrote its database into the file a link pointed to.
+      {"link to an empty file",
+       [&](const QString& folder, const DocumentsFolder& documents) {
+         QFile::link(documents.filePath(QStringLiteral("empty")), database(folder));
+       },
+       true},
+      {"link to a file",
+       [&](const QString& folder, const DocumentsFolder& documents) {
+         QFile::link(documents.filePath(QStringLiteral("notes.txt")), database(folder));
+       },
+       true},
+      {"link to a named pipe",
+       [&](const QString& folder, const DocumentsFolder& documents) {
+         fifo(documents.filePath(QStringLiteral("pipe")));
+         QFile::link(documents.filePath(QStringLiteral("pipe")), database(folder));
+       },
+       true},
+      {"named pipe", [&](const QString& folder, const DocumentsFolder&) { fifo(database(folder)); }, true},
+      {"a companion is a link",
+       [&](const QString& folder, const DocumentsFolder& documents) {
+         QFile::link(documents.filePath(QStringLiteral("notes.txt")),
+                     database(folder) + QStringLiteral("-shm"));
+       },
+       true},
+      // Made in the folder a link pointed to.
+      {"the index folder is a link",
+       [&](const QString& folder, const DocumentsFolder& documents) {
+         QDir(folder).removeRecursively();
+         QFile::link(documents.path(), folder);
+       },
+       true},
+      // Never entered or deleted: search goes on without an index.
+      {"folder",
+       [&](const QString& folder, const DocumentsFolder&) {
+         QDir().mkpath(database(folder));
+         QFile file(database(folder) + QStringLiteral("/inside"));
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("kept");
+       },
+       false},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome cache;
+    DocumentsFolder documents;
+    const QString folder = *indexFolder(kRepository);
+    QDir().mkpath(folder);
+    item.damage(folder, documents);
+    const auto before = folderSnapshot(documents.path());
+    const auto planted = folderSnapshot(folder);
+    LogCapture log;
+    std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+    EXPECT_EQ(folderSnapshot(documents.path()), before);
+    EXPECT_EQ(log.messages().size(), 1u);
+    if (item.madeAnew) {
+      ASSERT_TRUE(index);
+      EXPECT_TRUE(isRealFolder(folder));
+      struct stat status {};
+      ASSERT_EQ(::lstat(QFile::encodeName(database(folder)).constData(), &status), 0);
+      EXPECT_TRUE(S_ISREG(status.st_mode));
+      EXPECT_TRUE(index->addDocument(commitURL(1), QStringLiteral("new message"), true));
+      EXPECT_EQ(findAll(*index, QStringLiteral("new")), QStringList{QStringLiteral("01")});
+    } else {
+      EXPECT_FALSE(index);
+      EXPECT_EQ(folderSnapshot(folder), planted);
+    }
+    index.reset();
+    IndexDatabase::close(database(folder));
+  }
+}
+
+TEST(SearchIndexTests, ALinkedCachesFolderStillHoldsTheIndex) {
+  QTemporaryDir scratch;
+  const QString real = scratch.filePath(QStringLiteral("real-caches"));
+  const QString linked = scratch.filePath(QStringLiteral("caches"));
+  ASSERT_TRUE(QDir().mkpath(real));
+  ASSERT_TRUE(QFile::link(real, linked));
+  ScopedCacheHome cache(linked);
+  const std::optional<QString> folder = indexFolder(kRepository);
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->startsWith(QFileInfo(real).canonicalFilePath() + QLatin1Char('/')));
+  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(index->addDocument(commitURL(3), QStringLiteral("kept message"), true));
+  EXPECT_EQ(findAll(*index, QStringLiteral("kept")), QStringList{QStringLiteral("03")});
 }
 
 TEST(SearchIndexTests, HitsBecomeResultsOfTheirCategory) {

@@ -16,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
+
 using namespace vantry;
+using vantry::test::DocumentsFolder;
+using vantry::test::folderSnapshot;
 using vantry::test::GitRepo;
 using vantry::test::LogCapture;
 using vantry::test::OpenedRepository;
@@ -91,17 +98,142 @@ TEST_F(SearchManagerTests, TheStoredIndexIsKeptOnlyWithAUsableState) {
       {"empty and not exhausted", IndexState(), false},
       {"empty but exhausted", exhausted, true},
   };
+  const QString marker = searchDocumentURL(*OID::fromUnsafeRawValue(QString(40, QLatin1Char('e'))));
+  const QUrl url = opened->controller->repository()->url();
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);
-    const QString marker = folder() + QStringLiteral("/marker");
-    writeFile(marker, "x");
+    {
+      std::shared_ptr<SearchIndex> index = SearchIndex::make(url, SearchCategory::message);
+      ASSERT_TRUE(index);
+      index->addDocument(marker, QStringLiteral("marker"), true);
+      index->flush();
+    }
     QFile::remove(folder() + QStringLiteral("/index-state"));
-    QDir().mkpath(folder());
     if (item.state) writeIndexState(*item.state, folder() + QStringLiteral("/index-state"));
     std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
-    ASSERT_TRUE(manager);
-    EXPECT_EQ(QFileInfo::exists(marker), item.kept);
-    EXPECT_TRUE(manager->messageIndex());
+    ASSERT_TRUE(manager && manager->messageIndex());
+    EXPECT_EQ(manager->messageIndex()->containsDocument(marker), item.kept);
+  }
+}
+
+TEST_F(SearchManagerTests, DiscardingTheIndexDeletesOnlyItsOwnFiles) {
+  const QString marker = searchDocumentURL(*OID::fromUnsafeRawValue(QString(40, QLatin1Char('e'))));
+  {
+    std::shared_ptr<SearchIndex> index =
+        SearchIndex::make(opened->controller->repository()->url(), SearchCategory::message);
+    ASSERT_TRUE(index);
+    index->addDocument(marker, QStringLiteral("marker"), true);
+    index->flush();
+  }
+  writeFile(folder() + QStringLiteral("/notes.txt"), "not the index's\n");
+  writeFile(folder() + QStringLiteral("/keep/inside"), "nor this\n");
+  const auto before = folderSnapshot(folder());
+  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  ASSERT_TRUE(manager && manager->messageIndex());
+  // Without a state the old index went all the same.
+  EXPECT_FALSE(manager->messageIndex()->containsDocument(marker));
+  const auto after = folderSnapshot(folder());
+  for (const std::string name : {"/notes.txt", "/keep", "/keep/inside"}) {
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(after.at(name), before.at(name));
+  }
+}
+
+TEST_F(SearchManagerTests, ALinkInTheIndexFoldersPlaceIsRemovedNeverEntered) {
+  struct Case {
+    const char* name;
+    bool atRebuild;
+  };
+  for (const Case& item : {Case{"as the repository opens", false}, Case{"at a rebuild", true}}) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome ownCache;
+    DocumentsFolder documents;
+    const auto before = folderSnapshot(documents.path());
+    // Moved aside whole, as a running pass may be writing into it.
+    const auto putLink = [&] {
+      if (QFileInfo::exists(folder())) {
+        ASSERT_TRUE(QDir().rename(folder(), folder() + QStringLiteral("-moved")));
+      }
+      ASSERT_TRUE(QFile::link(documents.path(), folder()));
+    };
+    std::shared_ptr<SearchManager> manager;
+    if (item.atRebuild) {
+      manager = SearchManager::make(opened->controller, fast());
+      ASSERT_TRUE(manager && manager->indexer());
+      ASSERT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+      putLink();
+      manager->rebuildIndex();
+      ASSERT_TRUE(OpenedRepository::waitFor([&] { return !manager->isRebuildPending(); }));
+    } else {
+      putLink();
+      manager = SearchManager::make(opened->controller);
+    }
+    ASSERT_TRUE(manager && manager->messageIndex());
+    EXPECT_EQ(folderSnapshot(documents.path()), before);
+    EXPECT_TRUE(isRealFolder(folder()));
+    EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("parser"), first));
+    manager.reset();
+    EXPECT_EQ(folderSnapshot(documents.path()), before);
+  }
+}
+
+TEST_F(SearchManagerTests, AStateFileThatCannotBeReadSafelyIsSetAside) {
+  DocumentsFolder documents;
+  IndexState usable;
+  usable.youngestCommit = OID::fromUnsafeRawValue(second);
+  writeIndexState(usable, documents.filePath(QStringLiteral("state")));
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    // The kind of what is set aside, as lstat reads it.
+    mode_t kind;
+  };
+  const std::vector<Case> cases = {
+      {"link to a state elsewhere",
+       [&](const QString& path) { QFile::link(documents.filePath(QStringLiteral("state")), path); }, S_IFLNK},
+      {"named pipe", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); },
+       S_IFIFO},
+      {"folder",
+       [&](const QString& path) {
+         QDir().mkdir(path);
+         writeFile(path + QStringLiteral("/inside"), "kept");
+       },
+       S_IFDIR},
+      {"nested deep",
+       [&](const QString& path) {
+         writeFile(path, "<?xml version=\"1.0\"?><plist version=\"1.0\">" +
+                             QByteArray("<array>").repeated(100) + QByteArray("</array>").repeated(100) +
+                             "</plist>");
+       },
+       S_IFREG},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    ScopedCacheHome ownCache;
+    {
+      // An index that a usable state would keep.
+      std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+      ASSERT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+    }
+    const QString state = folder() + QStringLiteral("/index-state");
+    ASSERT_TRUE(QFile::remove(state));
+    item.make(state);
+    const auto before = folderSnapshot(documents.path());
+    LogCapture log;
+    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    ASSERT_TRUE(manager && manager->indexer());
+    const std::vector<QString> lines = log.messages();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& line) { return line.contains(QStringLiteral("set aside")); }),
+              1);
+    struct stat status {};
+    ASSERT_EQ(
+        ::lstat(QFile::encodeName(folder() + QStringLiteral("/index-state.unusable")).constData(), &status),
+        0);
+    EXPECT_EQ(status.st_mode & S_IFMT, item.kind);
+    EXPECT_EQ(folderSnapshot(documents.path()), before);
+    // The index was rebuilt from nothing.
+    EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("parser"), first));
   }
 }
 
