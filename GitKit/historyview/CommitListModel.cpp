@@ -35,6 +35,25 @@ std::shared_ptr<CommitRowItem> CommitListModel::rowItem(int row) const {
   return list->item(index);
 }
 
+QList<int> CommitListModel::rowsShowing(const QSet<Changeset>& changesets) const {
+  QList<int> rows;
+  QSet<QString> commits;
+  for (const Changeset& changeset : changesets)
+    if (changeset.kind() == Changeset::Kind::commit) commits.insert(changeset.commit()->oid().rawValue());
+  for (int row = 0; row < m_headerRows && rows.size() < changesets.size(); ++row) {
+    const std::optional<Changeset> header =
+        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
+    if (!header || !changesets.contains(*header)) continue;
+    rows.append(row);
+    if (header->kind() == Changeset::Kind::commit) commits.remove(header->commit()->oid().rawValue());
+  }
+  // Ids, not commits looked up: a long history is read row by row.
+  for (int row = m_headerRows; row < m_headerRows + m_listRows && !commits.isEmpty(); ++row)
+    if (const std::shared_ptr<CommitRowItem> item = rowItem(row); item && commits.remove(item->sha()))
+      rows.append(row);
+  return rows;
+}
+
 void CommitListModel::sync() {
   const CommitListRows rows = this->rows();
   const int headerRows = rows.numberOfHeaderRows();

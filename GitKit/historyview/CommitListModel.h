@@ -3,6 +3,7 @@
 #include "GitKit/historyview/CommitListRows.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 
 #include <memory>
 
@@ -42,6 +43,11 @@ class CommitListModel : public QAbstractListModel {
   // The list entry of a commit row; asking for one of the last rows makes
   // the list load its next chunk. None for other rows.
   std::shared_ptr<CommitRowItem> rowItem(int row) const;
+  // The rows announced that show one of `changesets`, in row order; a
+  // commit row by its commit's id alone. Stops once each has its row, and
+  // reads the last list row (so loads the next chunk) only when one is
+  // still missing there.
+  QList<int> rowsShowing(const QSet<Changeset>& changesets) const;
 
   // Announces a grown list as rows inserted after the last list row (before
   // the spinner row), the spinner row's coming and going, and anything

@@ -40,6 +40,19 @@ bool CommitListRows::isSpinnerRow(int row) const {
   return showsSpinnerRow() && row == numberOfHeaderRows() + numberOfListRows();
 }
 
+bool CommitListRows::showsHistory() const {
+  if (!m_context || showsSpinnerRow()) return false;
+  const std::shared_ptr<CommitListFacade> list = m_context->commitList();
+  return list && list->commitList() && list->currentCommitList() == list->commitList();
+}
+
+bool CommitListRows::isLoadingHistory() const {
+  if (!showsHistory()) return false;
+  const std::shared_ptr<CommitListFacade> list = m_context->commitList();
+  const std::shared_ptr<GrowingCommitRowItemList> rows = list->commitList()->commitRowItems();
+  return !rows || rows->isLoading();
+}
+
 std::optional<Changeset> CommitListRows::changeset(int row) const {
   if (row < 0) return std::nullopt;
   if (m_headerDelegate) {

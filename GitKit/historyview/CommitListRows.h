@@ -31,6 +31,12 @@ class CommitListRows {
   // The list entry a table row shows; none for header and spinner rows.
   std::optional<int> listIndex(int row) const;
   bool isSpinnerRow(int row) const;
+  // Whether the list shows the history of a source, not search results:
+  // its rows load in chunks, the next one as its last loaded row is read.
+  bool showsHistory() const;
+  // Whether that history's rows are still coming: before its first walk
+  // has rows, and while a chunk loads.
+  bool isLoadingHistory() const;
 
   // None for a negative row, a spinner row or a row past the list.
   std::optional<Changeset> changeset(int row) const;

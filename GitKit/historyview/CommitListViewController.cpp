@@ -62,6 +62,11 @@ void CommitListViewController::loadView() {
   m_tableView->header()->setStretchLastSection(true);
   connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { tableSelectionChanged(); });
+  // A reset clears the table's selection without a word; the table has
+  // heard of the reset and of new rows before these run.
+  connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rowsWillReset(); });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followSelection(); });
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followSelection(); });
   m_view->installEventFilter(this);
   connect(m_view, &QObject::destroyed, this, [this] {
     m_tableView = nullptr;
@@ -104,7 +109,11 @@ void CommitListViewController::viewWillAppear() {
     auto last = std::make_shared<std::optional<int>>();
     m_rowCountListener = list->countPublisher().subscribe(
         [self = QPointer<CommitListViewController>(this), last](const int& count) {
-          if (*last == count) return;
+          if (*last == count) {
+            // A chunk that brought no rows ends a follow waiting for it.
+            if (self) self->followSelection();
+            return;
+          }
           *last = count;
           if (!self) return;
           // Rows the list already holds are made at once, before a paint
@@ -187,32 +196,17 @@ void CommitListViewController::reload(bool scrollToTop) {
   if (!controller || !std::dynamic_pointer_cast<RepositoryDocument>(controller->delegate()) || !m_tableView)
     return;
   ChangesetContext* context = changesetContext();
-  // A header row that comes or goes moves every commit's row and resets
-  // the table, which forgets its selection: the selection follows its
-  // changesets where they show.
-  const std::vector<Changeset> selectedChangesets =
-      context ? context->selectedChangesets() : std::vector<Changeset>();
-  const CommitListRows rows = m_model->rows();
-  if (rows.showsSpinnerRow() && m_model->rowCount() > 0) {
+  if (m_model->rows().showsSpinnerRow() && m_model->rowCount() > 0) {
     // Search results only grow while the search runs: new rows are added
     // in place, and of the rows shown only those whose commit moved are
     // filled again, so that a growing list costs no more than its new rows.
     m_model->sync();
     m_tableView->reloadRowViews(rowsShowingOtherCommits());
-    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty() &&
-        !selectShownRows(selectedChangesets))
-      selectRows({0});
+    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) selectRows({0});
     if (context) context->postSearchProgressDidChange();
   } else {
-    const QList<int> selected = m_tableView->selectedRows();
+    // The reset moves the selection to the rows of its changesets.
     m_model->reload();
-    if (!selectShownRows(selectedChangesets)) {
-      QItemSelection selection;
-      for (const int row : selectableRows(selected))
-        selection.select(m_model->index(row, 0), m_model->index(row, 0));
-      m_tableView->selectionModel()->select(selection,
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
   }
   if (scrollToTop && m_model->rowCount() > 0) m_tableView->scrollTo(m_model->index(0, 0));
   if (isEmpty() && context) context->selectChangeset(std::nullopt);
@@ -268,7 +262,9 @@ void CommitListViewController::selectRows(const QList<int>& rows) {
 }
 
 void CommitListViewController::tableSelectionChanged() {
-  if (m_correctingSelection) return;
+  if (m_correctingSelection || m_restoringSelection) return;
+  // Whoever changed the table's selection chose over a waiting follow.
+  m_followed.reset();
   const QList<int> selected = m_tableView->selectedRows();
   const QList<int> kept = selectableRows(selected);
   if (kept != selected) {
@@ -280,7 +276,9 @@ void CommitListViewController::tableSelectionChanged() {
 }
 
 void CommitListViewController::selectionDidChange() {
-  if (!m_tableView) return;
+  // While a follow waits for its rows the table's empty selection is
+  // nobody's choice: the context keeps the chosen changesets.
+  if (!m_tableView || m_followed) return;
   ChangesetContext* context = changesetContext();
   if (context) {
     context->setSelectedChangesets(
@@ -300,6 +298,12 @@ void CommitListViewController::selectionDidChange() {
 
 void CommitListViewController::applyContextSelection(const std::vector<Changeset>& changesets) {
   if (!m_tableView) return;
+  if (m_followed) {
+    // Chosen elsewhere while the rows were away: those are followed now.
+    m_followed->changesets = changesets;
+    followSelection();
+    return;
+  }
   const QSet<Changeset> wanted(changesets.begin(), changesets.end());
   QSet<Changeset> shown;
   bool rowWithoutChangeset = false;
@@ -334,18 +338,55 @@ std::optional<Changeset> CommitListViewController::shownChangeset(int row,
   return rules.changeset(row);
 }
 
-bool CommitListViewController::selectShownRows(const std::vector<Changeset>& changesets) {
-  if (changesets.empty() || !m_tableView) return false;
-  const QSet<Changeset> wanted(changesets.begin(), changesets.end());
+void CommitListViewController::rowsWillReset() {
+  // A follow still waiting for its rows keeps what it waits for.
+  if (m_followed || !m_tableView) return;
+  const ChangesetContext* context = changesetContext();
+  std::vector<Changeset> chosen = context ? context->selectedChangesets() : std::vector<Changeset>();
+  if (chosen.empty()) return;
+  m_followed = FollowedSelection{std::move(chosen), m_tableView->selectedRows(), m_model->announcedListRows(),
+                                 std::nullopt};
+}
+
+void CommitListViewController::followSelection() {
+  if (!m_followed || !m_tableView) return;
+  FollowedSelection& followed = *m_followed;
   const CommitListRows rules = m_model->rows();
-  QList<int> rows;
-  for (const int row : m_tableView->preparedRows())
-    if (const std::optional<Changeset> changeset = shownChangeset(row, rules);
-        changeset && wanted.contains(*changeset))
-      rows.append(row);
-  if (rows.isEmpty()) return false;
-  selectRows(rows);
-  return true;
+  // Asked before the rows are read: reading the last one loads the next
+  // chunk.
+  const bool loading = rules.isLoadingHistory();
+  const QSet<Changeset> wanted(followed.changesets.begin(), followed.changesets.end());
+  const QList<int> found = m_model->rowsShowing(wanted);
+  // Rows past the end drop out of the selection, as they would from a
+  // table that keeps its row numbers.
+  const int rowCount = m_model->rowCount();
+  followed.rows.removeIf([&](int row) { return row >= rowCount; });
+  const bool complete = found.size() == wanted.size();
+  const auto commitRows =
+      std::count_if(found.begin(), found.end(), [&](int row) { return !m_model->isHeaderRow(row); });
+  const auto commits = std::count_if(wanted.begin(), wanted.end(), [](const Changeset& changeset) {
+    return changeset.kind() == Changeset::Kind::commit;
+  });
+  if (commitRows < commits && rules.showsHistory()) {
+    // A history walked anew loads from its top: the chosen commits may
+    // come with its next chunks, pushed down by rows that came above. The
+    // search for them, which read the last row and so asked for the next
+    // chunk, goes a chunk past where the old list ended, or to its end.
+    if (loading) return;
+    const int listRows = m_model->announcedListRows();
+    if (listRows > 0 && listRows <= followed.listRows && followed.askedAt != listRows) {
+      followed.askedAt = listRows;
+      return;
+    }
+  }
+  const QList<int> kept = selectableRows(found.isEmpty() && !wanted.isEmpty() ? followed.rows : found);
+  m_followed.reset();
+  m_restoringSelection = true;
+  selectRows(kept);
+  m_restoringSelection = false;
+  // The context holds exactly the rows' changesets already, in its own
+  // order; anything else is handed over.
+  if (!complete || kept.size() != found.size()) selectionDidChange();
 }
 
 void CommitListViewController::updateTrackLineWidth() {

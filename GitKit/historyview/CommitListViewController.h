@@ -70,7 +70,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   bool isEmpty() const;
   std::optional<QString> emptyMessage() const;
 
-  // Reloads the rows from the commit list; keeps the selected row numbers.
+  // Reloads the rows from the commit list; the selection follows its
+  // changesets (Follow, below).
   void reload(bool scrollToTop);
   void refreshAndScrollToTop() { reload(true); }
   // Fills the rows on screen again; selection and scroll position stay.
@@ -84,10 +85,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   void selectionDidChange();
   // Selects the rows on screen whose changesets `changesets` holds and
   // deselects the other rows on screen; rows off screen stay as they are.
+  // While a follow waits for its rows, it follows `changesets` instead.
   void applyContextSelection(const std::vector<Changeset>& changesets);
-  // Selects the rows in sight that show `changesets`; false, selecting
-  // nothing, when none does.
-  bool selectShownRows(const std::vector<Changeset>& changesets);
   // The changeset a row shows: its header's, else its commit's.
   std::optional<Changeset> shownChangeset(int row, const CommitListRows& rules) const;
   // The proposed rows a selection keeps: no spinner row, at most two when
@@ -112,6 +111,24 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   void doubleClicked(int row) override;
 
  private:
+  // Follow: a reset of the rows (a reload, a header row that comes or
+  // goes, a history walked anew) clears the table's selection. The
+  // context's selected changesets are then selected again wherever their
+  // rows are now, once all of them show or no more rows can bring them.
+  // Those that left the list leave the selection; when none is left, the
+  // selected row numbers that still exist stay selected instead, and the
+  // context follows what they show.
+  struct FollowedSelection {
+    std::vector<Changeset> changesets;
+    QList<int> rows;
+    // The list rows the table held before, and the count at which the
+    // list was last asked for another chunk.
+    int listRows = 0;
+    std::optional<int> askedAt;
+  };
+  void rowsWillReset();
+  void followSelection();
+
   void loadView();
   void tableSelectionChanged();
   std::optional<QString> shaOfRow(int row) const;
@@ -129,6 +146,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   CommitListModel* m_model;
   QWidget* m_spinner = nullptr;
   bool m_correctingSelection = false;
+  bool m_restoringSelection = false;
+  std::optional<FollowedSelection> m_followed;
 
   std::unique_ptr<platform::Throttle<int>> m_refreshThrottle;
   std::vector<platform::Subscription> m_refreshHelper;

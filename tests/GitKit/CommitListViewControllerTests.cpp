@@ -1,5 +1,8 @@
+#include "GitCore/git/Branch.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/repository/SelectedSourceItem.h"
+#include "GitKit/document/CommitDiffTextViewController.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
 #include "GitKit/historyview/AvatarImageView.h"
@@ -15,12 +18,15 @@
 #include "GitKit/historyview/CompareTwoCommitsTip.h"
 #include "platform/UserDefaults.h"
 #include "tests/GitKit/HistoryListFixture.h"
+#include "tests/GitKit/SilentTransport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -336,6 +342,131 @@ TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitWhenAHeaderRowC
   EXPECT_EQ(document->selectedChangesets(), std::vector{found});
 }
 
+// The chosen commit out of sight, rows that come above it move it down: a
+// header row, a new commit that has the history walked anew, also when the
+// commit lies beyond the walk's first chunk. The selection, and the
+// window's, stay with the commit.
+TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitOutOfSight) {
+  open(300, 1);
+  controller->setHeaderDelegate(&headers);
+  show();
+  CommitListModel* model = controller->model();
+  const auto loadRows = [&](int rows) {
+    while (model->rowCount() < rows) {
+      const int before = model->rowCount();
+      table()->scrollToBottom();
+      ASSERT_TRUE(pumpMainUntil([&] { return model->rowCount() > before; }));
+    }
+  };
+  const auto commitAtTop = [&](const QString& message) {
+    const QString sha = repo.commitFile(message + QStringLiteral(".txt"), message, message);
+    ASSERT_TRUE(pumpMainUntil([&] {
+      const std::optional<Changeset> top = controller->changeset(model->announcedHeaderRows());
+      return top && top->commit()->oid().rawValue() == sha;
+    }));
+  };
+  struct Case {
+    const char* name;
+    int row;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"a header row comes", 4,
+       [&] {
+         headers.changesets.assign(1, Changeset::localCombined(repository));
+         controller->reload(false);
+       }},
+      {"a new commit", 6, [&] { commitAtTop(QStringLiteral("first")); }},
+      {"a new commit, the chosen one past the first chunk", GrowingCommitRowItemList::kChunkSize + 10,
+       [&] { commitAtTop(QStringLiteral("second")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(loadRows(c.row + 20));
+    table()->scrollTo(model->index(c.row, 0));
+    table()->layoutRowViews();
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(c.row));
+    const Changeset chosen = rowChangeset(c.row);
+    ASSERT_EQ(document->selectedChangesets(), std::vector{chosen});
+    if (c.row < 100)
+      table()->scrollToBottom();
+    else
+      table()->scrollToTop();
+    table()->layoutRowViews();
+    ASSERT_FALSE(table()->preparedRows().contains(c.row));
+
+    c.change();
+    EXPECT_TRUE(pumpMainUntil([&] { return table()->selectedRows() == QList<int>{c.row + 1}; }));
+    EXPECT_EQ(controller->changeset(c.row + 1), chosen);
+    EXPECT_EQ(document->selectedChangesets(), std::vector{chosen});
+  }
+}
+
+// Another branch chosen as the history's source: a chosen commit the
+// branch has stays selected at its row there; one it lacks leaves the
+// selection, and the diff shown goes with it.
+TEST_F(CommitListViewControllerTest, AnotherBranchKeepsOnlyTheChosenCommitsItHas) {
+  open(40, 1);
+  SilentTransport transport;
+  const auto diffView = std::make_shared<CommitDiffTextViewController>(transport);
+  window->layout()->addWidget(diffView->view());
+  show();
+  CommitListModel* model = controller->model();
+  const auto showBranch = [&](const QString& name) {
+    const QString tip = repo.git({QStringLiteral("rev-parse"), name});
+    document->setSelectedSourceItem(SelectedSourceItem(Branch(repository, name, false)));
+    ASSERT_TRUE(pumpMainUntil([&] {
+      const std::optional<Changeset> top = controller->changeset(0);
+      return top && top->commit()->oid().rawValue() == tip && model->announcedListRows() > 0;
+    }));
+  };
+  const auto rowOf = [&](const QString& sha) -> std::optional<int> {
+    for (int row = 0; row < model->rowCount(); ++row)
+      if (rowChangeset(row).commit()->oid().rawValue() == sha) return row;
+    return std::nullopt;
+  };
+  const auto diffShows = [&](const std::optional<QString>& sha) {
+    return pumpMainUntil([&] {
+      const std::optional<Commit>& shown = diffView->commit();
+      return shown ? sha == shown->oid().rawValue() : !sha;
+    });
+  };
+
+  struct Case {
+    const char* name;
+    QString revision;
+    bool onTopic;
+  };
+  // Topic forks off main three commits below main's tip.
+  const std::vector<Case> cases = {
+      {"a commit only main has", QStringLiteral("main"), false},
+      {"a commit both have", QStringLiteral("main~3"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(showBranch(QStringLiteral("main")));
+    const QString sha = repo.git({QStringLiteral("rev-parse"), c.revision});
+    const std::optional<int> row = rowOf(sha);
+    ASSERT_TRUE(row.has_value());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rowCentre(*row));
+    const Changeset chosen = rowChangeset(*row);
+    ASSERT_TRUE(diffShows(sha));
+
+    ASSERT_NO_FATAL_FAILURE(showBranch(QStringLiteral("topic")));
+    const std::optional<int> moved = rowOf(sha);
+    ASSERT_EQ(moved.has_value(), c.onTopic);
+    if (c.onTopic) {
+      EXPECT_TRUE(pumpMainUntil([&] { return table()->selectedRows() == QList<int>{*moved}; }));
+      EXPECT_EQ(document->selectedChangesets(), std::vector{chosen});
+      EXPECT_TRUE(diffShows(sha));
+    } else {
+      EXPECT_TRUE(pumpMainUntil([&] { return document->selectedChangesets().empty(); }));
+      EXPECT_EQ(table()->selectedRows(), QList<int>());
+      EXPECT_TRUE(diffShows(std::nullopt));
+    }
+  }
+}
+
 TEST_F(CommitListViewControllerTest, ClicksSelectOneCommitAndCtrlClickAddsTheSecond) {
   open(20, 20);
   show();
@@ -401,11 +532,17 @@ TEST_F(CommitListViewControllerTest, RowsShowTheirCommitsAndEmptyOwnersClearTheS
   EXPECT_EQ(controller->model()->data(controller->model()->index(0, 0), Qt::SizeHintRole).toSize().height(),
             51);
 
-  // A reload keeps the selected row numbers and follows what they show.
+  // A reload keeps the selection on its commit. A changeset that left the
+  // rows leaves its row selected, and the window follows what it shows.
   controller->selectRows({3});
   controller->reload(false);
   EXPECT_EQ(table()->selectedRows(), QList<int>{3});
   EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(3)});
+  controller->selectRows({0});
+  headers.changesets[0] = Changeset::staged(repository);
+  controller->reload(false);
+  EXPECT_EQ(table()->selectedRows(), QList<int>{0});
+  EXPECT_EQ(document->selectedChangesets(), std::vector{Changeset::staged(repository)});
 
   EXPECT_FALSE(controller->isEmpty());
   controller->setHeaderDelegate(nullptr);
