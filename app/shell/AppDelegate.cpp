@@ -38,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +124,13 @@ AppDelegate::AppDelegate(DocumentController& documents, QObject* parent)
           [this](const HandoffRequest& request, const HandoffListener::OutcomeReport& report) {
             return handleRequest(request, report);
           })),
+      m_termination(new ApplicationTermination(
+          documents,
+          [this] {
+            m_listener.reset();
+            QCoreApplication::quit();
+          },
+          this)),
       m_commandLineTool(platform::UserDefaults::standard(), CommandLineToolInstallation::bundledToolPath()),
       m_softwareUpdate(platform::UserDefaults::standard(), m_commandLineTool) {
   addCommands();
@@ -147,6 +155,7 @@ void AppDelegate::addCommands() {
   add(kSendFeedback, [this](const Command&) { sendFeedback(); });
   add(kCheckForUpdates, [this](const Command&) { m_softwareUpdate.checkForUpdates(); });
   add(kDeleteSearchIndexes, [this](const Command&) { deleteSearchIndexes(); });
+  add(kTerminate, [this](const Command&) { quit(); });
   // The window the menu belongs to is the active one while its menu is open
   // or its key is pressed. A document window closes through its controller,
   // which may ask its document first, as the close button does.
@@ -193,7 +202,10 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
   QTimer::singleShot(0, this, [this] {
     if (m_documents.documents().empty()) showWelcome();
   });
-  connect(&m_documents, &Keel2DocumentController::allDocumentsDidClose, this, &AppDelegate::showWelcome);
+  // A Quit closes every document on its way out.
+  connect(&m_documents, &Keel2DocumentController::allDocumentsDidClose, this, [this] {
+    if (!m_termination->isQuitting()) showWelcome();
+  });
   connect(&m_documents, &Keel2DocumentController::didOpenDocument, this, [this] {
     if (m_welcomeWindow) m_welcomeWindow->close();
   });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/AboutWindow.h"
+#include "app/shell/ApplicationTermination.h"
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/FeedbackWindow.h"
 #include "app/shell/PreferencesWindow.h"
@@ -44,6 +45,13 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   // Starts listening on the hand-off socket. Throws HandoffError (another
   // instance listens already).
   void listen();
+
+  // The Quit command (Ctrl+Q): every document is closed as closing its
+  // windows would, and the application ends unless the user cancels. It
+  // also ends once its last window has closed, unless a git mergetool or
+  // difftool session still waits on it. Ending stops the listening first,
+  // so that the next start, or the tool, starts the application anew.
+  void quit() { m_termination->quit(); }
 
   // The launch: `urls` are what the application was started with; they are
   // opened, then launch finishes and the welcome window shows when nothing
@@ -141,7 +149,8 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void installCommandLineToolLink();
 
   DocumentController& m_documents;
-  std::unique_ptr<HandoffListener> m_listener;
+  std::unique_ptr<HandoffListener> m_listener;  // none once the application ends
+  ApplicationTermination* m_termination;        // a child
   CommandLineToolInstallation m_commandLineTool;
   SoftwareUpdate m_softwareUpdate;
   std::shared_ptr<AvatarTransport> m_avatarTransport;

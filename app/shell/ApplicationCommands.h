@@ -19,6 +19,7 @@ inline const QString kGoToReleaseNotes = QStringLiteral("goToReleaseNotes");
 inline const QString kSendFeedback = QStringLiteral("sendFeedback");
 inline const QString kCheckForUpdates = QStringLiteral("checkForUpdates");
 inline const QString kDeleteSearchIndexes = QStringLiteral("deleteSearchIndexes");
+inline const QString kTerminate = QStringLiteral("terminate");
 
 // Edits of the focus widget when it is a text view or a text field (a view
 // that answers them itself, such as the diff text's copy, comes first).

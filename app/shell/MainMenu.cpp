@@ -95,6 +95,8 @@ const std::vector<MainMenu::Entry>& MainMenu::entries() {
          "Install Command Line Tool\u2026",
          kInstallCommandLineTool,
          {}},
+        {Menu::file, nullptr, nullptr, {}, {}},
+        {Menu::file, "menu.file.quit", "Quit", kTerminate, keys(ctrl | Qt::Key_Q), QAction::QuitRole},
 
         {Menu::edit, "menu.edit.undo", "Undo", kUndo, keys(ctrl | Qt::Key_Z)},
         {Menu::edit, "menu.edit.redo", "Redo", kRedo, keys(ctrl | shift | Qt::Key_Z)},

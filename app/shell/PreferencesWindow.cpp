@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -34,6 +35,9 @@ PreferencesWindow::PreferencesWindow(const std::vector<PreferencePane>& panes, Q
   } else {
     buildSplitView();
   }
+  // It has no menu bar whose Close Window would answer Ctrl+W.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void PreferencesWindow::buildSinglePane(const PreferencePane& pane) {

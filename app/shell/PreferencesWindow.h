@@ -15,7 +15,7 @@ class PreferencesModel;
 
 // The preferences window. One pane shows alone, at the size of its content;
 // two or more show as a "Categories" sidebar beside the selected pane, which
-// neither side can be collapsed from.
+// neither side can be collapsed from. Escape and Ctrl+W close it.
 class PreferencesWindow : public QWidget {
   Q_OBJECT
 

@@ -12,12 +12,32 @@ namespace vantry::app {
 
 class CommandLineToolInstallation;
 
-// The application's update hooks. On this system the package manager
-// installs new versions: nothing is downloaded or run here. A check for
-// updates records the feed it would ask, with the values it would send, and
-// tells the user where updates come from. Main thread only.
+// The application's update hooks. Nothing is downloaded or run here: new
+// versions come from the system's package manager or from a newer build of
+// the source, as this copy was installed. A check for updates records the
+// feed it would ask, with the values it would send, and tells the user
+// where updates come from. Main thread only.
 class SoftwareUpdate {
  public:
+  // How the running copy came to be where it is.
+  struct Installation {
+    enum class Kind {
+      package,      // a file of a package the system's package manager installed
+      buildFolder,  // the build folder of the source it was built from
+      fromSource,   // installed into a folder of its own from a build of the source
+    };
+    Kind kind;
+    QString where;  // the package's name, the build folder or the installation's folder
+  };
+  // The package records of dpkg: one "<package>.list" of installed paths a
+  // package.
+  static inline const QString kPackageRecords = QStringLiteral("/var/lib/dpkg/info");
+  // `executable` is an absolute path with its links resolved, as the
+  // running executable's. Only a file under /usr (not /usr/local) can be a
+  // package's; the records are read only then.
+  static Installation installationOf(const QString& executable,
+                                     const QString& packageRecords = kPackageRecords);
+
   // One value sent to the feed with the system profile, and the wording
   // under which it is shown to the user.
   struct FeedParameter {
@@ -44,7 +64,7 @@ class SoftwareUpdate {
   std::vector<FeedParameter> feedParameters(bool sendingSystemProfile) const;
 
   // The user's "Check for Updates…": logs the feed and what would go to it,
-  // and shows that the system's package manager brings new versions.
+  // and tells where new versions of the running copy come from.
   void checkForUpdates() const;
 
  private:

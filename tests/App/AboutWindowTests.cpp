@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -117,6 +118,38 @@ TEST_F(AboutActions, ReleaseNotesOpenTheShippedFileAndFeedbackTheContactPage) {
       EXPECT_TRUE(workspace.opened.isEmpty());
     }
   }
+}
+
+// The About window the user opens, with the documents this build ships.
+TEST_F(AboutActions, BothButtonsOpenTheirShippedDocument) {
+  AppDelegate delegate(*controller.controller);
+  delegate.showAbout();
+  ASSERT_NE(delegate.aboutWindow(), nullptr);
+  const std::vector<std::pair<QString, QString>> buttons = {
+      {QStringLiteral("About-acknowledgements"), QStringLiteral("acknowledgements.pdf")},
+      {QStringLiteral("About-license"), QStringLiteral("license.pdf")},
+  };
+  for (const auto& [name, file] : buttons) {
+    SCOPED_TRACE(name.toStdString());
+    workspace.opened.clear();
+    auto* button = delegate.aboutWindow()->findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_EQ(workspace.opened.size(), 1);
+    const QUrl opened = workspace.opened[0];
+    ASSERT_TRUE(opened.isLocalFile());
+    EXPECT_EQ(opened.fileName(), file);
+    EXPECT_EQ(opened.toLocalFile(), ApplicationResources::main()
+                                        .path(QFileInfo(file).baseName(), QStringLiteral("pdf"))
+                                        .value_or(QString()))
+        << "found where an installed application finds it, beside its folder";
+    QFile document(opened.toLocalFile());
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(document.read(5) == "%PDF-") << "a PDF document";
+    EXPECT_GT(document.size(), 1000) << "with something in it";
+  }
+  delegate.aboutWindow()->close();
+  deleteClosedWindows();
 }
 
 TEST(AboutWindow, TheVersionNamesTheBuildOnlyWhenAltAloneWasHeld) {

@@ -124,3 +124,31 @@ TEST(PreferencesWindow, TwoPanesShowASidebarOfCategoriesThatCannotCollapse) {
   EXPECT_EQ(window.paneView(), nullptr);
   EXPECT_EQ(sidebar.currentRow(), -1);
 }
+
+TEST(PreferencesWindow, EscapeAndCtrlWCloseIt) {
+  ControllerFixture fixture;
+  AppDelegate delegate(*fixture.controller);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const std::vector<Case> cases = {
+      {"Escape", Qt::Key_Escape, Qt::NoModifier},
+      {"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delegate.showPreferences();
+    QPointer<PreferencesWindow> window = delegate.preferencesWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Wherever the focus is inside it.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == window ? focus : window.data(), c.key, c.modifiers);
+    EXPECT_FALSE(window && window->isVisible());
+    deleteClosedWindows();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(delegate.preferencesWindow(), nullptr);
+  }
+}

@@ -1,0 +1,156 @@
+#include "handoff/HandoffConnection.h"
+#include "handoff/HandoffListener.h"
+#include "handoff/MergeToolMetaData.h"
+#include "handoff/SessionFolderHold.h"
+#include "platform/ui/document/Document.h"
+#include "platform/ui/document/WindowController.h"
+#include "tests/App/AppRepositoryFixture.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vantry::app::test {
+namespace {
+
+using namespace std::chrono_literals;
+using vantry::test::pumpMainUntil;
+
+bool listening() { return HandoffConnection::listenerState() == HandoffConnection::ListenerState::listening; }
+
+// The application as main() runs it: listening on the hand-off socket,
+// launched, its welcome window up and no other window of earlier tests
+// shown.
+class Quitting : public AppRepositoryFixture {
+ protected:
+  void SetUp() override {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) window->hide();
+    AppRepositoryFixture::SetUp();
+    delegate->listen();
+    ASSERT_TRUE(pumpMainUntil([&] { return welcome() && welcome()->isVisible(); }));
+    ASSERT_TRUE(listening());
+  }
+
+  QWidget* welcome() const { return delegate->welcomeWindow(); }
+
+  // Runs the event loop as main() does, with `user` acting on its first
+  // turn: the loop's exit code, or none when it still ran after `timeout`.
+  static std::optional<int> runApplication(const std::function<void()>& user,
+                                           std::chrono::milliseconds timeout = 20s) {
+    // As main() has it: Qt's own rule for the last window does not apply.
+    const bool qtQuits = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, user);
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      timedOut = true;
+      QCoreApplication::exit(-1);
+    });
+    deadline.start(timeout);
+    const int code = QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(qtQuits);
+    return timedOut ? std::nullopt : std::optional<int>(code);
+  }
+
+  // A document with unsaved changes in a window with the application's
+  // menus, as a document of the controller.
+  std::shared_ptr<platform::ui::Document> editedDocument() {
+    auto document = std::make_shared<platform::ui::Document>();
+    document->addWindowController(
+        std::make_unique<platform::ui::WindowController>(std::make_unique<QMainWindow>()));
+    document->updateChangeCount(platform::ui::Document::ChangeType::done);
+    fixture.controller->addDocument(document);
+    document->showWindows();
+    return document;
+  }
+  bool isOpen(const std::shared_ptr<platform::ui::Document>& document) const {
+    return std::ranges::find(fixture.controller->documents(), document) !=
+           fixture.controller->documents().end();
+  }
+  static void pressQuit(QWidget* window) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  }
+};
+
+TEST_F(Quitting, ClosingTheLastWindowEndsTheApplicationAndTheNextStartListens) {
+  auto* close = welcome()->findChild<QAbstractButton*>(QStringLiteral("WelcomeCloseButton"));
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(runApplication([close] { close->click(); }), 0) << "the event loop, and so main(), ends";
+  EXPECT_FALSE(listening()) << "nothing answers the tool, which starts the application anew";
+  HandoffListener next([](const HandoffRequest&) { return HandoffReply{}; });
+  EXPECT_NO_THROW(next.listen()) << "a later start listens in its place";
+}
+
+TEST_F(Quitting, QuitAsksEveryDocumentAsClosingItsWindowWouldAndACancelStopsIt) {
+  vantry::test::ScriptedAlerts alerts;
+  enum Answer { save, cancel, dontSave };
+  const std::shared_ptr<platform::ui::Document> first = editedDocument();
+  const std::shared_ptr<platform::ui::Document> second = editedDocument();
+  QWidget* firstWindow = first->windowControllers().front()->window();
+  QWidget* secondWindow = second->windowControllers().front()->window();
+
+  alerts.answers = {dontSave, cancel};
+  ASSERT_NO_FATAL_FAILURE(pressQuit(firstWindow));
+  ASSERT_EQ(alerts.shown.size(), 2u) << "each document with unsaved changes is asked";
+  EXPECT_EQ(alerts.windows[0], firstWindow) << "on its own window";
+  EXPECT_EQ(alerts.windows[1], secondWindow);
+  EXPECT_FALSE(isOpen(first)) << "answered Don't Save";
+  EXPECT_TRUE(isOpen(second)) << "Cancel keeps it, with its changes";
+  EXPECT_TRUE(second->isEdited());
+  EXPECT_TRUE(secondWindow->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(listening()) << "the application runs on";
+
+  alerts.answers = {dontSave};
+  ASSERT_NO_FATAL_FAILURE(pressQuit(secondWindow));
+  EXPECT_EQ(alerts.shown.size(), 3u);
+  EXPECT_TRUE(fixture.controller->documents().empty());
+  EXPECT_FALSE(listening()) << "the application ended";
+  EXPECT_TRUE(!welcome() || !welcome()->isVisible()) << "a Quit shows no welcome window on its way out";
+}
+
+TEST_F(Quitting, AMergetoolSessionStillWaitingKeepsTheApplicationWithoutAWindow) {
+  write(QStringLiteral("f.txt"), "base\n");
+  commitAll();
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+  write(QStringLiteral("f.txt"), "theirs\n");
+  commitAll();
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  write(QStringLiteral("f.txt"), "ours\n");
+  commitAll();
+  git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("other")});
+  ASSERT_TRUE(contents(QStringLiteral("f.txt")).contains("<<<<<<<"));
+  const MergeToolMetaData session = MergeToolMetaData::create(root, path(QStringLiteral("f.txt")));
+  auto tool = std::make_unique<SessionFolderHold>(session.path());  // the tool waiting for the outcome
+  ASSERT_TRUE(tool->isValid());
+
+  // Opened without a window; the welcome window closes as it opens.
+  platform::ui::Document* merge = nullptr;
+  fixture.controller->openDocument(QUrl::fromLocalFile(session.path()), false,
+                                   [&](platform::ui::Document* document, bool, auto) { merge = document; });
+  ASSERT_TRUE(pumpMainUntil([&] { return merge != nullptr; }));
+  ASSERT_TRUE(merge->windowControllers().empty());
+  ASSERT_TRUE(pumpMainUntil([&] { return !welcome(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(listening()) << "the tool still waits on the application";
+
+  tool.reset();
+  EXPECT_TRUE(pumpMainUntil([] { return !listening(); }, 10s)) << "once the tool is gone, it ends";
+}
+
+}  // namespace
+}  // namespace vantry::app::test
