@@ -1,5 +1,7 @@
 #include "platform/RegularFileReader.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -23,20 +25,7 @@ std::optional<RegularFileReadFailure> refusalOf(const struct stat& status) {
   return std::nullopt;
 }
 
-// Closes the descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using Descriptor = FileDescriptor;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Repository.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Log.h"
 
 #include <QCryptographicHash>
@@ -64,10 +65,7 @@ void copyIndexInto(int lockFd, const QString& indexPath, const QString& lockPath
     writeAll(lockFd, emptyIndex(), lockPath);
     return;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const platform::FileDescriptor closer(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw systemError("cannot read", indexPath, errno);
   if (!S_ISREG(status.st_mode)) throw systemError("cannot read", indexPath, EINVAL);

@@ -1,5 +1,7 @@
 #include "GitCore/git/LooseObjectBackend.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -69,19 +71,7 @@ int guarded(F&& body) noexcept {
   }
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 // The inflated bytes of one loose object file, taken in order. Each step
 // of fill() consumes input or produces output, or stops with a problem, so

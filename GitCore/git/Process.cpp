@@ -4,6 +4,7 @@
 #include "GitCore/git/ProcessError.h"
 #include "GitCore/git/Repository.h"
 #include "Utilities/Logging.h"
+#include "platform/FileDescriptor.h"
 #include "platform/HelperExecutable.h"
 
 #include <QByteArray>
@@ -31,34 +32,7 @@ namespace vantry {
 
 namespace {
 
-// One end of a pipe, closed when it goes.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      m_fd = other.release();
-    }
-    return *this;
-  }
-  int get() const { return m_fd; }
-  int release() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-  void reset() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd = -1;
-};
+using platform::FileDescriptor;
 
 struct Pipe {
   FileDescriptor read;

@@ -1,6 +1,7 @@
 #include "GitKit/search/SearchIndexLocation.h"
 
 #include "Utilities/Logging.h"
+#include "platform/FileDescriptor.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,15 +54,10 @@ class FolderHandle {
  public:
   explicit FolderHandle(const QString& path)
       : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
-  ~FolderHandle() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  int fd() const { return m_fd; }
+  int fd() const { return m_fd.get(); }
 
  private:
-  int m_fd;
+  platform::FileDescriptor m_fd;
 };
 
 void removeIndexFilesIn(const FolderHandle& folder) {
