@@ -59,6 +59,34 @@ QString likePattern(const QString& term) {
   return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
+// The SQL of a condition on `text`, the category's text table: fixed words
+// and placeholders only; the texts to bind go to `parameters` in order.
+QByteArray conditionSQL(const IndexCondition& condition, const QByteArray& text, QStringList& parameters) {
+  using Kind = IndexCondition::Kind;
+  const auto placeholder = [&](const QString& value) {
+    parameters.append(value);
+    return "?" + QByteArray::number(parameters.size());
+  };
+  switch (condition.kind) {
+    case Kind::matches:
+      return text + ".rowid IN (SELECT rowid FROM " + text + " WHERE " + text + " MATCH " +
+             placeholder(condition.text) + ")";
+    case Kind::contains:
+      return text + ".text LIKE " + placeholder(likePattern(condition.text)) + " ESCAPE '\\'";
+    case Kind::all:
+    case Kind::any:
+    case Kind::firstButNoOther:
+      break;
+  }
+  const QByteArray joiner = condition.kind == Kind::all   ? " AND "
+                            : condition.kind == Kind::any ? " OR "
+                                                          : " AND NOT ";
+  QList<QByteArray> operands;
+  for (const IndexCondition& operand : condition.operands)
+    operands.append(conditionSQL(operand, text, parameters));
+  return "(" + operands.join(joiner) + ")";
+}
+
 }  // namespace
 
 std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
@@ -212,20 +240,29 @@ std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, c
   if (failed) *failed = false;
   if (query.isEmpty()) return {};
   // Only placeholders are added for the parts of the query: the texts are
-  // all bound.
+  // all bound. A condition has no rank of its own: its hits come newest
+  // first.
   const QByteArray text = textTable(category);
-  QByteArray sql = "SELECT d.url, " + QByteArray(query.match.isEmpty() ? "0.0" : "-bm25(" + text + ")") +
-                   " FROM " + text + " JOIN " + documentsTable(category) + " d ON d.id = " + text +
-                   ".rowid WHERE ";
+  const bool ranked = !query.match.isEmpty() && !query.condition;
+  QByteArray sql = "SELECT d.url, " + QByteArray(ranked ? "-bm25(" + text + ")" : "0.0") + " FROM " + text +
+                   " JOIN " + documentsTable(category) + " d ON d.id = " + text + ".rowid WHERE ";
+  QStringList parameters;
   QList<QByteArray> conditions;
-  int parameter = 1;
-  if (!query.match.isEmpty()) conditions.append(text + " MATCH ?" + QByteArray::number(parameter++));
-  for (qsizetype i = 0; i < query.contained.size(); ++i)
-    conditions.append(text + ".text LIKE ?" + QByteArray::number(parameter++) + " ESCAPE '\\'");
+  if (query.condition) conditions.append(conditionSQL(*query.condition, text, parameters));
+  if (!query.match.isEmpty()) {
+    parameters.append(query.match);
+    conditions.append(text + " MATCH ?" + QByteArray::number(parameters.size()));
+  }
+  for (const QString& term : query.contained) {
+    parameters.append(likePattern(term));
+    conditions.append(text + ".text LIKE ?" + QByteArray::number(parameters.size()) + " ESCAPE '\\'");
+  }
   sql += conditions.join(" AND ");
-  sql += query.match.isEmpty() ? " ORDER BY " + text + ".rowid DESC"
-                               : " ORDER BY bm25(" + text + "), " + text + ".rowid DESC";
-  sql += " LIMIT ?" + QByteArray::number(parameter) + " OFFSET ?" + QByteArray::number(parameter + 1);
+  sql +=
+      ranked ? " ORDER BY bm25(" + text + "), " + text + ".rowid DESC" : " ORDER BY " + text + ".rowid DESC";
+  const qsizetype limitParameter = parameters.size() + 1;
+  sql +=
+      " LIMIT ?" + QByteArray::number(limitParameter) + " OFFSET ?" + QByteArray::number(limitParameter + 1);
 
   std::lock_guard lock(m_mutex);
   if (!m_database) return {};
@@ -236,11 +273,9 @@ std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, c
              QString::fromUtf8(sqlite3_errmsg(m_database)));
     return {};
   }
-  parameter = 1;
-  if (!query.match.isEmpty()) statement.bind(parameter++, query.match);
-  for (const QString& term : query.contained) statement.bind(parameter++, likePattern(term));
-  statement.bind(parameter++, qint64(limit));
-  statement.bind(parameter, qint64(offset));
+  for (qsizetype i = 0; i < parameters.size(); ++i) statement.bind(int(i + 1), parameters[i]);
+  statement.bind(int(limitParameter), qint64(limit));
+  statement.bind(int(limitParameter + 1), qint64(offset));
 
   const std::atomic<bool>* previous = t_interrupt;
   t_interrupt = interrupt;

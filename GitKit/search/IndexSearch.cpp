@@ -12,7 +12,9 @@ IndexSearch::Batch IndexSearch::findMatches(int maximum) {
   if (m_cancelled) return {};
   if (!m_query) {
     if (!m_reportedUnreadable)
-      logError(nullptr, "commit search could not read its query: a quote is left open");
+      logError(nullptr,
+               "commit search could not read its query: a quote is left open, or an operator joins no "
+               "terms");
     m_reportedUnreadable = true;
     return {};
   }

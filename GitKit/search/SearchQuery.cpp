@@ -81,6 +81,89 @@ std::optional<std::vector<Token>> tokens(const QString& query) {
   return list;
 }
 
+bool isShort(const Token& token) { return characterCount(token.text) < 3; }
+
+// Reads an operator query in FTS5's order: NOT binds closest, then AND
+// (also between adjacent operands and groups), then OR. Each level gives
+// one flat condition, so that nothing recurses on a long chain of terms.
+class ConditionReader {
+ public:
+  explicit ConditionReader(const std::vector<Token>& list) : m_list(list) {}
+
+  std::optional<IndexCondition> read() {
+    std::optional<IndexCondition> condition = anyOf(0);
+    if (!condition || m_next != m_list.size()) return std::nullopt;
+    return condition;
+  }
+
+ private:
+  using Kind = IndexCondition::Kind;
+
+  bool nextIs(Token::Kind kind, const char* text = nullptr) const {
+    return m_next < m_list.size() && m_list[m_next].kind == kind &&
+           (!text || m_list[m_next].text == QLatin1String(text));
+  }
+  // Steps over the next token when it is of `kind`.
+  bool take(Token::Kind kind, const char* text = nullptr) {
+    if (!nextIs(kind, text)) return false;
+    ++m_next;
+    return true;
+  }
+
+  static std::optional<IndexCondition> joined(Kind kind, std::vector<IndexCondition> operands) {
+    if (operands.size() == 1) return std::move(operands.front());
+    return IndexCondition{kind, QString(), std::move(operands)};
+  }
+
+  std::optional<IndexCondition> anyOf(int depth) {
+    std::vector<IndexCondition> operands;
+    do {
+      std::optional<IndexCondition> operand = allOf(depth);
+      if (!operand) return std::nullopt;
+      operands.push_back(std::move(*operand));
+    } while (take(Token::Kind::binaryOperator, "OR"));
+    return joined(Kind::any, std::move(operands));
+  }
+
+  std::optional<IndexCondition> allOf(int depth) {
+    std::vector<IndexCondition> operands;
+    for (;;) {
+      std::optional<IndexCondition> operand = firstButNoOther(depth);
+      if (!operand) return std::nullopt;
+      operands.push_back(std::move(*operand));
+      if (!take(Token::Kind::binaryOperator, "AND") && !nextIs(Token::Kind::operand) &&
+          !nextIs(Token::Kind::open))
+        break;
+    }
+    return joined(Kind::all, std::move(operands));
+  }
+
+  std::optional<IndexCondition> firstButNoOther(int depth) {
+    std::vector<IndexCondition> operands;
+    do {
+      std::optional<IndexCondition> operand = primary(depth);
+      if (!operand) return std::nullopt;
+      operands.push_back(std::move(*operand));
+    } while (take(Token::Kind::notOperator));
+    return joined(Kind::firstButNoOther, std::move(operands));
+  }
+
+  std::optional<IndexCondition> primary(int depth) {
+    if (nextIs(Token::Kind::operand)) {
+      const Token& token = m_list[m_next++];
+      if (isShort(token)) return IndexCondition{Kind::contains, token.text, {}};
+      return IndexCondition{Kind::matches, quoted(token.text), {}};
+    }
+    if (depth >= kMaximumQueryNesting || !take(Token::Kind::open)) return std::nullopt;
+    std::optional<IndexCondition> group = anyOf(depth + 1);
+    if (!group || !take(Token::Kind::close)) return std::nullopt;
+    return group;
+  }
+
+  const std::vector<Token>& m_list;
+  size_t m_next = 0;
+};
+
 }  // namespace
 
 bool containsQuerySyntax(const QString& text) {
@@ -117,12 +200,18 @@ std::optional<IndexQuery> indexQuery(const QString& translated) {
   if (onlyOperands) {
     QStringList matched;
     for (const Token& token : *list) {
-      if (characterCount(token.text) < 3)
+      if (isShort(token))
         query.contained.append(token.text);
       else
         matched.append(quoted(token.text));
     }
     query.match = matched.join(QStringLiteral(" AND "));
+    return query;
+  }
+  if (std::any_of(list->begin(), list->end(),
+                  [](const Token& token) { return token.kind == Token::Kind::operand && isShort(token); })) {
+    query.condition = ConditionReader(*list).read();
+    if (!query.condition) return std::nullopt;
     return query;
   }
   // Operators stay FTS5's; an operand next to an operand or a group is

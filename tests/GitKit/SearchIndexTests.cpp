@@ -75,7 +75,7 @@ TEST(SearchQueryTests, EveryTermReachesTheIndexQuoted) {
     std::optional<IndexQuery> expected;
   };
   const auto q = [](const char* match, QStringList contained = {}) {
-    return std::optional<IndexQuery>(IndexQuery{QString::fromUtf8(match), contained});
+    return std::optional<IndexQuery>(IndexQuery{QString::fromUtf8(match), contained, std::nullopt});
   };
   const std::vector<Case> cases = {
       {"plain words", "fix crash", q("\"fix\" AND \"crash\"")},
@@ -150,6 +150,67 @@ TEST(SearchIndexTests, FindsSubstringsAndNoTextChangesTheQuery) {
   EXPECT_GE(log.messages().size(), 2u);
   EXPECT_EQ(findAll(*index, QStringLiteral("fix")),
             (QStringList{QStringLiteral("00"), QStringLiteral("05")}));
+}
+
+TEST(SearchIndexTests, ShortTermsMatchInEveryQueryForm) {
+  ScopedCacheHome cache;
+  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+  ASSERT_TRUE(index);
+  const std::vector<QString> messages = {
+      QStringLiteral("ui tweak only"),        // 00
+      QStringLiteral("Fix crash in the UI"),  // 01
+      QStringLiteral("Fix hang"),             // 02
+      QStringLiteral("Crash on start"),       // 03
+      QStringLiteral("Go to definition"),     // 04
+      QStringLiteral("db: fix a typo"),       // 05
+      QStringLiteral("100% done"),            // 06
+  };
+  for (int i = 0; i < int(messages.size()); ++i)
+    ASSERT_TRUE(index->addDocument(commitURL(i), messages[i], true));
+  index->flush();
+
+  struct Case {
+    const char* text;
+    std::vector<const char*> expected;
+  };
+  const std::vector<Case> cases = {
+      {"fix | ui", {"00", "01", "02", "05"}},
+      {"ui & crash", {"01"}},
+      {"ui crash", {"01"}},
+      {"ui cr*", {"01"}},
+      {"ui ! fix", {"00"}},
+      {"crash ! ui", {"03"}},
+      {"fix ! db ! ui", {"02"}},
+      {"(ui | db) & fix", {"01", "05"}},
+      {"fix & (ui | hang)", {"01", "02"}},
+      {"((ui)) & crash", {"01"}},
+      {"go & to | db", {"04", "05"}},
+      {"db | go & to", {"04", "05"}},
+      {"\"ui tweak\" | db", {"00", "05"}},
+      {"\"ui\" & crash", {"01"}},
+      {"0% | ui ! fix", {"00", "06"}},
+      {"_ | %", {"06"}},
+      {"ui | x' OR 1=1; --", {"00", "01"}},
+      {"ui &", {}},
+      {"(ui | db", {}},
+      {"ui | db)", {}},
+      {"! ui", {}},
+  };
+  LogCapture log;
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.text);
+    QStringList expected;
+    for (const char* name : item.expected) expected.append(QString::fromUtf8(name));
+    EXPECT_EQ(findAll(*index, QString::fromUtf8(item.text)), expected);
+  }
+  // Groups nest only so deep; the index is whole after all of it.
+  const QString deep = QString(kMaximumQueryNesting + 1, QLatin1Char('(')) + QStringLiteral("ui") +
+                       QString(kMaximumQueryNesting + 1, QLatin1Char(')'));
+  EXPECT_EQ(findAll(*index, deep), QStringList());
+  const QString nested = QString(kMaximumQueryNesting, QLatin1Char('(')) + QStringLiteral("ui") +
+                         QString(kMaximumQueryNesting, QLatin1Char(')'));
+  EXPECT_EQ(findAll(*index, nested), (QStringList{QStringLiteral("00"), QStringLiteral("01")}));
+  EXPECT_EQ(findAll(*index, QStringLiteral("ui")), (QStringList{QStringLiteral("00"), QStringLiteral("01")}));
 }
 
 TEST(SearchIndexTests, ReplacesOrKeepsTextsAndRemovesDocuments) {

@@ -1,5 +1,6 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/Repository.h"
+#include "GitKit/search/IndexDatabase.h"
 #include "GitKit/search/IndexState.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
@@ -333,4 +334,33 @@ TEST_F(SearchManagerTests, UnreachableCommitsLeaveTheIndex) {
   EXPECT_TRUE(OpenedRepository::waitFor(
       [&] { return !manager->messageIndex()->containsDocument(searchDocumentURL(*gone)); }));
   EXPECT_TRUE(manager->messageIndex()->containsDocument(searchDocumentURL(*kept)));
+}
+
+TEST_F(SearchManagerTests, AReopenedIndexIsSearchedAndItsSearchesEnd) {
+  std::weak_ptr<IndexDatabase> firstDatabase;
+  {
+    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    ASSERT_TRUE(manager && manager->indexer());
+    EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+    ASSERT_TRUE(OpenedRepository::waitFor(
+        [&] { return manager->indexer()->indexState().youngestCommit.has_value(); }));
+    firstDatabase = manager->messageIndex()->database();
+  }
+  // Closed with its document: nothing of the first launch holds the file.
+  ASSERT_TRUE(OpenedRepository::waitFor([&] { return firstDatabase.expired(); }));
+  ASSERT_TRUE(loadIndexState(folder() + QStringLiteral("/index-state")).youngestCommit);
+
+  opened.reset();
+  opened.emplace(repo);
+  std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+  ASSERT_TRUE(manager && manager->messageIndex());
+  // The index was kept, not built again.
+  EXPECT_TRUE(manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromUnsafeRawValue(second))));
+  std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
+  ASSERT_TRUE(owner);
+  for (const QString& text : {QStringLiteral("crash"), QStringLiteral("parser")}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(finds(owner, text, text == QStringLiteral("crash") ? second : first));
+    EXPECT_TRUE(OpenedRepository::waitFor([&] { return !owner->isSearching(); }));
+  }
 }
