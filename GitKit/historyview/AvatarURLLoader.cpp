@@ -45,7 +45,7 @@ class BlockingClient final : public AvatarURLProtocolClient {
 }  // namespace
 
 AvatarURLLoader& AvatarURLLoader::shared() {
-  // Never destroyed: its operations may be waiting for the main thread when
+  // Never destroyed: its operations may still be waiting for a fetch when
   // the process ends.
   static AvatarURLLoader* loader = new AvatarURLLoader;
   return *loader;
@@ -76,8 +76,8 @@ void AvatarURLLoader::load(AvatarImageView* view) {
   if (!info) return;
   const std::optional<QUrl> url = info->avatarURL();
   if (!url) return;
-  if (std::optional<QImage> cached = AvatarURLProtocol::cachedImage(*url)) {
-    view->setAvatarImage(*cached);
+  if (std::optional<QImage> known = AvatarURLProtocol::knownImage(*url)) {
+    view->setAvatarImage(*known);
     return;
   }
   // The person as they are now, to tell a late picture from a current one.
@@ -87,8 +87,10 @@ void AvatarURLLoader::load(AvatarImageView* view) {
     std::optional<QImage> image = AvatarURLProtocol::cachedImage(url);
     if (!image) image = readImage(url);
     if (!image) return;
-    platform::DispatchQueue::main().syncWhileRunning([&] {
-      if (target && target->showsPerson(person)) target->setAvatarImage(*image);
+    // Posted, not waited for: the loader's threads never wait on the main
+    // thread, which may be waiting for them as the process ends.
+    platform::DispatchQueue::main().async([person, target, image = *image] {
+      if (target && target->showsPerson(person)) target->setAvatarImage(image);
     });
   });
 }
@@ -99,8 +101,8 @@ void AvatarURLLoader::loadImage(const AnyAvatarInfo& info, Completion completion
     completion(std::nullopt, info);
     return;
   }
-  if (std::optional<QImage> cached = AvatarURLProtocol::cachedImage(*url)) {
-    completion(cached, info);
+  if (std::optional<QImage> known = AvatarURLProtocol::knownImage(*url)) {
+    completion(known, info);
     return;
   }
   enqueue(info.avatarIdentifier(), [url = *url, info, completion] {

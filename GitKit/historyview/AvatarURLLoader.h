@@ -17,7 +17,8 @@ class AvatarImageView;
 // Reads avatar pictures on a queue of its own: from the caches of the
 // avatar URL scheme handler when they have them, else by loading the
 // "avatar:" URL. Reads of one avatar run one after the other, so a second
-// finds the first one's picture in the caches.
+// finds the first one's picture in the caches. The caller's thread looks
+// only at the table of named images; the disk cache is read on the queue.
 class AvatarURLLoader {
  public:
   using Completion = std::function<void(const std::optional<QImage>&, const AnyAvatarInfo&)>;
@@ -27,12 +28,14 @@ class AvatarURLLoader {
   platform::OperationQueue& queue() { return m_queue; }
 
   // Shows the picture of the view's current description in the view, at
-  // once from the caches or later from a load; a picture that arrives after
+  // once from the table of named images or later from the disk cache or a
+  // load, handed back through the main queue; a picture that arrives after
   // the view was given another person, or after it was destroyed, is
   // dropped. Main thread.
   void load(AvatarImageView* view);
   // The same for a caller without a view: `completion` runs at once when
-  // there is no URL or the picture is cached, else on the loader's thread.
+  // there is no URL or the picture is in the table of named images, else
+  // on the loader's thread.
   void loadImage(const AnyAvatarInfo& info, Completion completion);
 
   // The picture an "avatar:" URL loads to, or none when the load gives no

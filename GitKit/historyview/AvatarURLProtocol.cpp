@@ -74,13 +74,16 @@ std::optional<QImage> AvatarURLProtocol::decodedImage(const QByteArray& data) {
   return image;
 }
 
+std::optional<QImage> AvatarURLProtocol::knownImage(const QUrl& url) {
+  return AvatarImageTable::shared().image(url.toString(QUrl::FullyEncoded));
+}
+
 std::optional<QImage> AvatarURLProtocol::cachedImage(const QUrl& url) {
-  const QString name = url.toString(QUrl::FullyEncoded);
-  if (std::optional<QImage> known = AvatarImageTable::shared().image(name)) return known;
+  if (std::optional<QImage> known = knownImage(url)) return known;
   const std::optional<QByteArray> data = AvatarURLCache::shared().cachedData(url);
   if (!data) return std::nullopt;
   std::optional<QImage> image = decodedImage(*data);
-  if (image) AvatarImageTable::shared().setImage(name, *image);
+  if (image) AvatarImageTable::shared().setImage(url.toString(QUrl::FullyEncoded), *image);
   return image;
 }
 

@@ -44,8 +44,11 @@ class AvatarURLProtocol final : public std::enable_shared_from_this<AvatarURLPro
 
   static bool canInit(const QUrl& url) { return url.isValid() && url.scheme() == QStringLiteral("avatar"); }
 
+  // An avatar already in the table of named images; never touches the
+  // disk, so the main thread may ask.
+  static std::optional<QImage> knownImage(const QUrl& url);
   // An avatar already fetched, from the table of named images or the disk
-  // cache; never starts a load.
+  // cache; never starts a load. It reads the disk: not on the main thread.
   static std::optional<QImage> cachedImage(const QUrl& url);
 
   // The picture of `data` when it decodes as an image no larger than
@@ -68,6 +71,7 @@ class AvatarURLProtocol final : public std::enable_shared_from_this<AvatarURLPro
 
   const QUrl& url() const { return m_url; }
 
+  // Reads the disk cache first: not on the main thread.
   void startLoading();
   // Cancels the fetch in flight; from then on the load does nothing more:
   // no fallback, no caching, no message to the client.

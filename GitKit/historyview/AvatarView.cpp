@@ -2,6 +2,7 @@
 
 #include "GitKit/historyview/AvatarPainting.h"
 #include "GitKit/historyview/AvatarURLProtocol.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/ui/appearance/Icons.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ void AvatarView::setInfo(std::shared_ptr<const AvatarInfo> info) {
   setToolTip(tooltip.value_or(QString()));
   const std::optional<QUrl> url = m_info ? m_info->avatarURL() : std::nullopt;
   if (url) {
-    if (std::optional<QImage> known = AvatarURLProtocol::cachedImage(*url))
+    if (std::optional<QImage> known = AvatarURLProtocol::knownImage(*url))
       m_picture = *known;
     else
       startLoad(*url);
@@ -86,7 +87,9 @@ AvatarView::Content AvatarView::content() const {
 void AvatarView::startLoad(const QUrl& url) {
   m_client = std::make_shared<LoadClient>(this);
   m_load = AvatarURLProtocol::make(url, m_client);
-  m_load->startLoading();
+  // The load reads the disk cache before it fetches: on the pool. A load
+  // stopped before it starts does nothing.
+  platform::runOnPool(platform::CancellationToken(), [load = m_load] { load->startLoading(); });
 }
 
 void AvatarView::stopLoad() {

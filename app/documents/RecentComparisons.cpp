@@ -2,6 +2,8 @@
 
 #include "app/shelf/ShelfData.h"
 #include "app/shelf/ShelfEntry.h"
+#include "platform/BackgroundLoad.h"
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace vantry::app {
 
@@ -111,11 +115,38 @@ bool RecentComparisons::contains(const QUrl& url) {
   return url.isLocalFile() && pathIsInside(canonical(url.toLocalFile()), canonical(folder()));
 }
 
-void RecentComparisons::prune(const QList<QUrl>& recent, const QList<QUrl>& held) {
-  const QDir root(folder());
+namespace {
+
+struct PruneRequest {
+  QList<QUrl> recent;
+  QList<QUrl> held;
+};
+
+struct Passes {
+  std::mutex requestMutex;  // leaf: guards `pending`
+  std::optional<PruneRequest> pending;
+  // Held through a pass, and through the read that afterPruning runs after
+  // one; taken before requestMutex.
+  std::mutex passMutex;
+};
+
+// Never destroyed: a pass may still run on the pool as the process ends.
+Passes& passes() {
+  static Passes* shared = new Passes;
+  return *shared;
+}
+
+const platform::Logger& recentLog() {
+  static const platform::Logger* logger =
+      new platform::Logger(QStringLiteral("com.quendar.vantry"), QStringLiteral("recent-comparisons"));
+  return *logger;
+}
+
+void runPass(const PruneRequest& request) {
+  const QDir root(RecentComparisons::folder());
   if (!root.exists()) return;
-  const QStringList recentPackages = canonicalPaths(recent, true);
-  const QStringList heldPaths = canonicalPaths(held, false);
+  const QStringList recentPackages = canonicalPaths(request.recent, true);
+  const QStringList heldPaths = canonicalPaths(request.held, false);
   QList<ShelfData> kept;
   const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
   for (const QString& name : root.entryList(filters, QDir::Name)) {
@@ -127,24 +158,62 @@ void RecentComparisons::prune(const QList<QUrl>& recent, const QList<QUrl>& held
                         heldPaths, [&](const QString& path) { return pathIsInside(path, canonicalItem); }))
       continue;
     const QStringList packages =
-        isFolder ? QDir(item).entryList({QStringLiteral("*") + kPackageExtension}, filters, QDir::Name)
+        isFolder ? QDir(item).entryList({QStringLiteral("*") + RecentComparisons::kPackageExtension}, filters,
+                                        QDir::Name)
                  : QStringList();
     // The name filter ignores letter case; the extension must match exactly.
-    const auto package = std::ranges::find_if(
-        packages, [](const QString& child) { return child.endsWith(kPackageExtension, Qt::CaseSensitive); });
+    const auto package = std::ranges::find_if(packages, [](const QString& child) {
+      return child.endsWith(RecentComparisons::kPackageExtension, Qt::CaseSensitive);
+    });
     if (package == packages.end()) {
       remove(item);
       continue;
     }
     const QString packagePath = QDir(item).filePath(*package);
-    const std::optional<ShelfData> data =
-        recentPackages.contains(canonical(packagePath)) ? ShelfData::read(packagePath) : std::nullopt;
+    if (!recentPackages.contains(canonical(packagePath))) {
+      remove(item);
+      continue;
+    }
+    const std::optional<ShelfData> data = ShelfData::read(packagePath);
+    if (!data) recentLog().error("Removed the recent comparison %{public}@, which cannot be read", {name});
     if (!data || data->entries.isEmpty() || kept.contains(*data)) {
       remove(item);
       continue;
     }
     kept.append(*data);
   }
+}
+
+// Runs the pass asked for, if any; the caller holds passMutex.
+void runPendingPass() {
+  std::optional<PruneRequest> request;
+  {
+    std::lock_guard lock(passes().requestMutex);
+    request.swap(passes().pending);
+  }
+  if (request) runPass(*request);
+}
+
+}  // namespace
+
+void RecentComparisons::prune(const QList<QUrl>& recent, const QList<QUrl>& held) {
+  Passes& shared = passes();
+  {
+    std::lock_guard lock(shared.requestMutex);
+    const bool passAwaited = shared.pending.has_value();
+    shared.pending = PruneRequest{recent, held};
+    if (passAwaited) return;
+  }
+  platform::runOnPool(platform::CancellationToken(), [] {
+    std::lock_guard pass(passes().passMutex);
+    runPendingPass();
+  });
+}
+
+void RecentComparisons::afterPruning(const std::function<void()>& read) {
+  std::lock_guard pass(passes().passMutex);
+  runPendingPass();
+  read();
 }
 
 }  // namespace vantry::app

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace vantry::app {
 
 // Where comparisons are kept among the recent ones: one folder per
@@ -27,8 +29,18 @@ class RecentComparisons {
   // that is not a comparison's folder, a package that is not among `recent`,
   // cannot be read, compares nothing, or repeats one kept before it. Paths
   // are compared canonical; a folder that holds the package of an open
-  // document (`held`) is never deleted. Links are removed, never followed.
+  // document (`held`) is never deleted. Links are removed, never followed;
+  // a recent package that cannot be read is logged as it goes.
+  //
+  // Asks for the pass and returns at once: passes read every recent package,
+  // so they run on the shared pool, one at a time. Requests that arrive
+  // before a pass starts are one pass, with the latest arguments.
   static void prune(const QList<QUrl>& recent, const QList<QUrl>& held);
+
+  // Runs the pass asked for last, if it has not started yet, then `read`,
+  // with no pass between them: `read` sees the folder as the passes asked
+  // for so far leave it. Blocks on the disk, so never on the main thread.
+  static void afterPruning(const std::function<void()>& read);
 };
 
 }  // namespace vantry::app

@@ -2,6 +2,9 @@
 
 #include "app/documents/RecentComparisons.h"
 
+#include <QFileInfo>
+#include <QSet>
+
 namespace vantry::app {
 
 QString RecentDocument::id() const {
@@ -37,11 +40,33 @@ std::optional<RecentDocument> RecentDocuments::selectedDocument() const {
   return std::nullopt;
 }
 
+void RecentDocuments::load(QList<QUrl> urls) {
+  m_load.start(
+      [urls = std::move(urls)] {
+        QList<RecentDocument> documents;
+        // After the pass the read of the list asked for, so that no item
+        // names a package that the pass deletes.
+        RecentComparisons::afterPruning([&] { documents = fromUrls(urls); });
+        return documents;
+      },
+      [this](QList<RecentDocument> documents) { setRecentDocuments(std::move(documents)); });
+}
+
 QList<RecentDocument> RecentDocuments::fromUrls(const QList<QUrl>& urls) {
   QList<RecentDocument> documents;
+  QSet<QString> listed;
   for (const QUrl& url : urls) {
+    const QFileInfo file(url.toLocalFile());
+    // A link whose target has gone names nothing either.
+    if (url.isLocalFile() && !file.exists()) continue;
     const bool package = url.isLocalFile() && url.path().endsWith(RecentComparisons::kPackageExtension);
-    documents.append(RecentDocument{url, package ? ShelfData::read(url.toLocalFile()) : std::nullopt});
+    RecentDocument document{url, package ? ShelfData::read(url.toLocalFile()) : std::nullopt};
+    const QString sameness = document.shelfData || !url.isLocalFile()
+                                 ? document.id()
+                                 : QStringLiteral("url:") + file.canonicalFilePath();
+    if (listed.contains(sameness)) continue;
+    listed.insert(sameness);
+    documents.append(std::move(document));
   }
   return documents;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shelf/ShelfData.h"
+#include "platform/BackgroundLoad.h"
 
 #include <QList>
 #include <QObject>
@@ -39,8 +40,18 @@ class RecentDocuments : public QObject {
 
   // The selected item, when the selection names one in the list.
   std::optional<RecentDocument> selectedDocument() const;
-  // One item a URL; a ".vantry" package that reads as a saved comparison is
-  // a comparison item, anything else (an unreadable package too) a file.
+
+  // Reads the items of `urls` on the shared pool (fromUrls, once the
+  // recent comparisons' pruning asked for so far is done) and assigns them
+  // when the read comes back; a new load replaces the one in flight.
+  void load(QList<QUrl> urls);
+  // The items of `urls` in order that still name something, each once: a
+  // URL whose file, folder or package has gone is left out, and so is a
+  // later package comparing what an earlier one does (the same identity) or
+  // a later URL of a file an earlier one names through links. A ".vantry"
+  // package that reads as a saved comparison is a comparison item, anything
+  // else (an unreadable package too) a file. Reads the disk: never on the
+  // main thread.
   static QList<RecentDocument> fromUrls(const QList<QUrl>& urls);
 
  Q_SIGNALS:
@@ -52,6 +63,7 @@ class RecentDocuments : public QObject {
 
   QList<RecentDocument> m_recentDocuments;
   std::optional<QString> m_selected;
+  platform::BackgroundLoad m_load{this};
 };
 
 }  // namespace vantry::app

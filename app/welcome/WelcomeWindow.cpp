@@ -206,12 +206,7 @@ QWidget* WelcomeWindow::makeRecentList() {
   return sidebar;
 }
 
-void WelcomeWindow::reloadRecentDocuments() {
-  const QList<QUrl> urls = m_documents.recentDocumentUrls();
-  if (urls == m_recentDocumentUrls && !m_recentDocuments.recentDocuments().isEmpty()) return;
-  m_recentDocumentUrls = urls;
-  m_recentDocuments.setRecentDocuments(RecentDocuments::fromUrls(urls));
-}
+void WelcomeWindow::reloadRecentDocuments() { m_recentDocuments.load(m_documents.recentDocumentUrls()); }
 
 void WelcomeWindow::showRecentDocuments() {
   const QSignalBlocker blocker(m_list);

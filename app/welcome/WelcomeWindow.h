@@ -30,7 +30,8 @@ class WelcomeWindow : public QWidget {
   explicit WelcomeWindow(DocumentController& documents, QWidget* parent = nullptr);
 
   RecentDocuments& recentDocuments() { return m_recentDocuments; }
-  // Rebuilds the list from the document controller's recent documents.
+  // Rebuilds the list from the document controller's recent documents,
+  // checking each again; the list changes when that read comes back.
   void reloadRecentDocuments();
   // Opens the selected item; nothing when the selection names no item.
   void openSelected();
@@ -65,7 +66,6 @@ class WelcomeWindow : public QWidget {
 
   DocumentController& m_documents;
   RecentDocuments m_recentDocuments;
-  QList<QUrl> m_recentDocumentUrls;
   QStackedWidget* m_listStack = nullptr;
   QListWidget* m_list = nullptr;
   std::optional<QPoint> m_dragOffset;

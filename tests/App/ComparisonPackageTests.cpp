@@ -2,6 +2,7 @@
 #include "app/shelf/Shelf.h"
 #include "app/shelf/ShelfData.h"
 #include "app/shelf/ShelfTransfer.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,6 +307,7 @@ TEST(RecentComparisonsPruning, KeepsRecentReadableUniquePackagesAndWhatOpenDocum
   const QUrl throughLink = QUrl::fromLocalFile(linkedRoot + QStringLiteral("/1-recent/a.vantry"));
 
   RecentComparisons::prune({throughLink, repeated, empty, capital}, {held});
+  ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle()) << "the pass runs off the main thread";
 
   EXPECT_EQ(root.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
             (QStringList{QStringLiteral("1-recent"), QStringLiteral("6-held")}));

@@ -27,6 +27,8 @@ class AvatarViewTest : public ::testing::Test {
  protected:
   void SetUp() override { AvatarURLProtocol::registerTransport(transport, AvatarEndpoints()); }
   void TearDown() override {
+    // Loads start on the pool: none may still be starting.
+    EXPECT_TRUE(test::pumpMainUntilPoolIdle());
     AvatarURLProtocol::registerTransport(nullptr, AvatarEndpoints());
     test::FakeAvatarTransport::dropAllPending();
   }
@@ -61,7 +63,7 @@ TEST_F(AvatarViewTest, LoadsThePictureAndLaterViewsShowItAtOnce) {
   {
     AvatarView view(info);
     EXPECT_EQ(view.content(), AvatarView::Content::initials);
-    ASSERT_EQ(transport->count(), 1u);
+    ASSERT_TRUE(test::pumpMainUntil([&] { return transport->count() == 1; }));
     transport->answer(0, test::picture(40, 40));
     ASSERT_TRUE(test::pumpMainUntil([&] { return view.content() == AvatarView::Content::picture; }));
   }
@@ -72,6 +74,7 @@ TEST_F(AvatarViewTest, LoadsThePictureAndLaterViewsShowItAtOnce) {
 
 TEST_F(AvatarViewTest, FailedLoadKeepsTheInitials) {
   AvatarView view(person(S("failing@example.com"), S("FL")));
+  ASSERT_TRUE(test::pumpMainUntil([&] { return transport->count() == 1; }));
   transport->answer(0, test::page("<html>"));
   transport->answer(1, test::page("404"));
   // The end of the load reaches the view through the main queue, before a
@@ -83,13 +86,18 @@ TEST_F(AvatarViewTest, FailedLoadKeepsTheInitials) {
   EXPECT_EQ(view.content(), AvatarView::Content::initials);
 }
 
+// A load starts on the pool: one stopped before it got there asks nothing,
+// one stopped later has its fetch cancelled.
 TEST_F(AvatarViewTest, PicturesOfAnEarlierPersonAreDropped) {
   AvatarView view(person(S("earlier@example.com"), S("EA")));
   view.setInfo(person(S("current@example.com"), S("CU")));
-  ASSERT_EQ(transport->count(), 2u);
-  EXPECT_TRUE(transport->request(0).cancelled);
-  transport->answer(0, test::picture(30, 30, Qt::green));
-  transport->answer(1, test::picture(30, 30, Qt::blue));
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  ASSERT_GE(transport->count(), 1u);
+  for (size_t i = 0; i < transport->count(); ++i) {
+    const bool earlier = transport->request(i).url.toString().contains(QStringLiteral("earlier"));
+    EXPECT_EQ(transport->request(i).cancelled, earlier);
+    transport->answer(i, test::picture(30, 30, earlier ? Qt::green : Qt::blue));
+  }
   ASSERT_TRUE(test::pumpMainUntil([&] { return view.content() == AvatarView::Content::picture; }));
   EXPECT_EQ(view.picture().pixelColor(15, 15), QColor(Qt::blue));
   EXPECT_FALSE(AvatarImageTable::shared().image(AvatarInfo::avatarURL(S("earlier@example.com"))->toString()));
@@ -98,9 +106,13 @@ TEST_F(AvatarViewTest, PicturesOfAnEarlierPersonAreDropped) {
 TEST_F(AvatarViewTest, AViewThatIsGoneStopsItsLoad) {
   auto view = std::make_unique<AvatarView>(person(S("gone@example.com"), S("GO")));
   view.reset();
-  EXPECT_TRUE(transport->request(0).cancelled);
-  transport->answer(0, test::picture(30, 30));
-  EXPECT_EQ(transport->count(), 1u);
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  ASSERT_LE(transport->count(), 1u);
+  if (transport->count() == 1) {
+    EXPECT_TRUE(transport->request(0).cancelled);
+    transport->answer(0, test::picture(30, 30));
+  }
+  EXPECT_LE(transport->count(), 1u);
   EXPECT_FALSE(AvatarImageTable::shared().image(AvatarInfo::avatarURL(S("gone@example.com"))->toString()));
 }
 
