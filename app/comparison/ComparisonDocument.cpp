@@ -138,9 +138,12 @@ void ComparisonDocument::keepPackage() {
   }
   m_hasUnsavedShelfChange = false;
   const QUrl moved = QUrl::fromLocalFile(saved);
-  // The recent list is where the welcome window and the pruning find it.
-  if (moved != fileUrl()) platform::ui::DocumentController::shared().noteNewRecentDocumentUrl(moved);
+  const bool isNew = moved != fileUrl();
+  // Held first: noting it prunes the recent comparisons, which keeps only
+  // those listed or held by an open document, and it is neither yet.
   setFileUrl(moved);
+  // The recent list is where the welcome window and the pruning find it.
+  if (isNew) platform::ui::DocumentController::shared().noteNewRecentDocumentUrl(moved);
   updateChangeCount(ChangeType::cleared);
 }
 

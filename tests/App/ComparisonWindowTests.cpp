@@ -352,6 +352,37 @@ TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
   EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "a third entry opens the sidebar";
 }
 
+// The application notes a comparison kept for the first time among the
+// recent ones, which prunes them: the new package must survive it.
+TEST(ComparisonKeeping, AComparisonKeptForTheFirstTimeSurvivesThePruningItStarts) {
+  vantry::app::test::ControllerFixture fixture;
+  ASSERT_EQ(&platform::ui::DocumentController::shared(), fixture.controller.get())
+      << "the application's controller is the one documents note their files with";
+  const auto document = std::make_shared<ComparisonDocument>();
+  fixture.controller->addDocument(document);
+  QTemporaryDir folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/keep-XXXXXX"));
+  QList<QUrl> files;
+  for (const char* name : {"a.txt", "b.txt"}) {
+    const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(name);
+    out.close();
+    files.append(QUrl::fromLocalFile(path));
+  }
+  document->addFileEntries(files);
+  document->shelfDidChange();
+  const QUrl package = document->fileUrl();
+  ASSERT_TRUE(RecentComparisons::contains(package)) << package.toString().toStdString();
+  RecentComparisons::afterPruning([] {});
+  EXPECT_TRUE(QFileInfo::exists(package.toLocalFile()));
+  EXPECT_TRUE(ShelfData::read(package.toLocalFile()));
+  EXPECT_TRUE(fixture.controller->recentDocumentUrls().contains(package));
+  document->close();
+  RecentComparisons::afterPruning([] {});
+  QDir(RecentComparisons::folder()).removeRecursively();
+}
+
 TEST_F(ComparisonWindowTest, ASavedPackageOpensThroughTheDocumentController) {
   document->addFileEntries({file(QStringLiteral("a.txt"), "one\n"), file(QStringLiteral("b.txt"), "two\n")});
   react();
