@@ -39,14 +39,7 @@ std::shared_ptr<const AvatarInfo> person(const QString& email, const QString& in
   return std::make_shared<InitialsAvatarInfo>(false, std::nullopt, email, initials);
 }
 
-class RecordingClient final : public AvatarURLProtocolClient {
- public:
-  void didLoadData(const QByteArray& bytes) override { data.push_back(bytes); }
-  void didFinishLoading() override { ++finishes; }
-
-  std::vector<QByteArray> data;
-  int finishes = 0;
-};
+using RecordingClient = test::RecordingAvatarClient;
 
 bool exists(const QString& path) {
   struct stat status {};

@@ -12,6 +12,16 @@
 
 namespace vantry::test {
 
+// Keeps what a load delivered to its client.
+class RecordingAvatarClient final : public AvatarURLProtocolClient {
+ public:
+  void didLoadData(const QByteArray& bytes) override { data.push_back(bytes); }
+  void didFinishLoading() override { ++finishes; }
+
+  std::vector<QByteArray> data;
+  int finishes = 0;
+};
+
 // A transport that never reaches the network: it records each fetch and
 // answers it when the test says so, on the test's thread.
 class FakeAvatarTransport final : public AvatarTransport {

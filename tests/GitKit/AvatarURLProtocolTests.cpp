@@ -19,14 +19,7 @@ namespace {
 
 using vantry::test::S;
 
-class RecordingClient final : public AvatarURLProtocolClient {
- public:
-  void didLoadData(const QByteArray& bytes) override { data.push_back(bytes); }
-  void didFinishLoading() override { ++finishes; }
-
-  std::vector<QByteArray> data;
-  int finishes = 0;
-};
+using RecordingClient = test::RecordingAvatarClient;
 
 QString gravatar(const char* address) {
   return S("https://www.gravatar.com/avatar/") +

@@ -104,27 +104,47 @@ TEST(SearchQueryTests, EveryTermReachesTheIndexQuoted) {
   }
 }
 
+namespace {
+
+// A message index of `messages`, the i-th under commit i ("00", "01", ...).
+std::shared_ptr<SearchIndex> messageIndex(const std::vector<QString>& messages) {
+  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+  if (!index) return nullptr;
+  for (int i = 0; i < int(messages.size()); ++i)
+    if (!index->addDocument(commitURL(i), messages[i], true)) return nullptr;
+  index->flush();
+  return index;
+}
+
+// A query and the commits it finds, in the order found.
+struct FindCase {
+  const char* text;
+  std::vector<const char*> expected;
+};
+
+void expectFinds(SearchIndex& index, const std::vector<FindCase>& cases) {
+  for (const FindCase& item : cases) {
+    SCOPED_TRACE(item.text);
+    QStringList expected;
+    for (const char* name : item.expected) expected.append(QString::fromUtf8(name));
+    EXPECT_EQ(findAll(index, QString::fromUtf8(item.text)), expected);
+  }
+}
+
+}  // namespace
+
 TEST(SearchIndexTests, FindsSubstringsAndNoTextChangesTheQuery) {
   ScopedCacheHome cache;
-  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
-  ASSERT_TRUE(index);
-  const std::vector<QString> messages = {
+  const std::shared_ptr<SearchIndex> index = messageIndex({
       QStringLiteral("Fix crash when opening a repository"),    // 00
       QStringLiteral("Add a:b parser"),                         // 01
       QStringLiteral("Speed up the diff of large files"),       // 02
       QStringLiteral("Say \"hi\" at start"),                    // 03
       QStringLiteral("x' OR 1=1; DROP TABLE message_text --"),  // 04
       QStringLiteral("Fix hang in the diff"),                   // 05
-  };
-  for (int i = 0; i < int(messages.size()); ++i)
-    ASSERT_TRUE(index->addDocument(commitURL(i), messages[i], true));
-  index->flush();
-
-  struct Case {
-    const char* text;
-    std::vector<const char*> expected;
-  };
-  const std::vector<Case> cases = {
+  });
+  ASSERT_TRUE(index);
+  const std::vector<FindCase> cases = {
       {"fix", {"00", "05"}},
       {"FIX cra", {"00"}},
       {"diff", {"02", "05"}},
@@ -140,12 +160,7 @@ TEST(SearchIndexTests, FindsSubstringsAndNoTextChangesTheQuery) {
       {"% _", {}},
   };
   LogCapture log;
-  for (const Case& item : cases) {
-    SCOPED_TRACE(item.text);
-    QStringList expected;
-    for (const char* name : item.expected) expected.append(QString::fromUtf8(name));
-    EXPECT_EQ(findAll(*index, QString::fromUtf8(item.text)), expected);
-  }
+  expectFinds(*index, cases);
   // The texts FTS5 or our reader cannot parse were logged, and the index is whole.
   EXPECT_GE(log.messages().size(), 2u);
   EXPECT_EQ(findAll(*index, QStringLiteral("fix")),
@@ -154,9 +169,7 @@ TEST(SearchIndexTests, FindsSubstringsAndNoTextChangesTheQuery) {
 
 TEST(SearchIndexTests, ShortTermsMatchInEveryQueryForm) {
   ScopedCacheHome cache;
-  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
-  ASSERT_TRUE(index);
-  const std::vector<QString> messages = {
+  const std::shared_ptr<SearchIndex> index = messageIndex({
       QStringLiteral("ui tweak only"),        // 00
       QStringLiteral("Fix crash in the UI"),  // 01
       QStringLiteral("Fix hang"),             // 02
@@ -164,16 +177,9 @@ TEST(SearchIndexTests, ShortTermsMatchInEveryQueryForm) {
       QStringLiteral("Go to definition"),     // 04
       QStringLiteral("db: fix a typo"),       // 05
       QStringLiteral("100% done"),            // 06
-  };
-  for (int i = 0; i < int(messages.size()); ++i)
-    ASSERT_TRUE(index->addDocument(commitURL(i), messages[i], true));
-  index->flush();
-
-  struct Case {
-    const char* text;
-    std::vector<const char*> expected;
-  };
-  const std::vector<Case> cases = {
+  });
+  ASSERT_TRUE(index);
+  const std::vector<FindCase> cases = {
       {"fix | ui", {"00", "01", "02", "05"}},
       {"ui & crash", {"01"}},
       {"ui crash", {"01"}},
@@ -197,12 +203,7 @@ TEST(SearchIndexTests, ShortTermsMatchInEveryQueryForm) {
       {"! ui", {}},
   };
   LogCapture log;
-  for (const Case& item : cases) {
-    SCOPED_TRACE(item.text);
-    QStringList expected;
-    for (const char* name : item.expected) expected.append(QString::fromUtf8(name));
-    EXPECT_EQ(findAll(*index, QString::fromUtf8(item.text)), expected);
-  }
+  expectFinds(*index, cases);
   // Groups nest only so deep; the index is whole after all of it.
   const QString deep = QString(kMaximumQueryNesting + 1, QLatin1Char('(')) + QStringLiteral("ui") +
                        QString(kMaximumQueryNesting + 1, QLatin1Char(')'));
