@@ -48,6 +48,12 @@ bool libgitWritesBack(const QByteArray& signature) {
   return signature == "TREE" || signature == "REUC" || signature == "NAME";
 }
 
+// An index libgit2 can write again holding all it held.
+bool libgitWritesBackWhole(const QByteArray& indexBytes) {
+  const std::optional<std::vector<QByteArray>> extensions = indexExtensionSignatures(indexBytes);
+  return extensions && std::all_of(extensions->begin(), extensions->end(), libgitWritesBack);
+}
+
 bool sameStat(const git_index_entry& entry, const struct stat& status) {
   return entry.mtime.seconds == int32_t(status.st_mtim.tv_sec) &&
          entry.mtime.nanoseconds == uint32_t(status.st_mtim.tv_nsec) &&
@@ -203,19 +209,13 @@ void unlockedRefreshIndexStatData(const Repository& repository, const QSet<QByte
         platform::RegularFileReader::read(*indexPath, std::numeric_limits<qint64>::max());
     const QByteArray* bytes = std::get_if<QByteArray>(&read);
     if (!bytes) return;
-    const std::optional<std::vector<QByteArray>> extensions = indexExtensionSignatures(*bytes);
-    if (!extensions || !std::all_of(extensions->begin(), extensions->end(), libgitWritesBack)) return;
+    if (!libgitWritesBackWhole(*bytes)) return;
     IndexTransaction::unlockedRun(repository, [&](const Index& index) {
       // The index may have changed since it was looked at above.
       const platform::RegularFileReader::Result locked = platform::RegularFileReader::read(
           *indexPath + QStringLiteral(".lock"), std::numeric_limits<qint64>::max());
       const QByteArray* now = std::get_if<QByteArray>(&locked);
-      if (!now) return false;
-      if (*now != *bytes) {
-        const std::optional<std::vector<QByteArray>> extensionsNow = indexExtensionSignatures(*now);
-        if (!extensionsNow || !std::all_of(extensionsNow->begin(), extensionsNow->end(), libgitWritesBack))
-          return false;
-      }
+      if (!now || (*now != *bytes && !libgitWritesBackWhole(*now))) return false;
       return refreshEntries(repository, index, fresh);
     });
   } catch (const IndexLockedError&) {
