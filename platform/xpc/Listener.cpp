@@ -9,11 +9,20 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 namespace xpc {
+
+namespace {
+
+// How long the main loop has to end once the application let go; shorter
+// than the grace the application gives before it kills the process.
+constexpr auto kExitGrace = std::chrono::seconds(1);
+
+}  // namespace
 
 Listener& Listener::serviceListener() {
   static Listener* listener = new Listener();
@@ -65,6 +74,11 @@ void Listener::resume() {
       if (::send(bootstrap.descriptor(), &acknowledgement, 1, MSG_NOSIGNAL) != 1) break;
     }
     platform::DispatchQueue::main().async([] { QCoreApplication::exit(0); });
+    // The application may be gone while the main thread is stuck in a long
+    // read: a service nobody can reach must not outlive it.
+    std::this_thread::sleep_for(kExitGrace);
+    std::fflush(nullptr);
+    std::_Exit(0);
   }).detach();
 
   QCoreApplication::exec();

@@ -211,12 +211,15 @@ TEST_F(SearchManagerTests, AStateFileThatCannotBeReadSafelyIsSetAside) {
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);
     ScopedCacheHome ownCache;
+    const QString state = folder() + QStringLiteral("/index-state");
     {
       // An index that a usable state would keep.
       std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
       ASSERT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("crash"), second));
+      // A find can come before the pass ends and writes the state.
+      ASSERT_TRUE(
+          OpenedRepository::waitFor([&] { return loadIndexState(state).youngestCommit.has_value(); }));
     }
-    const QString state = folder() + QStringLiteral("/index-state");
     ASSERT_TRUE(QFile::remove(state));
     item.make(state);
     const auto before = folderSnapshot(documents.path());

@@ -7,7 +7,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -284,4 +287,37 @@ TEST_F(XpcConnection, UnknownOrUnsafeServiceNameInvalidates) {
     EXPECT_EQ(failure->kind, ConnectionError::Kind::invalidated);
     EXPECT_TRUE(invalidated.wait());
   }
+}
+
+TEST_F(XpcConnection, AServiceWhoseApplicationIsGoneEndsThoughItsMainThreadIsStuck) {
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  const std::string program = std::string(VANTRY_ECHO_SERVICE_DIR) + "/echoservice";
+  std::string descriptor = "VANTRY_XPC_FD=" + std::to_string(xpc::ServiceProcess::kBootstrapDescriptor);
+  std::string stuck = "VANTRY_ECHO_STUCK_MAIN=1";
+  std::string platform = "QT_QPA_PLATFORM=offscreen";
+  char* envp[] = {descriptor.data(), stuck.data(), platform.data(), nullptr};
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], xpc::ServiceProcess::kBootstrapDescriptor);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pair[1]);
+  ASSERT_EQ(spawned, 0);
+
+  // As when the application is killed: its end of the bootstrap closes.
+  ::close(pair[0]);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  if (done != pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ASSERT_EQ(done, pid) << "the service outlived its application";
+  EXPECT_TRUE(WIFEXITED(status));
 }

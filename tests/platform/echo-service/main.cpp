@@ -1,11 +1,14 @@
 // A service for the connection tests: answers "echo:" with its arguments,
 // "processIdentifier" with its process id, and a one-way "ping:" with a
 // one-way "pong:" carrying the same arguments; "neverReply:" drops its reply.
+// With VANTRY_ECHO_STUCK_MAIN set, its main thread never returns to its loop,
+// as in a read that does not end.
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/Interface.h"
 #include "platform/xpc/Listener.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <unistd.h>
 
@@ -28,5 +31,15 @@ int main(int argc, char** argv) {
     connection->resume();
     return true;
   });
+  if (qEnvironmentVariableIsSet("VANTRY_ECHO_STUCK_MAIN")) {
+    // Posted before the listener starts, so it runs before anything the
+    // listener posts.
+    QMetaObject::invokeMethod(
+        &application,
+        [] {
+          for (;;) ::pause();
+        },
+        Qt::QueuedConnection);
+  }
   listener.resume();
 }
