@@ -2,11 +2,14 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/SubmoduleTracker.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "Utilities/Logging.h"
 #include "platform/Bookmark.h"
 #include "platform/DispatchQueue.h"
 #include "platform/xpc/Connection.h"
+
+#include <algorithm>
 
 namespace vantry {
 
@@ -24,6 +27,32 @@ const FileStatus* findStatus(const std::vector<FileStatus>& statuses, const QStr
     if (hasNewPath(status.unstaged) || hasNewPath(status.staged)) return &status;
   }
   return nullptr;
+}
+
+bool hasSide(const FileStatus& status, const std::function<bool(const DeltaStatus&)>& test) {
+  return (status.unstaged && test(*status.unstaged)) || (status.staged && test(*status.staged));
+}
+
+bool isNew(const DeltaStatus& side) {
+  return side.status == DeltaType::added || side.status == DeltaType::untracked;
+}
+
+void appendPaths(const std::optional<DeltaStatus>& side, std::vector<QString>& paths) {
+  if (!side) return;
+  if (side->oldFile) paths.push_back(side->oldFile->path);
+  if (side->newFile) paths.push_back(side->newFile->path);
+}
+
+// The paths of every side of the statuses with a side that passes `test`.
+std::vector<QString> pathsWhere(const std::vector<FileStatus>& statuses,
+                                const std::function<bool(const DeltaStatus&)>& test) {
+  std::vector<QString> paths;
+  for (const FileStatus& status : statuses) {
+    if (!hasSide(status, test)) continue;
+    appendPaths(status.unstaged, paths);
+    appendPaths(status.staged, paths);
+  }
+  return paths;
 }
 
 // The statuses a reply carries; none (logged) when it carries nothing or
@@ -155,6 +184,102 @@ std::optional<StagedStatus> PathwardenClient::stagedStatus(const QString& path) 
   if (!status->unstaged) return StagedStatus::staged;
   if (!status->staged || status->staged->status == DeltaType::conflicted) return StagedStatus::unstaged;
   return StagedStatus::both;
+}
+
+std::vector<FileStatus> PathwardenClient::statuses() const {
+  std::lock_guard lock(m_mutex);
+  return m_workspaceStatuses.value_or(std::vector<FileStatus>());
+}
+
+bool PathwardenClient::hasUntrackedFiles() const {
+  const std::vector<FileStatus> all = statuses();
+  return std::any_of(all.begin(), all.end(), [](const FileStatus& status) {
+    return hasSide(status, [](const DeltaStatus& side) { return side.status == DeltaType::untracked; });
+  });
+}
+
+std::vector<QString> PathwardenClient::trackedChangePaths() const {
+  return pathsWhere(statuses(), [](const DeltaStatus& side) { return !isNew(side); });
+}
+
+std::vector<QString> PathwardenClient::newFilePaths() const { return pathsWhere(statuses(), isNew); }
+
+bool PathwardenClient::hasStagedChanges() const {
+  const std::vector<FileStatus> all = statuses();
+  return std::any_of(all.begin(), all.end(), [](const FileStatus& status) {
+    return status.staged && status.staged->status != DeltaType::conflicted;
+  });
+}
+
+bool PathwardenClient::hasUnstagedChanges() const {
+  const std::vector<FileStatus> all = statuses();
+  return std::any_of(all.begin(), all.end(),
+                     [](const FileStatus& status) { return status.unstaged.has_value(); });
+}
+
+bool PathwardenClient::isEmpty() const { return statusCount() == 0; }
+
+int PathwardenClient::statusCount() const { return static_cast<int>(statuses().size()); }
+
+bool PathwardenClient::isNewFile(const QString& path) const {
+  const std::optional<FileStatus> status = fileStatus(path);
+  return status && hasSide(*status, isNew);
+}
+
+bool PathwardenClient::isBinary(const QString& path) const {
+  const std::optional<FileStatus> status = fileStatus(path);
+  if (!status) return false;
+  const auto binary = [](const std::optional<File>& file) {
+    return file && file->flags.contains(FileFlag::binary());
+  };
+  return hasSide(*status,
+                 [&](const DeltaStatus& side) { return binary(side.oldFile) || binary(side.newFile); });
+}
+
+std::vector<QString> PathwardenClient::stagedPaths() const {
+  std::vector<QString> paths;
+  for (const FileStatus& status : statuses()) {
+    if (status.staged && status.staged->status != DeltaType::ignored && status.staged->newFile)
+      paths.push_back(status.staged->newFile->path);
+  }
+  return paths;
+}
+
+std::vector<QString> PathwardenClient::visiblePaths() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  const auto document =
+      controller ? std::dynamic_pointer_cast<RepositoryDocument>(controller->delegate()) : nullptr;
+  const bool showingIgnored = document && document->showingIgnored();
+  std::vector<QString> paths;
+  for (const FileStatus& status : statuses()) {
+    if (!showingIgnored &&
+        hasSide(status, [](const DeltaStatus& side) { return side.status == DeltaType::ignored; }))
+      continue;
+    if (status.staged && status.staged->newFile) {
+      paths.push_back(status.staged->newFile->path);
+    } else if (status.unstaged && status.unstaged->newFile) {
+      paths.push_back(status.unstaged->newFile->path);
+    }
+  }
+  return paths;
+}
+
+bool PathwardenClient::containsOnlySubmoduleChanges() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  const std::shared_ptr<SubmoduleTrackerProtocol> tracker =
+      controller ? controller->submoduleTracker() : nullptr;
+  const auto isSubmoduleEntry = [&](const FileStatus& status) {
+    if (!tracker) return false;
+    // An absent file is asked as the empty path.
+    const auto named = [&](const std::optional<DeltaStatus>& side, bool newSide) {
+      const std::optional<File>* file = side ? (newSide ? &side->newFile : &side->oldFile) : nullptr;
+      return tracker->isSubmodule(file && *file ? (*file)->path : QString());
+    };
+    return named(status.unstaged, false) || named(status.unstaged, true) || named(status.staged, false) ||
+           named(status.staged, true);
+  };
+  const std::vector<FileStatus> all = statuses();
+  return std::all_of(all.begin(), all.end(), isSubmoduleEntry);
 }
 
 }  // namespace vantry

@@ -86,9 +86,37 @@ class PathwardenClient final : public HasRepositoryController,
   // staged.
   std::optional<StagedStatus> stagedStatus(const QString& path) const;
 
+  // Queries over the latest answer, no answer counting as no statuses. A
+  // side's paths are its old then its new file's, whichever it has.
+  bool hasUntrackedFiles() const;
+  // The paths of every side of the statuses with a side neither added nor
+  // untracked (unstaged side first), repeats kept.
+  std::vector<QString> trackedChangePaths() const;
+  // The same for the statuses with an added or untracked side.
+  std::vector<QString> newFilePaths() const;
+  // A conflicted staged side counts as nothing staged.
+  bool hasStagedChanges() const;
+  bool hasUnstagedChanges() const;
+  bool isEmpty() const;
+  int statusCount() const;
+  // For the status `fileStatus` finds; false without one.
+  bool isNewFile(const QString& path) const;
+  bool isBinary(const QString& path) const;
+  // The new file of every staged side that is not ignored.
+  std::vector<QString> stagedPaths() const;
+  // One path per status, the staged side's new file before the unstaged
+  // side's; ignored statuses only while the document shows ignored files.
+  // Main thread.
+  std::vector<QString> visiblePaths() const;
+  // Whether the controller's submodule tracker names one of each status's
+  // paths; with no tracker nothing is a submodule. True with no statuses.
+  bool containsOnlySubmoduleChanges() const;
+
  private:
   PathwardenClient(const std::shared_ptr<RepositoryController>& controller, ProxyMaker proxies);
   void start();
+  // A copy of the latest answer, or no statuses.
+  std::vector<FileStatus> statuses() const;
 
   std::weak_ptr<RepositoryController> m_repositoryController;
   std::shared_ptr<xpc::Connection> m_connection;  // none over another transport

@@ -147,6 +147,135 @@ TEST_F(PathwardenClientTest, StagedStatusPerPath) {
   EXPECT_EQ(client->fileStatus(S("unstaged.txt")), statuses.front());
 }
 
+TEST_F(PathwardenClientTest, QueriesOverTheLatestAnswer) {
+  openWithFake();
+  using Paths = std::vector<QString>;
+  std::optional<DeltaStatus> binary = side(DeltaType::modified, "image.png");
+  binary->newFile->flags = FileFlag::binary();
+  struct Case {
+    const char* name;
+    std::optional<std::vector<FileStatus>> answer;  // none: no answer yet
+    bool showingIgnored;
+    bool untracked, stagedChanges, unstagedChanges, empty;
+    int count;
+    Paths tracked, added, staged, visible;
+  };
+  const std::vector<Case> cases = {
+      {"no answer yet", std::nullopt, false, false, false, false, true, 0, {}, {}, {}, {}},
+      {"an empty answer", std::vector<FileStatus>{}, false, false, false, false, true, 0, {}, {}, {}, {}},
+      {"every kind of side",
+       std::vector<FileStatus>{
+           entry(side(DeltaType::modified, "both.txt"), side(DeltaType::modified, "both.txt")),
+           entry(std::nullopt, side(DeltaType::renamed, "new.txt", "old.txt")),
+           entry(side(DeltaType::untracked, "loose.txt"), std::nullopt),
+           entry(side(DeltaType::modified, "added.txt"), side(DeltaType::added, "added.txt")),
+           entry(side(DeltaType::ignored, "build.o"), std::nullopt),
+           entry(std::nullopt, side(DeltaType::ignored, "staged-ignored.o")),
+       },
+       false,
+       true,
+       true,
+       true,
+       false,
+       6,
+       // Every side of a status with a tracked side: added.txt's unstaged side is modified.
+       {S("both.txt"), S("both.txt"), S("both.txt"), S("both.txt"), S("old.txt"), S("new.txt"),
+        S("added.txt"), S("added.txt"), S("added.txt"), S("added.txt"), S("build.o"), S("build.o"),
+        S("staged-ignored.o"), S("staged-ignored.o")},
+       {S("loose.txt"), S("loose.txt"), S("added.txt"), S("added.txt"), S("added.txt"), S("added.txt")},
+       {S("both.txt"), S("new.txt"), S("added.txt")},
+       {S("both.txt"), S("new.txt"), S("loose.txt"), S("added.txt")}},
+      {"ignored ones shown",
+       std::vector<FileStatus>{entry(side(DeltaType::ignored, "build.o"), std::nullopt),
+                               entry(side(DeltaType::modified, "a.txt"), std::nullopt)},
+       true,
+       false,
+       false,
+       true,
+       false,
+       2,
+       {S("build.o"), S("build.o"), S("a.txt"), S("a.txt")},
+       {},
+       {},
+       {S("build.o"), S("a.txt")}},
+      {"a conflicted staged side is nothing staged",
+       std::vector<FileStatus>{entry(std::nullopt, side(DeltaType::conflicted, "c.txt"))},
+       false,
+       false,
+       false,
+       false,
+       false,
+       1,
+       {S("c.txt"), S("c.txt")},
+       {},
+       {S("c.txt")},
+       {S("c.txt")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->setShowingIgnored(c.showingIgnored);
+    client->setWorkspaceStatuses(c.answer);
+    EXPECT_EQ(client->hasUntrackedFiles(), c.untracked);
+    EXPECT_EQ(client->hasStagedChanges(), c.stagedChanges);
+    EXPECT_EQ(client->hasUnstagedChanges(), c.unstagedChanges);
+    EXPECT_EQ(client->isEmpty(), c.empty);
+    EXPECT_EQ(client->statusCount(), c.count);
+    EXPECT_EQ(client->trackedChangePaths(), c.tracked);
+    EXPECT_EQ(client->newFilePaths(), c.added);
+    EXPECT_EQ(client->stagedPaths(), c.staged);
+    EXPECT_EQ(client->visiblePaths(), c.visible);
+  }
+
+  client->setWorkspaceStatuses(std::vector<FileStatus>{
+      entry(side(DeltaType::modified, "a.txt"), std::nullopt),
+      entry(std::nullopt, side(DeltaType::added, "staged-new.txt")),
+      entry(side(DeltaType::untracked, "loose.txt"), std::nullopt),
+      entry(binary, std::nullopt),
+  });
+  struct PathCase {
+    const char* path;
+    bool isNew, isBinary;
+  };
+  for (const PathCase& c : std::vector<PathCase>{{"a.txt", false, false},
+                                                 {"staged-new.txt", true, false},
+                                                 {"loose.txt", true, false},
+                                                 {"image.png", false, true},
+                                                 {"unknown.txt", false, false}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(client->isNewFile(S(c.path)), c.isNew);
+    EXPECT_EQ(client->isBinary(S(c.path)), c.isBinary);
+  }
+  // With no submodule every status is a change of its own.
+  EXPECT_FALSE(client->containsOnlySubmoduleChanges());
+}
+
+TEST_F(PathwardenClientTest, OnlySubmoduleChangesAreToldFromOthers) {
+  RepositoryWithSubmodule made;
+  document = open<BareDocument>(made.repo);
+  client = PathwardenClient::make(document->repositoryController(), fake.maker());
+  struct Case {
+    const char* name;
+    std::vector<FileStatus> answer;
+    bool onlySubmodules;
+  };
+  const std::vector<Case> cases = {
+      {"no statuses", {}, true},
+      {"the submodule moved", {entry(side(DeltaType::modified, "sub"), std::nullopt)}, true},
+      {"named by its old path only",
+       {entry(std::nullopt, side(DeltaType::renamed, "elsewhere", "sub"))},
+       true},
+      {"and a file",
+       {entry(side(DeltaType::modified, "sub"), std::nullopt),
+        entry(side(DeltaType::modified, "a.txt"), std::nullopt)},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->setWorkspaceStatuses(c.answer);
+    EXPECT_EQ(client->containsOnlySubmoduleChanges(), c.onlySubmodules);
+  }
+}
+
 TEST_F(PathwardenClientTest, FetchesOnManualProgrammaticAndFileSystemRefreshesOnly) {
   openWithFake();
   ASSERT_EQ(fake.calls.size(), 1u) << "the first fetch starts with the client";
