@@ -4,6 +4,7 @@
 #include "app/repository/ConflictListHeaderView.h"
 #include "app/repository/ConflictListModel.h"
 #include "app/repository/ConflictListRow.h"
+#include "app/repository/StateSummaryView.h"
 #include "platform/ui/Localized.h"
 
 #include <QEvent>
@@ -22,6 +23,8 @@ using platform::ui::L;
 namespace {
 
 constexpr int kRelativePathRole = Qt::UserRole;
+// In px.
+constexpr int kSummaryInset = 12;
 
 }  // namespace
 
@@ -37,10 +40,16 @@ ConflictListView::ConflictListView(std::shared_ptr<ConflictListModel> model,
       m_placeholderHost(new QWidget),
       m_localChangesHost(new QWidget),
       m_list(new QListWidget),
-      m_header(new ConflictListHeaderView(m_model, this)) {
+      m_header(new ConflictListHeaderView(m_model, this)),
+      m_stateSummary(new StateSummaryView) {
   setObjectName(QStringLiteral("ConflictListView"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // Where the header's own summary would be while no file is listed.
+  m_stateSummary->setContentsMargins(kSummaryInset, kSummaryInset / 2, kSummaryInset, kSummaryInset / 2);
+  m_stateSummary->setVisible(false);
+  layout->addWidget(m_stateSummary);
   layout->addWidget(m_stack);
 
   // An indeterminate indicator, centred.
@@ -92,6 +101,7 @@ ConflictListView::ConflictListView(std::shared_ptr<ConflictListModel> model,
   m_subscriptions.push_back(m_model->isShowingLocalChangesPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->hasLocalChangesPublisher().subscribe(refreshing));
   m_subscriptions.push_back(m_model->haveLoadedLocalChangesPublisher().subscribe(refreshing));
+  m_subscriptions.push_back(m_model->summaryPublisher().subscribe(refreshing));
   m_subscribing = false;
   refresh();
 }
@@ -113,6 +123,8 @@ ConflictListView::Content ConflictListView::content() const {
 void ConflictListView::refresh() {
   const bool listed = !m_model->selectionStates().isEmpty();
   m_header->setVisible(listed);
+  // Shown, it reads the summary itself and follows the window's refreshes.
+  m_stateSummary->setVisible(!listed && !m_model->summary().isEmpty());
   // The content lies below the header and scrolls under its overhang.
   layout()->setContentsMargins(0, listed ? m_headerHeight : 0, 0, 0);
   switch (content()) {

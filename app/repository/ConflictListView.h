@@ -21,12 +21,14 @@ class ConflictListHeaderView;
 class ConflictListModel;
 class ConflictListRow;
 class PlaceholderView;
+class StateSummaryView;
 
 // The workspace content of a repository window's main tab: a loading
 // indicator until the working copy's changes have been loaded once, then
 // the working copy's changes or the conflicted files (one card each), or a
 // placeholder when there is nothing to show. While files are listed, the
-// header bar sits above. The list's selection and keyboard focus follow the
+// header bar sits above; otherwise, while the repository is in the middle
+// of an operation, its state summary does. The list's selection and keyboard focus follow the
 // model's selectedRelativePath and conflictListIsFocused both ways. Main
 // thread.
 class ConflictListView : public QWidget {
@@ -57,6 +59,7 @@ class ConflictListView : public QWidget {
   ConflictListHeaderView* header() const { return m_header; }
   QListWidget* list() const { return m_list; }
   PlaceholderView* placeholder() const { return m_placeholder; }
+  StateSummaryView* stateSummary() const { return m_stateSummary; }
   // None until the working copy's changes were first shown.
   QWidget* localChangesView() const { return m_localChanges; }
   // The row cards made so far, in list order: a row's card is made when it
@@ -92,6 +95,7 @@ class ConflictListView : public QWidget {
   QWidget* m_localChangesHost;
   QListWidget* m_list;
   ConflictListHeaderView* m_header;
+  StateSummaryView* m_stateSummary;
   // One a list item, null until made; owned by the items' widgets.
   std::vector<ConflictListRow*> m_rows;
   // The height of the last made card without and with the badge, for the

@@ -1,13 +1,17 @@
+#include "GitCore/repository/RepositoryController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainTabViewController.h"
+#include "app/repository/ConflictListHeaderView.h"
 #include "app/repository/ConflictListModel.h"
 #include "app/repository/ConflictListRow.h"
 #include "app/repository/ConflictListView.h"
+#include "app/repository/StateSummaryView.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "app/shell/AppDelegate.h"
 #include "tests/App/AppRepositoryFixture.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -90,6 +94,45 @@ TEST_F(ConflictListOpening, AMergeWithHundredsOfConflictsListsEveryFile) {
     const std::vector<ConflictListRow*> made = list->rows();
     return made.back()->record().relativePath == fileName(kConflicts - 1) && made.back()->isVisible();
   }));
+}
+
+// A merge that stopped before its commit with nothing in conflict lists no
+// file, and the window still says what the repository is in the middle of.
+TEST_F(ConflictListOpening, AMergeWithoutConflictsStillSaysItIsMerging) {
+  write(QStringLiteral("a.txt"), "a\n");
+  write(QStringLiteral("b.txt"), "b\n");
+  commitAll(QStringLiteral("base"));
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("other")});
+  write(QStringLiteral("b.txt"), "theirs\n");
+  commitAll(QStringLiteral("theirs"));
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  write(QStringLiteral("a.txt"), "ours\n");
+  commitAll(QStringLiteral("ours"));
+  git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"),
+       QStringLiteral("--no-commit"), QStringLiteral("other")});
+
+  ASSERT_EQ(delegate->handleRequest(HandoffRequest{{root}, std::nullopt}).status, 0);
+  VantryRepoDocument* document = nullptr;
+  ASSERT_TRUE(pumpMainUntil([&] { return (document = onlyRepositoryDocument()) != nullptr; }));
+  // Nothing conflicts, so the window opens at the history's head: the user
+  // goes to the Workspace row.
+  ASSERT_TRUE(pumpMainUntil([&] { return document->repositoryController()->repository() != nullptr; }));
+  document->showWorkspace();
+  ConflictListView* list = nullptr;
+  const QString merging = QStringLiteral("Merging other into main");
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        list = conflictListOf(document);
+        return list && list->stateSummary()->isVisible() && list->stateSummary()->label()->text() == merging;
+      },
+      30s));
+  EXPECT_FALSE(list->header()->isVisible());
+  EXPECT_EQ(list->list()->count(), 0);
+
+  // Committed, the repository is in the middle of nothing and the line goes.
+  git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--no-edit")});
+  document->refresh(RefreshTrigger::manual, RefreshContext::manual);
+  EXPECT_TRUE(pumpMainUntil([&] { return !list->stateSummary()->isVisible(); }, 30s));
 }
 
 }  // namespace
