@@ -1,13 +1,11 @@
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 
+#include "GitKit/document/BinaryPlaceholder.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolSplitView.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
-#include "platform/ui/Localized.h"
-
-#include <QLabel>
 
 namespace vantry {
 
@@ -17,12 +15,9 @@ OneTwoWayTabViewController::OneTwoWayTabViewController(QWidget* parent)
       m_oneWay(new MergeToolTextViewController(new MergeToolTextView(this))) {
   m_oneWay->setSinglePane(true);
   m_oneWay->scrollView()->setShowingSingleText(true);
-  auto* binaryNotice =
-      new QLabel(platform::ui::L("compare.binary", "Binary files cannot be compared as text."), this);
-  binaryNotice->setAlignment(Qt::AlignCenter);
   insertWidget(multiWay, m_split->splitView());
   insertWidget(oneWay, m_oneWay->textView());
-  insertWidget(binary, binaryNotice);
+  insertWidget(binary, new BinaryPlaceholder(this));
 }
 
 void OneTwoWayTabViewController::selectTab(Tab tab) {

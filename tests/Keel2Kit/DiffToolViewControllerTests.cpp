@@ -1,5 +1,6 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/BinaryPlaceholder.h"
 #include "Keel2Kit/compare/HUDState.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
@@ -415,7 +416,11 @@ TEST_F(DifftoolSessionWindow, EachKindOfPairLoadsItsPresentation) {
     if (c.placeholder) {
       EXPECT_EQ(view->placeholderState().text, QStringLiteral("No Differences"));
     } else {
-      EXPECT_EQ(view->keel2ViewController()->oneTwoWayTabViewController()->selectedTab(), c.tab);
+      OneTwoWayTabViewController* tabs = view->keel2ViewController()->oneTwoWayTabViewController();
+      EXPECT_EQ(tabs->selectedTab(), c.tab);
+      if (c.tab == OneTwoWayTabViewController::binary) {
+        EXPECT_NE(qobject_cast<BinaryPlaceholder*>(tabs->currentWidget()), nullptr);
+      }
     }
     EXPECT_FALSE(view->keel2ViewController()->hud()->state().isLoading());
   }
