@@ -3,8 +3,9 @@
 #include "GitCore/git/ConflictSummaryReference.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/WorkTreeAttributes.h"
+#include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/refs/RefsLabel.h"
+#include "GitKit/historyview/RefNameLabel.h"
 #include "Keel2Core/merge/MergeEntryPoints.h"
 #include "Keel2Core/merge/MergeToolData.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
@@ -65,7 +66,7 @@ QString pathBelow(const QString& path, const QString& folder) {
   return path.startsWith(prefix) && path.size() > prefix.size() ? path.mid(prefix.size()) : QString();
 }
 
-void configureBranchLabel(RefsLabel& label) {
+void configureBranchLabel(RefNameLabel& label) {
   QFont font = QApplication::font();
   const qreal small = font.pointSizeF() > 0 ? font.pointSizeF() * 0.85 : font.pointSizeF();
   if (small > 0) font.setPointSizeF(small);
@@ -73,7 +74,6 @@ void configureBranchLabel(RefsLabel& label) {
   label.setFont(font);
   label.setAutoFillBackground(false);
   label.setFrameShape(QFrame::NoFrame);
-  label.setForegroundRole(QPalette::PlaceholderText);
   label.setTextInteractionFlags(Qt::NoTextInteraction);
   label.setWordWrap(false);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -130,8 +130,10 @@ GitMergeToolWindowController::GitMergeToolWindowController()
   mergeToolWindow()->setCentralWidget(view);
   mergeToolWindow()->resize(kDefaultWindowSize);
   for (const Side side : kSides) {
-    m_refsLabels[side] = {new LocalBranchLabel, new RemoteBranchLabel, new TagLabel};
-    for (RefsLabel* label : m_refsLabels[side]) configureBranchLabel(*label);
+    m_refsLabels[side] = {new RefNameLabel(RefNameLabel::Kind::localBranch),
+                          new RefNameLabel(RefNameLabel::Kind::remoteBranch),
+                          new RefNameLabel(RefNameLabel::Kind::tag)};
+    for (RefNameLabel* label : m_refsLabels[side]) configureBranchLabel(*label);
   }
   buildToolbar();
   buildHeader();
@@ -204,7 +206,7 @@ void GitMergeToolWindowController::buildHeader() {
   Keel2HeaderViewController* header = keel2ViewController()->headerViewController();
   for (const Side side : kSides) {
     header->heading(side)->setSpacing(kHeadingSpacing);
-    for (RefsLabel* label : m_refsLabels[side]) header->heading(side)->addWidget(label);
+    for (RefNameLabel* label : m_refsLabels[side]) header->heading(side)->addWidget(label);
   }
   m_middleStack = header->middleStack();
   auto* middle = new QHBoxLayout(m_middleStack);
@@ -321,8 +323,9 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
   m_outputEncoding = result ? result->outputEncoding() : Encoding::utf8();
   setConflictCount(result ? int(result->conflictCount()) : 0);
   if (const std::shared_ptr<Repository> repo = repository()) showSides(*repo);
+  followReferences();
   for (const auto& side : m_refsLabels)
-    for (RefsLabel* label : side) configureBranchLabel(*label);
+    for (RefNameLabel* label : side) configureBranchLabel(*label);
   Keel2MergeDocument* merge = mergeDocument();
   if (result) {
     MergeFileFacts facts = fileFacts(*result);
@@ -367,8 +370,21 @@ void GitMergeToolWindowController::showSides(const Repository& repository) {
     const std::optional<Commit> sideCommit = commit(
         side == Side::left ? ConflictHeadReference::ours : ConflictHeadReference::theirs, repository, state);
     if (!sideCommit) continue;
-    for (RefsLabel* label : m_refsLabels[side]) label->setOid(sideCommit->oid());
+    for (RefNameLabel* label : m_refsLabels[side]) label->setOid(sideCommit->oid());
   }
+}
+
+void GitMergeToolWindowController::followReferences() {
+  if (m_referencesFollower) return;
+  const Keel2MergeDocument* merge = mergeDocument();
+  const std::shared_ptr<RepositoryController> controller =
+      merge ? merge->repositoryControllerIfMade() : nullptr;
+  if (!controller || !controller->referenceManager()) return;
+  m_referencesFollower = controller->referenceManager()->statePublisher().subscribe(
+      [self = QPointer<GitMergeToolWindowController>(this)](const auto&) {
+        if (!self) return;
+        if (const std::shared_ptr<Repository> repo = self->repository()) self->showSides(*repo);
+      });
 }
 
 void GitMergeToolWindowController::followMiddlePane() {

@@ -5,6 +5,7 @@
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/Published.h"
+#include "platform/Subscription.h"
 #include "platform/ui/document/WindowController.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ namespace vantry {
 class Keel2MergeDocument;
 class MergeToolToolbarController;
 class MergeToolWindow;
-class RefsLabel;
+class RefNameLabel;
 class Repository;
 
 // The window of one conflicted file of a git mergetool session, in three
@@ -50,7 +51,7 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   QLabel* untouchedCountLabel() const { return m_untouchedCountLabel; }
   QLabel* conflictSymbolView() const { return m_conflictSymbolView; }
   // The labels of ours (the left side) and theirs (the right).
-  RefsLabel* refsLabel(Side side, RefsKind kind) const { return m_refsLabels[side][std::size_t(kind)]; }
+  RefNameLabel* refsLabel(Side side, RefsKind kind) const { return m_refsLabels[side][std::size_t(kind)]; }
 
   // Conflicts of the loaded merge that the user has not touched; the
   // publisher sends the current value on subscription and every assignment.
@@ -108,6 +109,9 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   void finishLoad(std::optional<MergeToolAttributedStrings> result,
                   const std::optional<QByteArray>& mergedFile = std::nullopt);
   void showSides(const Repository& repository);
+  // The reference labels name what they find when told their commit: they
+  // are told again whenever the references change.
+  void followReferences();
   void followMiddlePane();
   void presentLoadError();
 
@@ -116,7 +120,8 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   QLabel* m_untouchedCountLabel;
   QLabel* m_conflictSymbolView;
   QWidget* m_middleStack = nullptr;
-  SideArray<std::array<RefsLabel*, kRefsKindCount>> m_refsLabels{};
+  SideArray<std::array<RefNameLabel*, kRefsKindCount>> m_refsLabels{};
+  std::optional<platform::Subscription> m_referencesFollower;
   platform::Published<int> m_untouchedCount{0};
   int m_conflictCount = 0;
   QString m_conflictSymbolName;

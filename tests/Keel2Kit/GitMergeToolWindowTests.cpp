@@ -1,4 +1,4 @@
-#include "GitKit/refs/RefsLabel.h"
+#include "GitKit/historyview/RefNameLabel.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -88,12 +88,20 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
   ASSERT_EQ(document->textsLoaded(), std::optional(true));
   EXPECT_EQ(window->mergedFileRelativePath(), QStringLiteral("f.txt"));
   EXPECT_FALSE(window->isCRLF());
-  EXPECT_EQ(window->refsLabel(Side::left, RefsKind::localBranch)->names(),
-            QStringList{QStringLiteral("main")});
-  EXPECT_EQ(window->refsLabel(Side::right, RefsKind::localBranch)->names(),
-            QStringList{QStringLiteral("other")});
-  EXPECT_EQ(window->refsLabel(Side::right, RefsKind::tag)->names(), QStringList{QStringLiteral("v1")});
-  EXPECT_TRUE(window->refsLabel(Side::left, RefsKind::tag)->names().isEmpty());
+  // Each side names its commit's references, HEAD first where it is.
+  struct Case {
+    Side side;
+    RefsKind kind;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{Side::left, RefsKind::localBranch, "HEAD\u2002main"},
+                                         {Side::right, RefsKind::localBranch, "other"},
+                                         {Side::right, RefsKind::tag, "v1"},
+                                         {Side::left, RefsKind::tag, ""}}) {
+    EXPECT_TRUE(pumpMainUntil([&] {
+      return window->refsLabel(c.side, c.kind)->text() == QString::fromUtf8(c.text);
+    })) << window->refsLabel(c.side, c.kind)->text().toStdString();
+  }
   EXPECT_TRUE(window->refsLabel(Side::left, RefsKind::tag)->isHidden());
 
   EXPECT_EQ(window->conflictCount(), 2);
