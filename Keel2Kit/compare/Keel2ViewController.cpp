@@ -30,6 +30,8 @@
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/commands/Modifiers.h"
 #include "platform/ui/controls/Popover.h"
 #include "platform/ui/document/WindowController.h"
@@ -37,9 +39,11 @@
 #include "themes/ThemeManager.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -57,6 +61,7 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
     : QWidget(parent),
       m_tabs(new OneTwoWayTabViewController(this)),
       m_header(new Keel2HeaderViewController(this)),
+      m_deltaTypeLabel(new QLabel),
       m_referenceModels{
           {std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::ours),
            std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::theirs)}} {
@@ -65,6 +70,11 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
   layout->setSpacing(0);
   layout->addWidget(m_header);
   layout->addWidget(m_tabs);
+  m_deltaTypeLabel->setObjectName(QStringLiteral("DeltaTypeLabel"));
+  m_deltaTypeLabel->setTextFormat(Qt::PlainText);
+  m_deltaTypeLabel->hide();
+  // First of the right heading's trailing end, after its stretch.
+  m_header->heading(Side::right)->addWidget(m_deltaTypeLabel);
   for (const Side side : kSides) {
     m_referenceButtons[side] = new FileInReferenceButtonHostingView(m_referenceModels[side]);
     placeReferenceButton(side, side, true);
@@ -234,6 +244,9 @@ MergeToolTextViewController* Keel2ViewController::pane(MergePane pane) const {
 }
 
 namespace {
+
+// The platform's small system font against its regular one.
+constexpr qreal kSmallFontScale = 0.85;
 // The commit card of a summary popover scrolls inside this size, the size
 // of the reference buttons' own card.
 constexpr QSize kCommitCardSize(420, 360);
@@ -308,6 +321,27 @@ void Keel2ViewController::loadSingleText(const platform::AttributedString& text)
 }
 
 void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
+
+void Keel2ViewController::updateDeltaTypeLabel(std::optional<DeltaType> type) {
+  m_deltaTypeLabel->clear();
+  m_deltaTypeLabel->hide();
+  QFont small = QApplication::font();
+  if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * kSmallFontScale);
+  m_deltaTypeLabel->setFont(small);
+  m_header->swapStack()->setVisible(m_tabs->selectedTab() != OneTwoWayTabViewController::oneWay);
+  if (type != DeltaType::added && type != DeltaType::deleted) return;
+  const bool added = type == DeltaType::added;
+  // Short: the file was added or removed by the changeset shown.
+  m_deltaTypeLabel->setText(added ? platform::ui::L("compare.heading.added", "added")
+                                  : platform::ui::L("compare.heading.deleted", "deleted"));
+  QPalette palette = m_deltaTypeLabel->palette();
+  palette.setColor(QPalette::WindowText,
+                   platform::ui::SystemColors::color(added ? platform::ui::SystemColor::systemBlue
+                                                           : platform::ui::SystemColor::systemPink));
+  m_deltaTypeLabel->setPalette(palette);
+  m_deltaTypeLabel->show();
+  m_header->swapStack()->hide();
+}
 
 MergeModel* Keel2ViewController::mergeModel() const {
   return m_mergeModel ? m_mergeModel.data() : m_ownMergeModel;

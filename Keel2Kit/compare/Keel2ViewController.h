@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/diff/DeltaType.h"
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
@@ -21,6 +22,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QLabel;
 class QWheelEvent;
 
 namespace platform::ui {
@@ -160,6 +162,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void loadSingleText(const platform::AttributedString& text);
   // Content that is not text.
   void showBinary();
+  // The marker in the right heading of a comparison of a file added or
+  // deleted; hidden for anything else.
+  void updateDeltaTypeLabel(std::optional<DeltaType> type);
+  QLabel* deltaTypeLabel() const { return m_deltaTypeLabel; }
 
   // The pane that scrolls and the panes that follow it; no driver while a
   // single text is shown.
@@ -250,6 +256,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool m_dark = false;
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
+  QLabel* m_deltaTypeLabel;
   SideArray<std::shared_ptr<FileInReferenceButtonModel>> m_referenceModels;
   SideArray<FileInReferenceButtonHostingView*> m_referenceButtons{};
   SideArray<bool> m_isReferenceButtonHidden{};

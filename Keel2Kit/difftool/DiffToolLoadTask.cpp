@@ -79,6 +79,8 @@ void DiffToolLoadTask::present(const std::shared_ptr<const Keel2AttributedString
     const std::optional<DiffToolViewController::Selection> selection =
         m_controller->relativePathAndDeltaType();
     const std::optional<DeltaType> type = selection ? selection->second : std::nullopt;
+    // Before the tab is chosen, which places the swap button for itself.
+    if (!texts->hasMiddleContent()) keel2->updateDeltaTypeLabel(type);
     if (dynamic_cast<const BinaryAttributedStringsProvider*>(texts.get())) {
       keel2->refreshReferenceModels(m_relativePath);
       keel2->showBinary();

@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -398,12 +399,13 @@ TEST_F(DifftoolSessionWindow, EachKindOfPairLoadsItsPresentation) {
     QString path;
     bool placeholder;
     OneTwoWayTabViewController::Tab tab;
+    const char* marker;  // the right heading's, empty when hidden
   };
   const std::vector<Case> cases = {
-      {"no differences", QStringLiteral("same.txt"), true, OneTwoWayTabViewController::oneWay},
-      {"binary", QStringLiteral("data.bin"), false, OneTwoWayTabViewController::binary},
-      {"one-sided", QStringLiteral("added.txt"), false, OneTwoWayTabViewController::oneWay},
-      {"changed", QStringLiteral("changed.txt"), false, OneTwoWayTabViewController::multiWay},
+      {"no differences", QStringLiteral("same.txt"), true, OneTwoWayTabViewController::oneWay, ""},
+      {"binary", QStringLiteral("data.bin"), false, OneTwoWayTabViewController::binary, ""},
+      {"one-sided", QStringLiteral("added.txt"), false, OneTwoWayTabViewController::oneWay, "added"},
+      {"changed", QStringLiteral("changed.txt"), false, OneTwoWayTabViewController::multiWay, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,6 +423,9 @@ TEST_F(DifftoolSessionWindow, EachKindOfPairLoadsItsPresentation) {
       if (c.tab == OneTwoWayTabViewController::binary) {
         EXPECT_NE(qobject_cast<BinaryPlaceholder*>(tabs->currentWidget()), nullptr);
       }
+      const QLabel* marker = view->keel2ViewController()->deltaTypeLabel();
+      EXPECT_EQ(marker->isVisibleTo(view), *c.marker != 0);
+      EXPECT_EQ(marker->text(), QString::fromUtf8(c.marker));
     }
     EXPECT_FALSE(view->keel2ViewController()->hud()->state().isLoading());
   }
