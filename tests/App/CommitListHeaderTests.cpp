@@ -122,8 +122,10 @@ TEST(CommitListHeaderHighlight, FollowsSelectionFocusAndTheActiveWindow) {
     step.act();
     ASSERT_TRUE(pumpMainUntil([&] { return header.model()->isHighlighted() == step.highlighted; }));
   }
+  // Let go of the table, the row's selection no longer reaches the model,
+  // neither at once nor from what was queued.
   header.setTableView(nullptr);
   table->setCurrentIndex(rows.index(0, 0));
-  pumpMainUntil([] { return true; });
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
   EXPECT_FALSE(header.model()->isHighlighted());
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vantry::app;
 using Action = ShelfSidebarController::Action;
 using vantry::test::pumpMainFor;
@@ -148,20 +150,24 @@ TEST(ShelfSidebar, ShelfChangesReachTheListAtMostOncePerInterval) {
   EXPECT_EQ(updates.size(), 1);
   EXPECT_EQ(fixture.rowSides()[2], ShelfEntrySide::a);
 
-  // Ten changes spread over one interval.
+  // Ten changes spread over one interval: however slowly the machine runs
+  // them, no two updates come closer than the interval (less the timer's
+  // coarseness).
   updates.clear();
   QElapsedTimer clock;
   clock.start();
+  std::vector<qint64> updatedAt;
+  QObject::connect(&fixture.sidebar, &ShelfSidebarController::updated, &fixture.sidebar,
+                   [&] { updatedAt.push_back(clock.elapsed()); });
   for (int change = 0; change < 10; ++change) {
     fixture.shelf.insert({fixture.shelf.entries().last()}, 0);
     pumpMainFor(ShelfSidebarController::kUpdateInterval / 10);
   }
-  const auto spent = std::chrono::milliseconds(clock.elapsed());
   pumpMainFor(2 * ShelfSidebarController::kUpdateInterval);
-  if (spent <= ShelfSidebarController::kUpdateInterval + std::chrono::milliseconds(20)) {
-    EXPECT_LE(updates.size(), 2);
-  }
-  EXPECT_GE(updates.size(), 1);
+  ASSERT_FALSE(updatedAt.empty());
+  for (std::size_t next = 1; next < updatedAt.size(); ++next)
+    EXPECT_GE(updatedAt[next] - updatedAt[next - 1], ShelfSidebarController::kUpdateInterval.count() * 9 / 10)
+        << "update " << next;
   EXPECT_EQ(fixture.rowEntries(), fixture.shelf.entries()) << "the last update shows the final state";
 }
 
