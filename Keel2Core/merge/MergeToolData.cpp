@@ -225,6 +225,10 @@ std::optional<MergeToolData> fromStages(const QByteArray& ancestorData, const QB
   return data;
 }
 
+bool isLink(const std::optional<IndexEntry>& entry) {
+  return entry && entry->gitIndexEntry().mode == GIT_FILEMODE_LINK;
+}
+
 std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, const Repository& repository,
                                              const QString& path) {
   const ConflictMarkers markers = conflictMarkers(repository, path);
@@ -242,6 +246,9 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   const std::optional<QByteArray> ancestorData = bytesOf(ancestorBlob);
   if (!leftData || !rightData || !ancestorData) return std::nullopt;
   return fromStages(*ancestorData, *leftData, *rightData, markers, path, [&] {
+    // A link's blob is the path text git writes back as it is; the work
+    // tree's file, which the detection would read, is where the link leads.
+    if (isLink(entries.ancestor) || isLink(entries.ours) || isLink(entries.theirs)) return Encoding::utf8();
     QList<std::shared_ptr<const EncodingDetectable>> sources;
     for (const std::optional<Blob>* blob : {&leftBlob, &rightBlob}) {
       sources.append(*blob ? std::make_shared<const EncodingDetectableValue<Blob>>(**blob) : nullptr);

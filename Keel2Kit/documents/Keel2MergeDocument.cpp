@@ -4,6 +4,7 @@
 #include "GitCore/git/Index.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "GitCore/git/WorkTreeAttributes.h"
 #include "GitCore/repository/ConflictMarkers.h"
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryAttributes.h"
@@ -15,11 +16,13 @@
 #include "Keel2Kit/documents/MergedResultEncoder.h"
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
+#include "platform/FileWriter.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/document/WindowController.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 
 namespace vantry {
 
@@ -37,6 +40,32 @@ QString mergeErrorMessage(MergeError::Kind kind, const QString& fileName) {
       return L("merge.error.binary", "'%1' is a binary file and cannot be opened.").arg(fileName);
   }
   return {};
+}
+
+QString quoted(const QString& name) { return QChar(0x201C) + name + QChar(0x201D); }
+
+// The merged file's own path, links resolved in its folders only: a merged
+// file that is a link is that link, wherever it leads.
+QString folderResolvedPath(const QString& path) {
+  const QFileInfo file(path);
+  const QString folder = QFileInfo(file.path()).canonicalFilePath();
+  return folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : QDir(folder).filePath(file.fileName());
+}
+
+// Only a regular file is read for the test, and only where it stands: a
+// link's content is the path text it holds, never binary unless the
+// attributes say so, and a pipe or a device is never opened.
+bool mergedFileIsBinary(const Repository& repository, const QString& relativePath,
+                        MergedFileOnDisk::Kind kind) {
+  switch (kind) {
+    case MergedFileOnDisk::Kind::missing:
+    case MergedFileOnDisk::Kind::regularFile:
+      return isBinary(repository, relativePath);
+    case MergedFileOnDisk::Kind::link:
+    case MergedFileOnDisk::Kind::other:
+      break;
+  }
+  return WorkTreeAttributes::attributeValue(repository, QStringLiteral("diff"), relativePath) == false;
 }
 
 }  // namespace
@@ -70,7 +99,16 @@ void Keel2MergeDocument::read(const QUrl& url, const QString& type) {
   Keel2BaseDocument::read(url, type);
   // The merged file as git left it: a save over what another program
   // writes there later asks first.
-  if (!fileUrl().isEmpty()) rememberFileOnDisk(fileUrl());
+  if (!fileUrl().isEmpty()) m_mergedFile = MergedFileOnDisk::at(fileUrl().toLocalFile());
+}
+
+void Keel2MergeDocument::openRepositoryIfNeeded(const std::optional<QUrl>& url, bool create, bool lenient) {
+  // The base resolves the links of the path it is given, and the merged
+  // file may be one.
+  const std::optional<QUrl> folder =
+      url && url->isLocalFile() ? std::optional(QUrl::fromLocalFile(QFileInfo(url->toLocalFile()).path()))
+                                : url;
+  Keel2BaseDocument::openRepositoryIfNeeded(folder, create, lenient);
 }
 
 std::optional<QUrl> Keel2MergeDocument::resolvedRepositoryURL(const std::optional<QUrl>& url) const {
@@ -82,7 +120,8 @@ void Keel2MergeDocument::openRepository(const std::optional<QUrl>& url, bool cre
   Keel2BaseDocument::openRepository(url, create, lenient);
   const std::shared_ptr<Repository> repository = repositoryController()->repository();
   if (!repository || fileUrl().isEmpty()) return;
-  if (isBinary(*repository, relativePath())) throw MergeError(MergeError::Kind::binary, fileUrl().fileName());
+  if (mergedFileIsBinary(*repository, relativePath(), MergedFileOnDisk::kindAt(fileUrl().toLocalFile())))
+    throw MergeError(MergeError::Kind::binary, fileUrl().fileName());
 }
 
 void Keel2MergeDocument::setUp() {
@@ -134,7 +173,12 @@ void Keel2MergeDocument::makeWindowControllers() {
 QString Keel2MergeDocument::relativePath() const {
   if (fileUrl().isEmpty()) return {};
   const std::optional<QUrl> repository = enclosingRepositoryURL(fileUrl());
-  return repository ? pathRelativeTo(fileUrl(), *repository) : QString();
+  if (!repository) return {};
+  const QString folder = QFileInfo(repository->toLocalFile()).canonicalFilePath();
+  const QString file = folderResolvedPath(fileUrl().toLocalFile());
+  if (folder.isEmpty()) return {};
+  const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  return file.startsWith(prefix) ? file.mid(prefix.size()) : QString();
 }
 
 void Keel2MergeDocument::verifyIsConflicted(std::function<void(bool)> done) {
@@ -231,6 +275,43 @@ void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
     }
   }
   saveDocument(std::move(done));
+}
+
+void Keel2MergeDocument::saveDocument(std::function<void(bool saved)> done) {
+  if (fileUrl().isEmpty()) return done(false);
+  if (!MergedFileOnDisk::at(fileUrl().toLocalFile()).differsFrom(m_mergedFile))
+    return done(writeMergedFile());
+  Alert alert;
+  alert.messageText = L("document.changed-on-disk.message",
+                        "The file %1 has been changed by another application since it was opened or saved.")
+                          .arg(quoted(fileUrl().fileName()));
+  alert.informativeText = L("document.changed-on-disk.informative", "Do you want to save anyway?");
+  alert.buttons = {L("document.changed-on-disk.save", "Save Anyway"), L("common.cancel", "Cancel")};
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
+    const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+    if (!self || button != 0) return done(false);
+    done(self->writeMergedFile());
+  });
+}
+
+bool Keel2MergeDocument::writeMergedFile() {
+  const QString path = fileUrl().toLocalFile();
+  try {
+    // What git left at the path stays what it is: a link is replaced by a
+    // link, and a file by a file, also where a link has taken its place.
+    m_mergedFile = MergedFileOnDisk::write(path, m_mergedFile.isLink(), data(fileType()));
+  } catch (const platform::ui::DocumentError& error) {
+    presentError(error);
+    return false;
+  } catch (const platform::FileWriteError& error) {
+    presentError(platform::ui::DocumentError(
+        L("document.error.save", "The document %1 could not be saved.").arg(quoted(fileUrl().fileName())),
+        error.message()));
+    return false;
+  }
+  updateChangeCount(ChangeType::cleared);
+  return true;
 }
 
 void Keel2MergeDocument::requestClose(CloseCompletion done) {
@@ -338,14 +419,18 @@ bool Keel2MergeDocument::toolsAreGone() {
 
 bool Keel2MergeDocument::fileHoldsConflictMarkers() const {
   const std::shared_ptr<Repository> repository = repositoryControllerIfMade()->repository();
-  QFile file(fileUrl().toLocalFile());
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  // A link's own text is its content, never where it leads.
+  const std::optional<QByteArray> contents = MergedFileOnDisk::contents(fileUrl().toLocalFile());
+  if (!contents) return false;
   const ConflictMarkers markers = conflictMarkers(*repository, relativePath());
   const QByteArray start = markers.start.toLatin1();
   const QByteArray end = markers.end.toLatin1();
   bool sawStart = false;
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine();
+  for (qsizetype from = 0; from < contents->size();) {
+    const qsizetype newline = contents->indexOf('\n', from);
+    const qsizetype to = newline < 0 ? contents->size() : newline + 1;
+    const QByteArrayView line = QByteArrayView(*contents).sliced(from, to - from);
+    from = to;
     const auto isMarker = [&](const QByteArray& marker) {
       if (!line.startsWith(marker)) return false;
       const char next = line.size() > marker.size() ? line.at(marker.size()) : '\n';

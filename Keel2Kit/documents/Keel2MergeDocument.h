@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
+#include "Keel2Kit/documents/MergedFileOnDisk.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "handoff/MergeToolCallbackData.h"
 #include "handoff/MergeToolMetaData.h"
@@ -27,7 +28,10 @@ class MergeError : public platform::ui::DocumentError {
 };
 
 // The git mergetool document of one conflicted file: its file is the merged
-// file, so saving writes the result over it in the work tree. It carries the
+// file, so saving writes the result over it in the work tree. A merged file
+// that is a symbolic link is that link, as git keeps it: its content is the
+// path text it holds, and a save replaces the link with one holding the
+// result; where it leads is never read or written. It carries the
 // mergetool sessions waiting for the file and the callers to return to; the
 // outcome they receive becomes `ok` only once the saved result was staged.
 // A session whose tool is gone is over for git, which kept the conflict: it
@@ -50,6 +54,8 @@ class Keel2MergeDocument : public Keel2BaseDocument {
 
   // Takes the callback a merge link carries, then opens as the base does.
   void read(const QUrl& url, const QString& type) override;
+  // Opens the repository around the merged file's own folder.
+  void openRepositoryIfNeeded(const std::optional<QUrl>& url, bool create, bool lenient) override;
   // The repository around the merged file.
   std::optional<QUrl> resolvedRepositoryURL(const std::optional<QUrl>& url) const override;
   // Refuses a binary file with MergeError.
@@ -102,6 +108,10 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // Writes the result; a file whose encoding does not give its bytes back
   // asks first. `done` gets whether the file was written.
   void saveMerge(std::function<void(bool)> done);
+  // Writes the result over the merged file, as the kind of file it was when
+  // read: a link stays a link. When another program has put something else
+  // there since, it asks first (Save Anyway, Cancel).
+  void saveDocument(std::function<void(bool saved)> done) override;
   // The close request of the merge window, asking one question at most:
   // with untouched conflicts whether to resolve (Resolve saves first, Don't
   // Resolve closes as the file is on disk); otherwise whether to save
@@ -138,6 +148,8 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // gone the user hears first that the file was only saved.
   void resolveAndClose(bool justSaved, CloseCompletion done);
   bool fileHoldsConflictMarkers() const;
+  // Presents what failed and answers false.
+  bool writeMergedFile();
   QWidget* sheetWindow() const;
 
   Result m_status = Result::didNotResolve;
@@ -145,6 +157,8 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   std::vector<MergeToolCallbackData> m_callbacks;
   bool m_toolsAreGone = false;  // every session it came with was dropped
   ResultSource m_resultSource;
+  // The merged file as git left it, then as last saved.
+  MergedFileOnDisk m_mergedFile;
   MergeModel m_mergeModel;
   bool m_acceptsChangedBytes = false;
   int m_conflictCount = 0;

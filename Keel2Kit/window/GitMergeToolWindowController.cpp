@@ -287,8 +287,10 @@ bool GitMergeToolWindowController::isCRLF() const {
   if (!repo || !merge || merge->fileUrl().isEmpty()) return false;
   const QString workdir = repo->workdirPath();
   if (workdir.isEmpty()) return false;
-  const QString relative =
-      pathBelow(canonicalFilePath(merge->fileUrl().toLocalFile()), canonicalPath(workdir));
+  const QString file = canonicalFilePath(merge->fileUrl().toLocalFile());
+  // git writes a link's path text as it is; where the link leads is not read.
+  if (QFileInfo(file).isSymLink()) return false;
+  const QString relative = pathBelow(file, canonicalPath(workdir));
   return !relative.isEmpty() && WorkTreeAttributes::usesCRLFLineEndings(*repo, relative);
 }
 
@@ -310,7 +312,10 @@ void GitMergeToolWindowController::loadTexts(std::function<void()> done) {
         std::optional<MergeToolAttributedStrings> texts =
             mergedAndReported([&] { return makeMergeToolData(path, repo); });
         if (!texts || mergedFile.isEmpty()) return {std::move(texts), std::nullopt};
-        platform::RegularFileReader::Result read = platform::RegularFileReader::read(mergedFile);
+        // A link holds no labels; where it leads is never read.
+        platform::RegularFileReader::Result read =
+            platform::RegularFileReader::read(mergedFile, platform::RegularFileReader::kMaximumSize,
+                                              platform::RegularFileReader::Links::refused);
         auto* bytes = std::get_if<QByteArray>(&read);
         return {std::move(texts), bytes ? std::optional(std::move(*bytes)) : std::nullopt};
       },

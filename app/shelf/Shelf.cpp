@@ -59,11 +59,15 @@ void Shelf::append(const ShelfEntry& entry) {
   Q_EMIT entriesChanged();
 }
 
-void Shelf::add(const QList<ShelfEntry>& entries) {
+void Shelf::appendNew(const QList<ShelfEntry>& entries) {
   QList<ShelfEntry> added = m_entries;
   for (const ShelfEntry& entry : entries)
     if (!added.contains(entry)) added.append(entry);
   if (added.size() != m_entries.size()) setEntries(std::move(added));
+}
+
+void Shelf::add(const QList<ShelfEntry>& entries) {
+  appendNew(entries);
   if (!m_aEntry) setAEntry(firstEntryOtherThan(m_bEntry));
   if (!m_bEntry) setBEntry(firstEntryOtherThan(m_aEntry));
   ActionAnalytics::send(ActionAnalytics::Action::addEntriesToComparisonShelf,
@@ -103,9 +107,13 @@ void Shelf::removeEntries(const QList<ShelfEntry>& entries) {
 
 void Shelf::load(const ShelfData& data) {
   removeEntries(m_entries);
-  add(data.entries);
+  // The package's sides are taken before a side it leaves empty is filled:
+  // filled first, that side would take the entry the package puts on the
+  // other one.
+  appendNew(data.entries);
   if (data.aEntry) setAEntry(data.aEntry);
   if (data.bEntry) setBEntry(data.bEntry);
+  add({});
 }
 
 QString Shelf::comparisonTitle() const {

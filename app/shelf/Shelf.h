@@ -44,8 +44,8 @@ class Shelf : public QObject {
   void removeEntries(const QList<ShelfEntry>& entries);
 
   // Puts a saved comparison on the shelf: every entry but the two sides
-  // goes, the package's entries are added, and its sides, where present,
-  // are chosen.
+  // goes, the package's entries are added, its sides, where present, are
+  // chosen, and then a side still empty is filled as adding fills it.
   void load(const ShelfData& data);
 
   // "a ↔︎ b" from the sides' window titles, "New Comparison" with neither.
@@ -64,6 +64,8 @@ class Shelf : public QObject {
 
  private:
   void append(const ShelfEntry& entry);
+  // Appends the entries not on the shelf yet, in order; the sides stay.
+  void appendNew(const QList<ShelfEntry>& entries);
   // True when the side changed to an entry (which is then on the shelf).
   bool setSide(std::optional<ShelfEntry>& side, std::optional<ShelfEntry> entry, void (Shelf::*changed)());
 

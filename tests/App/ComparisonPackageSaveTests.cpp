@@ -101,6 +101,26 @@ void write(const QByteArray& path, const QByteArray& bytes) {
   ::close(fd);
 }
 
+// Everything in `folder`, by raw names.
+void removeAll(const QByteArray& folder) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return;
+  while (const dirent* item = ::readdir(dir)) {
+    const QByteArray name(item->d_name);
+    if (name == "." || name == "..") continue;
+    const QByteArray path = folder + '/' + name;
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0) continue;
+    if (S_ISDIR(status.st_mode)) {
+      removeAll(path);
+      ::rmdir(path.constData());
+    } else {
+      ::unlink(path.constData());
+    }
+  }
+  ::closedir(dir);
+}
+
 QJsonObject recordOf(const QString& package) {
   QFile file(QDir(package).filePath(QStringLiteral("metadata.json")));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -122,6 +142,8 @@ class PackageSaveTest : public ::testing::Test {
   ~PackageSaveTest() override {
     // The windows' reads end before their files go.
     QThreadPool::globalInstance()->waitForDone();
+    // By their raw names: the folder's own removal skips a Latin-1 one.
+    removeAll(QFile::encodeName(folder.path()));
   }
 
   // Raw bytes, so that a name may be Latin-1.
@@ -313,6 +335,47 @@ TEST_F(PackageSaveTest, SavingAnyShelfReadsBackAsItAndKeepsTheRest) {
     EXPECT_EQ(now.at("entry_1"), user.at("entry_1"));
     // The record, the unreadable child, the user's file and one child an entry.
     EXPECT_EQ(now.size(), std::size_t(shelf.entries().size()) + 3) << "nothing stale, nothing half-written";
+  }
+}
+
+TEST(ShelfLoading, EachSideTakesThePackagesEntryOrOneOfTheShelfsOwnChoosing) {
+  // Generated shelves, sides set by adding or directly (a paste on one side
+  // leaves the other empty), saved and opened again into a fresh shelf.
+  std::mt19937 random(20261229);
+  QTemporaryDir folder;
+  const auto clipping = [&] { return ShelfEntry::clipping(QString(QChar(char16_t(u'a' + random() % 5)))); };
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    QList<ShelfEntry> entries;
+    for (unsigned n = random() % 5; n > 0; --n) entries.append(clipping());
+    Shelf shelf;
+    switch (random() % 4) {
+      case 0:
+        shelf.add(entries);
+        break;
+      case 1:
+        shelf.setBEntry(clipping());
+        shelf.insert(entries, 0);
+        break;
+      case 2:
+        shelf.setAEntry(clipping());
+        shelf.insert(entries, 1);
+        break;
+      default:
+        shelf.insert(entries, 0);
+        shelf.setAEntry(clipping());
+        shelf.setBEntry(clipping());
+    }
+    const QString package = QDir(folder.path()).filePath(QString::number(round));
+    ShelfData::write(shelf, package);
+    const std::optional<ShelfData> read = ShelfData::read(package);
+    ASSERT_TRUE(read);
+
+    Shelf loaded;
+    loaded.load(*read);
+    EXPECT_EQ(loaded.entries(), shelf.entries());
+    EXPECT_EQ(loaded.aEntry(), shelf.aEntry() ? shelf.aEntry() : loaded.firstEntryOtherThan(loaded.bEntry()));
+    EXPECT_EQ(loaded.bEntry(), shelf.bEntry() ? shelf.bEntry() : loaded.firstEntryOtherThan(loaded.aEntry()));
   }
 }
 

@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <random>
 #include <set>
 
 #include <sys/stat.h>
@@ -730,6 +731,106 @@ TEST_F(ComparisonWindowTest, TheSwapButtonExchangesTheSides) {
   react();
   EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("b.txt \u2194\uFE0E a.txt"));
   EXPECT_EQ(text(ComparisonSide::a).string(), QStringLiteral("two\n"));
+}
+
+namespace {
+
+// Lines of words and letters beyond ASCII, from a fixed seed, to about
+// `size` characters.
+QString generatedText(std::uint32_t seed, qsizetype size) {
+  std::mt19937 random(seed);
+  const std::vector<QString> words{QStringLiteral("side"),          QStringLiteral("clipping"),
+                                   QStringLiteral("\u00E9t\u00E9"), QStringLiteral("\u4E2D\u6587"),
+                                   QStringLiteral("\U0001F600"),    QStringLiteral("  ")};
+  QString text;
+  text.reserve(size + 64);
+  while (text.size() < size) {
+    for (unsigned n = 1 + random() % 12; n > 0; --n)
+      text += words[random() % words.size()] + QLatin1Char(' ');
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST_F(ComparisonWindowTest, EachSideKeepsItsOwnClippingWhenTheComparisonIsOpenedAgain) {
+  const QString large = generatedText(20261229, 2 * 1024 * 1024);
+  struct Case {
+    const char* name;
+    std::optional<QString> a;  // pasted on side A first, when given
+    QString b;                 // then pasted on side B
+    // Side A's child grows beyond what the package reader takes back, as
+    // a clipping saved that large does.
+    bool aBeyondTheReadersBound = false;
+    std::optional<QString> aOpened;
+  };
+  const std::vector<Case> cases{
+      {"a clipping on side B alone", std::nullopt, QStringLiteral("only b\n"), false, std::nullopt},
+      {"a large clipping on side B alone", std::nullopt, large, false, std::nullopt},
+      {"a large clipping on side B beside side A", QStringLiteral("a\n"), large, false,
+       QStringLiteral("a\n")},
+      {"side A too large to be read back", QStringLiteral("a\n"), QStringLiteral("b\n"), true, std::nullopt},
+  };
+  QTemporaryDir defaultsFolder;
+  platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
+  DocumentController documents(defaults);
+  registerApplicationDocuments(documents);
+  const auto pane = [](ComparisonWindowController* window, ComparisonSide side) {
+    Keel2ViewController* keel2 = window->keel2ViewController();
+    return (side == ComparisonSide::a ? keel2->pane(MergePane::left) : keel2->pane(MergePane::right))
+        ->textView()
+        ->textStorage()
+        ->attributedString()
+        .string();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pasted = std::make_shared<ComparisonDocument>();
+    pasted->makeWindowControllers();
+    for (const auto& [side, text] :
+         {std::pair{ComparisonSide::a, c.a}, std::pair{ComparisonSide::b, std::optional(c.b)}}) {
+      if (!text) continue;
+      QMimeData data;
+      data.setText(*text);
+      ASSERT_TRUE(addShelfEntries(data, side, *pasted));
+    }
+    pasted->shelfDidChange();
+    ASSERT_EQ(pasted->shelf().bEntry(), ShelfEntry::clipping(c.b));
+    const QString package = pasted->fileUrl().toLocalFile();
+    ASSERT_FALSE(package.isEmpty()) << "a comparison of clippings is kept";
+    pasted->close();
+    if (c.aBeyondTheReadersBound) {
+      const std::optional<ShelfData> saved = ShelfData::read(package);
+      ASSERT_TRUE(saved && saved->metadata.aEntryIndex);
+      // Sparse: as large as a saved clipping, without the memory.
+      QFile child(QDir(package).filePath(QStringLiteral("entry_%1").arg(*saved->metadata.aEntryIndex)));
+      ASSERT_TRUE(child.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(child.resize(platform::RegularFileReader::kMaximumSize + 1));
+    }
+
+    ComparisonDocument* opened = nullptr;
+    documents.openDocument(QUrl::fromLocalFile(package), true,
+                           [&](platform::ui::Document* made, bool, const auto&) {
+                             opened = dynamic_cast<ComparisonDocument*>(made);
+                           });
+    ASSERT_TRUE(opened);
+    ComparisonWindowController* window = opened->comparisonWindowController();
+    ASSERT_TRUE(window);
+    QSignalSpy finished(window, &ComparisonWindowController::comparisonDidFinish);
+    opened->shelfDidChange();
+    while (window->isRunning()) ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(opened->shelf().bEntry(), ShelfEntry::clipping(c.b));
+    EXPECT_EQ(opened->shelf().aEntry(),
+              c.aOpened ? std::optional(ShelfEntry::clipping(*c.aOpened)) : std::nullopt)
+        << "side A shows what the package put there, never side B's clipping";
+    if (!c.aOpened) {
+      // Beside an empty side a pane holds its text alone.
+      EXPECT_EQ(pane(window, ComparisonSide::b), c.b);
+      EXPECT_EQ(pane(window, ComparisonSide::a), QString());
+    }
+    opened->close();
+  }
 }
 
 TEST(ComparisonDocumentShelf, HoldsWhatIsHandedOverBeforeTheWindowWhichThenShowsIt) {

@@ -131,19 +131,44 @@ TEST_F(GitMergeToolWindow, ShowsBothSidesReferencesAndFollowsTheUntouchedConflic
 }
 
 TEST_F(GitMergeToolWindow, ALinkIsMergedAsItsOwnPath) {
+  // A link beside the conflicted file holds no conflict of its own.
   ASSERT_TRUE(QFile::link(QStringLiteral("f.txt"), path(QStringLiteral("l.txt"))));
   const MergeToolMetaData linkSession = MergeToolMetaData::create(root, path(QStringLiteral("l.txt")));
-  Keel2MergeDocument* opened = nullptr;
-  controller.openDocument(
-      QUrl::fromLocalFile(linkSession.path()), true,
-      [&](platform::ui::Document* merge, bool, auto) { opened = qobject_cast<Keel2MergeDocument*>(merge); });
-  ASSERT_NE(opened, nullptr);
-  ASSERT_NE(opened, document) << "not the merge of the file the link points to";
-  ASSERT_EQ(opened->windowControllers().size(), 1u);
-  auto* linkWindow = dynamic_cast<GitMergeToolWindowController*>(opened->windowControllers().front());
-  ASSERT_NE(linkWindow, nullptr);
-  EXPECT_EQ(linkWindow->mergedFileRelativePath(), QStringLiteral("l.txt"));
-  opened->close();
+  alerts.shown.clear();
+  bool openedAnother = false;
+  QString relativePath;
+  controller.openDocument(QUrl::fromLocalFile(linkSession.path()), true,
+                          [&](platform::ui::Document* merge, bool, auto) {
+                            auto* opened = qobject_cast<Keel2MergeDocument*>(merge);
+                            openedAnother = opened && opened != document;
+                            if (opened) relativePath = opened->relativePath();
+                          });
+  EXPECT_TRUE(openedAnother) << "not the merge of the file the link points to";
+  EXPECT_EQ(relativePath, QStringLiteral("l.txt"));
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("l.txt does not need merging."));
+  EXPECT_EQ(document->windowControllers().size(), 1u) << "the merge of f.txt goes on";
+}
+
+TEST_F(GitMergeToolWindow, ALinkPutInTheMergedFilesPlaceIsReplacedNeverWrittenThrough) {
+  const QString outside = m_folder.filePath(QStringLiteral("outside.txt"));
+  QFile file(outside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("outside\n");
+  file.close();
+  window->keel2ViewController()->chooseAllFromRight();
+  ASSERT_TRUE(QFile::remove(path(QStringLiteral("f.txt"))));
+  ASSERT_TRUE(QFile::link(outside, path(QStringLiteral("f.txt"))));
+  alerts.shown.clear();
+  alerts.answers = {0};  // Save Anyway
+  bool saved = false;
+  document->saveMerge([&](bool done) { saved = done; });
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(alerts.shown.size(), 1u) << "another program put the link there";
+  EXPECT_FALSE(QFileInfo(path(QStringLiteral("f.txt"))).isSymLink());
+  EXPECT_EQ(contents(QStringLiteral("f.txt")), "top\ntheirs 1\nm1\nm2\nm3\nm4\ntheirs 2\nend\n");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "outside\n") << "where the link led is untouched";
 }
 
 TEST_F(GitMergeToolWindow, AnEditAfterTheSaveIsUnsavedAgain) {
