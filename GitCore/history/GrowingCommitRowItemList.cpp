@@ -16,6 +16,7 @@ struct GrowingCommitRowItemList::Loader {
   mutable std::mutex mutex;
   std::vector<std::shared_ptr<CommitRowItem>> rows;
   bool isExhausted = false;
+  bool isAtEnd = false;
   int maxTrackCount = 0;
 
   size_t rowCount() const {
@@ -68,6 +69,11 @@ bool GrowingCommitRowItemList::isExhausted() const {
   return m_loader->isExhausted;
 }
 
+bool GrowingCommitRowItemList::isAtEnd() const {
+  std::lock_guard lock(m_loader->mutex);
+  return m_loader->isAtEnd;
+}
+
 std::shared_ptr<CommitRowItem> GrowingCommitRowItemList::item(int index) {
   Q_ASSERT(index >= 0);
   loadMoreIfNeeded(index);
@@ -103,8 +109,11 @@ void GrowingCommitRowItemList::loadChunk(const std::shared_ptr<Loader>& loader, 
   }
   for (int count = 0; count < kChunkSize;) {
     std::shared_ptr<CommitRowItem> row = loader->iterator->next();
-    if (!row) break;
     std::lock_guard lock(loader->mutex);
+    if (!row) {
+      loader->isAtEnd = true;
+      break;
+    }
     if (loader->isCancelled) {
       loader->isExhausted = true;
       break;

@@ -39,6 +39,9 @@ class GrowingCommitRowItemList {
   // The largest number of parent tracks of any row loaded so far.
   int maxTrackCount() const;
   bool isExhausted() const;
+  // The last chunk met the end of the row sequence: every row is loaded
+  // (the list is not exhausted, a later request finds the end again).
+  bool isAtEnd() const;
   bool isLoading() const { return m_isLoading; }
   const std::weak_ptr<CommitListNotifier>& commitListNotifier() const { return m_commitListNotifier; }
 

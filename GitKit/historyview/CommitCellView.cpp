@@ -35,6 +35,16 @@ CommitCellView::CommitCellView(QWidget* parent)
   layout->addWidget(m_avatarView);
 }
 
+void CommitCellView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The layout has placed the row for the new width already: it places it
+  // again now, rather than a paint later.
+  const int bound = int(width() * kMaximumGraphShare);
+  if (bound == m_tracksView->maximumWidth()) return;
+  m_tracksView->setMaximumWidth(bound);
+  layout()->activate();
+}
+
 bool CommitCellView::showsCommitAMark() const { return m_markView && !m_markView->isHidden(); }
 
 void CommitCellView::setRepositoryController(std::weak_ptr<RepositoryController> controller) {

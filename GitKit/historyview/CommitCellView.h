@@ -25,6 +25,9 @@ class RepositoryController;
 class CommitCellView : public QWidget {
  public:
   static constexpr int kAvatarSide = 32;
+  // The strip takes at most this share of the row; lanes beyond it are cut
+  // off, so that a history of many branches leaves its messages readable.
+  static constexpr double kMaximumGraphShare = 1.0 / 3;
 
   explicit CommitCellView(QWidget* parent = nullptr);
 
@@ -49,6 +52,9 @@ class CommitCellView : public QWidget {
   // active window; decided a turn of the main queue later, from the state
   // then.
   void scheduleHighlightUpdate();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void updateHighlight();

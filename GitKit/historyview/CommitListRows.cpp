@@ -1,6 +1,7 @@
 #include "GitKit/historyview/CommitListRows.h"
 
 #include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/historyview/CommitListHeaderDelegate.h"
 
@@ -51,6 +52,35 @@ bool CommitListRows::isLoadingHistory() const {
   const std::shared_ptr<CommitListFacade> list = m_context->commitList();
   const std::shared_ptr<GrowingCommitRowItemList> rows = list->commitList()->commitRowItems();
   return !rows || rows->isLoading();
+}
+
+bool CommitListRows::holdsAllRows() const {
+  if (!m_context) return true;
+  const std::shared_ptr<CommitListFacade> list = m_context->commitList();
+  if (!list) return true;
+  const std::shared_ptr<CommitListProtocol> current = list->currentCommitList();
+  if (current && current == list->commitList()) {
+    const std::shared_ptr<GrowingCommitRowItemList> rows = list->commitList()->commitRowItems();
+    return rows && !rows->isLoading() && (rows->isAtEnd() || rows->isExhausted());
+  }
+  if (current && current == list->filteredCommitList()) {
+    const std::shared_ptr<FilteredCommitSHAs>& shas = list->filteredCommitList()->shas();
+    return shas && shas->isExhausted();
+  }
+  return true;
+}
+
+bool CommitListRows::isSearchRunning() const {
+  if (!showsSpinnerRow()) return false;
+  const std::optional<SelectedSourceItem> item = m_context->selectedSourceItem();
+  const auto* search = item ? std::get_if<SelectedSourceItem::Search>(&item->value()) : nullptr;
+  if (!search || !search->filter) return true;
+  // The filter's walk is the list's once the list has taken the filter up.
+  const std::shared_ptr<CommitListFacade> list = m_context->commitList();
+  const std::shared_ptr<FilteredCommitList> filtered = list ? list->filteredCommitList() : nullptr;
+  if (!filtered || list->currentCommitList() != filtered) return true;
+  const std::shared_ptr<FilteredCommitSHAs>& shas = filtered->shas();
+  return !shas || !shas->isExhausted();
 }
 
 std::optional<Changeset> CommitListRows::changeset(int row) const {

@@ -37,6 +37,13 @@ class CommitListRows {
   // Whether that history's rows are still coming: before its first walk
   // has rows, and while a chunk loads.
   bool isLoadingHistory() const;
+  // Whether the list holds every row it will: a history whose walk met its
+  // end, a path filter whose walk ended. Search results hold what they show.
+  bool holdsAllRows() const;
+  // Whether the search whose spinner row the list shows may still bring
+  // rows: a path filter until its walk ended; a text search, whose end
+  // only the search knows, as long as it is shown.
+  bool isSearchRunning() const;
 
   // None for a negative row, a spinner row or a row past the list.
   std::optional<Changeset> changeset(int row) const;

@@ -5,6 +5,7 @@
 
 #include <QDrag>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,15 @@ CommitListTableView::CommitListTableView(QWidget* parent) : OverscrollTreeView(p
   setItemDelegate(new RowDelegate(this));
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A drag to the bottom, or the bar's own "Bottom"; a wheel reaching the
+  // last loaded rows only loads the next chunk.
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+    const QScrollBar* bar = verticalScrollBar();
+    const bool byUser = action == QAbstractSlider::SliderToMaximum ||
+                        (action == QAbstractSlider::SliderMove && bar->isSliderDown());
+    if (byUser && bar->maximum() > 0 && bar->sliderPosition() >= bar->maximum() && m_source)
+      m_source->scrollToEnd();
+  });
 }
 
 bool CommitListTableView::canDragRows(const QList<int>& rows) const {
@@ -177,6 +187,16 @@ void CommitListTableView::startDrag(Qt::DropActions supportedActions) {
   drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
   // Whatever the drop did, also when it was cancelled.
   if (self && m_source) m_source->dragDidEnd();
+}
+
+void CommitListTableView::keyPressEvent(QKeyEvent* event) {
+  // Shift+End still extends the selection over the rows loaded.
+  if (m_source && event->key() == Qt::Key_End && !(event->modifiers() & Qt::ShiftModifier)) {
+    m_source->moveToEnd();
+    event->accept();
+    return;
+  }
+  OverscrollTreeView::keyPressEvent(event);
 }
 
 void CommitListTableView::mousePressEvent(QMouseEvent* event) {

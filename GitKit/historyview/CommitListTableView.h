@@ -13,7 +13,9 @@ class CommitRowView;
 // The history list's table: one column, rows of the list's own heights,
 // the views of the rows on screen only (made by its source, commit rows
 // reused), rows dragged as text, and a right click that asks the list's
-// owner for a menu about the clicked commits. Main thread.
+// owner for a menu about the clicked commits. End, and the scroll bar taken
+// to its bottom, ask the source for the end of the whole list rather than
+// of the rows loaded so far. Main thread.
 class CommitListTableView : public OverscrollTreeView {
   Q_OBJECT
 
@@ -33,6 +35,10 @@ class CommitListTableView : public OverscrollTreeView {
     virtual void dragDidEnd() = 0;
     virtual void rightClicked(const QList<int>& rows, const QPoint& globalPosition, QWidget* anchor) = 0;
     virtual void doubleClicked(int row) = 0;
+    // End was pressed: the last row of the whole list.
+    virtual void moveToEnd() = 0;
+    // The scroll bar was taken to its bottom.
+    virtual void scrollToEnd() = 0;
   };
 
   explicit CommitListTableView(QWidget* parent = nullptr);
@@ -67,6 +73,7 @@ class CommitListTableView : public OverscrollTreeView {
   void scrollContentsBy(int dx, int dy) override;
   void resizeEvent(QResizeEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,10 +68,21 @@ void CommitListViewController::loadView() {
   connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rowsWillReset(); });
   connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followSelection(); });
   connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followSelection(); });
+  // On the way to the end, new rows keep the last ones in sight, unless the
+  // user scrolled away meanwhile, and ask for more.
+  connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+    const QScrollBar* bar = m_tableView ? m_tableView->verticalScrollBar() : nullptr;
+    m_keepsEndInSight = m_goingToEnd && bar && bar->value() >= bar->maximum();
+  });
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (std::exchange(m_keepsEndInSight, false) && m_tableView) m_tableView->scrollToBottom();
+    continueToEnd();
+  });
   m_view->installEventFilter(this);
   connect(m_view, &QObject::destroyed, this, [this] {
     m_tableView = nullptr;
     m_spinner = nullptr;
+    m_spinnerBar = nullptr;
   });
 }
 
@@ -110,8 +122,12 @@ void CommitListViewController::viewWillAppear() {
     m_rowCountListener = list->countPublisher().subscribe(
         [self = QPointer<CommitListViewController>(this), last](const int& count) {
           if (*last == count) {
-            // A chunk that brought no rows ends a follow waiting for it.
-            if (self) self->followSelection();
+            // A chunk that brought no rows ends a follow waiting for it,
+            // and the way to the end.
+            if (self) {
+              self->followSelection();
+              self->continueToEnd();
+            }
             return;
           }
           *last = count;
@@ -145,6 +161,14 @@ void CommitListViewController::viewWillAppear() {
       reload(true);
     }
   }
+
+  // The spinner row's bar runs while the search it waits for does.
+  m_searchProgressObserver = platform::NotificationCenter::defaultCenter().addObserver(
+      changesetNotifications::kSearchProgressDidChange, shared ? shared->notificationObject().get() : nullptr,
+      [self = QPointer<CommitListViewController>(this)](const platform::Notification&) {
+        if (self) self->updateSpinner();
+      });
+  updateSpinner();
 
   m_selectionListener.reset();
   if (context) {
@@ -212,6 +236,8 @@ void CommitListViewController::reload(bool scrollToTop) {
   if (isEmpty() && context) context->selectChangeset(std::nullopt);
   if (context) context->postSearchProgressDidChange();
   selectionDidChange();
+  // A path filter's walk may end without bringing rows.
+  continueToEnd();
 }
 
 void CommitListViewController::reloadVisibleRows() {
@@ -263,8 +289,10 @@ void CommitListViewController::selectRows(const QList<int>& rows) {
 
 void CommitListViewController::tableSelectionChanged() {
   if (m_correctingSelection || m_restoringSelection) return;
-  // Whoever changed the table's selection chose over a waiting follow.
+  // Whoever changed the table's selection chose over a waiting follow, and
+  // over the way to the end.
   m_followed.reset();
+  m_goingToEnd.reset();
   const QList<int> selected = m_tableView->selectedRows();
   const QList<int> kept = selectableRows(selected);
   if (kept != selected) {
@@ -339,6 +367,8 @@ std::optional<Changeset> CommitListViewController::shownChangeset(int row,
 }
 
 void CommitListViewController::rowsWillReset() {
+  // Rows walked anew have another end.
+  m_goingToEnd.reset();
   // A follow still waiting for its rows keeps what it waits for.
   if (m_followed || !m_tableView) return;
   const ChangesetContext* context = changesetContext();
@@ -389,6 +419,46 @@ void CommitListViewController::followSelection() {
   if (!complete || kept.size() != found.size()) selectionDidChange();
 }
 
+void CommitListViewController::goToEnd(bool selectsLastRow) {
+  if (!m_tableView) return;
+  m_goingToEnd = selectsLastRow || m_goingToEnd.value_or(false);
+  m_tableView->scrollToBottom();
+  continueToEnd();
+}
+
+void CommitListViewController::continueToEnd() {
+  if (!m_goingToEnd || !m_tableView) return;
+  const CommitListRows rules = m_model->rows();
+  if (!rules.holdsAllRows()) {
+    // A history loads its next chunk when its last row is asked for; a
+    // request while a chunk loads is dropped, and that chunk's count
+    // brings the next request. A path filter walks on by itself.
+    const ChangesetContext* context = changesetContext();
+    if (const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr;
+        list && rules.showsHistory())
+      list->item(std::max(0, list->count() - 1));
+    return;
+  }
+  const bool selects = *m_goingToEnd;
+  m_goingToEnd.reset();
+  m_model->sync();
+  const int last = m_model->announcedHeaderRows() + m_model->announcedListRows() - 1;
+  if (last < 0) return;
+  const QModelIndex index = m_model->index(last, 0);
+  if (selects) {
+    selectRows({last});
+    m_tableView->scrollTo(index, QAbstractItemView::EnsureVisible);
+  } else {
+    m_tableView->scrollToBottom();
+  }
+}
+
+bool CommitListViewController::isSpinnerBusy() const { return m_spinnerBar && !m_spinnerBar->isHidden(); }
+
+void CommitListViewController::updateSpinner() {
+  if (m_spinnerBar) m_spinnerBar->setVisible(m_model->rows().isSearchRunning());
+}
+
 void CommitListViewController::updateTrackLineWidth() {
   if (!m_tableView) return;
   QList<CommitTracksView*> strips;
@@ -401,11 +471,12 @@ QWidget* CommitListViewController::spinnerView() {
   if (!m_spinner) {
     m_spinner = new QWidget(m_tableView->viewport());
     auto* layout = new QHBoxLayout(m_spinner);
-    auto* busy = new QProgressBar(m_spinner);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumWidth(80);
-    layout->addWidget(busy);
+    m_spinnerBar = new QProgressBar(m_spinner);
+    m_spinnerBar->setRange(0, 0);
+    m_spinnerBar->setTextVisible(false);
+    m_spinnerBar->setMaximumWidth(80);
+    layout->addWidget(m_spinnerBar);
+    updateSpinner();
   }
   return m_spinner;
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QProgressBar;
+
 namespace platform {
 template <class T>
 class Throttle;
@@ -92,6 +94,16 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   // The proposed rows a selection keeps: no spinner row, at most two when
   // limited.
   QList<int> selectableRows(QList<int> proposed) const;
+  // End: the last row of the whole list is selected and shown, once the
+  // list holds it; a history loads its remaining chunks first, while the
+  // view keeps its last rows in sight. A choice of rows meanwhile, or a
+  // reload, stops the way there.
+  void moveToEnd() override { goToEnd(true); }
+  // The scroll bar taken to its bottom: the same way, without selecting.
+  void scrollToEnd() override { goToEnd(false); }
+  bool isGoingToEnd() const { return m_goingToEnd.has_value(); }
+  // Whether the spinner row shows a search still running.
+  bool isSpinnerBusy() const;
   // The line width of every strip, for the widest graph of the list.
   void updateTrackLineWidth();
   // Re-sends the selection after an interrupting animation, for commits.
@@ -131,6 +143,9 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
 
   void loadView();
   void tableSelectionChanged();
+  void goToEnd(bool selectsLastRow);
+  void continueToEnd();
+  void updateSpinner();
   std::optional<QString> shaOfRow(int row) const;
   // The commit rows on screen whose views show another commit than the
   // list now holds at their row; the other views are filled already.
@@ -145,6 +160,10 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   CommitListTableView* m_tableView = nullptr;
   CommitListModel* m_model;
   QWidget* m_spinner = nullptr;
+  QProgressBar* m_spinnerBar = nullptr;
+  // On the way to the end: whether the last row is then selected.
+  std::optional<bool> m_goingToEnd;
+  bool m_keepsEndInSight = false;
   bool m_correctingSelection = false;
   bool m_restoringSelection = false;
   std::optional<FollowedSelection> m_followed;
@@ -155,6 +174,7 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   std::optional<platform::Subscription> m_rowCountListener;
   std::optional<platform::Subscription> m_commitListDidChangeSink;
   std::optional<platform::Subscription> m_swipeObserver;
+  std::optional<platform::Subscription> m_searchProgressObserver;
 };
 
 }  // namespace vantry

@@ -41,6 +41,7 @@ TEST(GrowingCommitRowItemList, EmptyHistoryPublishesZero) {
   EXPECT_EQ(list->numberOfAvailableItems(), 0);
   EXPECT_TRUE(list->isEmpty());
   EXPECT_FALSE(list->isExhausted());
+  EXPECT_TRUE(list->isAtEnd());
 }
 
 TEST(GrowingCommitRowItemList, LoadsInChunksOfTwoHundredAsTheViewReachesTheEnd) {
@@ -52,6 +53,7 @@ TEST(GrowingCommitRowItemList, LoadsInChunksOfTwoHundredAsTheViewReachesTheEnd) 
   ASSERT_TRUE(test::pumpMainUntil([&] { return !list->isLoading(); }));
   EXPECT_EQ(list->numberOfAvailableItems(), 200);
   EXPECT_EQ(list->maxTrackCount(), 3);
+  EXPECT_FALSE(list->isAtEnd());
 
   // Below the last row nothing more loads.
   EXPECT_TRUE(list->item(100));
@@ -62,6 +64,8 @@ TEST(GrowingCommitRowItemList, LoadsInChunksOfTwoHundredAsTheViewReachesTheEnd) 
   EXPECT_TRUE(list->isLoading());
   ASSERT_TRUE(test::pumpMainUntil([&] { return !list->isLoading(); }));
   EXPECT_EQ(list->numberOfAvailableItems(), 250);
+  // The whole history is loaded, which does not exhaust the list.
+  EXPECT_TRUE(list->isAtEnd());
   EXPECT_FALSE(list->isExhausted());
   EXPECT_TRUE(list->item(220));
 

@@ -1,6 +1,7 @@
 #include "GitCore/git/Branch.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
+#include "GitCore/history/SourcedCommitList.h"
 #include "GitCore/repository/SelectedSourceItem.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -22,6 +23,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -61,6 +64,9 @@ class CommitListViewControllerTest : public HistoryListTest {
  protected:
   void open(int commits, int rows, int headerRows = 0) {
     document = openHistory(commits, rows);
+    makeWindow(headerRows);
+  }
+  void makeWindow(int headerRows) {
     repository = document->repositoryController()->repository();
     auto made = std::make_unique<RepositoryWindowController>(std::make_unique<RepositoryWindow>());
     window = qobject_cast<RepositoryWindow*>(made->window());
@@ -107,6 +113,14 @@ class CommitListViewControllerTest : public HistoryListTest {
   }
   CommitListTableView* table() const { return controller->tableView(); }
   Changeset rowChangeset(int row) const { return *controller->changeset(row); }
+  // The last row shows the history's root commit, on screen.
+  bool showsFirstCommit() const {
+    const int last = controller->model()->rowCount() - 1;
+    const std::optional<Changeset> changeset = controller->changeset(last);
+    if (!changeset || !changeset->isCommitOrStash() || changeset->commit()->parentCount() != 0) return false;
+    const QRect rect = table()->visualRect(controller->model()->index(last, 0));
+    return rect.isValid() && table()->viewport()->rect().contains(rect.center());
+  }
   QPoint rowCentre(int row) const { return table()->visualRect(controller->model()->index(row, 0)).center(); }
 
   std::shared_ptr<RepositoryDocument> document;
@@ -141,6 +155,139 @@ TEST_F(CommitListViewControllerTest, TheModelStaysSoundWhileTheListGrowsToItsEnd
   // Only the rows on screen have views.
   EXPECT_LT(table()->rowViews().size(), 20);
   EXPECT_EQ(controller->changeset(0), Changeset::localCombined(repository));
+}
+
+// End, the scroll bar dragged to its bottom and Page Down after Page Down
+// all reach the history's first commit, although the list loads its rows
+// in chunks as they are asked for.
+TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstCommit) {
+  struct Case {
+    const char* name;
+    std::function<void()> go;
+    bool selects;
+  };
+  const auto pageDown = [this] {
+    CommitListModel* model = controller->model();
+    controller->selectRows({0});
+    const auto atEnd = [&] {
+      return showsFirstCommit() && table()->currentIndex().row() == model->rowCount() - 1;
+    };
+    for (int presses = 0; presses < 1000 && !atEnd(); ++presses) {
+      const int row = table()->currentIndex().row();
+      const int rows = model->rowCount();
+      QTest::keyClick(table(), Qt::Key_PageDown);
+      // At the last row loaded, the next press waits for the next chunk.
+      ASSERT_TRUE(pumpMainUntil(
+          [&] { return table()->currentIndex().row() != row || model->rowCount() != rows || atEnd(); }));
+    }
+  };
+  const auto dragScrollBar = [this] {
+    QScrollBar* bar = table()->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    bar->setSliderDown(false);
+  };
+  const std::vector<Case> cases = {
+      {"End", [this] { QTest::keyClick(table(), Qt::Key_End); }, true},
+      {"the scroll bar", dragScrollBar, false},
+      {"Page Down", pageDown, true},
+  };
+  open(2000, 1);
+  show();
+  table()->setFocus();
+  CommitListModel* model = controller->model();
+  const std::shared_ptr<SourcedCommitList> history = document->commitList()->commitList();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    // Each way starts from a history walked anew, of one chunk, at its top.
+    controller->selectRows({});
+    table()->scrollToTop();
+    const std::shared_ptr<GrowingCommitRowItemList> before = history->commitRowItems();
+    history->reload();
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return history->commitRowItems() != before &&
+             model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
+    }));
+    test.go();
+    ASSERT_TRUE(pumpMainUntil([&] { return showsFirstCommit() && !controller->isGoingToEnd(); },
+                              std::chrono::seconds(60)));
+    // 2000 commits on main, 200 merged side commits and one on topic.
+    EXPECT_EQ(model->rowCount(), 2201);
+    const int last = model->rowCount() - 1;
+    EXPECT_EQ(table()->selectedRows() == QList<int>{last}, test.selects);
+    if (test.selects) {
+      EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(last)});
+    }
+  }
+}
+
+// On the way to the end, the user's own choice of a row ends the way there.
+TEST_F(CommitListViewControllerTest, ChoosingARowOnTheWayToTheEndStaysThere) {
+  open(2000, 1);
+  show();
+  controller->moveToEnd();
+  ASSERT_TRUE(controller->isGoingToEnd());
+  controller->selectRows({3});
+  EXPECT_FALSE(controller->isGoingToEnd());
+  // Chunks still coming, asked for by the rows on screen, leave it there.
+  ASSERT_TRUE(pumpMainUntil([&] { return !controller->model()->rows().isLoadingHistory(); }));
+  EXPECT_EQ(table()->selectedRows(), QList<int>{3});
+}
+
+// Forty branches off one commit: the rows near it carry forty lanes, more
+// than a third of the row can hold. Each strip keeps to that third, so
+// that the messages beside it keep their room.
+TEST_F(CommitListViewControllerTest, TheGraphOfManyBranchesLeavesTheMessagesTheirRoom) {
+  QByteArray stream;
+  const auto commit = [&](const QByteArray& ref, int mark, int parent) {
+    const QByteArray who = " <dev@example.com> " + QByteArray::number(1600000000 + 60 * mark) + " +0000\n";
+    const QByteArray message = "branch " + QByteArray::number(mark) + "\n";
+    stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\nauthor Dev" + who +
+              "committer Dev" + who + "data " + QByteArray::number(message.size()) + "\n" + message;
+    if (parent) stream += "from :" + QByteArray::number(parent) + "\n";
+    stream += "M 100644 inline f.txt\ndata 2\n" + QByteArray::number(mark % 10) + "\n\n";
+  };
+  const int branches = 40;
+  commit("refs/heads/main", 1, 0);
+  for (int i = 0; i < branches; ++i) commit("refs/heads/b" + QByteArray::number(i), 2 + i, 1);
+  QProcess import;
+  import.setWorkingDirectory(repo.path());
+  import.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+  import.write(stream);
+  import.closeWriteChannel();
+  ASSERT_TRUE(import.waitForFinished(60000));
+  ASSERT_EQ(import.exitCode(), 0);
+  repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("main")});
+  document = openDocument(repo);
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return document->commitList() && document->commitList()->count() == 1 + branches; }));
+  makeWindow(0);
+  show();
+  ASSERT_GE(document->commitList()->maxTrackCount(), branches);
+
+  bool cutOff = false;
+  for (const bool bottom : {false, true}) {
+    SCOPED_TRACE(bottom ? "the widest rows" : "the newest rows");
+    if (bottom) {
+      table()->scrollToBottom();
+      table()->layoutRowViews();
+    }
+    int checked = 0;
+    for (QWidget* view : table()->rowViews()) {
+      const auto* row = dynamic_cast<CommitRowView*>(view);
+      if (!row || row->isHidden()) continue;
+      const CommitCellView* cell = row->cellView();
+      ASSERT_NE(cell->commitView(), nullptr);
+      const int bound = int(cell->width() * CommitCellView::kMaximumGraphShare);
+      EXPECT_LE(cell->tracksView()->width(), bound);
+      EXPECT_GE(cell->commitView()->width(), cell->width() / 2);
+      if (cell->tracksView()->intrinsicWidth() > bound) cutOff = true;
+      ++checked;
+    }
+    EXPECT_GT(checked, 5);
+  }
+  // The bound was met, not merely kept to.
+  EXPECT_TRUE(cutOff);
 }
 
 TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheSpinnerRow) {
