@@ -46,7 +46,10 @@ struct Node {
 };
 using Snapshot = std::map<QByteArray, Node>;
 
-void snap(const QByteArray& folder, const QByteArray& prefix, Snapshot& into) {
+// Calls `visit` with the raw name, path and lstat status of each thing in
+// `folder`.
+template <class Visit>
+void eachEntry(const QByteArray& folder, Visit&& visit) {
   DIR* dir = ::opendir(folder.constData());
   if (!dir) return;
   while (const dirent* item = ::readdir(dir)) {
@@ -54,7 +57,13 @@ void snap(const QByteArray& folder, const QByteArray& prefix, Snapshot& into) {
     if (name == "." || name == "..") continue;
     const QByteArray path = folder + '/' + name;
     struct stat status {};
-    if (::lstat(path.constData(), &status) != 0) continue;
+    if (::lstat(path.constData(), &status) == 0) visit(name, path, status);
+  }
+  ::closedir(dir);
+}
+
+void snap(const QByteArray& folder, const QByteArray& prefix, Snapshot& into) {
+  eachEntry(folder, [&](const QByteArray& name, const QByteArray& path, const struct stat& status) {
     Node node{'f', QByteArray(), status.st_ino};
     if (S_ISLNK(status.st_mode)) {
       node.kind = 'l';
@@ -71,8 +80,7 @@ void snap(const QByteArray& folder, const QByteArray& prefix, Snapshot& into) {
       if (file.open(QIODevice::ReadOnly)) node.content = file.readAll();
     }
     into.emplace(prefix + name, node);
-  }
-  ::closedir(dir);
+  });
 }
 
 Snapshot snapshot(const QString& folder) {
@@ -103,22 +111,14 @@ void write(const QByteArray& path, const QByteArray& bytes) {
 
 // Everything in `folder`, by raw names.
 void removeAll(const QByteArray& folder) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir) return;
-  while (const dirent* item = ::readdir(dir)) {
-    const QByteArray name(item->d_name);
-    if (name == "." || name == "..") continue;
-    const QByteArray path = folder + '/' + name;
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0) continue;
+  eachEntry(folder, [](const QByteArray&, const QByteArray& path, const struct stat& status) {
     if (S_ISDIR(status.st_mode)) {
       removeAll(path);
       ::rmdir(path.constData());
     } else {
       ::unlink(path.constData());
     }
-  }
-  ::closedir(dir);
+  });
 }
 
 QJsonObject recordOf(const QString& package) {
