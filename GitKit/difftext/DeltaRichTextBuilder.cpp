@@ -9,7 +9,9 @@
 #include "platform/ui/text/TextAttributes.h"
 #include "themes/FontManager.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace vantry {
@@ -138,6 +140,15 @@ AttributedString DeltaRichTextBuilder::hunkArea(const IsCancelled& isCancelled) 
   const std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(m_delta->patch.hunks, isCancelled);
   if (hunks.empty() || isCancelled()) return area;
   const bool hasSiblings = hunks.size() >= 2;
+  // One gutter for the whole file, wide enough for its largest number.
+  std::int64_t largestLineNumber = 0;
+  for (const Hunk& hunk : m_delta->patch.hunks) {
+    for (auto line = hunk.lines.rbegin(); line != hunk.lines.rend(); ++line) {
+      if (line->newLineNumber <= 0) continue;
+      largestLineNumber = std::max(largestLineNumber, line->newLineNumber);
+      break;
+    }
+  }
   for (size_t k = 0; k < hunks.size(); ++k) {
     if (k > 0 && isCancelled()) return area;
     AttributedString hunkText;
@@ -148,7 +159,8 @@ AttributedString DeltaRichTextBuilder::hunkArea(const IsCancelled& isCancelled) 
     AttributedString lines = linesText(hunks[k], isCancelled);
     if (!lines.isEmpty()) {
       lines.addAttribute(AttributeKey::paragraphStyle(),
-                         AttributeValue(std::make_shared<HunkParagraphStyle>()), {0, lines.length()});
+                         AttributeValue(std::make_shared<HunkParagraphStyle>(largestLineNumber)),
+                         {0, lines.length()});
     }
     block->setCharacterLength(lines.length());
     hunkText.append(lines);

@@ -2,7 +2,8 @@
 
 namespace vantry {
 
-HunkParagraphStyle::HunkParagraphStyle() {
+HunkParagraphStyle::HunkParagraphStyle(std::int64_t largestLineNumber)
+    : IndentedParagraphStyle(largestLineNumber) {
   paragraphSpacing = 2;
   paragraphSpacingBefore = 2;
   lineSpacing = 2;

@@ -9,7 +9,9 @@ namespace vantry {
 // lie outside the hunk's marker block and lay out at full width.
 class HunkParagraphStyle : public IndentedParagraphStyle {
  public:
-  HunkParagraphStyle();
+  // The gutter holds numbers up to `largestLineNumber`: a file's lines
+  // share one indent whatever their hunk.
+  explicit HunkParagraphStyle(std::int64_t largestLineNumber = 0);
 
  protected:
   std::shared_ptr<IndentedParagraphStyle> copy() const override;

@@ -2,6 +2,7 @@
 
 #include "platform/ParagraphStyle.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace vantry {
@@ -12,12 +13,19 @@ namespace vantry {
 // did. The diff text view recognises diff paragraphs by this class.
 class IndentedParagraphStyle : public platform::ParagraphStyle {
  public:
-  // Both indents at indentWidth() of the diff font at this moment.
-  IndentedParagraphStyle();
+  // The change bar that the diff layout manager draws at the left of a run
+  // of changed lines ends this far right of the container's edge.
+  static constexpr double kChangeBarRight = 12;
+
+  // Both indents at indentWidth() of the diff font at this moment, with
+  // room in the gutter for numbers up to `largestLineNumber`.
+  explicit IndentedParagraphStyle(std::int64_t largestLineNumber = 0);
 
   // Six and a half widest digits of the current diff font, rounded up to a
-  // whole point.
-  static double indentWidth();
+  // whole point; more where the digits of `largestLineNumber`, ending one
+  // digit before the text, would not keep half a digit clear of the change
+  // bar.
+  static double indentWidth(std::int64_t largestLineNumber = 0);
 
   // A copy of the same class with both indents at indentWidth() now, for
   // the text to take in this one's place when the diff font changed:
@@ -27,6 +35,9 @@ class IndentedParagraphStyle : public platform::ParagraphStyle {
  protected:
   // A copy of the same class; every subclass makes its own.
   virtual std::shared_ptr<IndentedParagraphStyle> copy() const;
+
+ private:
+  std::int64_t m_largestLineNumber;
 };
 
 }  // namespace vantry

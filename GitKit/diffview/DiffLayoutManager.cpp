@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/Line.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
+#include "GitKit/difftext/IndentedParagraphStyle.h"
 #include "GitKit/difftext/InterHunkTableBlock.h"
 #include "GitKit/difftext/TextBlockDecoratable.h"
 #include "GitKit/diffview/DiffLayoutHost.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +35,13 @@ QRectF aligned(const QRectF& rect) {
   return QRectF(left, top, std::round(rect.right()) - left, std::round(rect.bottom()) - top);
 }
 
+// The band reaches one pixel left of the text; its bar sits 8 in, 5 wide,
+// where the diff lines' indent keeps their numbers clear of it.
+constexpr double kBandOutset = 1;
+constexpr double kBarInset = 8;
+constexpr double kBarWidth = 5;
+static_assert(kBarInset + kBarWidth - kBandOutset == IndentedParagraphStyle::kChangeBarRight);
+
 qsizetype overlapLength(TextRange a, TextRange b) {
   const auto overlap = a.intersection(b);
   return overlap ? overlap->length : 0;
@@ -49,8 +58,8 @@ struct SectionShapes {
     fills.push_back(band);
     borders.emplace_back(band.left(), band.top(), band.width(), 1);
     borders.emplace_back(band.left(), band.bottom() - 1, band.width(), 1);
-    const QRectF inset = band.adjusted(8, 4, -8, -4);
-    bars.emplace_back(inset.left(), inset.top(), 5, inset.height());
+    const QRectF inset = band.adjusted(kBarInset, 4, -kBarInset, -4);
+    bars.emplace_back(inset.left(), inset.top(), kBarWidth, inset.height());
   }
 };
 
@@ -76,6 +85,8 @@ struct DiffLayoutManager::Pass {
   TextRange selected;
   bool focused = false;
   double gutterWidth = 0;
+  // The indent of a file whose numbers fit the usual gutter.
+  double usualIndent = 0;
   // The diff lines whose first fragment is drawn: where their number goes.
   struct LineRecord {
     std::shared_ptr<const Line> line;
@@ -143,6 +154,7 @@ void DiffLayoutManager::drawBackground(QPainter& painter, TextRange characters, 
   pass.selected = m_view.selectedRange();
   pass.focused = m_host.isFocusedForDrawing();
   pass.gutterWidth = gutterWidth();
+  pass.usualIndent = IndentedParagraphStyle::indentWidth();
 
   collectSectionBands(pass);
   m_view.enumerateLineFragments(characters, [&](QRectF fragment, QRectF used, TextRange line, bool&) {
@@ -162,8 +174,8 @@ void DiffLayoutManager::collectSectionBands(Pass& pass) const {
         const auto origin = value.as<LineOrigin>();
         if (!origin) return;
         const QRectF lines = m_view.boundingRect(run);
-        const QRectF band =
-            aligned(QRectF(left, lines.top(), width, lines.height()).adjusted(-1, -0.5, 1, 0.5));
+        const QRectF band = aligned(
+            QRectF(left, lines.top(), width, lines.height()).adjusted(-kBandOutset, -0.5, kBandOutset, 0.5));
         if (!band.intersects(pass.dirty)) return;
         if (isDeletion(*origin)) {
           pass.removed.add(band);
@@ -192,9 +204,13 @@ void DiffLayoutManager::collectFragment(Pass& pass, QRectF fragment, QRectF used
     const QRectF row = aligned(fragment);
     QRectF candidate(glyphs.left(), row.top(), glyphs.width(), row.height());
     // A selection that takes in the row's start takes in its indent too, up
-    // to the gutter, which stays clear.
+    // to the gutter, which stays clear; a file with longer numbers has a
+    // gutter as much wider as its indent.
     if (common->location == characters.location) candidate.setLeft(fragment.left());
-    candidate.setLeft(std::max(pass.gutterWidth, candidate.left()));
+    const auto style = pass.text.attribute(platform::AttributeKey::paragraphStyle(), characters.location)
+                           .as<platform::ParagraphStyle>();
+    const double widening = style ? std::max(0.0, style->headIndent - pass.usualIndent) : 0;
+    candidate.setLeft(std::max(pass.gutterWidth + widening, candidate.left()));
     if (candidate.width() > 0) pass.selection.push_back(candidate);
   }
 

@@ -30,10 +30,10 @@ const DiffBandShades* DiffPaintStyle::shadesOf(LineOrigin origin) const {
   return nullptr;
 }
 
-DiffPaintStyle diffPaintStyle(bool dark, const Theme* theme) {
+DiffPaintStyle diffPaintStyle(bool dark, const Theme* theme, std::optional<QColor> page) {
   DiffPaintStyle style;
   style.dark = dark;
-  style.textBackground = ColourwayShades::textBackgroundColor(dark);
+  style.textBackground = page.value_or(ColourwayShades::textBackgroundColor(dark));
   const std::vector<QColor> texts =
       offeredTextColours(dark, theme && theme->foreground() ? *theme->foreground()
                                                             : SystemColors::color(SystemColor::text, dark));

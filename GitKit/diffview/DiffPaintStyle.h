@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <optional>
+
 namespace vantry {
 
 class Theme;
@@ -22,7 +24,7 @@ struct DiffBandShades {
 // them (3:1) and sets a band off the page.
 struct DiffPaintStyle {
   bool dark = false;
-  QColor textBackground;
+  QColor textBackground;  // the page
   DiffBandShades added;
   DiffBandShades removed;
   QColor selection;              // of the focused view
@@ -39,7 +41,9 @@ struct DiffPaintStyle {
 };
 
 // The style of an appearance, with `theme` the one the text is coloured in
-// (none: the system text colour).
-DiffPaintStyle diffPaintStyle(bool dark, const Theme* theme);
+// (none: the system text colour), for text painted on `page` (none: the
+// appearance's text background). Bands are set off the page the view
+// really paints, which a system palette may choose.
+DiffPaintStyle diffPaintStyle(bool dark, const Theme* theme, std::optional<QColor> page = std::nullopt);
 
 }  // namespace vantry

@@ -5,6 +5,7 @@
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/TextBlockDecoratable.h"
 #include "GitKit/diffview/DiffTextUnits.h"
+#include "GitKit/diffview/FloatingHeaderView.h"
 #include "GitKit/diffview/TextStorageFont.h"
 #include "UtilityKit/TextViewRanges.h"
 #include "platform/DispatchQueue.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +41,9 @@ using platform::TextRange;
 // The theme is applied this long after it changed (and after the view was
 // made), so that a burst of theme changes settles first.
 constexpr int kThemeDelayMs = 200;
+// Measuring what a reveal brings into sight rarely moves the range more
+// than once.
+constexpr int kStickyRevealAttempts = 4;
 
 const QString kCopy = QStringLiteral("copy");
 const QString kSelectAll = QStringLiteral("selectAll");
@@ -48,6 +53,12 @@ const QString kPasteAsRichText = QStringLiteral("pasteAsRichText");
 const QString kDelete = QStringLiteral("delete");
 const QString kMoveToBeginningOfFile = QStringLiteral("moveToBeginningOfFile");
 const QString kMoveToEndOfFile = QStringLiteral("moveToEndOfFile");
+// Reaches the view also from its find bar's field and its overlay views,
+// whose keys go on to the view.
+const QString kFind = QStringLiteral("performFindPanelAction");
+// The window's change steps, which in a diff step by hunk.
+const QString kNextChange = QStringLiteral("nextChange");
+const QString kPreviousChange = QStringLiteral("previousChange");
 
 bool isEditCommand(const QString& command) {
   return command == kPaste || command == kPasteAsPlainText || command == kPasteAsRichText ||
@@ -194,7 +205,23 @@ void DiffTextView::updateFont() {
 void DiffTextView::scrollRangeToVisible(TextRange range) {
   if (range.location < 0 || range.length < 0 || range.end() > textStorage()->length()) return;
   TextView::scrollRangeToVisible(range);
+  // The sticky header floats over the top of the text as soon as it is
+  // scrolled at all: a range in sight under it is brought down below it.
+  const double covered = m_stickyHeader ? m_stickyHeader->coveredTextHeight() : 0;
+  if (covered <= 0) return;
+  const int across = horizontalScrollBar()->value();
+  for (int attempt = 0; attempt < kStickyRevealAttempts; ++attempt) {
+    const double top = boundingRect(range).top();
+    if (scrollY() <= 0 || top >= scrollY() + covered) break;
+    // Revealed through the base view, which lays out and measures what
+    // comes into sight above; that may move the range, so look again.
+    const qsizetype above = characterIndexAt(QPointF(0, std::max(0.0, top - covered)));
+    TextView::scrollRangeToVisible(TextRange{above, 0});
+  }
+  horizontalScrollBar()->setValue(across);
 }
+
+void DiffTextView::setStickyHeader(FloatingHeaderView* header) { m_stickyHeader = header; }
 
 bool DiffTextView::selectionTouchesChangedLines() const {
   const TextRange selection = selectedRange();
@@ -313,18 +340,15 @@ void DiffTextView::moveDownAndModifySelection() {
   }
 }
 
-void DiffTextView::moveToBeginningOfParagraph() {
-  if (shiftHeld()) return moveToBeginningOfParagraphAndModifySelection();
+std::optional<qsizetype> DiffTextView::hunkStartBefore() const {
   const TextRange s = selectedRange();
   std::optional<TextRange> r = hunkAt()(s.location - 1);
   if (!r) r = previousHunk()(s.location);
-  if (!r) return;
-  caretAt(r->location);
-  scrollRangeToVisibleWithMargin(selectedRange());
+  if (!r) return std::nullopt;
+  return r->location;
 }
 
-void DiffTextView::moveToEndOfParagraph() {
-  if (shiftHeld()) return moveToEndOfParagraphAndModifySelection();
+std::optional<qsizetype> DiffTextView::hunkStepAfter() const {
   const qsizetype length = textStorage()->length();
   const qsizetype i = selectedRange().end();
   qsizetype target;
@@ -333,8 +357,23 @@ void DiffTextView::moveToEndOfParagraph() {
   else if (const std::optional<TextRange> hunk = hunkAt()(i))
     target = std::min(hunk->end(), length);
   else
-    return;
-  caretAt(std::max<qsizetype>(target, 0));
+    return std::nullopt;
+  return std::max<qsizetype>(target, 0);
+}
+
+void DiffTextView::moveToBeginningOfParagraph() {
+  if (shiftHeld()) return moveToBeginningOfParagraphAndModifySelection();
+  const std::optional<qsizetype> target = hunkStartBefore();
+  if (!target) return;
+  caretAt(*target);
+  scrollRangeToVisibleWithMargin(selectedRange());
+}
+
+void DiffTextView::moveToEndOfParagraph() {
+  if (shiftHeld()) return moveToEndOfParagraphAndModifySelection();
+  const std::optional<qsizetype> target = hunkStepAfter();
+  if (!target) return;
+  caretAt(*target);
   scrollRangeToVisible(selectedRange());
 }
 
@@ -631,7 +670,8 @@ void DiffTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 bool DiffTextView::handles(const QString& command) const {
   return command == kCopy || command == kSelectAll || command == kMoveToBeginningOfFile ||
-         command == kMoveToEndOfFile || isEditCommand(command);
+         command == kMoveToEndOfFile || command == kFind || command == kNextChange ||
+         command == kPreviousChange || isEditCommand(command);
 }
 
 void DiffTextView::perform(const platform::ui::Command& command) {
@@ -643,6 +683,12 @@ void DiffTextView::perform(const platform::ui::Command& command) {
     moveToBeginningOfFile();
   else if (command.name == kMoveToEndOfFile)
     moveToEndOfFile();
+  else if (command.name == kFind)
+    showFindBar();
+  else if (command.name == kNextChange)
+    moveToEndOfParagraph();
+  else if (command.name == kPreviousChange)
+    moveToBeginningOfParagraph();
 }
 
 void DiffTextView::validate(const platform::ui::Command& command, platform::ui::CommandItemState& state) {
@@ -650,6 +696,10 @@ void DiffTextView::validate(const platform::ui::Command& command, platform::ui::
     state.enabled = false;
   else if (command.name == kCopy)
     state.enabled = !selectedRange().isEmpty();
+  else if (command.name == kNextChange)
+    state.enabled = hunkStepAfter().has_value();
+  else if (command.name == kPreviousChange)
+    state.enabled = hunkStartBefore().has_value();
 }
 
 void DiffTextView::drawBackground(QPainter& painter, const DrawContext& context) {

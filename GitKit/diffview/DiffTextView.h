@@ -23,6 +23,7 @@
 
 namespace vantry {
 
+class FloatingHeaderView;
 class TextBlockDecoratorManager;
 
 // The read-only text view that shows the rich text of a multi-file diff in
@@ -140,8 +141,12 @@ class DiffTextView : public platform::ui::TextView,
   // diff lines measured anew, and styles it with the theme again.
   void updateFont();
 
-  // Only a range inside the text scrolls.
+  // Only a range inside the text scrolls, and it comes into sight below
+  // the sticky header.
   void scrollRangeToVisible(platform::TextRange range) override;
+  // The file header pinned over the top of the text; not owned (it sets
+  // itself). None: nothing covers the text.
+  void setStickyHeader(FloatingHeaderView* header);
 
   const SelectionModeTracker& selectionModeTracker() const { return m_selectionModeTracker; }
   // Whether a selected diff line is an added or removed one (or an
@@ -176,7 +181,10 @@ class DiffTextView : public platform::ui::TextView,
   void extendSelectionBackward(const RangeFunction& rangeAt, const RangeFunction& previousRange);
   void extendSelectionForward(const RangeFunction& rangeAt, const RangeFunction& nextRange);
 
-  // Commands reaching the view through the responder chain.
+  // Commands reaching the view through the responder chain, also from a
+  // focused child such as its find bar's field. Find shows the find bar;
+  // the window's next and previous change step by hunk, as Alt+Down and
+  // Alt+Up do, and are enabled while there is a hunk to step to.
   bool handles(const QString& command) const override;
   void perform(const platform::ui::Command& command) override;
   void validate(const platform::ui::Command& command, platform::ui::CommandItemState& state) override;
@@ -214,6 +222,11 @@ class DiffTextView : public platform::ui::TextView,
   void caretAt(qsizetype location);
   // The text view's own handling of the key bound to `key`.
   void baseMove(QKeySequence::StandardKey key);
+  // Where the caret goes on a move to the hunk's start (or the previous
+  // hunk's) and on a move to the next hunk; none where the move does
+  // nothing.
+  std::optional<qsizetype> hunkStartBefore() const;
+  std::optional<qsizetype> hunkStepAfter() const;
 
   // The units of the storage as it is when the function is called.
   enum class Look { at, previous, next };
@@ -241,6 +254,7 @@ class DiffTextView : public platform::ui::TextView,
   platform::Published<SelectionMode> m_selectionMode{SelectionMode::none};
   bool m_layoutPending = false;
   QPointer<DiffLayoutManager> m_layoutManager;
+  QPointer<FloatingHeaderView> m_stickyHeader;
   mutable std::mutex m_diffContextLock;  // guards m_diffContext
   std::optional<DiffContext> m_diffContext;
   platform::Subscription m_wrapLinesListener;

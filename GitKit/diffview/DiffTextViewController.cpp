@@ -147,7 +147,9 @@ void DiffTextViewController::forgetTextView() {
 void DiffTextViewController::updatePaintStyle() {
   if (!m_layoutManager || !m_view) return;
   const bool dark = platform::ui::Appearance::isDark(m_view->palette());
-  m_layoutManager->setStyle(diffPaintStyle(dark, ThemeManager::shared().theme(dark)));
+  // The text view paints its page in the base colour it takes from here.
+  const QColor page = m_view->palette().color(QPalette::Base);
+  m_layoutManager->setStyle(diffPaintStyle(dark, ThemeManager::shared().theme(dark), page));
   if (m_textView) m_textView->viewport()->update();
 }
 

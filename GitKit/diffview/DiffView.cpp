@@ -10,7 +10,10 @@
 
 namespace vantry {
 
-DiffView::DiffView(QWidget* parent) : QWidget(parent), m_dark(platform::ui::Appearance::isDark(palette())) {
+DiffView::DiffView(QWidget* parent)
+    : QWidget(parent),
+      m_dark(platform::ui::Appearance::isDark(palette())),
+      m_page(palette().color(QPalette::Base)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -41,7 +44,9 @@ void DiffView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::PaletteChange) return;
   const bool dark = platform::ui::Appearance::isDark(palette());
-  if (std::exchange(m_dark, dark) != dark) Q_EMIT appearanceChanged();
+  const QColor page = palette().color(QPalette::Base);
+  const bool darknessChanged = std::exchange(m_dark, dark) != dark;
+  if (std::exchange(m_page, page) != page || darknessChanged) Q_EMIT appearanceChanged();
 }
 
 }  // namespace vantry

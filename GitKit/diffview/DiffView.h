@@ -11,7 +11,8 @@ class DiffTextView;
 // own scroll area (its viewport is the clip view, and it shows a horizontal
 // scroll bar exactly when lines are not wrapped), so this view only holds it
 // pinned to all four edges and tells its controller when it is resized,
-// shown, or switched between light and dark. Main thread.
+// shown, switched between light and dark or given another page colour.
+// Main thread.
 class DiffView : public QWidget {
   Q_OBJECT
 
@@ -28,7 +29,8 @@ class DiffView : public QWidget {
   void sizeChanged();
   // Each time the view is shown in its window.
   void appeared();
-  // When the view's palette turned from light to dark or back.
+  // When the view's palette turned from light to dark or back, or the page
+  // it gives the text (its base colour) changed.
   void appearanceChanged();
 
  protected:
@@ -38,7 +40,9 @@ class DiffView : public QWidget {
 
  private:
   QPointer<DiffTextView> m_textView;
-  bool m_dark = false;  // the palette's darkness when last looked at
+  // The palette's darkness and page when last looked at.
+  bool m_dark = false;
+  QColor m_page;
 };
 
 }  // namespace vantry

@@ -10,6 +10,7 @@
 #include "Utilities/BlockSequence.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/text/TextFindBar.h"
 #include "themes/FontManager.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ FloatingHeaderView::FloatingHeaderView(DiffTextView* textView, HeaderView* heade
   raise();
   m_textView->installEventFilter(this);
   m_textView->viewport()->installEventFilter(this);
+  m_textView->setStickyHeader(this);
+  connect(m_textView, &platform::ui::TextView::findBarVisibilityChanged, this, [this] { layOut(); });
   m_fontObservation = platform::NotificationCenter::defaultCenter().addObserver(
       FontManager::kDiffFontDidChange, nullptr, [self = QPointer(this)](const platform::Notification&) {
         if (self) self->updateFloating(true);
@@ -117,11 +120,21 @@ void FloatingHeaderView::windowDidChange() {
 }
 
 int FloatingHeaderView::anchor() const {
-  if (!m_superHeader || m_superHeader->isHidden()) return 0;
-  const QPoint bottom =
-      m_textView->mapFromGlobal(m_superHeader->mapToGlobal(QPoint(0, m_superHeader->height())));
-  // A header above the text view hangs the view from the text view's top.
-  return std::max(0, bottom.y());
+  int top = 0;
+  if (m_superHeader && !m_superHeader->isHidden()) {
+    const QPoint bottom =
+        m_textView->mapFromGlobal(m_superHeader->mapToGlobal(QPoint(0, m_superHeader->height())));
+    // A header above the text view hangs the view from the text view's top.
+    top = std::max(0, bottom.y());
+  }
+  // The find bar lies over the top of the text too, and stays usable.
+  if (const QWidget* bar = m_textView->findBar(); bar && !bar->isHidden())
+    top = std::max(top, bar->geometry().bottom() + 1);
+  return top;
+}
+
+int FloatingHeaderView::coveredTextHeight() const {
+  return std::max(0, anchor() + height() - m_textView->viewport()->y());
 }
 
 InsetScrollView* FloatingHeaderView::scrollView() const {

@@ -22,7 +22,8 @@ class SuperDiffHeaderView;
 // edge it shows that file. While it shows a file, the in-text header of the
 // same file is hidden. It hangs from the bottom edge of the super header of
 // the nearest container that shows one, and has that header keep the scroll
-// view's top inset, else from the top of the text view. Coordinates called
+// view's top inset, else from the top of the text view; below the text
+// view's find bar while that shows. Coordinates called
 // "scroll view" below are the text view's own widget coordinates, in which
 // the visible text starts at the viewport's top. Main thread.
 class FloatingHeaderView : public QWidget, public FloatingHeaderHost {
@@ -70,8 +71,13 @@ class FloatingHeaderView : public QWidget, public FloatingHeaderHost {
   void setOffset(std::optional<double> offset);
   // How far the view is slid up from its anchor (0 or less).
   double slide() const { return m_slide; }
-  // Where the view hangs from, in the text view's coordinates.
+  // Where the view hangs from, in the text view's coordinates: below the
+  // super header and the text view's find bar.
   int anchor() const;
+  // How far down from the top of the visible text the view reaches while
+  // it floats in place, whether it shows now or not: what a reveal of the
+  // text keeps clear of.
+  int coveredTextHeight() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

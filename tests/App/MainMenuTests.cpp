@@ -1,3 +1,7 @@
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/DiffTextAttributes.h"
+#include "GitKit/diffview/DiffTextView.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
@@ -14,6 +18,7 @@
 #include "app/shell/MainMenu.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
+#include "platform/ui/text/TextFindBar.h"
 #include "tests/App/AppTestSupport.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/Keel2Kit/MergeFixture.h"
@@ -192,6 +197,100 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
     if (entry.command.isEmpty()) continue;
     SCOPED_TRACE(entry.command.toStdString());
     EXPECT_TRUE(reached[entry.command]) << "known to some window or the application";
+  }
+}
+
+// A repository window's diff, focused, takes Edit > Find and the Go
+// menu's change steps, for the working copy's changes and for a commit's:
+// the items are enabled and open its find bar and step it from hunk to hunk.
+TEST_F(MainMenuWindows, TheRepositoryDiffTakesFindAndTheChangeSteps) {
+  AppDelegate delegate(*controller.controller);
+  QByteArray lines;
+  for (int i = 1; i <= 40; ++i) lines += "line " + QByteArray::number(i) + "\n";
+  write(s("file.txt"), lines);
+  commitAll(s("forty lines"));
+  write(s("file.txt"), QByteArray(lines).replace("line 3\n", "line three\n").replace("line 30\n", ""));
+  const QString changed = commitAll(s("two changes"));
+  write(s("file.txt"), QByteArray(lines)
+                           .replace("line 3\n", "line three\n")
+                           .replace("line 30\n", "")
+                           .replace("line 20\n", "line twenty\n"));
+
+  controller.controller->finishLaunching();
+  platform::ui::Document* opened = nullptr;
+  controller.controller->openDocument(
+      QUrl::fromLocalFile(root), true,
+      [&](platform::ui::Document* document, bool, const std::optional<platform::ui::DocumentError>&) {
+        opened = document;
+      });
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return opened != nullptr; }));
+  auto* repository = qobject_cast<VantryRepoDocument*>(opened);
+  ASSERT_NE(repository, nullptr);
+  QWidget* window = repository->windowControllers().front()->window();
+  ASSERT_NO_FATAL_FAILURE(activate(window));
+  const std::shared_ptr<Repository> git = repository->repositoryController()->repository();
+
+  struct Case {
+    const char* name;
+    Changeset changeset;
+    const char* changedLine;  // in this diff only
+  };
+  const std::vector<Case> cases = {
+      {"working copy", Changeset::localCombined(git), "line twenty"},
+      {"commit", Changeset::forCommit(*git->commit(*OID::fromRawValue(changed))), "line three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repository->setSelectedChangesets({c.changeset});
+    DiffTextView* diff = nullptr;
+    ASSERT_TRUE(vantry::test::pumpMainUntil(
+        [&] {
+          for (DiffTextView* view : window->findChildren<DiffTextView*>())
+            if (view->isVisible() &&
+                view->textStorage()->attributedString().string().contains(s(c.changedLine)))
+              diff = view;
+          return diff != nullptr;
+        },
+        std::chrono::seconds(30)));
+    diff->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), diff);
+    diff->setSelectedRange({0, 0});
+    const platform::AttributedString& text = diff->textStorage()->attributedString();
+    const auto hunkAt = [&](qsizetype at) { return text.attribute(diffHunkAttribute(), at); };
+    const qsizetype changedAt = text.string().indexOf(s(c.changedLine));
+
+    QAction* next = validatedItem(window, Keel2ViewController::kNextChange);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_FALSE(validatedItem(window, Keel2ViewController::kPreviousChange)->isEnabled())
+        << "no change before the first";
+    next->trigger();
+    const qsizetype first = diff->selectedRange().location;
+    EXPECT_TRUE(hunkAt(first).isSameObject(hunkAt(changedAt))) << "at the changed line's hunk";
+    EXPECT_TRUE(hunkAt(first - 1).isNull()) << "at its start";
+    ASSERT_TRUE(validatedItem(window, Keel2ViewController::kNextChange)->isEnabled());
+    next->trigger();
+    EXPECT_GT(diff->selectedRange().location, first);
+    QAction* previous = validatedItem(window, Keel2ViewController::kPreviousChange);
+    ASSERT_TRUE(previous->isEnabled());
+    previous->trigger();
+    EXPECT_EQ(diff->selectedRange().location, first);
+
+    // Find opens the diff's find bar, and stays offered while its field
+    // has the keys.
+    QAction* find = validatedItem(window, applicationCommands::kFind);
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isEnabled());
+    find->trigger();
+    ASSERT_NE(diff->findBar(), nullptr);
+    EXPECT_TRUE(diff->findBar()->isVisible());
+    EXPECT_TRUE(diff->findBar()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(validatedItem(window, applicationCommands::kFind)->isEnabled());
+    diff->findBar()->setNeedle(s("line 3"));
+    diff->findBar()->find(false);
+    if (const char* folder = std::getenv("VANTRY_GRAB_DIR"))
+      window->grab().save(s("%1/repository-diff-find-%2.png").arg(QString::fromLocal8Bit(folder), s(c.name)));
+    diff->hideFindBar();
   }
 }
 

@@ -49,7 +49,7 @@ TEST_F(DiffViewTest, ShowsAHorizontalScrollBarExactlyWhileLinesAreNotWrapped) {
   Preferences::setWrapLines(saved);
 }
 
-TEST_F(DiffViewTest, AnnouncesOnlyChangesBetweenLightAndDark) {
+TEST_F(DiffViewTest, AnnouncesChangesBetweenLightAndDarkAndOfThePage) {
   QSignalSpy shown(&view, &DiffView::appeared);
   view.hide();
   view.show();
@@ -61,6 +61,11 @@ TEST_F(DiffViewTest, AnnouncesOnlyChangesBetweenLightAndDark) {
   EXPECT_EQ(changed.count(), 0) << "a palette of the same darkness";
   view.setPalette(platform::ui::Appearance::palette(!dark));
   EXPECT_EQ(changed.count(), 1);
+  // A system palette may give the text another page in the same darkness.
+  QPalette otherPage = platform::ui::Appearance::palette(!dark);
+  otherPage.setColor(QPalette::Base, QColor(41, 42, 48));
+  view.setPalette(otherPage);
+  EXPECT_EQ(changed.count(), 2);
 }
 
 }  // namespace
