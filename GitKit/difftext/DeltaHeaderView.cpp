@@ -44,10 +44,12 @@ QFont sized(double points, bool bold) {
   return font;
 }
 
+// Every role a label or button may draw its text in: over the diff text a
+// label takes the text role of its ground, elsewhere the window's.
 void setTextColour(QWidget& widget, SystemColor colour) {
   QPalette palette = widget.palette();
-  palette.setColor(QPalette::WindowText, SystemColors::color(colour));
-  palette.setColor(QPalette::ButtonText, SystemColors::color(colour));
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(role, SystemColors::color(colour));
   widget.setPalette(palette);
 }
 
@@ -128,6 +130,8 @@ void DeltaHeaderView::relayout() {
       if (m_symbol) {
         m_symbol->setParent(this);
         m_titleLine->insertWidget(1, m_symbol);
+        // A header already on screen keeps a new child hidden unless told.
+        m_symbol->show();
       }
     }
   }

@@ -54,6 +54,14 @@ DiffTextContainerView* DiffTextContainerViewController::view() {
   return m_view;
 }
 
+void DiffTextContainerViewController::setContext(std::shared_ptr<DiffTextContainerContext> context) {
+  m_contextLookup = [context = std::move(context)] { return context; };
+}
+
+std::shared_ptr<DiffTextContainerContext> DiffTextContainerViewController::context() const {
+  return m_contextLookup ? m_contextLookup() : nullptr;
+}
+
 void DiffTextContainerViewController::setContentViewController(
     std::shared_ptr<DiffTextViewController> content) {
   if (content == m_content) return;
@@ -137,9 +145,9 @@ void DiffTextContainerViewController::updateBanner(const DiffResult& result) {
 
 void DiffTextContainerViewController::viewDidAppear() {
   view();
-  if (m_context) {
-    if (auto pathsPublisher = m_context->selectedPathsPublisher()) {
-      auto resultPublisher = m_context->diffResultPublisher();
+  if (const std::shared_ptr<DiffTextContainerContext> current = context()) {
+    if (auto pathsPublisher = current->selectedPathsPublisher()) {
+      auto resultPublisher = current->diffResultPublisher();
       if (!resultPublisher) {
         m_diffListener.cancel();
       } else {

@@ -27,6 +27,7 @@ class DiffTextContainerViewController : public QObject {
   // The most files an incremental update of the diff text shows.
   static constexpr int kMaximumShownFiles = 500;
 
+  using ContextLookup = std::function<std::shared_ptr<DiffTextContainerContext>()>;
   using FileSelectionLookup = std::function<DiffFileSelection*()>;
 
   DiffTextContainerViewController();
@@ -37,9 +38,13 @@ class DiffTextContainerViewController : public QObject {
   DiffTextContainerView* view();
   bool isViewLoaded() const { return m_view != nullptr; }
 
-  // Where the diff and the picked paths come from; read at each appearance.
-  void setContext(std::shared_ptr<DiffTextContainerContext> context) { m_context = std::move(context); }
-  const std::shared_ptr<DiffTextContainerContext>& context() const { return m_context; }
+  // Where the diff and the picked paths come from, read at each appearance:
+  // always the same one, or the one the lookup answers then (the window
+  // the container is shown in decides).
+  void setContext(std::shared_ptr<DiffTextContainerContext> context);
+  void setContextLookup(ContextLookup lookup) { m_contextLookup = std::move(lookup); }
+  // None without a context or a lookup, or when the lookup finds none.
+  std::shared_ptr<DiffTextContainerContext> context() const;
   // The window's file selection, looked up at each use; none without one.
   void setFileSelectionLookup(FileSelectionLookup lookup) { m_fileSelection = std::move(lookup); }
 
@@ -77,7 +82,7 @@ class DiffTextContainerViewController : public QObject {
   bool m_isShowingBanner = true;
   platform::Subscription m_diffListener;
   std::shared_ptr<DiffTextViewController> m_content;
-  std::shared_ptr<DiffTextContainerContext> m_context;
+  ContextLookup m_contextLookup;
   FileSelectionLookup m_fileSelection;
   std::optional<QString> m_labelText;
 };

@@ -8,6 +8,7 @@
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/document/SelectedPathsFollowing.h"
 #include "Utilities/Concurrency.h"
 
 #include <utility>
@@ -101,6 +102,14 @@ void CommitDiffTextViewController::viewDidAppear() {
   };
   if (const std::shared_ptr<RepositoryDocument> document = repositoryDocument(WidgetRepositoryLink(view())))
     document->setCommitDiffTextViewController(self());
+
+  m_selectedPathsRefreshHelper.reset();
+  if (ChangesetContext* context = changesetContext())
+    m_selectedPathsRefreshHelper = followSelectedRelativePaths(*context, weak, [self] {
+      // Other files than before: the text starts over, from the top, so
+      // that it shows the first of them and not what it kept before.
+      if (const auto controller = self()) controller->m_nextRebuildShouldBeFromScratch = true;
+    });
 
   // Replacing a subscription ends it before its filter goes.
   m_refreshHelper.reset();

@@ -50,14 +50,16 @@ class CommitDiffTextViewController : public DiffTextViewController {
 
   // Takes the commit from the changeset context's selection now.
   void updateCommitFromSelection();
-  // Also follows the context's selection and the client's results.
+  // Also follows the context's selection, the paths it picked for commits
+  // and the client's results.
   void viewDidAppear() override;
 
   std::optional<DiffContext> diffContext() const override { return DiffContext::commit; }
   // Every file of the commit: the old path of each delta, else its new one.
   std::vector<QString> selectedPaths() const;
-  // Once after each new commit: its first text update starts from an
-  // empty text, later ones edit in place.
+  // Once after each new commit and each change of the files picked for
+  // commits: the first text update after it starts from an empty text,
+  // later ones edit in place.
   bool wantsFullReload() override;
   // Asks for the whole of a cut delta of the shown commit; it arrives as a
   // new result and replaces the cut one in place.
@@ -76,6 +78,7 @@ class CommitDiffTextViewController : public DiffTextViewController {
   void applySelection(const std::vector<Changeset>& changesets);
 
   std::optional<platform::Subscription> m_refreshHelper;
+  std::optional<platform::Subscription> m_selectedPathsRefreshHelper;
   std::shared_ptr<platform::Debounce<std::vector<Changeset>>> m_selectionDebounce;
   bool m_nextRebuildShouldBeFromScratch = true;
   std::optional<Commit> m_commit;

@@ -9,6 +9,8 @@
 #include "GitKit/document/LocalChangesHeaderView.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/document/SelectedPathsFollowing.h"
+#include "Utilities/Concurrency.h"
 
 #include <utility>
 
@@ -65,6 +67,10 @@ std::shared_ptr<LocalChangesDiffManager> LocalChangesDiffTextViewController::loc
 
 void LocalChangesDiffTextViewController::viewDidAppear() {
   DiffTextViewController::viewDidAppear();
+  m_selectedPathsRefreshHelper.reset();
+  if (ChangesetContext* context = isViewLoaded() ? changesetContext(view()) : nullptr)
+    m_selectedPathsRefreshHelper = followSelectedRelativePaths(
+        *context, weak_from_this(), [this] { m_nextUpdateShouldBeFromScratch = true; });
   // Replacing a subscription ends it before its filter goes.
   m_diffUpdater.reset();
   m_resultThrottle.reset();
@@ -99,6 +105,14 @@ std::shared_ptr<DiffTextController> LocalChangesDiffTextViewController::makeDiff
 
 TextBlockDecoratorView* LocalChangesDiffTextViewController::makeHeaderView() {
   return new LocalChangesHeaderView;
+}
+
+bool LocalChangesDiffTextViewController::wantsFullReload() {
+  // Other files than before: the text starts over, from the top, so that it
+  // shows the first of them and not what it kept before.
+  const bool pickedOthers =
+      doOnMainNow([this] { return std::exchange(m_nextUpdateShouldBeFromScratch, false); });
+  return DiffTextViewController::wantsFullReload() || pickedOthers;
 }
 
 void LocalChangesDiffTextViewController::untruncateDelta(const Delta& delta) {

@@ -62,12 +62,16 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   // otherwise, and the loading indicator only when the list changed.
   void setDiff(std::optional<std::vector<Delta>> deltas);
 
-  // Also follows the results of the document's working-copy diff client,
-  // when the window's document has one.
+  // Also follows the paths the window picked for the working copy and the
+  // results of the document's working-copy diff client, when the window's
+  // document has one.
   void viewDidAppear() override;
   // Asks the document's client for the whole of the cut `delta`; it comes
   // back as a new result. Without a client nothing happens.
   void untruncateDelta(const Delta& delta) override;
+  // Once after each change of the files picked for the working copy, and
+  // whenever the base wants it.
+  bool wantsFullReload() override;
 
  protected:
   // None while the view's window has no repository document: the base asks
@@ -81,6 +85,8 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   std::weak_ptr<DiffTextContainerViewController> m_containerViewController;
   mutable std::mutex m_serial;  // guards m_diff
   std::optional<std::vector<Delta>> m_diff;
+  std::optional<platform::Subscription> m_selectedPathsRefreshHelper;
+  bool m_nextUpdateShouldBeFromScratch = false;  // main thread
   std::optional<platform::Subscription> m_diffUpdater;
   std::shared_ptr<platform::Throttle<LocalChangesDiffResult>> m_resultThrottle;
 };

@@ -1,5 +1,6 @@
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 
+#include "GitKit/document/DeltaTypeSymbolView.h"
 #include "GitKit/historyview/CommitInspectorFileListAdapter.h"
 #include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
@@ -13,6 +14,7 @@ namespace vantry {
 
 void registerKeel2Windows() {
   CommitInspectorFileListAdapter::registerShared();
+  DeltaTypeSymbolView::registerForDeltaHeaders();
   registerDiffToolWindows();
   FileHistoryWindowWiring::registerFinder();
   Keel2WindowFactories::shared().gitMergeTool = [] {

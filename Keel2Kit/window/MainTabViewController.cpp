@@ -3,6 +3,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
+#include "GitKit/document/DiffTextContainerLink.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "Keel2Core/compare/Panes.h"
@@ -84,8 +85,10 @@ DiffToolViewController* MainTabViewController::ensureDiffToolViewController() {
 
 void MainTabViewController::viewDidLoad() {
   m_commitDiffTextViewController = std::make_shared<CommitDiffTextViewController>();
-  if (DiffTextContainerViewController* container = diffTextContainerViewController())
+  if (DiffTextContainerViewController* container = diffTextContainerViewController()) {
     container->setContentViewController(m_commitDiffTextViewController);
+    DiffTextContainerLink::attach(*container);
+  }
   delete m_newTabButton.data();
   auto* button = new QPushButton(platform::ui::L("Open in Tab", "Open in Tab"), this);
   button->setObjectName(QStringLiteral("OpenInTabButton"));

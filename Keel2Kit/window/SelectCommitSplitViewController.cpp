@@ -2,6 +2,7 @@
 
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
+#include "GitKit/document/DiffTextContainerLink.h"
 #include "GitKit/historyview/CommitInspectorContentView.h"
 #include "GitKit/historyview/CommitInspectorViewController.h"
 #include "Keel2Kit/window/CommitSelectionListViewController.h"
@@ -44,6 +45,7 @@ SelectCommitSplitViewController::~SelectCommitSplitViewController() {
 void SelectCommitSplitViewController::viewDidLoad() {
   m_commitDiff = std::make_shared<CommitDiffTextViewController>();
   m_container->setContentViewController(m_commitDiff);
+  DiffTextContainerLink::attach(*m_container);
   m_inspector->setIncludeFileList(true);
 }
 

@@ -180,3 +180,36 @@ TEST_F(CommitDiffTextViewControllerTest, ACommitWithoutChangesShowsThePlaceholde
   EXPECT_FALSE(controller->placeholder()->isHidden());
   EXPECT_TRUE(controller->textView()->isHidden());
 }
+
+// The paths picked for commits narrow the text; those of another kind of
+// diff do not.
+TEST_F(CommitDiffTextViewControllerTest, ThePathsPickedForCommitsNarrowTheText) {
+  select({several});
+  ASSERT_TRUE(shows(several));
+  const QStringList all = {S("a.txt"), S("b.txt"), S("base.txt"), S("c.txt")};
+  const auto shownFiles = [&] {
+    QStringList paths;
+    for (const Delta& delta : controller->diffTextController()->representedDeltas())
+      paths << delta.displayPath();
+    return paths;
+  };
+  struct Case {
+    const char* name;
+    SelectedRelativePaths picked;
+    QStringList shown;
+  };
+  const std::vector<Case> cases = {
+      {"two files", {{DiffContext::commit, {S("c.txt"), S("a.txt")}}}, {S("a.txt"), S("c.txt")}},
+      {"one file", {{DiffContext::commit, {S("b.txt")}}}, {S("b.txt")}},
+      {"the working copy's files only", {{DiffContext::workspace, {S("a.txt")}}}, all},
+      {"an emptied choice", {{DiffContext::commit, {}}}, all},
+      {"a file the commit lacks", {{DiffContext::commit, {S("later.txt")}}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->setSelectedRelativePaths(c.picked);
+    ASSERT_TRUE(pumpMainUntil(
+        [&] { return !controller->diffTextController()->isUpdating() && shownFiles() == c.shown; }, 30s))
+        << shownFiles().join(S(", ")).toStdString();
+  }
+}

@@ -4,6 +4,7 @@
 #include "GitKit/difftext/MiddleElidedLabel.h"
 #include "tests/GitKit/DiffTextFixture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QToolButton>
@@ -153,6 +154,48 @@ TEST(DeltaHeaderView, AsksTheRegisteredFactoryForTheChangeTypeSymbolWhenTheTypeC
   ASSERT_TRUE(header.changeTypeSymbol());
   EXPECT_EQ(static_cast<QLabel*>(header.changeTypeSymbol())->text(), QStringLiteral("2"));
   EXPECT_EQ(header.changeTypeSymbol()->parentWidget(), &header);
+}
+
+}  // namespace
+}  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// How far the ink of `label` stands out from the ground, in grey levels.
+int inkContrast(const QImage& shown, const QWidget& label, const QWidget& top) {
+  const QRect area(label.mapTo(&top, QPoint()), label.size());
+  const int ground = qGray(shown.pixel(area.topLeft()));
+  int most = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      most = std::max(most, std::abs(qGray(shown.pixel(x, y)) - ground));
+  return most;
+}
+
+// Over the diff text the header lies on the text's ground, whose labels
+// draw in its text role: the old name and the folder stay fainter there.
+TEST(DeltaHeaderView, TheOldNameAndTheFolderAreFainterThanTheNameOnAnyGround) {
+  for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base}) {
+    SCOPED_TRACE(ground == QPalette::Base ? "text ground" : "window ground");
+    QWidget parent;
+    parent.setBackgroundRole(ground);
+    parent.setAutoFillBackground(true);
+    parent.resize(700, 75);
+    DeltaHeaderViewModel model(QStringLiteral("/r"), nullptr, false);
+    auto* header = new DeltaHeaderView(model, nullptr, &parent);
+    model.setDelta(change(QStringLiteral("lib/first.h"), QStringLiteral("lib/second.h"), DeltaType::renamed));
+    header->resize(700, 75);
+    parent.show();
+    header->layout()->activate();
+    const QImage shown = parent.grab().toImage();
+    const int title = inkContrast(shown, *header->titleLabel(), parent);
+    const int oldName = inkContrast(shown, *header->oldNameLabel(), parent);
+    const int folder = inkContrast(shown, *header->directoryLabel(), parent);
+    EXPECT_LT(oldName * 10, title * 6) << oldName << " against " << title;
+    EXPECT_LT(oldName, folder);
+    EXPECT_LT(folder, title);
+  }
 }
 
 }  // namespace

@@ -420,3 +420,38 @@ TEST_F(LocalChangesDiffTextViewControllerTest, OneContainerPerDocument) {
   EXPECT_NE(std::dynamic_pointer_cast<LocalChangesDiffTextViewController>(orphan->contentViewController()),
             nullptr);
 }
+
+// The paths picked for the working copy narrow its text; those picked for
+// commits do not.
+TEST_F(LocalChangesDiffTextViewControllerTest, ThePathsPickedForTheWorkingCopyNarrowTheText) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+  repo.commitFile(S("b.txt"), S("b\n"), S("b"));
+  repo.writeFile(S("a.txt"), S("aa\n"));
+  repo.writeFile(S("b.txt"), S("bb\n"));
+  open();
+  ASSERT_TRUE(showsResult());
+  const auto shownFiles = [&] {
+    QStringList paths;
+    for (const Delta& delta : controller->diffTextController()->representedDeltas())
+      paths << delta.displayPath();
+    return paths;
+  };
+  struct Case {
+    const char* name;
+    SelectedRelativePaths picked;
+    QStringList shown;
+  };
+  const std::vector<Case> cases = {
+      {"one file", {{DiffContext::workspace, {S("b.txt")}}}, {S("b.txt")}},
+      {"files picked for commits", {{DiffContext::commit, {S("a.txt")}}}, {S("a.txt"), S("b.txt")}},
+      {"both files", {{DiffContext::workspace, {S("b.txt"), S("a.txt")}}}, {S("a.txt"), S("b.txt")}},
+      {"an emptied choice", {{DiffContext::workspace, {}}}, {S("a.txt"), S("b.txt")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->setSelectedRelativePaths(c.picked);
+    ASSERT_TRUE(pumpMainUntil(
+        [&] { return !controller->diffTextController()->isUpdating() && shownFiles() == c.shown; }, 30s))
+        << shownFiles().join(S(", ")).toStdString();
+  }
+}

@@ -1,6 +1,10 @@
 #include "GitCore/repository/CommitFilter.h"
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/document/CommitDiffTextViewController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/CommitListModel.h"
+#include "GitKit/historyview/CommitListViewController.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
@@ -84,6 +88,48 @@ TEST_F(FileHistoryDocumentTest, TheHistoryFollowsTheFileAcrossItsRenames) {
   EXPECT_TRUE(pumpMainUntil([&] { return document->filePaths().size() == 4; }));
   EXPECT_EQ(document->filePaths(),
             (QStringList{S("src/a.txt"), S("mid/a.txt"), S("old/a.txt"), S("gone/a.txt")}));
+}
+
+// The history's spinner row rests once the filter has walked the whole
+// history; choosing a commit of it then narrows the commit's diff to the
+// file under its names: the commit that added the file also added
+// other.txt, which the diff leaves out.
+TEST_F(FileHistoryDocumentTest, TheSpinnerRowRestsOnceTheWalkEndsAndACommitShowsTheFile) {
+  Keel2FileHistoryDocument* document = openHistory();
+  ASSERT_NE(document, nullptr);
+  auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
+  ASSERT_NE(window, nullptr);
+  window->resize(900, 800);
+  CommitListViewController* list = window->commitListViewController();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(rows(*document).size(), 6);
+  CommitListModel* model = list->model();
+  ASSERT_TRUE(model->announcesSpinnerRow());
+  // The Workspace row may come meanwhile: the spinner row is the last.
+  EXPECT_TRUE(pumpMainUntil(
+      [&] { return list->tableView()->rowView(model->rowCount() - 1, true) && !list->isSpinnerBusy(); }));
+
+  const int first = model->announcedHeaderRows() + model->announcedListRows() - 1;
+  list->selectRows({first});
+  ASSERT_EQ(document->selectedChangesets(), std::vector{commitChangeset(*document, c1)});
+  EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit), document->filePaths());
+  const auto* diff =
+      qobject_cast<CommitDiffTextViewController*>(window->mainTabViewController()->diffTextViewController());
+  ASSERT_NE(diff, nullptr);
+  const auto shownFiles = [&] {
+    QStringList paths;
+    if (const std::shared_ptr<DiffTextController>& text = diff->diffTextController())
+      for (const Delta& delta : text->representedDeltas()) paths << delta.lite().displayPath();
+    return paths;
+  };
+  EXPECT_TRUE(pumpMainUntil(
+      [&] {
+        const std::shared_ptr<DiffTextController>& text = diff->diffTextController();
+        return diff->commit() && diff->commit()->oid().rawValue() == c1 && text && !text->isUpdating() &&
+               shownFiles() == QStringList{S("old/a.txt")};
+      },
+      std::chrono::seconds(30)))
+      << shownFiles().join(S(", ")).toStdString();
 }
 
 // Whatever the history is asked to show becomes the file's filter over that
