@@ -91,7 +91,6 @@ void Keel2BaseRepoWindowController::buildContent() {
   split->addItem(tabs);
 
   split->addItem(new InfoTabViewController);
-  split->setSizes({kSidebarWidth, kContentSize.width() - kSidebarWidth, 0});
   split->viewDidLoad();
   // The info pane waits for the user to ask for it.
   split->setItemCollapsed(split->count() - 1, true);

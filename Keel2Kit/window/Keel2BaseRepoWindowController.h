@@ -42,7 +42,6 @@ class Keel2BaseRepoWindowController : public RepositoryWindowController, public 
   static inline const QString kNavUpOrDownCommand = QStringLiteral("navUpOrDown");
   static inline const QString kCompare2ChangesetsCommand = QStringLiteral("compare2Changesets");
   static constexpr QSize kContentSize{1200, 760};
-  static constexpr int kSidebarWidth = 280;  // px, until the user moves the divider
 
   // The toolbar's item identifiers.
   static inline const QString kSidebarItem = QStringLiteral("sidebar");

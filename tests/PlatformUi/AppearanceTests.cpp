@@ -1,3 +1,4 @@
+#include "FakeDesktop.h"
 #include "ScriptedDialogs.h"
 
 #include "platform/UserDefaults.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/appearance/SystemColors.h"
 
 #include <QApplication>
+#include <QDBusVariant>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,6 +50,74 @@ TEST_F(AppearanceTest, SettingChoosesThePaletteAndSystemReadsTheWindowColour) {
   appearance.setMode(Appearance::Mode::light);
   EXPECT_EQ(Appearance(defaults).mode(), Appearance::Mode::light);
   EXPECT_EQ(Appearance::modeFromRawValue(QStringLiteral("Dark")), Appearance::Mode::system);
+}
+
+// "system" takes the desktop's stated preference, live, and the desktop's
+// palette where it states none; the setting overrides both.
+TEST_F(AppearanceTest, SystemFollowsTheDesktopsPreference) {
+  using Preference = DesktopColorScheme::Preference;
+  QPalette lightDesktop = saved;
+  lightDesktop.setColor(QPalette::Window, QColor(230, 230, 230));
+  QApplication::setPalette(lightDesktop);
+  Appearance appearance(defaults);
+  QSignalSpy changed(&appearance, &Appearance::changed);
+  vantry::test::FakeDesktop desktop(Preference::dark, appearance);
+  EXPECT_TRUE(appearance.isDark());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Base), Appearance::palette(true).color(QPalette::Base));
+
+  struct Step {
+    Preference preference;
+    bool dark;
+    QColor window;
+  };
+  const std::vector<Step> steps = {
+      {Preference::light, false, QColor(230, 230, 230)},
+      {Preference::dark, true, Appearance::palette(true).color(QPalette::Window)},
+      {Preference::none, false, QColor(230, 230, 230)}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(int(step.preference));
+    desktop.prefer(step.preference);
+    EXPECT_EQ(appearance.isDark(), step.dark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), step.window);
+  }
+  EXPECT_EQ(changed.count(), 4);  // dark at first, then light, dark, light
+
+  desktop.prefer(Preference::dark);
+  appearance.setMode(Appearance::Mode::light);
+  EXPECT_FALSE(appearance.isDark()) << "the setting overrides the desktop";
+  desktop.prefer(Preference::dark);
+  EXPECT_FALSE(appearance.isDark());
+  EXPECT_EQ(Appearance(defaults).mode(), Appearance::Mode::light) << "and is kept";
+  appearance.setMode(Appearance::Mode::system);
+  EXPECT_TRUE(appearance.isDark());
+  appearance.setDesktop(nullptr);
+  EXPECT_FALSE(appearance.isDark()) << "without a desktop, the palette";
+}
+
+TEST(DesktopColorSchemeTest, ThePortalsValuesNameAPreference) {
+  using Preference = DesktopColorScheme::Preference;
+  const auto wrapped = [](const QVariant& value) { return QVariant::fromValue(QDBusVariant(value)); };
+  struct Case {
+    const char* name;
+    QVariant value;
+    Preference preference;
+  };
+  const std::vector<Case> cases = {
+      {"no preference", QVariant(0u), Preference::none},
+      {"prefer dark", QVariant(1u), Preference::dark},
+      {"prefer light", QVariant(2u), Preference::light},
+      {"a value to come", QVariant(3u), Preference::none},
+      {"in a variant", wrapped(QVariant(1u)), Preference::dark},
+      {"in a variant in a variant", wrapped(wrapped(QVariant(2u))), Preference::light},
+      {"a signed number", QVariant(1), Preference::dark},
+      {"a text", QVariant(QStringLiteral("1")), Preference::none},
+      {"a wide number", QVariant(qulonglong(1) << 32 | 1u), Preference::none},
+      {"nothing", QVariant(), Preference::none},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(DesktopColorScheme::fromPortalValue(test.value), test.preference);
+  }
 }
 
 TEST_F(AppearanceTest, SystemColoursFollowTheAppearance) {

@@ -54,6 +54,9 @@ std::unique_ptr<QTemporaryDir> makeTestHome() {
   tzset();
   setenv("FONTCONFIG_FILE", VANTRY_TEST_FONTCONFIG_FILE, 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The desktop's own message bus stays out of reach: its appearance
+  // setting and its file manager are the machine's, not the test's.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/no-session-bus").constData(), 1);
   const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   QFile::setPermissions(home->path(), ownerOnly);
   QFile::setPermissions(home->path() + QStringLiteral("/runtime"), ownerOnly);

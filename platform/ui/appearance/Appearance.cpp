@@ -1,8 +1,10 @@
 #include "platform/ui/appearance/Appearance.h"
 
 #include "platform/UserDefaults.h"
+#include "platform/ui/appearance/PortalColorScheme.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 namespace platform::ui {
 
@@ -11,7 +13,11 @@ const QString kModeKey = QStringLiteral("appearance");
 }
 
 Appearance& Appearance::shared() {
-  static Appearance* appearance = new Appearance(UserDefaults::standard());  // lives as long as the process
+  static Appearance* appearance = [] {
+    auto* made = new Appearance(UserDefaults::standard());  // lives as long as the process
+    made->setDesktop(new PortalColorScheme(QDBusConnection::sessionBus(), made));
+    return made;
+  }();
   return *appearance;
 }
 
@@ -27,8 +33,24 @@ void Appearance::setMode(Mode mode) {
   apply();
 }
 
+void Appearance::setDesktop(DesktopColorScheme* desktop) {
+  if (desktop == m_desktop) return;
+  if (m_desktop) disconnect(m_desktop, nullptr, this, nullptr);
+  m_desktop = desktop;
+  if (desktop) connect(desktop, &DesktopColorScheme::preferenceChanged, this, &Appearance::apply);
+  apply();
+}
+
+QPalette Appearance::systemChoice() const {
+  const DesktopColorScheme::Preference preference =
+      m_desktop ? m_desktop->preference() : DesktopColorScheme::Preference::none;
+  if (preference == DesktopColorScheme::Preference::none) return m_systemPalette;
+  const bool dark = preference == DesktopColorScheme::Preference::dark;
+  return dark == isDark(m_systemPalette) ? m_systemPalette : palette(dark);
+}
+
 void Appearance::apply() {
-  const QPalette chosen = m_mode == Mode::system ? m_systemPalette : palette(m_mode == Mode::dark);
+  const QPalette chosen = m_mode == Mode::system ? systemChoice() : palette(m_mode == Mode::dark);
   const bool dark = isDark(chosen);
   QApplication::setPalette(chosen);
   if (dark == m_dark) return;
