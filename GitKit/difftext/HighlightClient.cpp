@@ -5,8 +5,6 @@
 #include "tokens/ChromawellProtocol.h"
 #include "tokens/VantryHighlightClientProtocol.h"
 
-#include <QRunnable>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <cstdio>
@@ -121,11 +119,8 @@ void HighlightClient::handOn(const QString& requesterId,
   const auto found = m_handlers.find(requesterId);
   if (found == m_handlers.end()) return;
   Entry entry = found->second;
-  // A reply that arrives while the process ends has no pool left to run on.
-  QThreadPool* pool = QThreadPool::globalInstance();
-  if (!pool) return;
   // Reading the reply and the callback leave the client's queue free.
-  pool->start([entry = std::move(entry), read = std::move(read)]() mutable {
+  m_readers.start([entry = std::move(entry), read = std::move(read)]() mutable {
     std::optional<HighlightReply> reply = read();
     read = {};
     if (!reply || reply->id() != entry.requestId || reply->runCount() == 0) return;

@@ -5,6 +5,7 @@
 #include "tokens/HighlightTokensWrapper.h"
 
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <map>
@@ -68,6 +69,10 @@ class HighlightClient {
   void handOn(const QString& requesterId, std::function<std::optional<HighlightReply>()> read);
 
   QString m_serviceName;
+  // The client's own, not the global pool: a reply can arrive while the
+  // process ends and the global pool is already destroyed. Declared before
+  // m_queue so that it outlives the queue's last hand-on.
+  QThreadPool m_readers;
   platform::DispatchQueue m_queue;
   std::shared_ptr<xpc::Connection> m_connection;
   std::map<QString, Entry> m_handlers;
