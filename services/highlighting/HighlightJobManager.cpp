@@ -62,9 +62,18 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
     if (!token.isCancelled() && content) {
       platform::CancellationToken::Scope scope(token);
       CodedResult sink(requestId, content->size());
-      // Handed over, a large file's text is gone before its answer is written.
-      if (Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
+      const QByteArray key = LexedTexts::keyOf(*content, lexerName, filename);
+      if (m_lexedTexts.replay(key, sink)) {
+        content.reset();
         coded = sink.finish();
+      } else {
+        LexedTexts::Recording recording(sink);
+        // Handed over, a large file's text is gone before its answer is written.
+        if (Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, recording)) {
+          coded = sink.finish();
+          m_lexedTexts.keep(key, recording.take());
+        }
+      }
     }
     const auto entry = m_jobs.find(requesterId);
     if (coded && entry != m_jobs.end() && entry->second->requestId == requestId) {

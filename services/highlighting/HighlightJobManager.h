@@ -2,6 +2,7 @@
 
 #include "platform/CancellationToken.h"
 #include "platform/xpc/Object.h"
+#include "services/highlighting/LexedTexts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,8 @@ namespace vantry {
 // The registry of highlighting jobs, one per requester, for the whole
 // process. Used on the main queue only, so it needs no lock; every lexer run
 // happens there too, one at a time.
+//
+// A text lexed a moment ago is answered from the runs kept of it.
 //
 // A newer request of a requester replaces its job, and a cancel removes it;
 // either cancels the job's run. A result is handed on only when its job is
@@ -52,6 +55,7 @@ class HighlightJobManager {
   };
 
   std::map<QString, std::shared_ptr<Job>> m_jobs;
+  LexedTexts m_lexedTexts;
 };
 
 }  // namespace vantry

@@ -279,3 +279,68 @@ TEST_F(ChromawellService, SupersessionSpansConnections) {
 }
 
 }  // namespace
+
+// A text asked for again, as a comparison does when it runs again a second
+// after it opens, gets the runs it had without being lexed again, whoever
+// asks; a changed text, or the same text for another file, is lexed.
+TEST_F(ChromawellService, ATextAskedForAgainIsAnsweredWithoutLexingItAgain) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  const auto lexed = [] {
+    pybind11::gil_scoped_acquire gil;
+    return pybind11::eval("__import__('pygments.lexers').lexers._vantry_lexed_again.lexed").cast<int>();
+  };
+  {
+    pybind11::gil_scoped_acquire gil;
+    pybind11::exec(R"(
+import pygments.lexers as _lexers
+from pygments.lexers.python import PythonLexer as _PythonLexer
+
+if not hasattr(_lexers, "_vantry_lexed_again"):
+    class _LexedAgain(_PythonLexer):
+        name = "Lexed Again"
+        lexed = 0
+        def get_tokens_unprocessed(self, text, *args):
+            _LexedAgain.lexed += 1
+            return super().get_tokens_unprocessed(text, *args)
+
+    _before_lexed_again = _lexers.get_lexer_by_name
+    def _with_lexed_again(name, **options):
+        return _LexedAgain(**options) if name == "lexed-again" else _before_lexed_again(name, **options)
+    _lexers.get_lexer_by_name = _with_lexed_again
+    _lexers._vantry_lexed_again = _LexedAgain
+)");
+  }
+  const int before = lexed();
+  // Another text at every run of the test, as what the service kept of the
+  // last run would answer it.
+  static int runs = 0;
+  const QString text = QStringLiteral("def asked_again_%1(a):\r\n    return 'caf\u00e9' + a\n").arg(++runs);
+  InProcessSession session;
+  struct Step {
+    const char* requester;
+    const char* requestId;
+    QString text;
+    const char* filename;
+    int lexedSoFar;
+  };
+  const std::vector<Step> steps = {
+      {"left", "first", text, nullptr, 1},
+      {"right", "again", text, nullptr, 1},
+      {"left", "changed", text + QStringLiteral("x = 1\n"), nullptr, 2},
+      {"left", "for-a-file", text, "notes.py", 3},
+      {"left", "again-for-the-file", text, "notes.py", 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.requestId);
+    session.request(step.text, step.requester, step.requestId, "lexed-again", step.filename);
+    ASSERT_TRUE(session.pumpUntilReceived(QString::fromUtf8(step.requestId)));
+    EXPECT_EQ(lexed() - before, step.lexedSoFar);
+  }
+  const auto first = session.client->waitFor(QStringLiteral("first"), 0ms);
+  const auto again = session.client->waitFor(QStringLiteral("again"), 0ms);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(again->requesterId, QStringLiteral("right"));
+  EXPECT_EQ(again->result.result.lexerName, QStringLiteral("Lexed Again"));
+  ASSERT_FALSE(again->result.result.tokens.empty());
+  EXPECT_EQ(again->result.result, first->result.result);
+}
