@@ -55,8 +55,7 @@ void DiffToolWindowController::addCommands() {
       IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand,
       [this](const platform::ui::Command&) { toggleIgnoreWhitespace(); },
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
-        const DiffToolViewController* controller = diffToolViewController();
-        state.checkState = controller && controller->ignoreWhitespace() ? Qt::Checked : Qt::Unchecked;
+        IgnoreWhitespaceToolbarItem::commandState(diffToolViewController(), state);
       });
 }
 

@@ -105,4 +105,12 @@ void IgnoreWhitespaceToolbarItem::setShown(bool shown) {
   Q_EMIT shownChanged(shown);
 }
 
+void IgnoreWhitespaceToolbarItem::commandState(const DiffToolViewController* controller,
+                                               platform::ui::CommandItemState& state) {
+  state.checkState = controller && controller->ignoreWhitespace() ? Qt::Checked : Qt::Unchecked;
+  // A repository window keeps its difftool view on a tab that may not be
+  // the one shown.
+  state.enabled = controller && controller->isVisibleTo(controller->window());
+}
+
 }  // namespace vantry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Subscription.h"
+#include "platform/ui/commands/Responder.h"
 #include "platform/ui/controls/SegmentedControl.h"
 
 #include <QIcon>
@@ -38,6 +39,11 @@ class IgnoreWhitespaceToolbarItem : public platform::ui::SegmentedControl {
   // selected changesets of the window anew.
   void validate();
   bool isShown() const { return m_isShown; }
+
+  // The state of the toggle command in a window whose difftool view is
+  // `controller`: checked with the option, enabled while the view is shown
+  // in its window; unchecked and disabled without a view.
+  static void commandState(const DiffToolViewController* controller, platform::ui::CommandItemState& state);
 
   // The picture of the segment: a space bar under a no-entry sign, drawn
   // in the colour the control gives it.

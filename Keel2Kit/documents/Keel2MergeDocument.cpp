@@ -281,16 +281,10 @@ void Keel2MergeDocument::saveDocument(std::function<void(bool saved)> done) {
   if (fileUrl().isEmpty()) return done(false);
   if (!MergedFileOnDisk::at(fileUrl().toLocalFile()).differsFrom(m_mergedFile))
     return done(writeMergedFile());
-  Alert alert;
-  alert.messageText = L("document.changed-on-disk.message",
-                        "The file %1 has been changed by another application since it was opened or saved.")
-                          .arg(quoted(fileUrl().fileName()));
-  alert.informativeText = L("document.changed-on-disk.informative", "Do you want to save anyway?");
-  alert.buttons = {L("document.changed-on-disk.save", "Save Anyway"), L("common.cancel", "Cancel")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
-  AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
+  askToSaveOverChangedFile(fileUrl(), sheetWindow(), [weak, done](bool saveAnyway) {
     const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
-    if (!self || button != 0) return done(false);
+    if (!self || !saveAnyway) return done(false);
     done(self->writeMergedFile());
   });
 }
@@ -361,26 +355,18 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
 }
 
 void Keel2MergeDocument::offerToSave(const QString& messageText, CloseCompletion done) {
-  Alert alert;
-  alert.messageText = messageText;
-  alert.informativeText =
-      L("document.close.informative", "Your changes will be lost if you don't save them.");
-  alert.buttons = {L("document.close.save", "Save"), L("common.cancel", "Cancel"),
-                   L("document.close.discard", "Don't Save")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
-  AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
+  askToSaveBeforeClosing(messageText, sheetWindow(), [weak, done](CloseAnswer answer) {
     const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
     if (!self) return done(false);
-    if (button == 0) {
+    if (answer == CloseAnswer::save) {
       self->saveMerge([weak, done](bool saved) {
         const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
         if (!document || !saved) return done(false);
         document->resolveAndClose(false, done);
       });
-    } else if (button == 2) {
-      done(true);
     } else {
-      done(false);
+      done(answer == CloseAnswer::discard);
     }
   });
 }

@@ -137,9 +137,7 @@ void Keel2BaseRepoWindowController::addCommands() {
       IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand,
       [this](const platform::ui::Command&) { toggleIgnoreWhitespace(); },
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
-        const DiffToolViewController* controller = diffToolViewController();
-        state.checkState = controller && controller->ignoreWhitespace() ? Qt::Checked : Qt::Unchecked;
-        state.enabled = controller && controller->isVisible();
+        IgnoreWhitespaceToolbarItem::commandState(diffToolViewController(), state);
       });
 }
 

@@ -147,20 +147,42 @@ void Document::saveDocument(std::function<void(bool saved)> done) {
 
 void Document::saveAsAsking(const QUrl& url, const QString& type, std::function<void(bool saved)> done) {
   if (!isChangedOnDisk(url)) return done(saveAs(url, type));
+  QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
+  // The answer may come after the controller let go of the document.
+  askToSaveOverChangedFile(
+      url, window,
+      [guard = QPointer<Document>(this), self = weak_from_this().lock(), url, type, done](bool saveAnyway) {
+        if (!guard || !saveAnyway) return done(false);
+        done(guard->saveAs(url, type));
+      });
+}
+
+void Document::askToSaveOverChangedFile(const QUrl& url, QWidget* window,
+                                        std::function<void(bool)> answered) const {
   Alert alert;
   alert.messageText = L("document.changed-on-disk.message",
                         "The file %1 has been changed by another application since it was opened or saved.")
                           .arg(quoted(url.fileName()));
   alert.informativeText = L("document.changed-on-disk.informative", "Do you want to save anyway?");
   alert.buttons = {L("document.changed-on-disk.save", "Save Anyway"), L("common.cancel", "Cancel")};
-  QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
-  // The answer may come after the controller let go of the document.
-  AlertPresenter::current().present(
-      alert, window,
-      [guard = QPointer<Document>(this), self = weak_from_this().lock(), url, type, done](int button) {
-        if (!guard || button != 0) return done(false);
-        done(guard->saveAs(url, type));
-      });
+  AlertPresenter::current().present(alert, window,
+                                    [answered = std::move(answered)](int button) { answered(button == 0); });
+}
+
+void Document::askToSaveBeforeClosing(const QString& messageText, QWidget* window,
+                                      std::function<void(CloseAnswer)> answered) const {
+  enum Button { saveButton, cancelButton, discardButton };
+  Alert alert;
+  alert.messageText = messageText;
+  alert.informativeText =
+      L("document.close.informative", "Your changes will be lost if you don't save them.");
+  alert.buttons = {L("document.close.save", "Save"), L("common.cancel", "Cancel"),
+                   L("document.close.discard", "Don't Save")};
+  AlertPresenter::current().present(alert, window, [answered = std::move(answered)](int button) {
+    answered(button == saveButton      ? CloseAnswer::save
+             : button == discardButton ? CloseAnswer::discard
+                                       : CloseAnswer::cancel);
+  });
 }
 
 bool Document::isChangedOnDisk(const QUrl& url) const {
@@ -193,29 +215,24 @@ void Document::canClose(std::function<void(bool)> done) {
     done(true);
     return;
   }
-  enum Button { saveButton, cancelButton, discardButton };
-  Alert alert;
-  alert.messageText = L("document.close.message", "Do you want to save the changes made to the document %1?")
-                          .arg(quoted(displayName()));
-  alert.informativeText =
-      L("document.close.informative", "Your changes will be lost if you don't save them.");
-  alert.buttons = {L("document.close.save", "Save"), L("common.cancel", "Cancel"),
-                   L("document.close.discard", "Don't Save")};
   QWidget* window = m_windowControllers.empty() ? nullptr : m_windowControllers.front()->window();
   // The answer may come after the controller let go of the document.
-  AlertPresenter::current().present(alert, window, [this, self = weak_from_this().lock(), done](int button) {
-    switch (button) {
-      case saveButton:
-        saveDocument(done);
-        break;
-      case discardButton:
-        done(true);
-        break;
-      default:
-        done(false);
-        break;
-    }
-  });
+  askToSaveBeforeClosing(
+      L("document.close.message", "Do you want to save the changes made to the document %1?")
+          .arg(quoted(displayName())),
+      window, [this, self = weak_from_this().lock(), done](CloseAnswer answer) {
+        switch (answer) {
+          case CloseAnswer::save:
+            saveDocument(done);
+            break;
+          case CloseAnswer::discard:
+            done(true);
+            break;
+          case CloseAnswer::cancel:
+            done(false);
+            break;
+        }
+      });
 }
 
 void Document::close() {

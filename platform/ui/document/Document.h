@@ -115,6 +115,14 @@ class Document : public QObject, public CommandTable, public std::enable_shared_
   // missing is remembered as missing.
   void rememberFileOnDisk(const QUrl& url);
 
+  // The questions every document asks, as a sheet on `window`, before it
+  // writes over a file another program changed (`answered` gets whether to
+  // save anyway) and before a document with changes closes.
+  enum class CloseAnswer { save, cancel, discard };
+  void askToSaveOverChangedFile(const QUrl& url, QWidget* window, std::function<void(bool)> answered) const;
+  void askToSaveBeforeClosing(const QString& messageText, QWidget* window,
+                              std::function<void(CloseAnswer)> answered) const;
+
  private:
   friend class DocumentController;
 
