@@ -2,6 +2,7 @@
 
 #include "GitCore/git/CodeSignatureStatus.h"
 #include "GitCore/git/OID.h"
+#include "platform/ui/controls/Popover.h"
 
 #include <QColor>
 #include <QPointer>
@@ -10,10 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-
-namespace platform::ui {
-class Popover;
-}
 
 namespace vantry {
 
@@ -48,6 +45,7 @@ class CodeSignatureButton : public QWidget {
                       bool isHighlighted, QWidget* parent = nullptr, GPGStateTracker* keys = nullptr);
 
   const std::optional<OID>& oid() const { return m_oid; }
+  const std::shared_ptr<CommitSignatureResolver>& resolver() const { return m_resolver; }
   const CodeSignatureStatus& status() const { return m_status; }
   const std::shared_ptr<Task>& task() const { return m_task; }
   bool isShowingPopover() const { return m_showingPopover; }

@@ -1,7 +1,7 @@
 #include "GitKit/historyview/CommitView.h"
 
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/historyview/CommitSignaturePlace.h"
+#include "GitKit/historyview/CodeSignatureButton.h"
 #include "GitKit/historyview/CommitViewModel.h"
 #include "GitKit/historyview/ReferencesView.h"
 #include "platform/ui/Localized.h"
@@ -247,18 +247,26 @@ void CommitView::updateReferences() {
 }
 
 void CommitView::updateSignature() {
-  if (!m_signature) {
-    m_signature = CommitSignaturePlace::make(this);
-    if (!m_signature) return;
+  const std::optional<Commit>& commit = m_model->commit();
+  const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
+  const std::shared_ptr<CommitSignatureResolver> resolver =
+      controller ? controller->commitSignatureResolver() : nullptr;
+  const std::optional<OID> oid = commit ? std::optional(commit->oid()) : std::nullopt;
+  // A button asks for the commit it was made for: a row reused for another
+  // commit gets a new one. Without a commit or a resolver it would draw
+  // nothing, so there is none.
+  if (m_signature && (m_signature->oid() != oid || m_signature->resolver() != resolver)) {
+    // Later: the change may come from the button's own click.
+    m_secondLine->removeWidget(m_signature);
+    m_signature->hide();
+    m_signature->deleteLater();
+    m_signature = nullptr;
+  }
+  if (!m_signature && oid && resolver) {
+    m_signature = new CodeSignatureButton(oid, resolver, m_model->isHighlighted(), this);
     m_secondLine->insertWidget(1, m_signature);
   }
-  if (auto* view = dynamic_cast<CommitSignaturePlace::View*>(m_signature)) {
-    const std::optional<Commit>& commit = m_model->commit();
-    const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
-    view->setCommit(commit ? std::optional(commit->oid()) : std::nullopt,
-                    controller ? controller->commitSignatureResolver() : nullptr);
-    view->setHighlighted(m_model->isHighlighted());
-  }
+  if (m_signature) m_signature->setHighlighted(m_model->isHighlighted());
 }
 
 bool CommitView::event(QEvent* event) {

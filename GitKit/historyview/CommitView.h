@@ -11,6 +11,7 @@ class QHBoxLayout;
 
 namespace vantry {
 
+class CodeSignatureButton;
 class CommitViewModel;
 class ReferencesView;
 class RepositoryController;
@@ -55,7 +56,9 @@ class CommitView : public QWidget {
   // Where the date and the subject are drawn, in the view's coordinates.
   QRect dateRect() const;
   QRect subjectRect() const;
-  QWidget* signatureView() const { return m_signature; }
+  // The signature glyph; none while the row has no commit or no
+  // signature resolver.
+  CodeSignatureButton* signatureView() const { return m_signature; }
 
   // The message up to its first line break, trimmed: empty for a message
   // that starts with one.
@@ -94,8 +97,8 @@ class CommitView : public QWidget {
   bool m_redacted = true;
   QHBoxLayout* m_firstLine;
   QHBoxLayout* m_secondLine;
-  ReferencesView* m_references = nullptr;  // a child, remade for each commit
-  QWidget* m_signature = nullptr;
+  ReferencesView* m_references = nullptr;      // a child, remade for each commit
+  CodeSignatureButton* m_signature = nullptr;  // a child, remade for each commit
 };
 
 }  // namespace vantry

@@ -1,6 +1,7 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitKit/historyview/AvatarImageView.h"
+#include "GitKit/historyview/CodeSignatureButton.h"
 #include "GitKit/historyview/CommitCellView.h"
 #include "GitKit/historyview/CommitTracksView.h"
 #include "GitKit/historyview/CommitView.h"
@@ -9,9 +10,11 @@
 #include "tests/GitKit/HistoryListFixture.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QToolTip>
 
@@ -160,6 +163,46 @@ TEST_F(RepositoryDocumentTest, CommitRowsShowNameSubjectChipsAndKeepTheirColours
     EXPECT_EQ(view.subjectColour(), subject);
     EXPECT_EQ(view.dateColour(), date);
   }
+}
+
+// The glyph asks once for the commit it was made for: a row that shows
+// another commit gets a glyph of that commit, and a highlight reaches the
+// glyph without remaking it.
+TEST_F(RepositoryDocumentTest, ARowsSignatureGlyphFollowsItsCommit) {
+  GitRepo repo;
+  const QString first =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  const QString second =
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("b\n"), QStringLiteral("second"));
+  std::shared_ptr<RepositoryDocument> document = openDocument(repo);
+  const std::shared_ptr<RepositoryController> controller = document->repositoryController();
+  ASSERT_NE(controller->commitSignatureResolver(), nullptr);
+
+  CommitViewModel model;
+  CommitView view(&model, controller, true);
+  EXPECT_EQ(view.signatureView(), nullptr) << "no commit, nothing to ask about";
+  model.setCommit(commit(*document, first));
+  const QPointer<CodeSignatureButton> glyph = view.signatureView();
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->oid(), OID::fromRawValue(first));
+  EXPECT_EQ(glyph->resolver(), controller->commitSignatureResolver());
+  EXPECT_EQ(view.layout()->itemAt(1)->layout()->indexOf(glyph), 1) << "after the subject, on the second line";
+  model.setHighlighted(true);
+  EXPECT_EQ(view.signatureView(), glyph);
+  EXPECT_TRUE(glyph->isHighlighted());
+
+  model.setCommit(commit(*document, second));
+  // Deleted later, as the change may come from its own click.
+  ASSERT_FALSE(glyph.isNull());
+  EXPECT_EQ(view.layout()->itemAt(1)->layout()->indexOf(glyph), -1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(glyph.isNull());
+  ASSERT_NE(view.signatureView(), nullptr);
+  EXPECT_EQ(view.signatureView()->oid(), OID::fromRawValue(second));
+  EXPECT_TRUE(view.signatureView()->isHighlighted());
+
+  view.setRepositoryController({});
+  EXPECT_EQ(view.signatureView(), nullptr) << "without a resolver it would draw nothing";
 }
 
 TEST_F(RepositoryDocumentTest, ACellKeepsWhatItShowedWithoutControllerOrCommit) {

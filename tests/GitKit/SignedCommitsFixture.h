@@ -18,10 +18,11 @@
 
 namespace vantry::test {
 
-// A private GnuPG home with one new signing key, made by the real gpg.
+// A private GnuPG home with one new signing key, made by the real gpg in
+// the test's own home. Every gpg run is bounded.
 class GpgHome {
  public:
-  explicit GpgHome(const QString& userId) : m_folder(S("/tmp/vantry-gpg-XXXXXX")) {
+  explicit GpgHome(const QString& userId) : m_folder(testHome() + S("/gnupg-XXXXXX")) {
     // Short and private: gpg-agent puts its socket in the folder.
     QFile::setPermissions(m_folder.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -32,19 +33,30 @@ class GpgHome {
     const std::optional<QString> listing = run({S("--batch"), S("--with-colons"), S("--list-keys")});
     for (const QString& line : listing.value_or(QString()).split(QLatin1Char('\n'))) {
       if (line.startsWith(S("pub:"))) m_keyID = line.section(QLatin1Char(':'), 4, 4);
+      if (line.startsWith(S("fpr:")) && m_fingerprint.isEmpty())
+        m_fingerprint = line.section(QLatin1Char(':'), 9, 9);
     }
   }
   ~GpgHome() {
     QProcess stop;
     stop.setProcessEnvironment(environment());
     stop.start(S("gpgconf"), {S("--kill"), S("gpg-agent")});
-    stop.waitForFinished();
+    stop.waitForFinished(10000);
   }
 
-  bool isValid() const { return m_ok && !m_keyID.isEmpty(); }
+  bool isValid() const { return m_ok && !m_keyID.isEmpty() && !m_fingerprint.isEmpty(); }
   QString path() const { return m_folder.path(); }
   // The long id of the key, as gpg's status lines name it.
   const QString& keyID() const { return m_keyID; }
+
+  // Takes in the public key of `other` and trusts it as one's own: its
+  // signatures then check as good here.
+  bool trustKeyOf(const GpgHome& other) const {
+    const std::optional<QString> key = other.run({S("--batch"), S("--armor"), S("--export"), other.keyID()});
+    return key && run({S("--batch"), S("--quiet"), S("--import")}, key->toUtf8()) &&
+           run({S("--batch"), S("--quiet"), S("--import-ownertrust")},
+               other.m_fingerprint.toUtf8() + ":6:\n");
+  }
 
  private:
   QProcessEnvironment environment() const {
@@ -52,10 +64,12 @@ class GpgHome {
     environment.insert(S("GNUPGHOME"), m_folder.path());
     return environment;
   }
-  std::optional<QString> run(const QStringList& arguments) const {
+  std::optional<QString> run(const QStringList& arguments, const QByteArray& input = {}) const {
     QProcess gpg;
     gpg.setProcessEnvironment(environment());
     gpg.start(S("gpg"), arguments);
+    gpg.write(input);
+    gpg.closeWriteChannel();
     if (!gpg.waitForFinished(60000) || gpg.exitCode() != 0) return std::nullopt;
     return QString::fromUtf8(gpg.readAllStandardOutput());
   }
@@ -63,6 +77,7 @@ class GpgHome {
   QTemporaryDir m_folder;
   bool m_ok = false;
   QString m_keyID;
+  QString m_fingerprint;
 };
 
 // Sets GNUPGHOME for as long as it lives.
