@@ -17,6 +17,7 @@
 #include "GitKit/historyview/CommitRowView.h"
 #include "GitKit/historyview/CommitTracksView.h"
 #include "GitKit/historyview/CompareTwoCommitsTip.h"
+#include "platform/AttributedString.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Throttle.h"
 #include "platform/ui/Localized.h"
@@ -226,7 +227,14 @@ void CommitListViewController::reload(bool scrollToTop) {
     // filled again, so that a growing list costs no more than its new rows.
     m_model->sync();
     m_tableView->reloadRowViews(rowsShowingOtherCommits());
-    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) selectRows({0});
+    if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) {
+      // What the user searched for selects its first result, not the
+      // work-tree row above the results; a list that is a search of its
+      // own (a file's history) starts at its top row.
+      const std::optional<platform::AttributedString> query =
+          context ? context->historyQuery() : std::nullopt;
+      selectRows({query && query->length() > 0 ? m_model->announcedHeaderRows() : 0});
+    }
     if (context) context->postSearchProgressDidChange();
   } else {
     // The reset moves the selection to the rows of its changesets.

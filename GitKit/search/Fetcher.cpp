@@ -26,6 +26,7 @@ void Fetcher::fetch(const QString& query, bool force) {
   const QString translated = translatedQuery(query);
   if (!force && translated == m_lastQuery) return;
   m_lastQuery = translated;
+  m_searching = true;
   m_results.send({});
   m_queue.cancelAllOperations();
   std::uint64_t generation;
@@ -41,6 +42,7 @@ void Fetcher::fetch(const QString& query, bool force) {
 }
 
 void Fetcher::cancel() {
+  m_searching = false;
   m_queue.cancelAllOperations();
   std::lock_guard lock(m_shared->mutex);
   // Publications still on their way to the main thread are dropped too.
@@ -91,21 +93,24 @@ void Fetcher::queueBatches(std::uint64_t generation, qsizetype queryLength) {
         for (const SearchResult& result : gathered) texts.append(result.result);
       }
       const bool more = batch.moreMayFollow;
+      const bool last = !more || total >= bound;
       if (!(int(batch.hits.size()) < kBatchSize && more)) {
-        platform::DispatchQueue::main().async([weak, generation, texts = std::move(texts)]() mutable {
-          if (auto fetcher = weak.lock()) fetcher->publish(generation, std::move(texts));
+        platform::DispatchQueue::main().async([weak, generation, texts = std::move(texts), last]() mutable {
+          if (auto fetcher = weak.lock()) fetcher->publish(generation, std::move(texts), last);
         });
       }
-      if (!more || total >= bound) return;
+      if (last) return;
     }
   });
 }
 
-void Fetcher::publish(std::uint64_t generation, QStringList texts) {
+void Fetcher::publish(std::uint64_t generation, QStringList texts, bool last) {
   {
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->generation != generation) return;
   }
+  // Before the results go out: their subscribers redraw the progress too.
+  if (last) m_searching = false;
   // The whole sorted list, not appended to the last one: each hit once.
   m_results.send(std::move(texts));
 }

@@ -23,7 +23,9 @@ class SearchIndex;
 // taken on the main thread, the index is read in batches of 30 on a
 // background queue, and every batch that publishes replaces `results` with
 // the hits gathered so far, best first. A new query cancels the old one's
-// batches, and publications of an older query are dropped.
+// batches, and publications of an older query are dropped. A search ends on
+// the main thread with its last publication, so that whoever redraws on new
+// results also finds it over.
 //
 // Made, used and destroyed on the main thread.
 class Fetcher : public std::enable_shared_from_this<Fetcher> {
@@ -41,8 +43,9 @@ class Fetcher : public std::enable_shared_from_this<Fetcher> {
   SearchCategory category() const { return m_category; }
   // The translated form of the current query.
   QString lastQuery() const { return m_lastQuery; }
-  // A batch is queued or running.
-  bool isSearching() const { return m_queue.operationCount() > 0; }
+  // From fetch() until the last results of its query have been published
+  // (or cancel()); the batches may still be returning then.
+  bool isSearching() const { return m_searching; }
 
   // Searches for the user's text; the same text again does nothing unless
   // forced.
@@ -67,13 +70,14 @@ class Fetcher : public std::enable_shared_from_this<Fetcher> {
   };
 
   void queueBatches(std::uint64_t generation, qsizetype queryLength);
-  void publish(std::uint64_t generation, QStringList texts);
+  void publish(std::uint64_t generation, QStringList texts, bool last);
 
   const std::shared_ptr<SearchIndex> m_index;
   const SearchCategory m_category;
   const std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
   platform::Published<QStringList> m_results;
   QString m_lastQuery;
+  bool m_searching = false;
   platform::OperationQueue m_queue;
 };
 

@@ -11,10 +11,10 @@ IndexSearch::IndexSearch(std::shared_ptr<IndexDatabase> database, SearchCategory
 IndexSearch::Batch IndexSearch::findMatches(int maximum) {
   if (m_cancelled) return {};
   if (!m_query) {
+    // Most likely still being typed: worth a line, but no fault of ours.
     if (!m_reportedUnreadable)
-      logError(nullptr,
-               "commit search could not read its query: a quote is left open, or an operator joins no "
-               "terms");
+      OSLog::larkspan().notice(
+          "commit search could not read its query: a quote is left open, or an operator joins no terms");
     m_reportedUnreadable = true;
     return {};
   }

@@ -68,8 +68,11 @@ std::shared_ptr<RevWalk> SearchManager::revWalk() {
   if (!repository) return nullptr;
   try {
     m_revWalk = std::make_shared<RevWalk>(repository);
-  } catch (const std::exception&) {
-    // Stays empty for the manager's life, as without a repository.
+  } catch (const std::exception& error) {
+    // Stays empty for the manager's life, as without a repository: nothing
+    // is indexed, and searches find commits by revision only.
+    logError(nullptr, "commit search cannot walk %@, so nothing of it is indexed: %{public}@",
+             m_repositoryURL.toLocalFile(), error.what());
   }
   return m_revWalk;
 }
@@ -225,24 +228,26 @@ void SearchManager::removeUnreachableCommits(const std::vector<Commit>& commits)
   std::set<OID> candidates;
   for (const Commit& commit : commits) candidates.insert(commit.oid());
   // A walker of its own: the indexer's may be walking at the same time.
-  platform::runOnPool(platform::CancellationToken(),
-                      [repository, index = m_messageIndex, candidates]() mutable {
-                        try {
-                          auto walk = std::make_shared<RevWalk>(repository);
-                          std::shared_ptr<CommitSequence> sequence = CommitSequence::make(walk);
-                          if (!sequence) return;
-                          while (!candidates.empty()) {
-                            std::optional<Commit> commit = sequence->nextWhere([&](const OID& oid) {
-                              candidates.erase(oid);
-                              return false;
-                            });
-                            if (!commit) break;
-                          }
-                        } catch (const std::exception&) {
-                          return;
-                        }
-                        for (const OID& oid : candidates) index->removeDocument(searchDocumentURL(oid));
-                      });
+  platform::runOnPool(
+      platform::CancellationToken(), [repository, index = m_messageIndex, candidates]() mutable {
+        try {
+          auto walk = std::make_shared<RevWalk>(repository);
+          std::shared_ptr<CommitSequence> sequence = CommitSequence::make(walk);
+          if (!sequence) return;
+          while (!candidates.empty()) {
+            std::optional<Commit> commit = sequence->nextWhere([&](const OID& oid) {
+              candidates.erase(oid);
+              return false;
+            });
+            if (!commit) break;
+          }
+        } catch (const std::exception& error) {
+          // Nothing goes: each candidate may still be reachable.
+          logError(nullptr, "commit search kept commits it could not check: %{public}@", error.what());
+          return;
+        }
+        for (const OID& oid : candidates) index->removeDocument(searchDocumentURL(oid));
+      });
 }
 
 }  // namespace vantry

@@ -183,7 +183,14 @@ void ReferenceControl::apply(QList<QAction*> items, std::optional<SelectedSource
   if (*cancelled) return;
   const std::optional<SelectedSourceItem> choice = selectedChoice();
   if (previous.has_value() == choice.has_value() && (!choice || *previous == *choice)) return;
-  if (ChangesetContext* changesetContext = context()) changesetContext->setSelectedSourceItem(choice);
+  ChangesetContext* changesetContext = context();
+  if (!changesetContext) return;
+  // A search is the search field's: the entry shows where it starts, and
+  // writing that entry back would drop the search's words and files.
+  if (const std::optional<SelectedSourceItem> current = changesetContext->selectedSourceItem();
+      current && current->isSearch())
+    return;
+  changesetContext->setSelectedSourceItem(choice);
 }
 
 void ReferenceControl::showSelected(QAction* item) {

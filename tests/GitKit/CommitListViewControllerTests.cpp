@@ -17,6 +17,7 @@
 #include "GitKit/historyview/CommitView.h"
 #include "GitKit/historyview/CommitViewModel.h"
 #include "GitKit/historyview/CompareTwoCommitsTip.h"
+#include "platform/AttributedString.h"
 #include "platform/UserDefaults.h"
 #include "tests/GitKit/HistoryListFixture.h"
 #include "tests/GitKit/SilentTransport.h"
@@ -318,6 +319,22 @@ TEST_F(CommitListViewControllerTest, SearchResultsGrowBetweenTheHeaderRowAndTheS
   }
   // Growing only ever inserted rows after the last result, before the spinner.
   EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{1, 2}, {3, 5}, {6, 6}}));
+}
+
+// The first results of a search the user typed select the first of them
+// when nothing is selected: the work-tree row above them is no result.
+TEST_F(CommitListViewControllerTest, TheFirstResultsOfASearchSelectTheFirstResult) {
+  open(6, 6, 1);
+  show();
+  const std::vector<OID> oids = shownCommits(1, 3);
+  document->setHistoryQuery(platform::AttributedString(QStringLiteral("change")));
+  ASSERT_NO_FATAL_FAILURE(startSearch());
+  controller->selectRows({});
+  results->setOIDs(QList<OID>(oids.begin(), oids.begin() + 2));
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->announcedListRows() == 2; }));
+  EXPECT_EQ(table()->selectedRows(), QList<int>{1});
+  ASSERT_EQ(document->selectedChangesets().size(), 1u);
+  EXPECT_EQ(document->selectedChangesets().front(), Changeset::forCommit(results->commits().first()));
 }
 
 // While a search list grows, the rows on screen that already show their

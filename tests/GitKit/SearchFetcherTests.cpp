@@ -109,4 +109,31 @@ TEST_F(FetcherTests, TheNewestQueryWinsAndCancelStopsPublishing) {
   EXPECT_EQ(fetcher->lastQuery(), QStringLiteral("*commit*"));
 }
 
+// The results of a search reach the main thread before its end does, and
+// its end comes with its last results, so that whoever redraws on new
+// results also sees the search stop and nothing is left to say it stopped.
+TEST_F(FetcherTests, ASearchEndsWithItsLastResults) {
+  struct Published {
+    qsizetype count;
+    bool searching;
+  };
+  std::vector<Published> published;
+  platform::Subscription subscription = fetcher->results().subscribe([&](const QStringList& list) {
+    published.push_back({list.size(), fetcher->isSearching()});
+  });
+  for (int round = 0; round < 20; ++round) {
+    for (const char* text : {"commit", "alpha", "c", "nothing"}) {
+      SCOPED_TRACE(text);
+      published.clear();
+      fetcher->fetch(QString::fromUtf8(text), true);
+      ASSERT_TRUE(pumpMainUntil([&] { return !fetcher->isSearching(); }, std::chrono::seconds(10)));
+      ASSERT_GE(published.size(), 2u);
+      EXPECT_TRUE(published.front().searching) << "a search runs from its start";
+      EXPECT_FALSE(published.back().searching) << "the last results end it";
+      EXPECT_EQ(published.back().count, results().size());
+      for (size_t i = 1; i + 1 < published.size(); ++i) EXPECT_TRUE(published[i].searching);
+    }
+  }
+}
+
 TEST_F(FetcherTests, NeedsAnIndex) { EXPECT_FALSE(Fetcher::make(nullptr, SearchCategory::file)); }

@@ -314,6 +314,43 @@ TEST_F(ReferenceControlTest, AChoiceThatLeftTheMenuFallsBackToTheFirstEntryAndIs
   EXPECT_EQ(document->selectedSourceItem(), SelectedSourceItem(SelectedSourceItem::None{}));
 }
 
+// A search is the search field's choice: the pop-up shows the reference it
+// starts from, and never writes that reference back over the search, which
+// would drop the search's files.
+TEST_F(ReferenceControlTest, ASearchFromTheFieldIsShownAndKept) {
+  makeTwoBranches();
+  open([](const RepositoryController& controller) { return hasLocalBranches(controller, 2); });
+  rebuild();
+  const std::shared_ptr<Repository> repository = document->repositoryController()->repository();
+  const SelectedSourceItem main(Branch(repository, QStringLiteral("main"), false));
+  const auto filter = [](Source source) {
+    return SelectedSourceItem(
+        SelectedSourceItem::Search{CommitFilter::make(std::move(source), {QStringLiteral("f.txt")})});
+  };
+  struct Case {
+    const char* name;
+    SelectedSourceItem search;
+    QString shown;
+  };
+  const std::vector<Case> cases = {
+      {"a file token", filter(Source::allBranchesAndTags()), QStringLiteral("All Branches and Tags")},
+      {"a file token and a branch token",
+       filter(Source::referenceNames({QStringLiteral("refs/heads/feature")})), QStringLiteral("feature")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    control->update(itemTitled(*control, QStringLiteral("main")));
+    QSignalSpy rebuilt(control, &ReferenceControl::menuRebuilt);
+    ASSERT_TRUE(pumpMainUntil([&] { return rebuilt.count() > 0; }));
+    ASSERT_EQ(document->selectedSourceItem(), main);
+    document->setHistoryQuery(platform::AttributedString(QStringLiteral("\uFFFC")));
+    document->setSelectedSourceItem(c.search);
+    rebuild();
+    EXPECT_EQ(selectedTitle(*control), c.shown);
+    EXPECT_EQ(document->selectedSourceItem(), c.search);
+  }
+}
+
 TEST_F(ReferenceControlTest, ARequestWhileTheMenuIsOpenIsDropped) {
   write(QStringLiteral("f.txt"), "base\n");
   commitAll();

@@ -1,6 +1,7 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/search/FileSearchMenuItem.h"
+#include "GitKit/search/IndexState.h"
 #include "GitKit/search/SearchFieldModel.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchManager.h"
@@ -162,4 +163,35 @@ TEST_F(RepositorySearchTest, AFieldPlacedBeforeTheSetUpListsTheFilesOfTheSearchM
   ASSERT_TRUE(field.replaceCharacters({0, 0}, S("readme")));
   EXPECT_TRUE(pumpMainUntil([&] { return listed == QStringList{S("docs/readme.md")}; }, 30s))
       << listed.join(QLatin1Char(' ')).toStdString();
+}
+
+// The launch after the one that built the index opens it as it was left:
+// the user's text finds the commits at once, and the window hears that the
+// search is over, as its spinners only redraw when told. No pass adds
+// anything then, so the search itself must say so.
+TEST_F(RepositorySearchTest, ASearchInTheNextLaunchFindsTheIndexedCommitsAndEnds) {
+  openDocument();
+  ASSERT_TRUE(waitUntilIndexed());
+  const QString statePath = *document->searchManager()->indexStateURL();
+  ASSERT_TRUE(pumpMainUntil([&] { return loadIndexState(statePath).youngestCommit.has_value(); }, 30s));
+  document->close();
+  document.reset();
+
+  for (const QString& text : {S("crash"), S("review")}) {
+    SCOPED_TRACE(text.toStdString());
+    openDocument();
+    std::optional<bool> toldSearching;
+    platform::Subscription progress = platform::NotificationCenter::defaultCenter().addObserver(
+        changesetNotifications::kSearchProgressDidChange, document->notificationObject().get(),
+        [&](const platform::Notification&) { toldSearching = document->searchProgress()->isSearching(); });
+    SearchFieldModel field;
+    field.attach(client());
+    ASSERT_TRUE(field.replaceCharacters({0, 0}, text));
+    const QStringList expected{text == S("crash") ? crash : thanks};
+    EXPECT_TRUE(pumpMainUntil([&] { return toldSearching == false && foundCommits() == expected; }, 30s))
+        << foundCommits().join(QLatin1Char(' ')).toStdString();
+    progress.cancel();
+    document->close();
+    document.reset();
+  }
 }
