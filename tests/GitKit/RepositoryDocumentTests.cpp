@@ -2,6 +2,7 @@
 #include "GitKit/document/OursTheirsSelections.h"
 #include "GitKit/document/PermissionError.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
+#include "tests/common/Unprivileged.h"
 
 #include <QFile>
 
@@ -58,7 +59,7 @@ TEST_F(RepositoryDocumentTest, AccessCheckAndLenientOpening) {
 }
 
 TEST_F(RepositoryDocumentTest, UnreadableIndexIsAPermissionError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+  VANTRY_TEST_AS_UNPRIVILEGED_USER();
   GitRepo repo;
   repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
   QFile::setPermissions(repo.filePath(QStringLiteral(".git/index")), QFileDevice::Permissions());

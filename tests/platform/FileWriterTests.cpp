@@ -1,4 +1,5 @@
 #include "platform/FileWriter.h"
+#include "tests/common/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +135,7 @@ TEST(FileWriter, AFileThatCannotBeCreatedIsAnErrorNamingThePath) {
 }
 
 TEST(FileWriter, AFileThatMayNotBeWrittenIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
+  VANTRY_TEST_AS_UNPRIVILEGED_USER();
   QTemporaryDir folder;
   const QString target = folder.filePath(QStringLiteral("read-only.txt"));
   writePlain(target, "kept", 0444);
