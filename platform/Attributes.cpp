@@ -1,16 +1,17 @@
 #include "platform/Attributes.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace platform {
 
 namespace {
 
-template <class Entries>
-auto findKey(Entries& entries, AttributeKey key) {
-  return std::lower_bound(
-      entries.begin(), entries.end(), key,
-      [](const Attributes::Entry& entry, AttributeKey wanted) { return entry.key < wanted; });
+const Attributes::Entry* findKey(const Attributes::Entry* first, const Attributes::Entry* last,
+                                 AttributeKey key) {
+  return std::lower_bound(first, last, key, [](const Attributes::Entry& entry, AttributeKey wanted) {
+    return entry.key < wanted;
+  });
 }
 
 template <class Same>
@@ -24,10 +25,66 @@ bool sameEntries(const Attributes& left, const Attributes& right, Same same) {
   return true;
 }
 
+// Below this many entries a map is sorted in place by insertion, which
+// allocates nothing.
+constexpr std::size_t kInsertionSortEntries = 32;
+
 }  // namespace
 
+Attributes::Shared* Attributes::allocate(std::size_t capacity) {
+  void* memory = ::operator new(sizeof(Shared) + capacity * sizeof(Entry));
+  return new (memory) Shared;
+}
+
+void Attributes::destroy(Shared* shared) noexcept {
+  std::destroy_n(shared->entries(), shared->count);
+  shared->~Shared();
+  ::operator delete(shared);
+}
+
+void Attributes::adopt(Shared* shared) noexcept {
+  Attributes adopted;
+  if (shared->count > 0) {
+    adopted.m_entries = shared;
+  } else {
+    destroy(shared);
+  }
+  adopted.swap(*this);
+}
+
 Attributes::Attributes(std::initializer_list<std::pair<AttributeKey, AttributeValue>> entries) {
-  for (const auto& [key, value] : entries) set(key, value);
+  Shared* shared = allocate(entries.size());
+  for (const auto& [key, value] : entries) new (shared->entries() + shared->count++) Entry{key, value};
+  settle(shared);
+}
+
+Attributes::Attributes(std::span<const Entry> entries) {
+  Shared* shared = allocate(entries.size());
+  for (const Entry& entry : entries) new (shared->entries() + shared->count++) Entry(entry);
+  settle(shared);
+}
+
+void Attributes::settle(Shared* shared) noexcept {
+  Entry* first = shared->entries();
+  Entry* last = first + shared->count;
+  const auto byKey = [](const Entry& left, const Entry& right) { return left.key < right.key; };
+  // Stable, so that of a key's entries the last one stays last.
+  if (shared->count <= kInsertionSortEntries) {
+    for (Entry* next = first + 1; next < last; ++next) {
+      for (Entry* at = next; at != first && byKey(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+    }
+  } else {
+    std::stable_sort(first, last, byKey);
+  }
+  Entry* kept = first;
+  for (Entry* entry = first; entry != last; ++entry) {
+    if ((entry + 1 != last && (entry + 1)->key == entry->key) || entry->value.isNull()) continue;
+    if (kept != entry) *kept = std::move(*entry);
+    ++kept;
+  }
+  std::destroy(kept, last);
+  shared->count = std::size_t(kept - first);
+  adopt(shared);
 }
 
 AttributeValue Attributes::value(AttributeKey key) const {
@@ -37,19 +94,9 @@ AttributeValue Attributes::value(AttributeKey key) const {
 
 const AttributeValue* Attributes::find(AttributeKey key) const {
   if (!m_entries) return nullptr;
-  const std::vector<Entry>& entries = m_entries->entries;
-  const auto found = findKey(entries, key);
-  if (found == entries.end() || found->key != key) return nullptr;
+  const Entry* found = findKey(begin(), end(), key);
+  if (found == end() || found->key != key) return nullptr;
   return &found->value;
-}
-
-void Attributes::adopt(std::vector<Entry> entries) {
-  Attributes adopted;
-  if (!entries.empty()) {
-    adopted.m_entries = new Shared;
-    adopted.m_entries->entries = std::move(entries);
-  }
-  adopted.swap(*this);
 }
 
 void Attributes::set(AttributeKey key, AttributeValue value) {
@@ -57,16 +104,15 @@ void Attributes::set(AttributeKey key, AttributeValue value) {
     remove(key);
     return;
   }
-  std::vector<Entry> entries;
-  entries.reserve(size_t(size()) + 1);
-  entries.assign(begin(), end());
-  const auto found = findKey(entries, key);
-  if (found != entries.end() && found->key == key) {
-    found->value = std::move(value);
-  } else {
-    entries.insert(found, Entry{key, std::move(value)});
-  }
-  adopt(std::move(entries));
+  const Entry* place = m_entries ? findKey(begin(), end(), key) : nullptr;
+  const bool replaces = place && place != end() && place->key == key;
+  Shared* shared = allocate(size_t(size()) + (replaces ? 0 : 1));
+  Entry* out = shared->entries();
+  for (const Entry* entry = begin(); entry != place; ++entry) new (out + shared->count++) Entry(*entry);
+  new (out + shared->count++) Entry{key, std::move(value)};
+  for (const Entry* entry = replaces ? place + 1 : place; entry != end(); ++entry)
+    new (out + shared->count++) Entry(*entry);
+  adopt(shared);
 }
 
 void Attributes::merge(const Attributes& other) {
@@ -76,26 +122,26 @@ void Attributes::merge(const Attributes& other) {
     return;
   }
   // Both are sorted by key: one merge of the two lists.
-  std::vector<Entry> entries;
-  entries.reserve(size_t(size() + other.size()));
+  Shared* shared = allocate(size_t(size() + other.size()));
+  Entry* out = shared->entries();
   const Entry* mine = begin();
   for (const Entry& entry : other) {
-    while (mine != end() && mine->key < entry.key) entries.push_back(*mine++);
+    while (mine != end() && mine->key < entry.key) new (out + shared->count++) Entry(*mine++);
     if (mine != end() && mine->key == entry.key) ++mine;
-    entries.push_back(entry);
+    new (out + shared->count++) Entry(entry);
   }
-  entries.insert(entries.end(), mine, end());
-  adopt(std::move(entries));
+  for (; mine != end(); ++mine) new (out + shared->count++) Entry(*mine);
+  adopt(shared);
 }
 
 void Attributes::remove(AttributeKey key) {
   if (!find(key)) return;
-  std::vector<Entry> entries;
-  entries.reserve(size_t(size()) - 1);
+  Shared* shared = allocate(size_t(size()) - 1);
+  Entry* out = shared->entries();
   for (const Entry& entry : *this) {
-    if (entry.key != key) entries.push_back(entry);
+    if (entry.key != key) new (out + shared->count++) Entry(entry);
   }
-  adopt(std::move(entries));
+  adopt(shared);
 }
 
 bool Attributes::isSameAs(const Attributes& other) const {

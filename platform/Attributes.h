@@ -6,17 +6,18 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstddef>
 #include <initializer_list>
-#include <memory>
+#include <new>
+#include <span>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
 // The attributes of one run of an attributed string: at most one value per
 // key. Copies share their entries until one of them changes, so that the
 // runs of a text hold one copy of a map that many of them use. A handle is
-// one pointer wide: a text keeps one per run.
+// one pointer wide: a text keeps one per run, and a map is one allocation.
 class Attributes {
  public:
   struct Entry {
@@ -26,6 +27,9 @@ class Attributes {
 
   Attributes() = default;
   Attributes(std::initializer_list<std::pair<AttributeKey, AttributeValue>> entries);
+  // Copies of the entries as setting each in turn would leave them (a later
+  // entry of a key wins, a null value leaves its key out), made in one map.
+  explicit Attributes(std::span<const Entry> entries);
   Attributes(const Attributes& other) noexcept : m_entries(other.m_entries) { retain(); }
   Attributes(Attributes&& other) noexcept : m_entries(std::exchange(other.m_entries, nullptr)) {}
   Attributes& operator=(const Attributes& other) noexcept {
@@ -39,7 +43,7 @@ class Attributes {
   ~Attributes() { release(); }
 
   bool isEmpty() const { return !m_entries; }
-  qsizetype size() const { return m_entries ? qsizetype(m_entries->entries.size()) : 0; }
+  qsizetype size() const { return m_entries ? qsizetype(m_entries->count) : 0; }
 
   // The value under `key`; a null value when there is none.
   AttributeValue value(AttributeKey key) const;
@@ -55,10 +59,8 @@ class Attributes {
   void remove(AttributeKey key);
 
   // The entries in key order.
-  const Entry* begin() const { return m_entries ? m_entries->entries.data() : nullptr; }
-  const Entry* end() const {
-    return m_entries ? m_entries->entries.data() + m_entries->entries.size() : nullptr;
-  }
+  const Entry* begin() const { return m_entries ? m_entries->entries() : nullptr; }
+  const Entry* end() const { return m_entries ? m_entries->entries() + m_entries->count : nullptr; }
 
   // The same keys, each holding the very same object.
   bool isSameAs(const Attributes& other) const;
@@ -72,21 +74,32 @@ class Attributes {
   bool isEqual(const Attributes& other) const;
 
  private:
-  // The entries and the count of handles sharing them; never empty.
+  // The count of handles sharing the entries, and the entries themselves,
+  // sorted by key, right behind it in the same allocation; never empty.
   struct Shared {
     std::atomic<qsizetype> references{1};
-    std::vector<Entry> entries;  // sorted by key
+    std::size_t count = 0;
+    Entry* entries() { return std::launder(reinterpret_cast<Entry*>(this + 1)); }
+    const Entry* entries() const { return std::launder(reinterpret_cast<const Entry*>(this + 1)); }
   };
+  static_assert(sizeof(Shared) % alignof(Entry) == 0);
 
   void swap(Attributes& other) noexcept { std::swap(m_entries, other.m_entries); }
   void retain() const {
     if (m_entries) m_entries->references.fetch_add(1, std::memory_order_relaxed);
   }
   void release() {
-    if (m_entries && m_entries->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_entries;
+    if (m_entries && m_entries->references.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(m_entries);
   }
-  // Hands these attributes the entries `entries` (none when empty).
-  void adopt(std::vector<Entry> entries);
+  // A map with room for `capacity` entries and none in it yet.
+  static Shared* allocate(std::size_t capacity);
+  static void destroy(Shared* shared) noexcept;
+  // Hands these attributes `shared`, filled; an empty one is freed and
+  // leaves them empty.
+  void adopt(Shared* shared) noexcept;
+  // Sorts the entries of `shared` by key and keeps of each key the last
+  // one, unless it is null; then adopts it.
+  void settle(Shared* shared) noexcept;
 
   Shared* m_entries = nullptr;  // null when empty
 };

@@ -10,7 +10,6 @@
 #include "themes/FontManager.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -20,6 +19,7 @@ namespace {
 
 using platform::AttributedString;
 using platform::AttributeKey;
+using platform::Attributes;
 using platform::AttributeValue;
 using platform::ParagraphStyle;
 using platform::TextRange;
@@ -27,15 +27,6 @@ using platform::TextRange;
 // Line heights and spacings of marker paragraphs: as close to nothing as the
 // text system allows, so that the block alone decides their room.
 constexpr double kNearlyNothing = 0.0001;
-
-const QString& newline() {
-  static const QString text(QLatin1Char('\n'));
-  return text;
-}
-
-AttributedString newlineParagraph(std::shared_ptr<ParagraphStyle> style) {
-  return AttributedString(newline(), {{AttributeKey::paragraphStyle(), AttributeValue(std::move(style))}});
-}
 
 std::shared_ptr<ParagraphStyle> markerStyle(std::vector<std::shared_ptr<platform::TextBlock>> blocks) {
   auto style = std::make_shared<ParagraphStyle>(std::move(blocks));
@@ -68,16 +59,6 @@ std::shared_ptr<ParagraphStyle> gapStyle() {
 
 bool isBinary(const Delta& delta) { return delta.flags.contains(FileFlag::binary()); }
 
-// One shared value per origin, so that marks of one origin merge into runs.
-const AttributeValue& originValue(LineOrigin origin) {
-  static const std::array<AttributeValue, 6> values{
-      AttributeValue::make(LineOrigin::context),       AttributeValue::make(LineOrigin::addition),
-      AttributeValue::make(LineOrigin::deletion),      AttributeValue::make(LineOrigin::noEOFNewlineContext),
-      AttributeValue::make(LineOrigin::addEOFNewLine), AttributeValue::make(LineOrigin::deleteEOFNewLine),
-  };
-  return values[size_t(origin)];
-}
-
 }  // namespace
 
 DeltaRichTextBuilder::DeltaRichTextBuilder(Delta delta)
@@ -88,43 +69,47 @@ DeltaRichTextBuilder::DeltaRichTextBuilder(Delta delta)
                 std::make_shared<BlockIndex<TruncatedBlock>>()} {}
 
 std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCancelled) {
-  m_textColour = platform::ui::SystemColors::color(platform::ui::SystemColor::text);
-  m_textColourValue = AttributeValue::make(m_textColour);
+  const QFont font = FontManager::font();
+  m_fontValue = AttributeValue::make(font);
+  m_textColourValue =
+      AttributeValue::make(platform::ui::SystemColors::color(platform::ui::SystemColor::text));
   m_deltaValue = AttributeValue(m_delta);
+  for (size_t origin = 0; origin < m_originValues.size(); ++origin)
+    m_originValues[origin] = AttributeValue::make(static_cast<LineOrigin>(origin));
+
+  // The whole text in one allocation: its lines, and a newline for each of
+  // the header, status, spacer, marker, gap and truncation paragraphs.
+  qsizetype length = 8;
+  qsizetype runs = 8;
+  for (const Hunk& hunk : m_delta->patch.hunks) {
+    length += 2;
+    runs += 2 + qsizetype(hunk.lines.size());
+    for (const Line& line : hunk.lines) length += line.content.size() + 1;
+  }
+  m_string.reserve(length);
+  m_runs.reserve(size_t(runs));
 
   auto header = std::make_shared<FileTableBlock>(m_delta);
-  m_text.append(newlineParagraph(headerStyle(header)));
   m_indexes.files->add(header, {0, 1});
+  appendParagraph(AttributeValue(headerStyle(header)), false);
+  if (ModeChangeBlock::hasModeChange(*m_delta)) appendBlock(std::make_shared<ModeChangeBlock>(m_delta));
+  if (isBinary(*m_delta)) appendBlock(std::make_shared<BinaryBlock>());
+  appendParagraph(AttributeValue(markerStyle({})), false);
+  m_hunkIndexOffset = m_string.size();
 
-  if (ModeChangeBlock::hasModeChange(*m_delta)) append(std::make_shared<ModeChangeBlock>(m_delta), m_text);
-  if (isBinary(*m_delta)) append(std::make_shared<BinaryBlock>(), m_text);
+  if (!appendHunks(isCancelled)) return std::nullopt;
 
-  m_text.append(newlineParagraph(markerStyle({})));
-  m_hunkIndexOffset = m_text.length();
+  if (m_delta->isTruncated() && !isBinary(*m_delta)) appendBlock(std::make_shared<TruncatedBlock>(m_delta));
+  header->setCharacterLength(m_string.size());
 
-  AttributedString hunks = hunkArea(isCancelled);
-  if (!hunks.isEmpty()) hunks.addAttribute(deltaAttribute(), m_deltaValue, {0, hunks.length()});
-  m_text.append(hunks);
-
-  if (m_delta->isTruncated() && !isBinary(*m_delta))
-    append(std::make_shared<TruncatedBlock>(m_delta), m_text);
-
-  const TextRange whole{0, m_text.length()};
-  const QFont font = FontManager::font();
-  m_text.addAttribute(platform::ui::fontAttribute(), AttributeValue::make(font), whole);
-  m_text.addAttribute(deltaAndHeaderAttribute(), m_deltaValue, whole);
-  header->setCharacterLength(m_text.length());
-
-  if (isCancelled()) return std::nullopt;
-  markSections();
   if (isCancelled()) return std::nullopt;
   // Built in the current font: the first read, on the main thread, need not
   // put it on every run again.
-  return DeltaRichText(m_hunkIndexOffset, m_indexes, std::move(m_text), font);
+  return DeltaRichText(m_hunkIndexOffset, m_indexes, AttributedString(m_string, m_runs), font);
 }
 
-void DeltaRichTextBuilder::append(std::shared_ptr<platform::TextBlock> block, AttributedString& text) {
-  const TextRange place{text.length(), 1};
+void DeltaRichTextBuilder::appendBlock(std::shared_ptr<platform::TextBlock> block) {
+  const TextRange place{m_string.size(), 1};
   if (auto status = std::dynamic_pointer_cast<SimpleDiffStatusBlock>(block)) {
     m_indexes.statuses->add(std::move(status), place);
   } else if (auto conflict = std::dynamic_pointer_cast<ConflictBlock>(block)) {
@@ -132,13 +117,22 @@ void DeltaRichTextBuilder::append(std::shared_ptr<platform::TextBlock> block, At
   } else if (auto truncated = std::dynamic_pointer_cast<TruncatedBlock>(block)) {
     m_indexes.truncations->add(std::move(truncated), place);
   }
-  text.append(newlineParagraph(markerStyle({std::move(block)})));
+  appendParagraph(AttributeValue(markerStyle({std::move(block)})), false);
 }
 
-AttributedString DeltaRichTextBuilder::hunkArea(const IsCancelled& isCancelled) {
-  AttributedString area;
-  const std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(m_delta->patch.hunks, isCancelled);
-  if (hunks.empty() || isCancelled()) return area;
+void DeltaRichTextBuilder::appendParagraph(AttributeValue style, bool inHunkArea) {
+  m_entries.clear();
+  m_entries.push_back({AttributeKey::paragraphStyle(), std::move(style)});
+  m_entries.push_back({platform::ui::fontAttribute(), m_fontValue});
+  m_entries.push_back({deltaAndHeaderAttribute(), m_deltaValue});
+  if (inHunkArea) m_entries.push_back({deltaAttribute(), m_deltaValue});
+  m_runs.emplace_back(m_string.size(), Attributes(m_entries));
+  m_string.append(QLatin1Char('\n'));
+}
+
+bool DeltaRichTextBuilder::appendHunks(const IsCancelled& isCancelled) {
+  std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(m_delta->patch.hunks, isCancelled);
+  if (isCancelled()) return false;
   const bool hasSiblings = hunks.size() >= 2;
   // One gutter for the whole file, wide enough for its largest number.
   std::int64_t largestLineNumber = 0;
@@ -150,78 +144,86 @@ AttributedString DeltaRichTextBuilder::hunkArea(const IsCancelled& isCancelled) 
     }
   }
   for (size_t k = 0; k < hunks.size(); ++k) {
-    if (k > 0 && isCancelled()) return area;
-    AttributedString hunkText;
-    if (k > 0) hunkText.append(newlineParagraph(gapStyle()));
-    auto block = std::make_shared<HunkBlock>(m_delta, hunks[k].hunk, hasSiblings);
-    m_indexes.hunks->add(block, {area.length() + hunkText.length(), 1});
-    hunkText.append(newlineParagraph(markerStyle({block})));
-    AttributedString lines = linesText(hunks[k], isCancelled);
-    if (!lines.isEmpty()) {
-      lines.addAttribute(AttributeKey::paragraphStyle(),
-                         AttributeValue(std::make_shared<HunkParagraphStyle>(largestLineNumber)),
-                         {0, lines.length()});
+    if (k > 0) {
+      if (isCancelled()) return false;
+      appendParagraph(AttributeValue(gapStyle()), true);
     }
-    block->setCharacterLength(lines.length());
-    hunkText.append(lines);
-    area.append(hunkText);
+    auto block = std::make_shared<HunkBlock>(m_delta, hunks[k].hunk, hasSiblings);
+    m_indexes.hunks->add(block, {m_string.size() - m_hunkIndexOffset, 1});
+    appendParagraph(AttributeValue(markerStyle({block})), true);
+    if (isCancelled()) return false;
+    const qsizetype linesStart = m_string.size();
+    // The hunk's value takes over its lines, which the lines' values then
+    // point into.
+    const auto hunk = std::make_shared<const HunkWithMiniRanges>(std::move(hunks[k]));
+    if (!hunk->linesWithMiniRanges.empty()) {
+      const Entries hunkEntries{
+          {AttributeKey::paragraphStyle(),
+           AttributeValue(std::make_shared<HunkParagraphStyle>(largestLineNumber))},
+          {platform::ui::fontAttribute(), m_fontValue},
+          {deltaAndHeaderAttribute(), m_deltaValue},
+          {deltaAttribute(), m_deltaValue},
+          {diffHunkAttribute(), AttributeValue(hunk)},
+          {platform::ui::foregroundColorAttribute(), m_textColourValue},
+      };
+      for (const auto& line : hunk->linesWithMiniRanges) {
+        if (isCancelled()) return false;
+        appendLine(line, hunkEntries);
+      }
+    }
+    block->setCharacterLength(m_string.size() - linesStart);
   }
-  return area;
+  return true;
 }
 
-AttributedString DeltaRichTextBuilder::linesText(const HunkWithMiniRanges& hunk,
-                                                 const IsCancelled& isCancelled) {
-  AttributedString text;
-  if (isCancelled()) return text;
-  for (const auto& line : hunk.linesWithMiniRanges) text.append(lineText(*line, isCancelled));
-  if (!text.isEmpty()) text.addAttribute(diffHunkAttribute(), AttributeValue::make(hunk), {0, text.length()});
-  return text;
-}
+void DeltaRichTextBuilder::appendLine(const std::shared_ptr<LineWithMiniRanges>& line,
+                                      const Entries& hunkEntries) {
+  const Line& input = line->lineInput();
+  const qsizetype start = m_string.size();
+  m_string.append(input.content);
+  m_string.append(QLatin1Char('\n'));
+  const qsizetype length = m_string.size() - start;
 
-AttributedString DeltaRichTextBuilder::lineText(const LineWithMiniRanges& line,
-                                                const IsCancelled& isCancelled) {
-  if (isCancelled()) return {};
-  const Line& input = line.lineInput();
-  AttributedString text(input.content + newline(),
-                        {{platform::ui::foregroundColorAttribute(), m_textColourValue},
-                         {diffLineAttribute(), AttributeValue::make(input)}});
-  const AttributeValue& origin = originValue(input.lineOrigin);
-  for (const TextRange range : line.miniDiffRanges()) {
-    const AttributeKey key =
-        range.length > 0 ? miniDiffHighlightAttribute() : miniDiffEmptyHighlightAttribute();
-    text.addAttribute(key, origin, miniDiffMarkRange(input.content, range));
+  const AttributeValue& origin = m_originValues[size_t(input.lineOrigin)];
+  m_entries.assign(hunkEntries.begin(), hunkEntries.end());
+  m_entries.push_back({diffLineAttribute(), AttributeValue(std::shared_ptr<const Line>(line, &input))});
+  if (isChange(input.lineOrigin)) m_entries.push_back({diffSectionAttribute(), origin});
+  if (line->miniDiffRanges().empty()) {
+    m_runs.emplace_back(start, Attributes(m_entries));
+    return;
   }
-  return text;
-}
 
-void DeltaRichTextBuilder::markSections() {
-  std::vector<std::pair<TextRange, AttributeValue>> sections;
-  std::optional<LineOrigin> origin;
-  std::optional<TextRange> section;
-  const auto close = [&] {
-    if (section && origin) sections.emplace_back(*section, originValue(*origin));
-    section.reset();
-    origin.reset();
-  };
-  m_text.enumerateAttribute(
-      diffLineAttribute(), {0, m_text.length()}, [&](const AttributeValue& value, TextRange run, bool&) {
-        const auto line = value.as<Line>();
-        if (!line) return;
-        // A section grows only over the line right after
-        // it: the lines of the next hunk start a new one
-        // even when no context line stands between.
-        if (origin && line->lineOrigin == *origin && section && section->end() == run.location) {
-          section->length += run.length;
-          return;
-        }
-        close();
-        if (isChange(line->lineOrigin)) {
-          section = run;
-          origin = line->lineOrigin;
-        }
-      });
-  close();
-  if (!sections.empty()) m_text.addAttribute(diffSectionAttribute(), sections);
+  // The changed words cut the line into pieces, each marked by the marks
+  // over it; neighbouring pieces under the same marks are one run.
+  m_marks.clear();
+  m_cuts.assign({0, length});
+  for (const TextRange range : line->miniDiffRanges()) {
+    const TextRange place = miniDiffMarkRange(input.content, range);
+    const qsizetype from = std::clamp<qsizetype>(place.location, 0, length);
+    const qsizetype to = std::clamp<qsizetype>(place.end(), from, length);
+    if (from == to) continue;
+    m_marks.push_back(Mark{from, to, range.length == 0});
+    m_cuts.push_back(from);
+    m_cuts.push_back(to);
+  }
+  std::sort(m_cuts.begin(), m_cuts.end());
+  m_cuts.erase(std::unique(m_cuts.begin(), m_cuts.end()), m_cuts.end());
+  const size_t lineEntries = m_entries.size();
+  std::optional<std::pair<bool, bool>> previous;
+  for (size_t cut = 0; cut + 1 < m_cuts.size(); ++cut) {
+    const qsizetype at = m_cuts[cut];
+    std::pair<bool, bool> marked{false, false};  // highlighted, marked empty
+    for (const Mark& mark : m_marks) {
+      if (mark.from > at || mark.to <= at) continue;
+      (mark.empty ? marked.second : marked.first) = true;
+    }
+    if (marked == previous) continue;
+    previous = marked;
+    m_entries.erase(m_entries.begin() + qsizetype(lineEntries), m_entries.end());
+    if (marked.first) m_entries.push_back({miniDiffHighlightAttribute(), origin});
+    if (marked.second) m_entries.push_back({miniDiffEmptyHighlightAttribute(), origin});
+    m_runs.emplace_back(start + at, Attributes(m_entries));
+  }
 }
 
 }  // namespace vantry

@@ -2,8 +2,10 @@
 #include "GitKit/difftext/DeltaRichTextBuilder.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/HunkParagraphStyle.h"
+#include "GitKit/difftext/InterHunkTableBlock.h"
 #include "GitKit/difftext/ModeChangeBlock.h"
 #include "platform/ParagraphStyle.h"
+#include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "tests/GitKit/DiffTextFixture.h"
 #include "tests/common/TestSupport.h"
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
 
 using platform::AttributedString;
 using platform::AttributeKey;
@@ -240,6 +245,237 @@ TEST(DeltaRichTextBuilder, MarksTheChangedWordsOfPairedLines) {
     const AttributedString text = textOf(built(test::bufferDelta(c.oldText, c.newText)));
     EXPECT_EQ(runsOf(text, miniDiffHighlightAttribute()), c.highlights);
     EXPECT_EQ(runsOf(text, miniDiffEmptyHighlightAttribute()), c.emptyMarks);
+  }
+}
+
+// A file of `count` lines of random words, some astral, some lines CR LF.
+QByteArray randomLines(std::mt19937& random, int count) {
+  static const std::array<const char*, 8> words{"a", "bb", "int", "x_y", "\xF0\x9F\x98\x80", "(", "42", "\t"};
+  QByteArray text;
+  for (int line = 0; line < count; ++line) {
+    const int length = int(random() % 5);
+    for (int word = 0; word < length; ++word) {
+      if (word > 0) text += ' ';
+      text += words[random() % words.size()];
+    }
+    text += random() % 8 == 0 ? "\r\n" : "\n";
+  }
+  return text;
+}
+
+// `text` with random lines deleted, inserted and rewritten word by word, and
+// now and then its final newline dropped.
+QByteArray randomEdit(std::mt19937& random, const QByteArray& text) {
+  QByteArray edited;
+  for (QByteArray line : text.split('\n')) {
+    switch (random() % 6) {
+      case 0:
+        continue;
+      case 1:
+        edited += randomLines(random, 1 + int(random() % 2));
+        break;
+      case 2:
+        for (qsizetype at = 0; at < line.size(); ++at) {
+          if (line[at] == ' ' && random() % 2) line.insert(at, " int");
+        }
+        if (line.isEmpty() || random() % 2) line.append(" 42");
+        break;
+      default:
+        break;
+    }
+    edited += line;
+    edited += '\n';
+  }
+  edited.chop(1);
+  if (random() % 5 == 0 && edited.endsWith('\n')) edited.chop(1);
+  return edited;
+}
+
+// What a character of a built text stands for.
+struct Place {
+  enum Kind { header, status, spacer, marker, gap, line, truncation } kind;
+  int hunk = -1;
+  int lineIndex = -1;  // counted through the whole delta
+  bool highlighted = false;
+  bool markedEmpty = false;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// The places of every character of `delta`'s text, from the delta alone.
+std::vector<Place> placesOf(const Delta& delta, const std::vector<HunkWithMiniRanges>& hunks) {
+  std::vector<Place> places{Place{Place::header}};
+  if (ModeChangeBlock::hasModeChange(delta)) places.push_back(Place{Place::status});
+  const bool binary = delta.flags.contains(FileFlag::binary());
+  if (binary) places.push_back(Place{Place::status});
+  places.push_back(Place{Place::spacer});
+  int lineCount = 0;
+  for (int k = 0; k < int(hunks.size()); ++k) {
+    if (k > 0) places.push_back(Place{Place::gap, k});
+    places.push_back(Place{Place::marker, k});
+    for (const auto& line : hunks[size_t(k)].linesWithMiniRanges) {
+      const QString& content = line->lineInput().content;
+      const size_t first = places.size();
+      places.resize(first + size_t(content.size()) + 1, Place{Place::line, k, lineCount});
+      for (const TextRange range : line->miniDiffRanges()) {
+        const TextRange marked = miniDiffMarkRange(content, range);
+        for (qsizetype at = marked.location; at < marked.end(); ++at)
+          (range.length > 0 ? places[first + size_t(at)].highlighted
+                            : places[first + size_t(at)].markedEmpty) = true;
+      }
+      ++lineCount;
+    }
+  }
+  if (delta.isTruncated() && !binary) places.push_back(Place{Place::truncation});
+  return places;
+}
+
+// The text the places stand for: a newline a paragraph, and each line's
+// content and a newline.
+QString textOfPlaces(const std::vector<Place>& places, const std::vector<HunkWithMiniRanges>& hunks) {
+  QString text;
+  int line = -1;
+  for (const Place& place : places) {
+    if (place.kind != Place::line) {
+      text += QLatin1Char('\n');
+    } else if (place.lineIndex != line) {
+      line = place.lineIndex;
+      int before = 0;
+      for (int k = 0; k < place.hunk; ++k) before += int(hunks[size_t(k)].linesWithMiniRanges.size());
+      text += hunks[size_t(place.hunk)].linesWithMiniRanges[size_t(line - before)]->lineInput().content;
+      text += QLatin1Char('\n');
+    }
+  }
+  return text;
+}
+
+template <class Block>
+bool holds(const platform::ParagraphStyle& style) {
+  return style.textBlocks.size() == 1 && dynamic_cast<const Block*>(style.textBlocks[0].get());
+}
+
+// Over generated deltas (fixed seed): every character has its text and
+// exactly the attributes its place calls for, the values shared as far as
+// their place is, and a run is stored for every stretch of one place, no
+// more and no fewer.
+TEST(DeltaRichTextBuilder, EveryCharacterCarriesWhatItsPlaceCallsFor) {
+  std::mt19937 random(20261229);
+  const QFont font = FontManager::font();
+  const QColor colour = platform::ui::SystemColors::color(platform::ui::SystemColor::text);
+  const auto never = [] { return false; };
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    const QByteArray oldText = randomLines(random, int(random() % 30));
+    Delta delta = test::bufferDelta(oldText, randomEdit(random, oldText), S("f.txt"), int(random() % 4));
+    if (random() % 6 == 0) delta.newFile->mode = 0100755;
+    if (random() % 6 == 0) delta.setTruncated(true);
+    const DeltaRichText rich = built(delta);
+    const AttributedString text = textOf(rich);
+
+    const std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(delta.patch.hunks, never);
+    const std::vector<Place> places = placesOf(delta, hunks);
+    ASSERT_EQ(text.string(), textOfPlaces(places, hunks));
+    EXPECT_EQ(rich.hunkIndexOffset(),
+              qsizetype(std::find_if(places.begin(), places.end(),
+                                     [](const Place& place) { return place.kind >= Place::marker; }) -
+                        places.begin()));
+    const auto hunkBlocks = rich.hunkBlockIndex().entries();
+    ASSERT_EQ(hunkBlocks.size(), qsizetype(hunks.size()));
+
+    const void* deltaObject = text.attribute(deltaAndHeaderAttribute(), 0).object();
+    ASSERT_EQ(*text.attribute(deltaAndHeaderAttribute(), 0).as<Delta>(), delta);
+    std::vector<const void*> lineObjects;
+    std::vector<const void*> styleObjects(hunks.size(), nullptr);
+    std::vector<const void*> hunkObjects(hunks.size(), nullptr);
+    TextRange run;
+    for (qsizetype start = 0; start < text.length(); start = run.end()) {
+      const platform::Attributes attributes = text.attributes(start, &run);
+      const Place& place = places[size_t(start)];
+      SCOPED_TRACE(testing::Message() << "run at " << start << ", kind " << int(place.kind));
+      for (qsizetype at = run.location; at < run.end(); ++at) ASSERT_EQ(places[size_t(at)], place) << at;
+      if (start > 0) {
+        EXPECT_NE(places[size_t(start) - 1], place);
+      }
+
+      std::vector<AttributeKey> keys{AttributeKey::paragraphStyle(), platform::ui::fontAttribute(),
+                                     deltaAndHeaderAttribute()};
+      EXPECT_EQ(*attributes.value(platform::ui::fontAttribute()).as<QFont>(), font);
+      EXPECT_EQ(attributes.value(deltaAndHeaderAttribute()).object(), deltaObject);
+      const auto style = attributes.value(AttributeKey::paragraphStyle()).as<platform::ParagraphStyle>();
+      ASSERT_TRUE(style);
+      if (place.kind >= Place::marker && place.kind <= Place::line) {
+        keys.push_back(deltaAttribute());
+        EXPECT_EQ(attributes.value(deltaAttribute()).object(), deltaObject);
+      }
+      switch (place.kind) {
+        case Place::header:
+          EXPECT_TRUE(holds<FileTableBlock>(*style));
+          break;
+        case Place::status:
+          EXPECT_TRUE(holds<ModeChangeBlock>(*style) || holds<BinaryBlock>(*style));
+          break;
+        case Place::spacer:
+          EXPECT_TRUE(style->textBlocks.empty());
+          break;
+        case Place::gap:
+          EXPECT_TRUE(holds<InterHunkTableBlock>(*style));
+          break;
+        case Place::marker:
+          ASSERT_EQ(style->textBlocks.size(), 1u);
+          EXPECT_EQ(style->textBlocks[0], hunkBlocks[place.hunk].block);
+          EXPECT_EQ(hunkBlocks[place.hunk].range.location + rich.hunkIndexOffset(), start);
+          break;
+        case Place::truncation:
+          EXPECT_TRUE(holds<TruncatedBlock>(*style));
+          break;
+        case Place::line: {
+          const auto& hunk = hunks[size_t(place.hunk)];
+          EXPECT_TRUE(std::dynamic_pointer_cast<const HunkParagraphStyle>(style));
+          // One style and one hunk value a hunk.
+          for (auto [objects, object] :
+               {std::pair(&styleObjects, static_cast<const void*>(style.get())),
+                std::pair(&hunkObjects, attributes.value(diffHunkAttribute()).object())}) {
+            const void*& seen = (*objects)[size_t(place.hunk)];
+            if (!seen) {
+              EXPECT_EQ(std::count(objects->begin(), objects->end(), object), 0);
+              seen = object;
+            }
+            EXPECT_EQ(seen, object);
+          }
+          EXPECT_EQ(attributes.value(diffHunkAttribute()).as<HunkWithMiniRanges>()->hunk, hunk.hunk);
+          EXPECT_EQ(*attributes.value(platform::ui::foregroundColorAttribute()).as<QColor>(), colour);
+          // One line value a line.
+          const platform::AttributeValue lineValue = attributes.value(diffLineAttribute());
+          if (place.lineIndex == int(lineObjects.size())) lineObjects.push_back(lineValue.object());
+          ASSERT_LT(place.lineIndex, int(lineObjects.size()));
+          EXPECT_EQ(lineObjects[size_t(place.lineIndex)], lineValue.object());
+          const auto line = lineValue.as<Line>();
+          ASSERT_TRUE(line);
+          int before = 0;
+          for (int k = 0; k < place.hunk; ++k) before += int(hunks[size_t(k)].linesWithMiniRanges.size());
+          const Line& expected = hunk.linesWithMiniRanges[size_t(place.lineIndex - before)]->lineInput();
+          EXPECT_EQ(*line, expected);
+          keys.insert(keys.end(),
+                      {diffHunkAttribute(), platform::ui::foregroundColorAttribute(), diffLineAttribute()});
+          const std::pair<AttributeKey, bool> marks[]{{diffSectionAttribute(), isChange(expected.lineOrigin)},
+                                                      {miniDiffHighlightAttribute(), place.highlighted},
+                                                      {miniDiffEmptyHighlightAttribute(), place.markedEmpty}};
+          for (const auto& [key, wanted] : marks) {
+            if (!wanted) continue;
+            keys.push_back(key);
+            EXPECT_EQ(*attributes.value(key).as<LineOrigin>(), expected.lineOrigin);
+          }
+          break;
+        }
+      }
+      std::vector<AttributeKey> stored;
+      for (const auto& entry : attributes) stored.push_back(entry.key);
+      std::sort(keys.begin(), keys.end());
+      EXPECT_EQ(stored, keys);
+      for (qsizetype at = run.location; at < run.end(); ++at) {
+        if (place.kind == Place::line) continue;
+        ASSERT_EQ(text.string()[at], QLatin1Char('\n'));
+      }
+    }
   }
 }
 

@@ -731,3 +731,27 @@ TEST(AttributedString, LargeTextBuiltRunByRunStaysConsistent) {
   const AttributedString copy = string;
   EXPECT_TRUE(copy == string);
 }
+
+// Over generated lists (fixed seed), of up to twice as many entries as the
+// insertion sort takes, with repeated keys and null values.
+TEST(Attributes, MadeFromEntriesAsIfEachWasSetInTurn) {
+  const std::vector<AttributeKey> keys{kMark, kColour, AttributeKey(QStringLiteral("test.third")),
+                                       AttributeKey::paragraphStyle(),
+                                       AttributeKey(QStringLiteral("test.fifth"))};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Attributes::Entry> entries;
+    for (size_t count = random() % 65; entries.size() < count;) {
+      const AttributeKey key = keys[random() % keys.size()];
+      entries.push_back({key, random() % 4 != 0 ? tag(int(random() % 100)) : AttributeValue()});
+    }
+    Attributes setInTurn;
+    for (const Attributes::Entry& entry : entries) setInTurn.set(entry.key, entry.value);
+    const Attributes made(entries);
+    EXPECT_TRUE(made.isSameAs(setInTurn));
+    EXPECT_EQ(made.isEmpty(), setInTurn.isEmpty());
+    EXPECT_TRUE(std::is_sorted(made.begin(), made.end(),
+                               [](const auto& left, const auto& right) { return left.key < right.key; }));
+  }
+}
