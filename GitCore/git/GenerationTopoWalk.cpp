@@ -9,12 +9,14 @@
 namespace vantry {
 
 GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph,
-                                       git_repository* repository, const QList<OID>& starts, bool byTime)
+                                       git_repository* repository, const QList<OID>& starts, bool byTime,
+                                       QSet<OID> shallow)
     : m_graph(std::move(graph)),
       m_repository(repository),
       m_starts(starts),
       m_byTime(byTime),
-      m_nodeOfPosition(m_graph->commitCount(), kNoNode) {}
+      m_shallow(std::move(shallow)),
+      m_nodeOfPosition(m_graph ? m_graph->commitCount() : 0, kNoNode) {}
 
 GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeInGraph(std::uint32_t position) {
   NodeIndex& slot = m_nodeOfPosition[position];
@@ -29,7 +31,8 @@ GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeInGraph(std::uint32_t posi
 
 GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeFor(const OID& oid) {
   if (const std::optional<std::uint32_t> position =
-          m_graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ)))
+          m_graph ? m_graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ))
+                  : std::nullopt)
     return nodeInGraph(*position);
   const auto found = m_nodeOutsideGraph.constFind(oid);
   if (found != m_nodeOutsideGraph.constEnd()) return *found;
@@ -39,7 +42,7 @@ GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeFor(const OID& oid) {
   LibGitHandle<git_commit> commit;
   LibGitError::check(git_commit_lookup(out(commit), m_repository, oid.get()));
   OutsideCommit outside{oid, {}};
-  const unsigned int count = git_commit_parentcount(commit.get());
+  const unsigned int count = m_shallow.contains(oid) ? 0 : git_commit_parentcount(commit.get());
   outside.parents.reserve(count);
   for (unsigned int i = 0; i < count; ++i)
     outside.parents.emplace_back(*git_commit_parent_id(commit.get(), i));

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <cstdint>
 #include <memory>
@@ -25,18 +26,22 @@ class CommitGraphFile;
 // generation numbers tell how deep the children of a commit can lie, so a
 // commit is given as soon as every commit that could be its child has been
 // read, instead of after the whole history. Commits newer than the graph are
-// read from the object database and lie above every commit in it.
+// read from the object database and lie above every commit in it; without a
+// graph every commit is, and the first call reads the whole history, as
+// libgit2 does. The roots of a shallow clone are given without their
+// parents, which were never fetched (libgit2's own walker fails on them).
 //
 // Not thread-safe; its owner serialises the calls. Reads the repository
 // without its lock, as a libgit2 walker does.
 class GenerationTopoWalk {
  public:
   // `starts`: commit ids in the order they were pushed, repeats allowed.
-  // The graph must have passed CommitGraphFile's checks, which order the
-  // generations along every edge. `repository` is borrowed and must
+  // The graph, when there is one, must have passed CommitGraphFile's
+  // checks, which order the generations along every edge. `shallow`: the
+  // commits whose parents are not walked. `repository` is borrowed and must
   // outlive the walk.
   GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> graph, git_repository* repository,
-                     const QList<OID>& starts, bool byTime);
+                     const QList<OID>& starts, bool byTime, QSet<OID> shallow = {});
 
   // The next commit; none at the end. The first call reads as deep as the
   // starts need. Throws LibGitError when a commit outside the graph cannot
@@ -95,6 +100,7 @@ class GenerationTopoWalk {
   git_repository* m_repository;
   QList<OID> m_starts;
   bool m_byTime;
+  QSet<OID> m_shallow;
   bool m_started = false;
 
   std::vector<Node> m_nodes;

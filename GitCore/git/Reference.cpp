@@ -10,15 +10,12 @@
 namespace vantry {
 
 Reference::Reference(LibGitHandle<git_reference> handle, std::shared_ptr<Repository> repository)
-    : m_libgitObject(std::move(handle)), m_repository(std::move(repository)) {}
-
-QString Reference::name() const {
-  return withLock([this] { return QString::fromUtf8(git_reference_name(m_libgitObject.object())); });
-}
-
-OID Reference::oid() const {
-  const git_oid* target = withLock([this] { return git_reference_target(m_libgitObject.object()); });
-  return target ? OID(*target) : OID::zero();
+    : m_libgitObject(std::move(handle)), m_repository(std::move(repository)), m_target(OID::zero()) {
+  // A handle is made inside a lock section, which this one joins.
+  m_repository->withLock([this] {
+    m_name = QString::fromUtf8(git_reference_name(m_libgitObject.object()));
+    if (const git_oid* target = git_reference_target(m_libgitObject.object())) m_target = OID(*target);
+  });
 }
 
 QString Reference::branchName() const {

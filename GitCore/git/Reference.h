@@ -21,19 +21,22 @@ class Repository;
 //
 // Every operation takes the repository lock itself; the lock is recursive,
 // so they may also be called from inside a lock section. Failures throw
-// LibGitError.
+// LibGitError. The name and the target never change for a handle: they are
+// read once, when the reference is made, so that comparing and hashing
+// references (the main thread compares published states) never waits for
+// the lock.
 class Reference final : public GitObject<git_reference> {
  public:
   Reference(LibGitHandle<git_reference> handle, std::shared_ptr<Repository> repository);
 
   // The full name ("refs/heads/main", "HEAD"). This is also the name the
   // object protocol shows; shortName() is the display label.
-  QString name() const override;
+  QString name() const override { return m_name; }
   std::shared_ptr<Repository> repository() const override { return m_repository; }
   std::optional<Commit> peeledCommit() const override { return commit(); }
   const LibGitObject<git_reference>& libgitObject() const override { return m_libgitObject; }
   // The direct target; zero for a symbolic reference.
-  OID oid() const override;
+  OID oid() const override { return m_target; }
 
   // "main" for refs/heads/main, "origin/main" for refs/remotes/origin/main.
   // Throws for a reference that is no branch.
@@ -60,6 +63,8 @@ class Reference final : public GitObject<git_reference> {
  private:
   LibGitObject<git_reference> m_libgitObject;
   std::shared_ptr<Repository> m_repository;
+  QString m_name;
+  OID m_target;
 };
 
 inline size_t qHash(const Reference& reference, size_t seed = 0) { return reference.hashValue(seed); }

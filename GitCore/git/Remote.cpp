@@ -6,10 +6,9 @@
 namespace vantry {
 
 Remote::Remote(LibGitHandle<git_remote> handle, std::shared_ptr<Repository> repository)
-    : m_libgitObject(std::move(handle)), m_repository(std::move(repository)) {}
-
-QString Remote::name() const {
-  return withLock([this] { return QString::fromUtf8(git_remote_name(m_libgitObject.object())); });
+    : m_libgitObject(std::move(handle)), m_repository(std::move(repository)) {
+  // A handle is made inside a lock section, which this one joins.
+  m_repository->withLock([this] { m_name = QString::fromUtf8(git_remote_name(m_libgitObject.object())); });
 }
 
 std::optional<Commit> Remote::peeledCommit() const { return std::nullopt; }

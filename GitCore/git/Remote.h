@@ -17,13 +17,14 @@ class Repository;
 
 // One configured remote as its handle read it at look-up; later changes of
 // the configuration are not followed. Held by shared_ptr; equal and hashed
-// by name (case-sensitive).
+// by name (case-sensitive), which is read once, when the remote is made, so
+// that comparing published states never waits for the repository lock.
 class Remote final : public GitObject<git_remote> {
  public:
   Remote(LibGitHandle<git_remote> handle, std::shared_ptr<Repository> repository);
 
   // git_remote_name; a looked-up remote always has one.
-  QString name() const override;
+  QString name() const override { return m_name; }
   std::shared_ptr<Repository> repository() const override { return m_repository; }
   std::optional<Commit> peeledCommit() const override;
   const LibGitObject<git_remote>& libgitObject() const override { return m_libgitObject; }
@@ -46,6 +47,7 @@ class Remote final : public GitObject<git_remote> {
  private:
   LibGitObject<git_remote> m_libgitObject;
   std::shared_ptr<Repository> m_repository;
+  QString m_name;
 };
 
 inline size_t qHash(const Remote& remote, size_t seed = 0) { return qHash(remote.name(), seed); }

@@ -6,11 +6,33 @@
 #include "GitCore/git/LibGitError.h"
 #include "platform/FileUrl.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <mutex>
 
 namespace vantry {
+
+namespace {
+
+// git keeps the file in the common folder, which all work trees share.
+QSet<OID> shallowCommitsOf(git_repository* handle) {
+  QSet<OID> commits;
+  const char* folder = git_repository_commondir(handle);
+  if (!folder) return commits;
+  QFile file(QDir(QFile::decodeName(folder)).filePath(QStringLiteral("shallow")));
+  if (!file.open(QIODevice::ReadOnly)) return commits;
+  // One id a line; a line that is none names no commit.
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QByteArray digits = line.trimmed();
+    if (const std::optional<OID> oid =
+            OID::fromHex(std::string_view(digits.constData(), size_t(digits.size()))))
+      commits.insert(*oid);
+  }
+  return commits;
+}
+
+}  // namespace
 
 int& Repository::lockDepthSlot() {
   thread_local int depth = 0;
@@ -55,7 +77,8 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   }
   // The checked database reads no commit-graph of its own accord.
   std::shared_ptr<const CommitGraphFile> graph;
-  if (readsCommitGraph && !create) graph = CommitGraphCopy::install(handle.get());
+  if (readsCommitGraph && !create && shallowCommitsOf(handle.get()).isEmpty())
+    graph = CommitGraphCopy::install(handle.get());
   return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
 }
 
@@ -138,6 +161,8 @@ std::optional<QUrl> Repository::url(git_repository_item_t item) const {
   if (!itemPath) return std::nullopt;
   return platform::fileUrl(*itemPath);
 }
+
+QSet<OID> Repository::shallowCommits() const { return shallowCommitsOf(handle()); }
 
 QString Repository::workdirPath() const {
   return withLock([this] { return unlockedWorkdirPath(); });

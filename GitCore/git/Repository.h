@@ -8,6 +8,7 @@
 #include "platform/Subscription.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -54,7 +55,8 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   // folders (create true). Throws LibGitError; null when libgit2 gives no
   // handle without reporting an error. Its objects are read through a
   // CheckedObjectDatabase. With `readsCommitGraph` false the repository's
-  // commit-graph is left unread, as if git had written none.
+  // commit-graph is left unread, as if git had written none; so is the graph
+  // of a shallow clone, as git leaves it unread.
   static std::shared_ptr<Repository> make(const QUrl& url, bool create, bool readsCommitGraph = true);
   ~Repository() override;
   Repository(const Repository&) = delete;
@@ -133,6 +135,11 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   std::optional<QString> indexPath() const { return path(GIT_REPOSITORY_ITEM_INDEX); }
   std::optional<QString> configPath() const { return path(GIT_REPOSITORY_ITEM_CONFIG); }
   std::optional<QString> modulesPath() const { return path(GIT_REPOSITORY_ITEM_MODULES); }
+
+  // The commits git's "shallow" file names: the roots of a shallow clone,
+  // whose parents were never fetched. Read anew on every call, as a fetch
+  // may deepen the clone; empty for a complete repository. Needs no lock.
+  QSet<OID> shallowCommits() const;
 
   // The working directory, ending in "/"; the empty text for a bare
   // repository.

@@ -10,12 +10,21 @@
 
 namespace vantry {
 
-RevWalk::RevWalk(std::shared_ptr<Repository> repository) : m_repository(std::move(repository)) {
-  m_libgitObject = m_repository->withLock([this] {
+RevWalk::RevWalk(std::shared_ptr<Repository> repository) : m_repository(std::move(repository)) {}
+
+const LibGitObject<git_revwalk>& RevWalk::libgitObject() const {
+  if (m_libgitObjectMade.load(std::memory_order_acquire)) return m_libgitObject;
+  // The repository lock is the making's only guard: a caller that already
+  // holds it makes the walker itself instead of waiting for another maker.
+  // A failure leaves it unmade, for the next operation to try again.
+  m_repository->withLock([this] {
+    if (m_libgitObjectMade.load(std::memory_order_relaxed)) return;
     LibGitHandle<git_revwalk> walker;
     LibGitError::check(git_revwalk_new(out(walker), m_repository->handle()));
-    return LibGitObject<git_revwalk>(std::move(walker));
+    m_libgitObject = LibGitObject<git_revwalk>(std::move(walker));
+    m_libgitObjectMade.store(true, std::memory_order_release);
   });
+  return m_libgitObject;
 }
 
 RevWalk::~RevWalk() = default;
@@ -31,6 +40,7 @@ void RevWalk::setClient(const std::shared_ptr<RevWalkClient>& client) {
 }
 
 void RevWalk::setSorting(RevWalkOptions options, const std::shared_ptr<RevWalkClient>& client) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   m_client = client;
   LibGitError::check(
@@ -75,15 +85,24 @@ void RevWalk::pushStartReference(const QString& name, bool fromGlob) {
     return;
   }
   LibGitError::check(status);
-  if (const std::optional<OID> commit = startCommit(OID(oid), fromGlob)) pushStart(*commit);
+  std::optional<OID> commit;
+  try {
+    commit = startCommit(OID(oid), fromGlob);
+  } catch (const LibGitError& error) {
+    // libgit2's text names the object only; the reader wants the reference.
+    throw LibGitError(error.code(), name + QStringLiteral(": ") + error.message().value_or(QString()));
+  }
+  if (commit) pushStart(*commit);
 }
 
 void RevWalk::pushHead() {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   pushStartReference(QStringLiteral("HEAD"), false);
 }
 
 void RevWalk::pushGlob(const QString& glob) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   const QByteArray given = glob.toUtf8();
   // libgit2's reading of a glob: under refs/, and a plain name means the
@@ -93,6 +112,9 @@ void RevWalk::pushGlob(const QString& glob) {
   LibGitHandle<git_reference_iterator> iterator;
   LibGitError::check(
       git_reference_iterator_glob_new(out(iterator), m_repository->handle(), pattern.constData()));
+  // One damaged reference hides none of the others: each failure is logged
+  // as it happens and the first is thrown once the rest are pushed.
+  std::optional<LibGitError> failure;
   for (;;) {
     LibGitHandle<git_reference> reference;
     const int status = git_reference_next(out(reference), iterator.get());
@@ -100,28 +122,41 @@ void RevWalk::pushGlob(const QString& glob) {
       git_error_clear();
       break;
     }
-    LibGitError::check(status);
-    pushStartReference(QString::fromUtf8(git_reference_name(reference.get())), true);
+    if (status != 0) {
+      // The iterator cannot go on past a failure of its own.
+      if (!failure) failure = LibGitError::fromFailedCall(status);
+      break;
+    }
+    try {
+      pushStartReference(QString::fromUtf8(git_reference_name(reference.get())), true);
+    } catch (const LibGitError& error) {
+      if (!failure) failure = error;
+    }
   }
+  if (failure) throw *failure;
 }
 
 void RevWalk::push(const OID& oid) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   if (const std::optional<OID> commit = startCommit(oid, false)) pushStart(*commit);
 }
 
 void RevWalk::pushReference(const QString& name) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   pushStartReference(name, false);
 }
 
 void RevWalk::hideReference(const QString& name) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   handOverToLibGit();
   LibGitError::check(git_revwalk_hide_ref(m_libgitObject.object(), name.toUtf8().constData()));
 }
 
 void RevWalk::hide(const OID& commit) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   handOverToLibGit();
   LibGitError::check(git_revwalk_hide(m_libgitObject.object(), commit.get()));
@@ -149,12 +184,15 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
   if (!current || current.get() != caller) return std::nullopt;
   if (!m_generationWalk && !m_libgitWalks && !m_starts.isEmpty() &&
       (m_sorting == RevWalkOptions::topological() ||
-       m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time())) &&
-      m_repository->commitGraph()) {
-    m_generationWalk =
-        std::make_unique<GenerationTopoWalk>(m_repository->commitGraph(), m_repository->handle(), m_starts,
-                                             m_sorting.contains(RevWalkOptions::time()));
-    m_starts.clear();
+       m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time()))) {
+    // libgit2's walker fails at the first parent a shallow clone lacks.
+    QSet<OID> shallow = m_repository->shallowCommits();
+    if (m_repository->commitGraph() || !shallow.isEmpty()) {
+      m_generationWalk = std::make_unique<GenerationTopoWalk>(
+          m_repository->commitGraph(), m_repository->handle(), m_starts,
+          m_sorting.contains(RevWalkOptions::time()), std::move(shallow));
+      m_starts.clear();
+    }
   }
   if (m_generationWalk) {
     std::optional<OID> oid;
@@ -186,6 +224,7 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
 }
 
 std::optional<OID> RevWalk::next(const RevWalkClient* caller) {
+  libgitObject();
   std::lock_guard guard(m_mutex);
   return unlockedNext(caller);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,24 +34,28 @@ class RevWalkClient {
 // before it. The walker's own libgit2 calls are not made under the
 // repository lock (the handle is the walker's alone), nor are the reads of
 // starting points and commits it makes itself, as libgit2's walker makes
-// them; creating the walker and looking commits up are, the look-up only
-// once the walker's mutex is released, so the two locks are never held in
-// both orders.
+// them; creating libgit2's walker and looking commits up are, both only
+// while the walker's mutex is not held, so the two locks are never held in
+// both orders. libgit2's walker is made by the first operation, so that a
+// RevWalk made on the main thread never waits for the repository lock.
 //
 // A topological order (with or without time) of a repository with a
 // commit-graph and nothing hidden is found a commit at a time
-// (GenerationTopoWalk), in exactly libgit2's order; every other walk is
-// libgit2's, which reads the whole history before its first commit. Starts
-// are kept until the first pull decides which walk runs.
+// (GenerationTopoWalk), in exactly libgit2's order; so is that order of a
+// shallow clone, whose roots end the walk as if they had no parents. Every
+// other walk is libgit2's, which reads the whole history before its first
+// commit. Starts are kept until the first pull decides which walk runs.
 class RevWalk {
  public:
-  // Throws LibGitError when libgit2 cannot create the walker.
   explicit RevWalk(std::shared_ptr<Repository> repository);
   ~RevWalk();
   RevWalk(const RevWalk&) = delete;
   RevWalk& operator=(const RevWalk&) = delete;
 
-  const LibGitObject<git_revwalk>& libgitObject() const { return m_libgitObject; }
+  // Makes libgit2's walker when none is made yet, under the repository
+  // lock. Throws LibGitError when libgit2 cannot make it, as every
+  // operation below then does.
+  const LibGitObject<git_revwalk>& libgitObject() const;
   const std::shared_ptr<Repository>& repository() const { return m_repository; }
 
   std::shared_ptr<RevWalkClient> client() const;
@@ -60,7 +65,9 @@ class RevWalk {
   // in progress). Throws LibGitError.
   void setSorting(RevWalkOptions options, const std::shared_ptr<RevWalkClient>& client);
   // Starting points and hidden commits; each throws LibGitError, as
-  // libgit2 does for a start that names no commit (a glob skips those).
+  // libgit2 does for a start that names no commit (a glob skips those), the
+  // error naming the reference when its object cannot be read. A glob
+  // pushes every reference it can and then throws the first failure.
   void pushHead();
   void pushGlob(const QString& glob);
   void push(const OID& oid);
@@ -78,7 +85,8 @@ class RevWalk {
   // next() gives none; an error of the look-up throws LibGitError.
   std::optional<Commit> nextCommit(const RevWalkClient* caller);
 
-  friend bool operator==(const RevWalk& a, const RevWalk& b) { return a.m_libgitObject == b.m_libgitObject; }
+  // Each walker has a libgit2 walker of its own.
+  friend bool operator==(const RevWalk& a, const RevWalk& b) { return &a == &b; }
 
  private:
   std::optional<OID> unlockedNext(const RevWalkClient* caller);
@@ -91,7 +99,8 @@ class RevWalk {
   void endWalk();
 
   mutable std::mutex m_mutex;
-  LibGitObject<git_revwalk> m_libgitObject;
+  mutable std::atomic<bool> m_libgitObjectMade = false;
+  mutable LibGitObject<git_revwalk> m_libgitObject;
   std::shared_ptr<Repository> m_repository;
   std::weak_ptr<RevWalkClient> m_client;
   // libgit2's order, mirrored: its end of a walk resets it to none.

@@ -17,6 +17,16 @@ void onMain(std::function<void()> work) {
   }
 }
 
+// Where a selected item's starting points are read: a branch's upstream, a
+// tag's commit and the merge heads come from the repository, whose lock a
+// long read may hold. Made once and never destroyed, as work may still run
+// on it at exit.
+platform::DispatchQueue& sourceQueue() {
+  static auto* queue =
+      new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.CommitListFacade.source"));
+  return *queue;
+}
+
 bool isPathFilter(const SelectedSourceItem& item) {
   const auto* search = std::get_if<SelectedSourceItem::Search>(&item.value());
   return search && search->filter;
@@ -179,12 +189,22 @@ void CommitListFacade::reloadStep(const Input& input) {
   if (!state.firstHeadReflogEntry && !state.indexChecksum) m_ignoreNextHeadReflogEntry = true;
   updateCurrentCommitList();
   if (const auto* search = std::get_if<SelectedSourceItem::Search>(&input.item.value())) {
+    ++m_reloadSteps;
     if (search->filter && m_filteredCommitList) m_filteredCommitList->load(search->filter);
     return;
   }
   const std::shared_ptr<Repository> repository = m_commitList->repository();
   if (!repository) return;
-  m_commitList->load(input.item.source(repository, m_includeTrackedBranchInSource), false);
+  const std::uint64_t step = ++m_reloadSteps;
+  sourceQueue().async([weakSelf = weak_from_this(), item = input.item, repository, step,
+                       includeTrackedBranch = m_includeTrackedBranchInSource] {
+    Source source = item.source(repository, includeTrackedBranch);
+    platform::DispatchQueue::main().async([weakSelf, source = std::move(source), step] {
+      const std::shared_ptr<CommitListFacade> self = weakSelf.lock();
+      // A later step has passed meanwhile: its source is the one to show.
+      if (self && self->m_reloadSteps == step) self->m_commitList->load(source, false);
+    });
+  });
 }
 
 }  // namespace vantry

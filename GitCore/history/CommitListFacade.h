@@ -8,6 +8,7 @@
 #include "GitCore/history/SourcedCommitList.h"
 #include "platform/Throttle.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -100,6 +101,9 @@ class CommitListFacade final : public CommitListProtocol,
   bool m_ignoreNextHeadReflogEntry = false;
   // Whether the throttle has passed a pair yet.
   bool m_hasPassedPair = false;
+  // Counts the reload steps, so that a source read in the background for an
+  // earlier step is dropped.
+  std::uint64_t m_reloadSteps = 0;
   platform::Published<std::shared_ptr<CommitListProtocol>> m_currentCommitList{nullptr};
   platform::Published<int> m_count{0};
   platform::Subscription m_countSubscription;

@@ -1,6 +1,5 @@
 #include "GitCore/history/CommitListProtocol.h"
 
-#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 
 namespace vantry {
@@ -9,13 +8,9 @@ std::optional<Commit> CommitListProtocol::commit(int index) {
   if (index >= count()) return std::nullopt;
   const std::shared_ptr<Repository> repository = this->repository();
   if (!repository) return std::nullopt;
-  const OID oid = item(index)->oid();
-  if (oid == OID::zero()) return std::nullopt;
-  try {
-    return repository->withLock([&] { return repository->lookupCommit(oid); });
-  } catch (const LibGitError&) {
-    return std::nullopt;
-  }
+  // The row's own commit, read when the row was built: looking it up again
+  // would make the main thread wait for whatever long read holds the lock.
+  return item(index)->commit();
 }
 
 std::optional<int> CommitListProtocol::firstIndex(const std::function<bool(const Commit&)>& predicate) {

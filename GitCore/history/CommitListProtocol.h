@@ -29,8 +29,8 @@ class CommitListProtocol {
   // Never null: a placeholder row stands in for a row not loaded.
   virtual std::shared_ptr<CommitRowItem> item(int index) = 0;
 
-  // The row's commit looked up in the repository; none beyond count(), for
-  // a placeholder row, or when the look-up fails.
+  // The row's commit; none beyond count(), without a repository, or for a
+  // placeholder row. Takes no lock.
   std::optional<Commit> commit(int index);
   // The first row whose commit satisfies `predicate`; rows whose commit
   // cannot be looked up are skipped. Asking for rows may load more.

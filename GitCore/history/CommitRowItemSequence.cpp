@@ -106,6 +106,7 @@ CommitRowItemSequence::CommitRowItemSequence(std::shared_ptr<CommitIterator> com
       m_commitSignatureResolver(std::move(commitSignatureResolver)),
       m_commitIterator(std::move(commitIterator)),
       m_includeTracks(includeTracks) {
+  if (m_repository && m_includeTracks) m_shallowCommits = m_repository->shallowCommits();
   if (!selectedSourceItem) return;
   if (const Branch* branch = std::get_if<Branch>(&selectedSourceItem->value())) {
     m_aheadBehindChecker = AheadBehindChecker::make(*branch, m_repository);
@@ -113,6 +114,7 @@ CommitRowItemSequence::CommitRowItemSequence(std::shared_ptr<CommitIterator> com
 }
 
 QStringList CommitRowItemSequence::parentSHAs(const Commit& commit) const {
+  if (!m_shallowCommits.isEmpty() && m_shallowCommits.contains(commit.oid())) return {};
   const QList<OID> oids = commit.repository()->withLock([&] { return commit.unlockedParentOIDs(); });
   QStringList shas;
   shas.reserve(oids.size());

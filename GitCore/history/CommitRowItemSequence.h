@@ -7,6 +7,8 @@
 #include "GitCore/history/CommitRowItemIterator.h"
 #include "GitCore/repository/SelectedSourceItem.h"
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 
@@ -16,7 +18,8 @@ class CommitSignatureResolver;
 class Repository;
 
 // Turns a walk of commits into history rows with graph lanes and lane
-// colours, each row computed from the row before it alone. Called by one
+// colours, each row computed from the row before it alone. The roots of a
+// shallow clone draw no lane down to the parents it lacks. Called by one
 // thread at a time, in order; reads may block on libgit2.
 class CommitRowItemSequence final : public CommitRowItemIterator {
  public:
@@ -46,6 +49,7 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   std::shared_ptr<CommitRowItem> m_previousItem;
   bool m_includeTracks;
   std::shared_ptr<AheadBehindChecker> m_aheadBehindChecker;
+  QSet<OID> m_shallowCommits;
 };
 
 }  // namespace vantry

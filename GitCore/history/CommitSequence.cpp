@@ -3,21 +3,25 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 
+#include <utility>
+
 namespace vantry {
 
 CommitSequence::CommitSequence(std::shared_ptr<RevWalk> revWalk) : m_enumerator(std::move(revWalk)) {}
 
 std::shared_ptr<CommitSequence> CommitSequence::make(const std::shared_ptr<RevWalk>& revWalk,
-                                                     const Source& source, RevWalkOptions sorting) {
+                                                     const Source& source, RevWalkOptions sorting,
+                                                     FailureHandler onFailure) {
   if (!revWalk) return nullptr;
   auto sequence = std::make_shared<CommitSequence>(revWalk);
+  sequence->m_onFailure = std::move(onFailure);
   try {
     revWalk->setSorting(sorting, sequence);
   } catch (const LibGitError&) {
     // The walk has logged it.
     return nullptr;
   }
-  source.push(*revWalk);
+  if (const std::optional<LibGitError> failure = source.push(*revWalk)) sequence->fail(*failure);
   return sequence;
 }
 
@@ -26,7 +30,16 @@ std::shared_ptr<CommitSequence> CommitSequence::make(const std::shared_ptr<RevWa
 }
 
 std::optional<OID> CommitSequence::nextOID() {
-  return tryLibGit([&] { return m_enumerator->next(this); });
+  try {
+    return m_enumerator->next(this);
+  } catch (const LibGitError& error) {
+    fail(error);
+    return std::nullopt;
+  }
+}
+
+void CommitSequence::fail(const LibGitError& error) {
+  if (const FailureHandler handler = std::exchange(m_onFailure, {})) handler(error);
 }
 
 std::optional<Commit> CommitSequence::next() {
@@ -63,8 +76,12 @@ std::optional<Commit> CommitSequence::load(const OID& oid) {
 std::optional<Commit> CommitSequence::lookUp(const OID& oid) {
   const std::shared_ptr<Repository>& repository = m_enumerator->repository();
   // A commit that cannot be loaded ends the sequence for good.
-  const std::optional<Commit> commit =
-      tryLibGit([&] { return repository->withLock([&] { return repository->lookupCommit(oid); }); });
+  std::optional<Commit> commit;
+  try {
+    commit = repository->withLock([&] { return repository->lookupCommit(oid); });
+  } catch (const LibGitError& error) {
+    fail(error);
+  }
   if (!commit) {
     m_isEmpty = true;
     m_enumerator.reset();

@@ -20,10 +20,15 @@ class CommitSequence final : public CommitIterator,
   // History order: topological and time.
   static constexpr RevWalkOptions kHistorySorting = RevWalkOptions(std::int64_t(3));
 
+  // Told, once, of the first failure the sequence meets: a starting point
+  // rejected, the walk failing or a walked commit that cannot be loaded. It
+  // runs on the thread that met it.
+  using FailureHandler = std::function<void(const LibGitError&)>;
+
   // Sets the walk's order, takes it over and pushes the source's starting
   // points; null when the order cannot be set.
   static std::shared_ptr<CommitSequence> make(const std::shared_ptr<RevWalk>& revWalk, const Source& source,
-                                              RevWalkOptions sorting);
+                                              RevWalkOptions sorting, FailureHandler onFailure = {});
   // All branches and tags in history order.
   static std::shared_ptr<CommitSequence> make(const std::shared_ptr<RevWalk>& revWalk);
 
@@ -51,8 +56,10 @@ class CommitSequence final : public CommitIterator,
  private:
   std::optional<OID> nextOID();
   std::optional<Commit> lookUp(const OID& oid);
+  void fail(const LibGitError& error);
 
   bool m_isEmpty = false;
+  FailureHandler m_onFailure;
   std::shared_ptr<RevWalk> m_enumerator;
 };
 

@@ -64,8 +64,16 @@ void SourcedCommitList::reload() {
                        selected = selectedSourceItem(), resolver = commitSignatureResolver(),
                        notifier = m_commitListNotifier, repository, token] {
     if (weakSelf.expired() || token.isCancelled()) return;
+    // Told on whichever thread reads the failing part: now, or as rows load.
+    const auto tellNotifier = [notifier, token](const LibGitError& error) {
+      platform::DispatchQueue::main().async([notifier, token, error] {
+        if (token.isCancelled()) return;
+        if (const std::shared_ptr<CommitListNotifier> receiver = notifier.lock())
+          receiver->historyCouldNotBeRead(error);
+      });
+    };
     std::shared_ptr<CommitSequence> commits =
-        CommitSequence::make(revWalk, source, CommitSequence::kHistorySorting);
+        CommitSequence::make(revWalk, source, CommitSequence::kHistorySorting, tellNotifier);
     if (!commits) return;
     auto rows = std::make_shared<CommitRowItemSequence>(commits, resolver, true, repository, selected);
     if (token.isCancelled()) return;

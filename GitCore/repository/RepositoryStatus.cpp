@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace vantry {
 
 namespace {
@@ -132,6 +134,14 @@ void RepositoryStatus::runUpdate() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
   std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
   if (!repository) return;
+  // A build waits for the repository lock on a pool thread while a long
+  // read holds it; one per request would fill the pool, which Qt paints
+  // with too.
+  if (m_isBuilding) {
+    m_buildWanted = true;
+    return;
+  }
+  m_isBuilding = true;
   std::shared_ptr<RepositoryStatus> self = shared_from_this();
   // Read before the work starts, so that a change while it runs counts as
   // unseen. The worker never waits for the main thread: a pool thread
@@ -142,7 +152,9 @@ void RepositoryStatus::runUpdate() {
     RepositoryControllerState state = RepositoryControllerState::build(repository);
     state.filesystemUpdateCount = seen;
     platform::DispatchQueue::main().async([self = std::move(self), state = std::move(state)]() mutable {
+      self->m_isBuilding = false;
       self->m_state.assign(std::move(state));
+      if (std::exchange(self->m_buildWanted, false)) self->runUpdate();
     });
   });
 }

@@ -22,8 +22,9 @@ class RepositoryController;
 // The status tracker of one open repository (RepositoryController::Status):
 // it watches the working copy and the git folders, counts relevant changes
 // per kind, and rebuilds and publishes the state snapshot for each throttled
-// counter change and for every scheduleUpdate(). Made, used and released on
-// the main thread.
+// counter change and for every scheduleUpdate(), one build at a time: what
+// asks meanwhile is served by one more build when it ends. Made, used and
+// released on the main thread.
 class RepositoryStatus : public std::enable_shared_from_this<RepositoryStatus> {
  public:
   // Sorts batches of file events into git-folder and working-tree changes,
@@ -107,6 +108,8 @@ class RepositoryStatus : public std::enable_shared_from_this<RepositoryStatus> {
   std::shared_ptr<Watcher> m_watcher = std::make_shared<Watcher>();
   std::optional<platform::Subscription> m_updater;
   std::optional<platform::Subscription> m_repositoryUpdater;
+  bool m_isBuilding = false;
+  bool m_buildWanted = false;
 };
 
 }  // namespace vantry

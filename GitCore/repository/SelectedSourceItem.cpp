@@ -6,6 +6,8 @@
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/CommitFilter.h"
 
+#include <git2.h>
+
 namespace vantry {
 
 namespace {
@@ -97,23 +99,56 @@ bool operator==(const SelectedSourceItem& a, const SelectedSourceItem& b) {
       a.m_value);
 }
 
-void Source::push(RevWalk& walk) const {
+std::optional<LibGitError> Source::push(RevWalk& walk) const {
+  std::optional<LibGitError> failure;
+  const auto attempt = [&](const auto& body) {
+    try {
+      body();
+    } catch (const LibGitError& error) {
+      if (!failure) failure = error;
+    }
+  };
   std::visit(
       [&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, QList<OID>>) {
-          // A starting point that the walker rejects is skipped.
-          for (const OID& oid : value) tryLibGit([&] { walk.push(oid); });
+          // The zero id stands for a tag that does not peel: its start is
+          // refused (and logged), but nothing is damaged.
+          for (const OID& oid : value) {
+            if (oid == OID::zero())
+              tryLibGit([&] { walk.push(oid); });
+            else
+              attempt([&] { walk.push(oid); });
+          }
         } else if constexpr (std::is_same_v<T, QStringList>) {
-          for (const QString& name : value) tryLibGit([&] { walk.pushReference(name); });
+          for (const QString& name : value) {
+            try {
+              walk.pushReference(name);
+            } catch (const LibGitError& error) {
+              // A name that names no reference (ORIG_HEAD before any reset
+              // or rebase) is absent, not damaged; asked only now.
+              const bool absent = error.code() == GIT_ENOTFOUND &&
+                                  !tryLibGit([&] { return walk.repository()->reference(name); });
+              if (!failure && !absent) failure = error;
+            }
+          }
         } else {
-          tryLibGit([&] { walk.pushHead(); });
-          tryLibGit([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
-          tryLibGit([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });
-          tryLibGit([&] { walk.pushGlob(QStringLiteral("refs/tags/*")); });
+          try {
+            walk.pushHead();
+          } catch (const LibGitError& error) {
+            // A HEAD whose branch has no commit yet has nothing to walk and
+            // is no damage; asked only now. A HEAD that cannot be resolved
+            // at all (a damaged packed-refs file) is.
+            const bool unborn = error.code() == GIT_ENOTFOUND && walk.repository()->isHEADUnborn();
+            if (!failure && !unborn) failure = error;
+          }
+          attempt([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
+          attempt([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });
+          attempt([&] { walk.pushGlob(QStringLiteral("refs/tags/*")); });
         }
       },
       m_value);
+  return failure;
 }
 
 std::optional<SelectedSourceItem> Source::resolve(const std::shared_ptr<Repository>& repository) const {

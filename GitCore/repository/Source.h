@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/OID.h"
 
 #include <QList>
@@ -29,8 +30,9 @@ class Source {
   const std::variant<QList<OID>, QStringList, AllBranchesAndTags>& value() const { return m_value; }
 
   // Adds the starts to `walk`; a start libgit2 rejects is logged and
-  // skipped.
-  void push(RevWalk& walk) const;
+  // skipped, and the first of them answered. HEAD of a branch that has no
+  // commit yet, and a name that names no reference, are no failure.
+  std::optional<LibGitError> push(RevWalk& walk) const;
   // The selection the source stands for (its first element only); none
   // when that cannot be looked up.
   std::optional<SelectedSourceItem> resolve(const std::shared_ptr<Repository>& repository) const;

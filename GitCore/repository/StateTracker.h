@@ -9,13 +9,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantry {
 
 // A state recomputed off the main thread for every input its publisher
 // delivers, and published on the main thread. A newer input cancels the
 // computation in progress: that one runs on, but its result is dropped
-// unless it had passed its cancellation test already.
+// unless it had passed its cancellation test already. One computation runs
+// at a time: the newest input that came meanwhile is computed once it ends,
+// and the ones it replaced are not. While a long read holds the repository
+// lock, every computation waits for it on a pool thread; more of them would
+// fill the pool, and Qt paints with the same pool.
 //
 // Held by shared_ptr: make it with std::make_shared and call start() once,
 // which subscribes to createStatePublisher().
@@ -71,6 +77,12 @@ class StateTracker : public std::enable_shared_from_this<StateTracker<S, I>> {
  private:
   void compute(const I& input, std::function<void()> done = {}) {
     if (m_updateTask) m_updateTask->cancel();
+    if (m_isComputing) {
+      m_pendingInput = input;
+      if (done) m_pendingDone.push_back(std::move(done));
+      return;
+    }
+    m_isComputing = true;
     platform::CancellationToken token;
     m_updateTask = token;
     std::weak_ptr<StateTracker> weak = this->weak_from_this();
@@ -82,19 +94,37 @@ class StateTracker : public std::enable_shared_from_this<StateTracker<S, I>> {
       // released on a worker.
       platform::DispatchQueue::main().async(
           [self = std::move(self), result = std::move(result), publish, done = std::move(done)]() mutable {
-            if (self && publish) {
-              self->m_objectWillChange.send(true);
-              self->m_state.send(std::move(*result));
+            if (self) {
+              self->m_isComputing = false;
+              if (publish) {
+                self->m_objectWillChange.send(true);
+                self->m_state.send(std::move(*result));
+              }
             }
             if (done) done();
+            if (self) self->computePending();
           });
     });
+  }
+
+  void computePending() {
+    if (!m_pendingInput) return;
+    const I input = *std::exchange(m_pendingInput, std::nullopt);
+    std::vector<std::function<void()>> waiting = std::exchange(m_pendingDone, {});
+    compute(
+        input, waiting.empty() ? std::function<void()>() : [waiting = std::move(waiting)] {
+          for (const std::function<void()>& done : waiting) done();
+        });
   }
 
   std::optional<platform::Subscription> m_updater;
   platform::Published<S> m_state;
   platform::Signal<bool> m_objectWillChange;
   std::optional<platform::CancellationToken> m_updateTask;
+  bool m_isComputing = false;
+  std::optional<I> m_pendingInput;
+  // The callers of update() whose input waits in m_pendingInput.
+  std::vector<std::function<void()>> m_pendingDone;
 };
 
 }  // namespace vantry

@@ -145,6 +145,10 @@ class RepositoryDocument : public platform::ui::Document,
   // Receives the button chosen in a displayable error's sheet; the
   // document does nothing with it.
   virtual void handleErrorResponse(int button, const std::exception_ptr& error);
+  // Tells the user that the history shown stops short of the repository's:
+  // a damaged object or reference, with libgit2's account of it. Every
+  // load of the history meets the same damage again; it is told once.
+  void historyCouldNotBeRead(const LibGitError& error) override;
 
   // --- Selection --------------------------------------------------------
 
@@ -306,6 +310,7 @@ class RepositoryDocument : public platform::ui::Document,
   std::shared_ptr<PathwardenClient> m_pathwardenClient;
   QUrl m_previousFileUrl;
   bool m_openPending = false;  // a queued open that no other open came before
+  std::optional<QString> m_historyDamageTold;
   std::shared_ptr<LocalChangesDiffManager> m_localChangesDiffManager;
   platform::Published<bool> m_isShowingLocalChanges{false};
   std::weak_ptr<CommitDiffTextViewController> m_commitDiffTextViewController;

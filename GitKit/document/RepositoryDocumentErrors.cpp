@@ -1,3 +1,4 @@
+#include "GitCore/git/LibGitError.h"
 #include "GitKit/document/DisplayableError.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -5,6 +6,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/document/DocumentError.h"
 #include "themes/FontManager.h"
 
 namespace vantry {
@@ -75,6 +77,17 @@ void RepositoryDocument::reportError(const std::exception_ptr& error) const {
 }
 
 void RepositoryDocument::handleErrorResponse(int /*button*/, const std::exception_ptr& /*error*/) {}
+
+void RepositoryDocument::historyCouldNotBeRead(const LibGitError& error) {
+  const QString reason = error.message().value_or(QString());
+  if (m_historyDamageTold == reason) return;
+  m_historyDamageTold = reason;
+  const QString name = QChar(0x201C) + displayName() + QChar(0x201D);
+  presentError(std::make_exception_ptr(platform::ui::DocumentError(
+      platform::ui::L("repository.error.history", "The history of %1 could not be read completely.")
+          .arg(name),
+      reason)));
+}
 
 void RepositoryDocument::showAlert(const QString& title, const std::optional<QString>& message) {
   doOnMainNow([&] {

@@ -1,4 +1,5 @@
 #include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/GenerationTopoWalk.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
@@ -221,6 +222,30 @@ TEST(GenerationTopoWalk, GivesLibgit2sOrder) {
                                   expectedWithoutTime),
                   -1);
       }
+    }
+  }
+}
+
+// Without any graph (as for a shallow clone) every commit is read from the
+// object database, and the order is still libgit2's.
+TEST(GenerationTopoWalk, WithoutAGraphGivesLibgit2sOrder) {
+  constexpr int kCommits = 150;
+  std::uint32_t seed = 40;
+  for (const Dates dates : {Dates::increasing, Dates::fewEqual, Dates::skewed}) {
+    for (const bool byTime : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (byTime ? ", by time" : ", without time"));
+      GeneratedHistory history(seed++, kCommits, dates);
+      const std::shared_ptr<Repository> repository = Repository::make(history.url(), false, false);
+      const QStringList extra{history.shas()[0], history.shas()[kCommits / 2], history.shas()[kCommits / 2]};
+      const QStringList expected = historyWalk(
+          repository, extra, -1, true,
+          byTime ? RevWalkOptions::topological() | RevWalkOptions::time() : RevWalkOptions::topological());
+      QList<OID> starts{*OID::fromUnsafeRawValue(history.repo.head())};
+      for (const QString& sha : extra) starts.append(*OID::fromUnsafeRawValue(sha));
+      GenerationTopoWalk walk(nullptr, repository->handle(), starts, byTime);
+      QStringList walked;
+      while (const std::optional<OID> oid = walk.next()) walked.append(oid->rawValue());
+      EXPECT_EQ(firstDifference(walked, expected), -1);
     }
   }
 }

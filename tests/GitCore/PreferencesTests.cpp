@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariantMap>
+
 #include <cstdlib>
 #include <vector>
 
@@ -42,6 +44,25 @@ int registrationChecks() {
   return 0;
 }
 
+// Puts the standard store back as it was, so that what a test stored
+// there is not what the tests after it read.
+class StandardDefaultsRestored {
+ public:
+  StandardDefaultsRestored() {
+    for (const QString& key : m_defaults.storedKeys()) m_stored.insert(key, m_defaults.value(key));
+  }
+  ~StandardDefaultsRestored() {
+    for (const QString& key : m_defaults.storedKeys())
+      if (!m_stored.contains(key)) m_defaults.remove(key);
+    for (auto stored = m_stored.cbegin(); stored != m_stored.cend(); ++stored)
+      m_defaults.setValue(stored.key(), stored.value());
+  }
+
+ private:
+  UserDefaults& m_defaults = UserDefaults::standard();
+  QVariantMap m_stored;
+};
+
 }  // namespace
 
 TEST(PreferencesDeathTest, RegistersTheDefaultsOncePerProcess) {
@@ -50,6 +71,7 @@ TEST(PreferencesDeathTest, RegistersTheDefaultsOncePerProcess) {
 }
 
 TEST(Preferences, AccessorsReadAndWriteTheirKeys) {
+  const StandardDefaultsRestored restored;
   struct Case {
     const QString& key;
     bool (*get)();
@@ -96,6 +118,7 @@ TEST(Preferences, AccessorsReadAndWriteTheirKeys) {
 }
 
 TEST(Preferences, WrapLinesPublisherDeliversTheCurrentValueThenChanges) {
+  const StandardDefaultsRestored restored;
   Preferences::setWrapLines(true);
   std::vector<bool> first, second;
   Subscription s1 = Preferences::wrapLinesPublisher().subscribe([&](const bool& v) { first.push_back(v); });

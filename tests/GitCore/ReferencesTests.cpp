@@ -1,11 +1,16 @@
 #include "GitCore/git/Branch.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
+#include "GitCore/git/Remote.h"
 #include "GitCore/git/Repository.h"
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 using namespace vantry;
 
@@ -92,6 +97,39 @@ TEST(References, EqualityFollowsTheTargetOnly) {
   EXPECT_NE(head, main);
   EXPECT_EQ(head.shortName(), S("Ref: 0000000"));
   EXPECT_EQ(head.commit()->oid().rawValue(), commit) << "peeling follows the symbolic target";
+}
+
+// The main thread compares published states, which hold references and
+// remotes: their names and targets never wait for a thread that holds the
+// repository in a long read.
+TEST(References, NamesAndTargetsAreReadWithoutTheLock) {
+  test::GitRepo repo;
+  const QString commit = repo.commitFile(S("a.txt"), S("1\n"), S("one"));
+  repo.git({S("remote"), S("add"), S("origin"), S("https://example.com/r.git")});
+  const std::shared_ptr<Repository> repository = open(repo);
+  const Reference main = *repository->reference(S("refs/heads/main"));
+  const Reference head = *repository->reference(S("HEAD"));
+  const std::shared_ptr<Remote> origin = repository->remote(S("origin"));
+  ASSERT_TRUE(origin);
+
+  test::Gate release;
+  std::atomic<bool> holding = false;
+  std::thread reader([&] {
+    repository->withLock([&] {
+      holding = true;
+      release.wait();
+    });
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return holding.load(); }));
+  std::future<QStringList> answers = std::async(std::launch::async, [&] {
+    return QStringList{main.name(), main.oid().rawValue(), head.name(),
+                       main == head ? S("equal") : S("apart"), origin->name()};
+  });
+  const bool answered = answers.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  release.open();
+  reader.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answers.get(), (QStringList{S("refs/heads/main"), commit, S("HEAD"), S("apart"), S("origin")}));
 }
 
 TEST(References, UnbornHead) {
