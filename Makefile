@@ -1,7 +1,8 @@
 # The two set-up commands (see README.md): `make run` and `make test`.
-# `make bench` builds and runs the benchmarks; `make test-asan` runs every
-# test under AddressSanitizer and UndefinedBehaviorSanitizer; `make fuzz`
-# builds the libFuzzer targets with clang.
+# `make test-whole` runs each test executable of the same build whole and
+# shuffled; `make bench` builds and runs the benchmarks; `make test-asan`
+# runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
+# `make fuzz` builds the libFuzzer targets with clang.
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
@@ -22,7 +23,7 @@ SANITIZER_ENV := \
   LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-asan bench fuzz deps
+.PHONY: run test test-whole test-asan bench fuzz deps
 
 deps:
 	@scripts/install-deps
@@ -36,6 +37,17 @@ test: deps
 	cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build/debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+# CTest runs each test in a process of its own; this runs each test
+# executable of build/debug once more, whole and shuffled, with CTest's
+# environment, so that a test that passes only alone, or only after
+# another, fails. The seed is fixed so that a red run can be repeated; each
+# executable is bounded in time.
+TEST_WHOLE_SEED ?= 1
+test-whole: deps
+	cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build/debug -j $(JOBS)
+	scripts/test-whole build/debug --seed $(TEST_WHOLE_SEED) --timeout 600 --jobs $(JOBS)
 
 # The build runs the test executables too (to list their tests), so it gets
 # the options as well. ccache must not rewrite source paths: tests find

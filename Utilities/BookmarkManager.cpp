@@ -176,6 +176,8 @@ void BookmarkManager::Bookmark::refresh(const QString& staleURL) {
 // BookmarkManager
 
 BookmarkManager& BookmarkManager::shared() {
+  if (BookmarkManager* installed = Installation::installed()) return *installed;
+  // A process whose main() installs none (a test's) keeps this one to its end.
   static BookmarkManager* manager = new BookmarkManager(platform::UserDefaults::standard());
   return *manager;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -34,8 +36,11 @@ class BookmarkManager {
  public:
   class Bookmark;
 
-  // The process-wide instance over the standard user defaults; its first
-  // use starts the clean-up schedule.
+  // Makes a manager the process-wide one while it lives: the application's
+  // main() installs the one it owns and ends before the application does.
+  using Installation = platform::SharedInstance<BookmarkManager>;
+  // The installed manager, else one over the standard user defaults made on
+  // first use; making one starts its clean-up schedule.
   static BookmarkManager& shared();
 
   explicit BookmarkManager(platform::UserDefaults& defaults);

@@ -3,9 +3,9 @@
 // ends.
 #include "GitKit/historyview/NetworkAvatarTransport.h"
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
-#include "app/documents/DocumentController.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationDocuments.h"
+#include "app/shell/ProcessServices.h"
 #include "app/shell/SingleInstance.h"
 #include "handoff/HandoffError.h"
 #include "platform/Allocator.h"
@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(platform::ui::Icons::icon(QStringLiteral("rectangle.split.2x1")));
   platform::ui::Appearance::shared();
   vantry::registerKeel2Windows();
-  vantry::app::DocumentController documents(platform::UserDefaults::standard());
-  vantry::app::registerApplicationDocuments(documents);
-  vantry::app::AppDelegate delegate(documents);
+  vantry::app::ProcessServices services(platform::UserDefaults::standard());
+  vantry::app::registerApplicationDocuments(services.documents());
+  vantry::app::AppDelegate delegate(services.documents());
   delegate.setAvatarTransport(std::make_shared<vantry::NetworkAvatarTransport>());
   try {
     delegate.listen();

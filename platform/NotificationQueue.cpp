@@ -113,11 +113,16 @@ void NotificationQueue::flush(PostingStyle style) {
   std::deque<Notification> batch;
   {
     std::lock_guard lock(m_mutex);
+    // Qt may hold the idle flush ahead of an asap one posted later (after a
+    // pass over one type of event it queues new events behind all others):
+    // what waits as soon as possible goes first all the same, and its own
+    // flush finds nothing left.
+    batch.swap(m_asap);
     if (style == PostingStyle::asap) {
-      batch.swap(m_asap);
       m_asapScheduled = false;
     } else {
-      batch.swap(m_idle);
+      batch.insert(batch.end(), m_idle.begin(), m_idle.end());
+      m_idle.clear();
       m_idleScheduled = false;
     }
   }

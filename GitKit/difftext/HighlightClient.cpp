@@ -44,7 +44,9 @@ class HighlightClient::Receiver : public VantryHighlightClientProtocol {
 };
 
 HighlightClient& HighlightClient::shared() {
-  static HighlightClient* client = new HighlightClient(QStringLiteral("com.quendar.vantry.Chromawell"));
+  if (HighlightClient* installed = Installation::installed()) return *installed;
+  // A process whose main() installs none (a test's) keeps this one to its end.
+  static HighlightClient* client = new HighlightClient(kServiceName);
   return *client;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DispatchQueue.h"
+#include "platform/SharedInstance.h"
 #include "tokens/HighlightReply.h"
 #include "tokens/HighlightTokensWrapper.h"
 
@@ -33,6 +34,13 @@ class HighlightClient {
   // is applied.
   using Handler = std::function<void(HighlightReply reply)>;
 
+  // The highlighting service the application talks to.
+  static inline const QString kServiceName = QStringLiteral("com.quendar.vantry.Chromawell");
+  // Makes a client the process-wide one while it lives: the application's
+  // main() installs the one it owns, which ends, with its connection and
+  // its queue, before the application does.
+  using Installation = platform::SharedInstance<HighlightClient>;
+  // The installed client, else one of kServiceName made on first use.
   static HighlightClient& shared();
   explicit HighlightClient(QString serviceName);
   ~HighlightClient();

@@ -37,9 +37,22 @@ std::unique_ptr<HighlightTransport> HighlightTransport::over(HighlightClient& cl
   return std::make_unique<ClientTransport>(client);
 }
 
+namespace {
+
+// Asks for the shared client at each request: the installed one may change.
+class SharedClientTransport : public HighlightTransport {
+ public:
+  std::unique_ptr<Request> requestTokens(const QString& text, const QString& filename,
+                                         HighlightClient::Handler handler) override {
+    return ClientTransport(HighlightClient::shared()).requestTokens(text, filename, std::move(handler));
+  }
+};
+
+}  // namespace
+
 HighlightTransport& HighlightTransport::service() {
-  static const std::unique_ptr<HighlightTransport> transport = over(HighlightClient::shared());
-  return *transport;
+  static SharedClientTransport transport;
+  return transport;
 }
 
 }  // namespace vantry

@@ -35,15 +35,21 @@ class RecordingComparison : public platform::ui::Document, public FileComparison
   std::optional<qsizetype> m_entriesWhenWindowMade;
 };
 
-// A document controller with its own defaults, the application's document
-// classes and the recording comparison as the comparison class, in a temporary folder for the files it opens.
+// A document controller with its own defaults and the application's
+// document classes, in a temporary folder for the files it opens; the shared
+// controller while it lives, as the application's is. Its comparisons are
+// recording ones unless asked for the real class.
 struct ControllerFixture {
-  ControllerFixture()
+  enum class Comparisons { recording, real };
+
+  explicit ControllerFixture(Comparisons comparisons = Comparisons::recording)
       : defaults(folder.path() + QStringLiteral("/defaults.ini")),
-        controller(std::make_unique<DocumentController>(defaults)) {
+        controller(std::make_unique<DocumentController>(defaults)),
+        installed(*controller) {
     registerApplicationDocuments(*controller);
-    controller->registerType(DocumentController::kCompareTextTypeName,
-                             [] { return std::make_shared<RecordingComparison>(); });
+    if (comparisons == Comparisons::recording)
+      controller->registerType(DocumentController::kCompareTextTypeName,
+                               [] { return std::make_shared<RecordingComparison>(); });
   }
 
   QUrl file(const QString& name) const {
@@ -52,7 +58,8 @@ struct ControllerFixture {
 
   QTemporaryDir folder;
   platform::UserDefaults defaults;
-  std::unique_ptr<DocumentController> controller;
+  const std::unique_ptr<DocumentController> controller;
+  const DocumentController::Installation installed;
 };
 
 // A folder whose files the application does not take for temporary ones

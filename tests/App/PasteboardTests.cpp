@@ -49,12 +49,9 @@ TEST(Pasteboard, FilesOpenAsHandedToTheApplicationAndTextStartsAComparison) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ControllerFixture fixture;
     // Text needs a real comparison, with a shelf; files are recorded.
-    if (c.files.empty()) {
-      fixture.controller = std::make_unique<DocumentController>(fixture.defaults);
-      registerApplicationDocuments(*fixture.controller);
-    }
+    ControllerFixture fixture(c.files.empty() ? ControllerFixture::Comparisons::real
+                                              : ControllerFixture::Comparisons::recording);
     AppDelegate delegate(*fixture.controller);
     if (c.launched) fixture.controller->finishLaunching();
     QList<QUrl> urls;

@@ -85,6 +85,7 @@ class DiffToolSidebarTest : public test::GitRepositoryFixture {
   QTemporaryDir m_defaultsFolder;
   platform::UserDefaults defaults{m_defaultsFolder.filePath(S("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
   std::vector<platform::ui::Document*> m_opened;
   QString first, second;
 };

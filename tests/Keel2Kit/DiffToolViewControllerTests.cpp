@@ -110,6 +110,7 @@ class DiffToolWindowFixture : public test::GitRepositoryFixture {
   QTemporaryDir m_defaultsFolder;
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
   std::vector<platform::ui::Document*> m_opened;
 };
 
@@ -514,8 +515,6 @@ TEST_F(ManyFilesWindow, ThePopupListsTheSelectedFileAloneWhenThereAreTooManyToLi
 }
 
 TEST_F(RevisionDiffWindow, TwoChangesetsOpenAsARevisionDiffWithTheChosenFile) {
-  if (&platform::ui::DocumentController::shared() != &controller)
-    GTEST_SKIP() << "another document controller is the shared one in this process";
   const std::shared_ptr<Repository> repository = document->repositoryController()->repository();
   const Changeset a = Changeset::forCommit(*repository->commit(first));
   const Changeset b = Changeset::forCommit(*repository->commit(second));

@@ -105,6 +105,7 @@ class FileHistoryFixture : public GitRepositoryFixture {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults{defaultsFolder.filePath(S("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
   QString c1, c2, c3, s1, c4, c5, c6;
 
  private:

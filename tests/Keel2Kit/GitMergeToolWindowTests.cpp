@@ -76,6 +76,7 @@ class GitMergeToolWindow : public test::GitRepositoryFixture {
   QTemporaryDir m_defaultsFolder;
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
   std::optional<MergeToolMetaData> session;
   std::unique_ptr<SessionFolderHold> tool;
   Keel2MergeDocument* document = nullptr;

@@ -120,8 +120,7 @@ TEST_F(Keel2BaseRepoDocumentTest, OpenInTabComparesTheTwoSelectedChangesets) {
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults(defaultsFolder.filePath(QStringLiteral("defaults")));
   Keel2DocumentController controller(defaults);
-  if (&platform::ui::DocumentController::shared() != &controller)
-    GTEST_SKIP() << "another document controller is the shared one in this process";
+  const platform::ui::DocumentController::Installation installed(controller);
   const auto repo = open<RepoDocument>(root);
   QSignalSpy beeps(repo.get(), &Keel2BaseRepoDocument::beeped);
 

@@ -75,6 +75,7 @@ class MergeDocuments : public test::GitRepositoryFixture {
   QTemporaryDir m_defaultsFolder;
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
   std::optional<MergeToolMetaData> session;
   std::vector<std::unique_ptr<SessionFolderHold>> tools;  // what the waiting tools hold
 };

@@ -148,6 +148,7 @@ class LinkConflict : public test::GitRepositoryFixture {
   QTemporaryDir m_defaultsFolder;
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
   std::optional<MergeToolMetaData> session;
   std::unique_ptr<SessionFolderHold> tool;
 };

@@ -213,7 +213,11 @@ TEST(MergeToolWindowTest, PublishesTheOptionKeyAtEveryModifierChange) {
   window.setCentralWidget(view);
   EXPECT_EQ(window.keel2ViewController(), view);
   window.show();
-  QApplication::processEvents();
+  // Active before the subscription, so that the activation's own reading of
+  // the keyboard is not among what is published, and the keys go to this
+  // window's focus widget, not to a window shown before.
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   std::vector<bool> published;
   const platform::Subscription sink =
       window.optionKeyPublisher().subscribe([&](const bool& held) { published.push_back(held); });

@@ -238,7 +238,6 @@ TEST_F(SelectCommitContent, ThePopUpFollowsTheSearchItemDebounced) {
 // Compare ends the sheet and opens the two sides, older first, the
 // working copy second, with the file picked in the chooser.
 TEST_F(SelectCommitContent, CompareOpensTheComparisonInOrder) {
-  if (!opensComparisons()) GTEST_SKIP() << "another document controller is the shared one";
   struct Case {
     const char* name;
     Changeset documentSide;
@@ -285,7 +284,6 @@ TEST_F(SelectCommitContent, CancelEndsTheSheet) {
 // A double-click compares the document's commit (first) with the clicked
 // one at once, unless the document shows no commit or shows that one.
 TEST_F(SelectCommitContent, DoubleClickComparesWithTheDocumentsCommit) {
-  if (!opensComparisons()) GTEST_SKIP() << "another document controller is the shared one";
   struct Case {
     const char* name;
     Changeset documentSide;

@@ -38,9 +38,6 @@ class NotificationCount {
 class SelectCommitFixture : public RepositoryWindowFixture {
  protected:
   void SetUp() override {
-    // Before anything asks for the shared controller, so that this one is
-    // it: the comparisons open through it.
-    documentController = std::make_unique<Keel2DocumentController>(defaults);
     RepositoryWindowFixture::SetUp();
     write(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\nfive\n");
     write(QStringLiteral("keep.txt"), "keep\n");
@@ -65,9 +62,8 @@ class SelectCommitFixture : public RepositoryWindowFixture {
   }
   void TearDown() override {
     delete sheet.data();
-    if (documentController)
-      for (const std::shared_ptr<platform::ui::Document>& opened : documentController->documents())
-        opened->close();
+    for (const std::shared_ptr<platform::ui::Document>& opened : documentController->documents())
+      opened->close();
     RepositoryWindowFixture::TearDown();
   }
 
@@ -78,11 +74,6 @@ class SelectCommitFixture : public RepositoryWindowFixture {
   bool sheetReleased() const {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return !sheet;
-  }
-
-  // Whether the comparisons of this test open through our controller.
-  bool opensComparisons() const {
-    return &platform::ui::DocumentController::shared() == documentController.get();
   }
 
   // Commits a day apart, so that their times order them.
@@ -103,7 +94,10 @@ class SelectCommitFixture : public RepositoryWindowFixture {
 
   QTemporaryDir defaultsFolder;
   platform::UserDefaults defaults{defaultsFolder.filePath(QStringLiteral("defaults"))};
-  std::unique_ptr<Keel2DocumentController> documentController;
+  // The shared one while the test runs: the comparisons open through it.
+  const std::unique_ptr<Keel2DocumentController> documentController =
+      std::make_unique<Keel2DocumentController>(defaults);
+  const platform::ui::DocumentController::Installation installed{*documentController};
   QPointer<SelectCommitWindow> sheet;
   QString first, second, third, stash;
 };

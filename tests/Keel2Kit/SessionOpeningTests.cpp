@@ -57,6 +57,7 @@ class SessionOpening : public test::GitRepositoryFixture {
   QTemporaryDir m_outside;
   platform::UserDefaults defaults{m_defaultsFolder.filePath(QStringLiteral("defaults"))};
   Keel2DocumentController controller{defaults};
+  const platform::ui::DocumentController::Installation installed{controller};
 };
 
 QString metadataFile(const QString& folder, const char* name) {

@@ -285,6 +285,25 @@ class DocumentControllerTest : public DocumentTest {
   Controller controller;
 };
 
+// The shared controller is the installed one; an installation within
+// another gives the outer one back when it ends, and the process's own comes
+// back after both.
+TEST_F(DocumentControllerTest, TheInstalledControllerIsTheSharedOneUntilItsInstallationEnds) {
+  DocumentController* const before = &DocumentController::shared();
+  ASSERT_NE(before, &controller);
+  {
+    const DocumentController::Installation installed(controller);
+    EXPECT_EQ(&DocumentController::shared(), &controller);
+    {
+      Controller inner(defaults);
+      const DocumentController::Installation innerInstalled(inner);
+      EXPECT_EQ(&DocumentController::shared(), &inner);
+    }
+    EXPECT_EQ(&DocumentController::shared(), &controller);
+  }
+  EXPECT_EQ(&DocumentController::shared(), before);
+}
+
 TEST_F(DocumentControllerTest, OpensByTypeOnceAndReportsWhatItCannotOpen) {
   writeFile(path("one.txt"), "1");
   writeFile(path("pic.png"), "\x89PNG\r\n\x1a\n");

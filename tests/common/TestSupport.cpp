@@ -64,7 +64,26 @@ std::unique_ptr<QTemporaryDir> makeTestHome() {
   return home;
 }
 
+namespace {
+
+// Between two tests the main thread does what a turn of the event loop
+// would: what the test let go with deleteLater is deleted, so that a test
+// run after others finds none of their windows, and the events still posted
+// are delivered. A pass over every event also puts Qt's point of insertion
+// back at the front of the queue, which a pass over one type of event (the
+// deletions here, QTest's waits) leaves behind; until then an event of
+// normal priority posted later could be queued behind one of low priority.
+class BetweenTests : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+  }
+};
+
+}  // namespace
+
 int runAllTests() {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new BetweenTests);
   const int result = RUN_ALL_TESTS();
   while (!QThreadPool::globalInstance()->waitForDone(10)) QCoreApplication::processEvents();
   return result;

@@ -21,7 +21,8 @@ namespace vantry::test {
 // lives as long as the answer.
 std::unique_ptr<QTemporaryDir> makeTestHome();
 
-// Runs every test, then serves the main queue until the shared pool is idle:
+// Runs every test, deleting after each what it let go with deleteLater and
+// delivering the events it left posted, then serves the main queue until the shared pool is idle:
 // background work still in flight may be waiting for the main thread, and
 // the application's destructor would wait for the pool forever.
 int runAllTests();

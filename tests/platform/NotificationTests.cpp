@@ -2,6 +2,8 @@
 #include "platform/NotificationQueue.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -211,6 +213,20 @@ TEST_F(NotificationQueueTest, PostingStylesKeepTheirOrder) {
   settle();
   EXPECT_EQ(delivered,
             (std::vector<QString>{QStringLiteral("now"), QStringLiteral("asap"), QStringLiteral("idle")}));
+
+  // Qt's queue need not hold events in their priority order: after a pass
+  // over one type of event, and the removal of events it did not deliver,
+  // an event posted later goes behind everything, a low one included.
+  delivered.clear();
+  {
+    QObject gone;
+    for (int i = 0; i < 4; ++i) QCoreApplication::postEvent(&gone, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  queue.enqueue(make(QStringLiteral("idle")), NotificationQueue::PostingStyle::whenIdle);
+  queue.enqueue(make(QStringLiteral("asap")), NotificationQueue::PostingStyle::asap);
+  settle();
+  EXPECT_EQ(delivered, (std::vector<QString>{QStringLiteral("asap"), QStringLiteral("idle")}));
 }
 
 TEST_F(NotificationQueueTest, PostingNowWithCoalescingDropsWaitingMatches) {

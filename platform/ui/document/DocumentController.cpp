@@ -14,8 +14,6 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("recentDocumentURLs");
 
-DocumentController* g_shared = nullptr;
-
 // Two spellings of one file are one file.
 QString comparableForm(const QUrl& url) {
   if (!url.isLocalFile()) return url.toString(QUrl::NormalizePathSegments);
@@ -27,18 +25,17 @@ QString comparableForm(const QUrl& url) {
 }  // namespace
 
 DocumentController::DocumentController(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_defaults(defaults) {
-  if (!g_shared) g_shared = this;
-}
+    : QObject(parent), m_defaults(defaults) {}
 
 DocumentController::~DocumentController() {
+  Q_ASSERT_X(Installation::installed() != this, "DocumentController", "destroyed while installed");
   for (const auto& document : m_documents) document->m_controller = nullptr;
-  if (g_shared == this) g_shared = nullptr;
 }
 
 DocumentController& DocumentController::shared() {
-  if (!g_shared) new DocumentController(UserDefaults::standard());  // lives as long as the process
-  return *g_shared;
+  DocumentController* installed = Installation::installed();
+  if (!installed) qFatal("No document controller is installed as the shared one");
+  return *installed;
 }
 
 void DocumentController::registerType(const QString& type, DocumentFactory factory) {

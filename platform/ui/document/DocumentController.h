@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
 #include "platform/ui/document/Document.h"
 
 #include <QList>
@@ -21,9 +22,10 @@ namespace platform::ui {
 
 // The open documents of the process, the routing from a URL to its type and
 // from a type to the class that serves it, and the recent documents. The
-// first controller made is the shared one, through which every window opens
-// URLs; a subclass overrides the routing and the add and remove hooks.
-// Main thread only.
+// shared one, through which every window opens URLs, is the one its owner
+// installed (Installation): the application's main(), a test's fixture. A
+// subclass overrides the routing and the add and remove hooks. Main thread
+// only.
 class DocumentController : public QObject {
   Q_OBJECT
 
@@ -36,7 +38,10 @@ class DocumentController : public QObject {
   explicit DocumentController(UserDefaults& defaults, QObject* parent = nullptr);
   ~DocumentController() override;
 
-  // The first controller made (made on first use when there is none yet).
+  // Makes a controller the shared one while it lives.
+  using Installation = platform::SharedInstance<DocumentController>;
+  // The installed controller. Asking when none is installed is a
+  // programming error: it stops the program.
   static DocumentController& shared();
 
   void registerType(const QString& type, DocumentFactory factory);
