@@ -8,6 +8,7 @@
 #include "GitCore/repository/SubmoduleTracker.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "Utilities/BookmarkManager.h"
+#include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/dialogs/Workspace.h"
 #include "platform/ui/document/DocumentController.h"
@@ -26,7 +27,11 @@ std::optional<Tree> rootTree(const Changeset& changeset, const Repository& repos
   if (!commit) return std::nullopt;
   try {
     return repository.withLock([&] { return commit->tree(); });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // The comparison goes on against an empty tree: said here, or the
+    // files listed would seem to be the whole story.
+    logError(nullptr, "the tree of %{public}@ cannot be read, so it is compared as empty: %{public}@",
+             commit->oid().rawValue(), error.what());
     return std::nullopt;
   }
 }
@@ -53,7 +58,8 @@ std::shared_ptr<Diff> computeTwoWayDiff(const std::shared_ptr<Repository>& repos
       }
       return Diff::workspaceDiffLocked(options, repository, firstTree, renames);
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    logError(nullptr, "the two sides could not be compared, so no file is listed: %{public}@", error.what());
     return nullptr;
   }
 }

@@ -5,8 +5,10 @@
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "themes/FontManager.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -293,4 +295,27 @@ TEST_F(SelectionTest, TheSelectionMaySetFromAnotherThread) {
   setter.join();
   EXPECT_EQ(seen, std::vector<Changeset>{second});
   EXPECT_EQ(document->firstChangeset(), second);
+}
+
+// The Parts' fallback compares a side whose tree cannot be read as empty:
+// the listing is then not the commits' difference, and the log says why.
+TEST_F(SelectionTest, ASideWhoseTreeCannotBeReadIsComparedAsEmptyAndSaidSo) {
+  const Changeset first = Changeset::forCommit(commit(*document, firstSha));
+  const Changeset second = Changeset::forCommit(commit(*document, secondSha));
+  const QString tree = repo.git({QStringLiteral("rev-parse"), firstSha + QStringLiteral("^{tree}")});
+  ASSERT_TRUE(QFile::remove(
+      repo.filePath(QStringLiteral(".git/objects/") + tree.left(2) + QLatin1Char('/') + tree.mid(2))));
+  LogCapture log;
+  document->setSelectedChangesets({first, second});
+  std::optional<std::shared_ptr<Diff>> diff;
+  document->twoWayDiff([&](std::shared_ptr<Diff> made) { diff = std::move(made); });
+  ASSERT_TRUE(pumpMainUntil([&] { return diff.has_value(); }));
+  const std::vector<QString> lines = log.messages();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [&](const QString& line) {
+                      return line.contains(QStringLiteral("cannot be read, so it is compared as empty")) &&
+                             line.contains(firstSha);
+                    }),
+      1);
 }
