@@ -85,7 +85,7 @@ void SearchIndexRefresh(benchmark::State& state) {
       std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
   platform::Subscription subscription =
       indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
-  while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const int indexed = passes.front();
   int number = 0;
   for (auto _ : state) {
@@ -98,7 +98,7 @@ void SearchIndexRefresh(benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     indexer->refreshIndex();
     while (passes.empty() || !host->messageIndex()->containsDocument(document))
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (passes.front() != 1) return state.SkipWithError("the pass did not add exactly the new commit");
   }

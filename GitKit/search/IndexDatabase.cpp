@@ -36,10 +36,21 @@ QByteArray textTable(SearchCategory category) {
 }
 
 struct Statement {
-  Statement(sqlite3* database, const QByteArray& sql) {
+  // Prepared for this one use.
+  Statement(sqlite3* database, const QByteArray& sql) : owned(true) {
     if (database) sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &statement, nullptr);
   }
-  ~Statement() { sqlite3_finalize(statement); }
+  // One of the connection's kept statements, reset when done with, so that
+  // no read stays open between calls.
+  explicit Statement(sqlite3_stmt* kept) : statement(kept), owned(false) {}
+  ~Statement() {
+    if (owned) {
+      sqlite3_finalize(statement);
+    } else if (statement) {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   void bind(int index, const QString& text) {
@@ -49,6 +60,7 @@ struct Statement {
   void bind(int index, qint64 value) { sqlite3_bind_int64(statement, index, value); }
   explicit operator bool() const { return statement != nullptr; }
   sqlite3_stmt* statement = nullptr;
+  const bool owned;
 };
 
 QString likePattern(const QString& term) {
@@ -149,6 +161,8 @@ IndexDatabase::~IndexDatabase() {
 
 void IndexDatabase::closeLocked() {
   if (!m_database) return;
+  for (const auto& [sql, statement] : m_statements) sqlite3_finalize(statement);
+  m_statements.clear();
   if (m_inTransaction) sqlite3_exec(m_database, "COMMIT", nullptr, nullptr, nullptr);
   m_inTransaction = false;
   sqlite3_close_v2(m_database);
@@ -174,40 +188,81 @@ bool IndexDatabase::prepareCategory(SearchCategory category) {
   return execute(documents.constData()) && execute(text.constData());
 }
 
-bool IndexDatabase::addDocument(SearchCategory category, const QString& url, const QString& text,
-                                bool replace) {
-  std::lock_guard lock(m_mutex);
-  if (!m_database || !beginWrite()) return false;
-  Statement find(m_database, "SELECT id FROM " + documentsTable(category) + " WHERE url = ?1");
+sqlite3_stmt* IndexDatabase::keptStatement(const QByteArray& sql) {
+  if (!m_database) return nullptr;
+  auto it = m_statements.find(sql);
+  if (it != m_statements.end()) return it->second;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(m_database, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  m_statements.emplace(sql, statement);
+  return statement;
+}
+
+bool IndexDatabase::addDocumentLocked(SearchCategory category, const QString& url, const QString& text,
+                                      bool replace) {
+  Statement find(keptStatement("SELECT id FROM " + documentsTable(category) + " WHERE url = ?1"));
   if (!find) return false;
   find.bind(1, url);
   qint64 id = -1;
   if (sqlite3_step(find.statement) == SQLITE_ROW) id = sqlite3_column_int64(find.statement, 0);
   if (id >= 0) {
     if (!replace) return true;
-    Statement update(m_database, "UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2");
+    Statement update(keptStatement("UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2"));
     if (!update) return false;
     update.bind(1, text);
     update.bind(2, id);
     return sqlite3_step(update.statement) == SQLITE_DONE;
   }
-  Statement insert(m_database, "INSERT INTO " + documentsTable(category) + "(url) VALUES (?1)");
+  Statement insert(keptStatement("INSERT INTO " + documentsTable(category) + "(url) VALUES (?1)"));
   if (!insert) return false;
   insert.bind(1, url);
   if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
-  Statement insertText(m_database, "INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)");
+  Statement insertText(keptStatement("INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)"));
   if (!insertText) return false;
   insertText.bind(1, sqlite3_last_insert_rowid(m_database));
   insertText.bind(2, text);
   return sqlite3_step(insertText.statement) == SQLITE_DONE;
 }
 
+bool IndexDatabase::addDocument(SearchCategory category, const QString& url, const QString& text,
+                                bool replace) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return false;
+  return addDocumentLocked(category, url, text, replace);
+}
+
+int IndexDatabase::addDocuments(SearchCategory category, const std::vector<Document>& documents,
+                                bool replace) {
+  std::lock_guard lock(m_mutex);
+  if (!m_database || !beginWrite()) return 0;
+  int added = 0;
+  for (const Document& document : documents)
+    if (addDocumentLocked(category, document.url, document.text, replace)) ++added;
+  return added;
+}
+
 bool IndexDatabase::containsDocument(SearchCategory category, const QString& url) {
   std::lock_guard lock(m_mutex);
-  Statement find(m_database, "SELECT 1 FROM " + documentsTable(category) + " WHERE url = ?1");
+  Statement find(keptStatement("SELECT 1 FROM " + documentsTable(category) + " WHERE url = ?1"));
   if (!find) return false;
   find.bind(1, url);
   return sqlite3_step(find.statement) == SQLITE_ROW;
+}
+
+std::vector<QByteArray> IndexDatabase::documentURLs(SearchCategory category) {
+  std::lock_guard lock(m_mutex);
+  Statement all(m_database, "SELECT url FROM " + documentsTable(category));
+  std::vector<QByteArray> urls;
+  if (!all) return urls;
+  while (sqlite3_step(all.statement) == SQLITE_ROW) {
+    const auto* url = reinterpret_cast<const char*>(sqlite3_column_text(all.statement, 0));
+    urls.emplace_back(url ? url : "", sqlite3_column_bytes(all.statement, 0));
+  }
+  return urls;
 }
 
 bool IndexDatabase::removeDocument(SearchCategory category, const QString& url) {

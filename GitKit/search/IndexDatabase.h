@@ -3,14 +3,17 @@
 #include "GitKit/search/SearchCategory.h"
 #include "GitKit/search/SearchQuery.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vantry {
 
@@ -42,7 +45,17 @@ class IndexDatabase {
   bool prepareCategory(SearchCategory category);
   // With `replace` false an existing document keeps its text.
   bool addDocument(SearchCategory category, const QString& url, const QString& text, bool replace);
+  struct Document {
+    QString url;
+    QString text;
+  };
+  // addDocument() for each in order, under one lock; answers how many held.
+  int addDocuments(SearchCategory category, const std::vector<Document>& documents, bool replace);
   bool containsDocument(SearchCategory category, const QString& url);
+  // The URL of every document of the category, as UTF-8, in no particular
+  // order: one read for a caller that would otherwise ask about many
+  // documents one at a time.
+  std::vector<QByteArray> documentURLs(SearchCategory category);
   bool removeDocument(SearchCategory category, const QString& url);
   void flush();
 
@@ -61,11 +74,16 @@ class IndexDatabase {
   void closeLocked();
   bool execute(const char* sql);
   bool beginWrite();
+  // Prepared on first use and kept until the connection closes; null when
+  // it cannot be prepared (a category without its tables).
+  sqlite3_stmt* keptStatement(const QByteArray& sql);
+  bool addDocumentLocked(SearchCategory category, const QString& url, const QString& text, bool replace);
 
   const QString m_path;
   std::mutex m_mutex;
   sqlite3* m_database;
   bool m_inTransaction = false;
+  std::map<QByteArray, sqlite3_stmt*> m_statements;
 };
 
 }  // namespace vantry

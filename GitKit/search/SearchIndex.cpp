@@ -6,6 +6,9 @@
 #include "GitKit/search/SearchIndexLocation.h"
 #include "Utilities/Logging.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace vantry {
 
 namespace {
@@ -47,8 +50,24 @@ bool SearchIndex::addDocument(const QString& url, const QString& text, bool repl
   return m_database->addDocument(m_category, url, text, replace);
 }
 
+int SearchIndex::addDocuments(const std::vector<IndexDatabase::Document>& documents, bool replace) {
+  return m_database->addDocuments(m_category, documents, replace);
+}
+
 bool SearchIndex::containsDocument(const QString& url) const {
   return m_database->containsDocument(m_category, url);
+}
+
+std::vector<OID> SearchIndex::commitIDs() const {
+  std::vector<OID> ids;
+  constexpr std::string_view scheme = "sha://";
+  for (const QByteArray& url : m_database->documentURLs(m_category)) {
+    const std::string_view text(url.constData(), size_t(url.size()));
+    if (!text.starts_with(scheme)) continue;
+    if (std::optional<OID> oid = OID::fromHex(text.substr(scheme.size()))) ids.push_back(*oid);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 bool SearchIndex::removeDocument(const QString& url) { return m_database->removeDocument(m_category, url); }

@@ -36,7 +36,11 @@ class SearchIndex {
   const std::shared_ptr<IndexDatabase>& database() const { return m_database; }
 
   bool addDocument(const QString& url, const QString& text, bool replace);
+  int addDocuments(const std::vector<IndexDatabase::Document>& documents, bool replace);
   bool containsDocument(const QString& url) const;
+  // The commits whose documents ("sha://" and the id) the index holds,
+  // sorted, read at once.
+  std::vector<OID> commitIDs() const;
   bool removeDocument(const QString& url);
   void flush();
   // A search for a translated query (SearchQuery.h); one that cannot be

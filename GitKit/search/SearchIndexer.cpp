@@ -13,14 +13,24 @@
 #include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace vantry {
 
 namespace {
 
-// Additions are made visible to searches this often during a long pass.
-constexpr int kFlushInterval = 1000;
+// Commits a pass asks the index about one at a time before it reads all
+// the index holds at once: a refresh that meets a new commit or two is
+// spared reading the whole history's ids.
+constexpr int kQuestionsBeforeReading = 64;
+// Messages go to the index this many at a time, under one lock.
+constexpr size_t kMessageBatch = 256;
+// Additions are made visible to searches this often during a long pass;
+// every flush commits a transaction and starts a new part of the text index,
+// which later additions have to merge with.
+constexpr int kFlushInterval = 20000;
 
 }  // namespace
 
@@ -99,23 +109,47 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
       // index holds is still passed over below.
     }
   }
+  // What the index holds outside the youngest commit's ancestry (other
+  // branches, what a cancelled pass added) is passed over. A pass that
+  // meets a few commits asks the index about each; one that meets more
+  // reads the index's commits once and asks it nothing further.
+  int questions = 0;
+  std::optional<std::vector<OID>> indexed;
   const auto unknown = [&](const OID& oid) {
-    return !input.messageIndex->containsDocument(searchDocumentURL(oid));
+    if (!indexed && questions < kQuestionsBeforeReading) {
+      ++questions;
+      return !input.messageIndex->containsDocument(searchDocumentURL(oid));
+    }
+    if (!indexed) indexed = input.messageIndex->commitIDs();
+    return !std::binary_search(indexed->begin(), indexed->end(), oid);
+  };
+  std::vector<IndexDatabase::Document> messages;
+  messages.reserve(kMessageBatch);
+  const auto addMessages = [&] {
+    if (!messages.empty()) input.messageIndex->addDocuments(messages, true);
+    messages.clear();
+  };
+  const auto flush = [&] {
+    addMessages();
+    input.messageIndex->flush();
+    input.fileIndex->flush();
   };
   int count = 0;
   std::optional<OID> newYoungest;
   while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
     if (token.isCancelled()) {
-      input.messageIndex->flush();
-      input.fileIndex->flush();
+      flush();
       return std::nullopt;
     }
     // The files first: a commit in the message index counts as indexed, and
     // a later pass passes over it.
     addFiles(input, *commit);
-    const QString message = commit->message();
+    QString message = commit->message();
     // An empty message adds nothing, yet counts as indexed.
-    if (!message.isEmpty()) input.messageIndex->addDocument(searchDocumentURL(*commit), message, true);
+    if (!message.isEmpty()) {
+      messages.push_back({searchDocumentURL(*commit), std::move(message)});
+      if (messages.size() == kMessageBatch) addMessages();
+    }
     ++count;
     if (!newYoungest) {
       newYoungest = commit->oid();
@@ -126,14 +160,11 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
         reportSave(host, shared.store(state, input.statePath));
       }
     }
-    if (count % kFlushInterval == 0) {
-      input.messageIndex->flush();
-      input.fileIndex->flush();
-    }
+    if (count % kFlushInterval == 0) flush();
   }
+  addMessages();
   if (token.isCancelled()) {
-    input.messageIndex->flush();
-    input.fileIndex->flush();
+    flush();
     return std::nullopt;
   }
   if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();

@@ -1,3 +1,4 @@
+#include "GitCore/git/OID.h"
 #include "GitKit/search/IndexSearch.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
@@ -227,6 +228,40 @@ TEST(SearchIndexTests, ReplacesOrKeepsTextsAndRemovesDocuments) {
   EXPECT_TRUE(index->removeDocument(commitURL(1)));
   EXPECT_FALSE(index->containsDocument(commitURL(1)));
   EXPECT_EQ(findAll(*index, QStringLiteral("second")), QStringList());
+}
+
+// A batch does what its additions one at a time would do, repeats of one
+// document included; the commits read back are those of the "sha://"
+// documents, sorted; a closed file takes and gives nothing.
+TEST(SearchIndexTests, ABatchAddsAsSingleAdditionsDoAndItsCommitsReadBackSorted) {
+  ScopedCacheHome cache;
+  std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
+  ASSERT_TRUE(index);
+  EXPECT_TRUE(index->commitIDs().empty());
+  EXPECT_EQ(index->addDocuments({{commitURL(3), QStringLiteral("third words")},
+                                 {commitURL(1), QStringLiteral("first draft")},
+                                 {commitURL(1), QStringLiteral("first words")},
+                                 {QStringLiteral("rel:/a.txt"), QStringLiteral("a.txt")}},
+                                true),
+            4);
+  EXPECT_EQ(index->addDocuments({{commitURL(3), QStringLiteral("kept words")},
+                                 {commitURL(2), QStringLiteral("second words")}},
+                                false),
+            2);
+  index->flush();
+  expectFinds(*index, {{"first", {"01"}},
+                       {"draft", {}},
+                       {"third", {"03"}},
+                       {"kept", {}},
+                       {"second", {"02"}},
+                       {"words", {"01", "02", "03"}}});
+  std::vector<OID> expected;
+  for (int n : {1, 2, 3}) expected.push_back(*OID::fromRawValue(commitURL(n).mid(6)));
+  EXPECT_EQ(index->commitIDs(), expected);
+
+  IndexDatabase::close(index->database()->path());
+  EXPECT_EQ(index->addDocuments({{commitURL(4), QStringLiteral("late words")}}, true), 0);
+  EXPECT_TRUE(index->commitIDs().empty());
 }
 
 TEST(SearchIndexTests, CategoriesShareOneFileAndADamagedFileIsReplaced) {

@@ -10,6 +10,8 @@
 #include "tests/GitCore/RepositoryControllerFixture.h"
 #include "tests/GitKit/SearchFixture.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 using namespace vantry;
@@ -181,6 +183,43 @@ TEST_F(SearchIndexerTests, ALoadedStateIsResumedAndAFailedSaveIsReported) {
   indexer = SearchIndexer::make(
       host, [](const IndexState&, const std::optional<QString>&) { throw std::runtime_error("disk full"); });
   EXPECT_TRUE(OpenedRepository::waitFor([&] { return host->failures > 0; }));
+}
+
+// A state without its youngest commit, as when the passes that would have
+// saved it were cut short, makes the next pass walk the whole history: what
+// the index holds is passed over and only the new commits are added, as
+// many as make the pass stop asking about commits one at a time.
+TEST_F(SearchIndexerTests, APassWithoutAYoungestCommitAddsOnlyWhatTheIndexLacks) {
+  start();
+  EXPECT_EQ(nextPass(), 3);
+  IndexState cutShort = indexer->indexState();
+  subscription = platform::Subscription();
+  indexer.reset();
+  passes.clear();
+  cutShort.youngestCommit.reset();
+  writeIndexState(cutShort, host->indexStateURL());
+
+  constexpr int kAdded = 100;
+  QByteArray stream;
+  for (int i = 0; i < kAdded; ++i) {
+    const QByteArray message = "Bulk " + QByteArray::number(i) + "\n";
+    stream += "commit refs/heads/main\ncommitter Test <test@example.com> " +
+              QByteArray::number(1800000000 + i) + " +0000\ndata " + QByteArray::number(message.size()) +
+              "\n" + message + (i == 0 ? "from refs/heads/main^0\n" : "") + "\n";
+  }
+  QProcess fastImport;
+  fastImport.setWorkingDirectory(repo.path());
+  fastImport.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+  fastImport.write(stream);
+  fastImport.closeWriteChannel();
+  ASSERT_TRUE(fastImport.waitForFinished(60000));
+  ASSERT_EQ(fastImport.exitCode(), 0) << fastImport.readAllStandardError().toStdString();
+
+  start();
+  EXPECT_EQ(nextPass(), kAdded);
+  expectAllIndexed();
+  ASSERT_TRUE(indexer->indexState().youngestCommit);
+  EXPECT_EQ(indexer->indexState().youngestCommit->rawValue(), repo.head());
 }
 
 // With a finder of added files, a pass puts into the file index the name of
