@@ -9,6 +9,7 @@
 #include "app/repository/VantryRepoDocument.h"
 #include "tests/App/AppRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/DamagedFiles.h"
 #include "tests/common/Unprivileged.h"
 
 #include <QDirIterator>
@@ -127,15 +128,6 @@ class DamagedRepositoryOpening : public AppRepositoryFixture, public ::testing::
   QString objectPath(const QString& oid) const {
     return path(S(".git/objects/") + oid.left(2) + QLatin1Char('/') + oid.mid(2));
   }
-  void truncateToHalf(const QString& oid) const {
-    QFile file(objectPath(oid));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes.left(bytes.size() / 2));
-  }
   // Stores `oid` again as a loose object whose header names `size` bytes,
   // its content unchanged.
   void rewriteWithSize(const QString& oid, qsizetype size) const {
@@ -232,7 +224,7 @@ void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 const Damage kDamages[] = {
     {"a loose commit cut to half",
      [](DamagedRepositoryOpening& r) {
-       r.truncateToHalf(r.third);
+       vantry::test::truncateToHalf(r.objectPath(r.third));
        return QString();
      },
      [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },

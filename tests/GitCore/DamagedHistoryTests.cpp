@@ -4,6 +4,7 @@
 #include "GitCore/history/CommitRowItemSequence.h"
 #include "GitCore/history/CommitSequence.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/DamagedFiles.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <functional>
 
 using namespace vantry;
+using vantry::test::truncateToHalf;
 
 namespace {
 
@@ -40,15 +42,6 @@ struct SampleHistory {
 
   QString objectPath(const QString& sha) const {
     return repo.filePath(S(".git/objects/") + sha.left(2) + QLatin1Char('/') + sha.mid(2));
-  }
-  void truncateHalf(const QString& sha) const {
-    QFile file(objectPath(sha));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes.left(bytes.size() / 2));
   }
   // Two commits of every branch, cloned into `clone`; answers its folder.
   QString cloneShallow() {
@@ -111,7 +104,7 @@ TEST(DamagedHistory, ReportsTheFirstDamageAndWalksWhatItCanReach) {
        everything, [](const SampleHistory&) { return S("refs/heads/broken"); }},
       {"HEAD's commit cut short",
        [](SampleHistory& h) {
-         h.truncateHalf(h.third);
+         truncateToHalf(h.objectPath(h.third));
          return QString();
        },
        [](SampleHistory& h) {
@@ -139,7 +132,7 @@ TEST(DamagedHistory, ReportsTheFirstDamageAndWalksWhatItCanReach) {
        everything, nullptr},
       {"a parent cut short",
        [](SampleHistory& h) {
-         h.truncateHalf(h.second);
+         truncateToHalf(h.objectPath(h.second));
          return QString();
        },
        nullptr, [](const SampleHistory& h) { return h.second; }},

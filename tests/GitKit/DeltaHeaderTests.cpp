@@ -3,6 +3,7 @@
 #include "GitKit/difftext/DeltaHeaderViewModel.h"
 #include "GitKit/difftext/MiddleElidedLabel.h"
 #include "tests/GitKit/DiffTextFixture.h"
+#include "tests/common/InkContrast.h"
 
 #include <QImage>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+using vantry::test::inkContrast;
 
 namespace vantry {
 namespace {
@@ -162,17 +165,6 @@ TEST(DeltaHeaderView, AsksTheRegisteredFactoryForTheChangeTypeSymbolWhenTheTypeC
 namespace vantry {
 namespace {
 
-// How far the ink of `label` stands out from the ground, in grey levels.
-int inkContrast(const QImage& shown, const QWidget& label, const QWidget& top) {
-  const QRect area(label.mapTo(&top, QPoint()), label.size());
-  const int ground = qGray(shown.pixel(area.topLeft()));
-  int most = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      most = std::max(most, std::abs(qGray(shown.pixel(x, y)) - ground));
-  return most;
-}
-
 // Over the diff text the header lies on the text's ground, whose labels
 // draw in its text role: the old name and the folder stay fainter there.
 TEST(DeltaHeaderView, TheOldNameAndTheFolderAreFainterThanTheNameOnAnyGround) {
@@ -189,9 +181,9 @@ TEST(DeltaHeaderView, TheOldNameAndTheFolderAreFainterThanTheNameOnAnyGround) {
     parent.show();
     header->layout()->activate();
     const QImage shown = parent.grab().toImage();
-    const int title = inkContrast(shown, *header->titleLabel(), parent);
-    const int oldName = inkContrast(shown, *header->oldNameLabel(), parent);
-    const int folder = inkContrast(shown, *header->directoryLabel(), parent);
+    const int title = inkContrast(shown, *header->titleLabel(), &parent);
+    const int oldName = inkContrast(shown, *header->oldNameLabel(), &parent);
+    const int folder = inkContrast(shown, *header->directoryLabel(), &parent);
     EXPECT_LT(oldName * 10, title * 6) << oldName << " against " << title;
     EXPECT_LT(oldName, folder);
     EXPECT_LT(folder, title);

@@ -3,10 +3,13 @@
 #include "GitKit/document/DeltaTypeSymbolView.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "tests/Keel2Kit/RepositoryWindowFixture.h"
+#include "tests/common/InkContrast.h"
 
 #include <QImage>
 
 #include <map>
+
+using vantry::test::inkContrast;
 
 using namespace vantry;
 using namespace std::chrono_literals;
@@ -22,18 +25,6 @@ struct TitleLine {
   QString oldName;                  // empty: none shown
   bool operator==(const TitleLine&) const = default;
 };
-
-// How far the ink of `label` stands out from the ground it is drawn on, in
-// grey levels, in the window's picture `shown`.
-int inkContrast(const QImage& shown, const QWidget& label) {
-  const QRect area(label.mapTo(label.window(), QPoint()), label.size());
-  const int ground = qGray(shown.pixel(area.topLeft()));
-  int most = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      most = std::max(most, std::abs(qGray(shown.pixel(x, y)) - ground));
-  return most;
-}
 
 // One commit that adds, deletes, changes and renames a file.
 class CommitFileHeaders : public test::RepositoryWindowFixture {
