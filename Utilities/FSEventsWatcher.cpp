@@ -49,4 +49,6 @@ void FSEventsWatcher::resume() {
   if (m_stream) m_stream->start();
 }
 
+bool FSEventsWatcher::isRunning() const { return m_stream && m_stream->isRunning(); }
+
 }  // namespace vantry

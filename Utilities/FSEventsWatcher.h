@@ -44,6 +44,8 @@ class FSEventsWatcher {
   void resume();
 
   bool isWatching() const { return bool(m_stream); }
+  // Watching and not paused: a change made now will be reported.
+  bool isRunning() const;
 
  private:
   void deliver(const std::vector<FileEvent>& events) const;

@@ -80,6 +80,8 @@ class RepositoryStatus : public std::enable_shared_from_this<RepositoryStatus> {
   void scheduleUpdate();
   void pauseWatching();
   void resumeWatching();
+  // False while paused: a change made meanwhile is never reported.
+  bool isWatchingFiles() const { return m_fileWatcher.isRunning(); }
 
   // The paths watched: the working copy, and the git and common folders
   // where they lie outside it.

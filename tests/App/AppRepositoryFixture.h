@@ -2,6 +2,7 @@
 
 #include "app/shell/AppDelegate.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -20,9 +21,7 @@ class AppRepositoryFixture : public vantry::test::GitRepositoryFixture {
     delegate->launch({});
   }
   void TearDown() override {
-    const auto open = fixture.controller->documents();
-    for (const auto& document : open) document->close();
-    vantry::test::pumpMainFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(vantry::test::closeDocuments(fixture.controller->documents()));
     delegate.reset();
     GitRepositoryFixture::TearDown();
   }

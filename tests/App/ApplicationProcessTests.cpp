@@ -3,14 +3,13 @@
 #include "handoff/HandoffListener.h"
 #include "handoff/UniversalLink.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +29,8 @@ QProcessEnvironment applicationEnvironment() {
 // Waits for `process` while this thread's event loop runs, so that a
 // listener of the test itself can answer it.
 bool finishes(QProcess& process) {
-  QElapsedTimer clock;
-  clock.start();
-  while (process.state() != QProcess::NotRunning) {
-    if (clock.elapsed() > kTimeoutMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
+  return test::pumpMainUntil([&] { return process.state() == QProcess::NotRunning; },
+                             std::chrono::milliseconds(kTimeoutMs));
 }
 
 // The application, started offscreen, ended with the test.

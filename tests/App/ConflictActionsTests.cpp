@@ -3,6 +3,7 @@
 #include "app/repository/ConflictListModel.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
@@ -14,7 +15,6 @@ namespace vantry::app::test {
 namespace {
 
 using namespace std::chrono_literals;
-using vantry::test::pumpMainFor;
 using vantry::test::pumpMainUntil;
 
 // A merge stopped on two conflicted text files, opened as the application
@@ -48,9 +48,7 @@ class ConflictActions : public vantry::test::GitRepositoryFixture {
     ASSERT_TRUE(pumpMainUntil([&] { return model->selectionStates().size() == 2; }, 10s));
   }
   void TearDown() override {
-    const auto open = fixture.controller->documents();
-    for (const auto& held : open) held->close();
-    pumpMainFor(20ms);
+    EXPECT_TRUE(vantry::test::closeDocuments(fixture.controller->documents()));
     GitRepositoryFixture::TearDown();
   }
 

@@ -20,7 +20,6 @@ namespace vantry::app::test {
 namespace {
 
 using namespace std::chrono_literals;
-using vantry::test::pumpMainFor;
 using vantry::test::pumpMainUntil;
 
 // The application's documents and delegate over a merge in which many

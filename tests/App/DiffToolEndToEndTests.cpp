@@ -8,13 +8,13 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/shell/AppDelegate.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/common/TestSupport.h"
 
 #include "app/comparison/ComparisonStateDump.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 using namespace vantry;
-using test::pumpMainFor;
+using test::closeDocuments;
 using test::pumpMainUntil;
 
 namespace {
@@ -61,8 +61,8 @@ class DiffToolEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    while (!fixture.controller->documents().empty()) fixture.controller->documents().front()->close();
-    pumpMainFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(closeDocuments(fixture.controller->documents()));
+    EXPECT_TRUE(fixture.controller->documents().empty());
   }
 
   // Runs a program in the repository with the tool first on the PATH,
@@ -226,22 +226,22 @@ TEST_F(DiffToolEndToEnd, TheApplicationStartedOffscreenShowsTheSession) {
                 own),
             0);
   QJsonObject window;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 30000) {
-    QFile file(stateFile);
-    if (file.open(QIODevice::ReadOnly)) {
-      const QJsonArray windows =
-          QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("difftoolWindows")).toArray();
-      if (windows.size() == 1 &&
-          windows.first().toObject().value(QStringLiteral("files")).toArray().size() == 3 &&
-          windows.first().toObject().value(QStringLiteral("loaded")).toString() == QStringLiteral("a.cpp")) {
+  pumpMainUntil(
+      [&] {
+        QFile file(stateFile);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QJsonArray windows = QJsonDocument::fromJson(file.readAll())
+                                       .object()
+                                       .value(QStringLiteral("difftoolWindows"))
+                                       .toArray();
+        if (windows.size() != 1 ||
+            windows.first().toObject().value(QStringLiteral("files")).toArray().size() != 3 ||
+            windows.first().toObject().value(QStringLiteral("loaded")).toString() != QStringLiteral("a.cpp"))
+          return false;
         window = windows.first().toObject();
-        break;
-      }
-    }
-    QTest::qWait(50);
-  }
+        return true;
+      },
+      std::chrono::seconds(30));
   application.terminate();
   if (!application.waitForFinished(5000)) application.kill();
   QFile last(stateFile);

@@ -1,9 +1,9 @@
 #include "app/comparison/ComparisonStateDump.h"
 #include "handoff/HandoffConnection.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +11,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,19 +32,19 @@ QProcessEnvironment environment(const QString& stateFile) {
 
 // The comparison windows once one has compared its sides, or none.
 std::optional<QJsonArray> comparedWindows(const QString& stateFile) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < kTimeoutMs) {
-    QFile file(stateFile);
-    if (file.open(QIODevice::ReadOnly)) {
-      const QJsonArray windows =
-          QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("windows")).toArray();
-      for (const QJsonValue& window : windows)
-        if (window.toObject().value(QStringLiteral("changeCount")).toInt() > 0) return windows;
-    }
-    QTest::qWait(50);
-  }
-  return std::nullopt;
+  std::optional<QJsonArray> compared;
+  test::pumpMainUntil(
+      [&] {
+        QFile file(stateFile);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const QJsonArray windows =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("windows")).toArray();
+        for (const QJsonValue& window : windows)
+          if (window.toObject().value(QStringLiteral("changeCount")).toInt() > 0) compared = windows;
+        return compared.has_value();
+      },
+      std::chrono::milliseconds(kTimeoutMs));
+  return compared;
 }
 
 QStringList segmentTypes(const QJsonObject& side) {

@@ -3,6 +3,7 @@
 #include "app/shell/ReviewRequestStateTracker.h"
 #include "handoff/UniversalLink.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
@@ -176,7 +177,13 @@ TEST_F(GroupingTest, FilesOpenedWithinTheWindowJoinOneComparison) {
 // could stretch past it.
 TEST_F(GroupingTest, EachJoinRestartsTheWindow) {
   const OpenResult first = open(QStringLiteral("a.txt"));
-  QTest::qWait(150);
+  // Until the window has run down by more than a coarse timer's slack, so
+  // that a restart shows.
+  const auto atOpen = m_fixture.controller->fileComparisonGroupingRemaining();
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] {
+    return m_fixture.controller->fileComparisonGroupingRemaining() <
+           atOpen - DocumentController::kFileComparisonGroupingTimeout / 10;
+  }));
   const auto beforeJoin = m_fixture.controller->fileComparisonGroupingRemaining();
   ASSERT_GT(beforeJoin.count(), 0);
   const OpenResult second = open(QStringLiteral("b.txt"));
@@ -219,7 +226,10 @@ TEST_F(GroupingTest, AFileInAWorkTreeAsksAndJoinsAfterwards) {
   const OpenResult first = open(QStringLiteral("repo/a.txt"));
   EXPECT_EQ(alerts.shown.size(), 1u);
   ASSERT_TRUE(first.document);
-  QTest::qWait(200);
+  // Later, while the window is still open.
+  const auto atOpen = m_fixture.controller->fileComparisonGroupingRemaining();
+  ASSERT_TRUE(vantry::test::pumpMainUntil(
+      [&] { return m_fixture.controller->fileComparisonGroupingRemaining() < atOpen; }));
   const OpenResult second = open(QStringLiteral("repo/b.txt"));
   EXPECT_EQ(second.document, first.document);
   EXPECT_EQ(alerts.shown.size(), 1u) << "a file that joins is not asked about";
@@ -267,7 +277,11 @@ TEST(LaunchQueue, ABatchOfFilesBecomesOneComparison) {
                                fixture.file(QStringLiteral("c.txt"))};
     delegate.openUrls(files);
     if (!c.launched) fixture.controller->finishLaunching();
-    QTest::qWait(20);
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] {
+      return !fixture.controller->documents().empty() &&
+             filesOf(fixture.controller->documents().front().get()) == files;
+    }));
+    ASSERT_TRUE(vantry::test::pumpMainPastQueuedWork());
     ASSERT_EQ(fixture.controller->documents().size(), 1u);
     EXPECT_EQ(filesOf(fixture.controller->documents().front().get()), files);
     if (c.launched) {
@@ -348,7 +362,7 @@ TEST(HandoffRequests, TheOutcomeIsReportedAndEveryFailurePresented) {
     EXPECT_EQ(accepted.status, 0);
     EXPECT_TRUE(accepted.outcomeFollows);
     ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !outcomes.empty(); }));
-    QTest::qWait(10);
+    ASSERT_TRUE(vantry::test::pumpMainPastQueuedWork());
     ASSERT_EQ(outcomes.size(), 1u) << "one outcome for the whole request";
     EXPECT_EQ(outcomes[0].status, c.status);
     const QStringList lines = outcomes[0].error.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -368,17 +382,16 @@ TEST(Launch, TheWelcomeWindowShowsWhileNoDocumentIsOpen) {
   AppDelegate delegate(*fixture.controller);
   delegate.launch({});
   EXPECT_TRUE(delegate.haveFinishedLaunching());
-  QTest::qWait(10);
-  ASSERT_TRUE(delegate.welcomeWindow());
-  EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
+  ASSERT_TRUE(vantry::test::pumpMainUntil(
+      [&] { return delegate.welcomeWindow() && delegate.welcomeWindow()->isVisible(); }));
 
   Document* comparison = fixture.controller->openUntitledDocument(false);
-  QTest::qWait(10);
-  EXPECT_FALSE(delegate.welcomeWindow()) << "closed (and gone) when a document opens";
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return !delegate.welcomeWindow(); }))
+      << "closed (and gone) when a document opens";
 
   comparison->close();
-  QTest::qWait(10);
-  ASSERT_TRUE(delegate.welcomeWindow()) << "shown again when the last document closes";
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return delegate.welcomeWindow() != nullptr; }))
+      << "shown again when the last document closes";
   EXPECT_TRUE(delegate.welcomeWindow()->isVisible());
 }
 
@@ -411,7 +424,7 @@ TEST(Launch, AFileGivenAtLaunchKeepsTheWelcomeWindowAway) {
   ControllerFixture fixture;
   AppDelegate delegate(*fixture.controller);
   delegate.launch({fixture.file(QStringLiteral("a.txt"))});
-  QTest::qWait(10);
+  ASSERT_TRUE(vantry::test::pumpMainPastQueuedWork());
   EXPECT_EQ(fixture.controller->documents().size(), 1u);
   EXPECT_FALSE(delegate.welcomeWindow());
 }

@@ -20,6 +20,7 @@
 #include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/text/TextFindBar.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/Keel2Kit/MergeFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -95,11 +96,9 @@ class MainMenuWindows : public vantry::test::GitRepositoryFixture {
     commitAll();
   }
   void TearDown() override {
-    for (const auto& each : documents) each->close();
+    EXPECT_TRUE(vantry::test::closeDocuments(documents));
     documents.clear();
-    const auto open = controller.controller->documents();
-    for (const auto& held : open) held->close();
-    vantry::test::pumpMainFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(vantry::test::closeDocuments(controller.controller->documents()));
     GitRepositoryFixture::TearDown();
   }
 

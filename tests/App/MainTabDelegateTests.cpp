@@ -3,6 +3,8 @@
 #include "app/repository/ConflictListView.h"
 #include "app/repository/MainTabDelegate.h"
 #include "platform/UserDefaults.h"
+#include "tests/GitKit/MainQueueMarker.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/RepositoryWindowFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
@@ -46,9 +48,10 @@ class ConflictTabDocument final : public Keel2BaseRepoDocument,
 class MainTabDelegateTest : public GitRepositoryFixture {
  protected:
   void TearDown() override {
-    if (document) document->close();
+    if (document) {
+      EXPECT_TRUE(closeDocuments(std::vector{document}));
+    }
     document.reset();
-    pumpMainFor(std::chrono::milliseconds(20));
     GitRepositoryFixture::TearDown();
   }
 
@@ -67,7 +70,7 @@ class MainTabDelegateTest : public GitRepositoryFixture {
     document->makeWindowControllers();
     document->showWindows();
     ASSERT_TRUE(document->mainTabs());
-    pumpMainFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
   }
 
   int conflictListTabs() const {

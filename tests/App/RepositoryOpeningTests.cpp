@@ -13,6 +13,7 @@
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/document/WindowController.h"
 #include "tests/App/AppRepositoryFixture.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/Keel2Kit/FileHistoryRows.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
@@ -26,7 +27,6 @@ namespace vantry::app::test {
 namespace {
 
 using namespace std::chrono_literals;
-using vantry::test::pumpMainFor;
 using vantry::test::pumpMainUntil;
 
 // The application's documents and delegate over a repository of three
@@ -97,7 +97,7 @@ class RepositoryOpening : public AppRepositoryFixture {
     const platform::ui::Appearance::Mode before = appearance.mode();
     for (const bool dark : {false, true}) {
       appearance.setMode(dark ? platform::ui::Appearance::Mode::dark : platform::ui::Appearance::Mode::light);
-      pumpMainFor(300ms);
+      ASSERT_TRUE(vantry::test::pumpMainPastQueuedWork());
       window.grab().save(QStringLiteral("%1/%2-%3.png")
                              .arg(QString::fromLocal8Bit(folder), name,
                                   dark ? QStringLiteral("dark") : QStringLiteral("light")));
@@ -241,9 +241,12 @@ TEST_F(RepositoryOpening, TheRepositoryButtonOfAnotherWindowOpensOrBringsItForwa
   ASSERT_TRUE(pumpMainUntil([&] { return windowOf(document)->isVisible(); }));
   EXPECT_EQ(repositoryDocuments(), std::vector<VantryRepoDocument*>{document});
 
-  // The folder the tool names afterwards is that same repository.
+  // The folder the tool names afterwards is that same repository: its
+  // window comes back, and no second document opens.
+  windowOf(document)->hide();
   openThroughTheTool(root);
-  pumpMainFor(50ms);
+  ASSERT_TRUE(pumpMainUntil([&] { return windowOf(document)->isVisible(); }));
+  ASSERT_TRUE(vantry::test::pumpMainPastQueuedWork());
   EXPECT_EQ(repositoryDocuments(), std::vector<VantryRepoDocument*>{document});
 }
 

@@ -12,6 +12,8 @@
 #include "platform/UsageAnalytics.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/WindowController.h"
+#include "tests/GitKit/MainQueueMarker.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
 #include <QFile>
@@ -29,9 +31,10 @@ class VantryRepoDocumentTests : public GitRepositoryFixture {
     first = commitAll(QStringLiteral("first"));
   }
   void TearDown() override {
-    if (document) document->close();
+    if (document) {
+      EXPECT_TRUE(closeDocuments(std::vector{document}));
+    }
     document.reset();
-    pumpMainFor(std::chrono::milliseconds(20));
     GitRepositoryFixture::TearDown();
   }
 
@@ -45,7 +48,7 @@ class VantryRepoDocumentTests : public GitRepositoryFixture {
     document->makeWindowControllers();
     ASSERT_NE(window(), nullptr);
     document->showWindows();
-    pumpMainFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
   }
   Keel2BaseRepoWindow* window() const {
     return qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());

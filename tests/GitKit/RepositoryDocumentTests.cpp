@@ -1,6 +1,7 @@
 #include "GitCore/git/Process.h"
 #include "GitKit/document/OursTheirsSelections.h"
 #include "GitKit/document/PermissionError.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "tests/common/Unprivileged.h"
 
@@ -21,7 +22,7 @@ TEST_F(RepositoryDocumentTest, ReadingReturnsBeforeTheOpenWhichSetsUpOnce) {
   EXPECT_NE(document->revWalk(), nullptr);
 
   document->read(repo.url(), kRepoType);
-  pumpMainFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pumpMainPastQueuedWork()) << "the queued open has run";
   EXPECT_EQ(document->commitList(), list);
   EXPECT_TRUE(alerts.shown.empty());
 }

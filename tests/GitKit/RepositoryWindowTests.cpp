@@ -102,8 +102,12 @@ TEST_F(RepositoryWindowTest, TheControllerRefreshesForItsRepositoryDocumentOnly)
   controller->refresh();
   EXPECT_EQ(log.received.size(), 1u);
   std::shared_ptr<RepositoryDocument> other = openDocument(repo);
+  NotificationLog otherLog({kProgrammatic}, other->notificationObject());
   other->refresh();
-  pumpMainFor(std::chrono::milliseconds(150));
+  ASSERT_EQ(otherLog.received.size(), 1u);
+  // The throttle lets out what it held once a timer as long, started after
+  // it, has fired.
+  ASSERT_TRUE(pumpMainPastTimer(RepositoryDocument::kRefreshThrottle));
   EXPECT_EQ(delivered, 1);
 
   RepositoryWindowController lone(std::make_unique<RepositoryWindow>());
@@ -114,7 +118,9 @@ TEST_F(RepositoryWindowTest, TheControllerRefreshesForItsRepositoryDocumentOnly)
       });
   lone.refresh();
   document->refresh();
-  pumpMainFor(std::chrono::milliseconds(20));
+  // The window's own subscription gets the document's refresh after the
+  // same notification has passed the lone controller's.
+  ASSERT_TRUE(pumpMainUntil([&] { return delivered == 2; }));
   EXPECT_EQ(log.received.size(), 2u);
   EXPECT_EQ(loneDelivered, 0);
 }
@@ -151,8 +157,7 @@ TEST_F(RepositoryWindowTest, DeferredTasksRunInPreparationOnceTheWindowHasItsDoc
   EXPECT_TRUE(ran.empty());
   ASSERT_TRUE(pumpMainUntil([&] { return ran.size() == 2; }));
   EXPECT_EQ(ran, queuedRun);
-  pumpMainFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(ran.size(), 2u);
+  // The run took every task, so a later run has none to run again.
   EXPECT_EQ(later->deferredTaskCount(), 0u);
 }
 
@@ -160,13 +165,20 @@ TEST_F(RepositoryWindowTest, WatchingStopsWhileTheWindowIsHidden) {
   const std::shared_ptr<RepositoryStatus> status = document->repositoryController()->status();
   ASSERT_NE(status, nullptr);
   window->show();
+  EXPECT_TRUE(status->isWatchingFiles());
   window->hide();
+  // A stopped stream drops what it has not delivered and reports nothing
+  // made while stopped; what was delivered before has been counted once the
+  // pool is idle.
+  EXPECT_FALSE(status->isWatchingFiles());
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
   const std::uint64_t before = status->filesystemUpdateCount();
   repo.writeFile(QStringLiteral("hidden.txt"), QStringLiteral("x\n"));
-  pumpMainFor(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
   EXPECT_EQ(status->filesystemUpdateCount(), before);
 
   window->show();
+  EXPECT_TRUE(status->isWatchingFiles());
   repo.writeFile(QStringLiteral("shown.txt"), QStringLiteral("x\n"));
   EXPECT_TRUE(
       pumpMainUntil([&] { return status->filesystemUpdateCount() > before; }, std::chrono::seconds(8)));

@@ -18,6 +18,7 @@
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/appearance/Appearance.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -27,7 +28,6 @@
 #include <QToolButton>
 
 using namespace vantry;
-using test::pumpMainFor;
 using test::pumpMainUntil;
 
 namespace {
@@ -49,8 +49,7 @@ class DiffToolSidebarTest : public test::GitRepositoryFixture {
     second = commitAll();
   }
   void TearDown() override {
-    for (platform::ui::Document* document : m_opened) document->close();
-    pumpMainFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(test::closeDocuments(m_opened));
     platform::UserDefaults::standard().remove(DiffToolSplitViewController::kAutosaveName);
     GitRepositoryFixture::TearDown();
   }
@@ -174,9 +173,8 @@ TEST_F(DiffToolSidebarTest, TheSidebarsWidthAndCollapseSurviveANewWindow) {
   Q_EMIT split->splitterMoved(wanted, 1);
   EXPECT_EQ(split->sidebarWidth(), wanted);
 
-  m_opened.front()->close();
+  ASSERT_TRUE(test::closeDocuments(m_opened));
   m_opened.clear();
-  pumpMainFor(std::chrono::milliseconds(20));
   DiffToolWindowController* again = openWindow();
   ASSERT_NE(again, nullptr);
   DiffToolSplitViewController* reopened = again->splitViewController();
@@ -184,9 +182,8 @@ TEST_F(DiffToolSidebarTest, TheSidebarsWidthAndCollapseSurviveANewWindow) {
       << reopened->sizes().value(0);
 
   reopened->setSidebarCollapsed(true);
-  m_opened.front()->close();
+  ASSERT_TRUE(test::closeDocuments(m_opened));
   m_opened.clear();
-  pumpMainFor(std::chrono::milliseconds(20));
   DiffToolWindowController* third = openWindow();
   ASSERT_NE(third, nullptr);
   EXPECT_TRUE(third->splitViewController()->isSidebarCollapsed());
@@ -202,7 +199,7 @@ TEST_F(DiffToolSidebarTest, TheSidebarListsTheFilesInLightAndDark) {
     SCOPED_TRACE(dark ? "dark" : "light");
     platform::ui::Appearance::shared().setMode(dark ? platform::ui::Appearance::Mode::dark
                                                     : platform::ui::Appearance::Mode::light);
-    for (platform::ui::Document* document : m_opened) document->close();
+    ASSERT_TRUE(test::closeDocuments(m_opened));
     m_opened.clear();
     DiffToolWindowController* window = openWindow();
     ASSERT_NE(window, nullptr);

@@ -24,6 +24,8 @@
 #include "handoff/SessionFolderHold.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
+#include "tests/GitKit/MainQueueMarker.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/Keel2Kit/NoWindowFactories.h"
 #include "tests/common/TestSupport.h"
@@ -36,7 +38,7 @@
 #include <QTemporaryDir>
 
 using namespace vantry;
-using test::pumpMainFor;
+using test::pumpMainPastQueuedWork;
 using test::pumpMainUntil;
 
 namespace {
@@ -48,8 +50,7 @@ using platform::ui::SystemColor;
 class DiffToolWindowFixture : public test::GitRepositoryFixture {
  protected:
   void TearDown() override {
-    for (platform::ui::Document* document : m_opened) document->close();
-    pumpMainFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(test::closeDocuments(m_opened));
     GitRepositoryFixture::TearDown();
   }
 
@@ -194,9 +195,10 @@ TEST_F(RevisionDiffWindow, FileNavigationMovesThroughTheListAndStopsAtTheEnds) {
     SCOPED_TRACE(step.name);
     const qsizetype before = beeps.size();
     step.forward ? view->goToNextFile() : view->goToPreviousFile();
+    // A beep answers at once, instead of a move: the selection checked
+    // below is then the one that stays.
     if (step.beeps) {
       EXPECT_EQ(beeps.size(), before + 1);
-      pumpMainFor(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(waitForPath(*view, step.shown));
     EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit), QStringList{step.shown});
@@ -230,8 +232,11 @@ TEST_F(RevisionDiffWindow, WithNothingOrAStalePathSelectedNavigationStartsAtAnEn
 
 TEST_F(RevisionDiffWindow, ChangeNavigationRunsOnIntoTheNextAndPreviousFile) {
   // a.txt has two changes: the first is selected when it opens.
+  // A step past a file's last change moves to the next file a turn later.
   window->navUpOrDown(1);
-  pumpMainFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pumpMainPastQueuedWork());
+  EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit),
+            QStringList{QStringLiteral("a.txt")});
   EXPECT_EQ(shownPath(*view), QStringLiteral("a.txt")) << "the second change of the same file";
   window->navUpOrDown(1);
   ASSERT_TRUE(waitForPath(*view, QStringLiteral("b.txt"))) << "past the last change";
@@ -247,7 +252,9 @@ TEST_F(RevisionDiffWindow, ChangeNavigationRunsOnIntoTheNextAndPreviousFile) {
   EXPECT_GT(right->selectedEntryIndex(), 1)
       << "a file reached backwards opens at its last change in " << text.string().toStdString();
   window->navUpOrDown(1, true);
-  pumpMainFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pumpMainPastQueuedWork());
+  EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit),
+            QStringList{QStringLiteral("a.txt")});
   EXPECT_EQ(shownPath(*view), QStringLiteral("a.txt")) << "Option keeps the step inside the file";
 }
 
@@ -279,7 +286,7 @@ TEST_F(RevisionDiffWindow, TheSelectedFileResolvesFromTheCommitSelectionAndTheLi
     // Quietly: no subscription is to answer these stores.
     view->hide();
     select(c.selected);
-    pumpMainFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
     view->setRelativePathAndDeltaType(c.held);
     std::optional<Selection> answer;
     view->resolveRelativePathAndDeltaType([&](Selection resolved) { answer = resolved; });
@@ -307,11 +314,11 @@ TEST_F(RevisionDiffWindow, OnlyAChangedPathOrTypeReloads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view->setRelativePathAndDeltaType(c.before);
-    pumpMainFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
     const DiffToolLoadTask* before = view->task();
     view->setRelativePathAndDeltaType(c.after);
     EXPECT_EQ(view->task() != before, c.reloads);
-    pumpMainFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
   }
   view->setRelativePathAndDeltaType(Selection{QStringLiteral("c.txt"), DeltaType::modified});
   EXPECT_TRUE(view->keel2ViewController()->hud()->state().isLoading());
@@ -502,7 +509,7 @@ TEST_F(ManyFilesWindow, ThePopupListsTheSelectedFileAloneWhenThereAreTooManyToLi
     SelectedRelativePaths selection;
     selection[DiffContext::commit] = c.selected;
     document->setSelectedRelativePaths(selection);
-    pumpMainFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
     view->updateFilePopup();
     EXPECT_TRUE(pumpMainUntil([&] { return view->filePopup()->count() == c.listed; }));
     EXPECT_EQ(view->filePopup()->isSingleMode(), c.single);
@@ -534,8 +541,9 @@ TEST_F(RevisionDiffWindow, TwoChangesetsOpenAsARevisionDiffWithTheChosenFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The document opens at once; its file is chosen a turn later.
     openChangesetComparison(c.repository, c.left, c.right, QStringLiteral("c.txt"), {});
-    pumpMainFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
     ASSERT_EQ(controller.documents().size(), c.documents);
     auto* opened = qobject_cast<Keel2DiffDocument*>(controller.documents().back().get());
     ASSERT_NE(opened, nullptr);

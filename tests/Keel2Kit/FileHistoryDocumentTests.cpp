@@ -21,7 +21,6 @@
 #include "tests/Keel2Kit/FileHistoryFixture.h"
 
 using namespace vantry;
-using test::pumpMainFor;
 using test::pumpMainUntil;
 using test::S;
 

@@ -7,6 +7,7 @@
 #include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/FileHistoryRows.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -55,9 +56,7 @@ class FileHistoryFixture : public GitRepositoryFixture {
   }
   void TearDown() override {
     // Closing takes a document off the list.
-    const auto documents = controller.documents();
-    for (const auto& document : documents) document->close();
-    pumpMainFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(closeDocuments(controller.documents()));
     GitRepositoryFixture::TearDown();
   }
 

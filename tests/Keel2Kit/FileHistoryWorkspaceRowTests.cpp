@@ -141,8 +141,14 @@ TEST_F(FileHistoryWorkspaceRow, SelectingTheRowShowsTheWorkingCopy) {
            static_cast<QObject*>(FileHistoryMainTabViewControllerDelegate::localChangesContainer(*tabs));
   }));
   // A single change after a quiet spell is chosen for as the mode it set.
+  // The quiet spell: the throttle has let the commit through, and a timer as
+  // long as its own, started after that, has fired, so it holds nothing.
   document->setSelectedChangesets({commitChangeset(*document, c6)});
-  test::pumpMainFor(4 * Keel2FileHistoryDocument::kChangesetThrottle);
+  EXPECT_TRUE(pumpMainUntil([&] {
+    return tabs->selectedTabViewController() ==
+           static_cast<QObject*>(tabs->diffTextContainerViewController());
+  }));
+  ASSERT_TRUE(test::pumpMainPastTimer(Keel2FileHistoryDocument::kChangesetThrottle));
   document->setSelectedChangesets({Changeset::localCombined(document->repositoryController()->repository())});
   EXPECT_TRUE(pumpMainUntil([&] {
     return tabs->selectedTabViewController() ==

@@ -6,10 +6,10 @@
 #include "Utilities/TextEncoding.h"
 #include "platform/ui/document/Document.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
+#include "tests/common/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -229,7 +229,7 @@ struct GitConflict {
 
 std::optional<MergeToolAttributedStrings> merged(const GitConflict& files, const Encoding& encoding) {
   auto future = makeMergeToolAttributedStrings(files.left, files.merged, files.right, encoding);
-  for (int i = 0; i < 3000 && !future.isFinished(); ++i) QTest::qWait(10);
+  test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(30));
   return future.isFinished() ? future.result() : std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 #include "platform/UserDefaults.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
@@ -48,7 +49,7 @@ TEST(Keel2DocumentControllerAdding, ARepositoryDocumentJoinsOnlyOnceItsRepositor
     EXPECT_EQ(document->repositoryController()->repository() != nullptr, c.joins);
     EXPECT_EQ(controller.documents().size(), c.joins ? 1u : 0u);
     EXPECT_EQ(opened, c.joins ? 1 : 0);
-    test::pumpMainFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(test::pumpMainPastQueuedWork()) << "the open queued by reading has run";
     // The open queued by reading does not run again: one alert at most.
     EXPECT_EQ(alerts.shown.size(), c.joins ? 0u : 1u);
     EXPECT_EQ(closed, !c.joins);

@@ -8,6 +8,8 @@
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "Keel2Kit/window/MainTabViewControllerDelegate.h"
 #include "platform/Subscription.h"
+#include "tests/GitKit/MainQueueMarker.h"
+#include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -55,9 +57,10 @@ class ShellDocument final : public Keel2BaseRepoDocument {
 class RepositoryWindowFixture : public GitRepositoryFixture {
  protected:
   void TearDown() override {
-    if (document) document->close();
+    if (document) {
+      EXPECT_TRUE(closeDocuments(std::vector{document}));
+    }
     document.reset();
-    pumpMainFor(std::chrono::milliseconds(20));
     GitRepositoryFixture::TearDown();
   }
 
@@ -73,7 +76,7 @@ class RepositoryWindowFixture : public GitRepositoryFixture {
     document->makeWindowControllers();
     ASSERT_NE(document->windowController(), nullptr);
     document->showWindows();
-    pumpMainFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpMainPastQueuedWork());
   }
   std::shared_ptr<Repository> repository() const { return document->repositoryController()->repository(); }
   Changeset commitChangeset(const QString& sha) const {

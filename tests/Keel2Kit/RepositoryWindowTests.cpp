@@ -11,6 +11,7 @@
 #include "Keel2Kit/window/MainSplitViewController.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "platform/UserDefaults.h"
+#include "tests/GitKit/MainQueueMarker.h"
 #include "tests/Keel2Kit/RepositoryWindowFixture.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@
 
 using namespace vantry;
 using namespace std::chrono_literals;
-using test::pumpMainFor;
+using test::pumpMainPastQueuedWork;
 using test::pumpMainUntil;
 
 namespace {
@@ -362,7 +363,7 @@ TEST(MainSplitViewControllerTest, TheInfoItemCollapsesAndTheDividersAreKept) {
   layout->addWidget(split);
   window.resize(1200, 600);
   window.show();
-  pumpMainFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pumpMainPastQueuedWork());
   EXPECT_EQ(split->minimumHeight(), MainSplitViewController::kMinimumHeight);
   EXPECT_EQ(split->widget(2)->maximumWidth(), MainSplitViewController::kInfoMaximumWidth);
   const QList<int> shown = split->sizes();

@@ -5,6 +5,8 @@
 #include "tests/Services/ServiceTestSupport.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFile>
+
 #include <cerrno>
 
 using namespace vantry;
@@ -160,8 +162,16 @@ TEST_F(CommitDiffManagerTest, AServiceKilledInTheMiddleIsRestartedAndTheRequestS
   const pid_t first = manager->serviceProcessIdentifier();
   ASSERT_NE(first, 0);
 
-  // Stopped, the service cannot answer before it dies.
+  // Stopped, the service cannot answer before it dies. The signal takes
+  // effect when the kernel next stops the process, not when kill returns.
   ::kill(first, SIGSTOP);
+  ASSERT_TRUE(waitUntil([&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(first));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.mid(afterName + 2, 1) == "T";
+  }));
   manager->requestDeltas(cut, DiffContext::commit, requester);
   ::kill(first, SIGKILL);
   ASSERT_TRUE(waitForWhole(*results, cut, 3));
