@@ -315,10 +315,11 @@ TEST(FilteredCommitSHAs, TheFirstCommitsArriveTogetherAsAFirstScreen) {
   // again for the rest of its first screen.
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(walk.allow(19));
+  const std::vector<int> beforeTheTwentieth = walk.counts;
+  ASSERT_TRUE(walk.allow(20));
   // Past the wait the first commits are handed over as they are.
   if (std::chrono::steady_clock::now() - start > 25ms) GTEST_SKIP() << "the walk took longer than the wait";
-  EXPECT_EQ(walk.counts, (std::vector<int>{0}));
-  ASSERT_TRUE(walk.allow(20));
+  EXPECT_EQ(beforeTheTwentieth, (std::vector<int>{0}));
   EXPECT_EQ(walk.counts, (std::vector<int>{0, 20}));
   // Then each main turn takes what has come.
   ASSERT_TRUE(walk.allow(21));

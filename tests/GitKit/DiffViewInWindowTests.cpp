@@ -21,6 +21,7 @@
 #include "platform/ui/text/TextStorage.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "tests/GitKit/SilentTransport.h"
+#include "tests/GitKit/WorkingCopyDocument.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,24 +36,6 @@ using namespace std::chrono_literals;
 using platform::TextRange;
 
 namespace {
-
-// A repository document whose window shows the working copy's changes and
-// keeps its one container of them, as the repository window's document does.
-class WorkingCopyDocument final : public RepositoryDocument, public LocalChangesDiffTextContainerOwner {
- public:
-  bool showsWorkingCopyChanges() const override { return true; }
-  std::shared_ptr<DiffTextContainerViewController> localChangesDiffTextContainerViewController()
-      const override {
-    return m_container;
-  }
-  void setLocalChangesDiffTextContainerViewController(
-      std::shared_ptr<DiffTextContainerViewController> container) override {
-    m_container = std::move(container);
-  }
-
- private:
-  std::shared_ptr<DiffTextContainerViewController> m_container;
-};
 
 enum class Kind { workingCopy, commit };
 

@@ -184,9 +184,11 @@ TEST_F(HistorySignatures, EachRowShowsItsCommitsSignatureAndOpensItsDetails) {
     EXPECT_EQ(details->nameLabel()->text(), c.owner);
     EXPECT_EQ(details->keyLabel()->text(), c.keyID);
     EXPECT_EQ(details->statusLabel()->text(), c.label);
+    // A late refresh of the list may give the row a new glyph meanwhile.
+    const QPointer<CodeSignatureButton> clicked = button;
     QTest::keyClick(popover.data(), Qt::Key_Escape);
     EXPECT_TRUE(pumpMainUntil([&] { return !popover; }));
-    EXPECT_FALSE(button->isShowingPopover());
+    EXPECT_TRUE(!clicked || !clicked->isShowingPopover());
   }
 }
 

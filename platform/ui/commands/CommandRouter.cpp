@@ -25,7 +25,20 @@ CommandRouter& CommandRouter::shared() {
 }
 
 CommandRouter::CommandRouter() {
-  connect(qApp, &QApplication::focusChanged, this, [this] { revalidateToolbars(); });
+  // Not inside the change: the focus also moves while a window is being
+  // destroyed, when its toolbars are half gone though still pointed at.
+  connect(qApp, &QApplication::focusChanged, this, [this] { scheduleToolbarRevalidation(); });
+}
+
+void CommandRouter::scheduleToolbarRevalidation() {
+  if (std::exchange(m_isToolbarRevalidationPending, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_isToolbarRevalidationPending = false;
+        revalidateToolbars();
+      },
+      Qt::QueuedConnection);
 }
 
 void CommandRouter::setWindowResponder(QWidget* window, Responder* responder) {

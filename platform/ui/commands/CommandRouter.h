@@ -69,7 +69,7 @@ class CommandRouter : public QObject {
   // widget's chain as the key is matched, and while no link enables an
   // item its key goes on to the focus widget.
   void watch(QMenuBar* bar);
-  // Validates the toolbar's actions now and whenever the focus moves.
+  // Validates the toolbar's actions now and after each move of the focus.
   void watch(QToolBar* toolbar);
 
  protected:
@@ -78,6 +78,7 @@ class CommandRouter : public QObject {
  private:
   CommandRouter();
   void revalidateToolbars();
+  void scheduleToolbarRevalidation();
   void validateKeyedActions(QWidget* focus);
   static QWidget* startOf(QWidget* from);
 
@@ -85,6 +86,7 @@ class CommandRouter : public QObject {
   std::vector<QPointer<QToolBar>> m_toolbars;
   std::vector<QPointer<QMenuBar>> m_menuBars;
   bool m_matchesKeys = false;
+  bool m_isToolbarRevalidationPending = false;
 };
 
 }  // namespace platform::ui
