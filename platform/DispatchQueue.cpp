@@ -241,6 +241,8 @@ bool DispatchQueue::syncWhileRunning(const Work& work) {
     work();
     return true;
   }
+  Q_ASSERT_X(mainWaitForbiddingDepth() == 0, "DispatchQueue::syncWhileRunning",
+             "waits for the main thread inside a lock");
   struct Call {
     bool running = false;
     bool done = false;
@@ -277,9 +279,16 @@ bool DispatchQueue::syncWhileRunning(const Work& work) {
   return false;
 }
 
+int& DispatchQueue::mainWaitForbiddingDepth() {
+  thread_local int depth = 0;
+  return depth;
+}
+
 void DispatchQueue::sync(const Work& work) {
   if (isCurrent()) qFatal("DispatchQueue::sync on the current queue %s", qPrintable(m_label));
   if (m_isMain) {
+    Q_ASSERT_X(mainWaitForbiddingDepth() == 0, "DispatchQueue::sync",
+               "waits for the main thread inside a lock");
     QMetaObject::invokeMethod(
         requireApplication("sync"), [&work] { work(); }, Qt::BlockingQueuedConnection);
     return;

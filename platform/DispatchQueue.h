@@ -58,6 +58,11 @@ class DispatchQueue {
   // stopping the program or waiting for ever. Other queues run `work`.
   bool syncWhileRunning(const Work& work);
 
+  // How many sections the calling thread is in that must not wait for the
+  // main thread (a repository's lock, which main-thread work may wait
+  // for). Debug builds stop at a wait for the main thread made inside one.
+  static int& mainWaitForbiddingDepth();
+
   // `sync` with a result; an exception thrown by `fn` reaches the caller.
   template <class F>
   auto syncResult(F&& fn) -> std::invoke_result_t<F&> {

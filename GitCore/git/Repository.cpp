@@ -4,6 +4,7 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/LibGitError.h"
+#include "platform/DispatchQueue.h"
 #include "platform/FileUrl.h"
 
 #include <QDir>
@@ -34,10 +35,7 @@ QSet<OID> shallowCommitsOf(git_repository* handle) {
 
 }  // namespace
 
-int& Repository::lockDepthSlot() {
-  thread_local int depth = 0;
-  return depth;
-}
+int& Repository::lockDepthSlot() { return platform::DispatchQueue::mainWaitForbiddingDepth(); }
 
 int Repository::lockDepthOfCurrentThread() { return lockDepthSlot(); }
 

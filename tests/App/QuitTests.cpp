@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,32 @@ TEST_F(Quitting, QuitAsksEveryDocumentAsClosingItsWindowWouldAndACancelStopsIt) 
   EXPECT_TRUE(fixture.controller->documents().empty());
   EXPECT_FALSE(listening()) << "the application ended";
   EXPECT_TRUE(!welcome() || !welcome()->isVisible()) << "a Quit shows no welcome window on its way out";
+}
+
+// A Quit while the repository window's trackers compute and its diff of
+// the working copy is still being applied: the event loop ends, and no
+// worker is left waiting for a main thread that no longer serves it.
+TEST_F(Quitting, AQuitWhileTheRepositoryWindowComputesEndsTheApplication) {
+  QByteArray lines;
+  for (int line = 1; line <= 400; ++line) lines += "line " + QByteArray::number(line) + "\n";
+  for (int file = 0; file < 60; ++file) write(QStringLiteral("f%1.txt").arg(file), lines);
+  commitAll();
+  const QByteArray changed = QByteArray(lines).replace("line", "LINE");
+  for (int file = 0; file < 60; ++file) write(QStringLiteral("f%1.txt").arg(file), changed);
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
+
+  platform::ui::Document* opened = nullptr;
+  fixture.controller->openDocument(QUrl::fromLocalFile(root), true,
+                                   [&](platform::ui::Document* document, bool, auto) { opened = document; });
+  ASSERT_TRUE(pumpMainUntil([&] { return opened && !opened->windowControllers().empty(); }));
+  QWidget* window = opened->windowControllers().front()->window();
+  ASSERT_TRUE(pumpMainUntil([&] { return window->isVisible(); }));
+  // The references change: every tracker computes again as the Quit comes.
+  git({QStringLiteral("branch"), QStringLiteral("another")});
+
+  EXPECT_EQ(runApplication([window] { pressQuit(window); }), 0) << "the event loop, and so main(), ends";
+  EXPECT_TRUE(fixture.controller->documents().empty());
+  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20000)) << "a worker waits for the main thread";
 }
 
 TEST_F(Quitting, AMergetoolSessionStillWaitingKeepsTheApplicationWithoutAWindow) {

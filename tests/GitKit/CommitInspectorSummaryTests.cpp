@@ -129,6 +129,11 @@ TEST_F(CommitInspectorTest, TheCardShowsTheCommittersApartOnlyWhenTheyDiffer) {
 
 TEST_F(CommitInspectorTest, TheReferencesRowNeedsSomethingPointingAtTheCommitAndALiveController) {
   RepositoryWindow* window = attachWindow();
+  // The references are read off the main thread after the open.
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return CommitInspectorSummaryView::hasReferencesToShow(document->repositoryController().get(),
+                                                           oid(topic));
+  }));
   CommitInspectorSummaryViewModel model;
   auto* card = new CommitInspectorSummaryView(&model, window);
   model.setRepositoryController(document->repositoryController());
@@ -147,7 +152,7 @@ TEST_F(CommitInspectorTest, TheReferencesRowNeedsSomethingPointingAtTheCommitAnd
     model.setChangeset(changeset(c.sha));
     EXPECT_EQ(card->refsView() != nullptr, c.references);
     EXPECT_EQ(card->referencesGap()->isVisibleTo(card), !c.references);
-    if (c.references) {
+    if (c.references && card->refsView()) {
       EXPECT_EQ(card->refsView()->referencesView()->oid(), oid(c.sha));
     }
     EXPECT_EQ(
