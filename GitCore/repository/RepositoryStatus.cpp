@@ -146,7 +146,7 @@ void RepositoryStatus::runUpdate() {
   // Read before the work starts, so that a change while it runs counts as
   // unseen. The worker never waits for the main thread: a pool thread
   // blocked on it could starve what the main thread waits for.
-  const std::uint64_t seen = doOnMainNow([&] { return filesystemUpdateCount(); });
+  const std::uint64_t seen = filesystemUpdateCount();
   runDetached(platform::CancellationToken(), [self = std::move(self), repository = std::move(repository),
                                               seen]() mutable {
     RepositoryControllerState state = RepositoryControllerState::build(repository);

@@ -272,13 +272,14 @@ void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& ac
 
 bool DiffTextController::editTextStorage(const std::function<void(platform::ui::TextStorage&)>& body) {
   return doOnMainNow([&] {
-    const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
-    platform::ui::TextStorage* storage = owner ? owner->textStorage() : nullptr;
-    if (!storage) return false;
-    const EditingBatch batch(*storage);
-    body(*storage);
-    return true;
-  });
+           const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
+           platform::ui::TextStorage* storage = owner ? owner->textStorage() : nullptr;
+           if (!storage) return false;
+           const EditingBatch batch(*storage);
+           body(*storage);
+           return true;
+         })
+      .value_or(false);
 }
 
 }  // namespace vantry

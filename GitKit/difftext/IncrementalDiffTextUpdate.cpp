@@ -190,11 +190,11 @@ void applyDeltaChanges(const std::vector<Delta>& fresh, DeltaRichTextManager& ma
       visit.push_back(std::move(*action));
       ++index;
     } while (index < cooking.count() && visit.size() < limit && cooking.isReady(index));
-    if (!visit.empty()) {
-      doOnMainNow([&] {
-        for (const DiffTextUpdateAction& action : visit) apply(action);
-      });
-    }
+    // An application that ends takes no more of the update.
+    if (!visit.empty() && !doOnMainNow([&] {
+          for (const DiffTextUpdateAction& action : visit) apply(action);
+        }))
+      cancelled = true;
   }
 }
 

@@ -229,12 +229,15 @@ void DiffTextViewController::untruncateDelta(const Delta&) {}
 
 bool DiffTextViewController::wantsFullReload() {
   return doOnMainNow([this] {
-    if (const platform::ui::TextStorage* storage = textStorage(); storage && storage->length() == 0)
-      return true;
-    const RepositoryWindowLink* link = m_view ? repositoryWindowLink(m_view) : nullptr;
-    const std::shared_ptr<RepositoryController> controller = link ? link->repositoryController() : nullptr;
-    return controller && controller->conflictStatus() && controller->conflictStatus()->state().hasConflicts();
-  });
+           if (const platform::ui::TextStorage* storage = textStorage(); storage && storage->length() == 0)
+             return true;
+           const RepositoryWindowLink* link = m_view ? repositoryWindowLink(m_view) : nullptr;
+           const std::shared_ptr<RepositoryController> controller =
+               link ? link->repositoryController() : nullptr;
+           return controller && controller->conflictStatus() &&
+                  controller->conflictStatus()->state().hasConflicts();
+         })
+      .value_or(false);
 }
 
 platform::ui::TextStorage* DiffTextViewController::textStorage() {

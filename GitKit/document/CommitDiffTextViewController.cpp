@@ -183,7 +183,8 @@ std::vector<QString> CommitDiffTextViewController::selectedPaths() const {
 TextBlockDecoratorView* CommitDiffTextViewController::makeHeaderView() { return new CommitHeaderView; }
 
 bool CommitDiffTextViewController::wantsFullReload() {
-  return doOnMainNow([this] { return std::exchange(m_nextRebuildShouldBeFromScratch, false); });
+  return doOnMainNow([this] { return std::exchange(m_nextRebuildShouldBeFromScratch, false); })
+      .value_or(false);
 }
 
 void CommitDiffTextViewController::untruncateDelta(const Delta& delta) {

@@ -111,7 +111,7 @@ bool LocalChangesDiffTextViewController::wantsFullReload() {
   // Other files than before: the text starts over, from the top, so that it
   // shows the first of them and not what it kept before.
   const bool pickedOthers =
-      doOnMainNow([this] { return std::exchange(m_nextUpdateShouldBeFromScratch, false); });
+      doOnMainNow([this] { return std::exchange(m_nextUpdateShouldBeFromScratch, false); }).value_or(false);
   return DiffTextViewController::wantsFullReload() || pickedOthers;
 }
 

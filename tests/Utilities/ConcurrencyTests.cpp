@@ -62,8 +62,8 @@ TEST(DoOnMainNow, RunsInlineOnTheMainThread) {
 
 TEST(DoOnMainNow, FromAWorkerRunsOnTheMainThreadAndWaits) {
   const auto mainThread = std::this_thread::get_id();
-  const bool ranOnMain =
-      onWorker([&] { return vantry::doOnMainNow([&] { return std::this_thread::get_id() == mainThread; }); });
+  const bool ranOnMain = onWorker(
+      [&] { return vantry::doOnMainNow([&] { return std::this_thread::get_id() == mainThread; }) == true; });
   EXPECT_TRUE(ranOnMain);
 
   const bool errorReachedWorker = onWorker([] {
