@@ -5,6 +5,7 @@
 #include "GitCore/git/GPGBinaryManager.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryDocument.h"
+#include "Utilities/Logging.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/document/DocumentController.h"
@@ -132,7 +133,8 @@ QList<GPGKeyInfo> GPGStateTracker::parseKeys(const QString& listing, const QStri
   return keys;
 }
 
-QList<GPGKeyInfo> GPGStateTracker::listKeys(const QString& gpgPath, bool secret) {
+QList<GPGKeyInfo> GPGStateTracker::listKeys(const QString& gpgPath, bool secret,
+                                            std::chrono::milliseconds timeout) {
   QProcess process;
   process.setProgram(gpgPath);
   process.setArguments({secret ? QStringLiteral("--list-secret-keys") : QStringLiteral("--list-keys"),
@@ -141,7 +143,14 @@ QList<GPGKeyInfo> GPGStateTracker::listKeys(const QString& gpgPath, bool secret)
   process.setChildProcessModifier([] { ::setpriority(PRIO_PROCESS, 0, kBackgroundNiceIncrement); });
   process.start();
   if (!process.waitForStarted(-1)) return {};
-  process.waitForFinished(-1);
+  // A gpg waiting for a passphrase prompt or a dead agent would hold the
+  // worker for ever.
+  if (!process.waitForFinished(int(timeout.count()))) {
+    logError(nullptr, "gpg did not list its keys within %d ms; it was stopped", int(timeout.count()));
+    process.kill();
+    process.waitForFinished(-1);
+    return {};
+  }
   const QString output =
       QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
   return parseKeys(output, secret ? QStringLiteral("sec") : QStringLiteral("pub"));

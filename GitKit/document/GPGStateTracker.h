@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -67,9 +68,12 @@ class GPGStateTracker : public QObject {
   static QList<GPGKeyInfo> parseKeys(const QString& listing, const QString& recordType);
   // Runs `gpgPath` with --list-secret-keys or --list-keys and --with-colons,
   // and parses what it prints, error output included, whatever its exit
-  // status; empty when it cannot be started. Blocks: never on the main
-  // thread.
-  static QList<GPGKeyInfo> listKeys(const QString& gpgPath, bool secret);
+  // status; empty when it cannot be started or has not finished within
+  // `timeout` (it is then stopped, and a line logged). Blocks: never on the
+  // main thread.
+  static constexpr std::chrono::milliseconds kListTimeout{30000};
+  static QList<GPGKeyInfo> listKeys(const QString& gpgPath, bool secret,
+                                    std::chrono::milliseconds timeout = kListTimeout);
 
   // "user.signingkey" of the user's global git configuration; none when it
   // is unset or there is no global configuration.

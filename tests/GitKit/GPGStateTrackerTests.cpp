@@ -7,6 +7,7 @@
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -311,6 +313,24 @@ TEST(GPGStateTracker, WithoutAUsableGpgBothListsStayEmpty) {
     EXPECT_TRUE(tracked.tracker->publicKeys().isEmpty());
     EXPECT_EQ(tracked.privateUpdates + tracked.publicUpdates, 0);
   }
+}
+
+// A gpg that never ends (waiting for a prompt no one sees) is stopped at
+// the bound: no keys, one line saying so, and the worker is free again.
+TEST(GPGKeyListing, AGpgThatNeverEndsIsStoppedAtTheBound) {
+  QTemporaryDir folder;
+  const QString gpg = folder.filePath(S("gpg"));
+  ASSERT_TRUE(writeText(gpg, S("#!/bin/sh\nexec sleep 600\n")));
+  QFile::setPermissions(gpg, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  test::LogCapture log;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(GPGStateTracker::listKeys(gpg, false, 200ms).isEmpty());
+  EXPECT_LT(clock.elapsed(), 20000);
+  const std::vector<QString> lines = log.messages();
+  EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) {
+    return line.startsWith(S("gpg did not list its keys within 200 ms"));
+  }));
 }
 
 TEST(GPGStateTracker, ListsAKeyMadeByTheRealGpg) {
