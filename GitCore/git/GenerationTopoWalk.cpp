@@ -5,6 +5,7 @@
 #include "GitCore/git/LibGitHandle.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantry {
 
@@ -79,7 +80,13 @@ void GenerationTopoWalk::countParents(NodeIndex index) {
                            [&](std::uint32_t position) { m_parents.push_back(nodeInGraph(position)); });
   } else {
     const std::vector<OID> parents = m_outsideGraph[m_nodes[index].position].parents;
-    for (const OID& parent : parents) m_parents.push_back(nodeFor(parent));
+    for (const OID& parent : parents) {
+      try {
+        m_parents.push_back(nodeFor(parent));
+      } catch (const LibGitError& error) {
+        if (!m_unreadParent) m_unreadParent = error;
+      }
+    }
   }
   m_nodes[index].firstParent = first;
   m_nodes[index].parentCount = std::uint16_t(m_parents.size() - first);
@@ -129,7 +136,10 @@ void GenerationTopoWalk::start() {
 
 std::optional<OID> GenerationTopoWalk::next() {
   if (!m_started) start();
-  if (m_ready.empty()) return std::nullopt;
+  if (m_ready.empty()) {
+    if (m_unreadParent) throw *std::exchange(m_unreadParent, std::nullopt);
+    return std::nullopt;
+  }
   const NodeIndex index = heapPop();
   const Node node = m_nodes[index];
   for (std::uint32_t k = 0; k < node.parentCount; ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/OID.h"
 
 #include <git2.h>
@@ -30,6 +31,8 @@ class CommitGraphFile;
 // graph every commit is, and the first call reads the whole history, as
 // libgit2 does. The roots of a shallow clone are given without their
 // parents, which were never fetched (libgit2's own walker fails on them).
+// A parent that cannot be read ends its lane as a root would: the commits
+// that can be read are all given, and then the first such failure.
 //
 // Not thread-safe; its owner serialises the calls. Reads the repository
 // without its lock, as a libgit2 walker does.
@@ -44,8 +47,8 @@ class GenerationTopoWalk {
                      const QList<OID>& starts, bool byTime, QSet<OID> shallow = {});
 
   // The next commit; none at the end. The first call reads as deep as the
-  // starts need. Throws LibGitError when a commit outside the graph cannot
-  // be read.
+  // starts need. Throws LibGitError when a start cannot be read, and in
+  // place of the end when a parent could not be.
   std::optional<OID> next();
 
  private:
@@ -118,6 +121,7 @@ class GenerationTopoWalk {
   // every generation until the first count.
   std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;
   std::vector<NodeIndex> m_ready;
+  std::optional<LibGitError> m_unreadParent;
 };
 
 }  // namespace vantry

@@ -47,7 +47,10 @@ void RevWalk::setSorting(RevWalkOptions options, const std::shared_ptr<RevWalkCl
       git_revwalk_sorting(m_libgitObject.object(), static_cast<unsigned int>(options.rawValue)));
   // A new order drops the walk in progress, as libgit2 drops its own.
   if (m_generationWalk) endWalk();
-  if (m_libgitWalking) m_libgitWalks = m_libgitHasStarts = m_libgitWalking = false;
+  if (m_libgitWalking) {
+    m_libgitWalks = m_libgitHasStarts = m_libgitWalking = m_libgitHides = false;
+    m_handedStarts.clear();
+  }
   m_sorting = options;
 }
 
@@ -74,6 +77,7 @@ void RevWalk::pushStart(const OID& commit) {
     return;
   }
   LibGitError::check(git_revwalk_push(m_libgitObject.object(), commit.get()));
+  m_handedStarts.append(commit);
   m_libgitHasStarts = true;
 }
 
@@ -152,6 +156,7 @@ void RevWalk::hideReference(const QString& name) {
   libgitObject();
   std::lock_guard guard(m_mutex);
   handOverToLibGit();
+  m_libgitHides = true;
   LibGitError::check(git_revwalk_hide_ref(m_libgitObject.object(), name.toUtf8().constData()));
 }
 
@@ -159,6 +164,7 @@ void RevWalk::hide(const OID& commit) {
   libgitObject();
   std::lock_guard guard(m_mutex);
   handOverToLibGit();
+  m_libgitHides = true;
   LibGitError::check(git_revwalk_hide(m_libgitObject.object(), commit.get()));
 }
 
@@ -166,6 +172,7 @@ void RevWalk::handOverToLibGit() {
   if (m_libgitWalks) return;
   m_libgitWalks = true;
   const QList<OID> starts = std::exchange(m_starts, {});
+  m_handedStarts = starts;
   for (const OID& commit : starts) pushStart(commit);
 }
 
@@ -175,16 +182,17 @@ void RevWalk::endWalk() {
   // Whatever libgit2 was given meanwhile goes too, as at the end of its own
   // walk.
   git_revwalk_reset(m_libgitObject.object());
-  m_libgitWalks = m_libgitHasStarts = m_libgitWalking = false;
+  m_libgitWalks = m_libgitHasStarts = m_libgitWalking = m_libgitHides = false;
+  m_handedStarts.clear();
   m_sorting = RevWalkOptions::none();
 }
 
 std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
   const std::shared_ptr<RevWalkClient> current = m_client.lock();
   if (!current || current.get() != caller) return std::nullopt;
-  if (!m_generationWalk && !m_libgitWalks && !m_starts.isEmpty() &&
-      (m_sorting == RevWalkOptions::topological() ||
-       m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time()))) {
+  const bool topological = m_sorting == RevWalkOptions::topological() ||
+                           m_sorting == (RevWalkOptions::topological() | RevWalkOptions::time());
+  if (!m_generationWalk && !m_libgitWalks && !m_starts.isEmpty() && topological) {
     // libgit2's walker fails at the first parent a shallow clone lacks.
     QSet<OID> shallow = m_repository->shallowCommits();
     if (m_repository->commitGraph() || !shallow.isEmpty()) {
@@ -213,10 +221,25 @@ std::optional<OID> RevWalk::unlockedNext(const RevWalkClient* caller) {
     git_error_clear();
     // A walk that had starts has reset itself.
     if (m_libgitHasStarts) {
-      m_libgitWalks = m_libgitHasStarts = m_libgitWalking = false;
+      m_libgitWalks = m_libgitHasStarts = m_libgitWalking = m_libgitHides = false;
+      m_handedStarts.clear();
       m_sorting = RevWalkOptions::none();
     }
     return std::nullopt;
+  }
+  if (status != 0 && !m_libgitWalking && !m_libgitHides && topological && !m_handedStarts.isEmpty()) {
+    // libgit2 reads the whole history before its first commit: one commit
+    // it cannot read deep in it would show no history at all. The walk
+    // that reads a commit at a time gives every commit it can read, and
+    // the failure after them.
+    LibGitError::fromFailedCall(status);
+    const QList<OID> starts = std::exchange(m_handedStarts, {});
+    git_revwalk_reset(m_libgitObject.object());
+    m_libgitWalks = m_libgitHasStarts = false;
+    m_generationWalk = std::make_unique<GenerationTopoWalk>(
+        m_repository->commitGraph(), m_repository->handle(), starts,
+        m_sorting.contains(RevWalkOptions::time()), m_repository->shallowCommits());
+    return unlockedNext(caller);
   }
   LibGitError::check(status);
   m_libgitWalking = true;

@@ -112,6 +112,10 @@ class RevWalk {
   bool m_libgitWalks = false;
   bool m_libgitHasStarts = false;
   bool m_libgitWalking = false;
+  // What libgit2 was handed, for a walk that takes over when libgit2 fails
+  // before its first commit.
+  QList<OID> m_handedStarts;
+  bool m_libgitHides = false;
   std::unique_ptr<GenerationTopoWalk> m_generationWalk;
 };
 

@@ -1,6 +1,7 @@
 #include "GitKit/search/AddedFileFinder.h"
 
 #include "GitCore/git/Commit.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/git/TreeEntry.h"
@@ -24,8 +25,10 @@ std::vector<SearchFileRep> AddedFileFinder::addedFiles(const Commit& commit) {
   if (commit.isMerge()) return {};
   const std::optional<Tree> tree = m_treeCache->tree(commit.treeID());
   if (!tree) return {};
-  const std::optional<Commit> parent = commit.firstParent();
-  if (!parent) return allFiles(*tree, QString());
+  if (commit.parentCount() == 0) return allFiles(*tree, QString());
+  const std::optional<Commit> parent = tryLibGit([&] { return commit.firstParent(); });
+  // A parent that cannot be read leaves what the commit added unknown.
+  if (!parent) return {};
   const std::optional<Tree> parentTree = m_treeCache->tree(parent->treeID());
   if (!parentTree || *tree == *parentTree) return {};
   return addedFiles(*tree, *parentTree, QString());

@@ -1,5 +1,6 @@
 #include "Keel2Kit/window/CommitListTabController.h"
 
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/history/CommitListFacade.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitKit/document/ChangesetContext.h"
@@ -71,7 +72,7 @@ std::optional<int> CommitListTabController::parentRow() const {
   const std::shared_ptr<CommitRowItem> item =
       list->first([&](const CommitRowItem& each) { return each.sha() == sha; });
   if (!item || (item->childTracks().isEmpty() && item->parentTracks().isEmpty())) return std::nullopt;
-  const QList<Commit> parents = commit->parents();
+  const QList<Commit> parents = tryLibGit([&] { return commit->parents(); }).value_or(QList<Commit>());
   const std::optional<int> index =
       list->firstIndex([&](const Commit& each) { return parents.contains(each); });
   if (!index) return std::nullopt;

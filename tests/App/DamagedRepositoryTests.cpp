@@ -255,12 +255,13 @@ const Damage kDamages[] = {
      [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },
      [](DamagedRepositoryOpening& r) { return r.third; },
      {S("side"), S("zebra")}},
+    // The lanes through it end there.
     {"a commit of HEAD's history missing",
      [](DamagedRepositoryOpening& r) {
        QFile::remove(r.objectPath(r.second));
        return QString();
      },
-     nullptr,
+     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.second}; },
      [](DamagedRepositoryOpening& r) { return r.second; },
      {S("main"), S("side"), S("zebra")}},
     // The history needs neither: they show in the commit's diff.
@@ -344,6 +345,19 @@ const Damage kDamages[] = {
      {S("main")}},
     {"the objects folder of HEAD's commit unreadable",
      [](DamagedRepositoryOpening& r) {
+       // Another commit in the folder would go too: HEAD's is made again
+       // until it is alone there.
+       const auto sharesFolder = [&r] {
+         return std::ranges::any_of(
+             r.all, [&](const QString& sha) { return sha != r.third && sha.left(2) == r.third.left(2); });
+       };
+       for (int again = 1; sharesFolder(); ++again) {
+         r.all.remove(r.third);
+         r.git({S("commit"), S("-q"), S("--amend"), S("-m"),
+                QStringLiteral("third, made again %1").arg(again)});
+         r.third = r.git({S("rev-parse"), S("HEAD")});
+         r.all.insert(r.third);
+       }
        r.unreadable = QFileInfo(r.objectPath(r.third)).path();
        QFile::setPermissions(r.unreadable, QFileDevice::Permissions());
        return QString();
@@ -414,6 +428,14 @@ TEST_P(DamagedRepositoryOpening, OpensWithoutHangCrashOrWrite) {
   const QStringList branches = listedBranches(document);
   for (const QString& branch : damage.branches)
     EXPECT_TRUE(branches.contains(branch)) << branch.toStdString();
+  // Every commit shown opens its diff, the ones beside the damage too.
+  const CommitListViewController* list = historyList(document);
+  for (int row = 1; list && row < list->model()->rowCount(); ++row) {
+    if (const std::optional<Changeset> changeset = list->changeset(row)) {
+      document->setSelectedChangesets({*changeset});
+      ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+    }
+  }
 
   document->close();
   ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());

@@ -91,6 +91,7 @@ TEST(DamagedHistory, ReportsTheFirstDamageAndWalksWhatItCanReach) {
     std::function<QString(const SampleHistory&)> reported;
   };
   const auto everything = [](SampleHistory& h) { return h.all; };
+  const auto aroundSecond = [](SampleHistory& h) { return h.all - QSet<QString>{h.second}; };
   const std::vector<Case> cases = {
       {"nothing damaged", [](SampleHistory&) { return QString(); }, everything, nullptr},
       // Loose references are read before packed ones: the broken one comes
@@ -130,18 +131,31 @@ TEST(DamagedHistory, ReportsTheFirstDamageAndWalksWhatItCanReach) {
          return QString();
        },
        everything, nullptr},
+      // The lanes through it end there; every other commit is walked.
       {"a parent cut short",
        [](SampleHistory& h) {
          truncateToHalf(h.objectPath(h.second));
          return QString();
        },
-       nullptr, [](const SampleHistory& h) { return h.second; }},
+       aroundSecond, [](const SampleHistory& h) { return h.second; }},
       {"a parent missing",
        [](SampleHistory& h) {
          QFile::remove(h.objectPath(h.second));
          return QString();
        },
-       nullptr, [](const SampleHistory& h) { return h.second; }},
+       aroundSecond, [](const SampleHistory& h) { return h.second; }},
+      {"a parent missing beside a commit-graph that predates it",
+       [](SampleHistory& h) {
+         h.repo.git({S("commit-graph"), S("write"), S("--reachable")});
+         const QString fourth = h.repo.commitFile(S("a.txt"), S("4\n"), S("fourth"));
+         h.repo.commitFile(S("a.txt"), S("5\n"), S("fifth"));
+         QFile::remove(h.objectPath(fourth));
+         return QString();
+       },
+       [](SampleHistory& h) {
+         return QSet<QString>{h.repo.head(), h.side, h.second, h.first, h.zebra};
+       },
+       [](const SampleHistory&) { return S("not found"); }},
       // The graph leads the walk past the missing commit; loading it ends
       // the history there.
       {"a commit missing beside a commit-graph",
