@@ -108,6 +108,9 @@ DiffTextView::DiffTextView(QWidget* parent) : TextView(parent) {
   m_dark = platform::ui::Appearance::isDark(palette());
   // The view keeps whatever cursor the pointer has.
   viewport()->unsetCursor();
+  m_liveResizeEnd.setSingleShot(true);
+  m_liveResizeEnd.setInterval(kLiveResizeSettle);
+  connect(&m_liveResizeEnd, &QTimer::timeout, this, [this] { viewDidEndLiveResize(); });
   m_fontListener = platform::NotificationCenter::defaultCenter().addObserver(
       FontManager::kDiffFontDidChange, nullptr, [self = QPointer(this)](const platform::Notification&) {
         if (self) self->updateFont();
@@ -720,6 +723,14 @@ void DiffTextView::resizeEvent(QResizeEvent* event) {
   platform::DispatchQueue::main().async([self = QPointer(this)] {
     if (self) self->updateDecorators();
   });
+  m_liveResizeEnd.start();
+}
+
+void DiffTextView::viewDidEndLiveResize() {
+  viewport()->update();
+  // Not owned through the notification: the view is a widget of its window.
+  platform::NotificationCenter::defaultCenter().post(
+      kDidEndLiveResizeNotification, std::shared_ptr<void>(static_cast<void*>(this), [](void*) {}));
 }
 
 void DiffTextView::changeEvent(QEvent* event) {

@@ -16,7 +16,9 @@
 
 #include <QKeySequence>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -73,6 +75,13 @@ class DiffTextView : public platform::ui::TextView,
   // How far above a line's bottom the keyboard's scrolling keeps in sight,
   // in pixels, so that the lines before the caret stay visible.
   static constexpr double kScrollMargin = 94;
+
+  // Posted with the view as object once a resize has ended.
+  static inline const QString kDidEndLiveResizeNotification =
+      QStringLiteral("com.quendar.GitKit.DiffTextView.diffTextViewDidEndLiveResize");
+  // Qt tells no end of a resize the user drags: it counts as ended once no
+  // size change has come for this long.
+  static constexpr std::chrono::milliseconds kLiveResizeSettle{200};
 
   explicit DiffTextView(QWidget* parent = nullptr);
 
@@ -193,6 +202,8 @@ class DiffTextView : public platform::ui::TextView,
   void drawBackground(QPainter& painter, const DrawContext& context) override;
   void prepareContent(const QRectF& rect) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Redraws and posts kDidEndLiveResizeNotification.
+  void viewDidEndLiveResize();
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -258,6 +269,7 @@ class DiffTextView : public platform::ui::TextView,
   mutable std::mutex m_diffContextLock;  // guards m_diffContext
   std::optional<DiffContext> m_diffContext;
   platform::Subscription m_wrapLinesListener;
+  QTimer m_liveResizeEnd;
   platform::Subscription m_fontListener;
   double m_yOffset = 0;
   double m_diffOverscrollProportion = 0.5;

@@ -79,7 +79,8 @@ FloatingHeaderView::FloatingHeaderView(DiffTextView* textView, HeaderView* heade
         if (self) self->updateFloating(true);
       });
   m_resizeObservation = platform::NotificationCenter::defaultCenter().addObserver(
-      kTextViewDidEndLiveResize, m_textView, [self = QPointer(this)](const platform::Notification&) {
+      DiffTextView::kDidEndLiveResizeNotification, m_textView,
+      [self = QPointer(this)](const platform::Notification&) {
         if (self) self->updateFloating(true);
       });
   windowDidChange();

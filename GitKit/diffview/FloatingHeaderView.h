@@ -39,8 +39,6 @@ class FloatingHeaderView : public QWidget, public FloatingHeaderHost {
 
   static inline const QString kSuperHeaderDidChangeHeight =
       QStringLiteral("superDiffHeaderViewDidChangeHeight");
-  static inline const QString kTextViewDidEndLiveResize =
-      QStringLiteral("com.quendar.GitKit.DiffTextView.diffTextViewDidEndLiveResize");
 
   // Installs itself over `textView`, whose widget it becomes a child of, and
   // takes `headerView` (a HeaderView or a subclass) as the header it shows.

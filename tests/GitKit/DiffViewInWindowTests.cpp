@@ -14,6 +14,7 @@
 #include "GitKit/document/RepositoryWindowController.h"
 #include "GitKit/document/RepositoryWindowManager.h"
 #include "UtilityKit/ContrastFloor.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "platform/ui/text/TextAttributes.h"
@@ -168,6 +169,21 @@ class DiffViewInWindow : public RepositoryDocumentTest, public ::testing::WithPa
 };
 
 }  // namespace
+
+// A window resized in steps, as a drag resizes it, tells the end of the
+// resize once, after the last step, with its text view as the object.
+TEST_P(DiffViewInWindow, AResizeTellsItsEndOnceAfterTheLastStep) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  int ended = 0;
+  const platform::Subscription observation = platform::NotificationCenter::defaultCenter().addObserver(
+      DiffTextView::kDidEndLiveResizeNotification, view(), [&](const platform::Notification&) { ++ended; });
+  // A shown widget takes each size at once; the event loop runs only after.
+  for (int width = 660; width <= 760; width += 20) window->resize(width, 700);
+  EXPECT_EQ(ended, 0) << "told while the resize goes on";
+  ASSERT_TRUE(pumpMainUntil([&] { return ended > 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ended, 1);
+}
 
 // However the find comes to its match (down the text, on to the next file,
 // round from the end to a match above the view, or backwards), the match

@@ -159,6 +159,13 @@ TEST_F(HistorySignatures, EachRowShowsItsCommitsSignatureAndOpensItsDetails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A late refresh of the list may have given the row a new glyph, not
+    // yet laid out.
+    ASSERT_TRUE(pumpMainUntil([&] {
+      const CodeSignatureButton* shown = glyph(c.sha);
+      return shown && shown->symbolName() == c.symbol &&
+             (c.symbol.isEmpty() || (shown->isVisible() && !shown->rect().isEmpty()));
+    }));
     CodeSignatureButton* button = glyph(c.sha);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->oid(), OID::fromRawValue(c.sha));
