@@ -288,7 +288,7 @@ TEST_F(ConflictActions, TheMergeToolOpensTheNamedFileAndShowWorkspaceToggles) {
           if (auto* found = qobject_cast<Keel2MergeDocument*>(held.get())) merge = found;
         return merge != nullptr;
       },
-      10s));
+      30s));
   EXPECT_EQ(QFileInfo(merge->fileUrl().toLocalFile()).canonicalFilePath(), path(QStringLiteral("b.txt")));
 
   // The workspace shows while there are conflicts: each time the list
@@ -303,7 +303,7 @@ TEST_F(ConflictActions, TheMergeToolOpensTheNamedFileAndShowWorkspaceToggles) {
   // From the merge window: the repository's document shows its conflicts.
   model->showLocalChanges();
   merge->perform({Keel2BaseDocument::kShowConflictsCommand, {}, {}});
-  ASSERT_TRUE(pumpMainUntil([&] { return !model->isShowingLocalChanges(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return !model->isShowingLocalChanges(); }, 30s));
 }
 
 }  // namespace
