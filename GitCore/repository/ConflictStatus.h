@@ -67,8 +67,7 @@ struct ConflictStatusState {
 // Tracks the conflicts of one repository's index. It recomputes when the
 // index checksum changes (throttled to kThrottle) and on every
 // scheduleUpdate() of the status.
-class ConflictStatus
-    : public StateTracker<ConflictStatusState, RepositoryControllerState, std::shared_ptr<Repository>> {
+class ConflictStatus : public StateTracker<ConflictStatusState, RepositoryControllerState> {
  public:
   static constexpr std::chrono::milliseconds kThrottle{100};
 
@@ -82,9 +81,7 @@ class ConflictStatus
   std::optional<RepositoryControllerState> currentInputState() const override;
 
  protected:
-  std::shared_ptr<Repository> mainThreadContext() const override;
-  std::optional<ConflictStatusState> createState(const RepositoryControllerState& input,
-                                                 const std::shared_ptr<Repository>& repository) override;
+  std::optional<ConflictStatusState> createState(const RepositoryControllerState& input) override;
   platform::Publisher<RepositoryControllerState> createStatePublisher() override;
 
  private:

@@ -45,8 +45,7 @@ struct RebaseTrackerInputState {
 
 // Follows a rebase in progress through libgit2's rebase, else through git's
 // progress files in "rebase-apply" or "rebase-merge".
-class RebaseTracker
-    : public StateTracker<RebaseTrackerState, RebaseTrackerInputState, std::shared_ptr<Repository>> {
+class RebaseTracker : public StateTracker<RebaseTrackerState, RebaseTrackerInputState> {
  public:
   using State = RebaseTrackerState;
   using InputState = RebaseTrackerInputState;
@@ -65,9 +64,7 @@ class RebaseTracker
   static std::optional<QString> readFirstFile(const QStringList& names, const QString& folder);
 
  protected:
-  std::shared_ptr<Repository> mainThreadContext() const override;
-  std::optional<RebaseTrackerState> createState(const RebaseTrackerInputState& input,
-                                                const std::shared_ptr<Repository>& repository) override;
+  std::optional<RebaseTrackerState> createState(const RebaseTrackerInputState& input) override;
   platform::Publisher<RebaseTrackerInputState> createStatePublisher() override;
 
  private:

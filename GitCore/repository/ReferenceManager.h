@@ -16,17 +16,8 @@ class RepositoryController;
 // The published picture of one repository's references, and the sidebar
 // tree built from it. After each published change it rebuilds the tree on
 // the main thread and asks for the referencesChange and headChange refreshes.
-// What a computation of the references starts from, read on the main
-// thread: no repository when the controller is gone.
-struct ReferenceManagerContext {
-  std::shared_ptr<Repository> repository;
-  ReferenceManagerState previous;
-  bool includeSubmodules = false;
-};
-
-class ReferenceManager
-    : public StateTracker<ReferenceManagerState, ReferenceManagerInputState, ReferenceManagerContext>,
-      public HasRepositoryController {
+class ReferenceManager : public StateTracker<ReferenceManagerState, ReferenceManagerInputState>,
+                         public HasRepositoryController {
  public:
   using State = ReferenceManagerState;
   using InputState = ReferenceManagerInputState;
@@ -64,9 +55,7 @@ class ReferenceManager
                                                          bool includeSubmodules);
 
  protected:
-  ReferenceManagerContext mainThreadContext() const override;
-  std::optional<ReferenceManagerState> createState(const ReferenceManagerInputState& input,
-                                                   const ReferenceManagerContext& context) override;
+  std::optional<ReferenceManagerState> createState(const ReferenceManagerInputState& input) override;
   platform::Publisher<ReferenceManagerInputState> createStatePublisher() override;
 
  private:
