@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -147,7 +146,7 @@ TEST_F(Quitting, AQuitWhileTheRepositoryWindowComputesEndsTheApplication) {
 
   EXPECT_EQ(runApplication([window] { pressQuit(window); }), 0) << "the event loop, and so main(), ends";
   EXPECT_TRUE(fixture.controller->documents().empty());
-  EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20000)) << "a worker waits for the main thread";
+  EXPECT_TRUE(vantry::test::pumpMainUntilPoolIdle()) << "a worker is left with work that never ends";
 }
 
 TEST_F(Quitting, AMergetoolSessionStillWaitingKeepsTheApplicationWithoutAWindow) {
