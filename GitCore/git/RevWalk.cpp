@@ -171,8 +171,8 @@ void RevWalk::hide(const OID& commit) {
 void RevWalk::handOverToLibGit() {
   if (m_libgitWalks) return;
   m_libgitWalks = true;
+  // pushStart keeps each start it hands over in m_handedStarts.
   const QList<OID> starts = std::exchange(m_starts, {});
-  m_handedStarts = starts;
   for (const OID& commit : starts) pushStart(commit);
 }
 
