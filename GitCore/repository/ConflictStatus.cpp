@@ -141,12 +141,13 @@ platform::Publisher<RepositoryControllerState> ConflictStatus::createStatePublis
       });
 }
 
-std::optional<ConflictStatusState> ConflictStatus::createState(const RepositoryControllerState&) {
-  const std::shared_ptr<Repository> repository = doOnMainNow([&]() -> std::shared_ptr<Repository> {
-                                                   const std::shared_ptr<RepositoryController> controller =
-                                                       repositoryController();
-                                                   return controller ? controller->repository() : nullptr;
-                                                 }).value_or(nullptr);
+std::shared_ptr<Repository> ConflictStatus::mainThreadContext() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  return controller ? controller->repository() : nullptr;
+}
+
+std::optional<ConflictStatusState> ConflictStatus::createState(
+    const RepositoryControllerState&, const std::shared_ptr<Repository>& repository) {
   if (!repository) return std::nullopt;
   // A superseded computation stops early: its result would be dropped.
   return ConflictStatusState::read(*repository,

@@ -67,7 +67,8 @@ struct ConflictStatusState {
 // Tracks the conflicts of one repository's index. It recomputes when the
 // index checksum changes (throttled to kThrottle) and on every
 // scheduleUpdate() of the status.
-class ConflictStatus : public StateTracker<ConflictStatusState, RepositoryControllerState> {
+class ConflictStatus
+    : public StateTracker<ConflictStatusState, RepositoryControllerState, std::shared_ptr<Repository>> {
  public:
   static constexpr std::chrono::milliseconds kThrottle{100};
 
@@ -81,7 +82,9 @@ class ConflictStatus : public StateTracker<ConflictStatusState, RepositoryContro
   std::optional<RepositoryControllerState> currentInputState() const override;
 
  protected:
-  std::optional<ConflictStatusState> createState(const RepositoryControllerState& input) override;
+  std::shared_ptr<Repository> mainThreadContext() const override;
+  std::optional<ConflictStatusState> createState(const RepositoryControllerState& input,
+                                                 const std::shared_ptr<Repository>& repository) override;
   platform::Publisher<RepositoryControllerState> createStatePublisher() override;
 
  private:

@@ -93,13 +93,14 @@ platform::Publisher<RebaseTrackerInputState> RebaseTracker::createStatePublisher
       });
 }
 
-std::optional<RebaseTrackerState> RebaseTracker::createState(const RebaseTrackerInputState& input) {
+std::shared_ptr<Repository> RebaseTracker::mainThreadContext() const {
+  const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
+  return controller ? controller->repository() : nullptr;
+}
+
+std::optional<RebaseTrackerState> RebaseTracker::createState(const RebaseTrackerInputState& input,
+                                                             const std::shared_ptr<Repository>& repository) {
   if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
-  const std::shared_ptr<Repository> repository = doOnMainNow([&]() -> std::shared_ptr<Repository> {
-                                                   const std::shared_ptr<RepositoryController> controller =
-                                                       m_repositoryController.lock();
-                                                   return controller ? controller->repository() : nullptr;
-                                                 }).value_or(nullptr);
   // Without a rebase libgit2 can open, the progress files tell.
   if (repository)
     if (const std::optional<Rebase> rebase =

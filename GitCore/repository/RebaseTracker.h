@@ -45,7 +45,8 @@ struct RebaseTrackerInputState {
 
 // Follows a rebase in progress through libgit2's rebase, else through git's
 // progress files in "rebase-apply" or "rebase-merge".
-class RebaseTracker : public StateTracker<RebaseTrackerState, RebaseTrackerInputState> {
+class RebaseTracker
+    : public StateTracker<RebaseTrackerState, RebaseTrackerInputState, std::shared_ptr<Repository>> {
  public:
   using State = RebaseTrackerState;
   using InputState = RebaseTrackerInputState;
@@ -64,7 +65,9 @@ class RebaseTracker : public StateTracker<RebaseTrackerState, RebaseTrackerInput
   static std::optional<QString> readFirstFile(const QStringList& names, const QString& folder);
 
  protected:
-  std::optional<RebaseTrackerState> createState(const RebaseTrackerInputState& input) override;
+  std::shared_ptr<Repository> mainThreadContext() const override;
+  std::optional<RebaseTrackerState> createState(const RebaseTrackerInputState& input,
+                                                const std::shared_ptr<Repository>& repository) override;
   platform::Publisher<RebaseTrackerInputState> createStatePublisher() override;
 
  private:

@@ -159,26 +159,18 @@ platform::Publisher<ReferenceManagerInputState> ReferenceManager::createStatePub
       [](const RepositoryControllerState& state) { return ReferenceManagerInputState(state); }));
 }
 
-std::optional<ReferenceManagerState> ReferenceManager::createState(const ReferenceManagerInputState& input) {
-  struct Start {
-    std::shared_ptr<Repository> repository;
-    ReferenceManagerState state;
-  };
-  std::optional<Start> start = doOnMainNow([&]() -> std::optional<Start> {
-                                 const std::shared_ptr<RepositoryController> controller =
-                                     repositoryController();
-                                 if (!controller || !controller->repository()) return std::nullopt;
-                                 return Start{controller->repository(), state()};
-                               }).value_or(std::nullopt);
-  if (!start) return std::nullopt;
-  ReferenceManagerState built = computeState(start->repository, input, std::move(start->state), false);
-  // Read only now: a controller released or a switch turned meanwhile counts.
-  const bool includeSubmodules =
-      doOnMainNow([&] {
-        const std::shared_ptr<RepositoryController> controller = repositoryController();
-        return controller && controller->status() && controller->status()->includeSubmodules();
-      }).value_or(false);
-  if (includeSubmodules) readSubmodules(*start->repository, built);
+ReferenceManagerContext ReferenceManager::mainThreadContext() const {
+  const std::shared_ptr<RepositoryController> controller = repositoryController();
+  if (!controller || !controller->repository()) return {};
+  return {controller->repository(), state(),
+          controller->status() && controller->status()->includeSubmodules()};
+}
+
+std::optional<ReferenceManagerState> ReferenceManager::createState(const ReferenceManagerInputState& input,
+                                                                   const ReferenceManagerContext& context) {
+  if (!context.repository) return std::nullopt;
+  ReferenceManagerState built = computeState(context.repository, input, context.previous, false);
+  if (context.includeSubmodules) readSubmodules(*context.repository, built);
   return built;
 }
 

@@ -16,8 +16,17 @@ class RepositoryController;
 // The published picture of one repository's references, and the sidebar
 // tree built from it. After each published change it rebuilds the tree on
 // the main thread and asks for the referencesChange and headChange refreshes.
-class ReferenceManager : public StateTracker<ReferenceManagerState, ReferenceManagerInputState>,
-                         public HasRepositoryController {
+// What a computation of the references starts from, read on the main
+// thread: no repository when the controller is gone.
+struct ReferenceManagerContext {
+  std::shared_ptr<Repository> repository;
+  ReferenceManagerState previous;
+  bool includeSubmodules = false;
+};
+
+class ReferenceManager
+    : public StateTracker<ReferenceManagerState, ReferenceManagerInputState, ReferenceManagerContext>,
+      public HasRepositoryController {
  public:
   using State = ReferenceManagerState;
   using InputState = ReferenceManagerInputState;
@@ -55,7 +64,9 @@ class ReferenceManager : public StateTracker<ReferenceManagerState, ReferenceMan
                                                          bool includeSubmodules);
 
  protected:
-  std::optional<ReferenceManagerState> createState(const ReferenceManagerInputState& input) override;
+  ReferenceManagerContext mainThreadContext() const override;
+  std::optional<ReferenceManagerState> createState(const ReferenceManagerInputState& input,
+                                                   const ReferenceManagerContext& context) override;
   platform::Publisher<ReferenceManagerInputState> createStatePublisher() override;
 
  private:

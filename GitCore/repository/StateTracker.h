@@ -21,12 +21,15 @@ namespace vantry {
 // at a time: the newest input that came meanwhile is computed once it ends,
 // and the ones it replaced are not. While a long read holds the repository
 // lock, every computation waits for it on a pool thread; more of them would
-// fill the pool, and Qt paints with the same pool.
+// fill the pool, and Qt paints with the same pool. What a computation needs
+// of the objects that live on the main thread (C) is read there as it
+// starts: a computation never waits for the main thread, whose painting may
+// wait for the pool.
 //
 // Held by shared_ptr: make it with std::make_shared and call start() once,
 // which subscribes to createStatePublisher().
-template <class S, class I>
-class StateTracker : public std::enable_shared_from_this<StateTracker<S, I>> {
+template <class S, class I, class C>
+class StateTracker : public std::enable_shared_from_this<StateTracker<S, I, C>> {
  public:
   using State = S;
   using InputState = I;
@@ -69,9 +72,11 @@ class StateTracker : public std::enable_shared_from_this<StateTracker<S, I>> {
  protected:
   explicit StateTracker(S initialState) : m_state(std::move(initialState)) {}
 
+  // Read on the main thread as a computation of `createState` starts.
+  virtual C mainThreadContext() const = 0;
   // The new state for `input`, or none for no new state. Runs on a worker
   // thread.
-  virtual std::optional<S> createState(const I& input) = 0;
+  virtual std::optional<S> createState(const I& input, const C& context) = 0;
   virtual platform::Publisher<I> createStatePublisher() = 0;
 
  private:
@@ -86,24 +91,25 @@ class StateTracker : public std::enable_shared_from_this<StateTracker<S, I>> {
     platform::CancellationToken token;
     m_updateTask = token;
     std::weak_ptr<StateTracker> weak = this->weak_from_this();
-    runDetached(token, [weak, input, token, done = std::move(done)]() mutable {
+    runDetached(token, [weak, input, context = mainThreadContext(), token, done = std::move(done)]() mutable {
       std::shared_ptr<StateTracker> self = weak.lock();
-      std::optional<S> result = self ? self->createState(input) : std::nullopt;
+      std::optional<S> result = self ? self->createState(input, context) : std::nullopt;
       const bool publish = result && !token.isCancelled();
-      // The tracker is handed back to the main thread so that it is never
-      // released on a worker.
-      platform::DispatchQueue::main().async(
-          [self = std::move(self), result = std::move(result), publish, done = std::move(done)]() mutable {
-            if (self) {
-              self->m_isComputing = false;
-              if (publish) {
-                self->m_objectWillChange.send(true);
-                self->m_state.send(std::move(*result));
-              }
-            }
-            if (done) done();
-            if (self) self->computePending();
-          });
+      // The tracker and the context are handed back to the main thread so
+      // that they are never released on a worker.
+      platform::DispatchQueue::main().async([self = std::move(self), context = std::move(context),
+                                             result = std::move(result), publish,
+                                             done = std::move(done)]() mutable {
+        if (self) {
+          self->m_isComputing = false;
+          if (publish) {
+            self->m_objectWillChange.send(true);
+            self->m_state.send(std::move(*result));
+          }
+        }
+        if (done) done();
+        if (self) self->computePending();
+      });
     });
   }
 

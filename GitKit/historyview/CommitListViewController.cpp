@@ -118,36 +118,8 @@ void CommitListViewController::viewWillAppear() {
       });
 
   m_rowCountListener.reset();
-  if (const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr) {
-    auto last = std::make_shared<std::optional<int>>();
-    m_rowCountListener = list->countPublisher().subscribe(
-        [self = QPointer<CommitListViewController>(this), last](const int& count) {
-          if (*last == count) {
-            // A chunk that brought no rows ends a follow waiting for it,
-            // and the way to the end.
-            if (self) {
-              self->followSelection();
-              self->continueToEnd();
-            }
-            return;
-          }
-          *last = count;
-          if (!self) return;
-          // Rows the list already holds are made at once, before a paint
-          // queued meanwhile draws the list without them; a count that
-          // arrives while the list switches to another waits for the switch.
-          if (self->m_model->rows().numberOfListRows() == count) {
-            self->m_model->sync();
-            return;
-          }
-          QMetaObject::invokeMethod(
-              self,
-              [self] {
-                if (self) self->m_model->sync();
-              },
-              Qt::QueuedConnection);
-        });
-  }
+  m_followedCommitList.reset();
+  followCommitList();
   m_model->sync();
 
   if (m_refreshHelper.empty() && context) {
@@ -183,7 +155,46 @@ void CommitListViewController::viewWillAppear() {
   }
 }
 
+// The context may make its list only after this view appeared (a sheet's
+// content appears after the views inside it): the rows then follow from the
+// next turn, once the list exists.
+void CommitListViewController::followCommitList() {
+  ChangesetContext* context = changesetContext();
+  const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr;
+  if (!list || m_followedCommitList.lock() == list) return;
+  m_followedCommitList = list;
+  auto last = std::make_shared<std::optional<int>>();
+  m_rowCountListener = list->countPublisher().subscribe(
+      [self = QPointer<CommitListViewController>(this), last](const int& count) {
+        if (*last == count) {
+          // A chunk that brought no rows ends a follow waiting for it,
+          // and the way to the end.
+          if (self) {
+            self->followSelection();
+            self->continueToEnd();
+          }
+          return;
+        }
+        *last = count;
+        if (!self) return;
+        // Rows the list already holds are made at once, before a paint
+        // queued meanwhile draws the list without them; a count that
+        // arrives while the list switches to another waits for the switch.
+        if (self->m_model->rows().numberOfListRows() == count) {
+          self->m_model->sync();
+          return;
+        }
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+              if (self) self->m_model->sync();
+            },
+            Qt::QueuedConnection);
+      });
+}
+
 void CommitListViewController::viewDidAppear() {
+  followCommitList();
   if (!m_tableView) return;
   if (m_tableView->selectedRows() == QList<int>{0}) m_tableView->scrollToTop();
   const std::shared_ptr<RepositoryController> controller = repositoryController();

@@ -22,6 +22,7 @@ namespace vantry {
 
 class ChangesetContext;
 class CommitListDragSessionTracker;
+class CommitListFacade;
 class CommitListHeaderDelegate;
 class CommitListModel;
 class CommitListRows;
@@ -123,6 +124,7 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   void doubleClicked(int row) override;
 
  private:
+  void followCommitList();
   // Follow: a reset of the rows (a reload, a header row that comes or
   // goes, a history walked anew) clears the table's selection. The
   // context's selected changesets are then selected again wherever their
@@ -172,6 +174,7 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   std::vector<platform::Subscription> m_refreshHelper;
   std::optional<platform::Subscription> m_selectionListener;
   std::optional<platform::Subscription> m_rowCountListener;
+  std::weak_ptr<CommitListFacade> m_followedCommitList;
   std::optional<platform::Subscription> m_commitListDidChangeSink;
   std::optional<platform::Subscription> m_swipeObserver;
   std::optional<platform::Subscription> m_searchProgressObserver;

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace vantry;
@@ -267,12 +268,16 @@ namespace {
 class ProbeManager : public ReferenceManager {
  public:
   using ReferenceManager::createState;
+  using ReferenceManager::mainThreadContext;
   using ReferenceManager::ReferenceManager;
 };
 
 }  // namespace
 
-TEST(RepositoryController, ReferenceStateReadsTheSubmoduleSwitchAfterTheReferences) {
+// What the computation needs of the main thread is read there before it
+// starts: it ends while the main thread waits for it and serves nothing,
+// and the submodule switch it was handed counts.
+TEST(RepositoryController, AReferenceStateIsComputedWhileTheMainThreadWaitsForIt) {
   vantry::test::RepositoryWithSubmodule fixture;
   GitRepo& repo = fixture.repo;
   OpenedRepository opened(repo);
@@ -280,33 +285,19 @@ TEST(RepositoryController, ReferenceStateReadsTheSubmoduleSwitchAfterTheReferenc
   const std::shared_ptr<RepositoryStatus> status = opened.controller->status();
   ASSERT_TRUE(status);
   auto manager = std::make_shared<ProbeManager>(opened.controller);
+  status->setIncludeSubmodules(true);
+  const ReferenceManagerInputState input(status->state());
+  const ReferenceManagerContext context = manager->mainThreadContext();
+  ASSERT_TRUE(context.repository);
+  EXPECT_TRUE(context.includeSubmodules);
 
-  // A branch without a reference makes the commit map log a failed look-up
-  // on the computing thread; from there the switch is turned on through the
-  // main queue, which runs it before any later read made there.
-  ReferenceManagerInputState input(status->state());
-  input.localBranches.append(Branch(opened.controller->repository(), QStringLiteral("gone"), false));
-  std::atomic<std::thread::id> computing;
-  std::atomic<bool> reached = false;
-  platform::Log::setObserver([&](const platform::LogEntry& entry) {
-    if (std::this_thread::get_id() != computing.load() || !entry.message.contains(QStringLiteral("libgit")) ||
-        reached.exchange(true))
-      return;
-    platform::DispatchQueue::main().async([status] { status->setIncludeSubmodules(true); });
-  });
-  std::optional<ReferenceManagerState> result;
-  std::atomic<bool> done = false;
-  std::thread worker([&] {
-    computing = std::this_thread::get_id();
-    result = manager->createState(input);
-    done = true;
-  });
-  EXPECT_TRUE(OpenedRepository::waitFor([&] { return done.load(); }));
-  worker.join();
-  platform::Log::setObserver(nullptr);
-
-  EXPECT_TRUE(reached);
+  std::future<std::optional<ReferenceManagerState>> computed =
+      std::async(std::launch::async, [&] { return manager->createState(input, context); });
+  ASSERT_EQ(computed.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the computation waits for the main thread";
+  const std::optional<ReferenceManagerState> result = computed.get();
   ASSERT_TRUE(result);
   ASSERT_EQ(result->submodules.size(), 1);
   EXPECT_EQ(result->submodules[0].name, QStringLiteral("sub"));
+  EXPECT_FALSE(manager->createState(input, ReferenceManagerContext{})) << "no repository, no state";
 }
