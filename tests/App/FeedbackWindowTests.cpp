@@ -25,8 +25,8 @@ TEST_F(FeedbackWindowTest, TheSendButtonFollowsTheFieldsAsTyped) {
   FeedbackWindow window(defaults, QString(), QString());
   window.show();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Contact Developer"));
-  EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget() : window.focusWidget(),
-            window.nameField());
+  // The window's own focus: another test's window may hold the application's.
+  EXPECT_EQ(window.focusWidget(), window.nameField());
   EXPECT_FALSE(window.sendButton()->isEnabled());
   QTest::keyClick(window.emailField(), Qt::Key_X);
   EXPECT_TRUE(window.sendButton()->isEnabled());
