@@ -1,6 +1,7 @@
 #include "GitCore/repository/SelectedSourceItem.h"
 
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/PackedReferences.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
@@ -138,9 +139,15 @@ std::optional<LibGitError> Source::push(RevWalk& walk) const {
           } catch (const LibGitError& error) {
             // A HEAD whose branch has no commit yet has nothing to walk and
             // is no damage; asked only now. A HEAD that cannot be resolved
-            // at all (a damaged packed-refs file) is.
-            const bool unborn = error.code() == GIT_ENOTFOUND && walk.repository()->isHEADUnborn();
-            if (!failure && !unborn) failure = error;
+            // at all (a damaged packed-refs file) is, also once libgit2 has
+            // told the damage to another read and calls the branch absent.
+            const bool absent = error.code() == GIT_ENOTFOUND && walk.repository()->isHEADUnborn();
+            if (absent && PackedReferences::isDamaged(*walk.repository())) {
+              if (!failure)
+                failure = LibGitError(GIT_ERROR, QStringLiteral("corrupted packed references file"));
+            } else if (!failure && !absent) {
+              failure = error;
+            }
           }
           attempt([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
           attempt([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });

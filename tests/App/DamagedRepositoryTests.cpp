@@ -333,6 +333,17 @@ const Damage kDamages[] = {
      [](DamagedRepositoryOpening& r) { return r.all; },
      [](DamagedRepositoryOpening&) { return S("refs/heads/broken"); },
      {S("main"), S("side"), S("zebra")}},
+    // Every branch lives in packed-refs only: nothing can be walked, and
+    // the damage is told though libgit2 tells it to its first read alone.
+    {"the packed references holding garbage",
+     [](DamagedRepositoryOpening& r) {
+       r.git({S("pack-refs"), S("--all")});
+       r.write(S(".git/packed-refs"), "garbage\n");
+       return QString();
+     },
+     [](DamagedRepositoryOpening&) { return QSet<QString>(); },
+     [](DamagedRepositoryOpening&) { return S("packed references"); },
+     {}},
     // Its roots' parents were never fetched: no damage at all.
     {"a shallow clone",
      [](DamagedRepositoryOpening& r) { return r.cloneShallow(); },
