@@ -1,14 +1,6 @@
 #include "Keel2Kit/compare/Keel2ViewController.h"
 
-#include "GitCore/repository/ConflictStatus.h"
-#include "GitCore/repository/RepositoryController.h"
-#include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryLookups.h"
-#include "GitKit/historyview/CommitFullView.h"
-#include "GitKit/historyview/ConflictSummaryView.h"
-#include "GitKit/historyview/ConflictSummaryViewController.h"
-#include "GitKit/historyview/FileInReferenceButtonHostingView.h"
-#include "GitKit/historyview/FileInReferenceButtonModel.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/ComparePaneStyle.h"
 #include "Keel2Kit/compare/ConflictMarkersNotice.h"
@@ -19,41 +11,25 @@
 #include "Keel2Kit/compare/Keel2ViewControllerDelegate.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/MergeToolDividerPathsView.h"
-#include "Keel2Kit/compare/MergeToolSplitView.h"
-#include "Keel2Kit/compare/OneTwoWayTabViewController.h"
-#include "Keel2Kit/compare/SideDeltaType.h"
 #include "Keel2Kit/compare/StaticMiniDiffManager.h"
-#include "Keel2Kit/model/MergedResult.h"
 #include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/MergeToolScrollView.h"
 #include "Keel2Kit/panes/MergeToolScroller.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ui/Localized.h"
-#include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/commands/Modifiers.h"
-#include "platform/ui/controls/Popover.h"
 #include "platform/ui/document/WindowController.h"
 #include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
-#include <set>
 
 namespace vantry {
 
@@ -61,30 +37,20 @@ Keel2ViewController::Keel2ViewController(QWidget* parent)
     : QWidget(parent),
       m_tabs(new OneTwoWayTabViewController(this)),
       m_header(new Keel2HeaderViewController(this)),
-      m_deltaTypeLabel(new QLabel),
-      m_referenceModels{
-          {std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::ours),
-           std::make_shared<FileInReferenceButtonModel>(FileInReferenceButtonModel::ButtonType::theirs)}} {
+      m_references(*this, *m_header),
+      m_scrolling(*m_tabs),
+      m_navigator(*this) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(m_header);
   layout->addWidget(m_tabs);
-  m_deltaTypeLabel->setObjectName(QStringLiteral("DeltaTypeLabel"));
-  m_deltaTypeLabel->setTextFormat(Qt::PlainText);
-  m_deltaTypeLabel->hide();
-  // First of the right heading's trailing end, after its stretch.
-  m_header->heading(Side::right)->addWidget(m_deltaTypeLabel);
-  for (const Side side : kSides) {
-    m_referenceButtons[side] = new FileInReferenceButtonHostingView(m_referenceModels[side]);
-    placeReferenceButton(side, side, true);
-    // The button shows once it is given its model.
-    m_referenceButtons[side]->setModel(m_referenceModels[side]);
-  }
+  connect(&m_references, &CompareReferences::didRefresh, this,
+          &Keel2ViewController::referenceModelsDidRefresh);
+  connect(&m_navigator, &ChangeNavigator::didLoop, this, &Keel2ViewController::didLoop);
   connect(m_tabs, &OneTwoWayTabViewController::selectedTabChanged, this,
           [this](OneTwoWayTabViewController::Tab tab) {
-            m_header->swapStack()->setVisible(tab != OneTwoWayTabViewController::oneWay);
-            placeRightReferenceButton(tab);
+            m_references.selectedTabDidChange(tab);
             alignHeader();
           });
   for (const Side side : kSides) configurePane(*pane(mergePane(side)));
@@ -162,6 +128,8 @@ void Keel2ViewController::setWindowController(platform::ui::WindowController* co
   m_tabs->oneWayTextViewController()->setWindowController(controller);
 }
 
+platform::ui::WindowController* Keel2ViewController::windowController() const { return m_windowController; }
+
 void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   pane.setWindowController(m_windowController);
   // The headings follow the panes' edges as the divider or the view moves
@@ -169,13 +137,14 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   watchPane(pane, true);
   pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared(), [this] { return m_dark; }));
   pane.scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
-  pane.textView()->setRevealRoute(
-      [this](MergeToolTextView& view, const std::function<void()>& scroll) { reveal(view, scroll); });
+  pane.textView()->setRevealRoute([this](MergeToolTextView& view, const std::function<void()>& scroll) {
+    m_scrolling.reveal(view, scroll);
+  });
   // Only the right pane shows its scroll bar; the others' text runs up to
   // the strip on their right.
   pane.scroller()->setMiniControlSize(&pane != this->pane(MergePane::right));
   connect(pane.textView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
-          &Keel2ViewController::paneDidScroll);
+          [this] { updateScrollPositions(false); });
   MergeToolTextView* view = pane.textView();
   view->layoutManager().setSegmentFillColor(
       [view, this](std::int64_t index) { return segmentBackgroundColour(index, view); });
@@ -209,7 +178,7 @@ void Keel2ViewController::setThreePanes(bool three) {
     MergeToolTextViewController* middle = pane(MergePane::middle);
     watchPane(*middle, false);
     middle->textView()->setRevealRoute({});
-    if (m_overridingDriver == pane(MergePane::middle)) m_overridingDriver = nullptr;
+    if (overridingScrollPositionDriver() == middle) setOverridingScrollPositionDriver(nullptr);
   }
   split->setThreePanes(three);
   if (!three) {
@@ -244,12 +213,6 @@ MergeToolTextViewController* Keel2ViewController::pane(MergePane pane) const {
 }
 
 namespace {
-
-// The platform's small system font against its regular one.
-constexpr qreal kSmallFontScale = 0.85;
-// The commit card of a summary popover scrolls inside this size, the size
-// of the reference buttons' own card.
-constexpr QSize kCommitCardSize(420, 360);
 
 QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
 }  // namespace
@@ -322,27 +285,6 @@ void Keel2ViewController::loadSingleText(const platform::AttributedString& text)
 
 void Keel2ViewController::showBinary() { m_tabs->selectTab(OneTwoWayTabViewController::binary); }
 
-void Keel2ViewController::updateDeltaTypeLabel(std::optional<DeltaType> type) {
-  m_deltaTypeLabel->clear();
-  m_deltaTypeLabel->hide();
-  QFont small = QApplication::font();
-  if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * kSmallFontScale);
-  m_deltaTypeLabel->setFont(small);
-  m_header->swapStack()->setVisible(m_tabs->selectedTab() != OneTwoWayTabViewController::oneWay);
-  if (type != DeltaType::added && type != DeltaType::deleted) return;
-  const bool added = type == DeltaType::added;
-  // Short: the file was added or removed by the changeset shown.
-  m_deltaTypeLabel->setText(added ? platform::ui::L("compare.heading.added", "added")
-                                  : platform::ui::L("compare.heading.deleted", "deleted"));
-  QPalette palette = m_deltaTypeLabel->palette();
-  palette.setColor(QPalette::WindowText,
-                   platform::ui::SystemColors::color(added ? platform::ui::SystemColor::systemBlue
-                                                           : platform::ui::SystemColor::systemPink));
-  m_deltaTypeLabel->setPalette(palette);
-  m_deltaTypeLabel->show();
-  m_header->swapStack()->hide();
-}
-
 MergeModel* Keel2ViewController::mergeModel() const {
   return m_mergeModel ? m_mergeModel.data() : m_ownMergeModel;
 }
@@ -391,77 +333,22 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
   if (middle) {
     // A merge opens at its first conflict.
     MergeToolTextViewController& merged = *pane(MergePane::middle);
-    apply(merged, changeNavigation::nextConflict(
-                      changeNavigation::Segments(&merged.textView()->textStorage()->attributedString()), -1));
+    m_navigator.apply(
+        merged, changeNavigation::nextConflict(
+                    changeNavigation::Segments(&merged.textView()->textStorage()->attributedString()), -1));
   } else if (m_delegate && m_delegate->takeOpensAtLastChange()) {
     MergeToolTextViewController& last = *pane(MergePane::right);
-    apply(last, changeNavigation::lastChange(
-                    changeNavigation::Segments(&last.textView()->textStorage()->attributedString())));
+    m_navigator.apply(last, changeNavigation::lastChange(changeNavigation::Segments(
+                                &last.textView()->textStorage()->attributedString())));
   } else {
     MergeToolTextViewController& first = *pane(MergePane::right);
-    apply(first,
-          changeNavigation::nextChange(
-              changeNavigation::Segments(&first.textView()->textStorage()->attributedString()), -1, true));
+    m_navigator.apply(
+        first,
+        changeNavigation::nextChange(
+            changeNavigation::Segments(&first.textView()->textStorage()->attributedString()), -1, true));
   }
   updateScrollPositions(false);
   if (middle && m_delegate) m_delegate->didOpenMergeTool();
-}
-
-Keel2ViewController::ScrollDriver Keel2ViewController::scrollDriver() const {
-  MergeToolTextViewController* left = pane(MergePane::left);
-  MergeToolTextViewController* middle = pane(MergePane::middle);
-  MergeToolTextViewController* right = pane(MergePane::right);
-  const std::vector<MergeToolTextViewController*> all = panes();
-  for (MergeToolTextViewController* pane : all) pane->updateContentInsets();
-  if (m_tabs->selectedTab() == OneTwoWayTabViewController::oneWay) return {};
-  if (std::find(all.begin(), all.end(), m_overridingDriver) != all.end()) {
-    ScrollDriver drive{m_overridingDriver, {}};
-    for (MergeToolTextViewController* pane : all) {
-      if (pane != m_overridingDriver) drive.followers.push_back(pane);
-    }
-    return drive;
-  }
-  // Dragged without its press seen: the right pane drives the left alone.
-  if (right->scroller()->isMouseDown()) return {right, {left}};
-  if (middle) {
-    const MergeToolTextView* view = middle->textView();
-    if (view->documentHeight() > view->viewport()->height()) return {middle, {left, right}};
-  }
-  if (left->scrollMetrics().textHeight > right->scrollMetrics().textHeight) return {left, {right}};
-  return {right, {left}};
-}
-
-double Keel2ViewController::maximumPaneHeightDifference() const {
-  const double left = pane(MergePane::left)->scrollMetrics().textHeight;
-  const double right = pane(MergePane::right)->scrollMetrics().textHeight;
-  // Two panes and no middle: the difference to an absent middle pane.
-  const MergeToolTextViewController* merged = pane(MergePane::middle);
-  const double middle = merged ? merged->scrollMetrics().textHeight : 0;
-  return std::max(std::abs(middle - left), std::abs(middle - right));
-}
-
-void Keel2ViewController::updateScrollPositions(bool force) {
-  if (m_isUpdatingScrollPositions) return;
-  m_isUpdatingScrollPositions = true;
-  const ScrollDriver drive = scrollDriver();
-  const bool optionHeld = platform::ui::isOptionHeld(platform::ui::currentModifiers());
-  if (drive.driver && (force || !optionHeld)) {
-    const scrollAnchoring::ScrollAnchor anchor = drive.driver->scrollAnchor();
-    const double difference = maximumPaneHeightDifference();
-    for (MergeToolTextViewController* follower : drive.followers) follower->follow(anchor, difference);
-  }
-  mergeSplitViewController()->invalidateDividerPaths();
-  m_isUpdatingScrollPositions = false;
-}
-
-void Keel2ViewController::paneDidScroll() { updateScrollPositions(false); }
-
-void Keel2ViewController::refreshScrollPositions() {
-  // Now, and once more when the resize has been laid out.
-  updateScrollPositions(false);
-  QTimer::singleShot(0, this, [self = QPointer<Keel2ViewController>(this)] {
-    if (self) self->updateScrollPositions(false);
-  });
 }
 
 void Keel2ViewController::alignHeader() {
@@ -471,274 +358,11 @@ void Keel2ViewController::alignHeader() {
       {left->mapTo(this, QPoint(left->width(), 0)).x(), right->mapTo(this, QPoint(0, 0)).x()});
 }
 
-void Keel2ViewController::placeReferenceButton(Side side, Side heading, bool leading) {
-  FileInReferenceButtonHostingView* button = m_referenceButtons[side];
-  for (const Side each : kSides) m_header->heading(each)->removeWidget(button);
-  QHBoxLayout* row = m_header->heading(heading);
-  leading ? row->insertWidget(0, button) : row->addWidget(button);
-  // Moving to another heading's host hides the button until shown again.
-  button->setVisible(!m_isReferenceButtonHidden[side]);
-}
-
-void Keel2ViewController::placeRightReferenceButton(OneTwoWayTabViewController::Tab tab) {
-  // One text or the binary notice has no right heading of its own.
-  if (tab == OneTwoWayTabViewController::multiWay) {
-    placeReferenceButton(Side::right, Side::right, true);
-  } else {
-    placeReferenceButton(Side::right, Side::left, false);
-  }
-}
-
-void Keel2ViewController::setReferenceButtonHidden(Side side, bool hidden) {
-  m_isReferenceButtonHidden[side] = hidden;
-  m_referenceButtons[side]->setVisible(!hidden);
-}
-
 void Keel2ViewController::configureTwoPaneLayout(bool movesReferenceButton) {
   m_keepsTwoPanes = true;
   setThreePanes(false);
   m_header->middleStack()->hide();
-  if (movesReferenceButton) placeReferenceButton(Side::left, Side::left, false);
-  m_referenceModels[Side::left]->setButtonType(FileInReferenceButtonModel::ButtonType::a);
-  m_referenceModels[Side::right]->setButtonType(FileInReferenceButtonModel::ButtonType::b);
-}
-
-bool Keel2ViewController::isMerge() const { return m_delegate && m_delegate->isMerge(); }
-
-std::optional<QString> Keel2ViewController::relativePath() const {
-  if (m_relativePath) return m_relativePath;
-  const ChangesetContext* context = changesetContext(this);
-  if (!context) return std::nullopt;
-  const QStringList paths = context->selectedRelativePaths().value(DiffContext::commit);
-  if (paths.isEmpty()) return std::nullopt;
-  return paths.front();
-}
-
-void Keel2ViewController::refreshReferenceModels(const std::optional<QString>& path) {
-  m_relativePath = path;
-  const std::optional<QString> shown = relativePath();
-  const ChangesetContext* context = changesetContext(this);
-  const SideArray<std::optional<Changeset>> changesets{{context ? context->firstChangeset() : std::nullopt,
-                                                        context ? context->secondChangeset() : std::nullopt}};
-  m_referenceLoad.start(
-      [changesets, shown] {
-        SideArray<DeltaType> types{};
-        for (const Side side : kSides)
-          types[side] = shown ? sideDeltaType(changesets[side], *shown) : DeltaType::deleted;
-        return types;
-      },
-      [this, changesets](const SideArray<DeltaType>& types) {
-        const std::shared_ptr<RepositoryController> controller = repositoryController(this);
-        for (const Side side : kSides) {
-          // The side written last makes the button look again with the
-          // controller in place.
-          FileInReferenceButtonModel& model = *m_referenceModels[side];
-          model.setChangeset(changesets[side]);
-          model.setDeltaType(types[side]);
-          model.setRepositoryController(controller);
-          model.setRefType(CommitInspectorSummaryViewModel::RefType::normal);
-        }
-        Q_EMIT referenceModelsDidRefresh();
-      });
-}
-
-std::unique_ptr<ConflictSummaryViewController> Keel2ViewController::makeLeftCommitSummary() const {
-  const std::optional<QString> path = relativePath();
-  if (!path) return nullptr;
-  auto summary = std::make_unique<ConflictSummaryViewController>();
-  // The box finds the repository where this view does.
-  if (m_windowController) linkWindowController(summary.get(), m_windowController);
-  if (isMerge()) {
-    summary->setReferenceAndRelativePath(
-        ConflictSummaryViewController::ReferenceAndRelativePath{ConflictSummaryReference::mine, *path});
-    return summary;
-  }
-  const ChangesetContext* context = changesetContext(this);
-  const std::optional<Changeset> first = context ? context->firstChangeset() : std::nullopt;
-  if (!first || !first->isCommitOrStash()) return nullptr;
-  summary->setCommitAndRelativePath(
-      ConflictSummaryViewController::CommitAndRelativePath{*first->commit(), *path});
-  return summary;
-}
-
-void Keel2ViewController::presentSummary(QWidget* content, QAbstractButton& anchor) {
-  auto* popover = new platform::ui::Popover(content, &anchor);
-  popover->setAttribute(Qt::WA_DeleteOnClose);
-  popover->showRelativeTo(anchor.rect(), &anchor, platform::ui::Popover::Edge::bottom);
-}
-
-void Keel2ViewController::showLeftCommitSummary(QObject* sender) {
-  auto* button = qobject_cast<QAbstractButton*>(sender);
-  if (!button) return;
-  std::unique_ptr<ConflictSummaryViewController> summary = makeLeftCommitSummary();
-  if (!summary) return;
-  // The popover is the box's frame: the box draws nothing of its own.
-  summary->setBackgroundColour(Qt::transparent);
-  summary->backgroundView()->setBorderWidth(0);
-  summary->backgroundView()->setColors(Qt::transparent, Qt::transparent);
-  presentSummary(summary.release(), *button);
-}
-
-void Keel2ViewController::showRightCommitSummary(QObject* sender) {
-  auto* button = qobject_cast<QAbstractButton*>(sender);
-  if (!button) return;
-  const std::optional<QString> path = relativePath();
-  if (!path) return;
-  const std::shared_ptr<RepositoryController> controller = repositoryController(this);
-  const std::shared_ptr<ConflictStatus> conflicts = controller ? controller->conflictStatus() : nullptr;
-  if (!conflicts) return;
-  const ChangesetContext* context = changesetContext(this);
-  const std::optional<Changeset> second = context ? context->secondChangeset() : std::nullopt;
-  const std::optional<DeltaType> theirs =
-      isMerge() ? std::optional(deltaType(conflicts->state().theirStatus(*path))) : std::nullopt;
-  const QPointer<QAbstractButton> anchor(button);
-  m_rightSummaryLoad.start(
-      [second, theirs, path = *path] { return theirs ? *theirs : sideDeltaType(second, path); },
-      [this, anchor, second, controller](DeltaType type) {
-        if (!anchor) return;
-        auto* model = new CommitInspectorSummaryViewModel;
-        model->setChangeset(second);
-        model->setRefType(CommitInspectorSummaryViewModel::RefType::normal);
-        model->setRepositoryController(controller);
-        model->setDeltaType(type);
-        auto* card = new CommitFullView(model);
-        // The card's model lives as long as the card.
-        model->setParent(card);
-        card->setMinimumSize(kCommitCardSize);
-        presentSummary(card, *anchor);
-      });
-}
-
-void Keel2ViewController::scrollWheel(QWheelEvent* event) {
-  const ScrollDriver drive = scrollDriver();
-  if (!drive.driver) return;
-  drive.driver->scrollView()->driveScrollWheel(event);
-}
-
-bool Keel2ViewController::wraps(bool option) const {
-  return option || !m_delegate || m_delegate->isMerge() || !m_delegate->changesFilesAtEnds();
-}
-
-void Keel2ViewController::nextChange(bool option) {
-  MergeToolTextViewController* driver = scrollDriver().driver;
-  if (!driver) {
-    if (!option)
-      apply(*pane(MergePane::left),
-            {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::next});
-    return;
-  }
-  MergeToolTextView* view = driver->textView();
-  apply(*driver,
-        changeNavigation::nextChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
-                                     view->selectedEntryIndex(), wraps(option)));
-}
-
-void Keel2ViewController::previousChange(bool option) {
-  MergeToolTextViewController* driver = scrollDriver().driver;
-  if (!driver) {
-    if (!option)
-      apply(*pane(MergePane::left),
-            {std::nullopt, changeNavigation::Loop::none, changeNavigation::FileChange::previous});
-    return;
-  }
-  MergeToolTextView* view = driver->textView();
-  apply(*driver,
-        changeNavigation::previousChange(changeNavigation::Segments(&view->textStorage()->attributedString()),
-                                         view->selectedEntryIndex(), wraps(option)));
-}
-
-void Keel2ViewController::nextConflict() {
-  MergeToolTextViewController* middle = pane(MergePane::middle);
-  if (!middle) return;
-  MergeToolTextView* view = middle->textView();
-  apply(*middle,
-        changeNavigation::nextConflict(changeNavigation::Segments(&view->textStorage()->attributedString()),
-                                       view->selectedEntryIndex()));
-}
-
-void Keel2ViewController::previousConflict() {
-  MergeToolTextViewController* middle = pane(MergePane::middle);
-  if (!middle) return;
-  MergeToolTextView* view = middle->textView();
-  apply(*middle, changeNavigation::previousConflict(
-                     changeNavigation::Segments(&view->textStorage()->attributedString()),
-                     view->selectedEntryIndex()));
-}
-
-void Keel2ViewController::apply(MergeToolTextViewController& pane, const changeNavigation::Step& step) {
-  if (step.loop != changeNavigation::Loop::none) {
-    m_hud->state().show(step.loop == changeNavigation::Loop::toTop ? HUDState::Type::loopToTop
-                                                                   : HUDState::Type::loopToBottom);
-    Q_EMIT didLoop(step.loop);
-  }
-  if (step.fileChange != changeNavigation::FileChange::none) {
-    // After the step has returned, and only while the host is still there.
-    QPointer<Keel2ViewController> self(this);
-    const bool next = step.fileChange == changeNavigation::FileChange::next;
-    QTimer::singleShot(0, this, [self, next] {
-      if (!self || !self->m_delegate) return;
-      next ? self->m_delegate->goToNextFile() : self->m_delegate->goToPreviousFile();
-    });
-  }
-  if (!step.selected) return;
-  MergeToolTextView* view = pane.textView();
-  const std::optional<platform::TextRange> run =
-      rangeOfSegmentIndex(view->textStorage()->attributedString(), *step.selected);
-  if (!run) return;
-  if (view->isEditable()) {
-    view->setSelectedRange({std::max<qsizetype>(run->end() - 1, 0), 0});
-  } else {
-    mergeSplitViewController()->applySelectedEntry(*step.selected);
-  }
-  view->scrollRangeToVisible(*run);
-}
-
-void Keel2ViewController::reveal(MergeToolTextView& view, const std::function<void()>& scroll) {
-  MergeToolTextViewController* revealing = paneOf(&view);
-  const bool setsDriver = m_overridingDriver == nullptr && revealing;
-  if (setsDriver) m_overridingDriver = revealing;
-  scroll();
-  updateScrollPositions(true);
-  if (setsDriver) m_overridingDriver = nullptr;
-}
-
-void Keel2ViewController::updateScrollDriver(const QEvent& event, MergeToolTextViewController& pane) {
-  switch (event.type()) {
-    case QEvent::MouseButtonPress:
-      if (static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton) m_overridingDriver = &pane;
-      break;
-    case QEvent::MouseButtonRelease:
-      if (static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton) m_overridingDriver = nullptr;
-      break;
-    case QEvent::KeyPress:
-      // A key scrolls the pane it reaches (typing, paging, moving the
-      // caret), read-only or not; the others follow it.
-      m_overridingDriver = &pane;
-      break;
-    default:
-      break;
-  }
-}
-
-bool Keel2ViewController::handleKey(QKeyEvent* event) {
-  const bool down = event->key() == Qt::Key_Down;
-  if (!down && event->key() != Qt::Key_Up) return false;
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if (modifiers == Qt::ControlModifier) {
-    // The conflict steps; a comparison has none to step to, and the caret
-    // does not jump to the end either.
-    down ? nextConflict() : previousConflict();
-    return true;
-  }
-  if (modifiers == Qt::AltModifier) {
-    down ? nextChange(true) : previousChange(true);
-    return true;
-  }
-  // Plain arrows step through the changes of a comparison and move the
-  // caret in a merge.
-  if (modifiers != Qt::NoModifier || !m_delegate || m_delegate->isMerge()) return false;
-  down ? nextChange(false) : previousChange(false);
-  return true;
+  m_references.useTwoPaneButtons(movesReferenceButton);
 }
 
 bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -746,7 +370,8 @@ bool Keel2ViewController::eventFilter(QObject* watched, QEvent* event) {
   if (!pane) return QWidget::eventFilter(watched, event);
   const bool isPaneView = watched == pane->textView();
   updateScrollDriver(*event, *pane);
-  if (isPaneView && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
+  if (isPaneView && event->type() == QEvent::KeyPress &&
+      m_navigator.handleKey(static_cast<QKeyEvent*>(event))) {
     return true;
   }
   if (isPaneView && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {

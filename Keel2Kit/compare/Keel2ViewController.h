@@ -3,25 +3,24 @@
 #include "GitCore/diff/DeltaType.h"
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
+#include "Keel2Kit/compare/ChangeNavigator.h"
+#include "Keel2Kit/compare/CompareReferences.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
+#include "Keel2Kit/compare/PaneScrollSynchronizer.h"
 #include "Keel2Kit/model/ChangeNavigation.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/PaneStyle.h"
-#include "platform/BackgroundLoad.h"
 #include "platform/Subscription.h"
 #include "platform/ui/commands/Responder.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
-class QAbstractButton;
-class QKeyEvent;
 class QLabel;
 class QWheelEvent;
 
@@ -37,8 +36,6 @@ class Keel2ViewControllerDelegate;
 class MergeSplitViewController;
 class StaticMiniDiffManager;
 class DynamicMiniDiffManager;
-class CommitInspectorSummaryViewModel;
-class ConflictSummaryViewController;
 class FileInReferenceButtonHostingView;
 class FileInReferenceButtonModel;
 class MergeToolTextView;
@@ -49,7 +46,9 @@ class MergeToolTextViewController;
 // scrolled together segment by segment, with stepping from change to
 // change and the choose actions that copy a side's segment text into the
 // merged result. Every user action is an operation here; the widgets
-// forward their events. Main thread only.
+// forward their events. The headings' references, the synchronised
+// scrolling and the change steps are parts it owns, whose operations it
+// answers for. Main thread only.
 class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   Q_OBJECT
 
@@ -71,10 +70,12 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   ~Keel2ViewController() override;
 
   void setDelegate(Keel2ViewControllerDelegate* delegate) { m_delegate = delegate; }
+  Keel2ViewControllerDelegate* delegate() const { return m_delegate; }
   // The controller of the window this view is in, handed in once by the
   // one that builds the view: the repository look-ups for the view and its
   // panes answer from it. Held weakly.
   void setWindowController(platform::ui::WindowController* controller);
+  platform::ui::WindowController* windowController() const;
   OneTwoWayTabViewController* oneTwoWayTabViewController() const { return m_tabs; }
   MergeSplitViewController* mergeSplitViewController() const;
   // A pane's controller; the merged result's (the middle) is none while
@@ -100,46 +101,23 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   Keel2HUDView* hud() const { return m_hud; }
   Keel2HeaderViewController* headerViewController() const { return m_header; }
 
-  // The button at the head of a side's pane that names the revision the
-  // side shows, and its model: Ours and Theirs until the view keeps to two
-  // panes, A and B from then on. A side's button sits at the leading end of
-  // its heading; while one text or the binary notice is shown, the right
-  // one joins the left heading.
-  FileInReferenceButtonModel& referenceModel(Side side) const { return *m_referenceModels[side]; }
-  FileInReferenceButtonHostingView* referenceButton(Side side) const { return m_referenceButtons[side]; }
-  // Hosts hide a side's button where it names nothing (a side with no file).
-  bool isReferenceButtonHidden(Side side) const { return m_isReferenceButtonHidden[side]; }
-  void setReferenceButtonHidden(Side side, bool hidden);
+  // The references in the headings: see CompareReferences.
+  FileInReferenceButtonModel& referenceModel(Side side) const { return m_references.model(side); }
+  FileInReferenceButtonHostingView* referenceButton(Side side) const { return m_references.button(side); }
+  bool isReferenceButtonHidden(Side side) const { return m_references.isButtonHidden(side); }
+  void setReferenceButtonHidden(Side side, bool hidden) { m_references.setButtonHidden(side, hidden); }
+  std::optional<QString> relativePath() const { return m_references.relativePath(); }
+  // Remembers `path` as the file shown and refreshes both models: loading
+  // does it, and so does a host that shows one text or the binary notice.
+  void refreshReferenceModels(const std::optional<QString>& path) { m_references.refresh(path); }
+  void showLeftCommitSummary(QObject* sender) { m_references.showLeftCommitSummary(sender); }
+  void showRightCommitSummary(QObject* sender) { m_references.showRightCommitSummary(sender); }
+  void updateDeltaTypeLabel(std::optional<DeltaType> type) { m_references.updateDeltaTypeLabel(type); }
+  QLabel* deltaTypeLabel() const { return m_references.deltaTypeLabel(); }
   // Keeps the view to two panes for good: the middle pane and its heading
   // go and the buttons become A and B. `movesReferenceButton` puts the left
   // button at the trailing end of its heading, beside the right one.
   void configureTwoPaneLayout(bool movesReferenceButton);
-
-  // The repository-relative path of the file shown: the one the latest
-  // load was given, else the first file selected in the commit context of
-  // the window's changeset context; none without either.
-  std::optional<QString> relativePath() const;
-  // Remembers `path` as the file shown and fills both reference models
-  // from the window's changeset context: each side's changeset (the first
-  // on the left, the second on the right), how the file changed on that
-  // side (deleted without a path; for a commit or stash the change its
-  // diff shows, else unmodified) and the repository controller. Loading
-  // does it; so does a host that shows one text or the binary notice
-  // itself. The changes are read off the main thread; the models take
-  // them on the main thread, the left before the right, and a newer
-  // refresh drops an older one.
-  void refreshReferenceModels(const std::optional<QString>& path);
-
-  // The origin of a side in a popover below `sender`, which must be a
-  // button: on the left the summary box of our side of the file in a
-  // merge, else of the first changeset's commit or stash; on the right the
-  // commit card of the second changeset with how the file changed there
-  // (in a merge, their status of the file). Nothing opens without a file,
-  // on the left outside a merge without a commit or stash, on the right
-  // without the repository's conflict tracker. The popover closes on a
-  // click elsewhere and is the sender's child until then.
-  void showLeftCommitSummary(QObject* sender);
-  void showRightCommitSummary(QObject* sender);
 
   // The word-level marks of the current load.
   StaticMiniDiffManager* staticMiniDiffManager() const { return m_miniDiffs.get(); }
@@ -162,40 +140,26 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void loadSingleText(const platform::AttributedString& text);
   // Content that is not text.
   void showBinary();
-  // The marker in the right heading of a comparison of a file added or
-  // deleted; hidden for anything else.
-  void updateDeltaTypeLabel(std::optional<DeltaType> type);
-  QLabel* deltaTypeLabel() const { return m_deltaTypeLabel; }
 
-  // The pane that scrolls and the panes that follow it; no driver while a
-  // single text is shown.
-  struct ScrollDriver {
-    MergeToolTextViewController* driver = nullptr;
-    std::vector<MergeToolTextViewController*> followers;
-  };
-  ScrollDriver scrollDriver() const;
-  // The pane that drives whatever the automatic choice: the one under a
-  // mouse press (on its text or its scroll bars) until the button is
-  // released, the editable one being typed into until the next release, or
-  // the one bringing a range into sight while it does.
-  MergeToolTextViewController* overridingScrollPositionDriver() const { return m_overridingDriver; }
-  void setOverridingScrollPositionDriver(MergeToolTextViewController* pane) { m_overridingDriver = pane; }
-  void updateScrollPositions(bool force);
-  // After the panes changed size: now and once more after the layout.
-  void refreshScrollPositions();
-  double maximumPaneHeightDifference() const;
-  // A wheel turned over any pane scrolls the driver; the others follow.
-  void scrollWheel(QWheelEvent* event);
+  // The synchronised scrolling: see PaneScrollSynchronizer.
+  using ScrollDriver = PaneScrollSynchronizer::ScrollDriver;
+  ScrollDriver scrollDriver() const { return m_scrolling.scrollDriver(); }
+  MergeToolTextViewController* overridingScrollPositionDriver() const {
+    return m_scrolling.overridingDriver();
+  }
+  void setOverridingScrollPositionDriver(MergeToolTextViewController* pane) {
+    m_scrolling.setOverridingDriver(pane);
+  }
+  void updateScrollPositions(bool force) { m_scrolling.updateScrollPositions(force); }
+  void refreshScrollPositions() { m_scrolling.refreshScrollPositions(); }
+  double maximumPaneHeightDifference() const { return m_scrolling.maximumPaneHeightDifference(); }
+  void scrollWheel(QWheelEvent* event) { m_scrolling.scrollWheel(event); }
 
-  // Change steps; `option` wraps at the ends also where the window would
-  // move to another file. With no pane driving (a single text) a step moves
-  // to another file at once, or does nothing with `option`.
-  void nextChange(bool option = false);
-  void previousChange(bool option = false);
-  // Conflict steps in the merged result; they wrap around and do nothing
-  // without conflicts or without a middle pane.
-  void nextConflict();
-  void previousConflict();
+  // The change and conflict steps: see ChangeNavigator.
+  void nextChange(bool option = false) { m_navigator.nextChange(option); }
+  void previousChange(bool option = false) { m_navigator.previousChange(option); }
+  void nextConflict() { m_navigator.nextConflict(); }
+  void previousConflict() { m_navigator.previousConflict(); }
 
   // The choose actions of a merge: the selected segment (or every segment)
   // of the merged result takes the left or right text, or both joined, as
@@ -224,31 +188,18 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  // Which pane drives after `event` reached `pane` (its text view, its
-  // viewport or one of its scroll bars).
-  void updateScrollDriver(const QEvent& event, MergeToolTextViewController& pane);
+  void updateScrollDriver(const QEvent& event, MergeToolTextViewController& pane) {
+    m_scrolling.updateScrollDriver(event, pane);
+  }
   MergeToolTextViewController* paneOf(const QObject* watched) const;
   void watchPane(MergeToolTextViewController& pane, bool watch);
-  // A pane brings a range into sight: it drives while it does, and all
-  // panes follow it, also while Alt is held.
-  void reveal(MergeToolTextView& view, const std::function<void()>& reveal);
-  bool wraps(bool option) const;
-  bool handleKey(QKeyEvent* event);
-  void apply(MergeToolTextViewController& pane, const changeNavigation::Step& step);
   void fill(const SharedAttributedString& left, const SharedAttributedString& middle,
             const SharedAttributedString& right, const std::optional<QString>& path);
   void configurePane(MergeToolTextViewController& pane);
   void setThreePanes(bool three);
   std::vector<MergeToolTextViewController*> panes() const;
   void addCommands();
-  void paneDidScroll();
   void alignHeader();
-  // Puts a side's button into a heading, at its leading or trailing end.
-  void placeReferenceButton(Side side, Side heading, bool leading);
-  void placeRightReferenceButton(OneTwoWayTabViewController::Tab tab);
-  bool isMerge() const;
-  std::unique_ptr<ConflictSummaryViewController> makeLeftCommitSummary() const;
-  void presentSummary(QWidget* content, QAbstractButton& anchor);
 
   OneTwoWayTabViewController* m_tabs;
   Keel2ViewControllerDelegate* m_delegate = nullptr;
@@ -256,14 +207,10 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   bool m_dark = false;
   Keel2HUDView* m_hud;
   Keel2HeaderViewController* m_header;
-  QLabel* m_deltaTypeLabel;
-  SideArray<std::shared_ptr<FileInReferenceButtonModel>> m_referenceModels;
-  SideArray<FileInReferenceButtonHostingView*> m_referenceButtons{};
-  SideArray<bool> m_isReferenceButtonHidden{};
+  CompareReferences m_references;
+  PaneScrollSynchronizer m_scrolling;
+  ChangeNavigator m_navigator;
   bool m_keepsTwoPanes = false;
-  std::optional<QString> m_relativePath;
-  platform::BackgroundLoad m_referenceLoad{this};
-  platform::BackgroundLoad m_rightSummaryLoad{this};
   std::unique_ptr<StaticMiniDiffManager> m_miniDiffs;
   std::unique_ptr<DynamicMiniDiffManager> m_dynamicMiniDiffs;
   // The merge the middle pane edits: a document's, or this view's own.
@@ -271,9 +218,7 @@ class Keel2ViewController : public QWidget, public platform::ui::CommandTable {
   MergeModel* m_ownMergeModel = nullptr;
   platform::Subscription m_sideSwitchSink;
   platform::Subscription m_diffFontSink;
-  MergeToolTextViewController* m_overridingDriver = nullptr;
   QPointer<platform::ui::WindowController> m_windowController;
-  bool m_isUpdatingScrollPositions = false;
 };
 
 }  // namespace vantry

@@ -1,23 +1,19 @@
 #pragma once
 
-#include "app/shell/AboutWindow.h"
+#include "app/shell/ApplicationOpener.h"
 #include "app/shell/ApplicationTermination.h"
-#include "app/shell/CommandLineToolInstallation.h"
-#include "app/shell/FeedbackWindow.h"
-#include "app/shell/PreferencesWindow.h"
+#include "app/shell/ApplicationWindows.h"
+#include "app/shell/CommandLineToolInstaller.h"
+#include "app/shell/CrashReporting.h"
+#include "app/shell/SearchIndexDeletion.h"
 #include "app/shell/SoftwareUpdate.h"
-#include "app/welcome/WelcomeWindow.h"
 #include "handoff/HandoffListener.h"
-#include "handoff/HandoffRequest.h"
 #include "platform/ui/commands/Responder.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QStringList>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -32,9 +28,12 @@ class DocumentController;
 
 // The hub of the running application: its launch, the hand-off socket
 // through which the tool and later starts of the application pass what to
-// open, the sorting of what arrives, and the welcome window, shown whenever
-// no document is open. The last link of every command chain while it lives.
-// Lives as long as the process; main thread only.
+// open, and the commands of the menus that no window answers. The work is
+// done by parts it owns and answers for: the opener sorts what arrives, the
+// windows part keeps the single-instance windows, and the crash reporting
+// and the command-line tool's installer do their own. The last link of
+// every command chain while it lives. Lives as long as the process; main
+// thread only.
 class AppDelegate : public QObject, public platform::ui::CommandTable {
   Q_OBJECT
 
@@ -59,71 +58,40 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   void launch(const QList<QUrl>& urls);
   bool haveFinishedLaunching() const;
 
-  // Gets what could not be opened, one line each; empty when all opened.
-  using BatchOutcome = std::function<void(const QStringList& failures)>;
-
-  // Opens one batch: links alone, two or more plain files as one new
-  // comparison, everything else one by one. Returns before anything opens;
-  // each failure is presented to the user, and `done`, when given, runs once
-  // every URL of the batch has been opened or has failed.
-  void openUrls(const QList<QUrl>& urls, BatchOutcome done = {});
-
-  // What a request through the hand-off socket opens: absolute paths and at
-  // most one universal link; with neither, a reopen brings the windows back
-  // (reopen()) and any other request only the welcome window, when it is
-  // shown. Anything else is refused. With `report`, the
-  // acceptance promises the outcome, which `report` gets when the batch is
-  // done.
+  // Opening: see ApplicationOpener.
+  using BatchOutcome = ApplicationOpener::BatchOutcome;
+  void openUrls(const QList<QUrl>& urls, BatchOutcome done = {}) { m_opener.openUrls(urls, std::move(done)); }
   HandoffReply handleRequest(const HandoffRequest& request,
-                             const HandoffListener::OutcomeReport& report = {});
+                             const HandoffListener::OutcomeReport& report = {}) {
+    return m_opener.handleRequest(request, report);
+  }
+  bool openPasteboardContent(const QMimeData& data) { return m_opener.openPasteboardContent(data); }
 
-  // What a paste that no document window takes, or a drop on the welcome
-  // window, opens: its local files as if they were handed to the
-  // application, else its text as side A of a new comparison. False when
-  // nothing was taken.
-  bool openPasteboardContent(const QMimeData& data);
+  // The windows: see ApplicationWindows. showPreferences is also the
+  // "showPreferences" command (Ctrl+, in the menus of every window).
+  void showPreferences() { m_windows.showPreferences(); }
+  PreferencesWindow* preferencesWindow() const { return m_windows.preferencesWindow(); }
+  void showWelcome() { m_windows.showWelcome(); }
+  WelcomeWindow* welcomeWindow() const { return m_windows.welcomeWindow(); }
+  void showAbout() { m_windows.showAbout(); }
+  AboutWindow* aboutWindow() const { return m_windows.aboutWindow(); }
+  void goToReleaseNotes() { ApplicationWindows::goToReleaseNotes(); }
+  void sendFeedback() { ApplicationWindows::sendFeedback(); }
+  static inline const QString& kWebSiteKey = ApplicationWindows::kWebSiteKey;
+  // The user asks for the application again (a start with nothing to open).
+  void reopen() { m_windows.reopen(); }
 
-  // The one preferences window: made and centred on the screen when none is
-  // open, else brought forward where it is. Also the "showPreferences"
-  // command (Ctrl+, in the menus of every window).
-  void showPreferences();
-  PreferencesWindow* preferencesWindow() const { return m_preferencesWindow; }
-  // The after-crash prompt while it is open.
-  FeedbackWindow* crashPrompt() const { return m_crashPrompt; }
-  // Where this run's crash report is written should it die.
-  static QString crashReportPath();
+  // The crash reports: see CrashReporting.
+  FeedbackWindow* crashPrompt() const { return m_crashReporting.prompt(); }
+  static QString crashReportPath() { return CrashReporting::reportPath(); }
 
-  void showWelcome();
-  WelcomeWindow* welcomeWindow() const { return m_welcomeWindow; }
+  // Throws away the commit search indexes of every repository.
+  void deleteSearchIndexes() { app::deleteSearchIndexes(m_documents); }
 
-  // The one About window: made when none is open; centred on the screen and
-  // brought forward each time.
-  void showAbout();
-  AboutWindow* aboutWindow() const { return m_aboutWindow; }
-  // The release notes shipped with the application, in the desktop's viewer.
-  void goToReleaseNotes();
-  // The vendor's contact page in the browser: the web site (a setting, only
-  // an http or https address) with the query "contact".
-  void sendFeedback();
-  static inline const QString kWebSiteKey = QStringLiteral("vendorWebSite");
-
-  // Throws away the commit search indexes of every repository: the folder
-  // the search engine keeps them in goes, and each open repository starts
-  // indexing again from an empty index. Asks nothing, reports nothing.
-  void deleteSearchIndexes();
-
-  // The user asks for the application again (a start with nothing to open):
-  // the documents' windows come forward, or the welcome window when no
-  // document shows one.
-  void reopen();
-
-  // The command-line tool's panel: what the tool is for, with "Install…"
-  // and "Cancel". Installing asks before it replaces a file that is not a
-  // tool's link and presents a failure; cancelling with no document open
-  // brings up the welcome window.
-  void installCommandLineTool();
-  bool isCommandLineToolInstalled() const { return m_commandLineTool.isInstalled(); }
-  CommandLineToolInstallation& commandLineTool() { return m_commandLineTool; }
+  // The command-line tool's panel: see CommandLineToolInstaller.
+  void installCommandLineTool() { m_commandLineToolInstaller.showPanel(); }
+  bool isCommandLineToolInstalled() const { return m_commandLineToolInstaller.installation().isInstalled(); }
+  CommandLineToolInstallation& commandLineTool() { return m_commandLineToolInstaller.installation(); }
   const SoftwareUpdate& softwareUpdate() const { return m_softwareUpdate; }
 
   // The way avatars reach the network, registered at launch with the
@@ -135,29 +103,16 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
  private:
   // The commands of the application's menus that no window answers.
   void addCommands();
-  void giveWelcomeWindowItsMenus();
-  // Usage signals and the kits' session reports, once a process.
-  void setUpUsageAnalytics();
-  // Keeps the trail for a report if this run dies; a report the previous
-  // run left is counted and its user asked what happened.
-  void startCrashReporter();
-  void askAboutCrash(const QString& report);
-  struct BatchProgress;
-  void openLater(const QUrl& url, const std::shared_ptr<BatchProgress>& progress);
-  bool openAsOneComparison(const QList<QUrl>& files);
-  void bringForward();
-  void installCommandLineToolLink();
 
   DocumentController& m_documents;
   std::unique_ptr<HandoffListener> m_listener;  // none once the application ends
   ApplicationTermination* m_termination;        // a child
-  CommandLineToolInstallation m_commandLineTool;
+  ApplicationWindows m_windows;
+  ApplicationOpener m_opener;
+  CrashReporting m_crashReporting;
+  CommandLineToolInstaller m_commandLineToolInstaller;
   SoftwareUpdate m_softwareUpdate;
   std::shared_ptr<AvatarTransport> m_avatarTransport;
-  QPointer<WelcomeWindow> m_welcomeWindow;          // deletes itself when closed
-  QPointer<PreferencesWindow> m_preferencesWindow;  // deletes itself when closed
-  QPointer<FeedbackWindow> m_crashPrompt;           // deletes itself when closed
-  QPointer<AboutWindow> m_aboutWindow;              // deletes itself when closed
 };
 
 }  // namespace vantry::app
