@@ -6,7 +6,7 @@ namespace vantry::gitKitDefaults {
 
 QString defaultStateSummary() {
   return localizedString(
-      "Applied Stash or Patch", "Applied Stash or Patch",
+      "commit-summary.applied-stash-or-patch", "Applied Stash or Patch",
       "Heading summarising the state of a repository when a stash or patch has been applied (and "
       "has caused conflicts).");
 }

@@ -67,7 +67,8 @@ CommitInspectorSummaryView::CommitInspectorSummaryView(CommitInspectorSummaryVie
   auto* authorTitleLayout = new QVBoxLayout(m_authorTitleBlock);
   authorTitleLayout->setContentsMargins(0, 0, 0, 0);
   authorTitleLayout->setSpacing(0);
-  authorTitleLayout->addWidget(titleRow(L("Author", "Author"), &m_authorTitle, m_authorTitleBlock));
+  authorTitleLayout->addWidget(
+      titleRow(L("commit-summary.author", "Author"), &m_authorTitle, m_authorTitleBlock));
   authorTitleLayout->addWidget(gap(kTitleGap, m_authorTitleBlock));
   column->addWidget(m_authorTitleBlock);
 
@@ -81,7 +82,8 @@ CommitInspectorSummaryView::CommitInspectorSummaryView(CommitInspectorSummaryVie
   committerLayout->addWidget(gap(kCommitterGap, m_committerBlock));
   QLabel* committerTitle = nullptr;
   //: Title above the person who committed a commit written by someone else.
-  committerLayout->addWidget(titleRow(L("Committer", "Committer"), &committerTitle, m_committerBlock));
+  committerLayout->addWidget(
+      titleRow(L("commit-summary.committer", "Committer"), &committerTitle, m_committerBlock));
   committerLayout->addWidget(gap(kTitleGap, m_committerBlock));
   m_committerView = new AuthorView(m_committerBlock);
   committerLayout->addWidget(m_committerView);
@@ -187,9 +189,9 @@ void CommitInspectorSummaryView::reloadIds(const std::optional<Commit>& commit) 
   for (SHAView* view : shaViews()) delete view;
   for (int i = 0; i < wanted.size(); ++i) {
     //: Titles of the object ids of a commit summary.
-    const QString title = i == 0                   ? L("commit", "commit")
-                          : i == wanted.size() - 1 ? L("tree", "tree")
-                                                   : L("parent", "parent");
+    const QString title = i == 0                   ? L("commit-summary.sha.commit", "commit")
+                          : i == wanted.size() - 1 ? L("commit-summary.sha.tree", "tree")
+                                                   : L("commit-summary.sha.parent", "parent");
     m_idsLayout->addWidget(new SHAView(title, wanted[i], m_ids));
   }
 }

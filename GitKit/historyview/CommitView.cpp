@@ -80,8 +80,8 @@ void drawText(QPainter& painter, const QRect& place, const QString& text, bool r
 }
 
 QString relativeDay(const QDate& day, const QDate& today) {
-  if (day == today) return platform::ui::L("Today", "Today");
-  if (day == today.addDays(-1)) return platform::ui::L("Yesterday", "Yesterday");
+  if (day == today) return platform::ui::L("commit-row.date.today", "Today");
+  if (day == today.addDays(-1)) return platform::ui::L("commit-row.date.yesterday", "Yesterday");
   return QString();
 }
 
@@ -190,7 +190,7 @@ QString CommitView::fullDate(const QDateTime& date, const QDateTime& now) {
 void CommitView::reload() {
   const std::optional<Commit>& commit = m_model->commit();
   const std::optional<QString> name = this->name();
-  m_name->text = name ? *name : platform::ui::L("author", "author");
+  m_name->text = name ? *name : platform::ui::L("commit-row.placeholder.author", "author");
   m_name->redacted = !name;
   if (commit) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -198,8 +198,8 @@ void CommitView::reload() {
     const QString message = commit->message();
     m_subject->text = subject(message);
   } else {
-    m_date->text = platform::ui::L("date", "date");
-    m_subject->text = platform::ui::L("message", "message");
+    m_date->text = platform::ui::L("commit-row.placeholder.date", "date");
+    m_subject->text = platform::ui::L("commit-row.placeholder.message", "message");
   }
   m_date->redacted = !commit;
   m_subject->redacted = !commit;

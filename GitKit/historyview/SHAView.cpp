@@ -26,7 +26,7 @@ SHAView::SHAView(const QString& title, const QString& value, QWidget* parent)
       m_titleLabel(new QLabel(title, this)),
       m_valueButton(new QPushButton(value, this)),
       //: Shown for a moment in place of an object id that was just copied.
-      m_copiedLabel(new QLabel(L("Copied", "Copied"), this)) {
+      m_copiedLabel(new QLabel(L("commit-summary.sha.copied", "Copied"), this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   m_titleLabel->setFont(summaryCard::calloutFont(this));

@@ -217,7 +217,7 @@ void SearchManager::turnSearchOff() {
     if (const std::shared_ptr<Searcher>& searcher = owner->searcher()) searcher->search(query, true);
   }
   m_notices.send(platform::ui::L(
-      "search.turnedOff",
+      "search.turned-off",
       "Search by message is turned off for this repository because its search index could not be "
       "saved."));
 }

@@ -62,7 +62,7 @@ void Keel2BaseDocument::read(const QUrl& url, const QString& type) {
     throw platform::ui::DocumentError(
         platform::ui::L("document.error.open", "The document %1 could not be opened.")
             .arg(QChar(0x201C) + url.toDisplayString() + QChar(0x201D)),
-        platform::ui::L("document.error.noRepository", "The request names no repository folder."));
+        platform::ui::L("document.error.no-repository", "The request names no repository folder."));
   }
   setFileUrl(document);
   RepositoryDocument::read(document, type);

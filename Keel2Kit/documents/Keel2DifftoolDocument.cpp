@@ -204,7 +204,7 @@ void Keel2DifftoolDocument::add(const DifftoolOptions& options) {
     if (isAllowedSide(side)) continue;
     std::fprintf(stdout, "Ignoring a file pair outside the session: %s\n", qPrintable(options.merged()));
     std::fflush(stdout);
-    m_ignoredPairs.append(L("difftool.error.pairOutside",
+    m_ignoredPairs.append(L("difftool.error.pair-outside",
                             "The pair for %1 names %2, which is neither in the session folder nor in the "
                             "repository %3.")
                               .arg(options.merged(), side, m_metadata ? m_metadata->repo() : QString()));
@@ -355,7 +355,7 @@ std::optional<QString> Keel2DifftoolDocument::subtitle() const {
   }
   std::optional<QString> right = m_revspecB;
   if (m_metadata && m_metadata->staged()) right = L("difftool.staged", "Staged Changes");
-  if (m_metadata && m_metadata->isMerge()) right = L("difftool.mergeParents", "Merge Parents");
+  if (m_metadata && m_metadata->isMerge()) right = L("difftool.merge-parents", "Merge Parents");
   if (!left || left->isEmpty()) return std::nullopt;
   if (!right || right->isEmpty()) return left;
   return *left + QStringLiteral(" \u27F7 ") + *right;
@@ -374,7 +374,7 @@ void Keel2DifftoolDocument::presentIgnoredPairsLater() {
 void Keel2DifftoolDocument::presentIgnoredPairs() {
   if (m_ignoredPairs.isEmpty()) return;
   platform::ui::Alert alert;
-  alert.messageText = L("difftool.error.ignoredPairs", "Some files of the difftool session are not shown.");
+  alert.messageText = L("difftool.error.ignored-pairs", "Some files of the difftool session are not shown.");
   alert.informativeText = m_ignoredPairs.join(QLatin1Char('\n'));
   m_ignoredPairs.clear();
   platform::ui::AlertPresenter::current().present(alert, repositoryWindow(), {});

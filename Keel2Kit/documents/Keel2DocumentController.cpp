@@ -57,7 +57,7 @@ std::optional<QString> mergeSessionProblem(const MergeToolMetaData& session) {
   const QString repository = canonicalOrAbsolute(session.repo());
   if (resolvedFile == repository ||
       !hasAncestorPath(QUrl::fromLocalFile(repository), QUrl::fromLocalFile(resolvedFile))) {
-    return platform::ui::L("session.error.fileOutside",
+    return platform::ui::L("session.error.file-outside",
                            "The session's \u201CfileToMerge\u201D is %1, which is not inside its "
                            "repository %2.")
         .arg(session.fileToMerge(), session.repo());
@@ -316,12 +316,12 @@ bool Keel2DocumentController::returnToCaller(const MergeToolCallbackData& callba
 std::optional<QString> Keel2DocumentController::sessionRepositoryProblem(const QString& repo) {
   const QString path = absolutePath(repo);
   if (!QFileInfo(path).isDir()) {
-    return platform::ui::L("session.error.repoNotFolder",
+    return platform::ui::L("session.error.repo-not-folder",
                            "The session's \u201Crepo\u201D is %1, which is not a folder.")
         .arg(repo);
   }
   if (!enclosingRepositoryURL(QUrl::fromLocalFile(path))) {
-    return platform::ui::L("session.error.repoNotRepository",
+    return platform::ui::L("session.error.repo-not-repository",
                            "The session's \u201Crepo\u201D is %1, which is in no git work tree.")
         .arg(repo);
   }

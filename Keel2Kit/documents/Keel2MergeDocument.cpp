@@ -35,7 +35,7 @@ using platform::ui::L;
 QString mergeErrorMessage(MergeError::Kind kind, const QString& fileName) {
   switch (kind) {
     case MergeError::Kind::fileNotFound:
-      return L("merge.error.fileNotFound", "The file '%1' could not be found.").arg(fileName);
+      return L("merge.error.file-not-found", "The file '%1' could not be found.").arg(fileName);
     case MergeError::Kind::binary:
       return L("merge.error.binary", "'%1' is a binary file and cannot be opened.").arg(fileName);
   }
@@ -331,8 +331,8 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
       m_untouchedCount == 1
           ? L("confirm.resolve.info.one", "1 conflict has not been updated.")
           : L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
-  alert.buttons = {L("confirm.resolve.resolve", "Resolve"), L("confirm.resolve.dontResolve", "Don't Resolve"),
-                   L("common.cancel", "Cancel")};
+  alert.buttons = {L("confirm.resolve.resolve", "Resolve"),
+                   L("confirm.resolve.dont-resolve", "Don't Resolve"), L("common.cancel", "Cancel")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
   AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
     const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());

@@ -73,22 +73,22 @@ QString reasonFor(MergedResultError::Kind kind, const QString& encodingName, con
           .arg(encodingName);
     }
     case MergedResultError::Kind::unusableEncoding:
-      return L("merge.save.unusableEncoding", "Text cannot be written in %1 on this system.")
+      return L("merge.save.unusable-encoding", "Text cannot be written in %1 on this system.")
           .arg(encodingName);
     case MergedResultError::Kind::encodingDoesNotRoundTrip:
-      return L("merge.save.changesBytes",
+      return L("merge.save.changes-bytes",
                "Writing the file in %1 would change bytes that were not edited, because the file's bytes do "
                "not come back from its text.")
           .arg(encodingName);
     case MergedResultError::Kind::noMergedResult:
-      return L("merge.save.noResult.reason", "The merge has not been loaded.");
+      return L("merge.save.no-result.reason", "The merge has not been loaded.");
   }
   return {};
 }
 
 QString messageFor(MergedResultError::Kind kind, const QString& encodingName) {
   if (kind == MergedResultError::Kind::noMergedResult) {
-    return L("merge.save.noResult", "The merged file could not be saved.");
+    return L("merge.save.no-result", "The merged file could not be saved.");
   }
   return L("merge.save.failed", "The merged file could not be saved in %1.").arg(encodingName);
 }

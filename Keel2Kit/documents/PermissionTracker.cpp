@@ -121,7 +121,7 @@ void PermissionTracker::prompt(const QString& folder, const QString& title) {
         "Grant Vantry permission to access '%1' by opening it.\n\nYou only need to do this "
         "once per repository.")
           .arg(QFileInfo(folder).fileName());
-  alert.buttons = {L("permission.openRepository", "Open Repository\u2026"), L("common.cancel", "Cancel")};
+  alert.buttons = {L("permission.open-repository", "Open Repository\u2026"), L("common.cancel", "Cancel")};
   const std::weak_ptr<bool> alive = m_alive;
   platform::ui::AlertPresenter::current().present(alert, nullptr, [this, alive, folder, title](int button) {
     if (alive.expired()) return;

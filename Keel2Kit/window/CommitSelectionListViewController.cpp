@@ -70,7 +70,7 @@ bool CommitSelectionListViewController::isEmpty() const {
 }
 
 std::optional<QString> CommitSelectionListViewController::emptyMessage() const {
-  return platform::ui::L("No Commits", "No Commits");
+  return platform::ui::L("commit-chooser.no-commits", "No Commits");
 }
 
 void CommitSelectionListViewController::doubleClickedCommit(const QString& sha) {

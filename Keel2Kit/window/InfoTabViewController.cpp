@@ -10,8 +10,8 @@ namespace vantry {
 InfoTabViewController::InfoTabViewController(QWidget* parent)
     : QStackedWidget(parent), m_inspector(new CommitInspectorViewController(this)) {
   setObjectName(QStringLiteral("InfoTabView"));
-  auto* placeholder =
-      new PlaceholderView({QStringLiteral("folder"), platform::ui::L("No Changes", "No Changes")}, this);
+  auto* placeholder = new PlaceholderView(
+      {QStringLiteral("folder"), platform::ui::L("placeholder.no-changes", "No Changes")}, this);
   m_placeholderIndex = addWidget(placeholder);
   showPlaceholder();
 }

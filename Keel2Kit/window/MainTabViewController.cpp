@@ -90,7 +90,7 @@ void MainTabViewController::viewDidLoad() {
     DiffTextContainerLink::attach(*container);
   }
   delete m_newTabButton.data();
-  auto* button = new QPushButton(platform::ui::L("Open in Tab", "Open in Tab"), this);
+  auto* button = new QPushButton(platform::ui::L("main-tab.open-in-tab", "Open in Tab"), this);
   button->setObjectName(QStringLiteral("OpenInTabButton"));
   button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   button->setFlat(false);

@@ -18,8 +18,7 @@ SelectCommitHeaderView::SelectCommitHeaderView(std::optional<Commit> commit,
                                                ChangesetViewProvider* changesetViewProvider, QWidget* parent)
     : QWidget(parent),
       m_commit(std::move(commit)),
-      m_title(new QLabel(
-          platform::ui::L("Select a commit to compare with:", "Select a commit to compare with:"), this)) {
+      m_title(new QLabel(platform::ui::L("commit-chooser.title", "Select a commit to compare with:"), this)) {
   setObjectName(QStringLiteral("SelectCommitHeaderView"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

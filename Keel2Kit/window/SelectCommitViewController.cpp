@@ -43,8 +43,8 @@ SelectCommitViewController::SelectCommitViewController(QWidget* parent)
       m_contentViewController(new SelectCommitSplitViewController),
       m_stackView(new QVBoxLayout(this)),
       m_headerStackView(new QHBoxLayout),
-      m_compareButton(new QPushButton(platform::ui::L("Compare", "Compare"), this)),
-      m_cancelButton(new QPushButton(platform::ui::L("Cancel", "Cancel"), this)),
+      m_compareButton(new QPushButton(platform::ui::L("commit-chooser.compare", "Compare"), this)),
+      m_cancelButton(new QPushButton(platform::ui::L("common.cancel", "Cancel"), this)),
       m_searchField(new SearchField(this)) {
   setObjectName(QStringLiteral("SelectCommitView"));
   m_stackView->setContentsMargins(kMargin, kMargin, kMargin, kMargin);

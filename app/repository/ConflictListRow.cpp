@@ -112,7 +112,7 @@ void ConflictListRow::undoResolution() {
   alert.style = platform::ui::Alert::Style::warning;
   alert.messageText = L("Revert Changes", "Revert Changes");
   alert.informativeText = ResolvedFileBadge::revertWarning(state);
-  alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
+  alert.buttons = {L("Revert", "Revert"), L("common.cancel", "Cancel")};
   const QPointer<ConflictListRow> self(this);
   platform::ui::AlertPresenter::current().present(alert, window(), [self](int button) {
     if (!self) return;
@@ -139,8 +139,8 @@ void ConflictListRow::openFileHistory() {
 
 void ConflictListRow::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  connect(menu.addAction(L("Show File History", "Show File History")), &QAction::triggered, this,
-          &ConflictListRow::openFileHistory);
+  connect(menu.addAction(L("file-history.file-context-menu-item", "Show File History")), &QAction::triggered,
+          this, &ConflictListRow::openFileHistory);
   menu.exec(event->globalPos());
 }
 

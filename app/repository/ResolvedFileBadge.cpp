@@ -102,7 +102,7 @@ QString ResolvedFileBadge::labelText(ResolvedState state) {
     case ResolvedState::mergetool:
       return L("Resolved with merge tool", "Resolved with merge tool");
     case ResolvedState::elsewhere:
-      return L("conflicts.resolvedElsewhere", "Resolved outside Vantry");
+      return L("conflicts.resolved-elsewhere", "Resolved outside Vantry");
     case ResolvedState::usingMergetool:
       break;
   }
@@ -115,7 +115,7 @@ bool ResolvedFileBadge::revertAsksFirst(ResolvedState state) {
 
 QString ResolvedFileBadge::revertWarning(ResolvedState state) {
   if (state == ResolvedState::elsewhere)
-    return L("conflicts.revertElsewhere.warning",
+    return L("conflicts.revert-elsewhere.warning",
              "The resolution made outside Vantry will be discarded and the conflict markers put back. This "
              "cannot be undone.");
   return L("Your merge tool changes will be discarded. This cannot be undone.",

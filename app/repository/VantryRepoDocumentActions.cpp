@@ -165,27 +165,27 @@ void VantryRepoDocument::presentActionRefusal(const ConflictActionRefusal& refus
   switch (refusal.reason) {
     case Reason::notConflicted:
       alert.messageText =
-          L("conflicts.refused.notConflicted.title", "\u201c%1\u201d is no longer conflicted").arg(name);
+          L("conflicts.refused.not-conflicted.title", "\u201c%1\u201d is no longer conflicted").arg(name);
       alert.informativeText =
-          L("conflicts.refused.notConflicted.text",
+          L("conflicts.refused.not-conflicted.text",
             "It was resolved outside Vantry, for example with git add. Nothing was changed.");
       break;
     case Reason::alreadyConflicted:
       alert.messageText =
-          L("conflicts.refused.alreadyConflicted.title", "\u201c%1\u201d is conflicted again").arg(name);
-      alert.informativeText = L("conflicts.refused.alreadyConflicted.text",
+          L("conflicts.refused.already-conflicted.title", "\u201c%1\u201d is conflicted again").arg(name);
+      alert.informativeText = L("conflicts.refused.already-conflicted.text",
                                 "Its conflict was brought back outside Vantry. Nothing was changed.");
       break;
     case Reason::noRecord:
       alert.messageText =
-          L("conflicts.refused.noRecord.title", "The conflict of \u201c%1\u201d cannot be brought back")
+          L("conflicts.refused.no-record.title", "The conflict of \u201c%1\u201d cannot be brought back")
               .arg(name);
-      alert.informativeText = L("conflicts.refused.noRecord.text",
+      alert.informativeText = L("conflicts.refused.no-record.text",
                                 "Git keeps no record of this file\u2019s conflict. Nothing was changed.");
       break;
     case Reason::indexLocked:
-      alert.messageText = L("conflicts.refused.indexLocked.title", "Git is busy");
-      alert.informativeText = L("conflicts.refused.indexLocked.text",
+      alert.messageText = L("conflicts.refused.index-locked.title", "Git is busy");
+      alert.informativeText = L("conflicts.refused.index-locked.text",
                                 "Another git command is changing this repository at this moment. Nothing was "
                                 "changed: try again when "
                                 "it has finished. If no git command is running, a crashed one left "

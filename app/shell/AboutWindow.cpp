@@ -79,8 +79,8 @@ QWidget* AboutWindow::makeDetails() {
   column->addSpacing(12);
   auto* buttons = new QHBoxLayout;
   const std::pair<QString, QString> documents[] = {
-      {L("Acknowledgements", "Acknowledgements"), QStringLiteral("acknowledgements")},
-      {L("Licence Agreement", "Licence Agreement"), QStringLiteral("license")},
+      {L("about.acknowledgements", "Acknowledgements"), QStringLiteral("acknowledgements")},
+      {L("about.licence-agreement", "Licence Agreement"), QStringLiteral("license")},
   };
   for (const auto& [title, resource] : documents) {
     auto* button = new QPushButton(title, details);

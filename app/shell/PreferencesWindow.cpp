@@ -28,7 +28,7 @@ constexpr int kMaximumHeight = 600;
 
 PreferencesWindow::PreferencesWindow(const std::vector<PreferencePane>& panes, QWidget* parent)
     : QWidget(parent, Qt::Window), m_panes(panes), m_model(new PreferencesModel(this)) {
-  setWindowTitle(platform::ui::L("Preferences", "Preferences"));
+  setWindowTitle(platform::ui::L("preferences.window-title", "Preferences"));
   setObjectName(QStringLiteral("Preferences"));
   if (m_panes.size() == 1) {
     buildSinglePane(m_panes.front());
@@ -56,7 +56,7 @@ void PreferencesWindow::buildSplitView() {
   sidebar->setMinimumHeight(kMinimumHeight);
   auto* sidebarLayout = new QVBoxLayout(sidebar);
   sidebarLayout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new QLabel(platform::ui::L("Categories", "Categories"), sidebar);
+  auto* title = new QLabel(platform::ui::L("preferences.categories", "Categories"), sidebar);
   title->setObjectName(QStringLiteral("categories"));
   sidebarLayout->addWidget(title);
   m_sidebar = new QListWidget(sidebar);
