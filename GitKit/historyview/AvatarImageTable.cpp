@@ -3,6 +3,7 @@
 namespace vantry {
 
 AvatarImageTable& AvatarImageTable::shared() {
+  if (AvatarImageTable* installed = Installation::installed()) return *installed;
   static AvatarImageTable* table = new AvatarImageTable;
   return *table;
 }

@@ -55,6 +55,7 @@ bool refusesEveryFile(int error) {
 }  // namespace
 
 AvatarURLCache& AvatarURLCache::shared() {
+  if (AvatarURLCache* installed = Installation::installed()) return *installed;
   static AvatarURLCache* cache = new AvatarURLCache(
       QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/avatars"));
   return *cache;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -23,8 +25,10 @@ class AvatarURLCache {
 
   explicit AvatarURLCache(QString folder) : m_folder(std::move(folder)) {}
 
-  // "avatars" in the user's cache folder.
+  // The cache installed now (a test's, for its scope), else "avatars" in
+  // the user's cache folder.
   static AvatarURLCache& shared();
+  using Installation = platform::SharedInstance<AvatarURLCache>;
 
   const QString& folder() const { return m_folder; }
   QString entryPath(const QUrl& url) const;
