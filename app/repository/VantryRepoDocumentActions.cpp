@@ -132,8 +132,12 @@ void VantryRepoDocument::validateCommand(const QString& command, platform::ui::C
   if (command == kToggleOursSelectionCommand) {
     const bool available = selected && !selected->isResolved;
     item.enabled = available;
-    item.title = available && selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
-                                                         : L("Select 'Ours'", "Select 'Ours'");
+    // Unlike its twin for theirs, the disabled item reads "Selected".
+    if (!available)
+      item.title = L("Selected 'Ours'", "Selected 'Ours'");
+    else
+      item.title = selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
+                                              : L("Select 'Ours'", "Select 'Ours'");
   } else if (command == kToggleTheirsSelectionCommand) {
     const bool available = selected && !selected->isResolved;
     item.enabled = available;

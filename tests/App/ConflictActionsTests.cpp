@@ -218,7 +218,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
   const std::vector<Case> cases{
       {"without focus",
        [&] { select("a.txt", false); },
-       {"Select 'Ours'", false},
+       {"Selected 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert", false}},
@@ -245,7 +245,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
          mark("a.txt", true, true);
          perform(VantryRepoDocument::kResolveSelectedFileCommand);
        },
-       {"Select 'Ours'", false},
+       {"Selected 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert", true}},
@@ -255,7 +255,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
          model->markResolved(QStringLiteral("b.txt"));
          select("b.txt");
        },
-       {"Select 'Ours'", false},
+       {"Selected 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert\u2026", true}},
