@@ -85,6 +85,9 @@ TEST(TrackingSegmentedControl, TheWindowsOptionKeyRefreshesOnChangeOnly) {
 
 TEST(TrackingSegmentedControl, TheInsidePictureFollowsTheMouse) {
   const Pictures pictures;
+  // Off every window: where an earlier run left it, the window would show
+  // under the cursor and be entered before the test enters it.
+  QCursor::setPos(QPoint(-10000, -10000));
   QWidget window;
   auto* control = new TrackingSegmentedControl(imageSets(pictures), &window);
   control->resize(control->sizeHint());
