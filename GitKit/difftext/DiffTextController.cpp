@@ -6,8 +6,6 @@
 #include "GitKit/difftext/DiffTextUpdatable.h"
 #include "GitKit/difftext/FooterAttribute.h"
 #include "GitKit/difftext/IncrementalDiffTextUpdate.h"
-#include "Utilities/Concurrency.h"
-#include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/text/TextStorage.h"
 
@@ -124,7 +122,7 @@ void DiffTextController::changeRepresentedDeltas(const std::function<bool(std::v
     std::lock_guard lock(m_representedDeltasMutex);
     if (!change(m_representedDeltas)) return;
   }
-  doOnMainNow([this] { Q_EMIT representedDeltasDidChange(); });
+  Q_EMIT representedDeltasDidChange();
 }
 
 std::vector<Delta> DiffTextController::deltasToShow() const {
@@ -220,17 +218,14 @@ void DiffTextController::updateIncrementally(const std::vector<Delta>& deltas,
     setRepresentedDeltas({});
     m_deltaRangeCache.removeAll();
   }
-  const std::vector<Delta> old = representedDeltas();
+  std::vector<Delta> old = representedDeltas();
   const bool scrollToTop = old.empty();
-  // Building runs off the main thread; each edit comes back to it. The task
-  // is finished on the main thread, where its hold on the controller ends.
-  platform::runOnPool(task->token, [weak = weak_from_this(), deltas, manager, old, scrollToTop, task] {
-    bool scroll = scrollToTop;
-    applyDeltaChanges(deltas, *manager, old, weak, scroll, task->token);
-    platform::DispatchQueue::main().async([task] {
-      task->controller->finish(*task);
-      task->controller.reset();
-    });
+  // Planning and building run on the shared pool, each edit on a later turn
+  // of the main thread, where the task also finishes and its hold on the
+  // controller ends.
+  applyDeltaChanges(deltas, manager, std::move(old), weak_from_this(), scrollToTop, task->token, [task] {
+    task->controller->finish(*task);
+    task->controller.reset();
   });
 }
 
@@ -271,15 +266,12 @@ void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& ac
 }
 
 bool DiffTextController::editTextStorage(const std::function<void(platform::ui::TextStorage&)>& body) {
-  return doOnMainNow([&] {
-           const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
-           platform::ui::TextStorage* storage = owner ? owner->textStorage() : nullptr;
-           if (!storage) return false;
-           const EditingBatch batch(*storage);
-           body(*storage);
-           return true;
-         })
-      .value_or(false);
+  const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable();
+  platform::ui::TextStorage* storage = owner ? owner->textStorage() : nullptr;
+  if (!storage) return false;
+  const EditingBatch batch(*storage);
+  body(*storage);
+  return true;
 }
 
 }  // namespace vantry

@@ -5,20 +5,18 @@
 #include "GitKit/difftext/DiffTextEdits.h"
 #include "GitKit/difftext/DiffTextUpdatable.h"
 #include "GitKit/difftext/RawAction.h"
-#include "Utilities/Concurrency.h"
 #include "platform/BackgroundLoad.h"
+#include "platform/DispatchQueue.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace vantry {
 
 namespace {
-
-// The most steps applied in one turn of the main thread: few enough that the
-// turn stays short (a step of a large file takes a few milliseconds).
-constexpr std::size_t kStepsPerVisit = 8;
 
 // The update action of `action`, its new delta's text taken from the cache
 // or built but not stored yet (see keepText); none when the build was
@@ -43,101 +41,6 @@ std::optional<DiffTextUpdateAction> cook(const RawAction& action, DeltaRichTextM
   return DiffTextUpdateAction{DiffTextUpdateAction::Delete{std::get<RawAction::Delete>(action.change).delta}};
 }
 
-// The steps' actions, cooked ahead of their turn by helpers on the shared
-// pool, so that the next deltas' texts are built, several at once, while
-// the main thread applies the ones before. Each step is cooked by whoever
-// claims it first: a helper, or the update itself when it reaches a step
-// that no helper has started, so the update never waits for a helper the
-// pool has not run yet. Made, used and destroyed on the update's thread.
-class CookingAhead {
- public:
-  // Helpers in flight at most: enough to stay ahead of the main thread's
-  // edits, few enough to leave the pool's other threads to other work.
-  static constexpr std::size_t kHelpers = 4;
-
-  CookingAhead(std::vector<RawAction> actions, DeltaRichTextManager& manager,
-               const platform::CancellationToken& token)
-      : m_state(std::make_shared<State>(std::move(actions), manager, token)) {}
-  CookingAhead(const CookingAhead&) = delete;
-  CookingAhead& operator=(const CookingAhead&) = delete;
-
-  // Claims every step not yet claimed and waits for the helpers cooking,
-  // so that none touches the manager after the update.
-  ~CookingAhead() {
-    for (const std::unique_ptr<Step>& step : m_state->steps) {
-      std::unique_lock lock(step->mutex);
-      step->claimed = true;
-      step->cooked.wait(lock, [&] { return step->done || !step->cooking; });
-    }
-  }
-
-  std::size_t count() const { return m_state->steps.size(); }
-  // Whether step `index` is cooked, so that taking it does not wait.
-  bool isReady(std::size_t index) const {
-    Step& step = *m_state->steps[index];
-    const std::lock_guard lock(step.mutex);
-    return step.done;
-  }
-
-  // Step `index`'s action, once cooked; none when its build was cancelled.
-  // Steps are taken in order.
-  std::optional<DiffTextUpdateAction> take(std::size_t index) {
-    for (; m_started < std::min(count(), index + 1 + kHelpers); ++m_started) {
-      if (m_started <= index) continue;
-      platform::runOnPool(m_state->token, [state = m_state, at = m_started] { state->cook(at); });
-    }
-    Step& step = *m_state->steps[index];
-    m_state->cook(index);
-    std::unique_lock lock(step.mutex);
-    step.cooked.wait(lock, [&] { return step.done; });
-    return std::move(step.action);
-  }
-
- private:
-  struct Step {
-    std::mutex mutex;
-    std::condition_variable cooked;
-    bool claimed = false;
-    bool cooking = false;  // claimed by someone who is cooking it now
-    bool done = false;
-    std::optional<DiffTextUpdateAction> action;
-  };
-  // Shared with the helpers, which may run after the update ended; they
-  // then find their step claimed and leave it.
-  struct State {
-    State(std::vector<RawAction> raw, DeltaRichTextManager& textManager,
-          const platform::CancellationToken& updateToken)
-        : actions(std::move(raw)), manager(textManager), token(updateToken) {
-      steps.reserve(actions.size());
-      for (std::size_t i = 0; i < actions.size(); ++i) steps.push_back(std::make_unique<Step>());
-    }
-    // Cooks step `index` unless someone claimed it.
-    void cook(std::size_t index) {
-      Step& step = *steps[index];
-      {
-        const std::lock_guard lock(step.mutex);
-        if (step.claimed) return;
-        step.claimed = step.cooking = true;
-      }
-      std::optional<DiffTextUpdateAction> action =
-          vantry::cook(actions[index], manager, [this] { return token.isCancelled(); });
-      const std::lock_guard lock(step.mutex);
-      step.action = std::move(action);
-      step.done = true;
-      step.cooking = false;
-      step.cooked.notify_all();
-    }
-
-    const std::vector<RawAction> actions;
-    DeltaRichTextManager& manager;  // only while the update runs
-    const platform::CancellationToken token;
-    std::vector<std::unique_ptr<Step>> steps;
-  };
-
-  std::shared_ptr<State> m_state;
-  std::size_t m_started = 0;  // steps below it were handed to helpers or are past
-};
-
 // Stores the new delta's text of a step whose turn came: a text is kept
 // only then, so that a cancelled update keeps none of the texts it built
 // ahead.
@@ -148,54 +51,239 @@ void keepText(const DiffTextUpdateAction& action, DeltaRichTextManager& manager)
     manager.store(replace->replacement.delta, replace->replacement.richText);
 }
 
-}  // namespace
+// One incremental update. Helpers on the shared pool cook the steps of a
+// window that starts at the first step not applied yet, claiming them in
+// order; the main thread applies the cooked steps at the window's start, one
+// batch a turn, which moves the window on. Whoever completes what the next
+// turn needs (the step at the window's start, or the notice of a
+// cancellation) while no turn is posted or running posts that turn; a turn
+// that leaves a cooked step at the window's start posts the next itself.
+//
+// Shared by the helpers and the posted turns; it may outlive the update,
+// which then has nothing left for a helper to do.
+class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate> {
+ public:
+  // Helpers in flight at most: enough to stay ahead of the main thread's
+  // edits, few enough to leave the pool's other threads to other work.
+  static constexpr std::size_t kHelpers = 4;
 
-void applyDeltaChanges(const std::vector<Delta>& fresh, DeltaRichTextManager& manager,
-                       const std::vector<Delta>& old, const std::weak_ptr<DiffTextController>& controller,
-                       bool& scrollToTop, const platform::CancellationToken& token) {
-  CookingAhead cooking(rawActions(old, fresh), manager, token);
-  // On the main thread: the controller is only ever locked there, so that
-  // it is never destroyed on this one.
-  const auto apply = [&](const DiffTextUpdateAction& action) {
-    if (!token.isCancelled()) keepText(action, manager);
-    const std::shared_ptr<DiffTextController> strong = controller.lock();
-    if (!strong) return;
-    strong->editTextStorage([&](platform::ui::TextStorage& storage) {
-      if (token.isCancelled()) return;
-      applyUpdateAction(storage, action, strong->deltaRangeCache());
-      strong->applyToRepresentedDeltas(action);
-    });
-    const std::shared_ptr<DiffTextUpdatable> owner = strong->diffTextUpdatable();
-    if (scrollToTop) {
-      if (owner) owner->moveToBeginningOfDocument();
-      scrollToTop = false;
+  IncrementalUpdate(std::shared_ptr<DeltaRichTextManager> manager,
+                    std::weak_ptr<DiffTextController> controller, bool scrollToTop,
+                    platform::CancellationToken token, std::function<void()> done)
+      : m_manager(std::move(manager)),
+        m_token(std::move(token)),
+        m_controller(std::move(controller)),
+        m_scrollToTop(scrollToTop),
+        m_done(std::move(done)) {}
+
+  // Shared pool: the steps from `old` to `fresh`, then their cooking.
+  void plan(const std::vector<Delta>& old, const std::vector<Delta>& fresh) {
+    std::vector<RawAction> actions = rawActions(old, fresh);
+    bool nothingToDo = false;
+    bool post = false;
+    {
+      const std::lock_guard lock(m_mutex);
+      m_actions = std::move(actions);
+      m_steps.resize(m_actions.size());
+      nothingToDo = m_actions.empty() || isStopped();
+      // That turn finds nothing to apply and ends the update.
+      if (nothingToDo) post = claimTurn();
     }
-    if (owner) owner->diffTextDidUpdate();
+    if (post) postTurn();
+    if (!nothingToDo) startHelpers();
+  }
+
+ private:
+  struct Step {
+    bool cooked = false;
+    std::optional<DiffTextUpdateAction> action;  // none when its build was cancelled
   };
-  std::vector<DiffTextUpdateAction> visit;
-  bool cancelled = false;
-  for (std::size_t index = 0; index < cooking.count() && !cancelled;) {
+
+  bool isStopped() const { return m_ended || m_token.isCancelled(); }
+
+  // Under m_mutex: the end of the window of steps that may be cooked now.
+  std::size_t windowEnd() const { return std::min(m_steps.size(), m_applied + kDiffTextStepsPerTurn); }
+
+  // Under m_mutex: whether the caller is to post the next turn.
+  bool claimTurn() {
+    if (m_turnPosted || m_ended) return false;
+    m_turnPosted = true;
+    return true;
+  }
+
+  void postTurn() {
+    platform::DispatchQueue::main().async([self = shared_from_this()] { self->turn(); });
+  }
+
+  // Tops the helpers up to as many as the window has steps nobody claimed.
+  void startHelpers() {
+    std::size_t starting = 0;
+    {
+      const std::lock_guard lock(m_mutex);
+      if (isStopped()) return;
+      const std::size_t unclaimed = windowEnd() > m_claimed ? windowEnd() - m_claimed : 0;
+      const std::size_t wanted = std::min(kHelpers, unclaimed);
+      if (wanted > m_helpers) {
+        starting = wanted - m_helpers;
+        m_helpers = wanted;
+      }
+    }
+    for (std::size_t i = 0; i < starting; ++i)
+      platform::runOnPool(m_token, [self = shared_from_this()] { self->cookAhead(); });
+  }
+
+  // Shared pool: cooks the window's unclaimed steps in order until there is
+  // none, or until the update stopped, which it then tells the main thread.
+  void cookAhead() {
+    const IsCancelled isCancelled = [this] { return m_ended.load() || m_token.isCancelled(); };
+    for (;;) {
+      std::size_t index = 0;
+      bool post = false;
+      bool leave = false;
+      {
+        const std::lock_guard lock(m_mutex);
+        const bool stopped = isStopped();
+        if (stopped || m_claimed >= windowEnd()) {
+          --m_helpers;
+          leave = true;
+          post = stopped && claimTurn();
+        } else {
+          index = m_claimed++;
+        }
+      }
+      if (leave) {
+        if (post) postTurn();
+        return;
+      }
+      std::optional<DiffTextUpdateAction> action = cook(m_actions[index], *m_manager, isCancelled);
+      {
+        const std::lock_guard lock(m_mutex);
+        if (m_ended) {
+          --m_helpers;
+          return;
+        }
+        // A cancelled build is what the next turn needs to know, wherever
+        // its step lies.
+        const bool needed = index == m_applied || !action;
+        m_steps[index] = Step{true, std::move(action)};
+        post = needed && claimTurn();
+      }
+      if (post) postTurn();
+    }
+  }
+
+  // Main thread: applies the batch of cooked steps at the window's start,
+  // then asks for the next turn or ends the update.
+  void turn();
+  // Main thread: one step; false, without applying it, once the update has
+  // to stop.
+  bool apply(const DiffTextUpdateAction& action);
+  void end();
+
+  const std::shared_ptr<DeltaRichTextManager> m_manager;
+  const platform::CancellationToken m_token;
+  std::atomic<bool> m_ended{false};  // set on the main thread, read by the helpers' builds
+
+  std::mutex m_mutex;                // guards what follows
+  std::vector<RawAction> m_actions;  // set once by plan(), before any helper starts
+  std::vector<Step> m_steps;
+  std::size_t m_applied = 0;  // steps below it were applied
+  std::size_t m_claimed = 0;  // steps below it were claimed by a helper
+  std::size_t m_helpers = 0;  // helpers running
+  bool m_turnPosted = false;  // a turn is posted or running
+
+  // Main thread only.
+  const std::weak_ptr<DiffTextController> m_controller;
+  bool m_scrollToTop;
+  std::function<void()> m_done;
+};
+
+void IncrementalUpdate::turn() {
+  std::vector<DiffTextUpdateAction> batch;
+  bool stop = false;
+  {
+    const std::lock_guard lock(m_mutex);
+    if (m_ended) return;
+    stop = m_token.isCancelled();
     // The first step goes alone, so that the first file shows as early as
-    // before; after it the steps whose texts are ready go along with the
-    // one the update waited for, each its own step, in one turn of the main
-    // thread, so that the view paints once for all of them.
-    const std::size_t limit = index == 0 ? 1 : kStepsPerVisit;
-    visit.clear();
-    do {
-      std::optional<DiffTextUpdateAction> action = cooking.take(index);
-      if (!action) {
-        cancelled = true;
+    // it can; later turns take every ready step up to the limit, so that
+    // the view lays out and paints once for all of them.
+    const std::size_t limit = m_applied == 0 ? 1 : kDiffTextStepsPerTurn;
+    while (!stop && batch.size() < limit && m_applied < m_steps.size() && m_steps[m_applied].cooked) {
+      Step& step = m_steps[m_applied];
+      if (!step.action) {
+        stop = true;
         break;
       }
-      visit.push_back(std::move(*action));
-      ++index;
-    } while (index < cooking.count() && visit.size() < limit && cooking.isReady(index));
-    // An application that ends takes no more of the update.
-    if (!visit.empty() && !doOnMainNow([&] {
-          for (const DiffTextUpdateAction& action : visit) apply(action);
-        }))
-      cancelled = true;
+      batch.push_back(std::move(*step.action));
+      step.action.reset();
+      ++m_applied;
+    }
   }
+  // The pool cooks the next batch while this one is applied.
+  if (!stop) startHelpers();
+  for (const DiffTextUpdateAction& action : batch) {
+    if (!apply(action)) {
+      stop = true;
+      break;
+    }
+  }
+  bool post = false;
+  {
+    const std::lock_guard lock(m_mutex);
+    stop = stop || m_applied == m_steps.size() || m_token.isCancelled();
+    // This turn asks for the next one itself, so that what the owner
+    // posted while it ran comes first; else the helper that cooks the step
+    // at the window's start will.
+    post = !stop && m_steps[m_applied].cooked;
+    m_turnPosted = post;
+  }
+  if (stop)
+    end();
+  else if (post)
+    postTurn();
+}
+
+bool IncrementalUpdate::apply(const DiffTextUpdateAction& action) {
+  // A newer update owns the text now, or it is gone with its view.
+  if (m_token.isCancelled()) return false;
+  const std::shared_ptr<DiffTextController> controller = m_controller.lock();
+  const std::shared_ptr<DiffTextUpdatable> owner = controller ? controller->diffTextUpdatable() : nullptr;
+  if (!owner) return false;
+  keepText(action, *m_manager);
+  controller->editTextStorage([&](platform::ui::TextStorage& storage) {
+    applyUpdateAction(storage, action, controller->deltaRangeCache());
+    controller->applyToRepresentedDeltas(action);
+  });
+  if (m_scrollToTop) {
+    owner->moveToBeginningOfDocument();
+    m_scrollToTop = false;
+  }
+  owner->diffTextDidUpdate();
+  return true;
+}
+
+void IncrementalUpdate::end() {
+  {
+    const std::lock_guard lock(m_mutex);
+    m_ended = true;
+    m_steps.clear();
+  }
+  // Called here, so that what it holds goes on the main thread and not
+  // with the last helper.
+  std::function<void()> done = std::exchange(m_done, nullptr);
+  if (done) done();
+}
+
+}  // namespace
+
+void applyDeltaChanges(std::vector<Delta> fresh, std::shared_ptr<DeltaRichTextManager> manager,
+                       std::vector<Delta> old, std::weak_ptr<DiffTextController> controller, bool scrollToTop,
+                       platform::CancellationToken token, std::function<void()> done) {
+  auto update = std::make_shared<IncrementalUpdate>(std::move(manager), std::move(controller), scrollToTop,
+                                                    token, std::move(done));
+  platform::runOnPool(std::move(token), [update = std::move(update), old = std::move(old),
+                                         fresh = std::move(fresh)] { update->plan(old, fresh); });
 }
 
 }  // namespace vantry

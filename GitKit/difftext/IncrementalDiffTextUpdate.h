@@ -3,6 +3,8 @@
 #include "GitCore/diff/Delta.h"
 #include "platform/CancellationToken.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,24 +13,34 @@ namespace vantry {
 class DeltaRichTextManager;
 class DiffTextController;
 
+// The most steps one turn of the main thread applies: few enough that the
+// turn stays short (a step of a large file takes a few milliseconds), so
+// that the main thread serves input and paints between two turns.
+inline constexpr std::size_t kDiffTextStepsPerTurn = 8;
+
 // Brings `controller`'s text from `old` (its represented deltas when the
 // update began) to `fresh`, one delta at a time: the planned steps (see
 // rawActions) in order, each new delta's text taken from `manager`'s cache
-// or built and cached (a truncated delta's text is never cached), each step
-// applied to the storage and to the represented deltas in one editing batch
-// on the main thread, after which the owner is told; the first step also
-// moves the view to the top when `scrollToTop` is set, and clears it.
+// or built, each step applied to the storage and to the represented deltas
+// in one editing batch, after which the owner is told; the first step also
+// moves the view to the top when `scrollToTop` is set. A text is cached
+// only when its step is applied (a truncated delta's never), so an update
+// cut short keeps none of the texts it built ahead.
 //
-// The texts of the next few steps are built ahead on the shared pool while
-// the main thread applies a step, and a text is cached only when its step's
-// turn comes. Steps whose texts are ready are applied in one turn of the main
-// thread, each its own batch followed by the owner's notice.
+// Returns at once: the update is a chain of turns of the main thread. The
+// shared pool plans the steps and builds the texts of the next few ahead;
+// each turn applies the steps whose texts are ready (the first step alone,
+// so that the first file shows early, then up to kDiffTextStepsPerTurn),
+// each its own batch followed by the owner's notice, and asks for the next
+// turn. No thread waits for another.
 //
-// Runs off the main thread and enters it once per step. Once `token` is
-// cancelled every later edit is skipped, and the first build that notices
-// ends the whole update; a controller that is gone makes every edit a no-op.
-void applyDeltaChanges(const std::vector<Delta>& fresh, DeltaRichTextManager& manager,
-                       const std::vector<Delta>& old, const std::weak_ptr<DiffTextController>& controller,
-                       bool& scrollToTop, const platform::CancellationToken& token);
+// The chain stops at the first step that finds `token` cancelled or the
+// controller or its owner gone, and at a build that noticed the
+// cancellation: nothing is applied after that. `done` then runs on the main
+// thread, as it does once every step was applied; it does not run when the
+// application stops serving the main thread first. Main thread.
+void applyDeltaChanges(std::vector<Delta> fresh, std::shared_ptr<DeltaRichTextManager> manager,
+                       std::vector<Delta> old, std::weak_ptr<DiffTextController> controller, bool scrollToTop,
+                       platform::CancellationToken token, std::function<void()> done);
 
 }  // namespace vantry

@@ -13,7 +13,7 @@
 #include "GitKit/diffview/DiffTextHighlighter.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/diffview/DiffView.h"
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "themes/ThemeManager.h"
@@ -170,44 +170,55 @@ double DiffTextViewController::loadingBoxAlpha() const {
   return m_loadingOpacity ? m_loadingOpacity->opacity() : 0;
 }
 
+void DiffTextViewController::onMain(const std::function<void(DiffTextViewController&)>& body) {
+  if (platform::DispatchQueue::isMainThread()) {
+    body(*this);
+    return;
+  }
+  // Handed over, not waited for: the caller's thread goes on at once.
+  platform::DispatchQueue::main().async([weak = weak_from_this(), body] {
+    if (const std::shared_ptr<DiffTextViewController> self = weak.lock()) body(*self);
+  });
+}
+
 void DiffTextViewController::showPlaceholder() {
-  doOnMainNow([this] {
-    if (m_placeholder) m_placeholder->show();
-    if (m_textView) m_textView->hide();
+  onMain([](DiffTextViewController& self) {
+    if (self.m_placeholder) self.m_placeholder->show();
+    if (self.m_textView) self.m_textView->hide();
   });
 }
 
 void DiffTextViewController::showDiff() {
-  doOnMainNow([this] {
-    if (m_placeholder) m_placeholder->hide();
-    if (m_textView) m_textView->show();
+  onMain([](DiffTextViewController& self) {
+    if (self.m_placeholder) self.m_placeholder->hide();
+    if (self.m_textView) self.m_textView->show();
   });
 }
 
 void DiffTextViewController::showLoadingIndicator() {
-  doOnMainNow([this] {
-    if (!m_loadingBox) return;
-    m_loadingOpacity->setOpacity(0);
-    placeLoadingBox();
-    m_loadingBox->show();
-    m_loadingBox->raise();
+  onMain([](DiffTextViewController& self) {
+    if (!self.m_loadingBox) return;
+    self.m_loadingOpacity->setOpacity(0);
+    self.placeLoadingBox();
+    self.m_loadingBox->show();
+    self.m_loadingBox->raise();
     // The fade is left to run after a hide: it only sets the opacity of a
     // box that the next show starts from transparent again.
-    QTimer::singleShot(kLoadingFadeDelayMs, m_loadingOpacity, [effect = m_loadingOpacity.data()] {
+    QTimer::singleShot(kLoadingFadeDelayMs, self.m_loadingOpacity, [effect = self.m_loadingOpacity.data()] {
       auto* fade = new QPropertyAnimation(effect, "opacity", effect);
       fade->setDuration(kLoadingFadeMs);
       fade->setEndValue(1.0);
       fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
-    m_progressView->setRange(0, 0);  // a busy bar animates
+    self.m_progressView->setRange(0, 0);  // a busy bar animates
   });
 }
 
 void DiffTextViewController::hideLoadingIndicator() {
-  doOnMainNow([this] {
-    if (!m_loadingBox) return;
-    m_loadingBox->hide();
-    m_progressView->setRange(0, 1);
+  onMain([](DiffTextViewController& self) {
+    if (!self.m_loadingBox) return;
+    self.m_loadingBox->hide();
+    self.m_progressView->setRange(0, 1);
   });
 }
 
@@ -228,16 +239,11 @@ void DiffTextViewController::handleScroll() {
 void DiffTextViewController::untruncateDelta(const Delta&) {}
 
 bool DiffTextViewController::wantsFullReload() {
-  return doOnMainNow([this] {
-           if (const platform::ui::TextStorage* storage = textStorage(); storage && storage->length() == 0)
-             return true;
-           const RepositoryWindowLink* link = m_view ? repositoryWindowLink(m_view) : nullptr;
-           const std::shared_ptr<RepositoryController> controller =
-               link ? link->repositoryController() : nullptr;
-           return controller && controller->conflictStatus() &&
-                  controller->conflictStatus()->state().hasConflicts();
-         })
-      .value_or(false);
+  if (const platform::ui::TextStorage* storage = textStorage(); storage && storage->length() == 0)
+    return true;
+  const RepositoryWindowLink* link = m_view ? repositoryWindowLink(m_view) : nullptr;
+  const std::shared_ptr<RepositoryController> controller = link ? link->repositoryController() : nullptr;
+  return controller && controller->conflictStatus() && controller->conflictStatus()->state().hasConflicts();
 }
 
 platform::ui::TextStorage* DiffTextViewController::textStorage() {
@@ -249,12 +255,10 @@ void DiffTextViewController::moveToBeginningOfDocument() {
 }
 
 void DiffTextViewController::diffTextDidUpdate() {
-  doOnMainNow([this] {
-    m_updateTimer.start();
-    if (m_textView) m_textView->scrollToTopIfContentFits();
-    hideLoadingIndicator();
-    updateFloatingHeader(false);
-  });
+  m_updateTimer.start();
+  if (m_textView) m_textView->scrollToTopIfContentFits();
+  hideLoadingIndicator();
+  updateFloatingHeader(false);
 }
 
 void DiffTextViewController::textDidSettle() {

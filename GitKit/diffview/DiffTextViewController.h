@@ -42,7 +42,7 @@ class TextBlockDecoratorView;
 // For the overlay views it tells whether the user is scrolling (until 0.2 s
 // after the last scroll) and counts bursts of text changes (0.4 s after the
 // last change of a burst). Always held by a shared pointer. Main thread,
-// except the show and hide operations and wantsFullReload (any thread).
+// except the show and hide operations (any thread).
 class DiffTextViewController : public QObject,
                                public std::enable_shared_from_this<DiffTextViewController>,
                                public TextBlockDecoratorManager,
@@ -93,7 +93,9 @@ class DiffTextViewController : public QObject,
   std::optional<DiffContext> diffContext() const override;
 
   // Either the text or the placeholder is shown; the loading box lies over
-  // both. Each runs at once on the main thread, waiting for it elsewhere.
+  // both. Each runs at once on the main thread; called elsewhere, it runs on
+  // a later turn of the main thread while the controller lives, and the
+  // caller does not wait for it.
   void showPlaceholder();
   void showDiff();
   // The box shows at once, transparent, and fades in after a short delay,
@@ -137,6 +139,8 @@ class DiffTextViewController : public QObject,
   virtual TextBlockDecoratorView* makeHeaderView();
 
  private:
+  // Runs `body` with this controller as the show and hide operations say.
+  void onMain(const std::function<void(DiffTextViewController&)>& body);
   void loadView();
   void viewDidLoad();
   void forgetDecorators();

@@ -9,7 +9,6 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/document/SelectedPathsFollowing.h"
-#include "Utilities/Concurrency.h"
 
 #include <utility>
 
@@ -183,8 +182,7 @@ std::vector<QString> CommitDiffTextViewController::selectedPaths() const {
 TextBlockDecoratorView* CommitDiffTextViewController::makeHeaderView() { return new CommitHeaderView; }
 
 bool CommitDiffTextViewController::wantsFullReload() {
-  return doOnMainNow([this] { return std::exchange(m_nextRebuildShouldBeFromScratch, false); })
-      .value_or(false);
+  return std::exchange(m_nextRebuildShouldBeFromScratch, false);
 }
 
 void CommitDiffTextViewController::untruncateDelta(const Delta& delta) {

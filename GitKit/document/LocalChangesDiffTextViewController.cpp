@@ -10,7 +10,6 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/document/SelectedPathsFollowing.h"
-#include "Utilities/Concurrency.h"
 
 #include <utility>
 
@@ -110,8 +109,7 @@ TextBlockDecoratorView* LocalChangesDiffTextViewController::makeHeaderView() {
 bool LocalChangesDiffTextViewController::wantsFullReload() {
   // Other files than before: the text starts over, from the top, so that it
   // shows the first of them and not what it kept before.
-  const bool pickedOthers =
-      doOnMainNow([this] { return std::exchange(m_nextUpdateShouldBeFromScratch, false); }).value_or(false);
+  const bool pickedOthers = std::exchange(m_nextUpdateShouldBeFromScratch, false);
   return DiffTextViewController::wantsFullReload() || pickedOthers;
 }
 

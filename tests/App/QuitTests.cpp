@@ -1,3 +1,9 @@
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/DiffTextContainerViewController.h"
+#include "GitKit/document/LocalChangesClient.h"
+#include "GitKit/document/LocalChangesDiffTextContainerOwner.h"
+#include "GitKit/document/RepositoryDocument.h"
 #include "handoff/HandoffConnection.h"
 #include "handoff/HandoffListener.h"
 #include "handoff/MergeToolMetaData.h"
@@ -145,6 +151,60 @@ TEST_F(Quitting, AQuitWhileTheRepositoryWindowComputesEndsTheApplication) {
   git({QStringLiteral("branch"), QStringLiteral("another")});
 
   EXPECT_EQ(runApplication([window] { pressQuit(window); }), 0) << "the event loop, and so main(), ends";
+  EXPECT_TRUE(fixture.controller->documents().empty());
+  EXPECT_TRUE(vantry::test::pumpMainUntilPoolIdle()) << "a worker is left with work that never ends";
+}
+
+// A Quit while the window's diff of the working copy has shown some of its
+// files and not all: the event loop ends, and what the update left on the
+// shared pool ends without the main thread.
+TEST_F(Quitting, AQuitWhileADiffUpdateIsHalfAppliedEndsTheApplication) {
+  constexpr int kFiles = 300;
+  const auto name = [](int file) { return QStringLiteral("f%1.txt").arg(file, 3, 10, QLatin1Char('0')); };
+  QByteArray lines;
+  for (int line = 1; line <= 80; ++line) lines += "line " + QByteArray::number(line) + "\n";
+  for (int file = 0; file < kFiles; ++file) write(name(file), lines);
+  commitAll();
+  const QByteArray changed = QByteArray(lines).replace("line", "LINE");
+  for (int file = 0; file < kFiles; ++file) write(name(file), changed);
+
+  platform::ui::Document* opened = nullptr;
+  fixture.controller->openDocument(QUrl::fromLocalFile(root), true,
+                                   [&](platform::ui::Document* document, bool, auto) { opened = document; });
+  ASSERT_TRUE(pumpMainUntil([&] { return opened && !opened->windowControllers().empty(); }));
+  auto* document = dynamic_cast<RepositoryDocument*>(opened);
+  auto* owner = dynamic_cast<LocalChangesDiffTextContainerOwner*>(opened);
+  auto* client = dynamic_cast<LocalChangesClient*>(opened);
+  ASSERT_TRUE(document && owner && client);
+  ASSERT_TRUE(pumpMainUntil([&] { return client->localChangesDiffManager() != nullptr; }, 30s));
+  document->setSelectedChangesets({Changeset::localCombined(document->repositoryController()->repository())});
+  // Held weakly, so that the window's end is not put off by the test.
+  std::weak_ptr<DiffTextController> text;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        const auto container = owner->localChangesDiffTextContainerViewController();
+        const auto view = container ? container->contentViewController() : nullptr;
+        text = view ? view->diffTextController() : nullptr;
+        return !text.expired();
+      },
+      30s));
+  // The first step goes alone: two files shown mean two turns applied.
+  const auto halfApplied = [&] {
+    const std::shared_ptr<DiffTextController> strong = text.lock();
+    const size_t shown = strong ? strong->representedDeltas().size() : 0;
+    return shown >= 2 && shown < size_t(kFiles);
+  };
+
+  bool quitHalfApplied = false;
+  EXPECT_EQ(runApplication(
+                [&] {
+                  quitHalfApplied = pumpMainUntil(halfApplied, 30s);
+                  delegate->quit();
+                },
+                60s),
+            0)
+      << "the event loop, and so main(), ends";
+  EXPECT_TRUE(quitHalfApplied) << "the Quit came while the update had applied some files and not all";
   EXPECT_TRUE(fixture.controller->documents().empty());
   EXPECT_TRUE(vantry::test::pumpMainUntilPoolIdle()) << "a worker is left with work that never ends";
 }

@@ -5,6 +5,7 @@
 #include "GitKit/difftext/DiffTextDocument.h"
 #include "GitKit/difftext/DiffTextUpdatable.h"
 #include "GitKit/difftext/FooterAttribute.h"
+#include "GitKit/difftext/IncrementalDiffTextUpdate.h"
 #include "GitKit/difftext/RawAction.h"
 #include "platform/DispatchQueue.h"
 #include "platform/ui/text/TextStorage.h"
@@ -12,9 +13,14 @@
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -130,6 +136,64 @@ AttributedString onePass(const std::vector<Delta>& deltas) {
   }
   return text;
 }
+
+// The text that an update with every text of `deltas` in `manager`'s cache
+// makes of them: a rebuild in one pass, by a controller of its own. The
+// very same texts, as a text's blocks are told apart by their identity.
+AttributedString builtAtOnce(const std::vector<Delta>& deltas,
+                             const std::shared_ptr<DeltaRichTextManager>& manager) {
+  EXPECT_TRUE(manager->cachedRichTexts(deltas));
+  TextStorage storage;
+  const auto owner = std::make_shared<FakeOwner>(storage);
+  const auto document = std::make_shared<FakeDocument>();
+  document->manager = manager;
+  const auto controller = DiffTextController::make(document, owner, {}, true, [&] { return deltas; });
+  controller->setNeedsUpdate();
+  EXPECT_TRUE(test::pumpMainUntil([&] { return !controller->isUpdating(); }));
+  EXPECT_EQ(owner->updates, 1) << "one pass";
+  return storage.attributedString();
+}
+
+// Whether `a` and `b` hold the same characters with equal attributes on
+// each. Every footer carries a mark object of its own, so two texts share
+// none: a mark counts as equal to any other.
+bool sameText(const AttributedString& a, const AttributedString& b) {
+  if (a.string() != b.string()) return false;
+  for (qsizetype position = 0; position < a.length();) {
+    TextRange aRun, bRun;
+    const platform::Attributes left = a.attributes(position, &aRun);
+    const platform::Attributes right = b.attributes(position, &bRun);
+    if (left.size() != right.size()) return false;
+    for (const platform::Attributes::Entry& entry : left) {
+      if (entry.key == footerAttribute() ? !right.contains(entry.key)
+                                         : !right.value(entry.key).isEqual(entry.value))
+        return false;
+    }
+    position = std::min(aRun.end(), bRun.end());
+  }
+  return true;
+}
+
+// Counts the turns of the main loop: each item of the main queue comes as
+// a call event to the application object.
+class TurnCounter : public QObject {
+ public:
+  TurnCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TurnCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  TurnCounter(const TurnCounter&) = delete;
+  TurnCounter& operator=(const TurnCounter&) = delete;
+
+  int turns() const { return m_turns; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++m_turns;
+    return false;
+  }
+
+ private:
+  int m_turns = 0;
+};
 
 class DiffTextControllerTest : public ::testing::Test {
  protected:
@@ -268,6 +332,114 @@ TEST_F(DiffTextControllerTest, GeneratedListsLeaveTheTextAOnePassBuildWouldMake)
     update();
     expectShows(deltas);
     expectInStep();
+  }
+}
+
+// Generated lists of files, each update going step by step over several
+// turns of the main thread: the text it leaves is, attribute for attribute,
+// the one a build at once of the same list makes, whatever the text showed
+// before and whichever texts were cached. The first step goes alone and no
+// turn applies more than a few.
+TEST_F(DiffTextControllerTest, AChainedUpdateLeavesExactlyTheTextOfABuildAtOnce) {
+  struct Case {
+    const char* name;
+    int files;
+    int maxLines;
+    bool fromOtherVersions;
+    int cachedInTen;
+  };
+  const std::vector<Case> cases = {
+      {"many small files onto an empty text", 40, 12, false, 0},
+      {"a few large files onto an empty text", 6, 150, false, 0},
+      {"onto a text of other versions", 30, 40, true, 0},
+      {"onto other versions, some texts cached", 30, 40, true, 5},
+  };
+  std::mt19937 random(20270114);
+  const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    document = std::make_shared<FakeDocument>();
+    owner = std::make_shared<FakeOwner>(storage);
+    storage.setAttributedString(AttributedString());
+    make();
+    std::vector<std::vector<Delta>> versions(size_t(test.files));
+    for (int file = 0; file < test.files; ++file)
+      for (int version = 0; version < 3; ++version)
+        versions[size_t(file)].push_back(
+            changed(S("f%1").arg(file, 2, 10, QLatin1Char('0')), 2 + pick(test.maxLines), version));
+    const auto generated = [&] {
+      std::vector<Delta> list;
+      for (const std::vector<Delta>& file : versions)
+        if (pick(10) < 7) list.push_back(file[size_t(pick(3))]);
+      return list;
+    };
+    if (test.fromOtherVersions) {
+      deltas = generated();
+      update();
+    }
+    const std::vector<Delta> fresh = generated();
+    for (const Delta& delta : fresh)
+      if (pick(10) < test.cachedInTen) document->manager->richText(delta, [] { return false; });
+    ASSERT_FALSE(document->manager->cachedRichTexts(fresh)) << "not a rebuild in one pass";
+    const size_t steps = rawActions(controller->representedDeltas(), fresh).size();
+
+    TurnCounter counter;
+    std::vector<int> turnOfStep;
+    owner->onUpdate = [&] { turnOfStep.push_back(counter.turns()); };
+    deltas = fresh;
+    update();
+    owner->onUpdate = nullptr;
+    EXPECT_TRUE(sameText(storage.attributedString(), builtAtOnce(fresh, document->manager)));
+    EXPECT_EQ(names(controller->representedDeltas()), names(fresh));
+    expectInStep();
+
+    ASSERT_EQ(turnOfStep.size(), steps);
+    std::vector<size_t> stepsPerTurn;
+    for (size_t step = 0; step < turnOfStep.size(); ++step) {
+      if (step == 0 || turnOfStep[step] != turnOfStep[step - 1]) stepsPerTurn.push_back(0);
+      ++stepsPerTurn.back();
+    }
+    ASSERT_GE(stepsPerTurn.size(), 2u);
+    EXPECT_EQ(stepsPerTurn.front(), 1u);
+    EXPECT_LE(*std::max_element(stepsPerTurn.begin(), stepsPerTurn.end()), kDiffTextStepsPerTurn);
+    ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  }
+}
+
+// However far the update before has come, a newer one stops it: every
+// notice after it came is one of the newer update's own steps, and the text
+// ends as a build at once of the newer list makes it.
+TEST_F(DiffTextControllerTest, ASupersedingUpdateStopsTheChainBeforeIt) {
+  std::vector<Delta> first;
+  for (int file = 0; file < 24; ++file)
+    first.push_back(changed(S("f%1").arg(file, 2, 10, QLatin1Char('0')), 30));
+  const std::vector<Delta> second = {first[0], changed(S("f05"), 30, 1), changed(S("g"), 30)};
+  for (const int cutAfter : {1, 2, 5, 12}) {
+    SCOPED_TRACE(cutAfter);
+    document = std::make_shared<FakeDocument>();
+    owner = std::make_shared<FakeOwner>(storage);
+    storage.setAttributedString(AttributedString());
+    make();
+    deltas = first;
+    int notices = 0;
+    std::optional<size_t> newerSteps;
+    size_t noticesAfter = 0;
+    owner->onUpdate = [&] {
+      if (newerSteps) {
+        ++noticesAfter;
+        return;
+      }
+      if (++notices != cutAfter) return;
+      deltas = second;
+      controller->setNeedsUpdate();
+      newerSteps = rawActions(controller->representedDeltas(), second).size();
+    };
+    update();
+    ASSERT_TRUE(newerSteps);
+    EXPECT_EQ(noticesAfter, *newerSteps);
+    EXPECT_TRUE(sameText(storage.attributedString(), builtAtOnce(second, document->manager)));
+    expectInStep();
+    ASSERT_TRUE(test::pumpMainUntilPoolIdle());
   }
 }
 

@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 using platform::TextRange;
@@ -259,14 +258,11 @@ TEST(DiffTextViewControllerReload, AShownTextReloadsInFullWhileTheRepositoryHasC
 
 TEST_F(DiffTextViewControllerTest, ShowsThePlaceholderOrTheDiffFromAnyThread) {
   show();
-  std::atomic<bool> done = false;
-  std::thread worker([&] {
-    controller->showPlaceholder();
-    done = true;
-  });
-  EXPECT_TRUE(test::pumpMainUntil([&] { return done.load(); }));
+  // The worker hands the call over and goes on; a later turn of the main
+  // thread shows the placeholder.
+  std::thread worker([&] { controller->showPlaceholder(); });
   worker.join();
-  EXPECT_TRUE(controller->placeholder()->isVisible());
+  EXPECT_TRUE(test::pumpMainUntil([&] { return controller->placeholder()->isVisible(); }));
   EXPECT_FALSE(controller->textView()->isVisible());
   EXPECT_EQ(controller->placeholder()->text(), S("Empty Diff"));
   controller->showDiff();
