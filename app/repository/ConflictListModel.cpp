@@ -194,7 +194,9 @@ std::shared_ptr<Repository> ConflictListModel::repository() const {
 std::optional<QUrl> ConflictListModel::repositoryURL() const {
   const std::shared_ptr<Repository> opened = repository();
   if (!opened) return std::nullopt;
-  return QUrl::fromLocalFile(opened->workdirPath());
+  // The folder it was opened at, read without the lock: the rows ask for it
+  // on the main thread while writes and reads elsewhere hold the repository.
+  return opened->url();
 }
 
 std::shared_ptr<RepositoryDocument> ConflictListModel::document() const {
