@@ -12,6 +12,7 @@
 #include "GitKit/document/LocalChangesDiffResult.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -112,7 +113,7 @@ ConflictListModel::ConflictListModel(const std::shared_ptr<RepositoryController>
                                      MergeToolFiles mergeToolFiles, platform::UserDefaults& defaults)
     : m_repositoryController(controller), m_mergeToolFiles(std::move(mergeToolFiles)), m_defaults(defaults) {}
 
-ConflictListModel::~ConflictListModel() = default;
+ConflictListModel::~ConflictListModel() { m_writesToken.cancel(); }
 
 template <class T>
 void ConflictListModel::assign(platform::Published<T>& property, T value) {
@@ -194,7 +195,9 @@ std::shared_ptr<Repository> ConflictListModel::repository() const {
 std::optional<QUrl> ConflictListModel::repositoryURL() const {
   const std::shared_ptr<Repository> opened = repository();
   if (!opened) return std::nullopt;
-  return QUrl::fromLocalFile(opened->workdirPath());
+  // The folder it was opened at, read without the lock: the rows ask for it
+  // on the main thread while writes and reads elsewhere hold the repository.
+  return opened->url();
 }
 
 std::shared_ptr<RepositoryDocument> ConflictListModel::document() const {
@@ -224,6 +227,9 @@ void ConflictListModel::setSelectionStates(QList<ConflictedFileSelectionState> s
 
 void ConflictListModel::updateList(const ConflictStatusState& conflictState) {
   for (const ConflictedFileSelectionState& row : selectionStates()) {
+    // A read made while the list writes the file may be from either side of
+    // the write; the write's own outcome sets the row.
+    if (m_pathBeingWritten == row.relativePath) continue;
     const auto changedAt = m_rowChangedAt.constFind(row.relativePath);
     if (changedAt != m_rowChangedAt.cend() && conflictState.readAt <= *changedAt) continue;
     const bool conflicted = conflictState.isConflicted(row.relativePath);
@@ -375,61 +381,135 @@ std::optional<ConflictedFileSelectionState> ConflictListModel::rowOrSelected(
   return row ? row : selectedSelectionState();
 }
 
+std::optional<ConflictedFileSelectionState> ConflictListModel::listedRow(const QString& relativePath) const {
+  for (const ConflictedFileSelectionState& row : selectionStates())
+    if (row.relativePath == relativePath) return row;
+  return std::nullopt;
+}
+
+void ConflictListModel::enqueueAction(const QString& relativePath, Action action) {
+  m_pendingActions.push_back([this, relativePath, action = std::move(action)] {
+    if (const std::optional<ConflictedFileSelectionState> row = listedRow(relativePath)) action(*row);
+  });
+  runActions();
+}
+
+void ConflictListModel::runActions() {
+  if (m_isRunningActions) return;
+  const std::shared_ptr<ConflictListModel> keepAlive = shared_from_this();
+  m_isRunningActions = true;
+  struct Finish {
+    bool& running;
+    ~Finish() { running = false; }
+  } finish{m_isRunningActions};
+  while (!m_pathBeingWritten && !m_pendingActions.empty()) {
+    const std::function<void()> next = std::move(m_pendingActions.front());
+    m_pendingActions.pop_front();
+    next();
+  }
+}
+
+void ConflictListModel::writeRepository(const QString& relativePath, Write write, WriteDone done) {
+  std::shared_ptr<Repository> opened = repository();
+  if (!opened) return;
+  m_pathBeingWritten = relativePath;
+  // The write waits for the repository's lock, which other work may hold,
+  // and briefly for git's index lock: never on the main thread.
+  platform::runOnPool(
+      m_writesToken, [weak = weak_from_this(), token = m_writesToken, opened = std::move(opened),
+                      write = std::move(write), done = std::move(done)]() mutable {
+        if (token.isCancelled()) return;
+        WriteOutcome outcome;
+        try {
+          outcome.change = write(*opened);
+        } catch (const IndexLockedError& error) {
+          outcome.failure = ActionRefusal::Reason::indexLocked;
+          outcome.detail = error.lockPath();
+        } catch (const std::exception& error) {
+          outcome.detail = QString::fromUtf8(error.what());
+        }
+        // The repository goes back with the outcome, so that it is let go on the
+        // main thread.
+        platform::DispatchQueue::main().async(
+            [weak, opened = std::move(opened), outcome = std::move(outcome), done = std::move(done)] {
+              const std::shared_ptr<ConflictListModel> self = weak.lock();
+              if (!self) return;
+              self->m_pathBeingWritten.reset();
+              done(outcome);
+              self->scheduleStatusUpdate();
+              self->runActions();
+            });
+      });
+}
+
 void ConflictListModel::toggleOurs(const std::optional<ConflictedFileSelectionState>& row) {
-  std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
+  const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
   if (!target) return;
-  target->setOursSelected(!target->isOursSelected());
-  updateSelectionState(*target);
+  enqueueAction(target->relativePath, [this](ConflictedFileSelectionState listed) {
+    listed.setOursSelected(!listed.isOursSelected());
+    updateSelectionState(listed);
+  });
 }
 
 void ConflictListModel::toggleTheirs(const std::optional<ConflictedFileSelectionState>& row) {
-  std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
+  const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
   if (!target) return;
-  target->setTheirsSelected(!target->isTheirsSelected());
-  updateSelectionState(*target);
+  enqueueAction(target->relativePath, [this](ConflictedFileSelectionState listed) {
+    listed.setTheirsSelected(!listed.isTheirsSelected());
+    updateSelectionState(listed);
+  });
 }
 
 void ConflictListModel::resolve(const std::optional<ConflictedFileSelectionState>& row) {
   const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
-  if (!target || target->isResolved) return;
-  if (target->isMergeToolOpen) {
-    openMergeTool(*target);
-    return;
-  }
-  if (target->isOursSelected() != target->isTheirsSelected()) {
-    resolveWithSelectedSide(*target);
-    return;
-  }
-  if (target->isMergeable) openMergeTool(*target);
+  if (!target) return;
+  enqueueAction(target->relativePath, [this](const ConflictedFileSelectionState& listed) {
+    if (listed.isResolved) return;
+    if (listed.isMergeToolOpen) {
+      openMergeTool(listed);
+      return;
+    }
+    if (listed.isOursSelected() != listed.isTheirsSelected()) {
+      resolveListedWithSelectedSide(listed);
+      return;
+    }
+    if (listed.isMergeable) openMergeTool(listed);
+  });
 }
 
 void ConflictListModel::resolveWithSelectedSide(const ConflictedFileSelectionState& row) {
-  const std::shared_ptr<Repository> opened = repository();
-  if (!opened) return;
-  try {
-    const ConflictChange change = resolveConflict(
-        *opened, row.relativePath,
-        row.isOursSelected() ? ConflictSummaryReference::mine : ConflictSummaryReference::theirs);
-    ConflictedFileSelectionState resolved = row;
-    resolved.isResolved = true;
-    if (change == ConflictChange::made) {
-      resolved.isResolvedElsewhere = false;
-      updateSelectionState(resolved);
-    } else {
-      resolved.isResolvedElsewhere = true;
-      resolved.setOursSelected(false);
-      resolved.setTheirsSelected(false);
-      followIndex(resolved);
-      refuse(row.relativePath, ActionRefusal::Reason::notConflicted);
-    }
-  } catch (const IndexLockedError& error) {
-    refuse(row.relativePath, ActionRefusal::Reason::indexLocked, error.lockPath());
-  } catch (const std::exception& error) {
-    refuse(row.relativePath, ActionRefusal::Reason::failed, QString::fromUtf8(error.what()));
-  }
-  platform::DispatchQueue::main().async([weak = weak_from_this()] {
-    if (const std::shared_ptr<ConflictListModel> self = weak.lock()) self->scheduleStatusUpdate();
+  enqueueAction(row.relativePath, [this](const ConflictedFileSelectionState& listed) {
+    resolveListedWithSelectedSide(listed);
   });
+}
+
+void ConflictListModel::resolveListedWithSelectedSide(const ConflictedFileSelectionState& row) {
+  const QString path = row.relativePath;
+  const ConflictSummaryReference side =
+      row.isOursSelected() ? ConflictSummaryReference::mine : ConflictSummaryReference::theirs;
+  writeRepository(
+      path, [path, side](const Repository& opened) { return resolveConflict(opened, path, side); },
+      [this, path](const WriteOutcome& outcome) {
+        if (!outcome.change) {
+          refuse(path, outcome.failure, outcome.detail);
+          return;
+        }
+        std::optional<ConflictedFileSelectionState> resolved = listedRow(path);
+        if (resolved) resolved->isResolved = true;
+        if (*outcome.change == ConflictChange::made) {
+          if (!resolved) return;
+          resolved->isResolvedElsewhere = false;
+          updateSelectionState(*resolved);
+          return;
+        }
+        if (resolved) {
+          resolved->isResolvedElsewhere = true;
+          resolved->setOursSelected(false);
+          resolved->setTheirsSelected(false);
+          followIndex(*resolved);
+        }
+        refuse(path, ActionRefusal::Reason::notConflicted);
+      });
 }
 
 void ConflictListModel::openMergeTool(const ConflictedFileSelectionState& row) {
@@ -443,44 +523,52 @@ void ConflictListModel::openMergeTool(const ConflictedFileSelectionState& row) {
 
 void ConflictListModel::revert(const std::optional<ConflictedFileSelectionState>& row) {
   const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
-  if (!target || !target->isResolved) return;
-  const std::shared_ptr<Repository> opened = repository();
-  if (!opened) return;
-  try {
-    ConflictedFileSelectionState reverted = *target;
-    reverted.isResolved = false;
-    reverted.isResolvedElsewhere = false;
-    switch (restoreConflict(*opened, target->relativePath)) {
-      case ConflictChange::made:
-        updateSelectionState(reverted);
-        break;
-      case ConflictChange::alreadyConflicted:
-        followIndex(reverted);
-        refuse(target->relativePath, ActionRefusal::Reason::alreadyConflicted);
-        break;
-      case ConflictChange::noRecord:
-      case ConflictChange::notConflicted:
-        refuse(target->relativePath, ActionRefusal::Reason::noRecord);
-        break;
-    }
-  } catch (const IndexLockedError& error) {
-    refuse(target->relativePath, ActionRefusal::Reason::indexLocked, error.lockPath());
-  } catch (const std::exception& error) {
-    refuse(target->relativePath, ActionRefusal::Reason::failed, QString::fromUtf8(error.what()));
-  }
-  scheduleStatusUpdate();
+  if (!target) return;
+  enqueueAction(target->relativePath, [this](const ConflictedFileSelectionState& listed) {
+    if (listed.isResolved) revertListed(listed);
+  });
+}
+
+void ConflictListModel::revertListed(const ConflictedFileSelectionState& row) {
+  const QString path = row.relativePath;
+  writeRepository(
+      path, [path](const Repository& opened) { return restoreConflict(opened, path); },
+      [this, path](const WriteOutcome& outcome) {
+        if (!outcome.change) {
+          refuse(path, outcome.failure, outcome.detail);
+          return;
+        }
+        std::optional<ConflictedFileSelectionState> reverted = listedRow(path);
+        switch (*outcome.change) {
+          case ConflictChange::made:
+            if (!reverted) return;
+            reverted->isResolved = false;
+            reverted->isResolvedElsewhere = false;
+            updateSelectionState(*reverted);
+            break;
+          case ConflictChange::alreadyConflicted:
+            if (reverted) {
+              reverted->isResolved = false;
+              reverted->isResolvedElsewhere = false;
+              followIndex(*reverted);
+            }
+            refuse(path, ActionRefusal::Reason::alreadyConflicted);
+            break;
+          case ConflictChange::noRecord:
+          case ConflictChange::notConflicted:
+            refuse(path, ActionRefusal::Reason::noRecord);
+            break;
+        }
+      });
 }
 
 void ConflictListModel::markResolved(const QString& relativePath) {
-  for (const ConflictedFileSelectionState& row : selectionStates()) {
-    if (row.relativePath != relativePath) continue;
-    ConflictedFileSelectionState resolved = row;
+  enqueueAction(relativePath, [this](ConflictedFileSelectionState resolved) {
     resolved.isResolved = true;
     // The index may have told the list first; the merge tool is who did it.
     resolved.isResolvedElsewhere = false;
     updateSelectionState(resolved);
-    return;
-  }
+  });
 }
 
 }  // namespace vantry

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "GitCore/git/ConflictResolution.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/RepositoryState.h"
 #include "GitCore/repository/ConflictStatus.h"
 #include "app/repository/ConflictActionRefusal.h"
 #include "app/repository/ConflictedFileSelectionState.h"
+#include "platform/CancellationToken.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
@@ -14,6 +16,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,11 +137,16 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
 
   // The actions on one file. Those taking an optional row act on the
   // selected row without one, and do nothing when nothing is selected or
-  // there is no repository. Resolving and reverting decide from the index as
-  // it is when they act, not from the row: one that finds the file not as
-  // the row showed it changes nothing in the repository, makes the row show
-  // the index and is reported through actionRefusedPublisher(), as is a
-  // failure, which leaves the row as it was.
+  // there is no repository. They run one at a time in the order they were
+  // called, each on its path's row as the list holds it when its turn comes
+  // (nothing for a path no longer listed), so an action called while another
+  // runs acts on what that one left. Resolving and reverting write the file
+  // and the index off the main thread and change the row once the write has
+  // ended: after the call returns. They decide from the index as it is when
+  // they write, not from the row: one that finds the file not as the row
+  // showed it changes nothing in the repository, makes the row show the
+  // index and is reported through actionRefusedPublisher(), as is a failure,
+  // which leaves the row as it was.
 
   // Flips the choice of a side; choosing one side of a file that cannot be
   // merged drops the other.
@@ -181,6 +189,26 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // count of the list's own resolutions alone.
   void followIndex(const ConflictedFileSelectionState& state);
   void refuse(const QString& relativePath, ActionRefusal::Reason reason, const QString& detail = {});
+
+  // An action at its turn, with its path's row as listed then.
+  using Action = std::function<void(const ConflictedFileSelectionState& row)>;
+  // What a write of the repository came to: the change it found, or why it
+  // failed.
+  struct WriteOutcome {
+    std::optional<ConflictChange> change;
+    ActionRefusal::Reason failure = ActionRefusal::Reason::failed;
+    QString detail;
+  };
+  using Write = std::function<ConflictChange(const Repository& repository)>;
+  using WriteDone = std::function<void(const WriteOutcome& outcome)>;
+  void enqueueAction(const QString& relativePath, Action action);
+  void runActions();
+  // Runs `write` on the shared pool and `done` on the main thread once it
+  // has ended, while the list lives; the actions after it wait until then.
+  void writeRepository(const QString& relativePath, Write write, WriteDone done);
+  void resolveListedWithSelectedSide(const ConflictedFileSelectionState& row);
+  void revertListed(const ConflictedFileSelectionState& row);
+  std::optional<ConflictedFileSelectionState> listedRow(const QString& relativePath) const;
   void scheduleStatusUpdate();
   std::optional<ConflictedFileSelectionState> rowOrSelected(
       const std::optional<ConflictedFileSelectionState>& row) const;
@@ -211,6 +239,14 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   QHash<QString, std::chrono::steady_clock::time_point> m_rowChangedAt;
   std::optional<ResetState> m_resetState;
   bool m_haveResetLocalChanges = false;
+  // The actions waiting for their turn, the path whose write runs now, and
+  // whether runActions() is handing out turns (an action's subscribers may
+  // call the next one).
+  std::deque<std::function<void()>> m_pendingActions;
+  std::optional<QString> m_pathBeingWritten;
+  bool m_isRunningActions = false;
+  // Cancelled when the list goes: a write not begun by then never begins.
+  platform::CancellationToken m_writesToken;
 };
 
 }  // namespace vantry

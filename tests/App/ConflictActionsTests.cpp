@@ -3,6 +3,7 @@
 #include "app/repository/ConflictListModel.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/App/ConflictListModelFixture.h"
 #include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
@@ -93,20 +94,21 @@ TEST_F(ConflictActions, TheChosenSideResolvesAndRevertBringsTheConflictBack) {
   perform(VantryRepoDocument::kToggleOursSelectionCommand);
   EXPECT_TRUE(row("a.txt").isOursSelected());
   perform(VantryRepoDocument::kResolveSelectedFileCommand);
-  EXPECT_TRUE(row("a.txt").isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
   EXPECT_EQ(contents(QStringLiteral("a.txt")), "ours\n");
   EXPECT_FALSE(conflicted("a.txt"));
 
   select("b.txt");
   perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
   perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return row("b.txt").isResolved; }));
   EXPECT_EQ(contents(QStringLiteral("b.txt")), "theirs\n");
   EXPECT_FALSE(conflicted("b.txt"));
 
   // One side chosen: reverted at once, without asking.
   perform(VantryRepoDocument::kRevertCommand);
   EXPECT_TRUE(alerts.shown.empty());
-  EXPECT_FALSE(row("b.txt").isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return !row("b.txt").isResolved; }));
   EXPECT_TRUE(conflicted("b.txt"));
   EXPECT_TRUE(contents(QStringLiteral("b.txt")).contains("<<<<<<<"));
 }
@@ -116,6 +118,7 @@ TEST_F(ConflictActions, AMergeToolResolutionIsRevertedOnlyOnceConfirmed) {
   select("a.txt");
   perform(VantryRepoDocument::kToggleOursSelectionCommand);
   perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
   ConflictedFileSelectionState merged = row("a.txt");
   ASSERT_TRUE(merged.isResolved);
   merged.setOursSelected(false);
@@ -132,7 +135,7 @@ TEST_F(ConflictActions, AMergeToolResolutionIsRevertedOnlyOnceConfirmed) {
 
   alerts.answers = {0};
   perform(VantryRepoDocument::kRevertCommand);
-  EXPECT_FALSE(row("a.txt").isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return !row("a.txt").isResolved; }));
   EXPECT_TRUE(conflicted("a.txt"));
 }
 
@@ -159,6 +162,7 @@ TEST_F(ConflictActions, AStaleRowChangesNothingGitDidAndSaysWhy) {
   perform(VantryRepoDocument::kToggleOursSelectionCommand);
   ASSERT_TRUE(row("a.txt").isOursSelected());
   perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return !alerts.shown.empty(); }));
 
   EXPECT_EQ(contents(QStringLiteral("a.txt")), QByteArray("by hand\n"));
   EXPECT_EQ(git({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("a.txt")}), staged);
@@ -186,6 +190,7 @@ TEST_F(ConflictActions, WhileGitHoldsTheIndexLockResolveChangesNothingAndSaysGit
   select("a.txt");
   perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
   perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return !alerts.shown.empty(); }));
   EXPECT_EQ(contents(QStringLiteral("a.txt")), conflictText);
   EXPECT_EQ(contents(QStringLiteral(".git/index")), index);
   EXPECT_FALSE(row("a.txt").isResolved);
@@ -195,9 +200,29 @@ TEST_F(ConflictActions, WhileGitHoldsTheIndexLockResolveChangesNothingAndSaysGit
 
   ASSERT_TRUE(QFile::remove(lock));
   perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
   EXPECT_EQ(contents(QStringLiteral("a.txt")), QByteArray("theirs\n"));
-  EXPECT_TRUE(row("a.txt").isResolved);
   EXPECT_FALSE(conflicted("a.txt"));
+}
+
+TEST_F(ConflictActions, WhileOtherWorkHoldsTheRepositoryTheWindowServesAndTheResolveFollows) {
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  const QByteArray conflictText = contents(QStringLiteral("a.txt"));
+  ASSERT_TRUE(vantry::test::statusHasTakenInTheIndex(*document->repositoryController()));
+  {
+    vantry::test::RepositoryLockHolder holder(document->repositoryController()->repository());
+    perform(VantryRepoDocument::kResolveSelectedFileCommand);
+    EXPECT_TRUE(vantry::test::mainQueueServes());
+    EXPECT_EQ(item(VantryRepoDocument::kResolveSelectedFileCommand).title,
+              QStringLiteral("Resolve With Ours"));
+    EXPECT_EQ(contents(QStringLiteral("a.txt")), conflictText);
+    EXPECT_TRUE(conflicted("a.txt"));
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), "ours\n");
+  EXPECT_FALSE(conflicted("a.txt"));
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
@@ -244,6 +269,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
        [&] {
          mark("a.txt", true, true);
          perform(VantryRepoDocument::kResolveSelectedFileCommand);
+         EXPECT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
        },
        {"Selected 'Ours'", false},
        {"Select 'Theirs'", false},

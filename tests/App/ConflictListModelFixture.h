@@ -1,18 +1,27 @@
 #pragma once
 
+#include "GitCore/git/Repository.h"
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "app/repository/ConflictListHost.h"
 #include "app/repository/ConflictListModel.h"
+#include "platform/DispatchQueue.h"
 #include "platform/UserDefaults.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vantry::test {
@@ -37,6 +46,71 @@ inline DeltaType sideStatus(QChar code) {
   }
 }
 
+// Holds a repository's lock on a thread of its own from construction until
+// release(), as other work on the repository may; the hold ends by itself
+// after a generous bound, so that a caller that waits for the lock on the
+// releasing thread fails its test instead of hanging it. Made on the main
+// thread.
+class RepositoryLockHolder {
+ public:
+  explicit RepositoryLockHolder(std::shared_ptr<Repository> repository) {
+    std::promise<void> held;
+    std::future<void> isHeld = held.get_future();
+    m_thread = std::thread([this, repository = std::move(repository), held = std::move(held)]() mutable {
+      repository->withLock([&] {
+        held.set_value();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_releasing.wait_for(lock, std::chrono::seconds(20), [&] { return m_released; });
+      });
+    });
+    isHeld.wait();
+  }
+  ~RepositoryLockHolder() { release(); }
+  RepositoryLockHolder(const RepositoryLockHolder&) = delete;
+  RepositoryLockHolder& operator=(const RepositoryLockHolder&) = delete;
+
+  void release() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_released = true;
+    }
+    m_releasing.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_releasing;
+  bool m_released = false;
+  std::thread m_thread;
+};
+
+// Stops the file watching of the controller's status and waits until the
+// status has published the index as it is on disk. The repository's summary
+// is computed on the main thread, under the repository's lock, from each
+// new state the status publishes: with the watching stopped, the next new
+// state only follows a write that the test makes.
+inline bool statusHasTakenInTheIndex(const RepositoryController& controller) {
+  const std::shared_ptr<RepositoryStatus>& status = controller.status();
+  status->pauseWatching();
+  const std::optional<QString> indexPath = controller.repository()->indexPath();
+  return indexPath && pumpMainUntil([&] {
+           QFile index(*indexPath);
+           if (!index.open(QIODevice::ReadOnly) || index.size() < 20) return false;
+           index.seek(index.size() - 20);
+           const std::optional<OID>& seen = status->state().indexChecksum;
+           return seen && seen->data() == index.read(20);
+         });
+}
+
+// Whether the main queue runs what is posted to it now, within the usual
+// bound.
+inline bool mainQueueServes() {
+  auto served = std::make_shared<bool>(false);
+  platform::DispatchQueue::main().async([served] { *served = true; });
+  return pumpMainUntil([&] { return *served; });
+}
+
 // A repository document that hands out the test's conflict list and
 // records the files handed to the merge tool.
 class ConflictListTestDocument : public RepositoryDocument, public ConflictListHost {
@@ -53,6 +127,8 @@ class ConflictListTestDocument : public RepositoryDocument, public ConflictListH
 class ConflictListModelTest : public GitRepositoryFixture {
  protected:
   void TearDown() override {
+    refusalRecorder.cancel();
+    rowsThreadCheck.cancel();
     model.reset();
     document.reset();
     GitRepositoryFixture::TearDown();
@@ -75,6 +151,16 @@ class ConflictListModelTest : public GitRepositoryFixture {
     model = ConflictListModel::make(
         document->repositoryController(), [this] { return mergeToolFiles; }, &defaults);
     document->listModel = model;
+    // Whatever thread an action's write runs on, its outcome reaches the
+    // list's observers on the main thread.
+    refusalRecorder = model->actionRefusedPublisher().subscribe([this](const ConflictActionRefusal& refusal) {
+      EXPECT_TRUE(platform::DispatchQueue::isMainThread());
+      refusals.push_back(refusal);
+    });
+    rowsThreadCheck =
+        model->selectionStatesPublisher().subscribe([](const QList<ConflictedFileSelectionState>&) {
+          EXPECT_TRUE(platform::DispatchQueue::isMainThread());
+        });
   }
 
   // git's standard output as it is, for the commands whose bytes matter.
@@ -171,6 +257,10 @@ class ConflictListModelTest : public GitRepositoryFixture {
   QList<QUrl> mergeToolFiles;
   std::shared_ptr<ConflictListTestDocument> document;
   std::shared_ptr<ConflictListModel> model;
+  // Every refusal of the list's actions, in order.
+  std::vector<ConflictActionRefusal> refusals;
+  platform::Subscription refusalRecorder;
+  platform::Subscription rowsThreadCheck;
 };
 
 }  // namespace vantry::test

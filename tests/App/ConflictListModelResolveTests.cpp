@@ -110,7 +110,7 @@ TEST_P(ConflictListModelResolveSideTest, ResolvingDoesWhatGitDoesAndRevertingRes
 
     const std::uint64_t updates = forcedUpdates();
     model->resolve(row(file));
-    EXPECT_TRUE(row(file).isResolved);
+    ASSERT_TRUE(pumpMainUntil([&] { return row(file).isResolved; }));
     EXPECT_EQ(row(file).isOursSelected(), side == Side::ours);
     EXPECT_EQ(resolveCount(), ++count);
     ASSERT_TRUE(pumpMainUntil([&] { return forcedUpdates() > updates; }));
@@ -118,7 +118,7 @@ TEST_P(ConflictListModelResolveSideTest, ResolvingDoesWhatGitDoesAndRevertingRes
     EXPECT_EQ(unmergedStages(file), QString());
 
     model->revert(row(file));
-    EXPECT_FALSE(row(file).isResolved);
+    ASSERT_TRUE(pumpMainUntil([&] { return !row(file).isResolved; }));
     EXPECT_EQ(row(file).isOursSelected(), side == Side::ours);
     EXPECT_EQ(resolveCount(), --count);
     EXPECT_EQ(unmergedStages(file), conflicted);
@@ -187,9 +187,10 @@ TEST_F(ConflictListModelResolveTest, TheKeptSideIsWrittenByteForByte) {
                   (side == Side::ours ? QStringLiteral(":2:") : QStringLiteral(":3:")) + file});
     chooseOnly(file, side);
     model->resolve(row(file));
-    ASSERT_TRUE(row(file).isResolved);
+    ASSERT_TRUE(pumpMainUntil([&] { return row(file).isResolved; }));
     EXPECT_EQ(contents(file), expected);
     model->revert(row(file));
+    ASSERT_TRUE(pumpMainUntil([&] { return !row(file).isResolved; }));
     EXPECT_EQ(unmergedStages(file), conflicted);
     expectGitsConflictText(file);
   }
@@ -231,10 +232,10 @@ TEST_F(ConflictListModelResolveTest, ChoosingSidesFollowsWhetherTheFileCanBeMerg
   EXPECT_FALSE(row(binary).isTheirsSelected());
   EXPECT_TRUE(row(binary).isOursSelected());
   model->resolve();
-  EXPECT_TRUE(row(binary).isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return row(binary).isResolved; }));
   EXPECT_EQ(contents(binary), QByteArray("\x01\x02\x00 o", 5));
   model->revert();
-  EXPECT_FALSE(row(binary).isResolved);
+  EXPECT_TRUE(pumpMainUntil([&] { return !row(binary).isResolved; }));
 }
 
 TEST_F(ConflictListModelResolveTest, BothSidesOrNeitherGoToTheMergeTool) {
@@ -279,6 +280,8 @@ TEST_F(ConflictListModelResolveTest, ARefusedResolveOrRevertLeavesTheRowAlone) {
   ASSERT_TRUE(QFile::remove(path(gone)));
   chooseOnly(gone, Side::ours);
   model->resolve(row(gone));
+  ASSERT_TRUE(pumpMainUntil([&] { return !refusals.empty(); }));
+  EXPECT_EQ(refusals.front().reason, ConflictActionRefusal::Reason::failed);
   EXPECT_FALSE(row(gone).isResolved);
   EXPECT_EQ(resolveCount(), 0);
   EXPECT_NE(unmergedStages(gone), QString());
@@ -289,7 +292,7 @@ TEST_F(ConflictListModelResolveTest, ARefusedResolveOrRevertLeavesTheRowAlone) {
   EXPECT_EQ(contents(text), conflictText);
   chooseOnly(text, Side::theirs);
   model->resolve(row(text));
-  ASSERT_TRUE(row(text).isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return row(text).isResolved; }));
   model->toggleOurs(row(text));
   model->resolve(row(text));
   EXPECT_EQ(contents(text), QByteArray("theirs\n"));
@@ -312,4 +315,106 @@ TEST_F(ConflictListModelResolveTest, TheMergeToolMarksAListedFileResolved) {
   // The repository is the merge tool's business.
   EXPECT_EQ(contents(QStringLiteral("a.txt")), conflictText);
   EXPECT_NE(unmergedStages(QStringLiteral("a.txt")), QString());
+}
+
+// While other work holds the repository's lock, resolving and reverting
+// return at once and the main thread goes on serving; each write happens
+// once the lock is free.
+TEST_F(ConflictListModelResolveTest, AWriteWaitsForTheRepositorysLockOffTheMainThread) {
+  // b.txt stays conflicted throughout, so that the summary keeps its words.
+  mergeInConflict({{QStringLiteral("a.txt"), "base\n"}, {QStringLiteral("b.txt"), "base\n"}},
+                  {{QStringLiteral("a.txt"), "ours\n"}, {QStringLiteral("b.txt"), "ours\n"}},
+                  {{QStringLiteral("a.txt"), "theirs\n"}, {QStringLiteral("b.txt"), "theirs\n"}});
+  open();
+  const QString file = QStringLiteral("a.txt");
+  const QString conflicted = unmergedStages(file);
+  chooseOnly(file, Side::ours);
+
+  // A step without a text leaves the conflict text git writes.
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool resolved;
+    std::optional<QByteArray> text;
+    QString stages;
+  };
+  const std::vector<Step> steps{
+      {"resolve", [&] { model->resolve(row(file)); }, true, "ours\n", QString()},
+      {"revert", [&] { model->revert(row(file)); }, false, std::nullopt, conflicted},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(statusHasTakenInTheIndex(*document->repositoryController()));
+    RepositoryLockHolder holder(document->repositoryController()->repository());
+    step.act();
+    EXPECT_TRUE(mainQueueServes());
+    EXPECT_NE(row(file).isResolved, step.resolved);
+    EXPECT_NE(unmergedStages(file), step.stages);
+    holder.release();
+    ASSERT_TRUE(pumpMainUntil([&] { return row(file).isResolved == step.resolved; }));
+    EXPECT_EQ(unmergedStages(file), step.stages);
+    if (step.text)
+      EXPECT_EQ(contents(file), *step.text);
+    else
+      expectGitsConflictText(file);
+  }
+  EXPECT_EQ(resolveCount(), 0);
+  EXPECT_TRUE(refusals.empty());
+}
+
+// Called while a write waits, each action runs after the one before it and
+// acts on the row as that one left it: the revert finds the file resolved,
+// the side choices follow, and the second resolve keeps their side.
+TEST_F(ConflictListModelResolveTest, ActionsCalledWhileOneRunsActInOrderOnWhatItLeft) {
+  mergeInConflict({{QStringLiteral("a.txt"), "base\n"}, {QStringLiteral("b.txt"), "base\n"}},
+                  {{QStringLiteral("a.txt"), "ours\n"}, {QStringLiteral("b.txt"), "ours\n"}},
+                  {{QStringLiteral("a.txt"), "theirs\n"}, {QStringLiteral("b.txt"), "theirs\n"}});
+  open();
+  const QString file = QStringLiteral("a.txt");
+  chooseOnly(file, Side::ours);
+  ASSERT_TRUE(statusHasTakenInTheIndex(*document->repositoryController()));
+  {
+    RepositoryLockHolder holder(document->repositoryController()->repository());
+    const ConflictedFileSelectionState pressed = row(file);
+    model->resolve(pressed);
+    model->revert(pressed);
+    model->toggleOurs(pressed);
+    model->toggleTheirs(pressed);
+    model->resolve(pressed);
+    EXPECT_TRUE(mainQueueServes());
+    EXPECT_EQ(row(file), pressed);
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return row(file).isResolved && row(file).isTheirsSelected(); }));
+  EXPECT_FALSE(row(file).isOursSelected());
+  EXPECT_EQ(contents(file), QByteArray("theirs\n"));
+  EXPECT_EQ(unmergedStages(file), QString());
+  EXPECT_EQ(resolveCount(), 1);
+  EXPECT_TRUE(refusals.empty());
+}
+
+// A resolve that waited for the lock while git resolved the file by hand
+// finds the file resolved when it writes: it keeps git's resolution and
+// says so, and the row shows the index.
+TEST_F(ConflictListModelResolveTest, AWriteThatWaitedDecidesFromTheIndexAsItIsWhenItWrites) {
+  mergeInConflict({{QStringLiteral("a.txt"), "base\n"}}, {{QStringLiteral("a.txt"), "ours\n"}},
+                  {{QStringLiteral("a.txt"), "theirs\n"}});
+  open();
+  const QString file = QStringLiteral("a.txt");
+  chooseOnly(file, Side::ours);
+  {
+    RepositoryLockHolder holder(document->repositoryController()->repository());
+    model->resolve(row(file));
+    write(file, "by hand\n");
+    git({QStringLiteral("add"), QStringLiteral("--"), file});
+  }
+  const QString staged = git({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("--"), file});
+  ASSERT_TRUE(pumpMainUntil([&] { return !refusals.empty(); }));
+  EXPECT_EQ(refusals.front().reason, ConflictActionRefusal::Reason::notConflicted);
+  EXPECT_EQ(refusals.front().relativePath, file);
+  EXPECT_EQ(contents(file), QByteArray("by hand\n"));
+  EXPECT_EQ(git({QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("--"), file}), staged);
+  EXPECT_TRUE(row(file).isResolved);
+  EXPECT_TRUE(row(file).isResolvedElsewhere);
+  EXPECT_FALSE(row(file).isOursSelected());
+  EXPECT_EQ(resolveCount(), 0);
 }

@@ -160,7 +160,7 @@ TEST_F(ConflictListRowTest, ArrowKeysAndReturnReachOnlyTheActiveRow) {
   QTest::keyClick(elsewhere, Qt::Key_Left);
   EXPECT_EQ(board->mainButton()->text(), QStringLiteral("Resolve With Theirs"));
   QTest::keyClick(elsewhere, Qt::Key_Return);
-  EXPECT_TRUE(recordOf(text).isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return recordOf(text).isResolved; }));
   EXPECT_EQ(contents(text), QByteArray("theirs\n"));
   EXPECT_TRUE(rowOf(text)->board()->isHidden());
   EXPECT_FALSE(rowOf(text)->badge()->isHidden());
@@ -190,11 +190,11 @@ TEST_F(ConflictListRowTest, TheBadgeRevertsAtOnceOrAfterConfirmingAMergeToolResu
   // One side: the badge's button reverts without asking.
   row->board()->sideButton(true)->click();
   row->board()->mainButton()->click();
-  ASSERT_TRUE(recordOf(text).isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return recordOf(text).isResolved; }));
   EXPECT_EQ(row->badge()->state(), ResolvedFileBadge::ResolvedState::ours);
   EXPECT_TRUE(row->historyButton()->isHidden());
   row->badge()->button()->click();
-  EXPECT_FALSE(recordOf(text).isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return !recordOf(text).isResolved; }));
   EXPECT_TRUE(alerts.shown.empty());
 
   // Both sides, resolved in the merge tool: Cancel keeps it, Revert reverts.
@@ -214,7 +214,7 @@ TEST_F(ConflictListRowTest, TheBadgeRevertsAtOnceOrAfterConfirmingAMergeToolResu
   alerts.answers = {0};
   row->badge()->button()->click();
   EXPECT_EQ(alerts.shown.size(), 2u);
-  EXPECT_FALSE(recordOf(text).isResolved);
+  ASSERT_TRUE(pumpMainUntil([&] { return !recordOf(text).isResolved; }));
   EXPECT_TRUE(unmergedPaths().contains(text));
 }
 
