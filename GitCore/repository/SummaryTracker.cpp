@@ -6,8 +6,37 @@
 #include "GitCore/repository/RebaseTracker.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryStatus.h"
+#include "platform/DispatchQueue.h"
+
+#include <cstdint>
 
 namespace vantry {
+
+namespace {
+
+// The states whose summary names a commit or branch read from the
+// repository.
+bool readsRepository(RepositoryState state) {
+  switch (state) {
+    case RepositoryState::merge:
+    case RepositoryState::revert:
+    case RepositoryState::revertSequence:
+    case RepositoryState::cherryPick:
+    case RepositoryState::cherryPickSequence:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Made once and never destroyed, as a summary may still be read on it at
+// exit.
+platform::DispatchQueue& summaryQueue() {
+  static auto* queue = new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.SummaryTracker"));
+  return *queue;
+}
+
+}  // namespace
 
 SummaryTracker::SummaryTracker(const std::shared_ptr<RepositoryController>& repositoryController,
                                const std::shared_ptr<RepositoryStatus>& status,
@@ -33,11 +62,28 @@ SummaryTracker::SummaryTracker(const std::shared_ptr<RepositoryController>& repo
        appliedStash](const std::pair<std::pair<RepositoryControllerState, bool>, RebaseTrackerState>& input) {
         if (!alive.lock()) return;
         const auto& [statePair, rebaseState] = input;
-        std::optional<QString> text;
-        if (const std::shared_ptr<RepositoryController> controller = weakController.lock())
-          text = controller->stateSummary(statePair.first.repositoryState, rebaseState);
-        if (!text) text = statePair.second ? appliedStash : QString();
-        m_summary.assign(*text);
+        const RepositoryState state = statePair.first.repositoryState;
+        const QString fallback = statePair.second ? appliedStash : QString();
+        const std::uint64_t generation = ++m_generation;
+        if (!readsRepository(state)) {
+          const std::shared_ptr<RepositoryController> controller = weakController.lock();
+          m_summary.assign(controller ? controller->stateSummary(state, rebaseState).value_or(fallback)
+                                      : fallback);
+          return;
+        }
+        // The summary names references, read under the repository's lock,
+        // which a long read may hold: read on a queue of its own, and the
+        // newest input's text wins.
+        summaryQueue().async([this, alive, weakController, state, rebaseState, fallback, generation] {
+          std::shared_ptr<RepositoryController> controller = weakController.lock();
+          QString text =
+              controller ? controller->stateSummary(state, rebaseState).value_or(fallback) : fallback;
+          // The controller is let go on the main thread, which owns it.
+          platform::DispatchQueue::main().async(
+              [this, alive, generation, controller = std::move(controller), text = std::move(text)] {
+                if (alive.lock() && generation == m_generation) m_summary.assign(text);
+              });
+        });
       });
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 
@@ -16,8 +18,10 @@ class RepositoryController;
 class RepositoryStatus;
 
 // One localized line saying what the repository is in the middle of; empty
-// when nothing is in progress. Computed synchronously on the thread that
-// delivers a changed input (the main thread).
+// when nothing is in progress. Computed on the thread that delivers a
+// changed input (the main thread), but for the states whose text names
+// references: those are read on a queue of the tracker's own and assigned
+// on the main thread.
 class SummaryTracker {
  public:
   SummaryTracker(const std::shared_ptr<RepositoryController>& repositoryController,
@@ -33,6 +37,7 @@ class SummaryTracker {
  private:
   std::optional<platform::Subscription> m_updater;
   DidSet<QString> m_summary{QString()};
+  std::uint64_t m_generation = 0;  // main thread
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -17,7 +17,8 @@ TEST_F(WorkspaceCellViewTest, TheSymbolFollowsUnresolvedFilesAndTheSizeFollowsTh
                   {{QStringLiteral("a.txt"), "ours\n"}, {QStringLiteral("b.txt"), "ours\n"}},
                   {{QStringLiteral("a.txt"), "theirs\n"}, {QStringLiteral("b.txt"), "theirs\n"}});
   open();
-  ASSERT_FALSE(model->summary().isEmpty());
+  // The merge's summary names its branches, read off the main thread.
+  ASSERT_TRUE(pumpMainUntil([&] { return !model->summary().isEmpty(); }));
   const auto headerModel = std::make_shared<WorkspaceCellModel>();
   WorkspaceCellView view(model, headerModel);
   view.show();
