@@ -1,5 +1,6 @@
 #include "GitCore/repository/SummaryTracker.h"
 
+#include "GitCore/git/RepositoryState.h"
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/LocalizedString.h"
 #include "GitCore/repository/PublisherOperators.h"
@@ -17,16 +18,7 @@ namespace {
 // The states whose summary names a commit or branch read from the
 // repository.
 bool readsRepository(RepositoryState state) {
-  switch (state) {
-    case RepositoryState::merge:
-    case RepositoryState::revert:
-    case RepositoryState::revertSequence:
-    case RepositoryState::cherryPick:
-    case RepositoryState::cherryPickSequence:
-      return true;
-    default:
-      return false;
-  }
+  return state == RepositoryState::merge || (isReplayingCommits(state) && !isRebasing(state));
 }
 
 // Made once and never destroyed, as a summary may still be read on it at
