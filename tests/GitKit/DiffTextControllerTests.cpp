@@ -205,6 +205,13 @@ class DiffTextControllerTest : public ::testing::Test {
     QObject::connect(controller.get(), &DiffTextController::representedDeltasDidChange,
                      [this] { ++representedChanges; });
   }
+  // A new document, owner and controller over an empty text.
+  void makeAfresh() {
+    document = std::make_shared<FakeDocument>();
+    owner = std::make_shared<FakeOwner>(storage);
+    storage.setAttributedString(AttributedString());
+    make();
+  }
   // Runs one update to its end.
   void update() {
     controller->setNeedsUpdate();
@@ -262,10 +269,7 @@ TEST_F(DiffTextControllerTest, RebuildsInOnePassWhenEveryTextIsAtHandElseEditsDe
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    document = std::make_shared<FakeDocument>();
-    owner = std::make_shared<FakeOwner>(storage);
-    storage.setAttributedString(AttributedString());
-    make();
+    makeAfresh();
     representedChanges = 0;
     if (!test.withDocument)
       controller = DiffTextController::make({}, owner, {}, true, [this] { return deltas; });
@@ -358,10 +362,7 @@ TEST_F(DiffTextControllerTest, AChainedUpdateLeavesExactlyTheTextOfABuildAtOnce)
   const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    document = std::make_shared<FakeDocument>();
-    owner = std::make_shared<FakeOwner>(storage);
-    storage.setAttributedString(AttributedString());
-    make();
+    makeAfresh();
     std::vector<std::vector<Delta>> versions(size_t(test.files));
     for (int file = 0; file < test.files; ++file)
       for (int version = 0; version < 3; ++version)
@@ -416,10 +417,7 @@ TEST_F(DiffTextControllerTest, ASupersedingUpdateStopsTheChainBeforeIt) {
   const std::vector<Delta> second = {first[0], changed(S("f05"), 30, 1), changed(S("g"), 30)};
   for (const int cutAfter : {1, 2, 5, 12}) {
     SCOPED_TRACE(cutAfter);
-    document = std::make_shared<FakeDocument>();
-    owner = std::make_shared<FakeOwner>(storage);
-    storage.setAttributedString(AttributedString());
-    make();
+    makeAfresh();
     deltas = first;
     int notices = 0;
     std::optional<size_t> newerSteps;
