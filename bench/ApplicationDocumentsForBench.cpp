@@ -18,6 +18,8 @@ app::DocumentController& applicationDocuments() {
     static QTemporaryDir folder;
     static platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
     auto* controller = new app::DocumentController(defaults);
+    // The shared one, as the application's main() installs it, for the run.
+    static const platform::ui::DocumentController::Installation installed(*controller);
     app::registerApplicationDocuments(*controller);
     controller->finishLaunching();
     return controller;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -104,6 +106,24 @@ QByteArray fastImportStream(int commits, int renames = 0) {
     }
   }
   return stream;
+}
+
+// What git prints, ending the run with git's error when it fails.
+QByteArray gitOutput(const QString& folder, const QStringList& arguments) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"), arguments);
+  if (!git.waitForFinished(-1) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
+    fail(QStringLiteral("git %1 failed: %2")
+             .arg(arguments.join(QLatin1Char(' ')), QString::fromUtf8(git.readAllStandardError())));
+  }
+  return git.readAllStandardOutput();
+}
+
+// A work-tree line rewritten in place: words of the same kind, so that the
+// line stays source-like and differs from the one it replaces.
+QByteArray editedLine(const QByteArray& line) {
+  return line.isEmpty() ? QByteArray("edited;") : "edited_" + line.trimmed() + " + 1;";
 }
 
 // How many times the generated history moves its followed file.
@@ -370,9 +390,7 @@ QString changedWorkTree(int files, int linesPerFile, int changedPerFile) {
     for (int changed = 0; changed < changedPerFile && changed * spacing + spacing / 2 < linesPerFile;
          ++changed) {
       QByteArray& line = lines[changed * spacing + spacing / 2];
-      // Words of the same kind, so that the line stays source-like and
-      // differs from the one it replaces.
-      line = line.isEmpty() ? QByteArray("edited;") : "edited_" + line.trimmed() + " + 1;";
+      line = editedLine(line);
     }
     QSaveFile file(folder + QLatin1Char('/') + QString::fromUtf8(path(i)));
     const QByteArray content = lines.join('\n');
@@ -381,6 +399,69 @@ QString changedWorkTree(int files, int linesPerFile, int changedPerFile) {
   }
   QFile complete(marker);
   if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
+  return folder;
+}
+
+QString privateClone(const QString& name) {
+  const QString given = envFolder("VANTRY_BENCH_REPO");
+  if (given.isEmpty()) return {};
+  static QTemporaryDir clones(QDir::tempPath() + QStringLiteral("/vantry-bench-clones-XXXXXX"));
+  if (!clones.isValid())
+    fail(QStringLiteral("cannot make a folder for the clones: %1").arg(clones.errorString()));
+  const QString folder = clones.filePath(name);
+  QDir(folder).removeRecursively();
+  runGit(clones.path(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--no-hardlinks"),
+                         QFileInfo(given).absoluteFilePath(), name});
+  return folder;
+}
+
+QStringList trackedTextFiles(const QString& folder, int count) {
+  QStringList text;
+  // Entries "<mode> <object> <stage>\t<path>", each path as it is.
+  for (const QByteArray& entry :
+       gitOutput(folder, {QStringLiteral("ls-files"), QStringLiteral("-s"), QStringLiteral("-z")})
+           .split('\0')) {
+    const qsizetype tab = entry.indexOf('\t');
+    if (tab < 2 || entry[tab - 1] != '0' || !(entry.startsWith("100644 ") || entry.startsWith("100755 ")))
+      continue;
+    const QString path = QFile::decodeName(entry.mid(tab + 1));
+    QFile file(folder + QLatin1Char('/') + path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray start = file.read(8000);
+    if (!start.isEmpty() && !start.contains('\0')) text.append(path);
+  }
+  if (text.size() <= count) return text;
+  QStringList spread;
+  for (qsizetype i = 0; i < count; ++i) spread.append(text[i * text.size() / count]);
+  return spread;
+}
+
+QString workingCopyChanges(int files) {
+  if (envFolder("VANTRY_BENCH_REPO").isEmpty()) return changedWorkTree(files);
+  static std::map<int, QString> made;
+  if (const auto found = made.find(files); found != made.end()) return found->second;
+  const QString folder = privateClone(QStringLiteral("working-copy-%1").arg(files));
+  // As in workTree(): an index newer than every file it lists. Quietly: a
+  // file that differs from the index as checked out (an attribute converts
+  // it) stays listed as changed, as git status lists it.
+  QThread::sleep(1);
+  runGit(folder, {QStringLiteral("update-index"), QStringLiteral("-q"), QStringLiteral("--really-refresh")});
+  QThread::sleep(1);
+  for (const QString& path : trackedTextFiles(folder, files)) {
+    QFile file(folder + QLatin1Char('/') + path);
+    if (!file.open(QIODevice::ReadWrite)) fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    // The piece after a last line feed is no line. A file of one line has
+    // that one rewritten, so that every file chosen changes.
+    const qsizetype count = std::max<qsizetype>(lines.last().isEmpty() ? lines.size() - 1 : lines.size(), 1);
+    for (qsizetype line = std::min<qsizetype>(1, count - 1); line < count; line += 3)
+      lines[line] = editedLine(lines[line]);
+    const QByteArray content = lines.join('\n');
+    // In place, so that the file keeps its mode.
+    if (!file.seek(0) || file.write(content) != content.size() || !file.resize(content.size()))
+      fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+  }
+  made.emplace(files, folder);
   return folder;
 }
 

@@ -24,7 +24,9 @@ namespace vantry::bench {
 // The inputs every benchmark reads. A folder named by the environment wins
 // (VANTRY_BENCH_REPO for a repository, VANTRY_BENCH_DIR for files);
 // otherwise deterministic inputs are generated once into the cache folder
-// and reused by later runs.
+// and reused by later runs. A benchmark that needs changes in a work tree
+// or a merge of its own makes them in a private clone of VANTRY_BENCH_REPO
+// (privateClone()), never in the repository itself.
 
 // The folder generated inputs live in: $VANTRY_BENCH_CACHE, else
 // <user cache>/vantry-bench.
@@ -87,6 +89,26 @@ QString workTree(int files = 100000, int modified = 100);
 // insertions and as many deletions a file), nothing staged. The index is
 // fresh, as in workTree().
 QString changedWorkTree(int files = 1000, int linesPerFile = 300, int changedPerFile = 100);
+
+// The work tree of the working-copy diff benchmarks: with VANTRY_BENCH_REPO,
+// a private clone of it (privateClone()) in which `files` of its tracked
+// text files, spread evenly over them, have one line in three rewritten in
+// place as changedWorkTree() rewrites them, nothing staged and the index
+// fresh; else changedWorkTree(files). Made once a run.
+QString workingCopyChanges(int files = 1000);
+
+// A clone of VANTRY_BENCH_REPO of this run's own, named `name`, for a
+// benchmark that changes a work tree or commits, in a temporary folder that
+// goes with the run. The repository the variable names is only read: the
+// clone copies its objects (`git clone --no-hardlinks`), as git touches the
+// file of an object it writes again, which for borrowed or linked objects
+// is the given repository's. Empty without the variable.
+QString privateClone(const QString& name);
+
+// Up to `count` of the tracked text files of the repository at `folder`
+// (regular files, neither empty nor holding a NUL byte in their first
+// 8,000 bytes), spread evenly over them in git's order; relative paths.
+QStringList trackedTextFiles(const QString& folder, int count);
 
 // A folder of files: VANTRY_BENCH_DIR, else a generated one.
 QString filesFolder();

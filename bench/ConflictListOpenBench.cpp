@@ -1,5 +1,8 @@
 // The conflict list of a merge in which 1,000 files conflict
-// (VANTRY_BENCH_CONFLICTS picks another count): opening the folder as the
+// (VANTRY_BENCH_CONFLICTS picks another count), in a generated repository
+// or, with VANTRY_BENCH_REPO, in a private clone of that repository in
+// which as many of its text files, spread evenly over them, were changed
+// in the same line on both sides of the merge: opening the folder as the
 // command line does until the list is first painted with every conflicted
 // file in it, the working copy's changes loaded through the real service as
 // the application loads them. Beside it, git's own list in the same run:
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 namespace {
@@ -64,14 +68,75 @@ QByteArray commitStream(const QByteArray& branch, int files, const QByteArray& s
   return stream;
 }
 
+// The files listed as conflicted in the work tree at `folder`.
+int unmergedFiles(const QString& folder) {
+  QProcess git;
+  git.setWorkingDirectory(folder);
+  git.start(QStringLiteral("git"),
+            {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
+  git.waitForFinished(-1);
+  return int(git.readAllStandardOutput().count('\n'));
+}
+
+struct ConflictedMerge {
+  QString folder;
+  int conflicts = 0;
+};
+
+// A private clone of VANTRY_BENCH_REPO stopped in a merge of two commits
+// of the benchmark's own on its HEAD, which change the middle line of up
+// to `files` of its text files each in its own way; the conflicts are
+// git's count. Hooks stay out: they are the user's, not the merge's. Made
+// once a run.
+ConflictedMerge conflictedClone(int files) {
+  static std::map<int, ConflictedMerge> made;
+  if (const auto found = made.find(files); found != made.end()) return found->second;
+  const QString folder = bench::privateClone(QStringLiteral("conflicted-merge-%1").arg(files));
+  const QStringList paths = bench::trackedTextFiles(folder, files);
+  const QStringList options{QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
+                            QStringLiteral("-c"), QStringLiteral("user.name=Bench"),
+                            QStringLiteral("-c"), QStringLiteral("user.email=bench@example.com"),
+                            QStringLiteral("-c"), QStringLiteral("commit.gpgSign=false")};
+  const auto git = [&](const QStringList& arguments, bool mayFail = false) {
+    bench::runGit(folder, options + arguments, {}, mayFail);
+  };
+  const auto commitSide = [&](const QByteArray& side) {
+    for (const QString& path : paths) {
+      QFile file(folder + QLatin1Char('/') + path);
+      if (!file.open(QIODevice::ReadWrite)) fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+      QList<QByteArray> lines = file.readAll().split('\n');
+      lines[(lines.size() - 1) / 2] = side + " " + QFile::encodeName(path);
+      const QByteArray content = lines.join('\n');
+      // In place, so that the file keeps its mode.
+      if (!file.seek(0) || file.write(content) != content.size() || !file.resize(content.size()))
+        fail(QStringLiteral("cannot change %1").arg(file.fileName()));
+    }
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("-m"),
+         QString::fromLatin1(side)});
+  };
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"),
+       QStringLiteral("bench-theirs")});
+  commitSide("theirs");
+  git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-")});
+  commitSide("ours");
+  // The merge stops with the files in conflict, and says so by failing.
+  git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("bench-theirs")}, true);
+  const ConflictedMerge merge{folder, unmergedFiles(folder)};
+  if (merge.conflicts == 0) fail(QStringLiteral("the merge in %1 has no conflict").arg(folder));
+  made.emplace(files, merge);
+  return merge;
+}
+
 // A repository stopped in a merge in which each of `files` files was
-// changed in the same line on both branches; generated once into the cache
+// changed in the same line on both branches: with VANTRY_BENCH_REPO, a
+// clone of it (conflictedClone()), else generated once into the cache
 // folder.
-QString conflictedRepository(int files) {
+ConflictedMerge conflictedRepository(int files) {
+  if (!qEnvironmentVariableIsEmpty("VANTRY_BENCH_REPO")) return conflictedClone(files);
   const QString folder = bench::cacheFolder() + QStringLiteral("/conflicted-merge-%1").arg(files);
   // Inside the git folder, so that it is no untracked file.
   const QString marker = folder + QStringLiteral("/.git/vantry-bench-complete");
-  if (QFile::exists(marker)) return folder;
+  if (QFile::exists(marker)) return {folder, files};
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   bench::runGit(folder,
@@ -90,7 +155,7 @@ QString conflictedRepository(int files) {
                 {}, true);
   QFile complete(marker);
   if (!complete.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write %1").arg(marker));
-  return folder;
+  return {folder, files};
 }
 
 ConflictListView* conflictListOf(VantryRepoDocument& document) {
@@ -177,8 +242,9 @@ std::optional<Opened> openList(const QString& folder, int conflicts) {
 }
 
 void ConflictListOpen(benchmark::State& state) {
-  const int conflicts = benchConflicts();
-  const QString folder = conflictedRepository(conflicts);
+  const ConflictedMerge merge = conflictedRepository(benchConflicts());
+  const QString& folder = merge.folder;
+  const int conflicts = merge.conflicts;
   // One untimed open reads the repository into the system's file cache and
   // starts the services.
   if (const std::optional<Opened> warm = openList(folder, conflicts))
@@ -205,17 +271,9 @@ void ConflictListOpen(benchmark::State& state) {
 BENCHMARK(ConflictListOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void ConflictListGitDiffUnmerged(benchmark::State& state) {
-  const int conflicts = benchConflicts();
-  const QString folder = conflictedRepository(conflicts);
+  const QString folder = conflictedRepository(benchConflicts()).folder;
   int listed = 0;
-  for (auto _ : state) {
-    QProcess git;
-    git.setWorkingDirectory(folder);
-    git.start(QStringLiteral("git"),
-              {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U")});
-    git.waitForFinished(-1);
-    listed = int(git.readAllStandardOutput().count('\n'));
-  }
+  for (auto _ : state) listed = unmergedFiles(folder);
   state.counters["conflicts"] = listed;
 }
 BENCHMARK(ConflictListGitDiffUnmerged)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -171,6 +171,8 @@ std::optional<Opened> openWindow(const QString& folder, const QString& path, int
 }
 
 void FileHistoryWindowOpen(benchmark::State& state) {
+  // The shared controller while the windows live, as the application's is.
+  const platform::ui::DocumentController::Installation installed(documents());
   const QString folder = bench::repository(bench::benchCommits());
   const int rows = int(state.range(0));
   // One untimed open, of another file's history, reads the repository into

@@ -1,16 +1,20 @@
 // The application's repository window on a generated history of 100,000
-// commits (VANTRY_BENCH_COMMITS picks another size): opening the folder as
-// the command line does until the history's first rows are painted, and
-// selecting a commit until its diff is painted. Beside each, git's own
-// answer in the same run: `git log --oneline | head -100` and `git show`.
-// Offscreen, at the window's own size.
+// commits (VANTRY_BENCH_COMMITS picks another size), or on the repository
+// VANTRY_BENCH_REPO names: opening the folder as the command line does
+// until the history is first painted with a commit in it, and selecting a
+// commit until its diff is painted. Beside each, git's own answer in the
+// same run: `git log --oneline | head -100` and `git show`. Offscreen, at
+// the window's own size.
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitRowItem.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/diffview/DiffTextViewController.h"
+#include "GitKit/historyview/CommitCellView.h"
 #include "GitKit/historyview/CommitListModel.h"
 #include "GitKit/historyview/CommitListTableView.h"
 #include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/CommitView.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainTabViewController.h"
 #include "app/documents/DocumentController.h"
@@ -34,34 +38,60 @@ namespace {
 using namespace vantry;
 using Clock = std::chrono::steady_clock;
 
-// The moment the history list's viewport is first drawn with rows in it.
+// The moments the history list is first painted with any row in it (the
+// Workspace row and the spinner row count too) and first painted showing a
+// commit: a commit row's lines drawn. The rows on screen are views of their
+// own inside the list's viewport, so the second is seen on the whole
+// application's paints.
 class RowPaintProbe : public QObject {
  public:
-  explicit RowPaintProbe(CommitListViewController& list) : m_list(list) {
-    list.tableView()->viewport()->installEventFilter(this);
-  }
-  std::optional<Clock::time_point> firstPaint() const { return m_firstPaint; }
+  explicit RowPaintProbe(CommitListViewController& list) : m_list(list) { qApp->installEventFilter(this); }
+  ~RowPaintProbe() override { qApp->removeEventFilter(this); }
+  RowPaintProbe(const RowPaintProbe&) = delete;
+  RowPaintProbe& operator=(const RowPaintProbe&) = delete;
+
+  std::optional<Clock::time_point> firstRowPaint() const { return m_firstRowPaint; }
+  std::optional<Clock::time_point> firstCommitPaint() const { return m_firstCommitPaint; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_firstPaint && m_list.model()->rowCount() > 0)
-      m_firstPaint = Clock::now();
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    QWidget* viewport = m_list.tableView()->viewport();
+    if (!m_firstRowPaint && watched == viewport && m_list.model()->rowCount() > 0)
+      m_firstRowPaint = Clock::now();
+    if (!m_firstCommitPaint && drawsCommit(static_cast<QWidget*>(watched), viewport))
+      m_firstCommitPaint = Clock::now();
     return false;
   }
 
  private:
+  // Whether `widget` is, or is inside, the part of a commit row's cell that
+  // holds its commit's lines (a cell gets it only with a commit to show).
+  static bool drawsCommit(QWidget* widget, QWidget* viewport) {
+    if (widget == viewport || !viewport->isAncestorOf(widget)) return false;
+    for (QWidget* part = widget; part->parentWidget() != viewport; part = part->parentWidget()) {
+      if (auto* cell = dynamic_cast<CommitCellView*>(part->parentWidget())) {
+        const std::shared_ptr<CommitRowItem>& item = cell->commitRowItem();
+        return part == cell->commitView() && item && item->commit();
+      }
+    }
+    return false;
+  }
+
   CommitListViewController& m_list;
-  std::optional<Clock::time_point> m_firstPaint;
+  std::optional<Clock::time_point> m_firstRowPaint;
+  std::optional<Clock::time_point> m_firstCommitPaint;
 };
 
 struct Opened {
   VantryRepoDocument* document = nullptr;
-  double firstRowsSeconds = 0;
+  double firstRowSeconds = 0;
+  double firstCommitSeconds = 0;
   int rows = 0;
 };
 
 // Opens the folder as `vantry open` does and waits for the first painted
-// rows; none when the window did not come up.
+// commit row; none when the window did not come up.
 std::optional<Opened> openWindow(const QString& folder) {
   const Clock::time_point start = Clock::now();
   VantryRepoDocument* document = bench::openRepositoryFolder(folder);
@@ -72,8 +102,14 @@ std::optional<Opened> openWindow(const QString& folder) {
       !bench::pumpMainUntil([&] { return (list = window->commitListViewController()) != nullptr; }))
     return std::nullopt;
   RowPaintProbe probe(*list);
-  if (!bench::pumpMainUntil([&] { return probe.firstPaint().has_value(); })) return std::nullopt;
-  return Opened{document, std::chrono::duration<double>(*probe.firstPaint() - start).count(),
+  if (!bench::pumpMainUntil([&] { return probe.firstCommitPaint().has_value(); })) return std::nullopt;
+  const auto since = [&](Clock::time_point moment) {
+    return std::chrono::duration<double>(moment - start).count();
+  };
+  // The viewport is painted before the rows drawn over it: when its paint
+  // was missed, the commit row's stands in.
+  const Clock::time_point commit = *probe.firstCommitPaint();
+  return Opened{document, since(probe.firstRowPaint().value_or(commit)), since(commit),
                 list->model()->rowCount()};
 }
 
@@ -88,15 +124,19 @@ void RepositoryWindowOpen(benchmark::State& state) {
   }
   bench::deleteClosedWindows();
   int rows = 0;
+  double firstRow = 0;
   for (auto _ : state) {
     const std::optional<Opened> opened = openWindow(folder);
     if (!opened) return state.SkipWithError("the repository window did not show its rows");
-    state.SetIterationTime(opened->firstRowsSeconds);
+    state.SetIterationTime(opened->firstCommitSeconds);
+    firstRow += opened->firstRowSeconds;
     rows = opened->rows;
     opened->document->close();
     bench::deleteClosedWindows();
   }
   state.counters["rows_at_first_paint"] = rows;
+  // The first paint with any row, before the history has its first commit.
+  state.counters["any_row_ms"] = 1000 * firstRow / double(state.iterations());
 }
 BENCHMARK(RepositoryWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -8,6 +8,10 @@
 #include "GitKit/search/SearchIndexLocation.h"
 #include "GitKit/search/SearchIndexer.h"
 #include "GitKit/search/SearchIndexerHost.h"
+#include "GitKit/search/SearchManager.h"
+#include "GitKit/search/SearchQuery.h"
+#include "GitKit/search/Searcher.h"
+#include "GitKit/search/SearcherOwner.h"
 #include "bench/BenchInputs.h"
 #include "bench/SearchBenchHost.h"
 
@@ -15,8 +19,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -107,35 +116,83 @@ BENCHMARK(SearchIndexReopenGitLog)->Unit(benchmark::kMillisecond);
 // A number inside some of the generated messages ("change N").
 const QString kWord = QStringLiteral("777");
 
+// A user's search, from the text given to the search a repository
+// window's field drives (the search manager's, over the repository's
+// controller) until its last results are published: the commits whose
+// messages match, as many as a search gathers, and the files whose names
+// match, for the history and the field's menu. Each search follows a
+// cleared field, so that it is a new one. The text is no revision: the
+// lookup that runs beside finds nothing and publishes nothing. The index,
+// files too, holds the whole history first. Counters: when each list was
+// published, and their sizes.
 void SearchQuery(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   CacheHome cache;
-  const auto repository = vantry::bench::openRepository(vantry::bench::repository(kCommits), true);
-  auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
+  const std::shared_ptr<vantry::RepositoryController> controller =
+      vantry::RepositoryController::make(nullptr);
+  try {
+    controller->openRepository(QUrl::fromLocalFile(vantry::bench::repository(kCommits)), false);
+  } catch (const std::exception& error) {
+    return state.SkipWithError(error.what());
+  }
+  const std::shared_ptr<vantry::SearchManager> manager = vantry::SearchManager::make(controller);
+  if (!manager || !manager->indexer()) return state.SkipWithError("the repository has no commit index");
   {
-    int added = -1;
-    std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(host);
+    bool indexed = false;
     platform::Subscription subscription =
-        indexer->passFinished().subscribe([&](int count) { added = count; });
-    while (added < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        manager->indexer()->passFinished().subscribe([&](int) { indexed = true; });
+    while (!indexed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  std::shared_ptr<vantry::Fetcher> fetcher = vantry::MessageFetcher::make(host->messageIndex());
-  qsizetype found = 0;
+  const auto owner = std::dynamic_pointer_cast<vantry::SearcherOwner>(manager->makeSearcherOwner());
+  if (!owner || !owner->searcher() || !owner->searcher()->messageFetcher() ||
+      !owner->searcher()->fileFetcher())
+    return state.SkipWithError("the repository has no search");
+  const vantry::Fetcher& messages = *owner->searcher()->messageFetcher();
+  const vantry::Fetcher& files = *owner->searcher()->fileFetcher();
+  // Lists of the text searched for, once its fetcher is over: the lookup
+  // republishes the commits of the search before as it starts.
+  const QString query = vantry::translatedQuery(kWord);
+  std::optional<Clock::time_point> commitsPublished;
+  std::optional<Clock::time_point> filesPublished;
+  qsizetype commitCount = 0;
+  qsizetype fileCount = 0;
+  platform::Subscription commitResults =
+      owner->commitResultsPublisher().subscribe([&](const QList<vantry::OID>& ids) {
+        if (messages.isSearching() || messages.lastQuery() != query) return;
+        commitsPublished = Clock::now();
+        commitCount = ids.size();
+      });
+  platform::Subscription fileResults = owner->fileResultsPublisher().subscribe([&](const QStringList& paths) {
+    if (files.isSearching() || files.lastQuery() != query) return;
+    filesPublished = Clock::now();
+    fileCount = paths.size();
+  });
+  double commitsSeconds = 0;
+  double filesSeconds = 0;
   for (auto _ : state) {
-    fetcher->fetch(kWord, true);
-    // Until the bounded search is over and its last list has arrived.
-    bool reached = false;
-    while (!reached) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (!fetcher->isSearching()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        reached = true;
-      }
-    }
-    found = fetcher->results().value().size();
+    owner->search(QString());
+    while (messages.isSearching() || files.isSearching())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    commitsPublished.reset();
+    filesPublished.reset();
+    const Clock::time_point start = Clock::now();
+    owner->search(kWord);
+    while (!commitsPublished || !filesPublished)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto since = [&](Clock::time_point moment) {
+      return std::chrono::duration<double>(moment - start).count();
+    };
+    commitsSeconds += since(*commitsPublished);
+    filesSeconds += since(*filesPublished);
+    state.SetIterationTime(since(std::max(*commitsPublished, *filesPublished)));
   }
-  state.counters["results"] = double(found);
+  const double iterations = double(state.iterations());
+  state.counters["results"] = double(commitCount);
+  state.counters["files"] = double(fileCount);
+  state.counters["commits_ms"] = 1000 * commitsSeconds / iterations;
+  state.counters["files_ms"] = 1000 * filesSeconds / iterations;
 }
-BENCHMARK(SearchQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchQuery)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void SearchQueryGitLogGrep(benchmark::State& state) {
   qsizetype lines = 0;

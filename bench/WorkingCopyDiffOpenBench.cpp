@@ -1,5 +1,7 @@
 // The working copy's diff in a repository window: a work tree with 1,000
-// changed C++ files and 100,000 rewritten lines (changedWorkTree()), from
+// changed C++ files and 100,000 rewritten lines (changedWorkTree()), or,
+// with VANTRY_BENCH_REPO, a private clone of that repository with one line
+// in three of 1,000 of its text files rewritten (workingCopyChanges()), from
 // the client's request to the first paint of the text and to the whole diff
 // in it, through the real working-copy diff service. The times include the
 // client's quiet time before a request goes out
@@ -28,13 +30,18 @@ namespace {
 
 using namespace vantry;
 
+// WC_FILES picks another count of changed files.
+QString workTree() {
+  const int files = qEnvironmentVariableIntValue("WC_FILES");
+  return bench::workingCopyChanges(files > 0 ? files : 1000);
+}
+
 double milliseconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
 void WorkingCopyDiffOpen(benchmark::State& state) {
-  const QString folder = bench::changedWorkTree(
-      qEnvironmentVariableIntValue("WC_FILES") ? qEnvironmentVariableIntValue("WC_FILES") : 1000);
+  const QString folder = workTree();
   double first = 0;
   double whole = 0;
   std::size_t files = 0;
@@ -75,8 +82,7 @@ qint64 runInWorkTree(const QString& folder, const QString& command) {
 }
 
 void WorkingCopyDiffGitDiff(benchmark::State& state) {
-  const QString folder = bench::changedWorkTree(
-      qEnvironmentVariableIntValue("WC_FILES") ? qEnvironmentVariableIntValue("WC_FILES") : 1000);
+  const QString folder = workTree();
   qint64 bytes = 0;
   for (auto _ : state) {
     bytes = runInWorkTree(folder, QStringLiteral("git diff"));
@@ -88,8 +94,7 @@ BENCHMARK(WorkingCopyDiffGitDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first screen of git's diff: head ends the pipe after 200 lines.
 void WorkingCopyDiffGitDiffHead(benchmark::State& state) {
-  const QString folder = bench::changedWorkTree(
-      qEnvironmentVariableIntValue("WC_FILES") ? qEnvironmentVariableIntValue("WC_FILES") : 1000);
+  const QString folder = workTree();
   for (auto _ : state) {
     if (runInWorkTree(folder, QStringLiteral("git diff | head -200")) < 0)
       return state.SkipWithError("git diff | head failed");
