@@ -1,7 +1,7 @@
 // The application: one process per user. A start while another instance
 // runs hands its arguments to that instance through the hand-off socket and
 // ends.
-#include "GitKit/historyview/NetworkAvatarTransport.h"
+#include "GitKit/historyview/avatars/NetworkAvatarTransport.h"
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationDocuments.h"

@@ -7,12 +7,12 @@
 // The keystrokes type "123" and take it back, so that each one changes the
 // files shown. They are spaced beyond the field's 0.1 s throttle, as a
 // person types, so that each passes at once.
-#include "GitKit/document/FileListController.h"
-#include "GitKit/document/FileListFilterState.h"
-#include "GitKit/historyview/CommitInspectorFileListAdapter.h"
-#include "GitKit/historyview/CommitInspectorFilterBar.h"
-#include "GitKit/historyview/CommitInspectorOutlineView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/filelist/FileListController.h"
+#include "GitKit/historyview/filelist/FileListFilterState.h"
+#include "GitKit/historyview/inspector/CommitInspectorFileListAdapter.h"
+#include "GitKit/historyview/inspector/CommitInspectorFilterBar.h"
+#include "GitKit/historyview/inspector/CommitInspectorOutlineView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "bench/BenchInputs.h"
 #include "bench/CommitInspectorBenchWindow.h"

@@ -6,8 +6,8 @@
 // A change of selection reaches the inspector after its 0.2 s of quiet
 // (a burst of changes costs one update), so the time reported includes
 // that wait; "after_quiet_ms" is the time beyond it.
-#include "GitKit/historyview/CommitInspectorOutlineView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorOutlineView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "bench/BenchInputs.h"
 #include "bench/CommitInspectorBenchWindow.h"

@@ -2,8 +2,8 @@
 
 #include "GitCore/git/Repository.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/historyview/CommitInspectorOutlineView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorOutlineView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"

@@ -7,8 +7,8 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
-#include "GitKit/historyview/CommitListModel.h"
-#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
 #include "bench/BenchInputs.h"
 
 #include <benchmark/benchmark.h>

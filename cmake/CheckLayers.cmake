@@ -35,6 +35,22 @@ set(difftext "${utilitykit}|GitKit/difftext/")
 set(diffview "${difftext}|GitKit/diffview/")
 set(document "${diffview}|GitKit/document/")
 set(refs "${document}|GitKit/refs/")
+# GitKit/historyview/'s own folders, lowest first: the avatars, the
+# signatures (drawn with an avatar), the reference labels, the commit graph,
+# the commit rows, the commit list, the changed-files list, the summary card
+# (author, SHA and references), the commit inspector, then what compare and
+# merge panes show of a side (a conflicted side's box with its commit card,
+# the file-in-reference button with the commit in full).
+set(hvAvatars "${refs}|GitKit/historyview/avatars/")
+set(hvSignatures "${hvAvatars}|GitKit/historyview/signatures/")
+set(hvReferences "${hvSignatures}|GitKit/historyview/references/")
+set(hvGraph "${hvReferences}|GitKit/historyview/graph/")
+set(hvRows "${hvGraph}|GitKit/historyview/rows/")
+set(hvList "${hvRows}|GitKit/historyview/list/")
+set(hvFileList "${hvList}|GitKit/historyview/filelist/")
+set(hvCard "${hvFileList}|GitKit/historyview/card/")
+set(hvInspector "${hvCard}|GitKit/historyview/inspector/")
+set(hvSummary "${hvInspector}|GitKit/historyview/summary/")
 set(historyview "${refs}|GitKit/historyview/")
 set(search "${historyview}|GitKit/search/")
 set(kitmodel "${search}|Keel2Kit/model/")
@@ -87,7 +103,17 @@ set(rules
   "GitKit/diffview/=${diffview}"
   "GitKit/document/=${document}"
   "GitKit/refs/=${refs}"
-  "GitKit/historyview/=${refs}|GitKit/historyview/"
+  "GitKit/historyview/=${historyview}"
+  "GitKit/historyview/avatars/=${hvAvatars}"
+  "GitKit/historyview/signatures/=${hvSignatures}"
+  "GitKit/historyview/references/=${hvReferences}"
+  "GitKit/historyview/graph/=${hvGraph}"
+  "GitKit/historyview/rows/=${hvRows}"
+  "GitKit/historyview/list/=${hvList}"
+  "GitKit/historyview/filelist/=${hvFileList}"
+  "GitKit/historyview/card/=${hvCard}"
+  "GitKit/historyview/inspector/=${hvInspector}"
+  "GitKit/historyview/summary/=${hvSummary}"
   "GitKit/search/=${search}"
   "Keel2Kit/=${window}"
   "Keel2Kit/model/=${kitmodel}"

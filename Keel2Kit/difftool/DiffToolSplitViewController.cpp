@@ -1,7 +1,7 @@
 #include "Keel2Kit/difftool/DiffToolSplitViewController.h"
 
-#include "GitKit/historyview/CommitInspectorContentView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorContentView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "Keel2Kit/difftool/DiffToolViewController.h"
 #include "platform/UserDefaults.h"
 

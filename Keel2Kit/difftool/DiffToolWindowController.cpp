@@ -1,8 +1,8 @@
 #include "Keel2Kit/difftool/DiffToolWindowController.h"
 
 #include "GitKit/document/RepositoryLookups.h"
-#include "GitKit/historyview/CommitInspectorContentView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorContentView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "Keel2Kit/compare/ChangeSummaryToolbarItem.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"

@@ -2,8 +2,8 @@
 
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/historyview/CommitListViewController.h"
-#include "GitKit/historyview/HeaderRowHighlightWatcher.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
+#include "GitKit/historyview/list/HeaderRowHighlightWatcher.h"
 #include "Keel2Kit/documents/Keel2FileHistoryDocument.h"
 #include "Keel2Kit/documents/LocalChangesCellModel.h"
 #include "Keel2Kit/documents/LocalChangesCellView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitKit/historyview/CommitListHeaderDelegate.h"
+#include "GitKit/historyview/list/CommitListHeaderDelegate.h"
 #include "platform/Subscription.h"
 
 #include <QAbstractItemView>

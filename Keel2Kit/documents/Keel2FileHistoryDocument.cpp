@@ -6,7 +6,7 @@
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
-#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Localized.h"

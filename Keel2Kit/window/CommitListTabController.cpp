@@ -5,11 +5,11 @@
 #include "GitCore/history/CommitRowItem.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/PlaceholderViewController.h"
-#include "GitKit/historyview/CommitListDragSessionTracker.h"
-#include "GitKit/historyview/CommitListHeaderDelegate.h"
-#include "GitKit/historyview/CommitListModel.h"
-#include "GitKit/historyview/CommitListTableView.h"
-#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/list/CommitListDragSessionTracker.h"
+#include "GitKit/historyview/list/CommitListHeaderDelegate.h"
+#include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListTableView.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
 #include "platform/NotificationCenter.h"
 
 #include <algorithm>

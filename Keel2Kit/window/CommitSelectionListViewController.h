@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GitCore/repository/SelectedSourceItem.h"
-#include "GitKit/historyview/CommitListViewControllerDelegate.h"
+#include "GitKit/historyview/list/CommitListViewControllerDelegate.h"
 #include "platform/Debounce.h"
 #include "platform/Subscription.h"
 

@@ -1,6 +1,6 @@
 #include "Keel2Kit/window/FileHistoryWindowWiring.h"
 
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "Keel2Kit/window/FileHistoryMainTabViewControllerDelegate.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"

@@ -5,7 +5,7 @@
 #include "GitCore/git/WorkTreeAttributes.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/historyview/RefNameLabel.h"
+#include "GitKit/historyview/references/RefNameLabel.h"
 #include "Keel2Core/merge/MergeEntryPoints.h"
 #include "Keel2Core/merge/MergeToolData.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"

@@ -1,8 +1,8 @@
 #include "Keel2Kit/window/InfoTabViewController.h"
 
 #include "GitKit/document/PlaceholderView.h"
-#include "GitKit/historyview/CommitInspectorContentView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorContentView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "platform/ui/Localized.h"
 
 namespace vantry {

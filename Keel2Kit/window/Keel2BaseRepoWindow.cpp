@@ -3,7 +3,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
-#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
 #include "GitKit/search/SearchField.h"
 #include "GitKit/search/SearchKeyRouting.h"
 #include "GitKit/search/SearchMenuWindow.h"

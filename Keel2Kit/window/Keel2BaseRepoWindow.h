@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GitKit/document/RepositoryWindow.h"
-#include "GitKit/historyview/CommitListDragSessionTracker.h"
+#include "GitKit/historyview/list/CommitListDragSessionTracker.h"
 #include "GitKit/search/SearchOwner.h"
 #include "Keel2Kit/compare/TrackingSegmentedControl.h"
 #include "Keel2Kit/window/BaseRepoToolbar.h"

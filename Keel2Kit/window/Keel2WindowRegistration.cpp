@@ -1,7 +1,7 @@
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 
 #include "GitKit/document/DeltaTypeSymbolView.h"
-#include "GitKit/historyview/CommitInspectorFileListAdapter.h"
+#include "GitKit/historyview/inspector/CommitInspectorFileListAdapter.h"
 #include "Keel2Kit/difftool/DiffToolWindowRegistration.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/window/FileHistoryWindowWiring.h"

@@ -3,7 +3,7 @@
 #include "GitKit/diffview/DropOutlineView.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryLookups.h"
-#include "GitKit/historyview/CommitListDragSessionTracker.h"
+#include "GitKit/historyview/list/CommitListDragSessionTracker.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/MainTabView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GitKit/diffview/DropView.h"
-#include "GitKit/historyview/CommitListDragSession.h"
+#include "GitKit/historyview/list/CommitListDragSession.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "Keel2Kit/window/SelectCommitHeaderView.h"
 
 #include "GitKit/document/PlaceholderFonts.h"
-#include "GitKit/historyview/CommitView.h"
-#include "GitKit/historyview/CommitViewModel.h"
+#include "GitKit/historyview/rows/CommitView.h"
+#include "GitKit/historyview/rows/CommitViewModel.h"
 #include "Keel2Kit/window/ChangesetViewProvider.h"
 #include "platform/ui/Localized.h"
 

@@ -3,8 +3,8 @@
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
 #include "GitKit/document/DiffTextContainerLink.h"
-#include "GitKit/historyview/CommitInspectorContentView.h"
-#include "GitKit/historyview/CommitInspectorViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorContentView.h"
+#include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "Keel2Kit/window/CommitSelectionListViewController.h"
 
 #include <QShowEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GitKit/historyview/CommitListViewControllerDelegate.h"
+#include "GitKit/historyview/list/CommitListViewControllerDelegate.h"
 
 #include <QSize>
 #include <QSplitter>

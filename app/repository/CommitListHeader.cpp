@@ -5,7 +5,7 @@
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/LocalChangesDiffResult.h"
 #include "GitKit/document/RepositoryDocument.h"
-#include "GitKit/historyview/HeaderRowHighlightWatcher.h"
+#include "GitKit/historyview/list/HeaderRowHighlightWatcher.h"
 #include "Utilities/Concurrency.h"
 #include "app/repository/ConflictListHost.h"
 #include "app/repository/WorkspaceCellModel.h"

@@ -1,7 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "GitCore/git/Preferences.h"
-#include "GitKit/historyview/AvatarURLProtocol.h"
+#include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 #include "app/comparison/ComparisonStateDump.h"
 #include "app/documents/DocumentController.h"
 #include "app/shell/ApplicationCommands.h"

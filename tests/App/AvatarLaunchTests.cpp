@@ -1,4 +1,4 @@
-#include "GitKit/historyview/AvatarURLProtocol.h"
+#include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/UserDefaults.h"
 #include "tests/App/AppTestSupport.h"

@@ -1,5 +1,5 @@
-#include "GitKit/historyview/CommitListModel.h"
-#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
 #include "Keel2Kit/documents/FileHistoryContextMenuItem.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2FileHistoryDocument.h"

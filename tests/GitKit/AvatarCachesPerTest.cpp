@@ -1,5 +1,5 @@
-#include "GitKit/historyview/AvatarImageTable.h"
-#include "GitKit/historyview/AvatarURLCache.h"
+#include "GitKit/historyview/avatars/AvatarImageTable.h"
+#include "GitKit/historyview/avatars/AvatarURLCache.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>

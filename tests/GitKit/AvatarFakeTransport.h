@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GitKit/historyview/AvatarTransport.h"
-#include "GitKit/historyview/AvatarURLProtocol.h"
+#include "GitKit/historyview/avatars/AvatarTransport.h"
+#include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "GitKit/historyview/AvatarImageTable.h"
-#include "GitKit/historyview/AvatarURLProtocol.h"
-#include "GitKit/historyview/AvatarView.h"
-#include "GitKit/historyview/InitialsAvatarInfo.h"
+#include "GitKit/historyview/avatars/AvatarImageTable.h"
+#include "GitKit/historyview/avatars/AvatarURLProtocol.h"
+#include "GitKit/historyview/avatars/AvatarView.h"
+#include "GitKit/historyview/avatars/InitialsAvatarInfo.h"
 #include "tests/GitKit/AvatarFakeTransport.h"
 #include "tests/common/TestSupport.h"
 

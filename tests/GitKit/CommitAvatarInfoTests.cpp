@@ -1,7 +1,7 @@
 #include "GitCore/git/AvatarFormatters.h"
 #include "GitCore/git/Repository.h"
-#include "GitKit/historyview/CommitAvatarInfo.h"
-#include "GitKit/historyview/UserAvatarInfo.h"
+#include "GitKit/historyview/avatars/CommitAvatarInfo.h"
+#include "GitKit/historyview/avatars/UserAvatarInfo.h"
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "GitCore/history/CommitRowItemSequence.h"
-#include "GitKit/historyview/CommitGraphGeometry.h"
-#include "GitKit/historyview/CommitGraphPainter.h"
-#include "GitKit/historyview/CommitTracksView.h"
+#include "GitKit/historyview/graph/CommitGraphGeometry.h"
+#include "GitKit/historyview/graph/CommitGraphPainter.h"
+#include "GitKit/historyview/graph/CommitTracksView.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "tests/GitCore/HistoryFixture.h"
 

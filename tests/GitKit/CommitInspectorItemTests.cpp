@@ -1,6 +1,6 @@
 #include "GitCore/git/TreeCache.h"
-#include "GitKit/historyview/CITreeEntryItem.h"
-#include "GitKit/historyview/CITreeItem.h"
+#include "GitKit/historyview/inspector/CITreeEntryItem.h"
+#include "GitKit/historyview/inspector/CITreeItem.h"
 #include "tests/GitKit/CommitInspectorFixture.h"
 
 using namespace vantry;

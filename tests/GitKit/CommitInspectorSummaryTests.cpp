@@ -1,11 +1,11 @@
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/historyview/AuthorView.h"
-#include "GitKit/historyview/CommitFullView.h"
-#include "GitKit/historyview/CommitInspectorSummaryView.h"
-#include "GitKit/historyview/CommitInspectorSummaryViewModel.h"
-#include "GitKit/historyview/ReferencesView.h"
-#include "GitKit/historyview/RefsView.h"
-#include "GitKit/historyview/SHAView.h"
+#include "GitKit/historyview/card/AuthorView.h"
+#include "GitKit/historyview/card/CommitInspectorSummaryView.h"
+#include "GitKit/historyview/card/CommitInspectorSummaryViewModel.h"
+#include "GitKit/historyview/card/RefsView.h"
+#include "GitKit/historyview/card/SHAView.h"
+#include "GitKit/historyview/references/ReferencesView.h"
+#include "GitKit/historyview/summary/CommitFullView.h"
 #include "tests/GitKit/CommitInspectorFixture.h"
 
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "GitKit/historyview/CommitListDragSession.h"
-#include "GitKit/historyview/CommitListRows.h"
+#include "GitKit/historyview/list/CommitListDragSession.h"
+#include "GitKit/historyview/list/CommitListRows.h"
 #include "tests/GitKit/HistoryListFixture.h"
 
 using namespace vantry;

@@ -2,8 +2,8 @@
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
-#include "GitKit/historyview/CommitReferenceStackView.h"
-#include "GitKit/historyview/ReferenceChip.h"
+#include "GitKit/historyview/references/CommitReferenceStackView.h"
+#include "GitKit/historyview/references/ReferenceChip.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
 using namespace vantry;

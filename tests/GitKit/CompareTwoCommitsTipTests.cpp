@@ -1,5 +1,5 @@
-#include "GitKit/historyview/CompareTwoCommitsTip.h"
-#include "GitKit/historyview/CompareTwoCommitsTipView.h"
+#include "GitKit/historyview/list/CompareTwoCommitsTip.h"
+#include "GitKit/historyview/list/CompareTwoCommitsTipView.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/controls/Popover.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GitKit/historyview/AvatarURLLoader.h"
-#include "GitKit/historyview/PlaceholderImageQueue.h"
+#include "GitKit/historyview/avatars/AvatarURLLoader.h"
+#include "GitKit/historyview/avatars/PlaceholderImageQueue.h"
 #include "tests/GitKit/AvatarFakeTransport.h"
 #include "tests/common/TestSupport.h"
 

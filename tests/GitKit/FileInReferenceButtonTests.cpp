@@ -1,8 +1,8 @@
-#include "GitKit/historyview/CommitFullView.h"
-#include "GitKit/historyview/FileInReferenceButton.h"
-#include "GitKit/historyview/FileInReferenceButtonHostingView.h"
-#include "GitKit/historyview/FileInReferenceButtonModel.h"
-#include "GitKit/historyview/WorkspaceOrCommitView.h"
+#include "GitKit/historyview/summary/CommitFullView.h"
+#include "GitKit/historyview/summary/FileInReferenceButton.h"
+#include "GitKit/historyview/summary/FileInReferenceButtonHostingView.h"
+#include "GitKit/historyview/summary/FileInReferenceButtonModel.h"
+#include "GitKit/historyview/summary/WorkspaceOrCommitView.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "tests/GitKit/CommitInspectorFixture.h"
 

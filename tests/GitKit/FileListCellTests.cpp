@@ -1,7 +1,7 @@
 #include "GitKit/document/FileIconImage.h"
-#include "GitKit/document/FileListCell.h"
-#include "GitKit/document/FileListIconView.h"
-#include "GitKit/document/FileRowView.h"
+#include "GitKit/historyview/filelist/FileListCell.h"
+#include "GitKit/historyview/filelist/FileListIconView.h"
+#include "GitKit/historyview/filelist/FileRowView.h"
 
 #include <gtest/gtest.h>
 

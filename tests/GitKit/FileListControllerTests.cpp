@@ -2,9 +2,9 @@
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/CommitWrapper.h"
-#include "GitKit/document/FileListController.h"
-#include "GitKit/document/FileListModel.h"
-#include "GitKit/document/FileListOutlineView.h"
+#include "GitKit/historyview/filelist/FileListController.h"
+#include "GitKit/historyview/filelist/FileListModel.h"
+#include "GitKit/historyview/filelist/FileListOutlineView.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
-#include "GitKit/document/FileListFilterState.h"
+#include "GitKit/historyview/filelist/FileListFilterState.h"
 
-#include "GitKit/document/ChangedFilePath.h"
+#include "GitKit/historyview/filelist/ChangedFilePath.h"
 
 #include <gtest/gtest.h>
 

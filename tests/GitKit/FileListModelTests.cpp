@@ -1,6 +1,6 @@
 #include "GitCore/diff/ComparableDelta.h"
-#include "GitKit/document/DirectoryGroup.h"
-#include "GitKit/document/FileListModel.h"
+#include "GitKit/historyview/filelist/DirectoryGroup.h"
+#include "GitKit/historyview/filelist/FileListModel.h"
 
 #include <gtest/gtest.h>
 

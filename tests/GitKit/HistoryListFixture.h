@@ -1,9 +1,9 @@
 #pragma once
 
 #include "GitCore/history/CommitListFacade.h"
-#include "GitKit/historyview/AvatarURLLoader.h"
-#include "GitKit/historyview/CommitListHeaderDelegate.h"
-#include "GitKit/historyview/PlaceholderImageQueue.h"
+#include "GitKit/historyview/avatars/AvatarURLLoader.h"
+#include "GitKit/historyview/avatars/PlaceholderImageQueue.h"
+#include "GitKit/historyview/list/CommitListHeaderDelegate.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
-#include "GitKit/historyview/RefNameLabel.h"
+#include "GitKit/historyview/references/RefNameLabel.h"
 #include "UtilityKit/Colourway.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"

@@ -1,5 +1,5 @@
-#include "GitKit/historyview/ReferenceChip.h"
-#include "GitKit/historyview/ReferenceLabel.h"
+#include "GitKit/historyview/references/ReferenceChip.h"
+#include "GitKit/historyview/references/ReferenceLabel.h"
 
 #include <QApplication>
 #include <QImage>

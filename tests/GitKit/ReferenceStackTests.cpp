@@ -1,5 +1,5 @@
-#include "GitKit/historyview/ReferenceChip.h"
-#include "GitKit/historyview/ReferenceStackView.h"
+#include "GitKit/historyview/references/ReferenceChip.h"
+#include "GitKit/historyview/references/ReferenceStackView.h"
 #include "UtilityKit/Colourway.h"
 #include "platform/ui/appearance/SystemColors.h"
 

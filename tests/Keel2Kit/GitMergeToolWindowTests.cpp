@@ -1,4 +1,4 @@
-#include "GitKit/historyview/RefNameLabel.h"
+#include "GitKit/historyview/references/RefNameLabel.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"

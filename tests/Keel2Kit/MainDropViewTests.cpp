@@ -1,6 +1,6 @@
 #include "GitKit/diffview/DropOutlineView.h"
-#include "GitKit/historyview/CommitListModel.h"
-#include "GitKit/historyview/CommitListViewController.h"
+#include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListViewController.h"
 #include "Keel2Kit/window/MainDropView.h"
 #include "Keel2Kit/window/MainTabView.h"
 #include "tests/Keel2Kit/RepositoryWindowFixture.h"

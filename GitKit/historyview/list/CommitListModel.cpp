@@ -1,0 +1,130 @@
+#include "GitKit/historyview/list/CommitListModel.h"
+
+#include "GitCore/history/CommitListFacade.h"
+#include "GitCore/history/CommitRowItem.h"
+#include "GitCore/repository/ReferenceNames.h"
+#include "GitKit/document/ChangesetContext.h"
+#include "GitKit/historyview/list/CommitListHeaderDelegate.h"
+
+#include <QSize>
+
+namespace vantry {
+
+CommitListModel::CommitListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void CommitListModel::setContext(const std::shared_ptr<ChangesetContext>& context) {
+  m_context = context;
+  reload();
+}
+
+void CommitListModel::setHeaderDelegate(CommitListHeaderDelegate* headerDelegate) {
+  m_headerDelegate = headerDelegate;
+  reload();
+}
+
+CommitListRows CommitListModel::rows() const {
+  return CommitListRows(m_context.lock().get(), m_headerDelegate);
+}
+
+std::shared_ptr<CommitRowItem> CommitListModel::rowItem(int row) const {
+  const int index = row - m_headerRows;
+  if (row < 0 || index < 0 || index >= m_listRows) return nullptr;
+  const std::shared_ptr<ChangesetContext> context = m_context.lock();
+  const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr;
+  if (!list || index >= list->count()) return nullptr;
+  return list->item(index);
+}
+
+QList<int> CommitListModel::rowsShowing(const QSet<Changeset>& changesets) const {
+  QList<int> rows;
+  QSet<QString> commits;
+  for (const Changeset& changeset : changesets)
+    if (changeset.kind() == Changeset::Kind::commit) commits.insert(changeset.commit()->oid().rawValue());
+  for (int row = 0; row < m_headerRows && rows.size() < changesets.size(); ++row) {
+    const std::optional<Changeset> header =
+        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
+    if (!header || !changesets.contains(*header)) continue;
+    rows.append(row);
+    if (header->kind() == Changeset::Kind::commit) commits.remove(header->commit()->oid().rawValue());
+  }
+  // Ids, not commits looked up: a long history is read row by row.
+  for (int row = m_headerRows; row < m_headerRows + m_listRows && !commits.isEmpty(); ++row)
+    if (const std::shared_ptr<CommitRowItem> item = rowItem(row); item && commits.remove(item->sha()))
+      rows.append(row);
+  return rows;
+}
+
+void CommitListModel::sync() {
+  const CommitListRows rows = this->rows();
+  const int headerRows = rows.numberOfHeaderRows();
+  const int listRows = rows.numberOfListRows();
+  const bool spinnerRow = rows.showsSpinnerRow();
+  if (headerRows != m_headerRows || listRows < m_listRows) {
+    reload();
+    return;
+  }
+  if (listRows > m_listRows) {
+    // After the headers and the rows shown so far, before the spinner row.
+    beginInsertRows({}, m_headerRows + m_listRows, m_headerRows + listRows - 1);
+    m_listRows = listRows;
+    endInsertRows();
+  }
+  if (spinnerRow != m_spinnerRow) {
+    const int row = m_headerRows + m_listRows;
+    if (spinnerRow) {
+      beginInsertRows({}, row, row);
+      m_spinnerRow = true;
+      endInsertRows();
+    } else {
+      beginRemoveRows({}, row, row);
+      m_spinnerRow = false;
+      endRemoveRows();
+    }
+  }
+}
+
+void CommitListModel::reload() {
+  const CommitListRows rows = this->rows();
+  beginResetModel();
+  m_headerRows = rows.numberOfHeaderRows();
+  m_listRows = rows.numberOfListRows();
+  m_spinnerRow = rows.showsSpinnerRow();
+  endResetModel();
+}
+
+int CommitListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return m_headerRows + m_listRows + (m_spinnerRow ? 1 : 0);
+}
+
+QVariant CommitListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.parent().isValid() || index.column() != 0 || index.row() >= rowCount())
+    return {};
+  const int row = index.row();
+  if (role == Qt::SizeHintRole) {
+    if (isHeaderRow(row) && m_headerDelegate) {
+      if (const std::optional<double> height = m_headerDelegate->heightOfHeaderRow(row))
+        return QSize(0, int(std::lround(*height)));
+    }
+    return QSize(0, kRowHeight);
+  }
+  if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+  if (isSpinnerRow(row)) return QString();
+  if (isHeaderRow(row)) {
+    const std::optional<Changeset> changeset =
+        m_headerDelegate ? m_headerDelegate->changesetForHeaderRow(row) : std::nullopt;
+    return changeset ? changeset->title() : QString();
+  }
+  const std::shared_ptr<CommitRowItem> item = rowItem(row);
+  if (!item || !item->commit()) return QString();
+  return commitSubject(item->commit()->message());
+}
+
+Qt::ItemFlags CommitListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  // The spinner row can be seen, never selected or dragged.
+  if (isSpinnerRow(index.row())) return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace vantry

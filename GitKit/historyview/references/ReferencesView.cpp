@@ -1,0 +1,210 @@
+#include "GitKit/historyview/references/ReferencesView.h"
+
+#include "GitCore/repository/ConflictStatus.h"
+#include "GitCore/repository/ReferenceManager.h"
+#include "GitCore/repository/RepositoryController.h"
+#include "GitKit/document/RepositoryLookups.h"
+#include "GitKit/document/RepositoryWindow.h"
+#include "GitKit/historyview/references/CommitReferences.h"
+#include "UtilityKit/Colourway.h"
+#include "UtilityKit/KitColors.h"
+#include "platform/ui/appearance/SystemColors.h"
+
+#include <QEvent>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantry {
+
+using platform::ui::SystemColor;
+using platform::ui::SystemColors;
+
+namespace {
+
+const QColor kConflictForeground = QColor::fromRgbF(0, 0, 0, 0.555f);
+
+ReferenceData dataFor(const CommitReference& reference) {
+  const auto system = [](SystemColor name) {
+    return [name](bool dark) { return SystemColors::color(name, dark); };
+  };
+  switch (reference.kind) {
+    case CommitReferenceKind::ours:
+    case CommitReferenceKind::theirs:
+      return {reference.title, kConflictForeground, [](bool dark) { return KitColors::conflict(dark); },
+              QFont::Medium, true};
+    case CommitReferenceKind::head:
+    case CommitReferenceKind::localBranch:
+      return {reference.title, Qt::white, system(SystemColor::controlAccent), QFont::Normal, false};
+    case CommitReferenceKind::tag:
+      // Darker in the dark appearance, so that white text reads on it.
+      return {reference.title, Qt::white,
+              [](bool dark) {
+                return ColourwayShades::blend(SystemColors::color(SystemColor::systemOrange, dark), Qt::black,
+                                              dark ? 0.36 : 0.125);
+              },
+              QFont::Normal, false};
+    case CommitReferenceKind::remoteBranch:
+      return {reference.title, Qt::white, [](bool) { return QColor::fromRgbF(1 / 3.0f, 1 / 3.0f, 1 / 3.0f); },
+              QFont::Normal, false};
+  }
+  return {reference.title, Qt::white, system(SystemColor::systemGray), QFont::Normal, false};
+}
+
+double measuredWidth(const ReferenceData& reference) {
+  return ReferenceLabel::naturalSize(reference).width() + 2 * ReferencesView::kOuterMargin;
+}
+
+}  // namespace
+
+ReferencesView::ReferencesView(const OID& oid, bool includeConflictReferences, bool includeNormalReferences,
+                               std::weak_ptr<RepositoryController> repositoryController, QWidget* parent)
+    : QWidget(parent),
+      m_oid(oid),
+      m_repositoryController(std::move(repositoryController)),
+      m_includeConflictReferences(includeConflictReferences),
+      m_includeNormalReferences(includeNormalReferences) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  observeTrackers();
+}
+
+QList<ReferenceData> ReferencesView::references(const ReferenceManager* referenceManager,
+                                                const ConflictStatus* conflictStatus, const OID& oid,
+                                                bool includeConflictReferences,
+                                                bool includeNormalReferences) {
+  QList<ReferenceData> result;
+  for (const CommitReference& reference : commitReferences(
+           referenceManager, conflictStatus, oid, includeConflictReferences, includeNormalReferences))
+    result.append(dataFor(reference));
+  return result;
+}
+
+std::shared_ptr<RepositoryController> ReferencesView::controller() const {
+  if (std::shared_ptr<RepositoryController> given = m_repositoryController.lock()) return given;
+  return repositoryController(this);
+}
+
+QList<ReferenceData> ReferencesView::references() const {
+  const std::shared_ptr<RepositoryController> controller = this->controller();
+  if (!controller) return {};
+  return references(controller->referenceManager().get(), controller->conflictStatus().get(), m_oid,
+                    m_includeConflictReferences, m_includeNormalReferences);
+}
+
+ReferenceData ReferencesView::overflowData() {
+  return {QStringLiteral("\u2026"), Qt::white, [](bool) { return QColor::fromRgbF(0.5f, 0.5f, 0.5f); },
+          QFont::Normal, false};
+}
+
+void ReferencesView::setHighlighted(bool highlighted) {
+  m_highlighted = highlighted;
+  for (ReferenceLabel* label : m_labels) label->setHighlighted(highlighted);
+  if (m_overflowLabel) m_overflowLabel->setHighlighted(highlighted);
+}
+
+QList<const ReferenceLabel*> ReferencesView::drawnLabels() const {
+  QList<const ReferenceLabel*> drawn;
+  for (const ReferenceLabel* label : m_labels) drawn.append(label);
+  if (m_overflowLabel) drawn.append(m_overflowLabel);
+  return drawn;
+}
+
+QSize ReferencesView::sizeHint() const {
+  if (m_references.isEmpty()) return {0, 0};
+  double total = 0;
+  for (const ReferenceData& reference : m_references) total += measuredWidth(reference);
+  return {int(std::ceil(total)), ReferenceLabel::naturalSize(m_references.first()).height()};
+}
+
+void ReferencesView::reload() {
+  m_references = references();
+  updateGeometry();
+  layoutLabels();
+}
+
+void ReferencesView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutLabels();
+}
+
+void ReferencesView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ParentChange) observeTrackers();
+}
+
+void ReferencesView::observeTrackers() {
+  m_referencesObserver.reset();
+  m_conflictsObserver.reset();
+  if (const std::shared_ptr<RepositoryController> given = m_repositoryController.lock()) {
+    observe(given);
+    return;
+  }
+  reload();
+  RepositoryWindow* window = repositoryWindow(this);
+  if (!window) return;
+  QPointer<ReferencesView> view(this);
+  window->perform(false, [view] {
+    if (!view) return;
+    if (const std::shared_ptr<RepositoryController> controller = repositoryController(view))
+      view->observe(controller);
+  });
+}
+
+void ReferencesView::observe(const std::shared_ptr<RepositoryController>& controller) {
+  QPointer<ReferencesView> view(this);
+  const auto again = [view](const auto&) {
+    if (view && !view->m_subscribing) view->reload();
+  };
+  m_subscribing = true;
+  if (const auto& references = controller->referenceManager())
+    m_referencesObserver = references->statePublisher().subscribe(again);
+  if (const auto& conflicts = controller->conflictStatus())
+    m_conflictsObserver = conflicts->statePublisher().subscribe(again);
+  m_subscribing = false;
+  reload();
+}
+
+void ReferencesView::layoutLabels() {
+  qDeleteAll(m_labels);
+  m_labels.clear();
+  delete m_overflowLabel;
+  m_overflowLabel = nullptr;
+
+  QStringList titles;
+  QList<double> widths;
+  for (const ReferenceData& reference : m_references) {
+    titles.append(reference.title);
+    widths.append(measuredWidth(reference));
+  }
+  m_placements = ReferencesLayout::place(titles, widths, width());
+  for (qsizetype i = 0; i < m_placements.size(); ++i) {
+    const ReferencesLayout::Placement& placement = m_placements[i];
+    double x = placement.minX;
+    const double right = placement.minX + placement.visibleWidth;
+    const ReferenceData overflow = overflowData();
+    const double overflowWidth = measuredWidth(overflow);
+    if (placement.showsFullLabel) {
+      auto* label = new ReferenceLabel(m_references[i], this);
+      label->setHighlighted(m_highlighted);
+      const double room = right - x - (placement.showsOverflowLabel ? overflowWidth : 0);
+      const int chipWidth = std::max(0, std::min(label->sizeHint().width(), int(std::floor(room))));
+      label->setGeometry(int(std::round(x)), (height() - label->sizeHint().height()) / 2, chipWidth,
+                         label->sizeHint().height());
+      label->show();
+      m_labels.append(label);
+      x += chipWidth;
+    }
+    if (placement.showsOverflowLabel) {
+      m_overflowLabel = new ReferenceLabel(overflow, this);
+      m_overflowLabel->setToolTip(placement.overflowHelp);
+      m_overflowLabel->setHighlighted(m_highlighted);
+      const QSize size = m_overflowLabel->sizeHint();
+      m_overflowLabel->setGeometry(int(std::round(x + kOuterMargin)), (height() - size.height()) / 2,
+                                   size.width(), size.height());
+      m_overflowLabel->show();
+    }
+  }
+}
+
+}  // namespace vantry

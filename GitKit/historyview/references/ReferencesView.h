@@ -1,0 +1,80 @@
+#pragma once
+
+#include "GitCore/git/OID.h"
+#include "GitKit/historyview/references/ReferenceLabel.h"
+#include "GitKit/historyview/references/ReferencesLayout.h"
+#include "platform/Subscription.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+#include <optional>
+
+namespace vantry {
+
+class ConflictStatus;
+class ReferenceManager;
+class RepositoryController;
+
+// The single-line row of chips naming what points at one commit, fitted to
+// the width it is given (see ReferencesLayout). The references are read
+// afresh from the repository's trackers whenever either publishes, so the
+// row keeps no list of its own. The trackers are the given repository
+// controller's, else found through the view's window. Main thread only.
+class ReferencesView : public QWidget {
+ public:
+  static constexpr double kOuterMargin = 1.5;
+
+  ReferencesView(const OID& oid, bool includeConflictReferences, bool includeNormalReferences,
+                 std::weak_ptr<RepositoryController> repositoryController = {}, QWidget* parent = nullptr);
+
+  const OID& oid() const { return m_oid; }
+  bool isHighlighted() const { return m_highlighted; }
+  // Set by the row that shows the view.
+  void setHighlighted(bool highlighted);
+
+  // The chips of the commit in row order.
+  QList<ReferenceData> references() const;
+  static QList<ReferenceData> references(const ReferenceManager* referenceManager,
+                                         const ConflictStatus* conflictStatus, const OID& oid,
+                                         bool includeConflictReferences, bool includeNormalReferences);
+  static ReferenceData overflowData();
+
+  // The chips drawn now, the overflow chip included, in row order.
+  QList<const ReferenceLabel*> drawnLabels() const;
+  const ReferenceLabel* overflowLabel() const { return m_overflowLabel; }
+
+  QSize sizeHint() const override;
+
+  // Builds the row again from the trackers' current state.
+  void reload();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void observeTrackers();
+  void observe(const std::shared_ptr<RepositoryController>& controller);
+  std::shared_ptr<RepositoryController> controller() const;
+  void layoutLabels();
+
+  OID m_oid;
+  std::weak_ptr<RepositoryController> m_repositoryController;
+  bool m_includeConflictReferences;
+  bool m_includeNormalReferences;
+  bool m_highlighted = false;
+  QList<ReferenceData> m_references;
+  QList<ReferencesLayout::Placement> m_placements;
+  QList<ReferenceLabel*> m_labels;
+  ReferenceLabel* m_overflowLabel = nullptr;
+  std::optional<platform::Subscription> m_referencesObserver;
+  std::optional<platform::Subscription> m_conflictsObserver;
+  // While subscribing: the trackers hand over their state at once, and one
+  // reload after both is enough.
+  bool m_subscribing = false;
+};
+
+}  // namespace vantry
