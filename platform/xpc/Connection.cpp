@@ -100,21 +100,21 @@ std::shared_ptr<Connection> Connection::adopting(int descriptor, const QString& 
   return connection;
 }
 
-// Pending calls still waiting here fail as invalidated on this thread; the
-// handlers of the connection do not run.
+// Pending calls and held messages still waiting here fail as invalidated
+// on this thread; the handlers of the connection do not run.
 Connection::~Connection() {
   std::map<std::uint64_t, Pending> pending;
+  std::vector<Held> held;
   {
     std::lock_guard lock(m_mutex);
     m_state = State::invalidated;
     if (m_socket) m_socket->shutdown();
     pending = std::move(m_pending);
+    held = std::move(m_held);
   }
   if (m_reader.joinable()) m_reader.join();
-  for (auto& [id, call] : pending) {
-    if (call.onError)
-      call.onError({ConnectionError::Kind::invalidated, QStringLiteral("The connection was released.")});
-  }
+  failAll(held, pending,
+          {ConnectionError::Kind::invalidated, QStringLiteral("The connection was released.")});
 }
 
 void Connection::setExportedInterface(std::shared_ptr<const Interface> interface) {
@@ -139,7 +139,8 @@ void Connection::resume() {
   std::lock_guard lock(m_mutex);
   if (m_resumed) return;
   m_resumed = true;
-  if (m_state == State::connected) startReaderLocked();
+  // A socket may be up while the held messages go out.
+  if (m_socket && m_state != State::invalidated) startReaderLocked();
 }
 
 bool Connection::isInvalidated() const {
@@ -213,9 +214,21 @@ void Connection::failOnQueue(ErrorHandler onError, ConnectionError error) {
 }
 
 void Connection::transmit(const Object& message, std::optional<std::uint64_t> requestId, Pending pending) {
+  bool mayBeHeld = false;
+  {
+    std::lock_guard lock(m_mutex);
+    mayBeHeld = m_state == State::idle || m_state == State::connecting;
+  }
+  // A message that waits for the channel is encoded at once: the caller
+  // may change its objects once this returns.
   Wire::Frame frame;
+  std::optional<QByteArray> bytes;
   try {
-    frame = Wire::prepareFrame(message);
+    if (mayBeHeld) {
+      bytes = Wire::encodeFrame(message);
+    } else {
+      frame = Wire::prepareFrame(message);
+    }
   } catch (const Wire::Error& error) {
     failOnQueue(std::move(pending.onError),
                 {ConnectionError::Kind::unencodable, QString::fromUtf8(error.what())});
@@ -224,21 +237,9 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
 
   std::shared_ptr<FrameSocket> socket;
   ErrorHandler onWriteError;
+  bool starts = false;
   {
     std::unique_lock lock(m_mutex);
-    if (m_state == State::idle) {
-      QString error;
-      if (!establishLocked(&error)) {
-        log().error("%{public}@", {platform::LogArgument(error)});
-        m_state = State::invalidated;
-        lock.unlock();
-        m_queue->async([weak = weak_from_this(), error] {
-          if (auto self = weak.lock()) self->invalidateOnQueue(error);
-        });
-        failOnQueue(std::move(pending.onError), {ConnectionError::Kind::invalidated, error});
-        return;
-      }
-    }
     if (m_state == State::invalidated) {
       lock.unlock();
       failOnQueue(std::move(pending.onError),
@@ -252,13 +253,30 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
     } else {
       onWriteError = std::move(pending.onError);
     }
-    socket = m_socket;
+    if (m_state == State::idle) {
+      m_state = State::connecting;
+      starts = true;
+    }
+    if (m_state == State::connecting) {
+      // Only when interrupted since the look above; checked already, so
+      // this cannot throw.
+      if (!bytes) bytes = Wire::encodeFrame(frame.object);
+      m_held.push_back({std::move(*bytes), requestId, std::move(onWriteError)});
+    } else {
+      socket = m_socket;
+    }
   }
+  if (starts) {
+    m_queue->async([weak = weak_from_this()] {
+      if (auto self = weak.lock()) self->establish();
+    });
+  }
+  if (!socket) return;
 
   bool written = false;
   {
     std::lock_guard write(m_writeMutex);
-    written = socket->writeFrame(frame);
+    written = bytes ? socket->writeFrame(*bytes) : socket->writeFrame(frame);
   }
   if (!written) {
     socket->shutdown();
@@ -267,15 +285,91 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
   }
 }
 
-bool Connection::establishLocked(QString* error) {
-  const std::optional<ServiceProcess::Channel> channel = m_process->openChannel(error);
-  if (!channel) return false;
-  m_socket = std::make_shared<FrameSocket>(channel->descriptor);
-  m_pid = channel->processIdentifier;
-  ++m_generation;
-  m_state = State::connected;
-  if (m_resumed) startReaderLocked();
-  return true;
+void Connection::establish() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::connecting) return;  // invalidated before it began
+  }
+  // The wait for the service is bounded by ServiceProcess; it holds no lock
+  // of the connection, so senders only add to what is held.
+  QString error;
+  std::optional<ServiceProcess::Channel> channel = m_process->openChannel(&error);
+  std::shared_ptr<FrameSocket> socket =
+      channel ? std::make_shared<FrameSocket>(channel->descriptor) : nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    // Invalidated meanwhile: the invalidation queued behind this fails
+    // what waits, and the new socket closes with this scope.
+    if (m_state != State::connecting) return;
+    if (socket) {
+      m_socket = socket;
+      m_pid = channel->processIdentifier;
+      ++m_generation;
+      if (m_resumed) startReaderLocked();
+    }
+  }
+  if (!socket) return establishFailed(error);
+
+  // What was sent meanwhile goes out in order, and whatever is sent while it
+  // does joins it; the connection is connected once nothing is left.
+  for (;;) {
+    std::vector<Held> held;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_state != State::connecting) return;
+      if (m_held.empty()) {
+        m_state = State::connected;
+        return;
+      }
+      held.swap(m_held);
+    }
+    for (Held& message : held) {
+      bool written = false;
+      {
+        std::lock_guard write(m_writeMutex);
+        written = socket->writeFrame(message.frame);
+      }
+      if (!written) {
+        socket->shutdown();
+        failOnQueue(std::move(message.onError),
+                    {ConnectionError::Kind::interrupted,
+                     QStringLiteral("The peer went away before the message was sent.")});
+      }
+    }
+  }
+}
+
+// The invalidation handler runs first, then every message sent so far fails
+// with the reason, in the order they were sent.
+void Connection::establishFailed(const QString& error) {
+  log().error("%{public}@", {platform::LogArgument(error)});
+  std::map<std::uint64_t, Pending> pending;
+  std::vector<Held> held;
+  {
+    std::lock_guard lock(m_mutex);
+    m_state = State::invalidated;
+    pending = std::move(m_pending);
+    held = std::move(m_held);
+  }
+  invalidateOnQueue(error);
+  failAll(held, pending, {ConnectionError::Kind::invalidated, error});
+}
+
+void Connection::failAll(std::vector<Held>& held, std::map<std::uint64_t, Pending>& pending,
+                         const ConnectionError& error) {
+  for (Held& message : held) {
+    ErrorHandler onError = std::move(message.onError);
+    if (message.requestId) {
+      auto call = pending.find(*message.requestId);
+      if (call == pending.end()) continue;
+      onError = std::move(call->second.onError);
+      pending.erase(call);
+    }
+    if (onError) onError(error);
+  }
+  for (auto& [id, call] : pending) {
+    if (call.onError) call.onError(error);
+  }
 }
 
 void Connection::startReaderLocked() {
@@ -457,6 +551,7 @@ void Connection::closed(std::uint64_t generation, const QString& reason) {
 
 void Connection::invalidateOnQueue(const QString& reason) {
   std::map<std::uint64_t, Pending> pending;
+  std::vector<Held> held;
   std::function<void()> handler;
   {
     std::lock_guard lock(m_mutex);
@@ -465,6 +560,7 @@ void Connection::invalidateOnQueue(const QString& reason) {
     m_state = State::invalidated;
     if (m_socket) m_socket->shutdown();
     pending = std::move(m_pending);
+    held = std::move(m_held);
     handler = std::move(m_invalidationHandler);
     m_invalidationHandler = {};
     m_interruptionHandler = {};
@@ -474,11 +570,9 @@ void Connection::invalidateOnQueue(const QString& reason) {
   }
   log().debug("connection %{public}@ invalidated: %{public}@",
               {platform::LogArgument(m_queue->label()), platform::LogArgument(reason)});
-  const ConnectionError error{ConnectionError::Kind::invalidated,
-                              QStringLiteral("The connection %1 was invalidated.").arg(m_queue->label())};
-  for (auto& [id, call] : pending) {
-    if (call.onError) call.onError(error);
-  }
+  failAll(held, pending,
+          {ConnectionError::Kind::invalidated,
+           QStringLiteral("The connection %1 was invalidated.").arg(m_queue->label())});
   if (handler) handler();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/xpc/Interface.h"
 #include "platform/xpc/Object.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace xpc {
 
@@ -38,11 +40,15 @@ struct ConnectionError {
 // connection is interrupted or invalidated first.
 //
 // A service connection spawns its service on the first message (see
-// ServiceProcess). When the service dies, pending calls fail as interrupted,
-// the interruption handler runs, and the next message starts it again.
-// Invalidation (by `invalidate()`, by the end of an adopted socket, or when
-// the service cannot be started) runs the invalidation handler once and
-// releases the exported interface and the handlers.
+// ServiceProcess), on its own queue: sending never waits for the service.
+// Messages sent until the service has taken the connection are held and
+// leave in the order they were sent. When the service dies, pending calls
+// fail as interrupted, the interruption handler runs, and the next message
+// starts it again. Invalidation (by `invalidate()`, by the end of an adopted
+// socket, or when the service cannot be started or does not take the
+// connection in time) runs the invalidation handler once, fails the calls
+// and held messages still waiting, and releases the exported interface and
+// the handlers.
 //
 // Incoming messages, replies, error handlers and the connection's handlers
 // run on the connection's own serial queue. Messages arrive only after
@@ -79,15 +85,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void sendWithReply(const QString& selector, const Object& arguments, ReplyHandler onReply,
                      ErrorHandler onError);
 
-  // The service process on the other end, or 0 while there is none.
+  // The service process on the other end, or 0 while there is none: until
+  // the service has taken the connection, and after an interruption.
   pid_t processIdentifier() const;
 
  private:
   friend class Reply;
-  enum class State { idle, connected, invalidated };
+  // `connecting` from the first message until the service has taken the
+  // connection and the messages held meanwhile are out.
+  enum class State { idle, connecting, connected, invalidated };
   struct Pending {
     ReplyHandler onReply;
     ErrorHandler onError;
+  };
+  // A message sent while connecting, in the bytes it had when it was sent.
+  // A call's handlers wait among the pending calls.
+  struct Held {
+    QByteArray frame;
+    std::optional<std::uint64_t> requestId;
+    ErrorHandler onError;  // a one-way message's
   };
 
   Connection(QString serviceName, QString label);
@@ -95,7 +111,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static void destroy(Connection* connection);
 
   void transmit(const Object& message, std::optional<std::uint64_t> requestId, Pending pending);
-  bool establishLocked(QString* error);
+  // Runs on the queue: opens the channel, then sends what was held.
+  void establish();
+  void establishFailed(const QString& error);
   void startReaderLocked();
   void readLoop(std::shared_ptr<FrameSocket> socket, std::uint64_t generation);
   // Runs on the queue. Takes the mutex only around its reads and writes of
@@ -114,6 +132,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void invalidateOnQueue(const QString& reason);
   void sendReply(std::uint64_t requestId, const Object& result);
   void failOnQueue(ErrorHandler onError, ConnectionError error);
+  // Fails the held messages in the order they were sent, then the other
+  // calls, on the calling thread.
+  static void failAll(std::vector<Held>& held, std::map<std::uint64_t, Pending>& pending,
+                      const ConnectionError& error);
 
   const QString m_serviceName;  // empty for an adopted socket
   std::unique_ptr<platform::DispatchQueue> m_queue;
@@ -127,9 +149,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint64_t m_generation = 0;
   pid_t m_pid = 0;
   std::thread m_reader;
-  bool m_readerStarted = false;
   std::uint64_t m_nextRequestId = 1;
   std::map<std::uint64_t, Pending> m_pending;
+  std::vector<Held> m_held;
   std::shared_ptr<const Interface> m_interface;
   std::function<void()> m_interruptionHandler;
   std::function<void()> m_invalidationHandler;

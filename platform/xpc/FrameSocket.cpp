@@ -256,7 +256,7 @@ bool FrameSocket::sendDescriptor(int descriptor) {
   header->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
   for (;;) {
-    const ssize_t sent = ::sendmsg(m_descriptor, &message, MSG_NOSIGNAL);
+    const ssize_t sent = ::sendmsg(m_descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;
     return sent == 1;
   }

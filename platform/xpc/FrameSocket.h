@@ -52,7 +52,8 @@ class FrameSocket {
   // Ends both directions: a blocked reader returns, the peer sees the end.
   void shutdown();
 
-  // Passes a descriptor to the peer process (SCM_RIGHTS); false on failure.
+  // Passes a descriptor to the peer process (SCM_RIGHTS); false on failure,
+  // and without waiting when the peer has left the socket full.
   bool sendDescriptor(int descriptor);
   // Blocks for a passed descriptor; none at the end of the stream. The
   // descriptor received is close-on-exec.

@@ -28,7 +28,8 @@ namespace {
 // How long a child whose bootstrap socket closed may take to exit before it
 // is killed.
 constexpr auto kExitGrace = std::chrono::seconds(2);
-// How long a running child may take to acknowledge a new connection.
+// How long a new connection may take to be acknowledged, the start of the
+// child that is to take it included.
 constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 
 const char kDescriptorVariable[] = "VANTRY_XPC_FD";
@@ -178,7 +179,12 @@ void ServiceProcess::watch(pid_t pid, std::shared_ptr<FrameSocket> bootstrap) {
 }
 
 std::optional<ServiceProcess::Channel> ServiceProcess::openChannel(QString* error) {
+  // One bound for the whole of it: a child acknowledges a connection as soon
+  // as it runs, so the wait for the acknowledgement is also the wait for a
+  // child being started to come up.
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
   std::unique_lock lock(m_mutex);
+  pid_t silent = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!m_running && !spawnLocked(error)) return std::nullopt;
     int pair[2];
@@ -195,15 +201,28 @@ std::optional<ServiceProcess::Channel> ServiceProcess::openChannel(QString* erro
     // A child that is dying may still take the descriptor; only its
     // acknowledgement shows that it will serve the connection.
     if (sent) {
-      m_changed.wait_for(lock, kAnswerTimeout,
-                         [&] { return m_pid != pid || !m_running || m_acknowledged >= expected; });
+      m_changed.wait_until(lock, deadline,
+                           [&] { return m_pid != pid || !m_running || m_acknowledged >= expected; });
       if (m_running && m_pid == pid && m_acknowledged >= expected) return Channel{pair[0], pid};
     }
     ::close(pair[0]);
-    // The child is gone but perhaps not yet reaped: wait for its watcher,
-    // then start a new one.
-    m_changed.wait_for(lock, kAnswerTimeout, [&] { return !m_running || m_pid != pid; });
-    if (m_running && m_pid == pid) break;
+    if (m_running && m_pid == pid) {
+      // A child that refused the descriptor is going away (or has left its
+      // bootstrap socket full): once its watcher has reaped it, a new one
+      // is started. One that took it and said nothing in time is silent.
+      const bool gone =
+          !sent && m_changed.wait_until(lock, deadline, [&] { return !m_running || m_pid != pid; });
+      if (!gone) {
+        silent = pid;
+        break;
+      }
+    }
+  }
+  if (silent) {
+    log().error("service %{public}@ (process %d) took no new connection within %lld ms",
+                {platform::LogArgument(m_serviceName), platform::LogArgument(silent),
+                 platform::LogArgument(static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerTimeout).count()))});
   }
   *error = QStringLiteral("The service named %1 does not answer").arg(m_serviceName);
   return std::nullopt;

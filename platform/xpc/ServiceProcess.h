@@ -49,7 +49,9 @@ class ServiceProcess {
     pid_t processIdentifier = 0;
   };
   // A new socket connected to the service, spawning it when it is not
-  // running. None with `error` set when it cannot be reached.
+  // running. Blocks until the service acknowledges it, for at most 5 s
+  // from the call, its start included. None with `error` set when it cannot
+  // be reached or said nothing in time.
   std::optional<Channel> openChannel(QString* error);
 
   // The running child, or 0.

@@ -2,6 +2,7 @@
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
 #include "GitCore/history/SourcedCommitList.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitCore/repository/SelectedSourceItem.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -198,13 +199,18 @@ TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstComm
   table()->setFocus();
   CommitListModel* model = controller->model();
   const std::shared_ptr<SourcedCommitList> history = document->commitList()->commitList();
+  // The list walks anew once more when the status tracker's first state
+  // comes, unless a load has taken that state in: each way's load does,
+  // once it is there.
+  const std::shared_ptr<RepositoryStatus>& status = document->repositoryController()->status();
+  ASSERT_TRUE(pumpMainUntil([&] { return status->state().dotGitURL.has_value(); }));
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     // Each way starts from a history walked anew, of one chunk, at its top.
     controller->selectRows({});
     table()->scrollToTop();
     const std::shared_ptr<GrowingCommitRowItemList> before = history->commitRowItems();
-    history->reload();
+    history->load(history->source(), true);
     ASSERT_TRUE(pumpMainUntil([&] {
       return history->commitRowItems() != before &&
              model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();

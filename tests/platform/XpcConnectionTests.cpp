@@ -1,24 +1,33 @@
+#include "platform/Log.h"
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/ServiceProcess.h"
 #include "platform/xpc/Wire.h"
+#include "tests/common/TestSupport.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using xpc::Connection;
@@ -28,6 +37,11 @@ using xpc::Object;
 namespace {
 
 const QString kEcho = QStringLiteral("com.quendar.vantry.EchoService");
+// The echo service, started as a process of its own, which waits at a
+// ServiceGate.
+const QString kSlowEcho = QStringLiteral("com.quendar.vantry.SlowEchoService");
+// A service that takes no connection.
+const QString kSilent = QStringLiteral("com.quendar.vantry.SilentService");
 
 // A value set once from a connection's queue and awaited by the test.
 template <class T>
@@ -52,6 +66,79 @@ class Waiter {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::optional<T> m_value;
+};
+
+// What arrived on a connection's queue, in order.
+class Arrivals {
+ public:
+  void add(int value) {
+    std::lock_guard lock(m_mutex);
+    m_values.push_back(value);
+    m_changed.notify_all();
+  }
+  // The values once there are `count` of them, or those that came within
+  // the timeout.
+  std::vector<int> waitFor(std::size_t count, std::chrono::milliseconds timeout = 10s) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, timeout, [&] { return m_values.size() >= count; });
+    return m_values;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<int> m_values;
+};
+
+// Holds every echo service started while it lives before it takes a
+// connection, until `open()`.
+class ServiceGate {
+ public:
+  ServiceGate() : m_path(m_folder.filePath(QStringLiteral("gate")).toLocal8Bit()) {
+    if (::mkfifo(m_path.constData(), 0600) != 0) ADD_FAILURE() << "no FIFO: " << std::strerror(errno);
+    qputenv("VANTRY_ECHO_GATE", m_path);
+  }
+  ~ServiceGate() {
+    open();
+    ::close(m_writer);
+    qunsetenv("VANTRY_ECHO_GATE");
+  }
+  ServiceGate(const ServiceGate&) = delete;
+  ServiceGate& operator=(const ServiceGate&) = delete;
+
+  // Read and write, so that opening waits for no service; the byte waits
+  // for one.
+  void open() {
+    if (m_writer >= 0) return;
+    m_writer = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+    if (m_writer < 0 || ::write(m_writer, "g", 1) != 1) ADD_FAILURE() << "gate not opened";
+  }
+
+ private:
+  QTemporaryDir m_folder;
+  QByteArray m_path;
+  int m_writer = -1;
+};
+
+// The messages of the connection log while it lives.
+class ConnectionLog {
+ public:
+  ConnectionLog() {
+    platform::Log::setObserver([this](const platform::LogEntry& entry) {
+      std::lock_guard lock(m_mutex);
+      m_lines.push_back(entry.message);
+    });
+  }
+  ~ConnectionLog() { platform::Log::setObserver(nullptr); }
+  bool has(const QString& text) {
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_lines.begin(), m_lines.end(),
+                       [&](const QString& line) { return line.contains(text); });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<QString> m_lines;
 };
 
 // Whether the process is gone (reaped, not a zombie) within the timeout. A
@@ -105,6 +192,14 @@ class XpcConnection : public ::testing::Test {
     message.dictionarySetValue(QByteArrayLiteral("reply"), Object::createUInt64(99));
     message.dictionarySetValue(QByteArrayLiteral("result"), Object::createNull());
     return xpc::Wire::encodeFrame(message);
+  }
+
+  // Whether no process of `service` is left from before (a connection
+  // released while its queue ran one of its items ends just after), so that
+  // the next message starts one.
+  static bool startsAfresh(const QString& service) {
+    return vantry::test::waitUntil(
+        [&] { return xpc::ServiceProcess::forName(service)->processIdentifier() == 0; });
   }
 
   static pid_t servicePid(Connection& connection) {
@@ -273,19 +368,135 @@ TEST_F(XpcConnection, AdoptedSocketRejectsMalformedFrameAndInvalidatesOnce) {
   EXPECT_EQ(count, 1);
 }
 
-TEST_F(XpcConnection, UnknownOrUnsafeServiceNameInvalidates) {
-  for (const QString& name :
-       {QStringLiteral("com.quendar.vantry.NoSuchService"), QStringLiteral("com.quendar../../bin/sh")}) {
-    SCOPED_TRACE(name.toStdString());
-    auto connection = Connection::toService(name);
-    Waiter<bool> invalidated;
-    connection->setInvalidationHandler([&] { invalidated.set(true); });
+// The first messages return at once. A service that is slow to start
+// gets them all, in order, once it runs: were the first send to wait for the
+// service, the gate would open only after the wait had given up.
+TEST_F(XpcConnection, MessagesSentWhileTheServiceStartsLeaveInOrderOnceItRuns) {
+  for (const bool resumedFirst : {true, false}) {
+    SCOPED_TRACE(resumedFirst ? "resumed first" : "resumed once connected");
+    ServiceGate gate;
+    Arrivals arrivals;
+    ASSERT_TRUE(startsAfresh(kSlowEcho));
+    auto connection = Connection::toService(kSlowEcho);
+    auto interface = std::make_shared<xpc::Interface>();
+    interface->addMethod(QStringLiteral("pong:"), [&](const Object& arguments, const xpc::Reply&) {
+      arrivals.add(int(arguments.arrayValue(0)->int64Value()));
+    });
+    connection->setExportedInterface(interface);
+    if (resumedFirst) connection->resume();
+
+    constexpr int kMessages = 40;
+    for (int i = 0; i < kMessages; ++i) {
+      Object arguments = Object::createArray();
+      arguments.arrayAppend(Object::createInt64(i));
+      if (i % 2 == 0) {
+        connection->send(QStringLiteral("ping:"), arguments, [](const ConnectionError& error) {
+          ADD_FAILURE() << error.description.toStdString();
+        });
+      } else {
+        connection->sendWithReply(
+            QStringLiteral("echo:"), arguments,
+            [&](const Object& result) { arrivals.add(int(result.arrayValue(0)->int64Value())); },
+            [](const ConnectionError& error) { ADD_FAILURE() << error.description.toStdString(); });
+      }
+      // The arguments are the sender's again.
+      arguments.arraySetValue(0, Object::createInt64(-1));
+    }
+    EXPECT_EQ(connection->processIdentifier(), 0) << "no service took the connection yet";
+    EXPECT_FALSE(connection->isInvalidated());
+
+    gate.open();
+    if (!resumedFirst) {
+      ASSERT_TRUE(vantry::test::waitUntil([&] { return connection->processIdentifier() != 0; }, 10s));
+      connection->resume();
+    }
+    std::vector<int> expected(kMessages);
+    for (int i = 0; i < kMessages; ++i) expected[std::size_t(i)] = i;
+    EXPECT_EQ(arrivals.waitFor(kMessages), expected);
+    EXPECT_EQ(connection->processIdentifier(), servicePid(*connection));
+  }
+}
+
+// Every message sent before the start failed gets its error, with the
+// reason, and the connection stays invalid.
+TEST_F(XpcConnection, AServiceThatCannotStartOrTakeTheConnectionFailsEveryMessageSentMeanwhile) {
+  constexpr int kHandler = -1;
+  struct Case {
+    const char* name;
+    QString service;
+    bool invalidatedByOwner;
+    QString reason;
+    std::vector<int> order;  // of the three messages' errors and the invalidation handler
+    QString logged;
+  };
+  const std::vector<Case> cases = {
+      {"no executable",
+       QStringLiteral("com.quendar.vantry.NoSuchService"),
+       false,
+       QStringLiteral("No executable for the service named com.quendar.vantry.NoSuchService"),
+       {kHandler, 0, 1, 2},
+       {}},
+      {"unsafe name",
+       QStringLiteral("com.quendar../../bin/sh"),
+       false,
+       QStringLiteral("No executable for the service named com.quendar../../bin/sh"),
+       {kHandler, 0, 1, 2},
+       {}},
+      {"takes no connection",
+       kSilent,
+       false,
+       QStringLiteral("The service named com.quendar.vantry.SilentService does not answer"),
+       {kHandler, 0, 1, 2},
+       QStringLiteral("took no new connection within 5000 ms")},
+      {"invalidated while it starts",
+       kSlowEcho,
+       true,
+       QStringLiteral("The connection com.quendar.vantry.SlowEchoService was invalidated."),
+       {0, 1, 2, kHandler},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectionLog log;
+    ServiceGate gate;
+    Arrivals order;
+    std::vector<std::optional<ConnectionError>> errors(3);
+    ASSERT_TRUE(startsAfresh(c.service));
+    auto connection = Connection::toService(c.service);
+    connection->setInvalidationHandler([&] { order.add(kHandler); });
     connection->resume();
-    std::optional<ConnectionError> failure;
-    EXPECT_FALSE(call(*connection, QStringLiteral("echo:"), Object::createArray(), &failure));
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, ConnectionError::Kind::invalidated);
-    EXPECT_TRUE(invalidated.wait());
+    const auto failed = [&](int message) {
+      return [&, message](const ConnectionError& error) {
+        errors[std::size_t(message)] = error;
+        order.add(message);
+      };
+    };
+    const auto replied = [](const Object&) { ADD_FAILURE() << "a reply"; };
+    connection->sendWithReply(QStringLiteral("echo:"), Object::createArray(), replied, failed(0));
+    connection->send(QStringLiteral("ping:"), Object::createArray(), failed(1));
+    connection->sendWithReply(QStringLiteral("echo:"), Object::createArray(), replied, failed(2));
+    if (c.invalidatedByOwner) {
+      connection->invalidate();
+      gate.open();
+    }
+
+    EXPECT_EQ(order.waitFor(4, 30s), c.order);
+    for (const std::optional<ConnectionError>& error : errors) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->kind, ConnectionError::Kind::invalidated);
+      EXPECT_EQ(error->description.toStdString(), c.reason.toStdString());
+    }
+    if (!c.logged.isEmpty()) {
+      EXPECT_TRUE(log.has(c.logged));
+    }
+    EXPECT_TRUE(connection->isInvalidated());
+    EXPECT_EQ(connection->processIdentifier(), 0);
+
+    std::optional<ConnectionError> late;
+    EXPECT_FALSE(call(*connection, QStringLiteral("echo:"), Object::createArray(), &late));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->kind, ConnectionError::Kind::invalidated);
+    EXPECT_EQ(late->description.toStdString(), "The connection is invalid.");
   }
 }
 

@@ -2,7 +2,9 @@
 // "processIdentifier" with its process id, and a one-way "ping:" with a
 // one-way "pong:" carrying the same arguments; "neverReply:" drops its reply.
 // With VANTRY_ECHO_STUCK_MAIN set, its main thread never returns to its loop,
-// as in a read that does not end.
+// as in a read that does not end. With VANTRY_ECHO_GATE naming a FIFO, it
+// takes no connection before a byte was written there (or its writer closed
+// it): a service that starts as slowly as its test wants.
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/Interface.h"
 #include "platform/xpc/Listener.h"
@@ -10,7 +12,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
@@ -40,6 +45,13 @@ int main(int argc, char** argv) {
           for (;;) ::pause();
         },
         Qt::QueuedConnection);
+  }
+  if (const QByteArray gate = qgetenv("VANTRY_ECHO_GATE"); !gate.isEmpty()) {
+    const int fifo = ::open(gate.constData(), O_RDONLY | O_CLOEXEC);
+    char byte = 0;
+    while (fifo >= 0 && ::read(fifo, &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (fifo >= 0) ::close(fifo);
   }
   listener.resume();
 }
