@@ -3,29 +3,20 @@
 #include "GitCore/git/Process.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
-#include "GitCore/git/RevWalk.h"
 #include "GitCore/repository/PublisherOperators.h"
 #include "GitCore/repository/RepositoryController.h"
-#include "GitKit/difftext/DeltaRichTextManager.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
-#include "GitKit/document/OursTheirsSelections.h"
-#include "GitKit/document/PathwardenClient.h"
 #include "GitKit/document/PermissionError.h"
 #include "GitKit/document/RefreshPosting.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
+#include "GitKit/document/TwoWayDiffCache.h"
 #include "Utilities/WeakPublisher.h"
 #include "platform/DispatchQueue.h"
-#include "platform/ui/document/WindowController.h"
-#include "themes/FontManager.h"
 
 #include <QFileInfo>
-#include <QFontMetricsF>
 
 #include <unistd.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace vantry {
 
@@ -41,7 +32,7 @@ std::optional<QUrl> resolvingSymlinks(const std::optional<QUrl>& url) {
 
 }  // namespace
 
-RepositoryDocument::RepositoryDocument() {
+RepositoryDocument::RepositoryDocument() : m_twoWayDiff(TwoWayDiffCache::make()) {
   connect(this, &Document::fileUrlChanged, this, [this](const QUrl& url) {
     const QUrl previous = m_previousFileUrl;
     m_previousFileUrl = url;
@@ -92,21 +83,22 @@ std::shared_ptr<RepositoryController> RepositoryDocument::repositoryController()
 
 void RepositoryDocument::addRepositoryWindowController(
     std::unique_ptr<RepositoryWindowController> controller) {
-  RepositoryWindowController* added = controller.get();
-  addWindowController(std::move(controller));
-  added->documentDidChange();
-  if (m_localChangesDiffManager) m_localChangesDiffManager->setWindow(repositoryWindow());
+  m_windows.add(std::move(controller));
+  if (const std::shared_ptr<LocalChangesDiffManager>& manager = m_services.localChangesDiffManager())
+    manager->setWindow(repositoryWindow());
 }
 
-RepositoryWindow* RepositoryDocument::repositoryWindow() const {
-  const std::vector<platform::ui::WindowController*> controllers = windowControllers();
-  if (controllers.empty()) return nullptr;
-  return qobject_cast<RepositoryWindow*>(controllers.front()->window());
+std::shared_ptr<CommitDiffTextViewController> RepositoryDocument::commitDiffTextViewController() const {
+  return m_windows.commitDiffTextViewController();
 }
 
-bool RepositoryDocument::isShowingSheet() const {
-  const RepositoryWindow* window = repositoryWindow();
-  return window && window->attachedSheet();
+void RepositoryDocument::setCommitDiffTextViewController(
+    const std::shared_ptr<CommitDiffTextViewController>& controller) {
+  m_windows.setCommitDiffTextViewController(controller);
+}
+
+const std::shared_ptr<BookmarkManager::Bookmark>& RepositoryDocument::repositoryBookmark() const {
+  return m_repositoryBookmark;
 }
 
 void RepositoryDocument::keepRepositoryBookmark(std::shared_ptr<BookmarkManager::Bookmark> bookmark) {
@@ -150,29 +142,16 @@ void RepositoryDocument::openRepository(const std::optional<QUrl>& url, bool cre
 
 void RepositoryDocument::setUp() {
   const std::shared_ptr<RepositoryController> controller = repositoryController();
-  m_richTextManager = std::make_shared<DeltaRichTextManager>(controller);
-  if (controller->conflictStatus())
-    m_oursTheirsSelections = OursTheirsSelections::make(controller->conflictStatus());
-  m_pathwardenClient = PathwardenClient::make(controller);
+  m_services.make(controller);
   if (observesSelectedCommitDiff()) {
-    const std::optional<platform::Publisher<InternalCommitDiffResult>> results = commitDiffResultPublisher();
-    if (!results) {
-      m_selectedCommitDiffListener.reset();
-    } else {
-      const std::weak_ptr<Document> weak = weak_from_this();
-      m_selectedCommitDiffListener =
-          publishers::throttle(*results, kCommitDiffThrottle)
-              .subscribe([weak](const InternalCommitDiffResult& result) {
-                if (const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock()))
-                  self->receiveCommitDiff(std::make_shared<InternalCommitDiffResult>(result));
-              });
-    }
+    const std::weak_ptr<Document> weak = weak_from_this();
+    m_commitDiff.listen(commitDiffResultPublisher(), [weak](std::shared_ptr<const CommitDiffResult> result) {
+      if (const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock()))
+        self->receiveCommitDiff(std::move(result));
+    });
   }
   makeCommitList();
-  if (showsWorkingCopyChanges() && !m_localChangesDiffManager) {
-    m_localChangesDiffManager = LocalChangesDiffManager::make(controller);
-    if (RepositoryWindow* window = repositoryWindow()) m_localChangesDiffManager->setWindow(window);
-  }
+  if (showsWorkingCopyChanges()) m_services.makeLocalChangesDiffManager(controller, repositoryWindow());
 }
 
 void RepositoryDocument::fileUrlDidChange(const QUrl& previous) {
@@ -180,17 +159,7 @@ void RepositoryDocument::fileUrlDidChange(const QUrl& previous) {
       previous.isEmpty() ? std::nullopt : resolvingSymlinks(std::optional<QUrl>(previous));
   const std::optional<QUrl> now =
       fileUrl().isEmpty() ? std::nullopt : resolvingSymlinks(std::optional<QUrl>(fileUrl()));
-  if (before == now) return;
-  const std::weak_ptr<Document> weak = weak_from_this();
-  platform::DispatchQueue::main().async([weak] {
-    const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock());
-    if (!self) return;
-    RepositoryWindow* window = self->repositoryWindow();
-    if (auto* controller =
-            window ? qobject_cast<RepositoryWindowController*>(platform::ui::WindowController::of(window))
-                   : nullptr)
-      controller->updateWatchingForOcclusion();
-  });
+  if (before != now) m_windows.updateWatchingForOcclusionLater();
 }
 
 void RepositoryDocument::requestRefresh(RefreshTrigger trigger) {
@@ -225,18 +194,6 @@ platform::Publisher<platform::Notification> RepositoryDocument::refreshPublisher
   return publishers::throttle(*merged, kRefreshThrottle);
 }
 
-int RepositoryDocument::maxVisibleLineCount() const {
-  if (!platform::DispatchQueue::isMainThread()) return m_maxVisibleLineCount;
-  const RepositoryWindow* window = repositoryWindow();
-  if (!window) return kDefaultMaxVisibleLineCount;
-  const QFontMetricsF metrics(FontManager::font());
-  const double lineHeight = metrics.ascent() + metrics.descent() + 2;
-  const int value = int(std::ceil((window->contentHeight() - 100) / lineHeight));
-  const int count = std::min(value, kDefaultMaxVisibleLineCount);
-  m_maxVisibleLineCount = count;
-  return count;
-}
-
 void RepositoryDocument::postMessageDidChange() {
   const std::weak_ptr<Document> weak = weak_from_this();
   platform::DispatchQueue::main().async([weak] {
@@ -246,6 +203,37 @@ void RepositoryDocument::postMessageDidChange() {
         changesetNotifications::kMessageDidChange, self->notificationObject(),
         {{changesetNotifications::kMessageKey, self->firstCommitMessage().value_or(QString())}});
   });
+}
+
+// --- Errors ------------------------------------------------------------------
+
+bool RepositoryDocument::presentError(const std::exception_ptr& error, const std::optional<QString>& title) {
+  m_errors.present(error, title);
+  return false;
+}
+
+void RepositoryDocument::showAlert(const QString& title, const std::optional<QString>& message) {
+  m_errors.showAlert(title, message);
+}
+
+void RepositoryDocument::handleErrorResponse(int /*button*/, const std::exception_ptr& /*error*/) {}
+
+// --- Services and working-copy changes -------------------------------------
+
+std::shared_ptr<DeltaRichTextManager> RepositoryDocument::richTextManager() const {
+  return m_services.richTextManager();
+}
+
+const std::shared_ptr<OursTheirsSelections>& RepositoryDocument::oursTheirsSelections() const {
+  return m_services.oursTheirsSelections();
+}
+
+std::shared_ptr<LocalChangesDiffManager> RepositoryDocument::localChangesDiffManager() const {
+  return m_services.localChangesDiffManager();
+}
+
+std::optional<platform::Publisher<bool>> RepositoryDocument::isShowingLocalChangesPublisher() const {
+  return m_files.isShowingLocalChangesPublisher();
 }
 
 }  // namespace vantry

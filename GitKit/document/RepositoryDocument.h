@@ -3,50 +3,41 @@
 #include "GitCore/repository/RepositoryControllerDelegate.h"
 #include "GitKit/difftext/DiffTextDocument.h"
 #include "GitKit/document/ChangesetContext.h"
+#include "GitKit/document/ChangesetSelection.h"
+#include "GitKit/document/CommitDiffSelection.h"
+#include "GitKit/document/FileSelection.h"
+#include "GitKit/document/HistorySource.h"
 #include "GitKit/document/LocalChangesClient.h"
+#include "GitKit/document/RepositoryDocumentServices.h"
+#include "GitKit/document/RepositoryDocumentWindows.h"
+#include "GitKit/document/RepositoryErrorPresenter.h"
 #include "Utilities/BookmarkManager.h"
-#include "Utilities/Concurrency.h"
-#include "Utilities/DidSet.h"
 #include "platform/ui/document/Document.h"
 
-#include <QHash>
 #include <QUrl>
 #include <QUuid>
 
-#include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace vantry {
 
-class CommitDiffTextViewController;
 class CommitSignatureResolver;
-class DeltaRichTextManager;
 class Diff;
-class OursTheirsSelections;
-class PathwardenClient;
 class Process;
-class RepositoryWindow;
-class RepositoryWindowController;
-struct ErrorAlert;
+class TwoWayDiffCache;
 
 // The document of one repository folder and the selection state of its
 // window. It owns the repository controller (made on first use, with the
-// document as its delegate) and is the controller's refresh centre. Every
-// other document kind that shows a repository derives from it and changes
-// it only through the virtual members; an override of setUp() calls this
-// one.
-//
-// Reading the folder only starts the open: the repository is opened on a
-// later turn of the main queue, and a failure is presented then, leaving
-// the document open without a repository.
-//
-// Main thread, except where a member says otherwise. Always held by a
-// shared pointer.
+// document as its delegate), is its refresh centre and ties together the
+// parts that hold its other roles' state: a member that forwards to a part
+// behaves as the part says. The other repository documents derive from it
+// and change it only through the virtual members; an override of setUp()
+// calls this one. Main thread unless said otherwise; held by a shared pointer.
 class RepositoryDocument : public platform::ui::Document,
                            public RepositoryControllerDelegate,
                            public ChangesetContext,
@@ -55,66 +46,55 @@ class RepositoryDocument : public platform::ui::Document,
   Q_OBJECT
 
  public:
-  // The visible line count before a window has measured one.
-  static constexpr int kDefaultMaxVisibleLineCount = 70;
-  // The delay of the commit-diff results taken from the client.
-  static constexpr std::chrono::milliseconds kCommitDiffThrottle{100};
-  // The refresh publishers deliver at most one notification per interval.
-  static constexpr std::chrono::milliseconds kRefreshThrottle{100};
-  // The command that empties the file selection of the current context.
+  using SourceItem = std::optional<SelectedSourceItem>;
+  using CommitDiff = std::shared_ptr<const CommitDiffResult>;
+
+  static constexpr std::chrono::milliseconds kRefreshThrottle{100};  // per refresh publisher
+  // Empties the file selection of the current context.
   static inline const QString kDeselectAllCommand = QStringLiteral("deselectAll");
 
   RepositoryDocument();
   ~RepositoryDocument() override;
 
+  using platform::ui::Document::presentError;
   using RepositoryControllerDelegate::refresh;
 
-  // --- Opening -----------------------------------------------------------
+  // --- Opening and windows -------------------------------------------------
 
-  // Starts the open of `url` and returns at once.
+  // Only starts the open: a later turn of the main queue opens, unless an
+  // open came first, and presents a failure; the document stays open.
   void read(const QUrl& url, const QString& type) override;
-  // Runs the open of `url` on a later turn of the main queue, unless an open
-  // was tried in the meantime (the document controller opens a document as
-  // it adds it); the queued work holds the document.
   void beginOpening(const QUrl& url);
-
   std::shared_ptr<RepositoryController> repositoryController() const override;
-  // Adds the controller and lets its window know its document.
-  void addRepositoryWindowController(std::unique_ptr<RepositoryWindowController> controller);
-  // The window of the first window controller when it is a repository
-  // window.
-  virtual RepositoryWindow* repositoryWindow() const;
-  virtual bool isShowingSheet() const;
+  std::shared_ptr<RepositoryController> repositoryControllerIfMade() const { return m_repositoryController; }
   // Only the first bookmark is kept; closing lets it go.
   virtual void keepRepositoryBookmark(std::shared_ptr<BookmarkManager::Bookmark> bookmark);
-  const std::shared_ptr<BookmarkManager::Bookmark>& repositoryBookmark() const {
-    return m_repositoryBookmark;
-  }
-
+  const std::shared_ptr<BookmarkManager::Bookmark>& repositoryBookmark() const;
   // Opens the repository unless one is open, then sets the document up.
   // With `lenient`, errors are dropped and the access check is skipped.
   virtual void openRepositoryIfNeeded(const std::optional<QUrl>& url, bool create, bool lenient);
-  // The folder to open for an already resolved URL; the document's answer
-  // is the URL itself.
+  // The folder to open for an already resolved URL; this answers the URL.
   virtual std::optional<QUrl> resolvedRepositoryURL(const std::optional<QUrl>& url) const;
-  // The open repository's folder, else the repository folder around the
-  // file URL (or the file URL), symbolic links resolved.
+  // The open repository's folder, else the one around the file URL; links resolved.
   virtual std::optional<QUrl> repositoryURL() const;
   // Throws PermissionError or the controller's error.
   virtual void openRepository(const std::optional<QUrl>& url, bool create, bool lenient);
   // Runs once, after the repository was opened.
   virtual void setUp();
-
-  // A programmatic refresh of `trigger` through the controller's delegate.
   void requestRefresh(RefreshTrigger trigger);
-  // A git process in the repository folder; none without one.
   std::optional<Process> gitProcess(const QStringList& arguments) const;
   std::shared_ptr<CommitSignatureResolver> commitSignatureResolver() const;
-  // The cache of built delta texts that every diff view of the document
-  // shares, made by setUp() and kept; null before.
-  std::shared_ptr<DeltaRichTextManager> richTextManager() const override { return m_richTextManager; }
+  void addRepositoryWindowController(std::unique_ptr<RepositoryWindowController> controller);
+  virtual RepositoryWindow* repositoryWindow() const { return m_windows.firstRepositoryWindow(); }
+  virtual bool isShowingSheet() const { return m_windows.isShowingSheet(); }
+  int maxVisibleLineCount() const override { return m_windows.maxVisibleLineCount(); }
+  std::shared_ptr<CommitDiffTextViewController> commitDiffTextViewController() const;
+  void setCommitDiffTextViewController(const std::shared_ptr<CommitDiffTextViewController>& controller);
+  // Opens items a diff names: submodules as documents in tabs of this window,
+  // other files in their default application; none outside the repository.
+  void open(const QStringList& paths);
 
-  // --- Refresh centre and controller delegate ----------------------------
+  // --- Refresh centre, controller delegate and errors ----------------------
 
   void refresh(RefreshTrigger trigger, RefreshContext context) override;
   platform::Publisher<platform::Notification> refreshPublisher(RefreshTrigger trigger) override;
@@ -122,198 +102,108 @@ class RepositoryDocument : public platform::ui::Document,
   bool allowsCommitIndexing() const override { return true; }
   std::shared_ptr<IndexOverlayStatusProtocol> makeIndexOverlayStatus() override { return nullptr; }
   std::shared_ptr<OverlayWindowStateProtocol> overlayWindowState() const override { return nullptr; }
-  // Any thread: off the main thread the last measured count.
-  int maxVisibleLineCount() const override;
   void messageDidChange() override { postMessageDidChange(); }
-  // Posts MessageDidChange with firstCommitMessage() from the main queue,
-  // after the caller returned.
+  // Posts MessageDidChange with firstCommitMessage() from the main queue.
   void postMessageDidChange();
-
-  // --- Errors -----------------------------------------------------------
-
-  using platform::ui::Document::presentError;
-
-  // A displayable error as a warning sheet on the repository window (or a
-  // modal alert), any other through the standard presentation after it was
-  // reported. Any thread; the alert is shown on the main thread. Answers
-  // whether the error was recovered from: never.
-  bool presentError(const std::exception_ptr& error);
-  // The same with a title of the caller's for a displayable error.
-  bool presentError(const std::exception_ptr& error, const std::optional<QString>& title);
-  // A plain alert with no buttons of its own.
+  // Any thread. Answers whether the error was recovered from: never.
+  bool presentError(const std::exception_ptr& error, const std::optional<QString>& title = std::nullopt);
   void showAlert(const QString& title, const std::optional<QString>& message);
-  // Receives the button chosen in a displayable error's sheet; the
-  // document does nothing with it.
+  // Receives the button chosen in a displayable error's sheet; ignored here.
   virtual void handleErrorResponse(int button, const std::exception_ptr& error);
-  // Tells the user that the history shown stops short of the repository's:
-  // a damaged object or reference, with libgit2's account of it. Every
-  // load of the history meets the same damage again; it is told once.
-  void historyCouldNotBeRead(const LibGitError& error) override;
+  void historyCouldNotBeRead(const LibGitError& error) override { m_errors.historyCouldNotBeRead(error); }
 
-  // --- Selection --------------------------------------------------------
+  // --- Selection -----------------------------------------------------------
 
   std::shared_ptr<void> notificationObject() override;
   std::shared_ptr<ChangesetContext> sharedChangesetContext() override;
   QUuid commitRequesterID() const override { return m_commitRequesterID; }
-  std::shared_ptr<RepositoryController> repositoryControllerIfMade() const { return m_repositoryController; }
-
-  DiffContext diffContext() const { return m_diffContext.wrappedValue(); }
-  void setDiffContext(DiffContext context);
-  platform::Publisher<DiffContext> diffContextPublisher() const;
-  virtual std::optional<DiffContext> diffContextOverride() const { return std::nullopt; }
-  virtual void diffContextDidChange() {}
-  // Runs `body` with the diff-context announcements off.
-  void withoutDiffContextNotifications(const std::function<void()>& body);
-  // The same, then announces the change when `notify` (no refresh).
-  void updateDiffContext(bool notify, const std::function<void()>& body);
-
-  std::shared_ptr<RevWalk> revWalk() override;
-  std::vector<Changeset> selectedChangesets() const override;
+  std::shared_ptr<RevWalk> revWalk() override { return m_history.revWalk(*repositoryController()); }
+  std::vector<Changeset> selectedChangesets() const override { return m_selection.changesets(); }
+  // Any thread; the announcements are made on the main thread.
   void setSelectedChangesets(std::vector<Changeset> changesets) override;
-  std::optional<Changeset> firstChangeset() const override;
-  std::optional<Changeset> secondChangeset() const override;
+  std::optional<Changeset> firstChangeset() const override { return m_selection.first(); }
+  std::optional<Changeset> secondChangeset() const override { return m_selection.second(); }
   platform::Publisher<std::vector<Changeset>> selectedChangesetsPublisher() const override;
   bool includeTrackedBranchInSource() const override { return true; }
   bool marksFirstChangeset() const override { return false; }
 
-  SelectedRelativePaths selectedRelativePaths() const override {
-    return m_selectedRelativePaths.wrappedValue();
-  }
+  DiffContext diffContext() const { return m_files.diffContext(); }
+  // Takes the override's context if any; a change is announced and refreshes.
+  void setDiffContext(DiffContext context);
+  platform::Publisher<DiffContext> diffContextPublisher() const { return m_files.diffContextPublisher(); }
+  virtual std::optional<DiffContext> diffContextOverride() const { return std::nullopt; }
+  virtual void diffContextDidChange() {}
+  // Run `body` with the diff-context announcements off; the second then
+  // announces the change when `notify` (no refresh).
+  void withoutDiffContextNotifications(const std::function<void()>& body);
+  void updateDiffContext(bool notify, const std::function<void()>& body);
+  SelectedRelativePaths selectedRelativePaths() const override { return m_files.selectedRelativePaths(); }
   // Posts the file-selection refresh when the paths change.
   void setSelectedRelativePaths(SelectedRelativePaths paths) override;
   platform::Publisher<SelectedRelativePaths> selectedRelativePathsPublisher() const override;
-  // Empties the selection of the current diff context (the deselect-all
-  // action).
   void clearSelectedRelativePaths();
-  // The file keys of the selected commit diff in the commit context.
-  QStringList commitPaths(DiffContext context) const;
+  virtual QStringList pathspec() const { return m_files.pathspec(); }
+  virtual void setPathspec(QStringList pathspec) { m_files.setPathspec(std::move(pathspec)); }
+  platform::Publisher<QStringList> pathspecPublisher() const { return m_files.pathspecPublisher(); }
+  bool showingIgnored() const { return m_files.showingIgnored(); }
+  void setShowingIgnored(bool showing) { m_files.setShowingIgnored(showing); }
+  virtual bool isShowingWorkspace() const { return false; }
 
-  virtual QStringList pathspec() const { return m_pathspec.value(); }
-  virtual void setPathspec(QStringList pathspec) { m_pathspec.send(std::move(pathspec)); }
-  platform::Publisher<QStringList> pathspecPublisher() const { return m_pathspec.publisher(); }
-
-  // The window's commit diff view, held weakly; it sets itself when it
-  // appears.
-  std::shared_ptr<CommitDiffTextViewController> commitDiffTextViewController() const {
-    return m_commitDiffTextViewController.lock();
-  }
-  void setCommitDiffTextViewController(const std::shared_ptr<CommitDiffTextViewController>& controller) {
-    m_commitDiffTextViewController = controller;
-  }
-  std::shared_ptr<const CommitDiffResult> selectedCommitDiff() const override {
-    return m_selectedCommitDiff.wrappedValue();
-  }
-  void setSelectedCommitDiff(std::shared_ptr<const CommitDiffResult> result);
-  platform::Publisher<std::shared_ptr<const CommitDiffResult>> selectedCommitDiffPublisher() const override;
+  CommitDiff selectedCommitDiff() const override { return m_commitDiff.result(); }
+  void setSelectedCommitDiff(CommitDiff result);
+  platform::Publisher<CommitDiff> selectedCommitDiffPublisher() const override;
   virtual bool observesSelectedCommitDiff() const { return true; }
   // Takes a commit-diff result only for the one selected commit or stash.
-  void receiveCommitDiff(std::shared_ptr<const CommitDiffResult> result);
+  void receiveCommitDiff(CommitDiff result);
   std::optional<DeltaType> commitFileType(const QString& path) override;
-  void resetCommitFileTypes() override { m_commitFileTypes.clear(); }
+  void resetCommitFileTypes() override { m_commitDiff.resetFileTypes(); }
+  QStringList commitPaths(DiffContext context) const;
   std::optional<QString> firstCommitMessage() const;
-
   void loadSelectedDeltas(std::function<void(std::vector<DeltaLite>)> done) override;
-  // The diff from the first to the second changeset, computed once per
-  // selection off the main thread; `done` runs on the main thread, with
-  // null when there is no repository, no second side or no diff.
   void twoWayDiff(std::function<void(std::shared_ptr<Diff>)> done);
 
-  std::shared_ptr<CommitListFacade> commitList() const override { return m_commitList; }
-  void setCommitList(std::shared_ptr<CommitListFacade> commitList) override {
-    m_commitList = std::move(commitList);
-  }
-  std::optional<SelectedSourceItem> searchSourceItem() const override { return m_searchSourceItem.value(); }
-  platform::Publisher<std::optional<SelectedSourceItem>> searchSourceItemPublisher() const override {
-    return m_searchSourceItem.publisher();
-  }
-  std::optional<SelectedSourceItem> selectedSourceItem() const override {
-    return m_selectedSourceItem.value();
-  }
-  void setSelectedSourceItem(std::optional<SelectedSourceItem> item) override;
-  platform::Publisher<std::optional<SelectedSourceItem>> selectedSourceItemPublisher() const override {
-    return m_selectedSourceItem.publisher();
-  }
-  std::optional<platform::AttributedString> historyQuery() const override { return m_historyQuery; }
-  void setHistoryQuery(std::optional<platform::AttributedString> query) override {
-    m_historyQuery = std::move(query);
-  }
-  bool hasHistoryQuery() const { return m_historyQuery && m_historyQuery->length() > 0; }
+  std::shared_ptr<CommitListFacade> commitList() const override { return m_history.commitList(); }
+  void setCommitList(std::shared_ptr<CommitListFacade> commitList) override;
+  SourceItem searchSourceItem() const override { return m_history.searchSourceItem(); }
+  platform::Publisher<SourceItem> searchSourceItemPublisher() const override;
+  SourceItem selectedSourceItem() const override { return m_history.selectedSourceItem(); }
+  void setSelectedSourceItem(SourceItem item) override;
+  platform::Publisher<SourceItem> selectedSourceItemPublisher() const override;
+  std::optional<platform::AttributedString> historyQuery() const override { return m_history.historyQuery(); }
+  void setHistoryQuery(std::optional<platform::AttributedString> query) override;
+  bool hasHistoryQuery() const { return m_history.hasHistoryQuery(); }
 
-  bool showingIgnored() const { return m_showingIgnored; }
-  void setShowingIgnored(bool showing) { m_showingIgnored = showing; }
-  virtual bool isShowingWorkspace() const { return false; }
-  const std::shared_ptr<OursTheirsSelections>& oursTheirsSelections() const { return m_oursTheirsSelections; }
-  // The file-status client, made by setUp() and kept; null before.
-  const std::shared_ptr<PathwardenClient>& pathwardenClient() const { return m_pathwardenClient; }
+  // --- Services and working-copy changes -----------------------------------
 
-  // --- Working-copy changes --------------------------------------------
-
-  // Whether the document's window can show the working copy's changes; such
-  // a document makes its working-copy diff client when it is set up.
+  std::shared_ptr<DeltaRichTextManager> richTextManager() const override;
+  const std::shared_ptr<OursTheirsSelections>& oursTheirsSelections() const;
+  const std::shared_ptr<PathwardenClient>& pathwardenClient() const { return m_services.pathwardenClient(); }
+  // Such a document makes its working-copy diff client when it is set up.
   virtual bool showsWorkingCopyChanges() const { return false; }
-  std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager() const override {
-    return m_localChangesDiffManager;
-  }
-  bool isShowingLocalChanges() const override { return m_isShowingLocalChanges.value(); }
-  std::optional<platform::Publisher<bool>> isShowingLocalChangesPublisher() const override {
-    return m_isShowingLocalChanges.publisher();
-  }
-  // Written by whatever switches the window between the working copy and
-  // commits.
-  void setShowingLocalChanges(bool showing) { m_isShowingLocalChanges.send(showing); }
-
-  // Opens repository-relative items named in a diff: submodules as
-  // repository documents in tabs of this window, other files in their
-  // default application. A path that leaves the repository is ignored.
-  void open(const QStringList& paths);
+  std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager() const override;
+  bool isShowingLocalChanges() const override { return m_files.isShowingLocalChanges(); }
+  std::optional<platform::Publisher<bool>> isShowingLocalChangesPublisher() const override;
+  void setShowingLocalChanges(bool showing) { m_files.setShowingLocalChanges(showing); }
 
  private:
   void runOpen(const QUrl& url);
   void fileUrlDidChange(const QUrl& previous);
-  void commitDiffDidChange(const std::shared_ptr<const CommitDiffResult>& old);
-  void selectedSourceItemDidChange(const std::optional<SelectedSourceItem>& old);
-  void presentDisplayable(const std::exception_ptr& error, const std::optional<QString>& title);
-  void presentOtherError(const std::exception_ptr& error);
-  void reportError(const std::exception_ptr& error) const;
-  void finishTwoWayDiff(std::shared_ptr<Diff> diff, std::uint64_t generation);
+  void announceDiffContextChange();
   std::optional<QUrl> itemUrl(const QString& relativePath) const;
 
-  std::shared_ptr<RevWalk> m_revWalk;
-  std::optional<Changeset> m_firstChangeset;
-  std::optional<Changeset> m_secondChangeset;
-  mutable RecursiveLock m_selectedChangesetsLock;  // guards the selection and its two sides
-  std::shared_ptr<BookmarkManager::Bookmark> m_repositoryBookmark;
   const QUuid m_commitRequesterID = QUuid::createUuid();
   mutable std::shared_ptr<RepositoryController> m_repositoryController;
-  std::shared_ptr<DeltaRichTextManager> m_richTextManager;
-  mutable std::atomic<int> m_maxVisibleLineCount{kDefaultMaxVisibleLineCount};
-  QHash<QString, DeltaType> m_commitFileTypes;
-  bool m_disableDiffContextNotifications = false;
-  DidSet<DiffContext> m_diffContext{DiffContext::workspace};
-  DidSet<SelectedRelativePaths> m_selectedRelativePaths{SelectedRelativePaths{}};
-  platform::Published<std::vector<Changeset>> m_selectedChangesets;
-  std::optional<platform::Subscription> m_selectedCommitDiffListener;
-  DidSet<std::shared_ptr<const CommitDiffResult>> m_selectedCommitDiff{nullptr};
-  platform::Published<QStringList> m_pathspec;
-  std::shared_ptr<Diff> m_twoWayDiff;
-  // The callers waiting for the two-way diff in flight; the generation
-  // tells a result of an older selection from the current one.
-  std::map<std::uint64_t, std::vector<std::function<void(std::shared_ptr<Diff>)>>> m_twoWayDiffWaiters;
-  std::uint64_t m_selectionGeneration = 0;
-  std::shared_ptr<CommitListFacade> m_commitList;
-  platform::Published<std::optional<SelectedSourceItem>> m_searchSourceItem{std::nullopt};
-  platform::Published<std::optional<SelectedSourceItem>> m_selectedSourceItem{
-      SelectedSourceItem(SelectedSourceItem::None{})};
-  std::optional<platform::AttributedString> m_historyQuery;
-  bool m_showingIgnored = false;
-  std::shared_ptr<OursTheirsSelections> m_oursTheirsSelections;
-  std::shared_ptr<PathwardenClient> m_pathwardenClient;
-  QUrl m_previousFileUrl;
+  std::shared_ptr<BookmarkManager::Bookmark> m_repositoryBookmark;
   bool m_openPending = false;  // a queued open that no other open came before
-  std::optional<QString> m_historyDamageTold;
-  std::shared_ptr<LocalChangesDiffManager> m_localChangesDiffManager;
-  platform::Published<bool> m_isShowingLocalChanges{false};
-  std::weak_ptr<CommitDiffTextViewController> m_commitDiffTextViewController;
+  QUrl m_previousFileUrl;
+  ChangesetSelection m_selection;
+  FileSelection m_files;
+  CommitDiffSelection m_commitDiff;
+  std::shared_ptr<TwoWayDiffCache> m_twoWayDiff;
+  HistorySource m_history;
+  RepositoryDocumentServices m_services;
+  RepositoryDocumentWindows m_windows{*this};
+  RepositoryErrorPresenter m_errors{*this};
 };
 
 }  // namespace vantry

@@ -1,3 +1,5 @@
+#include "GitKit/document/RepositoryErrorPresenter.h"
+
 #include "GitCore/git/LibGitError.h"
 #include "GitKit/document/DisplayableError.h"
 #include "GitKit/document/RepositoryDocument.h"
@@ -30,45 +32,7 @@ platform::ui::DocumentError documentError(const std::exception_ptr& error) {
   }
 }
 
-}  // namespace
-
-bool RepositoryDocument::presentError(const std::exception_ptr& error) {
-  return presentError(error, std::nullopt);
-}
-
-bool RepositoryDocument::presentError(const std::exception_ptr& error, const std::optional<QString>& title) {
-  if (!error) return false;
-  if (displayableError(error)) {
-    doOnMainNow([&] { presentDisplayable(error, title); });
-  } else {
-    doOnMainNow([&] { presentOtherError(error); });
-  }
-  return false;
-}
-
-void RepositoryDocument::presentDisplayable(const std::exception_ptr& error,
-                                            const std::optional<QString>& title) {
-  ErrorAlert alert;
-  displayableError(error)->configure(alert, title);
-  RepositoryWindow* window = repositoryWindow();
-  if (!window) {
-    platform::ui::AlertPresenter::current().present(withDetail(std::move(alert)), nullptr, {});
-    return;
-  }
-  // The answer may come after the document controller let go of the
-  // document; the sheet keeps it until then.
-  const auto self = std::static_pointer_cast<RepositoryDocument>(shared_from_this());
-  platform::ui::AlertPresenter::current().present(
-      withDetail(std::move(alert)), window,
-      [self, error](int button) { self->handleErrorResponse(button, error); });
-}
-
-void RepositoryDocument::presentOtherError(const std::exception_ptr& error) {
-  reportError(error);
-  platform::ui::Document::presentError(documentError(error));
-}
-
-void RepositoryDocument::reportError(const std::exception_ptr& error) const {
+void reportError(const std::exception_ptr& error) {
   platform::Breadcrumb crumb;
   crumb.message = QStringLiteral("Error: ") + errorDescription(error);
   crumb.level = 4;
@@ -76,25 +40,56 @@ void RepositoryDocument::reportError(const std::exception_ptr& error) const {
   platform::CrashReporter::addBreadcrumb(std::move(crumb));
 }
 
-void RepositoryDocument::handleErrorResponse(int /*button*/, const std::exception_ptr& /*error*/) {}
+}  // namespace
 
-void RepositoryDocument::historyCouldNotBeRead(const LibGitError& error) {
+void RepositoryErrorPresenter::present(const std::exception_ptr& error, const std::optional<QString>& title) {
+  if (!error) return;
+  if (displayableError(error)) {
+    doOnMainNow([&] { presentDisplayable(error, title); });
+  } else {
+    doOnMainNow([&] { presentOtherError(error); });
+  }
+}
+
+void RepositoryErrorPresenter::presentDisplayable(const std::exception_ptr& error,
+                                                  const std::optional<QString>& title) {
+  ErrorAlert alert;
+  displayableError(error)->configure(alert, title);
+  RepositoryWindow* window = m_document.repositoryWindow();
+  if (!window) {
+    platform::ui::AlertPresenter::current().present(withDetail(std::move(alert)), nullptr, {});
+    return;
+  }
+  // The answer may come after the document controller let go of the
+  // document; the sheet keeps it until then.
+  const auto self = std::static_pointer_cast<RepositoryDocument>(m_document.shared_from_this());
+  platform::ui::AlertPresenter::current().present(
+      withDetail(std::move(alert)), window,
+      [self, error](int button) { self->handleErrorResponse(button, error); });
+}
+
+void RepositoryErrorPresenter::presentOtherError(const std::exception_ptr& error) {
+  reportError(error);
+  m_document.platform::ui::Document::presentError(documentError(error));
+}
+
+void RepositoryErrorPresenter::historyCouldNotBeRead(const LibGitError& error) {
   const QString reason = error.message().value_or(QString());
   if (m_historyDamageTold == reason) return;
   m_historyDamageTold = reason;
-  const QString name = QChar(0x201C) + displayName() + QChar(0x201D);
-  presentError(std::make_exception_ptr(platform::ui::DocumentError(
+  const QString name = QChar(0x201C) + m_document.displayName() + QChar(0x201D);
+  present(std::make_exception_ptr(platform::ui::DocumentError(
       platform::ui::L("repository.error.history", "The history of %1 could not be read completely.")
           .arg(name),
       reason)));
 }
 
-void RepositoryDocument::showAlert(const QString& title, const std::optional<QString>& message) {
+void RepositoryErrorPresenter::showAlert(const QString& title, const std::optional<QString>& message) {
   doOnMainNow([&] {
     platform::ui::Alert alert;
     alert.messageText = title;
     alert.informativeText = message.value_or(QString());
-    platform::ui::AlertPresenter::current().present(alert, repositoryWindow(), {});
+    platform::ui::AlertPresenter::current().present(alert, m_document.repositoryWindow(), {});
   });
 }
 

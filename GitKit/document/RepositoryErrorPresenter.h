@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace vantry {
+
+class LibGitError;
+class RepositoryDocument;
+
+// How a repository document tells the user of errors and alerts: a
+// displayable error as a warning sheet on its repository window (or a modal
+// alert), any other through the document's standard presentation after it
+// was reported. Owned by the document it tells for.
+class RepositoryErrorPresenter {
+ public:
+  explicit RepositoryErrorPresenter(RepositoryDocument& document) : m_document(document) {}
+
+  // Any thread; the alert is shown on the main thread before the call
+  // returns. `title` is the caller's for a displayable error.
+  void present(const std::exception_ptr& error, const std::optional<QString>& title = std::nullopt);
+  // A plain alert with no buttons of its own. Any thread, as present().
+  void showAlert(const QString& title, const std::optional<QString>& message);
+  // The damage that cut the history short, with libgit2's account of it;
+  // every load meets the same damage again, so each account is told once.
+  // Main thread.
+  void historyCouldNotBeRead(const LibGitError& error);
+
+ private:
+  void presentDisplayable(const std::exception_ptr& error, const std::optional<QString>& title);
+  void presentOtherError(const std::exception_ptr& error);
+
+  RepositoryDocument& m_document;
+  std::optional<QString> m_historyDamageTold;
+};
+
+}  // namespace vantry
