@@ -246,6 +246,7 @@ class HeldAlert : public platform::ui::AlertPresenter {
 TEST_F(CompareView, PreexistingConflictMarkersWarnBeforeTheTextsShow) {
   show(QStringLiteral("a\n"), QStringLiteral("b\n"));
   HeldAlert alerts;
+  platform::ui::AlertPresenter* const previous = platform::ui::AlertPresenter::installed();
   platform::ui::AlertPresenter::setCurrent(&alerts);
   MarkedTexts texts;
   texts.left =
@@ -267,7 +268,7 @@ TEST_F(CompareView, PreexistingConflictMarkersWarnBeforeTheTextsShow) {
   ASSERT_TRUE(alerts.shown);
   EXPECT_TRUE(alerts.shown->informativeText.startsWith(QStringLiteral("<filename> already")));
   EXPECT_EQ(alerts.sheetWindow, nullptr) << "without a window: modal for the application";
-  platform::ui::AlertPresenter::setCurrent(nullptr);
+  platform::ui::AlertPresenter::setCurrent(previous);
 }
 
 TEST_F(CompareView, ChangedWordsAreMarkedInsideModifiedSegments) {

@@ -29,8 +29,8 @@ class GuardedTracker : public PermissionTracker {
 // Keeps every alert's answer for the test to give.
 class HeldAlerts : public platform::ui::AlertPresenter {
  public:
-  HeldAlerts() { setCurrent(this); }
-  ~HeldAlerts() override { setCurrent(nullptr); }
+  HeldAlerts() : previous(installed()) { setCurrent(this); }
+  ~HeldAlerts() override { setCurrent(previous); }
   void present(const platform::ui::Alert& alert, QWidget*, Response done) override {
     alerts.push_back(alert);
     pending.push_back(std::move(done));
@@ -45,6 +45,7 @@ class HeldAlerts : public platform::ui::AlertPresenter {
   std::vector<platform::ui::Alert> alerts;
   std::vector<Response> pending;
   test::ScriptedFilePanel panel;
+  AlertPresenter* const previous;
 };
 
 class PermissionTrackerTest : public ::testing::Test {

@@ -19,8 +19,8 @@ namespace vantry::test {
 // and keeps every alert it was shown. Installed for its lifetime.
 class ScriptedAlerts : public platform::ui::AlertPresenter {
  public:
-  ScriptedAlerts() { setCurrent(this); }
-  ~ScriptedAlerts() override { setCurrent(nullptr); }
+  ScriptedAlerts() : m_previous(installed()) { setCurrent(this); }
+  ~ScriptedAlerts() override { setCurrent(m_previous); }
 
   void present(const platform::ui::Alert& alert, QWidget* window, Response done) override {
     shown.push_back(alert);
@@ -36,6 +36,9 @@ class ScriptedAlerts : public platform::ui::AlertPresenter {
   std::deque<int> answers;
   std::vector<platform::ui::Alert> shown;
   std::vector<QWidget*> windows;
+
+ private:
+  platform::ui::AlertPresenter* const m_previous;
 };
 
 class RecordingWorkspace : public platform::ui::Workspace {

@@ -1,6 +1,7 @@
 // The widget tests need a QApplication, so this main takes the place of the
 // shared one (a program's own main is linked before the support library's).
 #include "platform/UserDefaults.h"
+#include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/document/DocumentController.h"
 #include "tests/common/TestSupport.h"
 
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +47,25 @@ class InputLetGo : public ::testing::EmptyTestEventListener {
   }
 };
 
+// An alert no test scripted that is modal for the whole application would
+// wait for a user for ever (a late error of an earlier test's document, say):
+// it is told on the test's output and answered with its last button. Sheets
+// show as they would for a user.
+class UnscriptedAlerts final : public platform::ui::AlertPresenter {
+ public:
+  void present(const platform::ui::Alert& alert, QWidget* window, Response done) override {
+    if (window) {
+      setCurrent(nullptr);
+      current().present(alert, window, std::move(done));
+      setCurrent(this);
+      return;
+    }
+    std::fprintf(stderr, "An application-modal alert no test scripted was answered: %s: %s\n",
+                 qPrintable(alert.messageText), qPrintable(alert.informativeText));
+    if (done) done(std::max(0, int(alert.buttons.size()) - 1));
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,5 +82,7 @@ int main(int argc, char** argv) {
   platform::ui::DocumentController documents(platform::UserDefaults::standard());
   const platform::ui::DocumentController::Installation installed(documents);
   ::testing::UnitTest::GetInstance()->listeners().Append(new InputLetGo);
+  UnscriptedAlerts unscriptedAlerts;
+  platform::ui::AlertPresenter::setCurrent(&unscriptedAlerts);
   return vantry::test::runAllTests();
 }

@@ -90,4 +90,6 @@ AlertPresenter& AlertPresenter::current() {
 
 void AlertPresenter::setCurrent(AlertPresenter* presenter) { g_presenter = presenter; }
 
+AlertPresenter* AlertPresenter::installed() { return g_presenter; }
+
 }  // namespace platform::ui

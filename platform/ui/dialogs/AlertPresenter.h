@@ -41,6 +41,8 @@ class AlertPresenter {
   static AlertPresenter& current();
   // Not owned; null brings back the message boxes.
   static void setCurrent(AlertPresenter* presenter);
+  // The presenter set, or null while the message boxes show.
+  static AlertPresenter* installed();
 };
 
 }  // namespace platform::ui
