@@ -40,7 +40,10 @@ RepositoryDocument::RepositoryDocument() : m_twoWayDiff(TwoWayDiffCache::make())
   });
   add(kDeselectAllCommand, [this](const platform::ui::Command&) { clearSelectedRelativePaths(); });
   // Ends the bookmark's scoped access unless something else holds it.
-  connect(this, &Document::closed, this, [this] { m_repositoryBookmark.reset(); });
+  connect(this, &Document::closed, this, [this] {
+    m_repositoryBookmark.reset();
+    m_errors.documentClosed();
+  });
 }
 
 RepositoryDocument::~RepositoryDocument() = default;

@@ -75,7 +75,7 @@ void RepositoryErrorPresenter::presentOtherError(const std::exception_ptr& error
 
 void RepositoryErrorPresenter::historyCouldNotBeRead(const LibGitError& error) {
   const QString reason = error.message().value_or(QString());
-  if (m_historyDamageTold == reason) return;
+  if (m_closed || m_historyDamageTold == reason) return;
   m_historyDamageTold = reason;
   const QString name = QChar(0x201C) + m_document.displayName() + QChar(0x201D);
   present(std::make_exception_ptr(platform::ui::DocumentError(

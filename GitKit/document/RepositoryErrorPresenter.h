@@ -25,8 +25,10 @@ class RepositoryErrorPresenter {
   void showAlert(const QString& title, const std::optional<QString>& message);
   // The damage that cut the history short, with libgit2's account of it;
   // every load meets the same damage again, so each account is told once.
-  // Main thread.
+  // Nothing is told once the document is closed: a load still under way
+  // then may meet a repository removed since. Main thread.
   void historyCouldNotBeRead(const LibGitError& error);
+  void documentClosed() { m_closed = true; }
 
  private:
   void presentDisplayable(const std::exception_ptr& error, const std::optional<QString>& title);
@@ -34,6 +36,7 @@ class RepositoryErrorPresenter {
 
   RepositoryDocument& m_document;
   std::optional<QString> m_historyDamageTold;
+  bool m_closed = false;
 };
 
 }  // namespace vantry

@@ -1,3 +1,4 @@
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Process.h"
 #include "GitKit/document/OursTheirsSelections.h"
 #include "GitKit/document/PermissionError.h"
@@ -90,6 +91,20 @@ TEST_F(RepositoryDocumentTest, OnlyTheFirstBookmarkIsKeptUntilClose) {
   EXPECT_EQ(document->repositoryBookmark(), first);
   document->close();
   EXPECT_EQ(document->repositoryBookmark(), nullptr);
+}
+
+// A history load still under way when its document closes may meet the
+// repository removed since: a closed document tells nobody.
+TEST_F(RepositoryDocumentTest, HistoryDamageIsToldOnceAndNeverAfterClosing) {
+  const auto document = std::make_shared<RepositoryDocument>();
+  const LibGitError damage(-1, QStringLiteral("reference 'HEAD' not found"));
+  document->historyCouldNotBeRead(damage);
+  document->historyCouldNotBeRead(damage);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.front().informativeText, *damage.message());
+  document->close();
+  document->historyCouldNotBeRead(LibGitError(-3, QStringLiteral("object not found")));
+  EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
 TEST_F(RepositoryDocumentTest, RefreshCentrePostsWithTheDocumentAndThrottlesItsPublisher) {
