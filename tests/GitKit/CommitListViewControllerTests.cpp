@@ -147,8 +147,12 @@ TEST_F(CommitListViewControllerTest, TheModelStaysSoundWhileTheListGrowsToItsEnd
   EXPECT_EQ(controller->model()->rowCount(), 1 + chunk);
   while (controller->model()->rowCount() < 1 + total) {
     const int before = controller->model()->rowCount();
-    table()->scrollToBottom();
-    ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > before; }));
+    // Scrolled again at every turn: the status's first state may walk the
+    // history anew meanwhile, and a new walk grows only while scrolled.
+    ASSERT_TRUE(pumpMainUntil([&] {
+      table()->scrollToBottom();
+      return controller->model()->rowCount() > before;
+    }));
   }
   EXPECT_EQ(controller->model()->rowCount(), 1 + total);
   // Each chunk came after the work-tree row and the rows before it.
@@ -524,8 +528,10 @@ TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitOutOfSight) {
   const auto loadRows = [&](int rows) {
     while (model->rowCount() < rows) {
       const int before = model->rowCount();
-      table()->scrollToBottom();
-      ASSERT_TRUE(pumpMainUntil([&] { return model->rowCount() > before; }));
+      ASSERT_TRUE(pumpMainUntil([&] {
+        table()->scrollToBottom();
+        return model->rowCount() > before;
+      }));
     }
   };
   const auto commitAtTop = [&](const QString& message) {
