@@ -1,5 +1,6 @@
 #include "GitCore/git/PackedReferences.h"
 
+#include "GitCore/git/OID.h"
 #include "GitCore/git/Repository.h"
 #include "platform/RegularFileReader.h"
 
@@ -13,13 +14,9 @@ namespace {
 
 constexpr qsizetype kHexDigits = 40;
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool isObjectID(QByteArrayView text) {
-  if (text.size() < kHexDigits) return false;
-  for (qsizetype i = 0; i < kHexDigits; ++i)
-    if (!isHexDigit(text[i])) return false;
-  return true;
+  return text.size() >= kHexDigits &&
+         OID::fromRawValue(QString::fromLatin1(text.first(kHexDigits))).has_value();
 }
 
 }  // namespace
