@@ -29,7 +29,9 @@ bool HeaderRowHighlightWatcher::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HeaderRowHighlightWatcher::deliver() {
-  if (m_armed) m_changed();
+  // A focused table gives its focus up from QWidget's destructor, when it is
+  // no longer an item view: its owners must not be called to read it then.
+  if (m_armed && qobject_cast<QAbstractItemView*>(parent())) m_changed();
 }
 
 }  // namespace vantry
