@@ -9,8 +9,12 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryAttributes.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
+#include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Kit/compare/Keel2KitTelemetry.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/documents/ConflictListModelProtocol.h"
+#include "Keel2Kit/documents/Keel2RepoDocumentProtocol.h"
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Keel2Kit/documents/MergeToolWindowController.h"
 #include "Keel2Kit/documents/MergedResultEncoder.h"
@@ -19,6 +23,7 @@
 #include "platform/FileWriter.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
+#include "platform/ui/document/DocumentController.h"
 #include "platform/ui/document/WindowController.h"
 
 #include <QDir>
@@ -447,7 +452,23 @@ bool Keel2MergeDocument::resolve() {
     // git stages the file itself once the tool reports success.
   }
   m_status = Result::ok;
+  tellRepositoryDocument(relativePath());
   return true;
+}
+
+void Keel2MergeDocument::tellRepositoryDocument(const QString& path) const {
+  const std::optional<QUrl> url = repositoryURL();
+  if (!url) return;
+  platform::ui::DocumentController& documents = platform::ui::DocumentController::shared();
+  if (const auto* repo = dynamic_cast<const Keel2RepoDocumentProtocol*>(documents.documentForUrl(*url)))
+    if (const std::shared_ptr<ConflictListModelProtocol> list = repo->resolvableConflictList())
+      list->markResolved(path);
+  // Looked up again: marking the row may have let the window close.
+  platform::ui::Document* document = documents.documentForUrl(*url);
+  if (!dynamic_cast<const Keel2RepoDocumentProtocol*>(document)) return;
+  if (const auto* repository = dynamic_cast<const RepositoryDocument*>(document))
+    if (const std::shared_ptr<RepositoryController> controller = repository->repositoryControllerIfMade())
+      controller->status()->scheduleUpdate();
 }
 
 QWidget* Keel2MergeDocument::sheetWindow() const {

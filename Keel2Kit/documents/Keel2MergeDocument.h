@@ -141,6 +141,9 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // markResolved's body, for a result that was just saved (untouched
   // conflicts keep the document edited).
   bool resolve();
+  // The open repository document of the same repository marks the file
+  // resolved in its conflict list and brings its status up to date.
+  void tellRepositoryDocument(const QString& path) const;
   // The save offer of a close; a result it saved is resolved.
   void offerToSave(const QString& messageText, CloseCompletion done);
   // Resolves (markResolved, or resolve for a result just saved with

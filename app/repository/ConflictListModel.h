@@ -4,6 +4,7 @@
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/RepositoryState.h"
 #include "GitCore/repository/ConflictStatus.h"
+#include "Keel2Kit/documents/ConflictListModelProtocol.h"
 #include "app/repository/ConflictActionRefusal.h"
 #include "app/repository/ConflictedFileSelectionState.h"
 #include "platform/CancellationToken.h"
@@ -39,7 +40,8 @@ class RepositoryDocument;
 // paths; the list only grows until the repository state or HEAD changes,
 // when it starts over. Every change is announced through objectWillChange
 // before it takes effect. Main thread; held by a shared pointer.
-class ConflictListModel : public std::enable_shared_from_this<ConflictListModel> {
+class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>,
+                          public ConflictListModelProtocol {
  public:
   // Posted by the application's document controller when a merge tool
   // window opens or closes.
@@ -164,7 +166,7 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // text into the working copy.
   void revert(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
   // The merge tool has staged the file already: only the row changes.
-  void markResolved(const QString& relativePath);
+  void markResolved(const QString& relativePath) override;
 
   // The display order of paths: case-insensitive, runs of digits by their
   // value, and case deciding between paths that differ only in it.

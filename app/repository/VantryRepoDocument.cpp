@@ -50,6 +50,10 @@ VantryRepoDocument::VantryRepoDocument() { addCommands(); }
 
 VantryRepoDocument::~VantryRepoDocument() { releaseCommitListHeader(); }
 
+std::shared_ptr<ConflictListModelProtocol> VantryRepoDocument::resolvableConflictList() const {
+  return m_conflictListModel;
+}
+
 void VantryRepoDocument::releaseCommitListHeader() {
   if (m_headerList && m_headerList->headerDelegate() == &m_commitListHeader)
     m_headerList->setHeaderDelegate(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
+#include "Keel2Kit/documents/Keel2RepoDocumentProtocol.h"
 #include "app/repository/CommitListHeader.h"
 #include "app/repository/ConflictActionRefusal.h"
 #include "app/repository/ConflictListHost.h"
@@ -31,7 +32,8 @@ class ConflictListModel;
 // pointer.
 class VantryRepoDocument : public Keel2BaseRepoDocument,
                            public RepositoryStateRulesHost,
-                           public ConflictListHost {
+                           public ConflictListHost,
+                           public Keel2RepoDocumentProtocol {
   Q_OBJECT
 
  public:
@@ -83,6 +85,7 @@ class VantryRepoDocument : public Keel2BaseRepoDocument,
 
   // Made by setUp(); null before and without a repository.
   std::shared_ptr<ConflictListModel> conflictListModel() const override { return m_conflictListModel; }
+  std::shared_ptr<ConflictListModelProtocol> resolvableConflictList() const override;
 
   // The list of conflicted files decides whether the working copy shows.
   bool isShowingLocalChanges() const override;

@@ -1,5 +1,7 @@
 #include "GitKit/document/RepositoryWindow.h"
+#include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/documents/Keel2MergeDocument.h"
+#include "Keel2Kit/window/GitMergeToolWindowController.h"
 #include "app/repository/ConflictListModel.h"
 #include "app/repository/VantryRepoDocument.h"
 #include "tests/App/AppTestSupport.h"
@@ -330,6 +332,35 @@ TEST_F(ConflictActions, TheMergeToolOpensTheNamedFileAndShowWorkspaceToggles) {
   model->showLocalChanges();
   merge->perform({Keel2BaseDocument::kShowConflictsCommand, {}, {}});
   ASSERT_TRUE(pumpMainUntil([&] { return !model->isShowingLocalChanges(); }, 30s));
+}
+
+TEST_F(ConflictActions, AFileTheMergeToolResolvesIsResolvedInTheListByTheMergeTool) {
+  perform(VantryRepoDocument::kOpenMergeToolCommand, QStringLiteral("b.txt"));
+  Keel2MergeDocument* merge = nullptr;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        for (const auto& held : fixture.controller->documents())
+          if (auto* found = qobject_cast<Keel2MergeDocument*>(held.get())) merge = found;
+        return merge != nullptr && merge->textsLoaded().has_value();
+      },
+      30s));
+  ASSERT_EQ(merge->textsLoaded(), std::optional(true));
+  ASSERT_EQ(merge->windowControllers().size(), 1u);
+  auto* window = dynamic_cast<GitMergeToolWindowController*>(merge->windowControllers().front());
+  ASSERT_NE(window, nullptr);
+  window->keel2ViewController()->chooseAllFromRight();
+  bool saved = false;
+  merge->saveMerge([&](bool done) { saved = done; });
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(merge->markResolved());
+
+  EXPECT_FALSE(conflicted("b.txt"));
+  EXPECT_EQ(contents(QStringLiteral("b.txt")), "theirs\n");
+  // Told by the merge tool, not found in the index as git's own doing.
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return row("b.txt").isResolved && !row("b.txt").isResolvedElsewhere; }, 10s))
+      << "resolved " << row("b.txt").isResolved << ", elsewhere " << row("b.txt").isResolvedElsewhere;
+  EXPECT_FALSE(row("a.txt").isResolved);
 }
 
 }  // namespace
