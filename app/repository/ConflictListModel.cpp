@@ -521,11 +521,28 @@ void ConflictListModel::openMergeTool(const ConflictedFileSelectionState& row) {
   });
 }
 
-void ConflictListModel::revert(const std::optional<ConflictedFileSelectionState>& row) {
+void ConflictListModel::revert(const std::optional<ConflictedFileSelectionState>& row,
+                               RevertConfirmation confirm) {
   const std::optional<ConflictedFileSelectionState> target = rowOrSelected(row);
   if (!target) return;
-  enqueueAction(target->relativePath, [this](const ConflictedFileSelectionState& listed) {
-    if (listed.isResolved) revertListed(listed);
+  revertOnceConfirmed(target->relativePath, std::move(confirm), std::nullopt);
+}
+
+void ConflictListModel::revertOnceConfirmed(const QString& relativePath, RevertConfirmation confirm,
+                                            std::optional<ConflictedFileSelectionState> agreed) {
+  enqueueAction(relativePath, [this, confirm = std::move(confirm),
+                               agreed = std::move(agreed)](const ConflictedFileSelectionState& listed) {
+    if (!listed.isResolved) return;
+    // The actions before this one, or git, may have changed the resolution
+    // since the press or since the user agreed: ask about what is there now.
+    if (confirm && listed.revertAsksFirst() && listed != agreed) {
+      confirm(listed, [weak = weak_from_this(), confirm, listed] {
+        if (const std::shared_ptr<ConflictListModel> self = weak.lock())
+          self->revertOnceConfirmed(listed.relativePath, confirm, listed);
+      });
+      return;
+    }
+    revertListed(listed);
   });
 }
 

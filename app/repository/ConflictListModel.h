@@ -162,9 +162,16 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // Asks the repository document, when it is a ConflictListHost,
   // on a later turn of the main queue.
   void openMergeTool(const ConflictedFileSelectionState& row);
+  // Asks the user whether to revert `listed`, whose resolution reverting
+  // would discard; `agreed` reverts it once they do.
+  using RevertConfirmation =
+      std::function<void(const ConflictedFileSelectionState& listed, std::function<void()> agreed)>;
   // Puts a resolved file's conflict back into the index and its conflict
-  // text into the working copy.
-  void revert(const std::optional<ConflictedFileSelectionState>& row = std::nullopt);
+  // text into the working copy. With `confirm`, a resolution that asks first
+  // is reverted only once the user agreed to lose it as it is when the
+  // revert's turn comes, not as the row showed it at the press.
+  void revert(const std::optional<ConflictedFileSelectionState>& row = std::nullopt,
+              RevertConfirmation confirm = {});
   // The merge tool has staged the file already: only the row changes.
   void markResolved(const QString& relativePath) override;
 
@@ -209,6 +216,8 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // has ended, while the list lives; the actions after it wait until then.
   void writeRepository(const QString& relativePath, Write write, WriteDone done);
   void resolveListedWithSelectedSide(const ConflictedFileSelectionState& row);
+  void revertOnceConfirmed(const QString& relativePath, RevertConfirmation confirm,
+                           std::optional<ConflictedFileSelectionState> agreed);
   void revertListed(const ConflictedFileSelectionState& row);
   std::optional<ConflictedFileSelectionState> listedRow(const QString& relativePath) const;
   void scheduleStatusUpdate();

@@ -101,28 +101,23 @@ void ConflictListRow::undoResolution() {
     if (model) model->resolve(m_record);
     return;
   }
-  const ResolvedFileBadge::ResolvedState state = resolvedState(m_record);
-  if (!ResolvedFileBadge::revertAsksFirst(state)) {
-    revert();
-    return;
-  }
-  if (m_undoingMerge) return;
-  m_undoingMerge = true;
-  platform::ui::Alert alert;
-  alert.style = platform::ui::Alert::Style::warning;
-  alert.messageText = L("Revert Changes", "Revert Changes");
-  alert.informativeText = ResolvedFileBadge::revertWarning(state);
-  alert.buttons = {L("Revert", "Revert"), L("common.cancel", "Cancel")};
+  if (!model) return;
   const QPointer<ConflictListRow> self(this);
-  platform::ui::AlertPresenter::current().present(alert, window(), [self](int button) {
-    if (!self) return;
-    self->m_undoingMerge = false;
-    if (button == 0) self->revert();
+  model->revert(m_record, [self](const ConflictedFileSelectionState& listed, std::function<void()> agreed) {
+    if (!self || self->m_undoingMerge) return;
+    self->m_undoingMerge = true;
+    platform::ui::Alert alert;
+    alert.style = platform::ui::Alert::Style::warning;
+    alert.messageText = L("Revert Changes", "Revert Changes");
+    alert.informativeText = ResolvedFileBadge::revertWarning(resolvedState(listed));
+    alert.buttons = {L("Revert", "Revert"), L("common.cancel", "Cancel")};
+    platform::ui::AlertPresenter::current().present(alert, self->window(),
+                                                    [self, agreed = std::move(agreed)](int button) {
+                                                      if (!self) return;
+                                                      self->m_undoingMerge = false;
+                                                      if (button == 0) agreed();
+                                                    });
   });
-}
-
-void ConflictListRow::revert() {
-  if (const std::shared_ptr<ConflictListModel> model = m_listModel.lock()) model->revert(m_record);
 }
 
 std::optional<QUrl> ConflictListRow::fileHistoryLink(const QUrl& repositoryURL, const QString& relativePath) {

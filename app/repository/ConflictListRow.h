@@ -72,7 +72,6 @@ class ConflictListRow : public QWidget {
 
  private:
   void refresh();
-  void revert();
 
   std::weak_ptr<ConflictListModel> m_listModel;
   ConflictedFileSelectionState m_record;

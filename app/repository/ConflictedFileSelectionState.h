@@ -37,6 +37,13 @@ class ConflictedFileSelectionState {
   // name without one, or whose only dot starts it.
   QString fileExtension() const;
 
+  // Whether reverting this resolution discards work the list cannot bring
+  // back (a merge tool's result, or one made outside the list), and so is
+  // confirmed first.
+  bool revertAsksFirst() const {
+    return isResolved && (isResolvedElsewhere || m_isOursSelected == m_isTheirsSelected);
+  }
+
   friend bool operator==(const ConflictedFileSelectionState& a,
                          const ConflictedFileSelectionState& b) = default;
 

@@ -109,10 +109,6 @@ QString ResolvedFileBadge::labelText(ResolvedState state) {
   return {};
 }
 
-bool ResolvedFileBadge::revertAsksFirst(ResolvedState state) {
-  return state == ResolvedState::mergetool || state == ResolvedState::elsewhere;
-}
-
 QString ResolvedFileBadge::revertWarning(ResolvedState state) {
   if (state == ResolvedState::elsewhere)
     return L("conflicts.revert-elsewhere.warning",

@@ -32,9 +32,7 @@ class ResolvedFileBadge : public QWidget {
   // mergetool for both sides or neither; elsewhere for a file resolved
   // outside the list.
   static ResolvedState stateFor(const ConflictedFileSelectionState& row);
-  // Whether reverting discards work the list cannot bring back, and so is
-  // confirmed first, and the confirmation's informative text.
-  static bool revertAsksFirst(ResolvedState state);
+  // The informative text of a revert's confirmation.
   static QString revertWarning(ResolvedState state);
   // The label's text; empty for usingMergetool, which shows no label.
   static QString labelText(ResolvedState state);

@@ -17,10 +17,6 @@ namespace {
 
 // A resolution the list cannot make again by itself: the merge tool's
 // (neither or both sides were chosen), or one made outside the list.
-bool resolvedByMergeTool(const ConflictedFileSelectionState& state) {
-  return ResolvedFileBadge::revertAsksFirst(ResolvedFileBadge::stateFor(state));
-}
-
 }  // namespace
 
 void VantryRepoDocument::addCommands() {
@@ -84,20 +80,20 @@ void VantryRepoDocument::resolveSelectedFile() {
 
 void VantryRepoDocument::revert() {
   if (!m_conflictListModel) return;
-  const std::optional<ConflictedFileSelectionState> selected = m_conflictListModel->selectedSelectionState();
-  if (!selected || !resolvedByMergeTool(*selected)) {
-    m_conflictListModel->revert();
-    return;
-  }
-  QWidget* window = repositoryWindow();
-  if (!window) return;
-  platform::ui::Alert alert;
-  alert.messageText = L("Revert Changes", "Revert Changes");
-  alert.informativeText = ResolvedFileBadge::revertWarning(ResolvedFileBadge::stateFor(*selected));
-  alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
-  const auto self = std::static_pointer_cast<VantryRepoDocument>(shared_from_this());
-  platform::ui::AlertPresenter::current().present(alert, window, [self](int button) {
-    if (button == 0 && self->m_conflictListModel) self->m_conflictListModel->revert();
+  const std::weak_ptr<VantryRepoDocument> weak =
+      std::static_pointer_cast<VantryRepoDocument>(shared_from_this());
+  m_conflictListModel->revert(std::nullopt, [weak](const ConflictedFileSelectionState& listed,
+                                                   std::function<void()> agreed) {
+    const std::shared_ptr<VantryRepoDocument> self = weak.lock();
+    QWidget* window = self ? self->repositoryWindow() : nullptr;
+    if (!window) return;
+    platform::ui::Alert alert;
+    alert.messageText = L("Revert Changes", "Revert Changes");
+    alert.informativeText = ResolvedFileBadge::revertWarning(ResolvedFileBadge::stateFor(listed));
+    alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
+    platform::ui::AlertPresenter::current().present(alert, window, [agreed = std::move(agreed)](int button) {
+      if (button == 0) agreed();
+    });
   });
 }
 
@@ -156,8 +152,8 @@ void VantryRepoDocument::validateCommand(const QString& command, platform::ui::C
                         : L("Resolve With Theirs", "Resolve With Theirs");
   } else if (command == kRevertCommand) {
     item.enabled = selected && selected->isResolved;
-    item.title = item.enabled && resolvedByMergeTool(*selected) ? L("Revert\u2026", "Revert\u2026")
-                                                                : L("Revert", "Revert");
+    item.title = item.enabled && selected->revertAsksFirst() ? L("Revert\u2026", "Revert\u2026")
+                                                             : L("Revert", "Revert");
   }
 }
 

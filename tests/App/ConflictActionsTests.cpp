@@ -227,6 +227,38 @@ TEST_F(ConflictActions, WhileOtherWorkHoldsTheRepositoryTheWindowServesAndTheRes
   EXPECT_TRUE(alerts.shown.empty());
 }
 
+TEST_F(ConflictActions, ARevertAsksAboutTheResolutionItFindsNotTheOneThePressSaw) {
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
+  select("b.txt");
+  perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
+  ASSERT_TRUE(vantry::test::statusHasTakenInTheIndex(*document->repositoryController()));
+  alerts.answers = {1};
+  {
+    // b.txt's resolve waits for the repository, and the actions after it wait for the resolve.
+    vantry::test::RepositoryLockHolder holder(document->repositoryController()->repository());
+    perform(VantryRepoDocument::kResolveSelectedFileCommand);
+    // Reverting a side's resolution asks nothing at the press...
+    select("a.txt");
+    perform(VantryRepoDocument::kRevertCommand);
+    EXPECT_TRUE(alerts.shown.empty());
+    // ...but before its turn the file became a merge tool's result.
+    write(QStringLiteral("a.txt"), "merged by hand\n");
+    git({QStringLiteral("add"), QStringLiteral("a.txt")});
+    ConflictedFileSelectionState merged = row("a.txt");
+    merged.setOursSelected(false);
+    model->updateSelectionState(merged);
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return row("b.txt").isResolved && !alerts.shown.empty(); }))
+      << "a.txt resolved " << row("a.txt").isResolved << ", alerts " << alerts.shown.size();
+  EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("Revert Changes"));
+  EXPECT_TRUE(row("a.txt").isResolved) << "cancelled";
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), "merged by hand\n");
+  EXPECT_FALSE(conflicted("a.txt"));
+}
+
 TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
   struct Expected {
     const char* title;
