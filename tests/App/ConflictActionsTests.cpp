@@ -74,6 +74,11 @@ class ConflictActions : public vantry::test::GitRepositoryFixture {
     ASSERT_TRUE(document->handles(command));
     document->perform({command, value, {}});
   }
+  Keel2MergeDocument* mergeDocument() const {
+    for (const auto& held : fixture.controller->documents())
+      if (auto* found = qobject_cast<Keel2MergeDocument*>(held.get())) return found;
+    return nullptr;
+  }
   platform::ui::CommandItemState item(const QString& command) const {
     platform::ui::CommandItemState state;
     document->validate({command, {}, {}}, state);
@@ -342,13 +347,7 @@ TEST_F(ConflictActions, TheMergeToolOpensTheNamedFileAndShowWorkspaceToggles) {
   select("a.txt");
   perform(VantryRepoDocument::kOpenMergeToolCommand, QStringLiteral("b.txt"));
   Keel2MergeDocument* merge = nullptr;
-  ASSERT_TRUE(pumpMainUntil(
-      [&] {
-        for (const auto& held : fixture.controller->documents())
-          if (auto* found = qobject_cast<Keel2MergeDocument*>(held.get())) merge = found;
-        return merge != nullptr;
-      },
-      30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return (merge = mergeDocument()) != nullptr; }, 30s));
   EXPECT_EQ(QFileInfo(merge->fileUrl().toLocalFile()).canonicalFilePath(), path(QStringLiteral("b.txt")));
 
   // The workspace shows while there are conflicts: each time the list
@@ -369,13 +368,8 @@ TEST_F(ConflictActions, TheMergeToolOpensTheNamedFileAndShowWorkspaceToggles) {
 TEST_F(ConflictActions, AFileTheMergeToolResolvesIsResolvedInTheListByTheMergeTool) {
   perform(VantryRepoDocument::kOpenMergeToolCommand, QStringLiteral("b.txt"));
   Keel2MergeDocument* merge = nullptr;
-  ASSERT_TRUE(pumpMainUntil(
-      [&] {
-        for (const auto& held : fixture.controller->documents())
-          if (auto* found = qobject_cast<Keel2MergeDocument*>(held.get())) merge = found;
-        return merge != nullptr && merge->textsLoaded().has_value();
-      },
-      30s));
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return (merge = mergeDocument()) && merge->textsLoaded().has_value(); }, 30s));
   ASSERT_EQ(merge->textsLoaded(), std::optional(true));
   ASSERT_EQ(merge->windowControllers().size(), 1u);
   auto* window = dynamic_cast<GitMergeToolWindowController*>(merge->windowControllers().front());
