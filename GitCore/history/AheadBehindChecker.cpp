@@ -9,14 +9,13 @@ std::shared_ptr<AheadBehindChecker> AheadBehindChecker::make(const Branch& branc
   if (branch.isRemote() || !repository) return nullptr;
   const std::optional<Branch> upstream = repository->withLock([&] { return branch.upstream(); });
   if (!upstream) return nullptr;
-  std::shared_ptr<RevWalk> localWalk =
-      ExclusiveCommits::revWalk(repository, branch.name(), false, upstream->name(), upstream->isRemote());
-  if (!localWalk) return nullptr;
-  std::shared_ptr<RevWalk> trackedWalk =
-      ExclusiveCommits::revWalk(repository, upstream->name(), upstream->isRemote(), branch.name(), false);
-  if (!trackedWalk) return nullptr;
-  return std::make_shared<AheadBehindChecker>(ExclusiveCommits::make(std::move(localWalk)),
-                                              ExclusiveCommits::make(std::move(trackedWalk)));
+  std::shared_ptr<ExclusiveCommits> local =
+      ExclusiveCommits::make(repository, branch.name(), false, upstream->name(), upstream->isRemote());
+  if (!local) return nullptr;
+  std::shared_ptr<ExclusiveCommits> tracked =
+      ExclusiveCommits::make(repository, upstream->name(), upstream->isRemote(), branch.name(), false);
+  if (!tracked) return nullptr;
+  return std::make_shared<AheadBehindChecker>(std::move(local), std::move(tracked));
 }
 
 CommitAheadBehindStatus AheadBehindChecker::status(const OID& oid) {

@@ -26,6 +26,16 @@ std::shared_ptr<RevWalk> ExclusiveCommits::revWalk(const std::shared_ptr<Reposit
   return walk;
 }
 
+std::shared_ptr<ExclusiveCommits> ExclusiveCommits::make(const std::shared_ptr<Repository>& repository,
+                                                         const QString& pushing, bool pushingIsRemote,
+                                                         const QString& hiding, bool hidingIsRemote) {
+  if (!repository->shallowCommits().isEmpty())
+    return std::make_shared<ExclusiveCommits>(std::make_unique<ShallowExclusiveWalk>(
+        repository, fullReferenceName(pushing, pushingIsRemote), fullReferenceName(hiding, hidingIsRemote)));
+  std::shared_ptr<RevWalk> walk = revWalk(repository, pushing, pushingIsRemote, hiding, hidingIsRemote);
+  return walk ? make(std::move(walk)) : nullptr;
+}
+
 std::shared_ptr<ExclusiveCommits> ExclusiveCommits::make(std::shared_ptr<RevWalk> enumerator) {
   auto side = std::make_shared<ExclusiveCommits>(enumerator);
   try {
@@ -39,22 +49,24 @@ std::shared_ptr<ExclusiveCommits> ExclusiveCommits::make(std::shared_ptr<RevWalk
 }
 
 void ExclusiveCommits::readWalk() {
-  while (m_enumerator && m_pending.size() < kMaxCount) {
+  while (m_pending.size() < kMaxCount) {
     // A failed step ends the walk like its end does.
-    const std::optional<OID> oid = tryLibGit([&] { return m_enumerator->next(this); });
+    const std::optional<OID> oid =
+        tryLibGit([&] { return m_shallowWalk ? m_shallowWalk->next() : m_enumerator->next(this); });
     if (!oid) break;
     m_pending.insert(*oid);
   }
   m_enumerator.reset();
+  m_shallowWalk.reset();
 }
 
 bool ExclusiveCommits::matchNext(const OID& oid) {
-  if (m_enumerator) readWalk();
+  if (m_enumerator || m_shallowWalk) readWalk();
   return m_pending.remove(oid);
 }
 
 bool ExclusiveCommits::isExhausted() {
-  if (m_enumerator) readWalk();
+  if (m_enumerator || m_shallowWalk) readWalk();
   return m_pending.isEmpty();
 }
 

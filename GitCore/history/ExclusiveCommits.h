@@ -2,6 +2,7 @@
 
 #include "GitCore/git/OID.h"
 #include "GitCore/git/RevWalk.h"
+#include "GitCore/history/ShallowExclusiveWalk.h"
 
 #include <QSet>
 
@@ -20,6 +21,21 @@ class ExclusiveCommits final : public RevWalkClient, public std::enable_shared_f
   // Enough for any real divergence; commits beyond it stay unmarked.
   static constexpr qsizetype kMaxCount = 200000;
 
+  // The side of the commits reachable from `pushing` and not from `hiding`
+  // (short branch names): libgit2's walk, or in a shallow clone one that
+  // stops at its roots. None when libgit2 cannot create a walker.
+  static std::shared_ptr<ExclusiveCommits> make(const std::shared_ptr<Repository>& repository,
+                                                const QString& pushing, bool pushingIsRemote,
+                                                const QString& hiding, bool hidingIsRemote);
+  explicit ExclusiveCommits(std::shared_ptr<RevWalk> enumerator) : m_enumerator(std::move(enumerator)) {}
+  explicit ExclusiveCommits(std::unique_ptr<ShallowExclusiveWalk> walk) : m_shallowWalk(std::move(walk)) {}
+
+  // True when `oid` is one of this side's commits; each is matched once.
+  bool matchNext(const OID& oid);
+  // True once every exclusive commit has been matched.
+  bool isExhausted();
+
+ private:
   // A walk of the commits reachable from `pushing` and not from `hiding`
   // (short branch names); none when libgit2 cannot create a walker.
   // References that cannot be pushed or hidden are skipped (logged).
@@ -28,17 +44,10 @@ class ExclusiveCommits final : public RevWalkClient, public std::enable_shared_f
                                           bool hidingIsRemote);
 
   static std::shared_ptr<ExclusiveCommits> make(std::shared_ptr<RevWalk> enumerator);
-  explicit ExclusiveCommits(std::shared_ptr<RevWalk> enumerator) : m_enumerator(std::move(enumerator)) {}
-
-  // True when `oid` is one of this side's commits; each is matched once.
-  bool matchNext(const OID& oid);
-  // True once every exclusive commit has been matched.
-  bool isExhausted();
-
- private:
   void readWalk();
 
   std::shared_ptr<RevWalk> m_enumerator;
+  std::unique_ptr<ShallowExclusiveWalk> m_shallowWalk;
   QSet<OID> m_pending;
 };
 
