@@ -120,6 +120,8 @@ void repaintPanes(vantry::Keel2ViewController& view) {
 }
 
 void MergeWindowOpen(benchmark::State& state) {
+  // The versions and git's merge of them are made once, outside the runs.
+  mergeInputs();
   double firstPaint = 0;
   for (auto _ : state) {
     state.PauseTiming();
