@@ -5,8 +5,12 @@
 // repainted. Offscreen, in a 1400x900 window. Run next to
 // TwoWayCompareGitWordDiff (vantry-bench) for the comparison. The same for
 // two files of one giant line each (LongLineCompareWindowOpen, 5 MB and
-// 50 MB), with the window's peak memory growth.
+// 50 MB), with the window's peak memory growth. CompareWindowOpen's
+// first_paint_ms is the first paint of the window with text in its right
+// pane: the read texts show while the comparison runs.
+#include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
+#include "bench/PaintProbe.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
@@ -23,6 +27,7 @@
 #include <QFileInfo>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -35,16 +40,21 @@ const QList<QUrl>& inputFiles() {
 }
 
 // A shown comparison window; its package is removed with it, so that the
-// runs leave nothing among the recent comparisons.
+// runs leave nothing among the recent comparisons. The window's document
+// goes through the application's document controller, as every window's.
 struct OpenComparison {
   std::shared_ptr<vantry::app::ComparisonDocument> document =
-      std::make_shared<vantry::app::ComparisonDocument>();
+      (vantry::bench::applicationDocuments(), std::make_shared<vantry::app::ComparisonDocument>());
   vantry::app::ComparisonWindowController* controller = nullptr;
+  std::unique_ptr<vantry::bench::PaintProbe> probe;
 
   void open(const QList<QUrl>& files = inputFiles()) {
     document->makeWindowControllers();
     controller = document->comparisonWindowController();
     controller->window()->resize(1400, 900);
+    probe = std::make_unique<vantry::bench::PaintProbe>(
+        *controller->window(),
+        *controller->keel2ViewController()->pane(vantry::MergePane::right)->textView());
     controller->showWindow();
     QEventLoop loop;
     QObject::connect(controller, &vantry::app::ComparisonWindowController::comparisonDidFinish, &loop,
@@ -53,9 +63,12 @@ struct OpenComparison {
     document->shelfDidChange();
     if (controller->isRunning()) loop.exec();
     controller->keel2ViewController()->repaint();
+    // A window that had no pass of its own by now paints here.
+    if (!probe->firstPaint()) controller->window()->repaint();
   }
 
   ~OpenComparison() {
+    probe.reset();
     const QUrl package = document->fileUrl();
     document->close();
     if (!package.isEmpty()) QDir(QFileInfo(package.toLocalFile()).absolutePath()).removeRecursively();
@@ -65,16 +78,20 @@ struct OpenComparison {
 void CompareWindowOpen(benchmark::State& state) {
   inputFiles();
   int changes = 0;
+  double firstPaint = 0;
   for (auto _ : state) {
+    const auto start = vantry::bench::PaintProbe::Clock::now();
     auto comparison = std::make_unique<OpenComparison>();
     comparison->open();
     changes = comparison->controller->changeCount();
     state.PauseTiming();
+    firstPaint += std::chrono::duration<double, std::milli>(*comparison->probe->firstPaint() - start).count();
     comparison.reset();
     QApplication::processEvents();
     state.ResumeTiming();
   }
   state.counters["changes"] = changes;
+  state.counters["first_paint_ms"] = firstPaint / double(state.iterations());
   if (changes == 0) state.SkipWithError("nothing was compared");
 }
 BENCHMARK(CompareWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

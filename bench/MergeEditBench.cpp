@@ -4,8 +4,11 @@
 // offscreen at 1000x800; the argument is the line count, in segments of 50
 // lines alternating context and conflict. MergeWindowOpen: from the three
 // texts of a 50,000-line merge with 200 conflicts to the first paint of the
-// three panes, next to "git merge-file -p" on the same versions.
-// MergeChooseUndo: a choice on a conflict with its repaint, then its undo
+// three panes, next to "git merge-file -p" on the same versions; its
+// first_paint_ms is the first pass of the view with the texts in it.
+// MergeWindowPageDown: one Page Down in the merged result's pane, the side
+// panes following, with the view's repaint; its CPU time is the time per
+// page. MergeChooseUndo: a choice on a conflict with its repaint, then its undo
 // with its repaint, on that merge; MergeChooseAllUndo the same for a
 // choose-all.
 #include "GitCore/git/FileMerge.h"
@@ -16,12 +19,15 @@
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "bench/BenchInputs.h"
+#include "bench/PaintProbe.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QUndoStack>
 
+#include <chrono>
 #include <memory>
 
 using platform::AttributedString;
@@ -114,21 +120,31 @@ void repaintPanes(vantry::Keel2ViewController& view) {
 }
 
 void MergeWindowOpen(benchmark::State& state) {
+  // The versions and git's merge of them are made once, outside the runs.
+  mergeInputs();
+  double firstPaint = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto view = shownView();
+    auto probe =
+        std::make_unique<vantry::bench::PaintProbe>(*view, *view->pane(vantry::MergePane::left)->textView());
     state.ResumeTiming();
+    const auto start = vantry::bench::PaintProbe::Clock::now();
     const std::optional<vantry::MergeToolAttributedStrings> panes = mergePanes();
     if (!panes || panes->conflictCount() != kMergeConflicts) {
       state.SkipWithError("the versions do not merge with the expected conflicts");
       return;
     }
     view->load(*panes);
-    repaintPanes(*view);
+    view->repaint();
     state.PauseTiming();
+    if (probe->firstPaint())
+      firstPaint += std::chrono::duration<double, std::milli>(*probe->firstPaint() - start).count();
+    probe.reset();
     view.reset();
     state.ResumeTiming();
   }
+  state.counters["first_paint_ms"] = firstPaint / double(state.iterations());
 }
 BENCHMARK(MergeWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -137,6 +153,33 @@ void MergeWindowOpenGitMergeFile(benchmark::State& state) {
 }
 // Wall time: the work happens in the child process.
 BENCHMARK(MergeWindowOpenGitMergeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MergeWindowPageDown(benchmark::State& state) {
+  const std::optional<vantry::MergeToolAttributedStrings> panes = mergePanes();
+  if (!panes) {
+    state.SkipWithError("no merge");
+    return;
+  }
+  auto view = shownView();
+  view->load(*panes);
+  view->repaint();
+  vantry::MergeToolTextView* middle = view->pane(vantry::MergePane::middle)->textView();
+  vantry::MergeToolTextView* right = view->pane(vantry::MergePane::right)->textView();
+  middle->setSelectedRange(TextRange{0, 0});
+  middle->scrollRangeToVisible(TextRange{0, 0});
+  view->repaint();
+  const double before = right->scrollY();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(middle, &press);
+    view->repaint();
+  }
+  state.counters["middleScrollY"] = middle->scrollY();
+  state.counters["rightScrollY"] = right->scrollY();
+  if (right->scrollY() == before) state.SkipWithError("the side panes did not follow");
+}
+// CPU time: what a page costs the process, as against another tool's.
+BENCHMARK(MergeWindowPageDown)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void chooseAndUndo(benchmark::State& state, bool all) {
   const std::optional<vantry::MergeToolAttributedStrings> panes = mergePanes();

@@ -298,14 +298,18 @@ void Keel2ViewController::fill(const SharedAttributedString& left, const SharedA
   if (!middle && !m_keepsTwoPanes) configureTwoPaneLayout(repositoryController(this) != nullptr);
   m_tabs->selectTab(OneTwoWayTabViewController::multiWay);
   setThreePanes(middle != nullptr);
-  pane(MergePane::left)->textView()->textStorage()->setAttributedString(*left);
+  const auto show = [](MergeToolTextViewController& shown, const SharedAttributedString& text) {
+    shown.replaceText([&] { shown.textView()->textStorage()->setAttributedString(*text); });
+  };
+  show(*pane(MergePane::left), left);
   if (middle) {
     // Shown first, so that the pane styles the text the load puts in.
     MergeModel* model = mergeModel();
-    pane(MergePane::middle)->setMergeModel(model);
-    model->load(left, *middle, right);
+    MergeToolTextViewController& merged = *pane(MergePane::middle);
+    merged.setMergeModel(model);
+    merged.replaceText([&] { model->load(left, *middle, right); });
   }
-  pane(MergePane::right)->textView()->textStorage()->setAttributedString(*right);
+  show(*pane(MergePane::right), right);
   // As after an edit: the panes ask for their colours and marks.
   for (MergeToolTextViewController* pane : panes()) pane->textView()->didChangeText();
   if (middle) pane(MergePane::middle)->textView()->setEditable(true);

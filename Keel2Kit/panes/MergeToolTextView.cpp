@@ -43,8 +43,9 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
   connect(this, &TextView::textStorageEdited, this,
-          [this](platform::ui::TextStorage::EditMask, TextRange range, qsizetype) {
-            m_largestLineNumber.reset();
+          [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype) {
+            // Only characters move line breaks; the panes restyle whole texts.
+            if (mask & platform::ui::TextStorage::Edit::characters) m_largestLineNumber.reset();
             const TextRange previous = m_editedSinceChange.value_or(range);
             const qsizetype start = std::min(previous.location, range.location);
             m_editedSinceChange = TextRange{start, std::max(previous.end(), range.end()) - start};

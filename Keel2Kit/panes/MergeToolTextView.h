@@ -76,6 +76,9 @@ class MergeToolTextView : public platform::ui::TextView {
   double digitAdvance();
   // Wide enough for the largest line number of this pane's text.
   double gutterWidth();
+  // Counts the lines again at the next gutterWidth(): for a text put in the
+  // storage whose edit is not announced yet.
+  void forgetLineCount() { m_largestLineNumber.reset(); }
 
   // Redraws the band of one segment.
   void setNeedsDisplay(std::int64_t segmentIndex);

@@ -191,6 +191,22 @@ void MergeToolTextViewController::updateAttributes(bool updateFont, std::optiona
   m_updatingAttributes = false;
 }
 
+void MergeToolTextViewController::replaceText(const std::function<void()>& replace) {
+  platform::ui::TextStorage& storage = *m_textView->textStorage();
+  storage.beginEditing();
+  replace();
+  m_textView->forgetLineCount();
+  // As after any edit: over the range the edit brought, the whole text.
+  updateAttributes(false, TextRange{0, storage.length()});
+  // The styling is on every character already: the edit's announcement
+  // has nothing left to style.
+  m_updatingAttributes = true;
+  storage.endEditing();
+  m_updatingAttributes = false;
+  if (m_lineNumberCache) m_lineNumberCache->truncate(0);
+  m_scroller->invalidateExtents();
+}
+
 void MergeToolTextViewController::storageEdited(platform::ui::TextStorage::EditMask mask, TextRange range,
                                                 qsizetype delta) {
   if (m_updatingAttributes || !(mask & platform::ui::TextStorage::Edit::characters)) return;

@@ -95,6 +95,10 @@ class MergeToolTextViewController : public QObject {
   // brought are all that can lack it, and a keystroke in a long text
   // restyles one stretch instead of the whole text.
   void updateAttributes(bool updateFont, std::optional<platform::TextRange> range = std::nullopt);
+  // Runs `replace`, which puts a whole new text in the pane's storage, and
+  // styles that text in the same edit, so that the view measures the new
+  // text once, with its styling, instead of again for the styling.
+  void replaceText(const std::function<void()>& replace);
 
   // The merge the pane edits (the middle pane's): the pane's text, history
   // and touched conflicts are the merge's. None for a side pane.

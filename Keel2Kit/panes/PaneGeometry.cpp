@@ -25,13 +25,17 @@ qsizetype largestLineNumber(QStringView text) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
   };
+  // Counted without branches, so that the loop runs many characters a step:
+  // every break, less the LF of each CR LF.
+  const char16_t* chars = text.utf16();
+  const qsizetype size = text.size();
   qsizetype count = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!breaks(text[i])) continue;
-    // CR LF ends one line.
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    ++count;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = chars[i];
+    count += qsizetype(char16_t(u - 0x0A) <= 3) + qsizetype(u == 0x85) + qsizetype(char16_t(u | 1) == 0x2029);
   }
+  for (qsizetype i = 1; i < size; ++i)
+    count -= qsizetype(chars[i] == u'\n') & qsizetype(chars[i - 1] == u'\r');
   return count + (!text.isEmpty() && !breaks(text.back()) ? 1 : 0);
 }
 

@@ -248,6 +248,9 @@ TEST(PaneGeometry, LargestLineNumberCountsEachLineOnce) {
       {QStringLiteral("\n\n\n"), 3},
       {QStringLiteral("a\r\n\r\nb"), 3},
       {QStringLiteral("a\u2028b"), 2},
+      {QStringLiteral("a\u2029b\u0085c\vd\fe"), 5},
+      {QStringLiteral("\r\r\n"), 2},
+      {QStringLiteral("\n\r"), 2},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text.toStdString());
