@@ -2,53 +2,12 @@
 
 #include "platform/DispatchQueue.h"
 
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace vantry {
-
-// Runs `fn` on the main thread and waits for it; an exception thrown by `fn`
-// reaches the caller. On the main thread `fn` runs inline, so this never
-// waits for itself. Once the application has begun to end, the main thread
-// may never serve another thread's call: `fn` is then not run, and the
-// caller goes on at once. A `fn` without a result gives whether it ran; one
-// with a result gives it as an optional, none when `fn` did not run.
-template <class F>
-auto doOnMainNow(F&& fn) {
-  using R = std::invoke_result_t<F&>;
-  if constexpr (std::is_void_v<R>) {
-    if (platform::DispatchQueue::isMainThread()) {
-      fn();
-      return true;
-    }
-    std::exception_ptr error;
-    const bool ran = platform::DispatchQueue::main().syncWhileRunning([&] {
-      try {
-        fn();
-      } catch (...) {
-        error = std::current_exception();
-      }
-    });
-    if (error) std::rethrow_exception(error);
-    return ran;
-  } else {
-    if (platform::DispatchQueue::isMainThread()) return std::optional<R>(fn());
-    std::optional<R> result;
-    std::exception_ptr error;
-    platform::DispatchQueue::main().syncWhileRunning([&] {
-      try {
-        result.emplace(fn());
-      } catch (...) {
-        error = std::current_exception();
-      }
-    });
-    if (error) std::rethrow_exception(error);
-    return result;
-  }
-}
 
 namespace detail {
 template <class T>

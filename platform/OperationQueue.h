@@ -15,7 +15,7 @@ namespace platform {
 //
 // Destroying the queue waits until every operation in it has finished, so an
 // operation must not destroy its own queue, and a thread that an operation
-// waits for (the main thread for `doOnMainNow`) must not destroy it either.
+// waits for must not destroy it either.
 class OperationQueue {
  public:
   // Lets the queue choose: one slot per processor.

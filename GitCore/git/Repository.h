@@ -85,8 +85,9 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   static void decrementLockDepthOfCurrentThread();
 
   // Posts "Repository.didChange" with this repository as its object on the
-  // main thread: directly when called there, otherwise synchronously on the
-  // main queue.
+  // main thread: directly when called there, otherwise later on the main
+  // queue, without waiting for it (nothing then when the repository is gone
+  // by the time the main thread runs it).
   void postDidChange();
   // Calls `receiver` with this repository for each "Repository.didChange" it
   // posts, on the posting (main) thread, until the subscription ends. The

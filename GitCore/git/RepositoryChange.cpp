@@ -1,6 +1,6 @@
 #include "GitCore/git/Repository.h"
 
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 
 namespace vantry {
@@ -12,11 +12,22 @@ const QString& didChangeName() {
   return name;
 }
 
+void post(const std::shared_ptr<void>& object) {
+  platform::NotificationCenter::defaultCenter().post(didChangeName(), object);
+}
+
 }  // namespace
 
 void Repository::postDidChange() {
-  std::shared_ptr<void> object = shared_from_this();
-  doOnMainNow([&] { platform::NotificationCenter::defaultCenter().post(didChangeName(), object); });
+  if (platform::DispatchQueue::isMainThread()) {
+    post(shared_from_this());
+    return;
+  }
+  // A repository gone before the main thread gets to it has no observer
+  // left to tell.
+  platform::DispatchQueue::main().async([weak = weak_from_this()] {
+    if (const std::shared_ptr<Repository> repository = weak.lock()) post(repository);
+  });
 }
 
 platform::Subscription Repository::changePublisher(

@@ -1,7 +1,7 @@
 #include "GitKit/document/CommitDiffSelection.h"
 
 #include "GitCore/repository/PublisherOperators.h"
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 
 #include <tuple>
 
@@ -30,9 +30,10 @@ std::optional<FileList> fileList(const std::shared_ptr<const CommitDiffResult>& 
 }  // namespace
 
 bool CommitDiffSelection::setResult(Result result) {
+  Q_ASSERT(platform::DispatchQueue::isMainThread());
   const Result old = m_result.wrappedValue();
   m_result.assign(std::move(result));
-  doOnMainNow([&] { m_fileTypes.clear(); });
+  m_fileTypes.clear();
   return fileList(old) != fileList(m_result.wrappedValue());
 }
 

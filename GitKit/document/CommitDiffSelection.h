@@ -19,8 +19,8 @@
 namespace vantry {
 
 // The commit diff of the one selected commit or stash, the change types of
-// its files (built on first use) and the listener that takes new results.
-// Main thread, except where a member says otherwise.
+// its files (built on first use) and the listener that takes new results,
+// whose throttle hands them over on the main thread. Main thread.
 class CommitDiffSelection {
  public:
   using Result = std::shared_ptr<const CommitDiffResult>;
@@ -31,10 +31,9 @@ class CommitDiffSelection {
   const Result& result() const { return m_result.wrappedValue(); }
   // The current result on subscription, then every assignment.
   platform::Publisher<Result> publisher() const { return m_result.projectedValue().publisher(); }
-  // Stores `result` and forgets the file types (on the main thread, also
-  // when called from another). Answers whether the files it lists, with
-  // their types and paths, differ from those of the result it replaced;
-  // only the application's own results are compared.
+  // Stores `result` and forgets the file types. Answers whether the files
+  // it lists, with their types and paths, differ from those of the result
+  // it replaced; only the application's own results are compared.
   bool setResult(Result result);
   // Whether `result` is the diff of the one commit or stash of `selection`.
   static bool belongsTo(const std::vector<Changeset>& selection, const Result& result);

@@ -119,7 +119,9 @@ class RepositoryDocument : public platform::ui::Document,
   QUuid commitRequesterID() const override { return m_commitRequesterID; }
   std::shared_ptr<RevWalk> revWalk() override { return m_history.revWalk(*repositoryController()); }
   std::vector<Changeset> selectedChangesets() const override { return m_selection.changesets(); }
-  // Any thread; the announcements are made on the main thread.
+  // Any thread; the announcements are made on the main thread: before the
+  // setter returns when called there, later (while the document lives) when
+  // called from another thread, which does not wait for them.
   void setSelectedChangesets(std::vector<Changeset> changesets) override;
   std::optional<Changeset> firstChangeset() const override { return m_selection.first(); }
   std::optional<Changeset> secondChangeset() const override { return m_selection.second(); }
@@ -150,6 +152,7 @@ class RepositoryDocument : public platform::ui::Document,
   virtual bool isShowingWorkspace() const { return false; }
 
   CommitDiff selectedCommitDiff() const override { return m_commitDiff.result(); }
+  // Main thread, where commit-diff results arrive.
   void setSelectedCommitDiff(CommitDiff result);
   platform::Publisher<CommitDiff> selectedCommitDiffPublisher() const override;
   virtual bool observesSelectedCommitDiff() const { return true; }
@@ -189,6 +192,8 @@ class RepositoryDocument : public platform::ui::Document,
   void runOpen(const QUrl& url);
   void fileUrlDidChange(const QUrl& previous);
   void announceDiffContextChange();
+  // Main thread.
+  void selectedChangesetsDidChange();
   std::optional<QUrl> itemUrl(const QString& relativePath) const;
 
   const QUuid m_commitRequesterID = QUuid::createUuid();

@@ -3,7 +3,7 @@
 #include "GitKit/document/RefreshPosting.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/TwoWayDiffCache.h"
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 
 namespace vantry {
 
@@ -37,15 +37,24 @@ void RepositoryDocument::announceDiffContextChange() {
 
 void RepositoryDocument::setSelectedChangesets(std::vector<Changeset> changesets) {
   m_selection.setChangesets(std::move(changesets));
-  // On the main thread, outside the selection lock, so that a setter on
-  // another thread never waits for the main thread while holding it.
-  doOnMainNow([&] {
-    m_commitDiff.resetFileTypes();
-    m_twoWayDiff->selectionDidChange();
-    postMessageDidChange();
-    platform::NotificationCenter::defaultCenter().post(changesetNotifications::kSelectedHistoryDidChange,
-                                                       notificationObject());
+  if (platform::DispatchQueue::isMainThread()) {
+    selectedChangesetsDidChange();
+    return;
+  }
+  // A setter on another thread does not wait for the main thread.
+  const std::weak_ptr<Document> weak = weak_from_this();
+  platform::DispatchQueue::main().async([weak] {
+    if (const auto self = std::static_pointer_cast<RepositoryDocument>(weak.lock()))
+      self->selectedChangesetsDidChange();
   });
+}
+
+void RepositoryDocument::selectedChangesetsDidChange() {
+  m_commitDiff.resetFileTypes();
+  m_twoWayDiff->selectionDidChange();
+  postMessageDidChange();
+  platform::NotificationCenter::defaultCenter().post(changesetNotifications::kSelectedHistoryDidChange,
+                                                     notificationObject());
 }
 
 platform::Publisher<std::vector<Changeset>> RepositoryDocument::selectedChangesetsPublisher() const {

@@ -4,8 +4,8 @@
 #include "GitKit/document/DisplayableError.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
-#include "Utilities/Concurrency.h"
 #include "platform/CrashReporter.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/document/DocumentError.h"
@@ -45,10 +45,21 @@ void reportError(const std::exception_ptr& error) {
 void RepositoryErrorPresenter::present(const std::exception_ptr& error, const std::optional<QString>& title) {
   if (!error) return;
   if (displayableError(error)) {
-    doOnMainNow([&] { presentDisplayable(error, title); });
+    onMain([this, error, title] { presentDisplayable(error, title); });
   } else {
-    doOnMainNow([&] { presentOtherError(error); });
+    onMain([this, error] { presentOtherError(error); });
   }
+}
+
+void RepositoryErrorPresenter::onMain(std::function<void()> body) {
+  if (platform::DispatchQueue::isMainThread()) {
+    body();
+    return;
+  }
+  // The presenter is the document's: it lives as long as the document does.
+  platform::DispatchQueue::main().async([weak = m_document.weak_from_this(), body = std::move(body)] {
+    if (const std::shared_ptr<platform::ui::Document> document = weak.lock()) body();
+  });
 }
 
 void RepositoryErrorPresenter::presentDisplayable(const std::exception_ptr& error,
@@ -85,7 +96,7 @@ void RepositoryErrorPresenter::historyCouldNotBeRead(const LibGitError& error) {
 }
 
 void RepositoryErrorPresenter::showAlert(const QString& title, const std::optional<QString>& message) {
-  doOnMainNow([&] {
+  onMain([this, title, message] {
     platform::ui::Alert alert;
     alert.messageText = title;
     alert.informativeText = message.value_or(QString());

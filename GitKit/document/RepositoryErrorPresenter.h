@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace vantry {
@@ -18,8 +19,10 @@ class RepositoryErrorPresenter {
  public:
   explicit RepositoryErrorPresenter(RepositoryDocument& document) : m_document(document) {}
 
-  // Any thread; the alert is shown on the main thread before the call
-  // returns. `title` is the caller's for a displayable error.
+  // Any thread. On the main thread the alert is shown before the call
+  // returns; from another the call returns at once and the alert is shown
+  // when the main thread gets to it, unless the document is gone by then.
+  // `title` is the caller's for a displayable error.
   void present(const std::exception_ptr& error, const std::optional<QString>& title = std::nullopt);
   // A plain alert with no buttons of its own. Any thread, as present().
   void showAlert(const QString& title, const std::optional<QString>& message);
@@ -31,6 +34,8 @@ class RepositoryErrorPresenter {
   void documentClosed() { m_closed = true; }
 
  private:
+  // Runs `body` at once on the main thread, else posts it there.
+  void onMain(std::function<void()> body);
   void presentDisplayable(const std::exception_ptr& error, const std::optional<QString>& title);
   void presentOtherError(const std::exception_ptr& error);
 

@@ -1,6 +1,6 @@
 #include "Keel2Core/compare/Keel2CoreTelemetry.h"
 
-#include "Utilities/Concurrency.h"
+#include "platform/DispatchQueue.h"
 
 namespace vantry {
 
@@ -54,7 +54,17 @@ void Keel2CoreTelemetry::report(const Keel2AttributedStringsProvider& provider,
     tOpenDeferral->m_kept.push_back({snapshot(provider), startTime});
     return;
   }
-  doOnMainNow([&] { receiver->attributedStringsProviderDidLoad(provider, startTime); });
+  if (platform::DispatchQueue::isMainThread()) {
+    receiver->attributedStringsProviderDidLoad(provider, startTime);
+    return;
+  }
+  // The worker goes on at once: the proxy gets the texts and facts as they
+  // are now, and nothing when it is gone by the time the main thread runs.
+  platform::DispatchQueue::main().async(
+      [weak = std::weak_ptr(receiver), stored = snapshot(provider), startTime] {
+        if (const std::shared_ptr<Keel2CoreTelemetryProxy> later = weak.lock())
+          later->attributedStringsProviderDidLoad(stored, startTime);
+      });
 }
 
 }  // namespace vantry

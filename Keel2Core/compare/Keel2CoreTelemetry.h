@@ -28,17 +28,17 @@ class Keel2CoreTelemetry {
   void setProxy(std::shared_ptr<Keel2CoreTelemetryProxy> proxy);
   std::shared_ptr<Keel2CoreTelemetryProxy> proxy() const;
 
-  // Hands `provider` to the proxy on the main thread and waits for it;
-  // nothing when no proxy is set. On a thread with a Deferral open the
-  // report is kept in it instead.
+  // Hands `provider` to the proxy on the main thread: at once when called
+  // there; from another thread, which does not wait, a copy of its texts
+  // and facts later. Nothing when no proxy is set. On a thread with a
+  // Deferral open the report is kept in it instead.
   void report(const Keel2AttributedStringsProvider& provider,
               std::chrono::system_clock::time_point startTime);
 
   // Keeps the reports made on the opening thread while it is open, in
   // order, so that work done ahead on a pool thread reports only once its
-  // result is taken, from the thread that takes it (which may be the main
-  // thread, where waiting for the main thread would never end). Open one
-  // per task; they do not nest.
+  // result is taken, from the thread that takes it. Open one per task; they
+  // do not nest.
   class Deferral {
    public:
     Deferral();

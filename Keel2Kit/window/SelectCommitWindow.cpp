@@ -7,6 +7,7 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/search/SearchField.h"
+#include "platform/DispatchQueue.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,6 +79,7 @@ std::vector<Changeset> SelectCommitWindow::selectedChangesets() const {
 }
 
 void SelectCommitWindow::setSelectedChangesets(std::vector<Changeset> changesets) {
+  Q_ASSERT(platform::DispatchQueue::isMainThread());
   const bool changed = m_selectionLock.perform([&] {
     const std::vector<Changeset> old = m_selectedChangesets.value();
     if (!changesets.empty() && changesets == old) return false;
@@ -89,11 +91,9 @@ void SelectCommitWindow::setSelectedChangesets(std::vector<Changeset> changesets
   // announced.
   if (!changed && !changesets.empty()) return;
   if (changed) ChangesetContext::refresh(RefreshTrigger::selectedCommitChange, RefreshContext::programmatic);
-  doOnMainNow([&] {
-    m_commitFileTypes.clear();
-    platform::NotificationCenter::defaultCenter().post(changesetNotifications::kSelectedHistoryDidChange,
-                                                       notificationObject());
-  });
+  m_commitFileTypes.clear();
+  platform::NotificationCenter::defaultCenter().post(changesetNotifications::kSelectedHistoryDidChange,
+                                                     notificationObject());
 }
 
 std::optional<Changeset> SelectCommitWindow::firstChangeset() const {
@@ -137,12 +137,11 @@ std::optional<DeltaType> SelectCommitWindow::commitFileType(const QString& path)
 }
 
 void SelectCommitWindow::loadSelectedDeltas(std::function<void(std::vector<DeltaLite>)> done) {
-  doOnMainNow([&] {
-    std::vector<DeltaLite> deltas;
-    if (const std::shared_ptr<const CommitDiffResult> diff = selectedCommitDiff())
-      for (const Delta& delta : diff->diff()) deltas.push_back(DeltaLite(delta));
-    done(std::move(deltas));
-  });
+  Q_ASSERT(platform::DispatchQueue::isMainThread());
+  std::vector<DeltaLite> deltas;
+  if (const std::shared_ptr<const CommitDiffResult> diff = selectedCommitDiff())
+    for (const Delta& delta : diff->diff()) deltas.push_back(DeltaLite(delta));
+  done(std::move(deltas));
 }
 
 // --- SearchClient ---------------------------------------------------------------

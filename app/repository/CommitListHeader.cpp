@@ -6,7 +6,6 @@
 #include "GitKit/document/LocalChangesDiffResult.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/historyview/list/HeaderRowHighlightWatcher.h"
-#include "Utilities/Concurrency.h"
 #include "app/repository/ConflictListHost.h"
 #include "app/repository/WorkspaceCellModel.h"
 #include "app/repository/WorkspaceCellView.h"
@@ -47,6 +46,7 @@ void CommitListHeader::subscribeToItemCount() {
     return;
   }
   // The latest value of each source; the count is set once both have one.
+  // Both publish on the main thread, where the model is written.
   struct Latest {
     std::optional<int> conflicts;
     std::optional<int> changes;
@@ -54,11 +54,10 @@ void CommitListHeader::subscribeToItemCount() {
   const auto latest = std::make_shared<Latest>();
   const auto apply = [latest, weak = std::weak_ptr<CommitListHeader*>(m_self)] {
     if (!latest->conflicts || !latest->changes) return;
+    Q_ASSERT(platform::DispatchQueue::isMainThread());
     const int count = *latest->conflicts > 0 ? *latest->conflicts : *latest->changes;
-    doOnMainNow([&] {
-      if (const std::shared_ptr<CommitListHeader*> self = weak.lock())
-        (*self)->m_model->setDeltaOrConflictCount(count);
-    });
+    if (const std::shared_ptr<CommitListHeader*> self = weak.lock())
+      (*self)->m_model->setDeltaOrConflictCount(count);
   };
   auto conflictCounts = std::make_shared<platform::Subscription>(
       conflicts->statePublisher().subscribe([latest, apply](const ConflictStatusState& state) {

@@ -2,6 +2,7 @@
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryCache.h"
 #include "GitCore/git/RepositoryLifecycleManager.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "tests/GitCore/GitFixture.h"
 #include "tests/common/TestSupport.h"
@@ -165,16 +166,26 @@ TEST(Repository, PostsDidChangeOnTheMainThread) {
   EXPECT_EQ(received.size(), 1u);
   EXPECT_EQ(postedObject, other.get());
 
-  // From a worker the post waits for the main thread and runs there.
-  std::atomic<bool> posted{false};
-  std::thread worker([&] {
-    repository->postDidChange();
-    posted = true;
-  });
-  EXPECT_TRUE(test::pumpMainUntil([&] { return posted.load(); }));
-  worker.join();
-  ASSERT_EQ(received.size(), 2u);
+  // From a worker the post waits for nothing: it is made once the main
+  // thread runs its loop again, there.
+  EXPECT_TRUE(test::returnsWithoutMainLoop([&] { repository->postDidChange(); }));
+  EXPECT_EQ(received.size(), 1u);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return received.size() == 2; }));
   EXPECT_TRUE(onMain[1]);
+
+  // A repository gone before the main thread runs is posted for no more.
+  {
+    test::GitRepo gone;
+    std::shared_ptr<Repository> goneRepository = Repository::make(gone.url(), false);
+    ASSERT_TRUE(goneRepository);
+    EXPECT_TRUE(test::returnsWithoutMainLoop([&] { goneRepository->postDidChange(); }));
+    goneRepository.reset();
+  }
+  postedObject = nullptr;
+  bool markerRan = false;
+  platform::DispatchQueue::main().async([&] { markerRan = true; });
+  ASSERT_TRUE(test::pumpMainUntil([&] { return markerRan; }));
+  EXPECT_EQ(postedObject, nullptr);
 
   subscription.cancel();
   repository->postDidChange();

@@ -5,10 +5,10 @@
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
 #include "platform/CrashReporter.h"
+#include "platform/DispatchQueue.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 
-#include <atomic>
-#include <thread>
+#include <functional>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -107,15 +107,48 @@ TEST_F(RepositoryDocumentTest, DisplayableErrorsAreSheetsOnTheRepositoryWindowOt
   EXPECT_EQ(document->responses.size(), 1u);
 }
 
-TEST_F(RepositoryDocumentTest, ErrorsFromAnotherThreadAreShownOnTheMainThreadBeforeTheCallReturns) {
-  auto document = std::make_shared<RepositoryDocument>();
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    document->presentError(std::make_exception_ptr(LibGitError(-1, QStringLiteral("broken"))));
+TEST_F(RepositoryDocumentTest, ErrorsFromAnotherThreadAreShownOnTheMainThreadWithoutHoldingUpTheCaller) {
+  struct Case {
+    const char* name;
+    std::function<void(RepositoryDocument&)> call;
+    QString informativeText;
+  };
+  const std::vector<Case> cases = {
+      {"a displayable error",
+       [](RepositoryDocument& document) {
+         document.presentError(std::make_exception_ptr(
+             ProcessError(std::nullopt, QStringLiteral("Push failed."), QStringLiteral("origin"))));
+       },
+       QStringLiteral("Push failed.")},
+      {"any other error",
+       [](RepositoryDocument& document) {
+         document.presentError(std::make_exception_ptr(LibGitError(-1, QStringLiteral("broken"))));
+       },
+       QStringLiteral("broken")},
+      {"a plain alert",
+       [](RepositoryDocument& document) {
+         document.showAlert(QStringLiteral("Title"), QStringLiteral("message"));
+       },
+       QStringLiteral("message")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.shown.clear();
+    auto document = std::make_shared<RepositoryDocument>();
+    EXPECT_TRUE(returnsWithoutMainLoop([&] { c.call(*document); }));
+    EXPECT_TRUE(alerts.shown.empty()) << "shown before the main thread ran";
+    ASSERT_TRUE(pumpMainUntil([&] { return !alerts.shown.empty(); }));
     EXPECT_EQ(alerts.shown.size(), 1u);
-    returned = true;
-  });
-  EXPECT_TRUE(pumpMainUntil([&] { return returned.load(); }));
-  worker.join();
-  EXPECT_EQ(alerts.shown.back().informativeText, QStringLiteral("broken"));
+    EXPECT_EQ(alerts.shown.back().informativeText, c.informativeText);
+  }
+
+  // A document gone before the main thread runs tells nothing.
+  alerts.shown.clear();
+  auto gone = std::make_shared<RepositoryDocument>();
+  EXPECT_TRUE(returnsWithoutMainLoop([&] { gone->showAlert(QStringLiteral("Title"), std::nullopt); }));
+  gone.reset();
+  bool markerRan = false;
+  platform::DispatchQueue::main().async([&] { markerRan = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return markerRan; }));
+  EXPECT_TRUE(alerts.shown.empty());
 }

@@ -9,9 +9,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -284,17 +282,14 @@ TEST_F(SelectionTest, TheSelectionMaySetFromAnotherThread) {
       document->selectedChangesetsPublisher().subscribe([&](const std::vector<Changeset>& selection) {
         if (!selection.empty()) seen = selection;
       });
-  std::atomic<bool> returned{false};
-  std::thread setter([&] {
-    document->selectChangeset(second);
-    // Announced on the main thread before the setter returned.
-    EXPECT_EQ(log.received.size(), 1u);
-    returned = true;
-  });
-  EXPECT_TRUE(pumpMainUntil([&] { return returned.load(); }));
-  setter.join();
+  // Stored on the setter's thread, which waits for no announcement; those
+  // are made once the main thread runs, there.
+  EXPECT_TRUE(returnsWithoutMainLoop([&] { document->selectChangeset(second); }));
   EXPECT_EQ(seen, std::vector<Changeset>{second});
   EXPECT_EQ(document->firstChangeset(), second);
+  EXPECT_TRUE(log.received.empty());
+  ASSERT_TRUE(pumpMainUntil([&] { return !log.received.empty(); }));
+  EXPECT_EQ(log.received.size(), 1u);
 }
 
 // The Parts' fallback compares a side whose tree cannot be read as empty:

@@ -57,7 +57,8 @@ class RecordingProxy : public Keel2CoreTelemetryProxy {
                                         Clock::time_point startTime) override {
     Report report;
     report.onMain = platform::DispatchQueue::isMainThread();
-    report.isMerge = dynamic_cast<const MergeToolAttributedStrings*>(&provider) != nullptr;
+    // Of the results reported, only a merge's has a middle text.
+    report.isMerge = provider.hasMiddleContent();
     report.startTime = startTime;
     report.calledAt = Clock::now();
     report.left = provider.leftAttributedString();
@@ -83,7 +84,8 @@ class RecordingProxy : public Keel2CoreTelemetryProxy {
 
 using MergeFuture = QFuture<std::optional<MergeToolAttributedStrings>>;
 
-// The entries report on the main thread, so it is served while waiting.
+// The entries post their reports to the main thread, which is served
+// while waiting.
 std::optional<MergeToolAttributedStrings> awaited(MergeFuture future) {
   EXPECT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }, std::chrono::seconds(30)));
   return future.isFinished() ? future.result() : std::nullopt;
@@ -131,7 +133,7 @@ class MergeEntryPoints : public ::testing::Test {
   // The merge's own report is the last one; the two-way comparisons of its
   // regions report before it.
   void expectReportedLast(const MergeToolAttributedStrings& result, Clock::time_point before) {
-    const std::vector<Report> reports = m_proxy->reports();
+    const std::vector<Report> reports = reportsPosted();
     ASSERT_FALSE(reports.empty());
     int merges = 0;
     for (const Report& report : reports) {
@@ -152,12 +154,21 @@ class MergeEntryPoints : public ::testing::Test {
     EXPECT_LE(last.startTime, last.calledAt);
   }
 
+  // The reports, once what the finished work posted to the main thread
+  // has run: a marker posted after it has run then.
+  std::vector<Report> reportsPosted() const {
+    bool markerRan = false;
+    platform::DispatchQueue::main().async([&] { markerRan = true; });
+    EXPECT_TRUE(test::pumpMainUntil([&] { return markerRan; }));
+    return m_proxy->reports();
+  }
+
   std::shared_ptr<RecordingProxy> m_proxy = std::make_shared<RecordingProxy>();
 };
 
 }  // namespace
 
-TEST_F(MergeEntryPoints, TextEntryReportsItsResultOnTheMainThreadBeforeReturning) {
+TEST_F(MergeEntryPoints, TextEntryReportsItsResultOnTheMainThread) {
   const Clock::time_point before = Clock::now();
   const auto result = awaited(makeMergeToolAttributedStrings(s("a\nL\nb\n"), oneConflict(), s("a\nR\nb\n"),
                                                              Encoding::detected(s("ISO-8859-1"))));
@@ -194,7 +205,7 @@ TEST_F(MergeEntryPoints, NoInputGivesNothingAndNoReport) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(awaited(c.future));
   }
-  EXPECT_TRUE(m_proxy->reports().empty());
+  EXPECT_TRUE(reportsPosted().empty());
 }
 
 TEST_F(MergeEntryPoints, WithoutAProxyEveryEntryStillReturns) {
@@ -207,7 +218,7 @@ TEST_F(MergeEntryPoints, WithoutAProxyEveryEntryStillReturns) {
       makeMergeToolAttributedStrings(s("a\nL\nb\n"), oneConflict(), s("a\nR\nb\n"), nullptr, std::nullopt));
   ASSERT_TRUE(third);
   EXPECT_EQ(third->conflictCount(), 1);
-  EXPECT_TRUE(m_proxy->reports().empty());
+  EXPECT_TRUE(reportsPosted().empty());
 }
 
 TEST_F(MergeEntryPoints, PreexistingMarkersAreFlagged) {

@@ -103,16 +103,34 @@ TEST(TwoWayComparison, ReportsEachResultOnTheMainThread) {
   Keel2CoreTelemetry::shared().setProxy(proxy);
   auto future =
       makeDiffToolAttributedStrings(QStringLiteral("a\n"), QStringLiteral("b\nc\n"), false, false, true);
-  ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished(); }));
+  ASSERT_TRUE(test::pumpMainUntil([&] { return future.isFinished() && proxy->calls > 0; }));
   ASSERT_TRUE(future.result());
-  EXPECT_EQ(proxy->calls, 1);
   EXPECT_TRUE(proxy->onMain);
   EXPECT_EQ(proxy->leftLength, future.result()->left->length());
-  // No result, no report.
+  // No result, no report: what the comparison posted has run once the
+  // marker posted after it has.
   auto same = makeDiffToolAttributedStrings(QStringLiteral("a\n"), QStringLiteral("a\n"), false, false, true);
   ASSERT_TRUE(test::pumpMainUntil([&] { return same.isFinished(); }));
   EXPECT_FALSE(same.result());
+  bool markerRan = false;
+  platform::DispatchQueue::main().async([&] { markerRan = true; });
+  ASSERT_TRUE(test::pumpMainUntil([&] { return markerRan; }));
   EXPECT_EQ(proxy->calls, 1);
+  Keel2CoreTelemetry::shared().setProxy(nullptr);
+}
+
+TEST(Keel2CoreTelemetry, AReportFromAWorkerWaitsForNoMainThread) {
+  const auto proxy = std::make_shared<RecordingProxy>();
+  Keel2CoreTelemetry::shared().setProxy(proxy);
+  StoredAttributedStrings provider;
+  provider.left = std::make_shared<const platform::AttributedString>(QStringLiteral("abc"));
+  EXPECT_TRUE(test::returnsWithoutMainLoop(
+      [&] { Keel2CoreTelemetry::shared().report(provider, std::chrono::system_clock::now()); }));
+  EXPECT_EQ(proxy->calls, 0);
+  ASSERT_TRUE(test::pumpMainUntil([&] { return proxy->calls > 0; }));
+  EXPECT_EQ(proxy->calls, 1);
+  EXPECT_TRUE(proxy->onMain);
+  EXPECT_EQ(proxy->leftLength, 3);
   Keel2CoreTelemetry::shared().setProxy(nullptr);
 }
 

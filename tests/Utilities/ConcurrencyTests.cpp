@@ -54,29 +54,6 @@ class ManualOperation : public AsynchronousOperation {
 
 }  // namespace
 
-TEST(DoOnMainNow, RunsInlineOnTheMainThread) {
-  const auto caller = std::this_thread::get_id();
-  EXPECT_EQ(vantry::doOnMainNow([&] { return std::this_thread::get_id() == caller ? 7 : 0; }), 7);
-  EXPECT_THROW(vantry::doOnMainNow([]() -> int { throw std::runtime_error("main"); }), std::runtime_error);
-}
-
-TEST(DoOnMainNow, FromAWorkerRunsOnTheMainThreadAndWaits) {
-  const auto mainThread = std::this_thread::get_id();
-  const bool ranOnMain = onWorker(
-      [&] { return vantry::doOnMainNow([&] { return std::this_thread::get_id() == mainThread; }) == true; });
-  EXPECT_TRUE(ranOnMain);
-
-  const bool errorReachedWorker = onWorker([] {
-    try {
-      vantry::doOnMainNow([] { throw std::runtime_error("worker"); });
-    } catch (const std::runtime_error& error) {
-      return std::string(error.what()) == "worker";
-    }
-    return false;
-  });
-  EXPECT_TRUE(errorReachedWorker);
-}
-
 TEST(DoOnMainOrNil, RunsOnlyOnTheMainThread) {
   EXPECT_EQ(vantry::doOnMainOrNil([] { return 3; }), std::optional<int>(3));
   // A closure that answers an optional gives that optional, not a nested one.

@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <future>
+#include <thread>
 
 namespace vantry::test {
 
@@ -153,6 +155,27 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     QThread::usleep(500);
   }
   return true;
+}
+
+bool returnsWithoutMainLoop(const std::function<void()>& call, std::chrono::milliseconds timeout) {
+  std::promise<void> finished;
+  std::future<void> returned = finished.get_future();
+  std::thread caller([&] {
+    try {
+      call();
+      finished.set_value();
+    } catch (...) {
+      finished.set_exception(std::current_exception());
+    }
+  });
+  const auto isReady = [&] {
+    return returned.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  };
+  const bool withoutMainLoop = returned.wait_for(timeout) == std::future_status::ready;
+  if (!withoutMainLoop) pumpMainUntil(isReady, std::chrono::seconds(30));
+  caller.join();
+  returned.get();
+  return withoutMainLoop;
 }
 
 }  // namespace vantry::test

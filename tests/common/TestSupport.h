@@ -68,6 +68,13 @@ void pumpMainFor(std::chrono::milliseconds duration);
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// Runs `call` on a thread of its own while the main thread waits for it
+// without running its event loop; answers whether `call` returned within
+// `timeout`, that is without waiting for the main thread. A call that did
+// wait is let go on by serving the main loop before this returns.
+bool returnsWithoutMainLoop(const std::function<void()>& call,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // Stays shut until opened; work waits on it to hold its thread or slot.
 class Gate {
  public:
