@@ -17,9 +17,11 @@ void PlaceholderImageOperation::main() {
     AvatarImageTable::shared().setImage(name, image);
   }
   if (!m_handler) return;
-  // Once the application is ending the main thread runs nothing more, and
-  // the image is then simply not shown.
-  platform::DispatchQueue::main().syncWhileRunning([&] { m_handler(image, m_info); });
+  // The operation ends without waiting for the main thread; once the
+  // application is ending that thread runs nothing more, and the image is
+  // then simply not shown.
+  platform::DispatchQueue::main().async(
+      [handler = m_handler, image = std::move(image), info = m_info] { handler(image, info); });
 }
 
 }  // namespace vantry

@@ -11,8 +11,7 @@
 namespace vantry {
 
 // Draws the initials placeholder of one description, unless the table of
-// named images has it already, and hands it to `handler` on the main thread,
-// waiting until the handler has run.
+// named images has it already, and hands it to `handler` on the main thread.
 class PlaceholderImageOperation final : public platform::Operation {
  public:
   using Handler = std::function<void(const QImage&, const std::shared_ptr<const AvatarInfo>&)>;
