@@ -80,6 +80,57 @@ void SearchIndexBuildGitLog(benchmark::State& state) {
 }
 BENCHMARK(SearchIndexBuildGitLog)->Unit(benchmark::kMillisecond);
 
+// The first open ever of the repository, as a repository window makes its
+// search manager: from the manager's making until its indexer's first pass
+// has filled both indexes (messages and added files) and saved its state.
+// Counters: the process's peak resident set during the pass (peak_mb) and
+// how far it rose over the set before it (rise_mb). Beside it, git listing
+// the files each commit changed, with its own peak.
+void SearchIndexFirstPass(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  int added = 0;
+  long peakKiB = 0;
+  long riseKiB = 0;
+  for (auto _ : state) {
+    CacheHome cache;
+    const std::shared_ptr<vantry::RepositoryController> controller =
+        vantry::RepositoryController::make(nullptr);
+    try {
+      controller->openRepository(QUrl::fromLocalFile(vantry::bench::repository(kCommits)), false);
+    } catch (const std::exception& error) {
+      return state.SkipWithError(error.what());
+    }
+    vantry::bench::resetPeakMemory();
+    const long before = vantry::bench::residentMemoryKiB();
+    const Clock::time_point start = Clock::now();
+    const std::shared_ptr<vantry::SearchManager> manager = vantry::SearchManager::make(controller);
+    if (!manager || !manager->indexer()) return state.SkipWithError("the repository has no commit index");
+    std::optional<int> count;
+    platform::Subscription subscription =
+        manager->indexer()->passFinished().subscribe([&](int commits) { count = commits; });
+    while (!count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    added = *count;
+    peakKiB = std::max(peakKiB, vantry::bench::peakMemoryKiB());
+    riseKiB = std::max(riseKiB, vantry::bench::peakMemoryKiB() - before);
+  }
+  state.counters["commits"] = double(added);
+  state.counters["peak_mb"] = double(peakKiB) / 1024;
+  state.counters["rise_mb"] = double(riseKiB) / 1024;
+}
+BENCHMARK(SearchIndexFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void SearchIndexFirstPassGitLogNameOnly(benchmark::State& state) {
+  const std::string folder = vantry::bench::repository(kCommits).toStdString();
+  long peakKiB = 0;
+  for (auto _ : state) {
+    peakKiB = vantry::bench::peakOfCommand({"/usr/bin/git", "-C", folder, "log", "--all", "--name-only"});
+    if (peakKiB < 0) return state.SkipWithError("git log failed");
+  }
+  state.counters["peak_mb"] = double(peakKiB) / 1024;
+}
+BENCHMARK(SearchIndexFirstPassGitLogNameOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // An open of a repository whose index holds the whole history: with the
 // state the last pass saved (cut_short:0), and with a state that names no
 // youngest commit (cut_short:1), as after first passes that refreshes cut

@@ -16,6 +16,9 @@ namespace vantry {
 
 namespace {
 
+// libgit2's object cache, in the stored bytes of the objects it holds.
+constexpr ssize_t kObjectCacheBudget = ssize_t(32) << 20;
+
 // git keeps the file in the common folder, which all work trees share.
 QSet<OID> shallowCommitsOf(git_repository* handle) {
   QSet<OID> commits;
@@ -50,8 +53,16 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   // stored bytes are already checked by zlib's own checksum as they are
   // inflated, and hashing every commit and tree a history walk reads costs
   // about a tenth of the walk. Objects libgit2 writes are hashed as ever.
-  static std::once_flag readsUnhashed;
-  std::call_once(readsUnhashed, [] { git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0); });
+  //
+  // The object cache of every repository together is held to a budget that
+  // counts the stored size of its objects, while a read tree takes about
+  // twice that and more: the default budget let a walk over every commit's
+  // trees (the search index's first pass) keep over half a gigabyte.
+  static std::once_flag configured;
+  std::call_once(configured, [] {
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, kObjectCacheBudget);
+  });
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   LibGitHandle<git_repository> handle;
   // The making counts as a lock section of this thread, although no lock

@@ -17,6 +17,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 
+#include <cstdint>
 #include <set>
 
 namespace vantry {
@@ -24,13 +25,18 @@ namespace vantry {
 namespace {
 
 // Trees a pass keeps for the next commits; a long first pass would
-// otherwise keep every tree it read until its end.
+// otherwise keep every tree it read until its end. A pass compares each
+// commit with its first parent, which the walk mostly gives next, so the
+// trees of the last few commits are all it reads again. The entries bound
+// it: a large project's folder trees hold thousands of them each.
 constexpr size_t kTreeCacheCountLimit = 4096;
+constexpr std::uint64_t kTreeCacheEntryLimit = 65536;
 
 std::shared_ptr<AddedFileFinder> makeAddedFileFinder(const std::shared_ptr<Repository>& repository) {
   if (!repository) return nullptr;
   auto cache = std::make_shared<TreeCache>(repository);
   cache->setCountLimit(kTreeCacheCountLimit);
+  cache->setTotalCostLimit(kTreeCacheEntryLimit);
   return std::make_shared<AddedFileFinder>(repository, std::move(cache));
 }
 
