@@ -32,6 +32,15 @@ constexpr std::size_t kDecodedWhileArriving = 8u * 1024u * 1024u;
 // waiting for the peer to read. The system caps it at its own maximum.
 constexpr std::size_t kSocketBuffer = 4u * 1024u * 1024u;
 
+// How far the pages of a large payload's buffer are taken ahead of its
+// bytes, and in what steps.
+constexpr std::size_t kPopulatedAhead = 16u * 1024u * 1024u;
+constexpr std::size_t kPopulatedStep = 2u * 1024u * 1024u;
+// The most one read of a large payload takes: a read copies for as long
+// as the sender keeps up, often the whole payload, and the checking and
+// the pages ahead wait for it to tell how far it has come.
+constexpr std::size_t kArrivalStep = 1u * 1024u * 1024u;
+
 }  // namespace
 
 FrameSocket::FrameSocket(int descriptor) : m_descriptor(descriptor) {}
@@ -219,9 +228,32 @@ Object FrameSocket::readObjectOf(std::size_t length) {
   auto decoded = std::async(std::launch::async, [&payload, &arrival] {
     return Wire::decodeArriving(std::as_const(payload), arrival);
   });
+  // The system clears a fresh page when it is first written, which here
+  // would fall inside the copy out of the socket; a thread of its own
+  // takes the pages a little ahead of the bytes instead. Never more than
+  // kPopulatedAhead past what has arrived, so that a claimed length still
+  // costs only about what really comes.
+  std::thread populating([out, length, &arrival] {
+    std::size_t populated = 0;
+    for (;;) {
+      const std::size_t arrived = arrival.load(std::memory_order_acquire);
+      if (arrived == Wire::kEnded || arrived >= length) return;
+      // Caught up with, it goes on past the step being written, rather
+      // than wait with the writer on the same pages.
+      if (populated < arrived + kPopulatedStep) populated = arrived + kPopulatedStep;
+      const std::size_t until = std::min(length, arrived + kPopulatedAhead);
+      if (populated < until) {
+        const std::size_t step = std::min(until - populated, kPopulatedStep);
+        populateFrameBuffer(out + populated, step);
+        populated += step;
+      } else {
+        arrival.wait(arrived, std::memory_order_acquire);
+      }
+    }
+  });
   bool complete = true;
   for (std::size_t have = 0; have < length;) {
-    const ssize_t got = ::recv(m_descriptor, out + have, length - have, 0);
+    const ssize_t got = ::recv(m_descriptor, out + have, std::min(length - have, kArrivalStep), 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       complete = false;
@@ -229,12 +261,13 @@ Object FrameSocket::readObjectOf(std::size_t length) {
     }
     have += static_cast<std::size_t>(got);
     arrival.store(have, std::memory_order_release);
-    arrival.notify_one();
+    arrival.notify_all();
   }
   if (!complete) {
     arrival.store(Wire::kEnded, std::memory_order_release);
-    arrival.notify_one();
+    arrival.notify_all();
   }
+  populating.join();
   // The decoding's own error, a malformed payload, comes first.
   return decoded.get();
 }

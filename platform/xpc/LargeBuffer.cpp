@@ -26,4 +26,15 @@ void resizeFrameBuffer(QByteArray& buffer, qsizetype size) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void populateFrameBuffer(char* begin, std::size_t length) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(begin);
+  // Every page the bytes touch: populating leaves what a page holds alone,
+  // and the pages around a buffer belong to its writable allocation.
+  const std::uintptr_t first = start & ~(page - 1);
+  const std::uintptr_t last = (start + length + page - 1) & ~(page - 1);
+  // Advice only as well: without it the writer takes the pages itself.
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 }  // namespace xpc

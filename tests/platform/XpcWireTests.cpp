@@ -354,6 +354,36 @@ TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
   EXPECT_LT(peakKiB() - before, 64L * 1024);
 }
 
+// The same for a payload read as an object, whose buffer's pages are taken
+// ahead of its bytes.
+TEST(XpcWire, AClaimedLengthReadAsAnObjectCostsOnlyTheBytesThatArrive) {
+  const auto peakKiB = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0L;
+  };
+  int pair[2];
+  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+  xpc::FrameSocket writer(pair[0]);
+  xpc::FrameSocket reader(pair[1]);
+  QByteArray start(4, '\0');
+  for (int i = 0; i < 4; ++i) start[i] = char(Wire::kMaxFrameLength >> (8 * i));
+  start.append(char(Wire::kVersion)).append(char(8));  // an array
+  start += QByteArray("\0\0\0\x10", 4);                // of 2^28 elements
+  start += QByteArray(1000, char(0));                  // nulls, then the end
+  ASSERT_TRUE(writer.writeFrame(start));
+  writer.shutdown();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = peakKiB();
+  EXPECT_THROW(reader.readObject(), Wire::Error);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "resident size is not measured under AddressSanitizer";
+#endif
+  EXPECT_LT(peakKiB() - before, 64L * 1024);
+}
+
 // Large payloads read in turn: each keeps the bytes that came for it,
 // whatever was held or released before.
 TEST(XpcWire, LargePayloadsReadInTurnKeepTheirOwnBytes) {
