@@ -18,12 +18,20 @@ std::shared_ptr<DiffTextController> WorkingCopyDiffViewController::makeDiffTextC
   auto controller = DiffTextController::make(m_document, weak_from_this(), RefreshTrigger(), true,
                                              [weakManager]() -> std::vector<Delta> {
                                                const auto client = weakManager.lock();
-                                               const auto result = client ? client->result() : nullptr;
+                                               if (!client) return {};
+                                               auto result = client->result();
+                                               if (!result) result = client->firstScreen();
                                                return result ? result->diff() : std::vector<Delta>();
                                              });
   const std::weak_ptr<DiffTextController> weakController = controller;
   m_results =
       manager->allResultsPublisher().subscribe([weakController](const LocalChangesDiffManager::Result&) {
+        if (const auto diffText = weakController.lock()) diffText->setNeedsUpdate();
+      });
+  m_firstScreens = manager->firstScreenPublisher().subscribe(
+      [weakController, weakManager](const LocalChangesDiffManager::Result& first) {
+        const auto client = weakManager.lock();
+        if (!first || !client || client->result()) return;
         if (const auto diffText = weakController.lock()) diffText->setNeedsUpdate();
       });
   return controller;

@@ -156,7 +156,9 @@ std::shared_ptr<Diff> Diff::treeToWorkdirWithIndex(git_diff_options options,
         git_diff_tree_to_workdir_with_index(out(diff), repository->handle(), treeHandle(tree), &options);
     LibGitError::check(status);
   }
-  return make(std::move(diff), repository, renames);
+  std::shared_ptr<Diff> made = make(std::move(diff), repository, renames);
+  if (made) made->m_treeDiffRecipe = TreeDiffRecipe::makeToWorkdir(options, treeHandle(tree));
+  return made;
 }
 
 std::shared_ptr<Diff> Diff::indexToWorkdir(const git_strarray& pathspec, const QStringList& paths,
@@ -301,8 +303,9 @@ std::shared_ptr<const std::vector<Delta>> Diff::sharedDeltas() {
 
 std::vector<Delta> Diff::deltas() { return *sharedDeltas(); }
 
-// A tree-to-tree diff shares its patches with workers that make the same
-// diff again (ParallelPatches). Any other diff cannot be made again on
+// A tree-to-tree diff, and one from a tree to the work tree, shares its
+// patches with workers that make the same diff again (ParallelPatches). Any
+// other diff cannot be made again on
 // another handle: libgit2 makes its patches one after another on this
 // thread (a diff is not safe for concurrent patch generation), a batch at a
 // time; the parallel pool turns one batch into delta records while the next

@@ -13,7 +13,8 @@ namespace vantry {
 
 class TreeDiffRecipe;
 
-// The patches of a tree-to-tree diff, made on several threads at once. The
+// The patches of a diff a TreeDiffRecipe can make again, made on several
+// threads at once. The
 // calling thread makes them from the diff itself; each worker makes them
 // from the same diff made again on a repository handle of its own, since a
 // diff and a repository handle serve one thread at a time. A worker's delta

@@ -41,10 +41,18 @@ std::optional<TreeDiffRecipe> TreeDiffRecipe::make(const git_diff_options& optio
   return recipe;
 }
 
+std::optional<TreeDiffRecipe> TreeDiffRecipe::makeToWorkdir(const git_diff_options& options,
+                                                            const git_tree* oldTree) {
+  std::optional<TreeDiffRecipe> recipe = make(options, oldTree, nullptr);
+  if (recipe) recipe->m_toWorkdir = true;
+  return recipe;
+}
+
 TreeDiffRecipe::TreeDiffRecipe(const TreeDiffRecipe& other)
     : m_options(other.m_options),
       m_oldTree(other.m_oldTree),
       m_newTree(other.m_newTree),
+      m_toWorkdir(other.m_toWorkdir),
       m_pathspec(other.m_pathspec),
       m_oldPrefix(other.m_oldPrefix),
       m_newPrefix(other.m_newPrefix) {
@@ -56,6 +64,7 @@ TreeDiffRecipe& TreeDiffRecipe::operator=(const TreeDiffRecipe& other) {
   m_options = other.m_options;
   m_oldTree = other.m_oldTree;
   m_newTree = other.m_newTree;
+  m_toWorkdir = other.m_toWorkdir;
   m_pathspec = other.m_pathspec;
   m_oldPrefix = other.m_oldPrefix;
   m_newPrefix = other.m_newPrefix;
@@ -67,6 +76,7 @@ TreeDiffRecipe::TreeDiffRecipe(TreeDiffRecipe&& other) noexcept
     : m_options(other.m_options),
       m_oldTree(other.m_oldTree),
       m_newTree(other.m_newTree),
+      m_toWorkdir(other.m_toWorkdir),
       m_pathspec(std::move(other.m_pathspec)),
       m_oldPrefix(std::move(other.m_oldPrefix)),
       m_newPrefix(std::move(other.m_newPrefix)) {
@@ -77,6 +87,7 @@ TreeDiffRecipe& TreeDiffRecipe::operator=(TreeDiffRecipe&& other) noexcept {
   m_options = other.m_options;
   m_oldTree = other.m_oldTree;
   m_newTree = other.m_newTree;
+  m_toWorkdir = other.m_toWorkdir;
   m_pathspec = std::move(other.m_pathspec);
   m_oldPrefix = std::move(other.m_oldPrefix);
   m_newPrefix = std::move(other.m_newPrefix);
@@ -97,7 +108,9 @@ LibGitHandle<git_diff> TreeDiffRecipe::makeOn(git_repository* repository) const 
   LibGitHandle<git_tree> oldTree, newTree;
   if (!lookUp(repository, m_oldTree, oldTree) || !lookUp(repository, m_newTree, newTree)) return nullptr;
   LibGitHandle<git_diff> diff;
-  const int status = git_diff_tree_to_tree(out(diff), repository, oldTree.get(), newTree.get(), &m_options);
+  const int status =
+      m_toWorkdir ? git_diff_tree_to_workdir_with_index(out(diff), repository, oldTree.get(), &m_options)
+                  : git_diff_tree_to_tree(out(diff), repository, oldTree.get(), newTree.get(), &m_options);
   if (!LibGitError::succeeded(status)) diff.reset();
   return diff;
 }

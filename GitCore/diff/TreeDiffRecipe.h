@@ -10,16 +10,19 @@
 
 namespace vantry {
 
-// What a tree-to-tree diff was made of (the two trees and the options), so
-// that the same diff can be made again on another handle of the same
-// repository, one a worker thread owns. The recipe owns copies of every
-// string the options point to.
+// What a tree-to-tree diff, or a diff from a tree to the work tree through
+// the index, was made of (the trees and the options), so that the same diff
+// can be made again on another handle of the same repository, one a worker
+// thread owns. The recipe owns copies of every string the options point to.
 class TreeDiffRecipe {
  public:
   // None when the options carry callbacks: they belong to the caller's
   // thread and call. An absent tree is the empty tree.
   static std::optional<TreeDiffRecipe> make(const git_diff_options& options, const git_tree* oldTree,
                                             const git_tree* newTree);
+  // The same for a diff from `oldTree` to the work tree through the index.
+  static std::optional<TreeDiffRecipe> makeToWorkdir(const git_diff_options& options,
+                                                     const git_tree* oldTree);
 
   TreeDiffRecipe(const TreeDiffRecipe& other);
   TreeDiffRecipe& operator=(const TreeDiffRecipe& other);
@@ -39,6 +42,7 @@ class TreeDiffRecipe {
   git_diff_options m_options{};
   std::optional<git_oid> m_oldTree;
   std::optional<git_oid> m_newTree;
+  bool m_toWorkdir = false;  // the new side is the work tree, m_newTree none
   std::vector<std::string> m_pathspec;
   std::vector<char*> m_pathspecPointers;
   std::optional<std::string> m_oldPrefix;

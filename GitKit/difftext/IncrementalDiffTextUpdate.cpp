@@ -65,7 +65,11 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
  public:
   // Helpers in flight at most: enough to stay ahead of the main thread's
   // edits, few enough to leave the pool's other threads to other work.
-  static constexpr std::size_t kHelpers = 4;
+  static constexpr std::size_t kHelpers = 8;
+  // The steps that may be cooked ahead of the first one not applied: a few
+  // turns' worth, so that the helpers never wait for a turn to give them
+  // work while the main thread applies the batch before.
+  static constexpr std::size_t kCookedAhead = 3 * kDiffTextStepsPerTurn;
 
   IncrementalUpdate(std::shared_ptr<DeltaRichTextManager> manager,
                     std::weak_ptr<DiffTextController> controller, bool scrollToTop,
@@ -102,7 +106,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   bool isStopped() const { return m_ended || m_token.isCancelled(); }
 
   // Under m_mutex: the end of the window of steps that may be cooked now.
-  std::size_t windowEnd() const { return std::min(m_steps.size(), m_applied + kDiffTextStepsPerTurn); }
+  std::size_t windowEnd() const { return std::min(m_steps.size(), m_applied + kCookedAhead); }
 
   // Under m_mutex: whether the caller is to post the next turn.
   bool claimTurn() {

@@ -195,19 +195,26 @@ void LocalChangesDiffManager::handleDiff(const LocalChangesDiffWrapper& localCha
                localChanges.repositoryPath(), QString::fromUtf8(error.what()));
       return;
     }
-    platform::DispatchQueue::main().async(
-        [weakSelf, serial, diff = std::move(*diff), path = localChanges.repositoryPath()]() mutable {
-          if (const auto self = weakSelf.lock())
-            self->publishAnswer(serial, std::move(diff), std::move(path));
-        });
+    platform::DispatchQueue::main().async([weakSelf, serial, diff = std::move(*diff),
+                                           path = localChanges.repositoryPath(),
+                                           status = localChanges.status()]() mutable {
+      if (const auto self = weakSelf.lock())
+        self->publishAnswer(serial, std::move(diff), std::move(path), status);
+    });
   });
 }
 
 void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<Delta> diff,
-                                            QString repositoryPath) {
+                                            QString repositoryPath, DiffResolverStatus status) {
   if (serial <= m_answerShown) return;
   m_answerShown = serial;
-  setResult(std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath)));
+  auto answer = std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath));
+  if (status == DiffResolverStatus::visibleLines) {
+    m_firstScreen.send(std::move(answer));
+    return;
+  }
+  setResult(std::move(answer));
+  if (m_firstScreen.value()) m_firstScreen.send(nullptr);
 }
 
 void LocalChangesDiffManager::untruncate(const Delta& delta) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/DeltaKey.h"
+#include "GitCore/diff/DiffResolverStatus.h"
 #include "GitCore/diff/LocalChangesDiffHandler.h"
 #include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 #include "GitCore/git/OID.h"
@@ -76,6 +77,14 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   platform::Publisher<Result> allResultsPublisher() const { return m_result.publisher(); }
   // The present values of `result` only.
   platform::Publisher<LocalChangesDiffResult> resultPublisher() const;
+  // The first files of the answer on its way, in display order, when the
+  // service sent them ahead of the whole (a diff longer than a screen);
+  // null again once a whole answer is published. Never a `result`, so that
+  // what counts or lists the changes sees only whole answers.
+  Result firstScreen() const { return m_firstScreen.value(); }
+  // Every value of `firstScreen`: the current one on subscription, then
+  // each later one.
+  platform::Publisher<Result> firstScreenPublisher() const { return m_firstScreen.publisher(); }
 
   // The repository window the manager serves. Setting it (again) binds the
   // manager to its client's isShowingLocalChangesPublisher().
@@ -100,7 +109,8 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   void untruncate(const Delta& delta);
 
   // An answer of the service, on the connection's queue: decoded on the
-  // shared pool, then published on the main thread. An answer that does
+  // shared pool, then published on the main thread, as `firstScreen` when
+  // it holds the visible lines only, else as `result`. An answer that does
   // not decode is logged and leaves the result as it was; an answer
   // overtaken by a later one is dropped.
   void handleDiff(const LocalChangesDiffWrapper& localChanges) override;
@@ -130,7 +140,8 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   void stateDidChange();
   void interrupted();
   void sendRequest();
-  void publishAnswer(std::uint64_t serial, std::vector<Delta> diff, QString repositoryPath);
+  void publishAnswer(std::uint64_t serial, std::vector<Delta> diff, QString repositoryPath,
+                     DiffResolverStatus status);
   void finishUntruncation(const DeltaKey& key, std::optional<Delta> full);
   std::shared_ptr<LocalChangesClient> client() const;
   // The repository folder as a plain local path, which the service opens as
@@ -142,6 +153,7 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   std::shared_ptr<LocalChangesDiffHelperProtocol> m_localChangesDiffHelper;
   bool m_haveRerequested = false;
   platform::Published<Result> m_result{nullptr};
+  platform::Published<Result> m_firstScreen{nullptr};
   bool m_isPending = false;
   std::optional<platform::Subscription> m_workspaceListener;
   std::optional<platform::Subscription> m_stateListener;

@@ -72,10 +72,19 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
         *context, weak_from_this(), [this] { m_nextUpdateShouldBeFromScratch = true; });
   // Replacing a subscription ends it before its filter goes.
   m_diffUpdater.reset();
+  m_firstScreenFollower.reset();
   m_resultThrottle.reset();
   const std::shared_ptr<LocalChangesDiffManager> manager = localChangesDiffManager();
   if (!manager) return;
   const std::weak_ptr<DiffTextViewController> weak = weak_from_this();
+  // Only a view that shows no diff yet takes a first screen: the whole
+  // answer behind it brings in the rest, and a diff shown is never cut back
+  // to its first files.
+  m_firstScreenFollower =
+      manager->firstScreenPublisher().subscribe([weak](const LocalChangesDiffManager::Result& first) {
+        const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock());
+        if (self && first && !self->diff()) self->setDiff(first->diff());
+      });
   m_resultThrottle = std::make_shared<platform::Throttle<LocalChangesDiffResult>>(
       kResultThrottle, true, [weak](const LocalChangesDiffResult& result) {
         if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))

@@ -64,7 +64,7 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
 
   // Also follows the paths the window picked for the working copy and the
   // results of the document's working-copy diff client, when the window's
-  // document has one.
+  // document has one; until the first result, its first screens too.
   void viewDidAppear() override;
   // Asks the document's client for the whole of the cut `delta`; it comes
   // back as a new result. Without a client nothing happens.
@@ -88,6 +88,7 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   std::optional<platform::Subscription> m_selectedPathsRefreshHelper;
   bool m_nextUpdateShouldBeFromScratch = false;  // main thread
   std::optional<platform::Subscription> m_diffUpdater;
+  std::optional<platform::Subscription> m_firstScreenFollower;
   std::shared_ptr<platform::Throttle<LocalChangesDiffResult>> m_resultThrottle;
 };
 

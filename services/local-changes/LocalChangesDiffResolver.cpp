@@ -54,6 +54,7 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
         std::shared_ptr<const std::vector<Delta>> deltas;
         try {
           if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
+            sendFirstScreen(*diff, repository, completion);
             deltas = diff->sharedDeltas();
           } else if (!task.token.isCancelled()) {
             deltas = std::make_shared<const std::vector<Delta>>();
@@ -67,6 +68,22 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
         // would read as a clean working copy.
         if (deltas) completion(*deltas, DiffResolverStatus::full);
       });
+}
+
+// A diff longer than a screen: its first files go out at once, so that the
+// application shows them while the rest is read. A failure here leaves the
+// whole answer to tell it.
+void LocalChangesDiffResolver::sendFirstScreen(Diff& diff, const std::shared_ptr<Repository>& repository,
+                                               const Completion& completion) {
+  std::optional<Diff::LoadResult> first;
+  try {
+    first = diff.truncatedDeltas(kFirstScreenLineCount, repository);
+  } catch (const std::exception& error) {
+    logDebug(nullptr, "No first screen of the local changes: %{public}@", RequestRepository::describe(error));
+    return;
+  }
+  if (first && std::get<2>(*first) == DiffResolverStatus::visibleLines)
+    completion(std::get<0>(*first), DiffResolverStatus::visibleLines);
 }
 
 void LocalChangesDiffResolver::finished(const QString& repositoryPath, std::uint64_t task) {

@@ -10,9 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vantry {
+
+class Diff;
+class Repository;
 
 // Computes working-copy diffs for every connection of the process. A newer
 // request for the same repository path (compared as text, from any
@@ -27,11 +31,17 @@ class LocalChangesDiffResolver {
 
   static LocalChangesDiffResolver& shared();
 
+  // The lines of a first answer: about what a tall window shows.
+  static constexpr std::int64_t kFirstScreenLineCount = 200;
+
   // Returns at once. Opens the repository at `repositoryPath` and starts its
   // diff task, whose diff options use `numberOfContextLines`; `completion`
-  // runs on the task with the deltas and `full`. A failure (no repository,
-  // opening or diffing throws) is logged and the request ends without a
-  // completion; so does a task cancelled before it had a diff.
+  // runs on the task with the deltas and `full`. When the diff has more
+  // than kFirstScreenLineCount lines, it runs first with the deltas, in
+  // display order, up to the one that passes that count and
+  // `visibleLines`. A failure (no repository, opening or diffing throws)
+  // is logged and the request ends without a full completion; so does a
+  // task cancelled before it had a diff.
   void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion);
 
  private:
@@ -39,6 +49,8 @@ class LocalChangesDiffResolver {
 
   void resolveOnQueue(const QString& repositoryPath, std::int64_t numberOfContextLines,
                       Completion completion);
+  static void sendFirstScreen(Diff& diff, const std::shared_ptr<Repository>& repository,
+                              const Completion& completion);
   void finished(const QString& repositoryPath, std::uint64_t task);
 
   struct Task {

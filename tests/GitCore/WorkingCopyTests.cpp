@@ -1,3 +1,4 @@
+#include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/IndexStage.h"
 #include "GitCore/diff/WorkspaceDiff.h"
@@ -47,6 +48,12 @@ std::vector<Summary> summarise(const std::shared_ptr<Diff>& diff) {
                       delta.newFile ? delta.newFile->path : QString(), delta.patch.hashString});
   }
   return result;
+}
+
+QString numberedLines(int count, const char* prefix = "line") {
+  QString text;
+  for (int i = 1; i <= count; ++i) text += S("%1 %2\n").arg(QLatin1String(prefix)).arg(i);
+  return text;
 }
 
 void setModificationTime(const QString& path, const struct timespec& time) {
@@ -215,6 +222,53 @@ TEST(WorkingCopy, CandidatesAreTheChangedPathsOnly) {
   QStringList candidates = workspaceCandidatePaths(repository);
   candidates.sort();
   EXPECT_EQ(candidates, (QStringList{S("f/file3.txt"), S("f/file7.txt"), S("new/")}));
+}
+
+// Enough changed files that workers share the patches, of every kind a work
+// tree holds: changed, staged, deleted, untracked, renamed in the index and
+// edited since, and a file whose time alone changed.
+TEST(WorkingCopy, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
+  test::GitRepo repo;
+  for (int i = 0; i < 160; ++i) repo.writeFile(S("d%1/f%2.txt").arg(i % 7).arg(i), numberedLines(20 + i % 9));
+  for (int i = 0; i < 4; ++i) repo.writeFile(S("old/r%1.txt").arg(i), numberedLines(40 + i, "moved"));
+  repo.commitAll(S("one"));
+  for (int i = 0; i < 160; ++i) {
+    const QString path = S("d%1/f%2.txt").arg(i % 7).arg(i);
+    if (i % 9 == 0) {
+      QFile::remove(repo.filePath(path));
+    } else if (i % 9 == 1) {
+      setModificationTime(repo.filePath(path), {1000000000, 0});
+    } else {
+      repo.writeFile(path, numberedLines(20 + i % 9) + S("tail %1\n").arg(i));
+      if (i % 5 == 0) repo.git({S("add"), path});
+    }
+  }
+  for (int i = 0; i < 12; ++i) repo.writeFile(S("new/n%1.txt").arg(i), numberedLines(3 + i, "new"));
+  QDir().mkpath(repo.filePath(S("moved")));
+  for (int i = 0; i < 4; ++i) repo.git({S("mv"), S("old/r%1.txt").arg(i), S("moved/r%1.txt").arg(i)});
+  repo.writeFile(S("moved/r0.txt"), numberedLines(40, "moved") + S("edited\n"));
+  auto repository = Repository::make(repo.url(), false);
+
+  const auto diff = workspaceDiff(repository);
+  ASSERT_TRUE(diff);
+  const std::vector<Delta> whole = diff->deltas();
+  // The same diff again, renames found (as its lite deltas are read) and
+  // every patch made in turn on this thread.
+  const auto again = workspaceDiff(repository);
+  again->unsortedLiteDeltas();
+  std::vector<Delta> oneByOne;
+  repository->withLock([&] {
+    for (size_t i = 0; i < again->numberOfDeltas(); ++i)
+      oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
+  });
+  oneByOne = sortedByDirectoryAndFilename(std::move(oneByOne));
+  ASSERT_GT(whole.size(), 140u);
+  ASSERT_EQ(whole.size(), oneByOne.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE(whole[i].displayPath().toStdString());
+    EXPECT_EQ(whole[i], oneByOne[i]);
+    EXPECT_EQ(whole[i].patch.hunks, oneByOne[i].patch.hunks);
+  }
 }
 
 TEST(WorkingCopy, CancelledScanGivesNoDiff) {

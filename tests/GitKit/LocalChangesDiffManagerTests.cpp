@@ -207,6 +207,34 @@ TEST_F(LocalChangesDiffManagerTest, AnAnswerThatDoesNotDecodeKeepsThePreviousRes
   }
 }
 
+// The first files the service sends ahead of a long diff are no result,
+// so that nothing counts them as the working copy's changes; the whole
+// answer behind them replaces them.
+TEST_F(LocalChangesDiffManagerTest, AFirstScreenIsNoResult) {
+  repo.commitFile(kA, QStringLiteral("one\n"), QStringLiteral("one"));
+  repo.writeFile(kA, QStringLiteral("two\n"));
+  open(repo.path());
+  ASSERT_TRUE(waitForPaths({kA}));
+  manager->invalidate();
+  const LocalChangesDiffManager::Result shown = manager->result();
+  ASSERT_FALSE(manager->firstScreen());
+  published.clear();
+
+  manager->handleDiff(LocalChangesDiffWrapper(QStringLiteral("/first"), DiffResolverStatus::visibleLines,
+                                              std::vector<Delta>(shown->diff())));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->firstScreen() != nullptr; }));
+  EXPECT_EQ(manager->firstScreen()->repositoryPath(), QStringLiteral("/first"));
+  EXPECT_EQ(manager->firstScreen()->diff(), shown->diff());
+  EXPECT_EQ(manager->result(), shown);
+  EXPECT_TRUE(published.empty());
+
+  manager->handleDiff(LocalChangesDiffWrapper(QStringLiteral("/whole"), DiffResolverStatus::full,
+                                              std::vector<Delta>(shown->diff())));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result()->repositoryPath() == QStringLiteral("/whole"); }));
+  EXPECT_FALSE(manager->firstScreen());
+  EXPECT_EQ(published.size(), 1u);
+}
+
 TEST_F(LocalChangesDiffManagerTest, OnlyPresentResultsReachTheResultPublisher) {
   repo.commitFile(kA, QStringLiteral("one\n"), QStringLiteral("one"));
   open(repo.path());

@@ -1,6 +1,7 @@
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/Line.h"
+#include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/difftext/BinaryBlock.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
@@ -381,6 +382,45 @@ TEST_F(LocalChangesDiffTextViewControllerTest, SettingTheDiff) {
   EXPECT_TRUE(controller->loadingBox()->isHidden());
   EXPECT_TRUE(controller->diffTextController()->isUpdating());
   ASSERT_TRUE(showsResult());
+}
+
+// Until the view has a diff, a first screen of the client shows; once it
+// has one, a later first screen leaves it, and the whole answer replaces it.
+TEST_F(LocalChangesDiffTextViewControllerTest, AFirstScreenShowsOnlyInAViewWithoutADiff) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+  repo.commitFile(S("b.txt"), S("b\n"), S("b"));
+  repo.writeFile(S("a.txt"), S("aa\n"));
+  repo.writeFile(S("b.txt"), S("bb\n"));
+  open();
+  ASSERT_TRUE(showsResult());
+  manager->invalidate();
+  const std::vector<Delta> both = *controller->diff();
+  ASSERT_EQ(both.size(), 2u);
+  const auto firstScreen = [&](const QString& path, std::vector<Delta> deltas) {
+    manager->handleDiff(LocalChangesDiffWrapper(path, DiffResolverStatus::visibleLines, deltas));
+    return pumpMainUntil(
+        [&] { return manager->firstScreen() && manager->firstScreen()->repositoryPath() == path; });
+  };
+  const auto representedPaths = [&] {
+    QStringList paths;
+    for (const Delta& delta : controller->diffTextController()->representedDeltas())
+      paths << delta.displayPath();
+    return paths;
+  };
+
+  controller->setDiff(std::nullopt);
+  ASSERT_TRUE(firstScreen(S("/first"), {both[0]}));
+  EXPECT_EQ(controller->diff(), std::vector<Delta>{both[0]});
+  ASSERT_TRUE(pumpMainUntil([&] { return !controller->diffTextController()->isUpdating(); }));
+  EXPECT_EQ(representedPaths(), QStringList{S("a.txt")});
+
+  ASSERT_TRUE(firstScreen(S("/later"), {both[1]}));
+  EXPECT_EQ(controller->diff(), std::vector<Delta>{both[0]});
+
+  manager->handleDiff(LocalChangesDiffWrapper(S("/whole"), DiffResolverStatus::full, both));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result()->repositoryPath() == S("/whole"); }));
+  ASSERT_TRUE(showsResult());
+  EXPECT_EQ(representedPaths(), (QStringList{S("a.txt"), S("b.txt")}));
 }
 
 // Every embedding of one document shows the same pair; a pair made for a

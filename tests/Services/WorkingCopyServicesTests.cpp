@@ -3,6 +3,7 @@
 #include "GitCore/diff/PathwardenProtocol.h"
 #include "tests/Services/ServiceTestSupport.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace vantry;
@@ -111,6 +112,29 @@ TEST(WorkingCopyDiffService, AnswersWithTheDiffOfTheWorkingCopy) {
                                                  {QStringLiteral("staged.txt"), DeltaType::modified},
                                                  {QStringLiteral("untracked.txt"), DeltaType::untracked}};
   EXPECT_EQ(types, expected);
+}
+
+// A diff longer than a screen goes out twice: its first files, in display
+// order, up to the one that passes a screen's lines, then the whole.
+TEST(WorkingCopyDiffService, SendsTheFirstScreenOfALongDiffAhead) {
+  GitRepo repo;
+  commitFiles(repo, 6, 60, QStringLiteral("old"));
+  for (int file = 0; file < 6; ++file)
+    repo.writeFile(QStringLiteral("old/file%1.txt").arg(file), numberedLines(60, QStringLiteral("new")));
+
+  auto client = LocalChangesClient::connect();
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(2));
+  const std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  EXPECT_EQ(answers[0].status(), DiffResolverStatus::visibleLines);
+  EXPECT_EQ(answers[1].status(), DiffResolverStatus::full);
+  const std::vector<Delta> first = answers[0].deltas();
+  const std::vector<Delta> whole = answers[1].deltas();
+  ASSERT_EQ(whole.size(), 6u);
+  // Each file has 120 changed lines: the second passes a screen.
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), whole.begin()));
+  for (const Delta& delta : first) EXPECT_FALSE(delta.isTruncated());
 }
 
 TEST(FileStatusService, ListsTheStatusesOfTheWorkingCopy) {
