@@ -241,9 +241,10 @@ void Connection::transmit(const Object& message, std::optional<std::uint64_t> re
   {
     std::unique_lock lock(m_mutex);
     if (m_state == State::invalidated) {
+      // A start that failed before this message was sent is its reason too.
+      const QString reason = m_startFailure.value_or(QStringLiteral("The connection is invalid."));
       lock.unlock();
-      failOnQueue(std::move(pending.onError),
-                  {ConnectionError::Kind::invalidated, QStringLiteral("The connection is invalid.")});
+      failOnQueue(std::move(pending.onError), {ConnectionError::Kind::invalidated, reason});
       return;
     }
     // A call is registered before its frame leaves, so that its reply
@@ -348,6 +349,7 @@ void Connection::establishFailed(const QString& error) {
   {
     std::lock_guard lock(m_mutex);
     m_state = State::invalidated;
+    m_startFailure = error;
     pending = std::move(m_pending);
     held = std::move(m_held);
   }

@@ -145,6 +145,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   State m_state = State::idle;
   bool m_resumed = false;
   bool m_invalidationReported = false;
+  // Why the service could not be started; told to every message sent since.
+  std::optional<QString> m_startFailure;
   std::shared_ptr<FrameSocket> m_socket;
   std::uint64_t m_generation = 0;
   pid_t m_pid = 0;

@@ -496,7 +496,9 @@ TEST_F(XpcConnection, AServiceThatCannotStartOrTakeTheConnectionFailsEveryMessag
     EXPECT_FALSE(call(*connection, QStringLiteral("echo:"), Object::createArray(), &late));
     ASSERT_TRUE(late);
     EXPECT_EQ(late->kind, ConnectionError::Kind::invalidated);
-    EXPECT_EQ(late->description.toStdString(), "The connection is invalid.");
+    // A start that failed tells why to every later message as well.
+    EXPECT_EQ(late->description.toStdString(),
+              c.invalidatedByOwner ? std::string("The connection is invalid.") : c.reason.toStdString());
   }
 }
 
