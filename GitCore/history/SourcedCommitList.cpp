@@ -57,12 +57,14 @@ void SourcedCommitList::reload() {
   if (m_refreshTask) m_refreshTask->cancel();
   const platform::CancellationToken token;
   m_refreshTask = token;
+  const std::uint64_t build = ++m_reloads;
+  m_isReloading = true;
 
   // The walk and the first ahead/behind reads wait on libgit2: they run in
   // the background, and the row list is made and assigned back here.
   reloadQueue().async([weakSelf = weak_from_this(), revWalk = m_revWalk, source = m_source,
                        selected = selectedSourceItem(), resolver = commitSignatureResolver(),
-                       notifier = m_commitListNotifier, repository, token] {
+                       notifier = m_commitListNotifier, repository, token, build] {
     if (weakSelf.expired() || token.isCancelled()) return;
     // Told on whichever thread reads the failing part: now, or as rows load.
     const auto tellNotifier = [notifier, token](const LibGitError& error) {
@@ -74,15 +76,33 @@ void SourcedCommitList::reload() {
     };
     std::shared_ptr<CommitSequence> commits =
         CommitSequence::make(revWalk, source, CommitSequence::kHistorySorting, tellNotifier);
-    if (!commits) return;
+    if (!commits) {
+      platform::DispatchQueue::main().async([weakSelf, build] {
+        if (const std::shared_ptr<SourcedCommitList> self = weakSelf.lock()) self->endRebuild(build, nullptr);
+      });
+      return;
+    }
     auto rows = std::make_shared<CommitRowItemSequence>(commits, resolver, true, repository, selected);
     if (token.isCancelled()) return;
-    platform::DispatchQueue::main().async([weakSelf, rows, notifier] {
+    platform::DispatchQueue::main().async([weakSelf, rows, notifier, build] {
       std::shared_ptr<SourcedCommitList> self = weakSelf.lock();
       if (!self) return;
-      self->setCommitRowItems(GrowingCommitRowItemList::make(rows, notifier));
+      self->endRebuild(build, GrowingCommitRowItemList::make(rows, notifier));
     });
   });
+}
+
+void SourcedCommitList::endRebuild(std::uint64_t build, std::shared_ptr<GrowingCommitRowItemList> rows) {
+  // Over before anyone hears of the new rows, unless a later reload runs.
+  if (build == m_reloads) m_isReloading = false;
+  if (rows) {
+    setCommitRowItems(std::move(rows));
+  } else if (!m_isReloading) {
+    // The rows shown stay, and are all there is: their count, sent again,
+    // tells those waiting for more.
+    followCount(m_commitRowItems ? std::optional(m_commitRowItems->numberOfAvailableItemsPublisher())
+                                 : std::nullopt);
+  }
 }
 
 void SourcedCommitList::setCommitRowItems(std::shared_ptr<GrowingCommitRowItemList> rows) {

@@ -5,6 +5,7 @@
 #include "GitCore/repository/Source.h"
 #include "platform/CancellationToken.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,11 @@ class SourcedCommitList final : public RepositoryCommitList,
   // shown stay until the new row list exists.
   void reload();
 
+  // A rebuild is under way: the rows shown are to be replaced, and the
+  // new build may already have taken their walk over, so that they stop
+  // short of the history's end.
+  bool isReloading() const { return m_isReloading; }
+
   const Source& source() const { return m_source; }
   const std::shared_ptr<GrowingCommitRowItemList>& commitRowItems() const { return m_commitRowItems; }
   // Every assignment of the row list, the current one first.
@@ -41,12 +47,17 @@ class SourcedCommitList final : public RepositoryCommitList,
   }
 
  private:
+  // A reload's end: its row list, or none when it gave up.
+  void endRebuild(std::uint64_t build, std::shared_ptr<GrowingCommitRowItemList> rows);
   void setCommitRowItems(std::shared_ptr<GrowingCommitRowItemList> rows);
 
   std::shared_ptr<GrowingCommitRowItemList> m_commitRowItems;
   platform::Published<std::shared_ptr<GrowingCommitRowItemList>> m_commitRowItemsSubject;
   Source m_source = Source::allBranchesAndTags();
   std::optional<platform::CancellationToken> m_refreshTask;
+  // Counts the reloads, so that only the last one ends the rebuild.
+  std::uint64_t m_reloads = 0;
+  bool m_isReloading = false;
 };
 
 }  // namespace vantry

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vantry;
 using namespace std::chrono_literals;
 
@@ -101,4 +103,24 @@ TEST_F(SourcedCommitListFixture, CountPublisherFollowsTheLatestRowList) {
   EXPECT_EQ(counts.front(), 0);
   EXPECT_EQ(counts.back(), 1);
   EXPECT_NE(std::find(counts.begin(), counts.end(), 3), counts.end());
+}
+
+// A rebuild is under way from a reload until the row list of the last
+// reload is assigned: one of an earlier reload, assigned meanwhile, does
+// not end it.
+TEST_F(SourcedCommitListFixture, IsReloadingUntilTheLastReloadAssignsItsRows) {
+  EXPECT_FALSE(list->isReloading());
+  std::vector<bool> reloadingAtAssignments;
+  const platform::Subscription watching =
+      list->commitRowItemsPublisher().subscribe([&](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
+        if (rows) reloadingAtAssignments.push_back(list->isReloading());
+      });
+  list->load(Source::allBranchesAndTags(), true);
+  list->load(Source::allBranchesAndTags(), true);
+  EXPECT_TRUE(list->isReloading());
+  ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return !list->isReloading() && list->count() == 3; }));
+  ASSERT_FALSE(reloadingAtAssignments.empty());
+  EXPECT_FALSE(reloadingAtAssignments.back());
+  reloadingAtAssignments.pop_back();
+  EXPECT_EQ(std::count(reloadingAtAssignments.begin(), reloadingAtAssignments.end(), false), 0);
 }

@@ -1,5 +1,6 @@
 #include "GitCore/git/Branch.h"
 #include "GitCore/history/CommitRowItem.h"
+#include "GitCore/history/CommitSequence.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
 #include "GitCore/history/SourcedCommitList.h"
 #include "GitCore/repository/RepositoryStatus.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 using namespace vantry;
@@ -229,6 +231,72 @@ TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstComm
     if (test.selects) {
       EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(last)});
     }
+  }
+}
+
+// The history walked anew on the way to the end, as the status's first
+// state walks it, is gone through to its new end, however many walks
+// follow each other: the new walk takes the old rows' walk over, and the
+// old rows then end short of the history's end before the new rows come.
+// Another source chosen meanwhile ends the way there.
+TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAnew) {
+  open(2000, 1);
+  show();
+  table()->setFocus();
+  CommitListModel* model = controller->model();
+  const std::shared_ptr<SourcedCommitList> history = document->commitList()->commitList();
+  const std::shared_ptr<RepositoryStatus>& status = document->repositoryController()->status();
+  ASSERT_TRUE(pumpMainUntil([&] { return status->state().dotGitURL.has_value(); }));
+  const Source wholeHistory = history->source();
+  // 2000 commits on main, 200 merged side commits and one on topic.
+  const int total = 2201;
+  const auto walkAnewAtTheTop = [&] {
+    controller->selectRows({});
+    table()->scrollToTop();
+    const std::shared_ptr<GrowingCommitRowItemList> before = history->commitRowItems();
+    history->load(wholeHistory, true);
+    return pumpMainUntil([&] {
+      return history->commitRowItems() != before &&
+             model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
+    });
+  };
+
+  for (const int walks : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "walked anew " << walks << " times");
+    ASSERT_TRUE(walkAnewAtTheTop());
+    const std::shared_ptr<GrowingCommitRowItemList> old = history->commitRowItems();
+    // Whether the way there was still going as each new row list came.
+    auto goingAtReplacements = std::make_shared<std::vector<bool>>();
+    const platform::Subscription replaced = history->commitRowItemsPublisher().subscribe(
+        [this, old, goingAtReplacements](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
+          if (rows != old) goingAtReplacements->push_back(controller->isGoingToEnd());
+        });
+    // The old rows' walk taken over, as a new walk takes it over: the
+    // chunk End asks for ends short, and its count comes after the new
+    // walks have begun and before their rows exist.
+    ASSERT_TRUE(CommitSequence::make(document->revWalk()));
+    QTest::keyClick(table(), Qt::Key_End);
+    ASSERT_TRUE(waitUntil([&] { return old->isAtEnd(); }));
+    for (int i = 0; i < walks; ++i) history->load(wholeHistory, true);
+    ASSERT_TRUE(pumpMainUntil([&] { return !controller->isGoingToEnd() && !history->isReloading(); },
+                              std::chrono::seconds(60)));
+    EXPECT_FALSE(goingAtReplacements->empty());
+    EXPECT_EQ(std::count(goingAtReplacements->begin(), goingAtReplacements->end(), false), 0);
+    EXPECT_TRUE(pumpMainUntil([&] { return showsFirstCommit(); }));
+    EXPECT_EQ(model->rowCount(), total);
+    EXPECT_EQ(table()->selectedRows(), QList<int>{total - 1});
+  }
+  {
+    SCOPED_TRACE("another source chosen");
+    ASSERT_TRUE(walkAnewAtTheTop());
+    QTest::keyClick(table(), Qt::Key_End);
+    document->setSelectedSourceItem(SelectedSourceItem(Branch(repository, QStringLiteral("topic"), false)));
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return !(history->source() == wholeHistory) && !history->isReloading() &&
+             model->rowCount() >= GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
+    }));
+    EXPECT_FALSE(controller->isGoingToEnd());
+    EXPECT_TRUE(table()->selectedRows().isEmpty());
   }
 }
 

@@ -54,12 +54,17 @@ bool CommitListRows::isLoadingHistory() const {
   return !rows || rows->isLoading();
 }
 
+bool CommitListRows::isRebuildingHistory() const {
+  return showsHistory() && m_context->commitList()->commitList()->isReloading();
+}
+
 bool CommitListRows::holdsAllRows() const {
   if (!m_context) return true;
   const std::shared_ptr<CommitListFacade> list = m_context->commitList();
   if (!list) return true;
   const std::shared_ptr<CommitListProtocol> current = list->currentCommitList();
   if (current && current == list->commitList()) {
+    if (list->commitList()->isReloading()) return false;
     const std::shared_ptr<GrowingCommitRowItemList> rows = list->commitList()->commitRowItems();
     return rows && !rows->isLoading() && (rows->isAtEnd() || rows->isExhausted());
   }

@@ -37,8 +37,12 @@ class CommitListRows {
   // Whether that history's rows are still coming: before its first walk
   // has rows, and while a chunk loads.
   bool isLoadingHistory() const;
+  // Whether that history is being walked anew: its rows are to be replaced,
+  // and the new walk may already have cut theirs short.
+  bool isRebuildingHistory() const;
   // Whether the list holds every row it will: a history whose walk met its
-  // end, a path filter whose walk ended. Search results hold what they show.
+  // end, and is not being walked anew; a path filter whose walk ended.
+  // Search results hold what they show.
   bool holdsAllRows() const;
   // Whether the search whose spinner row the list shows may still bring
   // rows: a path filter until its walk ended; a text search, whose end

@@ -67,7 +67,13 @@ void CommitListViewController::loadView() {
   // A reset clears the table's selection without a word; the table has
   // heard of the reset and of new rows before these run.
   connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { rowsWillReset(); });
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followSelection(); });
+  connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    followSelection();
+    if (m_goingToEnd && m_tableView) {
+      m_tableView->scrollToBottom();
+      continueToEnd();
+    }
+  });
   connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followSelection(); });
   // On the way to the end, new rows keep the last ones in sight, unless the
   // user scrolled away meanwhile, and ask for more.
@@ -386,8 +392,10 @@ std::optional<Changeset> CommitListViewController::shownChangeset(int row,
 }
 
 void CommitListViewController::rowsWillReset() {
-  // Rows walked anew have another end.
-  m_goingToEnd.reset();
+  // The same history walked anew (the status's first state, a change of
+  // the repository) is gone through to its new end; another source's list
+  // was chosen elsewhere.
+  if (m_goingToEnd && choseAnotherSource()) m_goingToEnd.reset();
   // A follow still waiting for its rows keeps what it waits for.
   if (m_followed || !m_tableView) return;
   const ChangesetContext* context = changesetContext();
@@ -440,25 +448,37 @@ void CommitListViewController::followSelection() {
 
 void CommitListViewController::goToEnd(bool selectsLastRow) {
   if (!m_tableView) return;
-  m_goingToEnd = selectsLastRow || m_goingToEnd.value_or(false);
+  const ChangesetContext* context = changesetContext();
+  m_goingToEnd = GoingToEnd{selectsLastRow || (m_goingToEnd && m_goingToEnd->selectsLastRow),
+                            context ? context->selectedSourceItem() : std::nullopt};
   m_tableView->scrollToBottom();
   continueToEnd();
 }
 
+bool CommitListViewController::choseAnotherSource() const {
+  const ChangesetContext* context = changesetContext();
+  return !context || !m_goingToEnd || context->selectedSourceItem() != m_goingToEnd->source;
+}
+
 void CommitListViewController::continueToEnd() {
   if (!m_goingToEnd || !m_tableView) return;
+  if (choseAnotherSource()) {
+    m_goingToEnd.reset();
+    return;
+  }
   const CommitListRows rules = m_model->rows();
   if (!rules.holdsAllRows()) {
     // A history loads its next chunk when its last row is asked for; a
     // request while a chunk loads is dropped, and that chunk's count
-    // brings the next request. A path filter walks on by itself.
+    // brings the next request. A history walked anew brings its new rows
+    // by itself, and a path filter walks on by itself.
     const ChangesetContext* context = changesetContext();
     if (const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr;
-        list && rules.showsHistory())
+        list && rules.showsHistory() && !rules.isRebuildingHistory())
       list->item(std::max(0, list->count() - 1));
     return;
   }
-  const bool selects = *m_goingToEnd;
+  const bool selects = m_goingToEnd->selectsLastRow;
   m_goingToEnd.reset();
   m_model->sync();
   const int last = m_model->announcedHeaderRows() + m_model->announcedListRows() - 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/git/Changeset.h"
+#include "GitCore/repository/SelectedSourceItem.h"
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "platform/Subscription.h"
 
@@ -97,8 +98,9 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   QList<int> selectableRows(QList<int> proposed) const;
   // End: the last row of the whole list is selected and shown, once the
   // list holds it; a history loads its remaining chunks first, while the
-  // view keeps its last rows in sight. A choice of rows meanwhile, or a
-  // reload, stops the way there.
+  // view keeps its last rows in sight. A history walked anew meanwhile is
+  // followed to its new end; a choice of rows, or of another source, stops
+  // the way there.
   void moveToEnd() override { goToEnd(true); }
   // The scroll bar taken to its bottom: the same way, without selecting.
   void scrollToEnd() override { goToEnd(false); }
@@ -146,6 +148,9 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   void loadView();
   void tableSelectionChanged();
   void goToEnd(bool selectsLastRow);
+  // Whether the source chosen now is another than the one whose end is
+  // gone to: its list's end was not asked for.
+  bool choseAnotherSource() const;
   void continueToEnd();
   void updateSpinner();
   std::optional<QString> shaOfRow(int row) const;
@@ -163,8 +168,12 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   CommitListModel* m_model;
   QWidget* m_spinner = nullptr;
   QProgressBar* m_spinnerBar = nullptr;
-  // On the way to the end: whether the last row is then selected.
-  std::optional<bool> m_goingToEnd;
+  struct GoingToEnd {
+    bool selectsLastRow = false;
+    // The source whose list it goes through.
+    std::optional<SelectedSourceItem> source;
+  };
+  std::optional<GoingToEnd> m_goingToEnd;
   bool m_keepsEndInSight = false;
   bool m_correctingSelection = false;
   bool m_restoringSelection = false;
