@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <string>
@@ -324,8 +325,14 @@ TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
 }
 
 // A header that claims the largest frame takes memory only for the bytes
-// that really come before the stream ends.
+// that really come before the stream ends, read as bytes or as an object
+// (whose buffer's pages are taken ahead of its bytes).
 TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer writes shadow memory for the whole allocation: the
+  // resident size says nothing about the buffer here.
+  GTEST_SKIP() << "resident size is not measured under AddressSanitizer";
+#endif
   // The peak resident size in KiB, since the last reset.
   const auto peakKiB = [] {
     std::ifstream status("/proc/self/status");
@@ -334,54 +341,34 @@ TEST(XpcWire, AClaimedLengthCostsOnlyTheBytesThatArrive) {
     }
     return 0L;
   };
-  int pair[2];
-  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
-  xpc::FrameSocket writer(pair[0]);
-  xpc::FrameSocket reader(pair[1]);
-  QByteArray start(4, '\0');
-  for (int i = 0; i < 4; ++i) start[i] = char(Wire::kMaxFrameLength >> (8 * i));
-  start += QByteArray(1000, 'x');
-  ASSERT_TRUE(writer.writeFrame(start));
-  writer.shutdown();
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = peakKiB();
-  EXPECT_THROW(reader.readPayload(), Wire::Error);
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer writes shadow memory for the whole allocation: the
-  // resident size says nothing about the buffer here.
-  GTEST_SKIP() << "resident size is not measured under AddressSanitizer";
-#endif
-  EXPECT_LT(peakKiB() - before, 64L * 1024);
-}
-
-// The same for a payload read as an object, whose buffer's pages are taken
-// ahead of its bytes.
-TEST(XpcWire, AClaimedLengthReadAsAnObjectCostsOnlyTheBytesThatArrive) {
-  const auto peakKiB = [] {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return 0L;
+  QByteArray array;
+  array.append(char(Wire::kVersion)).append(char(8));  // an array
+  array += QByteArray("\0\0\0\x10", 4);                // of 2^28 elements
+  array += QByteArray(1000, char(0));                  // nulls, then the end
+  struct Case {
+    const char* name;
+    QByteArray arriving;
+    std::function<void(xpc::FrameSocket&)> read;
   };
-  int pair[2];
-  ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
-  xpc::FrameSocket writer(pair[0]);
-  xpc::FrameSocket reader(pair[1]);
-  QByteArray start(4, '\0');
-  for (int i = 0; i < 4; ++i) start[i] = char(Wire::kMaxFrameLength >> (8 * i));
-  start.append(char(Wire::kVersion)).append(char(8));  // an array
-  start += QByteArray("\0\0\0\x10", 4);                // of 2^28 elements
-  start += QByteArray(1000, char(0));                  // nulls, then the end
-  ASSERT_TRUE(writer.writeFrame(start));
-  writer.shutdown();
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = peakKiB();
-  EXPECT_THROW(reader.readObject(), Wire::Error);
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "resident size is not measured under AddressSanitizer";
-#endif
-  EXPECT_LT(peakKiB() - before, 64L * 1024);
+  const std::vector<Case> cases = {
+      {"as bytes", QByteArray(1000, 'x'), [](xpc::FrameSocket& reader) { reader.readPayload(); }},
+      {"as an object", array, [](xpc::FrameSocket& reader) { reader.readObject(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int pair[2];
+    ASSERT_TRUE(xpc::FrameSocket::makePair(pair));
+    xpc::FrameSocket writer(pair[0]);
+    xpc::FrameSocket reader(pair[1]);
+    QByteArray start(4, '\0');
+    for (int i = 0; i < 4; ++i) start[i] = char(Wire::kMaxFrameLength >> (8 * i));
+    ASSERT_TRUE(writer.writeFrame(start + c.arriving));
+    writer.shutdown();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = peakKiB();
+    EXPECT_THROW(c.read(reader), Wire::Error);
+    EXPECT_LT(peakKiB() - before, 64L * 1024);
+  }
 }
 
 // Large payloads read in turn: each keeps the bytes that came for it,
