@@ -1,6 +1,7 @@
 #include "GitKit/search/SearchIndexer.h"
 
 #include "GitCore/git/Commit.h"
+#include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
 #include "GitCore/git/TreeCache.h"
 #include "GitCore/history/CommitSequence.h"
@@ -101,7 +102,10 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   const IndexState loaded = shared.currentState();
   std::shared_ptr<CommitSequence> sequence = CommitSequence::make(input.revWalk);
   if (!sequence) return std::nullopt;
-  if (loaded.youngestCommit) {
+  // libgit2's walk with a hidden commit fails at a shallow clone's roots:
+  // there the whole history is walked, and what the index holds is passed
+  // over below.
+  if (loaded.youngestCommit && input.revWalk->repository()->shallowCommits().isEmpty()) {
     try {
       input.revWalk->hide(*loaded.youngestCommit);
     } catch (const std::exception&) {

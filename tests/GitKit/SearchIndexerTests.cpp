@@ -258,3 +258,21 @@ TEST_F(SearchIndexerTests, AFinderPutsTheNamesOfAddedFilesIntoTheFileIndex) {
     paths.append(result.result);
   EXPECT_EQ(paths, QStringList{QStringLiteral("docs/read me.md")});
 }
+
+// The roots of a shallow clone lack their parents; a pass after the first
+// still finds what was added since.
+TEST_F(SearchIndexerTests, LaterPassesOfAShallowCloneIndexWhatWasAdded) {
+  GitRepo shallow(false);
+  shallow.git({QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--depth"), QStringLiteral("2"),
+               QStringLiteral("file://") + repo.path(), QStringLiteral(".")});
+  opened.emplace(shallow);
+  host = std::make_shared<FakeHost>(opened->controller);
+  start();
+  EXPECT_EQ(nextPass(), 2);
+  const QString added =
+      shallow.commitFile(QStringLiteral("a.txt"), QStringLiteral("4"), QStringLiteral("Commit 4"));
+  opened->document->refresh(RefreshTrigger::programmatic);
+  EXPECT_EQ(nextPass(), 1);
+  EXPECT_TRUE(host->messageIndex()->containsDocument(QStringLiteral("sha://") + added));
+  EXPECT_EQ(host->failures, 0);
+}
