@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -44,6 +45,19 @@ QString runGit(const QStringList& arguments) {
   git.start(QStringLiteral("git"), arguments);
   git.waitForFinished(-1);
   return QString::fromUtf8(git.readAllStandardOutput());
+}
+
+// The benchmark's repository opened as a window opens it; an error's text
+// when it cannot be.
+std::shared_ptr<vantry::RepositoryController> openController(std::string& error) {
+  std::shared_ptr<vantry::RepositoryController> controller = vantry::RepositoryController::make(nullptr);
+  try {
+    controller->openRepository(QUrl::fromLocalFile(vantry::bench::repository(kCommits)), false);
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return nullptr;
+  }
+  return controller;
 }
 
 // Runs one pass of a new indexer over the host's index, as an open of the
@@ -93,13 +107,9 @@ void SearchIndexFirstPass(benchmark::State& state) {
   long riseKiB = 0;
   for (auto _ : state) {
     CacheHome cache;
-    const std::shared_ptr<vantry::RepositoryController> controller =
-        vantry::RepositoryController::make(nullptr);
-    try {
-      controller->openRepository(QUrl::fromLocalFile(vantry::bench::repository(kCommits)), false);
-    } catch (const std::exception& error) {
-      return state.SkipWithError(error.what());
-    }
+    std::string error;
+    const std::shared_ptr<vantry::RepositoryController> controller = openController(error);
+    if (!controller) return state.SkipWithError(error.c_str());
     vantry::bench::resetPeakMemory();
     const long before = vantry::bench::residentMemoryKiB();
     const Clock::time_point start = Clock::now();
@@ -179,13 +189,9 @@ const QString kWord = QStringLiteral("777");
 void SearchQuery(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   CacheHome cache;
-  const std::shared_ptr<vantry::RepositoryController> controller =
-      vantry::RepositoryController::make(nullptr);
-  try {
-    controller->openRepository(QUrl::fromLocalFile(vantry::bench::repository(kCommits)), false);
-  } catch (const std::exception& error) {
-    return state.SkipWithError(error.what());
-  }
+  std::string error;
+  const std::shared_ptr<vantry::RepositoryController> controller = openController(error);
+  if (!controller) return state.SkipWithError(error.c_str());
   const std::shared_ptr<vantry::SearchManager> manager = vantry::SearchManager::make(controller);
   if (!manager || !manager->indexer()) return state.SkipWithError("the repository has no commit index");
   {
