@@ -128,11 +128,18 @@ void ConflictListModel::setUp() {
   const auto resetStateOf = [](const RepositoryControllerState& state) {
     return ResetState{state.repositoryState, state.headReference};
   };
+  // The status's placeholder, before its first snapshot, tells nothing of
+  // the repository: the conflicts may already be listed (their tracker reads
+  // the index at once), and the first snapshot must not start them over.
+  const auto isPlaceholder = [](const RepositoryControllerState& state) {
+    return state == RepositoryControllerState();
+  };
   if (const std::shared_ptr<RepositoryStatus>& status = controller->status()) {
-    m_resetState = resetStateOf(status->state());
-    m_stateResetter =
-        status->statePublisher().subscribe([weak, resetStateOf, last = std::optional<ResetState>()](
-                                               const RepositoryControllerState& state) mutable {
+    if (!isPlaceholder(status->state())) m_resetState = resetStateOf(status->state());
+    m_stateResetter = status->statePublisher().subscribe(
+        [weak, resetStateOf, isPlaceholder,
+         last = std::optional<ResetState>()](const RepositoryControllerState& state) mutable {
+          if (isPlaceholder(state)) return;
           const ResetState value = resetStateOf(state);
           if (last && *last == value) return;
           last = value;
@@ -267,7 +274,11 @@ void ConflictListModel::updateList(const ConflictStatusState& conflictState) {
 }
 
 void ConflictListModel::startOver(const ResetState& state) {
-  if (m_resetState && *m_resetState == state) return;
+  if (!m_resetState) {
+    m_resetState = state;
+    return;
+  }
+  if (*m_resetState == state) return;
   m_resetState = state;
   m_rowChangedAt.clear();
   setSelectionStates({});
