@@ -256,17 +256,18 @@ namespace {
 // A walk that finds commits one at a time, each only when the test lets it.
 // Before it checks the next commit it posts a marker to the main thread:
 // once the marker has run, any take the last found commit asked for has run
-// too.
+// too. The gate outlives the test's walk object: the walk's thread and its
+// markers may still run once a test has ended early.
 class GatedWalk {
  public:
   explicit GatedWalk(const std::shared_ptr<Repository>& repository) {
     set = FilteredCommitSHAs::make(
         std::make_shared<RevWalk>(repository), Source::allBranchesAndTags(),
-        [this](const Commit&) {
-          const int checked = ++m_checked;
-          platform::DispatchQueue::main().async([this, checked] { m_marked = checked; });
-          std::unique_lock lock(m_mutex);
-          m_condition.wait_for(lock, 10s, [&] { return m_allowed >= checked || m_stopped; });
+        [gate = m_gate](const Commit&) {
+          const int checked = ++gate->checked;
+          platform::DispatchQueue::main().async([gate, checked] { gate->marked = checked; });
+          std::unique_lock lock(gate->mutex);
+          gate->condition.wait_for(lock, 10s, [&] { return gate->allowed >= checked || gate->stopped; });
           return true;
         },
         [] {});
@@ -278,18 +279,18 @@ class GatedWalk {
   // them was handed over.
   bool allow(int commits) {
     {
-      std::lock_guard lock(m_mutex);
-      m_allowed = commits;
+      std::lock_guard lock(m_gate->mutex);
+      m_gate->allowed = commits;
     }
-    m_condition.notify_all();
-    return test::pumpMainUntil([&] { return m_marked.load() > commits; }, 10s);
+    m_gate->condition.notify_all();
+    return test::pumpMainUntil([&] { return m_gate->marked.load() > commits; }, 10s);
   }
   void stop() {
     {
-      std::lock_guard lock(m_mutex);
-      m_stopped = true;
+      std::lock_guard lock(m_gate->mutex);
+      m_gate->stopped = true;
     }
-    m_condition.notify_all();
+    m_gate->condition.notify_all();
   }
 
   std::shared_ptr<FilteredCommitSHAs> set;
@@ -297,12 +298,15 @@ class GatedWalk {
   std::vector<int> counts;
 
  private:
-  std::mutex m_mutex;
-  std::condition_variable m_condition;
-  int m_allowed = 0;
-  bool m_stopped = false;
-  std::atomic<int> m_checked = 0;
-  std::atomic<int> m_marked = 0;
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable condition;
+    int allowed = 0;
+    bool stopped = false;
+    std::atomic<int> checked = 0;
+    std::atomic<int> marked = 0;
+  };
+  const std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
 TEST(FilteredCommitSHAs, TheFirstCommitsArriveTogetherAsAFirstScreen) {
