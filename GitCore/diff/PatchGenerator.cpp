@@ -189,25 +189,28 @@ std::vector<Hunk> hunksOf(const LineClasses& lines, const std::vector<LineDiff::
 }
 
 // The file record libgit2 gives two buffers: paths defaulting to each other
-// (then to "file"), blob mode, the blob ids, text forced.
+// (then to "file"), blob mode, the blob ids when worked out, text forced.
 git_diff_delta bufferDelta(const char* oldPath, const char* newPath, std::string_view oldText,
-                           std::string_view newText, const std::array<git_oid, 2>& ids) {
+                           std::string_view newText, const std::optional<std::array<git_oid, 2>>& ids) {
   if (!oldPath) oldPath = newPath ? newPath : "file";
   if (!newPath) newPath = oldPath;
   git_diff_delta delta{};
   delta.status = GIT_DELTA_MODIFIED;
   delta.flags = GIT_DIFF_FLAG_NOT_BINARY;
   delta.nfiles = 2;
-  const auto fill = [](git_diff_file& file, const char* path, std::string_view text, const git_oid& id) {
-    file.id = id;
+  const auto fill = [&ids](git_diff_file& file, const char* path, std::string_view text, size_t side) {
     file.path = path;
     file.size = git_object_size_t(text.size());
-    file.flags = GIT_DIFF_FLAG_VALID_ID | GIT_DIFF_FLAG_NOT_BINARY;
+    file.flags = GIT_DIFF_FLAG_NOT_BINARY;
+    if (ids) {
+      file.id = (*ids)[side];
+      file.flags |= GIT_DIFF_FLAG_VALID_ID;
+    }
     file.mode = GIT_FILEMODE_BLOB;
     file.id_abbrev = GIT_OID_HEXSZ;
   };
-  fill(delta.old_file, oldPath, oldText, ids[0]);
-  fill(delta.new_file, newPath, newText, ids[1]);
+  fill(delta.old_file, oldPath, oldText, 0);
+  fill(delta.new_file, newPath, newText, 1);
   return delta;
 }
 
@@ -223,23 +226,26 @@ git_oid blobId(std::string_view text) {
   return id;
 }
 
+enum class FileIds { hashed, skipped };
+
 // The own line diff of two buffers in libgit2's form.
 std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view newText,
                                       const CPath& oldName, const CPath& newName,
                                       const git_diff_options& options, LineDiff::Options lineDiffOptions,
-                                      const Encoding& encoding) {
+                                      const Encoding& encoding, FileIds fileIds) {
   if (oldText == newText) return {};
   // The blob ids cost about as much as the diff itself: for large texts
   // each is hashed on a thread of its own beside it.
-  std::array<git_oid, 2> ids{};
+  std::optional<std::array<git_oid, 2>> ids;
+  if (fileIds == FileIds::hashed) ids.emplace();
   const std::array<std::string_view, 2> texts{oldText, newText};
   std::optional<LineClasses> lines;
   std::vector<LineDiff::Change> changes;
   {
     std::array<std::jthread, 2> hashers;
     const bool threaded = oldText.size() + newText.size() > kThreadedIdBytes;
-    for (size_t side = 0; side < texts.size(); ++side) {
-      const auto hash = [&ids, &texts, side] { ids[side] = blobId(texts[side]); };
+    for (size_t side = 0; ids && side < texts.size(); ++side) {
+      const auto hash = [&ids, &texts, side] { (*ids)[side] = blobId(texts[side]); };
       // Without a thread to spare the id is worked out here.
       try {
         if (threaded) hashers[side] = std::jthread(hash);
@@ -259,6 +265,20 @@ std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view
   return result;
 }
 
+std::vector<Delta> buffersPatch(const std::optional<QByteArray>& oldData,
+                                const std::optional<QByteArray>& newData,
+                                const std::optional<QString>& oldPath, const std::optional<QString>& newPath,
+                                const git_diff_options& options, const Encoding& encoding, FileIds fileIds) {
+  const LibGitScope library;
+  if (const auto own = ownLineDiffOptions(options);
+      own && lengthOf(oldData) <= kLargestTextBytes && lengthOf(newData) <= kLargestTextBytes) {
+    const CPath oldName(oldPath), newName(newPath);
+    return ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)}, {bytesOf(newData), lengthOf(newData)},
+                              oldName, newName, options, *own, encoding, fileIds);
+  }
+  return PatchGenerator::libGitPatchForBuffers(oldData, newData, oldPath, newPath, options, encoding);
+}
+
 }  // namespace
 
 std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArray>& oldData,
@@ -267,14 +287,16 @@ std::vector<Delta> PatchGenerator::patchForBuffers(const std::optional<QByteArra
                                                    const std::optional<QString>& newPath,
                                                    const git_diff_options& options,
                                                    const Encoding& encoding) {
-  const LibGitScope library;
-  if (const auto own = ownLineDiffOptions(options);
-      own && lengthOf(oldData) <= kLargestTextBytes && lengthOf(newData) <= kLargestTextBytes) {
-    const CPath oldName(oldPath), newName(newPath);
-    return ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)}, {bytesOf(newData), lengthOf(newData)},
-                              oldName, newName, options, *own, encoding);
-  }
-  return libGitPatchForBuffers(oldData, newData, oldPath, newPath, options, encoding);
+  return buffersPatch(oldData, newData, oldPath, newPath, options, encoding, FileIds::hashed);
+}
+
+std::vector<Delta> PatchGenerator::patchForBuffersWithoutIds(const std::optional<QByteArray>& oldData,
+                                                             const std::optional<QByteArray>& newData,
+                                                             const std::optional<QString>& oldPath,
+                                                             const std::optional<QString>& newPath,
+                                                             const git_diff_options& options,
+                                                             const Encoding& encoding) {
+  return buffersPatch(oldData, newData, oldPath, newPath, options, encoding, FileIds::skipped);
 }
 
 std::vector<Delta> PatchGenerator::libGitPatchForBuffers(const std::optional<QByteArray>& oldData,

@@ -23,7 +23,7 @@ namespace vantry {
 // `encoding` and every delta is complete (isTruncated false).
 //
 // An absent path goes to libgit2 as NULL; an absent buffer is an empty
-// content. All three run on the calling thread and throw LibGitError.
+// content. Each runs on the calling thread and throws LibGitError.
 class PatchGenerator {
  public:
   // Two contents in memory; no repository is touched.
@@ -32,6 +32,15 @@ class PatchGenerator {
                                             const std::optional<QString>& oldPath,
                                             const std::optional<QString>& newPath,
                                             const git_diff_options& options, const Encoding& encoding);
+  // patchForBuffers for callers that read no file ids: where the own line
+  // diff runs, both files' ids are left zero and without the valid-id flag,
+  // which spares hashing both contents; everything else is the same.
+  static std::vector<Delta> patchForBuffersWithoutIds(const std::optional<QByteArray>& oldData,
+                                                      const std::optional<QByteArray>& newData,
+                                                      const std::optional<QString>& oldPath,
+                                                      const std::optional<QString>& newPath,
+                                                      const git_diff_options& options,
+                                                      const Encoding& encoding);
   // The same through libgit2 whatever the options: the reference the own
   // line diff is held to.
   static std::vector<Delta> libGitPatchForBuffers(const std::optional<QByteArray>& oldData,

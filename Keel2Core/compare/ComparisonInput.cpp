@@ -42,15 +42,15 @@ std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rig
                                const std::function<void(git_diff_options&)>& optionsAdjuster = {}) {
   keepLibGitSetUp();
   try {
-    return Diff::withTextDiffOptions(
-        path, patience, ignoringWhitespace, [&](git_diff_options* options) -> std::optional<Delta> {
-          git_diff_options adjusted = *options;
-          if (optionsAdjuster) optionsAdjuster(adjusted);
-          std::vector<Delta> deltas =
-              PatchGenerator::patchForBuffers(leftUtf8, rightUtf8, path, path, adjusted, Encoding::utf8());
-          if (deltas.empty()) return std::nullopt;
-          return std::move(deltas.front());
-        });
+    return Diff::withTextDiffOptions(path, patience, ignoringWhitespace,
+                                     [&](git_diff_options* options) -> std::optional<Delta> {
+                                       git_diff_options adjusted = *options;
+                                       if (optionsAdjuster) optionsAdjuster(adjusted);
+                                       std::vector<Delta> deltas = PatchGenerator::patchForBuffersWithoutIds(
+                                           leftUtf8, rightUtf8, path, path, adjusted, Encoding::utf8());
+                                       if (deltas.empty()) return std::nullopt;
+                                       return std::move(deltas.front());
+                                     });
   } catch (const LibGitError&) {
     return std::nullopt;
   }

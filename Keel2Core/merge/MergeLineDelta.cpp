@@ -15,7 +15,7 @@ std::optional<Delta> firstDelta(const QByteArray& oldData, const QByteArray& new
   keepLibGitSetUp();
   return Diff::withTextDiffOptions(path, true, [&](git_diff_options* options) -> std::optional<Delta> {
     std::vector<Delta> deltas =
-        PatchGenerator::patchForBuffers(oldData, newData, path, path, *options, Encoding::utf8());
+        PatchGenerator::patchForBuffersWithoutIds(oldData, newData, path, path, *options, Encoding::utf8());
     if (deltas.empty()) return std::nullopt;
     return std::move(deltas.front());
   });

@@ -76,6 +76,19 @@ void expectSameDeltas(const std::vector<Delta>& ours, const std::vector<Delta>& 
   }
 }
 
+// libgit2's deltas as the id-less entry gives them: no file ids, none
+// marked valid.
+std::vector<Delta> withoutIds(std::vector<Delta> deltas) {
+  for (Delta& delta : deltas) {
+    for (std::optional<File>* file : {&delta.oldFile, &delta.newFile}) {
+      if (!*file) continue;
+      (*file)->oid = OID::zero();
+      (*file)->flags.remove(FileFlag::validID());
+    }
+  }
+  return deltas;
+}
+
 void expectLikeLibGit(const QByteArray& oldText, const QByteArray& newText,
                       const std::optional<QString>& oldPath = QStringLiteral("a.txt"),
                       const std::optional<QString>& newPath = QStringLiteral("a.txt")) {
@@ -87,6 +100,10 @@ void expectLikeLibGit(const QByteArray& oldText, const QByteArray& newText,
     const auto theirs =
         PatchGenerator::libGitPatchForBuffers(oldText, newText, oldPath, newPath, options, Encoding::utf8());
     expectSameDeltas(ours, theirs);
+    if (::testing::Test::HasFatalFailure()) return;
+    expectSameDeltas(PatchGenerator::patchForBuffersWithoutIds(oldText, newText, oldPath, newPath, options,
+                                                               Encoding::utf8()),
+                     withoutIds(theirs));
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
