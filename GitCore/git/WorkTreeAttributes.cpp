@@ -42,6 +42,22 @@ std::optional<QByteArray> readWorkTreeFile(const Repository& repository, const Q
   }
 }
 
+// A line of git's conflict markers of `length`: the run of one marker
+// character, then the end of the line or, but for the divider, a label.
+bool isConflictMarkerLine(const QString& text, qsizetype start, qsizetype end, std::int64_t length) {
+  if (length < 1 || end - start < length) return false;
+  const QChar mark = text.at(start);
+  if (mark != QLatin1Char('<') && mark != QLatin1Char('>') && mark != QLatin1Char('|') &&
+      mark != QLatin1Char('='))
+    return false;
+  for (qsizetype i = start + 1; i < start + length; ++i) {
+    if (text.at(i) != mark) return false;
+  }
+  const qsizetype after = start + qsizetype(length);
+  if (after == end || (after + 1 == end && text.at(after) == QLatin1Char('\r'))) return true;
+  return mark != QLatin1Char('=') && text.at(after) == QLatin1Char(' ');
+}
+
 }  // namespace
 
 std::optional<QUrl> WorkTreeAttributes::fileURL(const Repository& repository, const QString& path) {
@@ -95,7 +111,8 @@ Encoding WorkTreeAttributes::textEncoding(
   return Encoding::utf8();
 }
 
-bool WorkTreeAttributes::usesCRLFLineEndings(const Repository& repository, const QString& path) {
+bool WorkTreeAttributes::usesCRLFLineEndings(const Repository& repository, const QString& path,
+                                             std::int64_t conflictMarkerLength) {
   if (const std::optional<QString> eol = attribute(repository, QStringLiteral("eol"), path)) {
     breadcrumb(QStringLiteral("eol: ") + *eol);
     if (*eol == QLatin1String("crlf")) return true;
@@ -110,7 +127,12 @@ bool WorkTreeAttributes::usesCRLFLineEndings(const Repository& repository, const
   }
   qsizetype crlfLines = 0;
   qsizetype lfLines = 0;
-  for (qsizetype i = text->indexOf(QLatin1Char('\n')); i >= 0; i = text->indexOf(QLatin1Char('\n'), i + 1)) {
+  qsizetype lineStart = 0;
+  for (qsizetype i = text->indexOf(QLatin1Char('\n')); i >= 0;
+       lineStart = i + 1, i = text->indexOf(QLatin1Char('\n'), i + 1)) {
+    // git writes its markers with a bare LF where the sides' lines before
+    // them give it no CR LF to follow, as in a file added on both sides.
+    if (isConflictMarkerLine(*text, lineStart, i, conflictMarkerLength)) continue;
     if (i > 0 && text->at(i - 1) == QLatin1Char('\r')) {
       ++crlfLines;
     } else {

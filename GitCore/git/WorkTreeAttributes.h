@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,10 @@ class WorkTreeAttributes {
   // "eol" set to "crlf" or "lf" decides; otherwise the line ending that most
   // of the file's lines end with (CR LF only when more lines end with CR LF
   // than with a bare LF). False for a file that cannot be read or decoded.
-  static bool usesCRLFLineEndings(const Repository& repository, const QString& path);
+  // With a marker length, the lines of git's conflict markers of that length
+  // do not count.
+  static bool usesCRLFLineEndings(const Repository& repository, const QString& path,
+                                  std::int64_t conflictMarkerLength = 0);
   // The working-tree location of `path`; none when it would lie outside.
   static std::optional<QUrl> fileURL(const Repository& repository, const QString& path);
   // The whole file. Throws std::filesystem::filesystem_error.

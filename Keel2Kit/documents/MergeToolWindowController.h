@@ -34,6 +34,7 @@ class MergeToolWindowController {
   // How the loaded merge's files end and write a conflict; taken from its
   // texts when they are shown.
   void setMergeFileFacts(MergeFileFacts facts) { m_fileFacts = std::move(facts); }
+  const MergeFileFacts& mergeFileFacts() const { return m_fileFacts; }
   static MergeFileFacts fileFacts(const MergeToolAttributedStrings& texts);
 
   // The merged file as the middle pane holds it (mergedText); nothing

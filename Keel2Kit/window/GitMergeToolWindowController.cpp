@@ -291,7 +291,9 @@ bool GitMergeToolWindowController::isCRLF() const {
   // git writes a link's path text as it is; where the link leads is not read.
   if (QFileInfo(file).isSymLink()) return false;
   const QString relative = pathBelow(file, canonicalPath(workdir));
-  return !relative.isEmpty() && WorkTreeAttributes::usesCRLFLineEndings(*repo, relative);
+  // The work tree's file holds git's markers until the first save.
+  return !relative.isEmpty() &&
+         WorkTreeAttributes::usesCRLFLineEndings(*repo, relative, mergeFileFacts().conflictMarkers.length);
 }
 
 void GitMergeToolWindowController::loadTexts(std::function<void()> done) {

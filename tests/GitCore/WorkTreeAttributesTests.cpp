@@ -71,7 +71,10 @@ TEST(WorkTreeAttributesTests, LineEndings) {
     const char* path;
     QByteArray contents;
     bool expected;
+    std::int64_t markerLength = 0;
   };
+  // git's markers around CR LF sides of a file added on both, as it writes them.
+  const QByteArray addedOnBoth = "x\r\n<<<<<<< HEAD\nY-main\r\n=======\nY-side\r\n>>>>>>> side\nz";
   const std::vector<Case> cases = {
       {"eol=crlf wins over LF lines", "a.crlf", "one\ntwo\n", true},
       {"eol=lf wins over CR LF lines", "a.lf", "one\r\ntwo\r\n", false},
@@ -82,11 +85,18 @@ TEST(WorkTreeAttributesTests, LineEndings) {
       {"lone CR", "cr.txt", "one\rtwo\r", false},
       {"UTF-16 CR LF", "wide.txt", QByteArray("\xFF\xFEo\0n\0e\0\r\0\n\0t\0w\0o\0\r\0\n\0", 22), true},
       {"empty file", "empty.txt", "", false},
+      {"git's bare LF markers count without a marker length", "both.txt", addedOnBoth, false},
+      {"git's markers do not count", "both.txt", addedOnBoth, true, 7},
+      {"markers of another length count", "both.txt", addedOnBoth, false, 9},
+      {"a line that only starts like a marker counts", "like.txt", "<<<<<<<<\n=======x\na\r\n", false, 7},
+      {"CR LF markers and a diff3 base", "diff3.txt",
+       "<<<<<<< a\r\no\n||||||| b\r\nb\n=======\r\nt\r\n>>>>>>> c\r\n", false, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fixture.repo.writeBytes(S(c.path), c.contents);
-    EXPECT_EQ(WorkTreeAttributes::usesCRLFLineEndings(*fixture.repository, S(c.path)), c.expected);
+    EXPECT_EQ(WorkTreeAttributes::usesCRLFLineEndings(*fixture.repository, S(c.path), c.markerLength),
+              c.expected);
   }
   EXPECT_FALSE(WorkTreeAttributes::usesCRLFLineEndings(*fixture.repository, S("missing.txt")));
   EXPECT_FALSE(WorkTreeAttributes::usesCRLFLineEndings(*fixture.repository, S("../../etc/passwd")));

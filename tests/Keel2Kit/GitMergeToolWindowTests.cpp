@@ -241,6 +241,29 @@ TEST_F(GitMergeToolWindowWithAFarConflict, OpensAtTheFirstConflictInViewInEveryP
   }
 }
 
+namespace {
+
+// A CR LF file grown from an empty one on both sides: git writes its
+// markers around the sides with bare LFs.
+class GitMergeToolWindowOfACRLFFileFromNothing : public GitMergeToolWindow {
+ protected:
+  Versions versions() const override { return {"", "x\r\nY-theirs\r\nz", "x\r\nY-ours\r\nz"}; }
+};
+
+}  // namespace
+
+TEST_F(GitMergeToolWindowOfACRLFFileFromNothing, SavesTheChosenSideWithItsCRLFs) {
+  ASSERT_EQ(document->textsLoaded(), std::optional(true));
+  ASSERT_TRUE(contents(QStringLiteral("f.txt")).contains("<<<<<<< HEAD\n")) << "git's markers end in LF";
+  EXPECT_TRUE(window->isCRLF());
+  window->keel2ViewController()->chooseAllFromRight();
+  alerts.answers = {0};
+  window->performClose();
+  ASSERT_TRUE(pumpMainUntil([&] { return !status().isEmpty(); }));
+  EXPECT_EQ(status(), QByteArray::number(int(Result::ok)));
+  EXPECT_EQ(contents(QStringLiteral("f.txt")), "x\r\nY-theirs\r\nz");
+}
+
 TEST(ConflictSymbolStyle, FollowsTheUntouchedCount) {
   struct Case {
     const char* name;
