@@ -7,6 +7,9 @@
 #include "Utilities/TextEncoding.h"
 #include "platform/FileWriter.h"
 
+#include <QScopeGuard>
+
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +21,16 @@ LibGitHandle<git_blob> lookUpBlob(git_repository* repository, const OID& oid) {
   LibGitHandle<git_blob> blob;
   LibGitError::check(git_blob_lookup(out(blob), repository, oid.get()));
   return blob;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  try {
+    platform::FileWriter::write(path, bytes);
+  } catch (const platform::FileWriteError& error) {
+    const std::error_code code = error.error() != 0 ? std::error_code(error.error(), std::generic_category())
+                                                    : std::make_error_code(std::errc::io_error);
+    throw std::filesystem::filesystem_error(error.reason().toStdString(), path.toStdString(), code);
+  }
 }
 
 }  // namespace
@@ -72,17 +85,18 @@ std::optional<QByteArray> Blob::utf8Data() const {
   });
 }
 
-void Blob::write(const QUrl& url) const {
-  const QString path = url.toLocalFile();
+void Blob::write(const QUrl& url, const QString& checkedOutAs) const {
   withLock([&] {
-    try {
-      platform::FileWriter::write(path, unlockedData());
-    } catch (const platform::FileWriteError& error) {
-      const std::error_code code = error.error() != 0
-                                       ? std::error_code(error.error(), std::generic_category())
-                                       : std::make_error_code(std::errc::io_error);
-      throw std::filesystem::filesystem_error(error.reason().toStdString(), path.toStdString(), code);
-    }
+    git_buf filtered = GIT_BUF_INIT;
+    git_blob_filter_options options = GIT_BLOB_FILTER_OPTIONS_INIT;
+    // With this flag a binary blob filters to nothing at all; the filters
+    // tell binary content apart themselves, as git's do.
+    options.flags &= ~std::uint32_t(GIT_BLOB_FILTER_CHECK_FOR_BINARY);
+    const QByteArray asPath = checkedOutAs.toUtf8();
+    const int result = git_blob_filter(&filtered, m_libgitObject.object(), asPath.constData(), &options);
+    const auto freed = qScopeGuard([&] { git_buf_dispose(&filtered); });
+    LibGitError::check(result);
+    writeFile(url.toLocalFile(), QByteArray::fromRawData(filtered.ptr, qsizetype(filtered.size)));
   });
 }
 

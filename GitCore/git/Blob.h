@@ -47,10 +47,12 @@ class Blob final : public GitObject<git_blob> {
   QString text() const;
   // The content converted to UTF-8; none when the conversion fails.
   std::optional<QByteArray> utf8Data() const;
-  // Writes the raw content to the file at `url`, replacing it atomically (a
-  // temporary file beside it, then renamed). Throws
-  // std::filesystem::filesystem_error.
-  void write(const QUrl& url) const;
+  // Writes the content to the file at `url` as git's checkout writes it for
+  // the repository path `checkedOutAs` (the line-end and ident filters its
+  // attributes and the configuration ask for), replacing the file
+  // atomically (a temporary file beside it, then renamed). Throws
+  // std::filesystem::filesystem_error, or LibGitError from a filter.
+  void write(const QUrl& url, const QString& checkedOutAs) const;
 
   friend bool operator==(const Blob& a, const Blob& b) { return a.oid() == b.oid(); }
 

@@ -47,10 +47,12 @@ void writeLink(const Blob& blob, const fs::path& path) {
   fs::create_symlink(fs::path(target.toStdString()), path);
 }
 
-void writeFile(const Blob& blob, const fs::path& path, const QString& location, bool executable) {
+// `relativePath` picks the filters git's checkout would apply there.
+void writeFile(const Blob& blob, const fs::path& path, const QString& location, const QString& relativePath,
+               bool executable) {
   removeExistingLink(path);
   fs::create_directories(path.parent_path());
-  blob.write(platform::fileUrl(location));
+  blob.write(platform::fileUrl(location), relativePath);
   // Executable bits follow the read bits, as git sets them on checkout.
   const fs::perms current = fs::status(path).permissions();
   fs::perms wanted = current & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
@@ -62,7 +64,8 @@ void writeFile(const Blob& blob, const fs::path& path, const QString& location, 
   if (wanted != current) fs::permissions(path, wanted, fs::perm_options::replace);
 }
 
-void writeSide(const Repository& repository, const IndexEntry& entry, const QString& location) {
+void writeSide(const Repository& repository, const IndexEntry& entry, const QString& location,
+               const QString& relativePath) {
   const std::optional<Blob> blob = repository.unlockedBlob(entry.oid());
   if (!blob) throw LibGitError(std::nullopt, QStringLiteral("the blob of the chosen side is missing"));
   const fs::path path = fsPath(location);
@@ -71,10 +74,10 @@ void writeSide(const Repository& repository, const IndexEntry& entry, const QStr
       writeLink(*blob, path);
       break;
     case GIT_FILEMODE_BLOB_EXECUTABLE:
-      writeFile(*blob, path, location, true);
+      writeFile(*blob, path, location, relativePath, true);
       break;
     case GIT_FILEMODE_BLOB:
-      writeFile(*blob, path, location, false);
+      writeFile(*blob, path, location, relativePath, false);
       break;
     default:
       throw LibGitError(std::nullopt, QStringLiteral("the chosen side is not a file"));
@@ -182,7 +185,7 @@ ConflictChange unlockedResolveConflict(const Repository& repository, const QStri
         side == ConflictSummaryReference::mine ? conflict->ours : conflict->theirs;
     backup.emplace(*location);
     if (entry) {
-      writeSide(repository, *entry, *location);
+      writeSide(repository, *entry, *location, path);
       index.unlockedAdd(path);
     } else {
       const fs::path file = fsPath(*location);

@@ -123,12 +123,12 @@ TEST(Blob, WritesItsBytesAtomically) {
   BlobFixture f(bytes);
   const QString target = f.repo.filePath(S("out.bin"));
   f.repo.writeFile(S("out.bin"), S("older and longer contents"));
-  f.blob->write(QUrl::fromLocalFile(target));
+  f.blob->write(QUrl::fromLocalFile(target), S("out.bin"));
   EXPECT_EQ(readFile(target), bytes);
   EXPECT_EQ(QDir(f.repo.path()).entryList({S("out.bin*")}, QDir::Files | QDir::Hidden),
             QStringList({S("out.bin")}))
       << "no temporary file is left beside it";
 
-  EXPECT_THROW(f.blob->write(QUrl::fromLocalFile(f.repo.filePath(S("no/such/folder/out.bin")))),
+  EXPECT_THROW(f.blob->write(QUrl::fromLocalFile(f.repo.filePath(S("no/such/folder/out.bin"))), S("out.bin")),
                std::filesystem::filesystem_error);
 }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <random>
+#include <string_view>
 
 using namespace vantry;
 using test::ConflictRepo;
@@ -64,6 +65,56 @@ TEST(ConflictResolveTests, KeepsTheChosenSideAndStagesIt) {
     EXPECT_EQ(fixture.repo.git({S("diff"), S("--cached"), S("--name-only"), S("--diff-filter=U")}),
               QString());
     EXPECT_EQ(fixture.repo.git({S("show"), S(":f.txt")}) + S("\n"), QString::fromUtf8(expected));
+  }
+}
+
+// The kept side is written as git's own checkout of it writes it, under the
+// attributes that filter it, and staged as the side's blob.
+TEST(ConflictResolveTests, WritesTheSideAsGitsCheckoutDoes) {
+  using namespace std::string_view_literals;
+  struct Case {
+    const char* name;
+    std::string_view attributes;
+    std::string_view base;
+    std::string_view ours;
+    std::string_view theirs;
+  };
+  const std::vector<Case> cases = {
+      {"no attributes", ""sv, "1\n2\n3\n"sv, "1\nours\n3\n"sv, "1\ntheirs\n3\n"sv},
+      {"CR LF in the work tree", "*.txt eol=crlf\n"sv, "1\n2\n3\n"sv, "1\nours\n3\n"sv, "1\ntheirs\n3\n"sv},
+      {"ident", "*.txt ident\n"sv, "$Id$\n2\n"sv, "$Id$\nours\n"sv, "$Id$\ntheirs\n"sv},
+      {"binary content under eol=crlf", "*.txt eol=crlf\n"sv, "1\n\0 2\n"sv, "1\n\0 ours\n"sv,
+       "1\n\0 theirs\n"sv},
+  };
+  const auto bytes = [](std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); };
+  const auto conflictIn = [&](const Case& c) {
+    const auto file = [&](std::string_view contents) {
+      return [=](test::GitRepo& repo) { repo.writeBytes(S("f.txt"), bytes(contents)); };
+    };
+    const QByteArray attributes = bytes(c.attributes);
+    return ConflictRepo(
+        [=](test::GitRepo& repo) {
+          if (!attributes.isEmpty()) repo.writeBytes(S(".gitattributes"), attributes);
+          file(c.base)(repo);
+        },
+        file(c.ours), file(c.theirs));
+  };
+  for (const Case& c : cases) {
+    for (const ConflictSummaryReference side :
+         {ConflictSummaryReference::mine, ConflictSummaryReference::theirs}) {
+      const bool mine = side == ConflictSummaryReference::mine;
+      SCOPED_TRACE(std::string(c.name) + (mine ? ", mine" : ", theirs"));
+      ConflictRepo ours = conflictIn(c);
+      ConflictRepo gits = conflictIn(c);
+      const QString sideBlob = ours.repo.git({S("rev-parse"), mine ? S(":2:f.txt") : S(":3:f.txt")});
+      resolveConflict(*ours.repository, S("f.txt"), side);
+      gits.repo.git({S("checkout"), mine ? S("--ours") : S("--theirs"), S("--"), S("f.txt")});
+      EXPECT_EQ(readFile(ours.repo.filePath(S("f.txt"))), readFile(gits.repo.filePath(S("f.txt"))));
+      EXPECT_EQ(ours.repo.git({S("rev-parse"), S(":f.txt")}), sideBlob);
+      // Ours is HEAD's file again.
+      EXPECT_EQ(ours.repo.git({S("status"), S("--porcelain"), S("--"), S("f.txt")}),
+                mine ? QString() : S("M  f.txt"));
+    }
   }
 }
 
