@@ -4,6 +4,7 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/ShallowExclusiveWalk.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUrl.h"
 
@@ -187,6 +188,17 @@ std::pair<size_t, size_t> Repository::aheadBehind(const OID& local, const OID& u
 }
 
 std::pair<size_t, size_t> Repository::unlockedAheadBehind(const OID& local, const OID& upstream) const {
+  // libgit2 fails on the parents a shallow clone never fetched, where git
+  // counts the clone's roots as having none.
+  if (!shallowCommits().isEmpty()) {
+    const auto count = [this](const OID& pushing, const OID& hiding) {
+      ShallowExclusiveWalk walk(shared_from_this(), pushing, hiding);
+      size_t commits = 0;
+      while (walk.next()) ++commits;
+      return commits;
+    };
+    return {count(local, upstream), count(upstream, local)};
+  }
   size_t ahead = 0;
   size_t behind = 0;
   LibGitError::check(git_graph_ahead_behind(&ahead, &behind, handle(), local.get(), upstream.get()));

@@ -148,7 +148,8 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   QString unlockedWorkdirPath() const;
 
   // Commits reachable from `local` and not from `upstream`, and the
-  // converse. Throws LibGitError.
+  // converse; the roots of a shallow clone count as having no parents, as
+  // git counts them. Throws LibGitError.
   std::pair<size_t, size_t> aheadBehind(const OID& local, const OID& upstream) const;
   std::pair<size_t, size_t> unlockedAheadBehind(const OID& local, const OID& upstream) const;
 

@@ -60,8 +60,12 @@ std::shared_ptr<CommitListFacade> CommitListFacade::make(
   if (!repositoryController->repository()) return facade;
   facade->m_searchResultsCommitList = std::make_shared<SearchResultsCommitList>(
       commitListNotifier, repositoryController->repository(), commitSignatureResolver, self);
+  // A walker of its own: a path filter's walk on the history's would end
+  // the history's rows short of its end, and the history's next walk would
+  // end the filter's results short.
   facade->m_filteredCommitList = std::make_shared<FilteredCommitList>(
-      repositoryController, revWalk, commitListNotifier, commitSignatureResolver, self);
+      repositoryController, std::make_shared<RevWalk>(repositoryController->repository()), commitListNotifier,
+      commitSignatureResolver, self);
   facade->updateCurrentCommitList();
   if (const std::shared_ptr<RepositoryStatus>& status = repositoryController->status())
     facade->buildPipeline(status);

@@ -27,6 +27,7 @@ class CommitListFacade final : public CommitListProtocol,
  public:
   static constexpr std::chrono::milliseconds kReloadInterval{200};
 
+  // `revWalk` is the history's; the filtered list walks with one of its own.
   static std::shared_ptr<CommitListFacade> make(
       const std::shared_ptr<RepositoryController>& repositoryController,
       const std::shared_ptr<RevWalk>& revWalk, const std::weak_ptr<CommitListNotifier>& commitListNotifier,

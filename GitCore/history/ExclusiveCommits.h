@@ -2,7 +2,7 @@
 
 #include "GitCore/git/OID.h"
 #include "GitCore/git/RevWalk.h"
-#include "GitCore/history/ShallowExclusiveWalk.h"
+#include "GitCore/git/ShallowExclusiveWalk.h"
 
 #include <QSet>
 

@@ -16,9 +16,9 @@ namespace vantry {
 class RepositoryController;
 
 // What the sourced and the filtered list share: the controller whose
-// repository they walk, the walker they share with each other, the notifier,
-// the repository state seen at the last load and the published count.
-// Main thread.
+// repository they walk, a walker (each list its own), the notifier, the
+// repository state seen at the last load and the published count. Main
+// thread.
 class RepositoryCommitList : public CommitListBase {
  public:
   using RemoteState = QHash<QString, std::optional<OID>>;

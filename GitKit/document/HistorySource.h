@@ -15,8 +15,8 @@ class RevWalk;
 
 // What the history list of a window walks and shows: the source item picked
 // in its sidebar, the last search among them, the text of its search field,
-// the commit list made for them and the walker that list reads with. Main
-// thread.
+// the commit list made for them and the walker its history reads with.
+// Main thread.
 class HistorySource {
  public:
   // Made from the controller's repository on first use; none while no

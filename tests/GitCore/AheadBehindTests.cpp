@@ -213,3 +213,38 @@ TEST_F(ShallowAheadBehindFixture, AParentMissingBelowACommitNotListedMarksNothin
   for (CommitAheadBehindStatus status : marks(S("both"), S("origin/main")))
     EXPECT_EQ(status, CommitAheadBehindStatus::neither);
 }
+
+// A branch's count against what it tracks, and the repository's of any two
+// commits, are git's on a shallow clone, also where the two part below its
+// depth.
+TEST_F(ShallowAheadBehindFixture, CountsWhatGitCountsOnAShallowClone) {
+  struct Case {
+    const char* left;
+    const char* right;
+    // The left side is a local branch that tracks the right one.
+    bool tracks;
+  };
+  const std::vector<Case> cases = {
+      {"ahead", "origin/main", true},   {"main", "origin/main", true},  {"both", "origin/main", true},
+      {"equal", "origin/main", true},   {"beyond", "origin/old", true}, {"origin/old", "origin/main", false},
+      {"origin/main~2", "main", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.left) + "..." + test.right);
+    const QStringList counted =
+        clone.git({S("rev-list"), S("--left-right"), S("--count"), S(test.left) + S("...") + S(test.right)})
+            .split(QLatin1Char('\t'));
+    ASSERT_EQ(counted.size(), 2);
+    const std::pair<size_t, size_t> expected(counted[0].toULongLong(), counted[1].toULongLong());
+    const auto commit = [&](const char* revision) {
+      return *OID::fromUnsafeRawValue(clone.git({S("rev-parse"), S(revision)}));
+    };
+    EXPECT_EQ(repository->aheadBehind(commit(test.left), commit(test.right)), expected);
+    if (test.tracks) {
+      EXPECT_EQ(Branch(repository, S(test.left), false).aheadBehind(), expected);
+    }
+  }
+  // Where they part below the depth, git counts c6, c5 and c4 against o1
+  // and c1.
+  EXPECT_EQ(Branch(repository, S("beyond"), false).aheadBehind(), std::make_pair(size_t(3), size_t(2)));
+}

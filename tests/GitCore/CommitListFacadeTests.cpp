@@ -1,4 +1,6 @@
+#include "GitCore/git/Repository.h"
 #include "GitCore/history/CommitListFacade.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -19,14 +21,14 @@ class CommitListFacadeFixture : public ::testing::Test {
     }
     repo.commitFile(S("g.txt"), S("g"), S("commit g"));
     opened = std::make_unique<test::OpenedRepository>(repo);
-    facade = CommitListFacade::make(opened->controller,
-                                    std::make_shared<RevWalk>(opened->controller->repository()),
-                                    std::weak_ptr<CommitListNotifier>(), nullptr);
+    walk = std::make_shared<RevWalk>(opened->controller->repository());
+    facade = CommitListFacade::make(opened->controller, walk, std::weak_ptr<CommitListNotifier>(), nullptr);
   }
 
   test::LogCapture log;
   test::GitRepo repo;
   std::unique_ptr<test::OpenedRepository> opened;
+  std::shared_ptr<RevWalk> walk;
   std::shared_ptr<CommitListFacade> facade;
 };
 
@@ -81,4 +83,34 @@ TEST_F(CommitListFacadeFixture, SearchSelectionsPickTheirLists) {
   ASSERT_TRUE(
       test::OpenedRepository::waitFor([&] { return facade->currentCommitList() == facade->commitList(); }));
   EXPECT_TRUE(test::OpenedRepository::waitFor([&] { return facade->count() == 4; }));
+}
+
+// A path filter's result set is whole however often the history is walked
+// anew meanwhile: showing the same filter again later shows that set.
+TEST_F(CommitListFacadeFixture, APathFiltersResultsStayWholeWhileTheHistoryIsWalkedAnew) {
+  const std::shared_ptr<SourcedCommitList> history = facade->commitList();
+  // Once a load has taken the status's first state in, no other load walks
+  // the history anew.
+  const std::shared_ptr<RepositoryStatus>& status = opened->controller->status();
+  ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return status->state().dotGitURL.has_value(); }));
+  history->load(history->source(), true);
+  ASSERT_TRUE(
+      test::OpenedRepository::waitFor([&] { return !history->isReloading() && facade->count() == 4; }));
+
+  auto filter = CommitFilter::make(Source::allBranchesAndTags(), {S("f.txt")});
+  {
+    // The filter's walk stops at its first read under the repository's
+    // lock, which it takes after its first ids, until the history's new
+    // walk has begun.
+    const std::shared_ptr<Repository> repository = opened->controller->repository();
+    const std::lock_guard held(repository->lock());
+    facade->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{filter}), true);
+    ASSERT_TRUE(test::OpenedRepository::waitFor(
+        [&] { return facade->filter() == filter && facade->filteredCommitList()->shas(); }));
+    const std::shared_ptr<RevWalkClient> before = walk->client();
+    history->load(history->source(), true);
+    ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return walk->client() != before; }));
+  }
+  ASSERT_TRUE(test::OpenedRepository::waitFor([&] { return !facade->isFiltering(); }));
+  EXPECT_EQ(facade->count(), 3);
 }

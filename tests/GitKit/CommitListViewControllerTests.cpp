@@ -1,6 +1,7 @@
 #include "GitCore/git/Branch.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/history/CommitSequence.h"
+#include "GitCore/history/FilteredCommitSHAs.h"
 #include "GitCore/history/GrowingCommitRowItemList.h"
 #include "GitCore/history/SourcedCommitList.h"
 #include "GitCore/repository/RepositoryStatus.h"
@@ -297,6 +298,68 @@ TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAn
     }));
     EXPECT_FALSE(controller->isGoingToEnd());
     EXPECT_TRUE(table()->selectedRows().isEmpty());
+  }
+}
+
+// A path filter's search started while the history is partly loaded, then
+// cleared: the history shown again is the one it left, and it still loads
+// on to its root commit, where End goes.
+TEST_F(CommitListViewControllerTest, AHistoryShownAgainAfterAPathFilterGoesOnToItsRootCommit) {
+  open(2000, 1);
+  show();
+  table()->setFocus();
+  CommitListModel* model = controller->model();
+  const std::shared_ptr<CommitListFacade> list = document->commitList();
+  const std::shared_ptr<SourcedCommitList> history = list->commitList();
+  // Once a load has taken the status's first state in, showing the
+  // history again walks nothing anew.
+  const std::shared_ptr<RepositoryStatus>& status = document->repositoryController()->status();
+  ASSERT_TRUE(pumpMainUntil([&] { return status->state().dotGitURL.has_value(); }));
+  const RepositoryDocument::SourceItem historyItem = document->selectedSourceItem();
+  // 2000 commits on main, 200 merged side commits and one on topic.
+  const int total = 2201;
+
+  struct Case {
+    const char* name;
+    const char* path;
+    bool clearedOnceFiltered;
+  };
+  // Each with a path of its own: an equal filter keeps the result set it
+  // made before.
+  const std::vector<Case> cases = {
+      {"cleared as the filter starts", "f3.txt", false},
+      {"cleared once the filter has found everything", "f5.txt", true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    controller->selectRows({});
+    table()->scrollToTop();
+    const std::shared_ptr<GrowingCommitRowItemList> walked = history->commitRowItems();
+    history->load(history->source(), true);
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return history->commitRowItems() != walked &&
+             model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
+    }));
+    const std::shared_ptr<GrowingCommitRowItemList> rows = history->commitRowItems();
+
+    document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{
+        CommitFilter::make(Source::allBranchesAndTags(), {QString::fromLatin1(test.path)})}));
+    // The filter's walk has begun once its result set exists.
+    ASSERT_TRUE(pumpMainUntil([&] {
+      const std::shared_ptr<FilteredCommitSHAs>& shas = list->filteredCommitList()->shas();
+      return list->currentCommitList() == list->filteredCommitList() && shas &&
+             list->filter()->paths() == QStringList{QString::fromLatin1(test.path)} &&
+             (!test.clearedOnceFiltered || shas->isExhausted());
+    }));
+    document->setSelectedSourceItem(historyItem);
+    ASSERT_TRUE(pumpMainUntil([&] { return model->rows().showsHistory(); }));
+    EXPECT_EQ(history->commitRowItems(), rows);
+
+    QTest::keyClick(table(), Qt::Key_End);
+    ASSERT_TRUE(pumpMainUntil([&] { return !controller->isGoingToEnd(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(pumpMainUntil([&] { return showsFirstCommit(); }));
+    EXPECT_EQ(model->rowCount(), total);
+    EXPECT_EQ(table()->selectedRows(), QList<int>{total - 1});
   }
 }
 

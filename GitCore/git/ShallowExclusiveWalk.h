@@ -16,13 +16,12 @@ namespace vantry {
 
 class Repository;
 
-// The commits reachable from one reference and not from another in a
-// shallow clone, whose roots count as having no parents, as git counts
-// them: libgit2's walker fails on the parents such a clone never fetched.
-// It goes as deep as libgit2's walker with a hidden commit goes, newest
-// commit first, and stops once only hidden commits are left to read. A
-// commit that cannot be read anywhere else is a failure, as it is to
-// libgit2.
+// The commits reachable from one commit and not from another in a shallow
+// clone, whose roots count as having no parents, as git counts them:
+// libgit2's walker fails on the parents such a clone never fetched. It goes
+// as deep as libgit2's walker with a hidden commit goes, newest commit
+// first, and stops once only hidden commits are left to read. A commit that
+// cannot be read anywhere else is a failure, as it is to libgit2.
 //
 // Not thread-safe; its owner serialises the calls. Reads the repository
 // without its lock, as a libgit2 walker does.
@@ -31,7 +30,10 @@ class ShallowExclusiveWalk {
   // Full reference names. A reference that cannot be read is skipped
   // (logged): without `pushing` the walk is empty, without `hiding` it
   // holds every commit of `pushing`.
-  ShallowExclusiveWalk(std::shared_ptr<Repository> repository, const QString& pushing, const QString& hiding);
+  ShallowExclusiveWalk(std::shared_ptr<const Repository> repository, const QString& pushing,
+                       const QString& hiding);
+  // Commit ids: one that names no commit fails the first call of next().
+  ShallowExclusiveWalk(std::shared_ptr<const Repository> repository, const OID& pushing, const OID& hiding);
 
   // The next exclusive commit, in no particular order; none at the end.
   // The first call reads as deep as the walk needs. Throws LibGitError when
@@ -66,7 +68,7 @@ class ShallowExclusiveWalk {
   Node& dequeue();
   void walk();
 
-  std::shared_ptr<Repository> m_repository;
+  std::shared_ptr<const Repository> m_repository;
   QSet<OID> m_shallow;
   std::optional<OID> m_pushing;
   std::optional<OID> m_hiding;

@@ -1,4 +1,4 @@
-#include "GitCore/history/ShallowExclusiveWalk.h"
+#include "GitCore/git/ShallowExclusiveWalk.h"
 
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
@@ -19,12 +19,19 @@ constexpr int kSlop = 5;
 
 }  // namespace
 
-ShallowExclusiveWalk::ShallowExclusiveWalk(std::shared_ptr<Repository> repository, const QString& pushing,
-                                           const QString& hiding)
+ShallowExclusiveWalk::ShallowExclusiveWalk(std::shared_ptr<const Repository> repository,
+                                           const QString& pushing, const QString& hiding)
     : m_repository(std::move(repository)), m_shallow(m_repository->shallowCommits()) {
   m_pushing = tryLibGit([&] { return startCommit(pushing); });
   m_hiding = tryLibGit([&] { return startCommit(hiding); });
 }
+
+ShallowExclusiveWalk::ShallowExclusiveWalk(std::shared_ptr<const Repository> repository, const OID& pushing,
+                                           const OID& hiding)
+    : m_repository(std::move(repository)),
+      m_shallow(m_repository->shallowCommits()),
+      m_pushing(pushing),
+      m_hiding(hiding) {}
 
 std::optional<OID> ShallowExclusiveWalk::startCommit(const QString& referenceName) const {
   git_oid id;
