@@ -13,14 +13,24 @@ DeltaRichText::AttributedStringStore::AttributedStringStore(platform::Attributed
 
 platform::AttributedString DeltaRichText::AttributedStringStore::attributedString() const {
   std::lock_guard lock(m_serial);
-  const QFont current = FontManager::font();
-  if (m_font != current) {
-    m_font = current;
-    if (!m_text.isEmpty())
-      m_text.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(current),
-                          {0, m_text.length()});
-  }
+  applyCurrentFont();
   return m_text;
+}
+
+void DeltaRichText::AttributedStringStore::read(
+    const std::function<void(const platform::AttributedString&)>& read) const {
+  std::lock_guard lock(m_serial);
+  applyCurrentFont();
+  read(m_text);
+}
+
+void DeltaRichText::AttributedStringStore::applyCurrentFont() const {
+  const QFont current = FontManager::font();
+  if (m_font == current) return;
+  m_font = current;
+  if (!m_text.isEmpty())
+    m_text.addAttribute(platform::ui::fontAttribute(), platform::AttributeValue::make(current),
+                        {0, m_text.length()});
 }
 
 DeltaRichText::DeltaRichText(qsizetype hunkIndexOffset, Indexes indexes, platform::AttributedString text,

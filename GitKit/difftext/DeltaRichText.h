@@ -10,6 +10,7 @@
 
 #include <QFont>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,8 +37,16 @@ class DeltaRichText {
     AttributedStringStore& operator=(const AttributedStringStore&) = delete;
 
     platform::AttributedString attributedString() const;
+    // Runs `read` on the text itself, in the current diff font, under the
+    // store's lock: for a caller that only copies it on, such as into a
+    // text storage, without a copy of its own in between. `read` must call
+    // out to nothing that may read this store.
+    void read(const std::function<void(const platform::AttributedString&)>& read) const;
 
    private:
+    // Under m_serial.
+    void applyCurrentFont() const;
+
     mutable std::mutex m_serial;
     mutable std::optional<QFont> m_font;  // the font last applied; none when unknown
     mutable platform::AttributedString m_text;

@@ -190,8 +190,9 @@ void DiffTextController::rebuildText(const std::vector<Delta>& deltas,
   editTextStorage([&](platform::ui::TextStorage& storage) {
     clearText();
     for (size_t i = 0; i < std::min(deltas.size(), richTexts.size()); ++i) {
-      storage.replaceCharacters({storage.length(), 0},
-                                richTexts[i].attributedStringStore().attributedString());
+      richTexts[i].attributedStringStore().read([&](const platform::AttributedString& text) {
+        storage.replaceCharacters({storage.length(), 0}, text);
+      });
       changeRepresentedDeltas([&](std::vector<Delta>& represented) {
         represented.push_back(deltas[i]);
         return true;
@@ -220,6 +221,7 @@ void DiffTextController::updateIncrementally(const std::vector<Delta>& deltas,
   }
   std::vector<Delta> old = representedDeltas();
   const bool scrollToTop = old.empty();
+  Q_EMIT updatingDidChange();
   // Planning and building run on the shared pool, each edit on a later turn
   // of the main thread, where the task also finishes and its hold on the
   // controller ends.
@@ -232,6 +234,7 @@ void DiffTextController::updateIncrementally(const std::vector<Delta>& deltas,
 void DiffTextController::finish(UpdateTask& task) {
   if (task.token.isCancelled()) m_deltaRangeCache.removeAll();
   task.finished = true;
+  Q_EMIT updatingDidChange();
 }
 
 void DiffTextController::clearText() {

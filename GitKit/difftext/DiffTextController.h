@@ -87,6 +87,9 @@ class DiffTextController : public QObject, public std::enable_shared_from_this<D
  Q_SIGNALS:
   // Main thread, after every change of representedDeltas.
   void representedDeltasDidChange();
+  // Main thread, when an update that brings the text in over several turns
+  // begins and when an update ends: isUpdating() tells which.
+  void updatingDidChange();
 
  private:
   struct UpdateTask;

@@ -26,6 +26,18 @@ class EditingBatch {
   TextStorage& m_storage;
 };
 
+// Puts `text` in place of `range` straight from its store, without a copy
+// in between; the storage is inside a batch, so that it announces nothing
+// while the store is held. Returns the text's length.
+qsizetype replaceWithText(TextStorage& storage, TextRange range, const DeltaRichText& text) {
+  qsizetype length = 0;
+  text.attributedStringStore().read([&](const AttributedString& string) {
+    storage.replaceCharacters(range, string);
+    length = string.length();
+  });
+  return length;
+}
+
 void insert(TextStorage& storage, const DiffTextUpdateAction::Insert& action, DeltaRangeCaching& ranges) {
   qsizetype location = 0;
   qsizetype afterStart = 0;
@@ -39,22 +51,20 @@ void insert(TextStorage& storage, const DiffTextUpdateAction::Insert& action, De
     storage.replaceCharacters({location, 0}, footerString());
     ++location;
   }
-  const AttributedString text = action.cooked.richText.attributedStringStore().attributedString();
-  storage.replaceCharacters({location, 0}, text);
-  ranges.setDeltaRange(action.cooked.delta, TextRange{location, text.length()});
-  repairFooters(storage, afterStart, text.length());
+  const qsizetype length = replaceWithText(storage, {location, 0}, action.cooked.richText);
+  ranges.setDeltaRange(action.cooked.delta, TextRange{location, length});
+  repairFooters(storage, afterStart, length);
 }
 
 void replace(TextStorage& storage, const DiffTextUpdateAction::Replace& action, DeltaRangeCaching& ranges) {
   const auto range = ranges.deltaRange(action.old, storage.attributedString());
   if (!range) return;
   storage.removeAttribute(deltaAndHeaderAttribute(), *range);
-  const AttributedString text = action.replacement.richText.attributedStringStore().attributedString();
-  storage.replaceCharacters(*range, text);
+  const qsizetype length = replaceWithText(storage, *range, action.replacement.richText);
   // Recorded under the old delta: the look-up checks the text and finds the
   // new delta there.
-  ranges.setDeltaRange(action.old, TextRange{range->location, text.length()});
-  repairFooters(storage, range->location, text.length());
+  ranges.setDeltaRange(action.old, TextRange{range->location, length});
+  repairFooters(storage, range->location, length);
 }
 
 void remove(TextStorage& storage, const DiffTextUpdateAction::Delete& action, DeltaRangeCaching& ranges) {

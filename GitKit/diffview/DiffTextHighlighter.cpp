@@ -7,7 +7,9 @@
 #include "themes/ThemeManager.h"
 #include "themes/TokenStyling.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace vantry {
 
@@ -36,7 +38,92 @@ void DiffTextHighlighter::storageEdited(platform::ui::TextStorage::EditMask mask
   // Styling (the tokens applied here among it) moves no text.
   if (!mask.testFlag(platform::ui::TextStorage::Edit::characters)) return;
   followEdit(range, delta);
+  if (m_inSight) followDeferred(range, delta);
   requestHighlights(range);
+}
+
+void DiffTextHighlighter::deferRequests(std::function<TextRange()> inSight) {
+  m_inSight = std::move(inSight);
+}
+
+void DiffTextHighlighter::endDeferring() {
+  if (!m_inSight) return;
+  m_inSight = nullptr;
+  requestDeferred();
+}
+
+void DiffTextHighlighter::requestDeferred() {
+  if (m_inSight || m_deferred.empty() || !m_storage) return;
+  // A slice a turn, from the top, so that the main thread serves input in
+  // between.
+  qsizetype budget = kDeferredLengthPerTurn;
+  std::vector<TextRange> slice;
+  // Whole stretches, so that no hunk is asked for twice.
+  auto next = m_deferred.begin();
+  for (; budget > 0 && next != m_deferred.end(); ++next) {
+    slice.push_back(*next);
+    budget -= next->length;
+  }
+  m_deferred.erase(m_deferred.begin(), next);
+  const qsizetype length = m_storage->length();
+  for (const TextRange range : slice) {
+    const qsizetype end = std::min(range.end(), length);
+    if (range.location < end) requestHighlights(TextRange{range.location, end - range.location});
+  }
+  if (m_deferred.empty()) return;
+  platform::DispatchQueue::main().async([self = QPointer(this)] {
+    if (self) self->requestDeferred();
+  });
+}
+
+void DiffTextHighlighter::followDeferred(TextRange range, qsizetype delta) {
+  const qsizetype replacedEnd = range.end() - delta;  // in the text before the edit
+  std::vector<TextRange> followed;
+  followed.reserve(m_deferred.size() + 1);
+  for (const TextRange at : m_deferred) {
+    if (at.location >= replacedEnd) {
+      followed.push_back(TextRange{at.location + delta, at.length});
+    } else if (at.end() <= range.location) {
+      followed.push_back(at);
+    } else {
+      // What the edit left of it on either side; the edited stretch is the
+      // edit's own to ask for or defer.
+      if (at.location < range.location)
+        followed.push_back(TextRange{at.location, range.location - at.location});
+      if (at.end() > replacedEnd) followed.push_back(TextRange{range.end(), at.end() - replacedEnd});
+    }
+  }
+  // Stretches an edit made touch become one.
+  m_deferred.clear();
+  for (const TextRange at : followed) {
+    if (at.isEmpty()) continue;
+    if (!m_deferred.empty() && at.location <= m_deferred.back().end()) {
+      TextRange& last = m_deferred.back();
+      last.length = std::max(last.end(), at.end()) - last.location;
+    } else {
+      m_deferred.push_back(at);
+    }
+  }
+}
+
+void DiffTextHighlighter::defer(TextRange range) {
+  if (range.isEmpty()) return;
+  auto at = std::lower_bound(m_deferred.begin(), m_deferred.end(), range.location,
+                             [](const TextRange& each, qsizetype location) { return each.end() < location; });
+  if (at == m_deferred.end() || at->location > range.end()) {
+    m_deferred.insert(at, range);
+    return;
+  }
+  // Joins every stretch it touches.
+  qsizetype start = std::min(at->location, range.location);
+  qsizetype end = range.end();
+  auto last = at;
+  while (last != m_deferred.end() && last->location <= range.end()) {
+    end = std::max(end, last->end());
+    ++last;
+  }
+  *at = TextRange{start, end - start};
+  m_deferred.erase(at + 1, last);
 }
 
 void DiffTextHighlighter::followEdit(TextRange range, qsizetype delta) {
@@ -79,7 +166,14 @@ void DiffTextHighlighter::requestHighlights(TextRange range) {
               found.push_back({delta, hunk, value.object(), whole});
             });
       });
-  for (const Found& each : found) requestHighlight(*each.delta, *each.hunk, each.value, each.range);
+  const std::optional<TextRange> inSight = m_inSight ? std::optional(m_inSight()) : std::nullopt;
+  for (const Found& each : found) {
+    if (inSight && !each.range.intersection(*inSight)) {
+      defer(each.range);
+      continue;
+    }
+    requestHighlight(*each.delta, *each.hunk, each.value, each.range);
+  }
 }
 
 void DiffTextHighlighter::requestHighlight(const Delta& delta, const HunkWithMiniRanges& hunk,

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,8 @@ class DiffTextHighlighter : public QObject {
  public:
   // The longest hunk text sent, in UTF-16 units.
   static constexpr qsizetype kMaximumHunkLength = 99999;
+  // The deferred text whose hunks one turn asks for.
+  static constexpr qsizetype kDeferredLengthPerTurn = 200000;
 
   // `storage`, `transport` and `themes` must outlive the highlighter.
   explicit DiffTextHighlighter(platform::ui::TextStorage& storage,
@@ -42,6 +45,18 @@ class DiffTextHighlighter : public QObject {
 
   // Requests sent and neither answered nor dropped.
   size_t outstandingRequestCount() const { return m_requests.size(); }
+
+  // While a long update brings text in, the hunks that its edits bring
+  // outside what `inSight` answers (the text in sight) are noted and asked
+  // for only when endDeferring() is called, so that colouring them does not
+  // compete with building and inserting the rest; the hunks in sight are
+  // asked for at once. Called again, it only replaces `inSight`.
+  void deferRequests(std::function<platform::TextRange()> inSight);
+  // Asks for the hunks noted while deferring that are still in the text,
+  // a slice of kDeferredLengthPerTurn characters a turn of the main queue,
+  // the first one at once.
+  void endDeferring();
+  bool isDeferring() const { return bool(m_inSight); }
 
  Q_SIGNALS:
   // After the tokens of the hunk at `range` went into the text.
@@ -73,6 +88,12 @@ class DiffTextHighlighter : public QObject {
 
   void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
   void followEdit(platform::TextRange range, qsizetype delta);
+  // Keeps the deferred stretches on their text through an edit; of a
+  // stretch the edit reached into, what is left on either side.
+  void followDeferred(platform::TextRange range, qsizetype delta);
+  void defer(platform::TextRange range);
+  // The next slice of the deferred stretches, then the rest on a later turn.
+  void requestDeferred();
   void requestHighlights(platform::TextRange range);
   void requestHighlight(const Delta& delta, const HunkWithMiniRanges& hunk, const void* value,
                         platform::TextRange range);
@@ -83,6 +104,10 @@ class DiffTextHighlighter : public QObject {
   const ThemeManager& m_themes;
   std::unordered_map<Place, Outstanding, PlaceHash> m_requests;
   std::uint64_t m_nextSerial = 0;
+  std::function<platform::TextRange()> m_inSight;  // set while deferring
+  // The hunks to ask for after deferring, as stretches of the text in text
+  // order, apart.
+  std::vector<platform::TextRange> m_deferred;
 };
 
 }  // namespace vantry

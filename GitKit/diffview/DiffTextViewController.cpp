@@ -2,6 +2,7 @@
 
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/difftext/DiffTextController.h"
 #include "GitKit/difftext/HeaderView.h"
 #include "GitKit/difftext/RepositoryWindowLink.h"
 #include "GitKit/difftext/SimpleDiffStatusBlock.h"
@@ -225,8 +226,28 @@ void DiffTextViewController::hideLoadingIndicator() {
 void DiffTextViewController::viewDidAppear() {
   if (!m_view) return;
   if (m_textView) m_textView->updateOverscroll();
-  if (!m_diffTextController && m_view->isVisible()) m_diffTextController = makeDiffTextController();
+  if (!m_diffTextController && m_view->isVisible()) {
+    m_diffTextController = makeDiffTextController();
+    if (m_diffTextController) {
+      connect(m_diffTextController.get(), &DiffTextController::updatingDidChange, this,
+              [this] { followUpdating(); });
+    }
+  }
   updateFloatingHeader(true);
+}
+
+void DiffTextViewController::followUpdating() {
+  if (!m_highlighter) return;
+  if (!m_diffTextController || !m_diffTextController->isUpdating()) {
+    m_highlighter->endDeferring();
+    return;
+  }
+  // What is in sight and the screen after it are coloured as they come.
+  m_highlighter->deferRequests([textView = m_textView]() -> platform::TextRange {
+    if (!textView) return {};
+    const platform::TextRange visible = textView->preparedCharacterRange();
+    return platform::TextRange{visible.location, 2 * visible.length};
+  });
 }
 
 void DiffTextViewController::handleScroll() {

@@ -149,6 +149,9 @@ class DiffTextViewController : public QObject,
   void placeLoadingBox();
   void updateFloatingHeader(bool force) const;
   void textDidSettle();
+  // While the text comes in over several turns, the highlighter colours
+  // only what is in sight; the rest once the update ended.
+  void followUpdating();
 
   HighlightTransport& m_transport;
   QPointer<DiffView> m_view;

@@ -256,6 +256,65 @@ TEST_F(DiffTextHighlighterTest, ReplacingAFileAsksAgainAndDropsTheOldAnswers) {
   EXPECT_TRUE(hasToken(text(), first.location + 4));
 }
 
+TEST_F(DiffTextHighlighterTest, WhileDeferringOnlyHunksInSightAreSentAndTheRestFollowTheirTextUntilItEnds) {
+  const Delta first = fileWithHunks(QStringLiteral("first.py"), 2);
+  const Delta gone = fileWithHunks(QStringLiteral("gone.py"), 1);
+  const Delta second = fileWithHunks(QStringLiteral("second.py"), 2);
+  const Delta front = fileWithHunks(QStringLiteral("front.py"), 1);
+  // In sight: the top of the text, as far as a file's first hunk.
+  const TextRange topHunk = hunkRanges(built(first).attributedStringStore().attributedString()).front();
+  highlighter.deferRequests([&] { return TextRange{0, topHunk.end()}; });
+  ASSERT_TRUE(highlighter.isDeferring());
+  insert(first);
+  insert(gone, first);
+  insert(second, gone);
+  remove(gone);
+  // A file in front moves every deferred hunk; its own hunk is in sight.
+  insert(front);
+  std::vector<TextRange> hunks = hunkRanges(text());
+  ASSERT_EQ(hunks.size(), 5u);  // front, first's two, second's two
+  ASSERT_EQ(transport.sent.size(), 2u);
+  EXPECT_EQ(transport.sent[0].text, text().substring(hunks[1]));
+  EXPECT_EQ(transport.sent[1].text, text().substring(hunks[0]));
+
+  highlighter.endDeferring();
+  EXPECT_FALSE(highlighter.isDeferring());
+  ASSERT_EQ(transport.sent.size(), 5u);
+  for (size_t i = 2; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(transport.sent[i].text, text().substring(hunks[i]));
+  }
+  EXPECT_TRUE(*transport.sent[0].live);
+  transport.sent[4].answer(keywordAt(0, 3));
+  ASSERT_TRUE(waitForApplied(1));
+  EXPECT_EQ(applied.front(), hunks[4]);
+  EXPECT_TRUE(hasToken(text(), hunks[4].location));
+
+  // Not deferring, every hunk goes out as it comes in.
+  const Delta last = fileWithHunks(QStringLiteral("last.py"), 2);
+  insert(last, second);
+  EXPECT_EQ(transport.sent.size(), 7u);
+}
+
+TEST_F(DiffTextHighlighterTest, DeferredHunksGoOutASliceATurnOnceDeferringEnds) {
+  highlighter.deferRequests([] { return TextRange{}; });
+  // More deferred text than one turn asks for.
+  const int count = 6000;
+  insert(fileWithHunks(QStringLiteral("long.py"), count));
+  ASSERT_GT(text().length(), DiffTextHighlighter::kDeferredLengthPerTurn);
+  EXPECT_TRUE(transport.sent.empty());
+  highlighter.endDeferring();
+  EXPECT_GT(transport.sent.size(), 0u);
+  EXPECT_LT(transport.sent.size(), size_t(count));
+  ASSERT_TRUE(pumpMainUntil([&] { return transport.sent.size() >= size_t(count); }));
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
+  // Each hunk once, in text order.
+  const std::vector<TextRange> hunks = hunkRanges(text());
+  ASSERT_EQ(transport.sent.size(), hunks.size());
+  for (size_t i = 0; i < hunks.size(); ++i)
+    ASSERT_EQ(transport.sent[i].text, text().substring(hunks[i])) << i;
+}
+
 TEST_F(DiffTextHighlighterTest, HunksOfAHundredThousandCharactersOrMoreAreNeverSent) {
   // One added line of a chosen length: the hunk's run is the line and the
   // context around it.

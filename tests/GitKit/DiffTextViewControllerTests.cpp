@@ -200,6 +200,41 @@ TEST_F(DiffTextViewControllerTest, ShowsACommitsDeltasAsGitShowsThem) {
             style.added.faintFill.rgb());
 }
 
+TEST_F(DiffTextViewControllerTest, WhileALongUpdateBringsTheTextInOnlyTheHunksInSightAreColoured) {
+  show();
+  ASSERT_NE(controller->diffTextController(), nullptr);
+  // Forty files of one hunk each: more lines than the window shows, so the
+  // text comes in over several turns.
+  std::vector<Delta> deltas;
+  for (int file = 0; file < 40; ++file) {
+    QByteArray before, after;
+    for (int line = 0; line < 12; ++line) {
+      before += "line " + QByteArray::number(line) + "\n";
+      after += (line == 6 ? "LINE " : "line ") + QByteArray::number(line) + "\n";
+    }
+    deltas.push_back(
+        test::bufferDelta(before, after, QStringLiteral("f%1.py").arg(file, 2, 10, QLatin1Char('0'))));
+  }
+  int requestsWhenAllWereIn = -1;
+  bool deferredWhileUpdating = false;
+  QObject::connect(
+      controller->diffTextController().get(), &DiffTextController::representedDeltasDidChange, [&] {
+        deferredWhileUpdating = deferredWhileUpdating || controller->highlighter()->isDeferring();
+        if (controller->diffTextController()->representedDeltas().size() == 40)
+          requestsWhenAllWereIn = transport.requests;
+      });
+  controller->setDeltas(deltas);
+  ASSERT_TRUE(updated());
+  EXPECT_TRUE(deferredWhileUpdating);
+  EXPECT_GT(requestsWhenAllWereIn, 0) << "the files in sight are coloured as they come";
+  EXPECT_LT(requestsWhenAllWereIn, 40) << "the rest waits for the end of the update";
+  // Then every hunk, once.
+  EXPECT_FALSE(controller->highlighter()->isDeferring());
+  ASSERT_TRUE(test::pumpMainUntil([&] { return transport.requests >= 40; }));
+  ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+  EXPECT_EQ(transport.requests, 40);
+}
+
 TEST_F(DiffTextViewControllerTest, MakesItsDiffTextControllerOnceTheViewIsShown) {
   controller->viewDidAppear();
   EXPECT_EQ(controller->diffTextController(), nullptr) << "not while hidden";
