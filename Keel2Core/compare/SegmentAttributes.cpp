@@ -128,9 +128,18 @@ bool isUntouchedConflictSegmentAt(const AttributedString& text, qsizetype positi
   return hasAttribute(text, keel2UntouchedConflictSegmentKey(), position);
 }
 
-std::optional<TextRange> rangeOfSegmentIndex(const AttributedString& text, std::int64_t index,
-                                             std::optional<TextRange> window) {
-  TextRange current = window.value_or(TextRange{0, text.length()});
+namespace {
+
+bool insideWindow(TextRange candidate, TextRange window) {
+  const qsizetype first = candidate.location - window.location;
+  const qsizetype last = candidate.end() - 1 - window.location;
+  return candidate.length > 0 && first < window.length && last >= 0 && last < window.length;
+}
+
+// The search by number, each probe measuring its segment's whole stretch;
+// where it stops for a number no segment has decides what it answers.
+std::optional<TextRange> searchMeasuringSegments(const AttributedString& text, std::int64_t index,
+                                                 TextRange current) {
   const TextRange whole{0, text.length()};
   for (;;) {
     if (current.length <= 0) return std::nullopt;
@@ -146,12 +155,7 @@ std::optional<TextRange> rangeOfSegmentIndex(const AttributedString& text, std::
     } else if (found.end() >= current.location) {
       candidate = TextRange{found.end(), current.end() - found.end()};
     }
-    const auto inside = [&](TextRange c) {
-      const qsizetype first = c.location - current.location;
-      const qsizetype last = c.end() - 1 - current.location;
-      return c.length > 0 && first < current.length && last >= 0 && last < current.length;
-    };
-    if (candidate && inside(*candidate)) {
+    if (candidate && insideWindow(*candidate, current)) {
       current = *candidate;
       continue;
     }
@@ -159,6 +163,41 @@ std::optional<TextRange> rangeOfSegmentIndex(const AttributedString& text, std::
     if (found.end() == text.length()) return TextRange{text.length(), 0};
     return std::nullopt;
   }
+}
+
+// The segment numbered `index` in `window`, found stepping over the run a
+// probe lands in: a coloured segment is many runs, of which only the one
+// found is measured whole. None when no segment in the window has it.
+std::optional<TextRange> findNumberedSegment(const AttributedString& text, std::int64_t index,
+                                             TextRange current) {
+  while (current.length > 0) {
+    const qsizetype probe = current.location + current.length / 2;
+    TextRange run;
+    const auto segment = text.attribute(keel2SegmentKey(), probe, &run).as<Keel2Segment>();
+    if (!segment) return std::nullopt;
+    if (segment->index() == index) {
+      TextRange found;
+      keel2SegmentAt(text, probe, &found, TextRange{0, text.length()});
+      return found;
+    }
+    const TextRange candidate = segment->index() > index
+                                    ? TextRange{current.location, run.location - current.location}
+                                    : TextRange{run.end(), current.end() - run.end()};
+    if (!insideWindow(candidate, current)) return std::nullopt;
+    current = candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TextRange> rangeOfSegmentIndex(const AttributedString& text, std::int64_t index,
+                                             std::optional<TextRange> window) {
+  const TextRange searched = window.value_or(TextRange{0, text.length()});
+  if (const std::optional<TextRange> found = findNumberedSegment(text, index, searched)) return found;
+  // A number no segment has is answered as the search measuring every probe
+  // answers it: an insertion point or nothing, by where it stops.
+  return searchMeasuringSegments(text, index, searched);
 }
 
 std::optional<SegmentAndRange> segmentAndRangeOfSegmentIndex(const AttributedString& text,

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace vantry {
 
 namespace {
@@ -119,8 +121,16 @@ void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(QPen(m_style.tertiaryLabel, 1));
-  if (m_drawsBorders[Side::left]) painter.drawLine(0, 0, 0, height());
-  if (m_drawsBorders[Side::right]) painter.drawLine(width() - 1, 0, width() - 1, height());
+  // The raster engine hands a blend of more than about a hundred rows to its
+  // thread pool, and waking it costs more than a border's pixels: the borders
+  // go down in stretches of 64 device rows, each the same line clipped.
+  const int stretch = std::max(1, int(64 / devicePixelRatioF()));
+  for (int top = 0; (m_drawsBorders[Side::left] || m_drawsBorders[Side::right]) && top <= height();
+       top += stretch) {
+    painter.setClipRect(QRect(0, top, width(), stretch));
+    if (m_drawsBorders[Side::left]) painter.drawLine(0, 0, 0, height());
+    if (m_drawsBorders[Side::right]) painter.drawLine(width() - 1, 0, width() - 1, height());
+  }
 }
 
 void MergeToolDividerPathsView::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace vantry {
 namespace {
 
@@ -47,6 +49,45 @@ TEST(SegmentVocabulary, SearchByNumber) {
   EXPECT_EQ(found->first->index(), 0);
   EXPECT_EQ(segmentTypeOfSegmentIndex(text, -1), SegmentType::context);
   EXPECT_FALSE(isEmptySegmentOfSegmentIndex(text, 10));
+}
+
+// A coloured pane splits every segment into many runs; the search answers
+// as it does for the same segments each in one run: the stretch of a number
+// that is there, and for one that is not the insertion point or nothing
+// where the search stops. Segments of random lengths and rising numbers with
+// gaps, in random windows.
+TEST(SegmentVocabulary, SearchByNumberOverSegmentsOfManyRuns) {
+  const platform::AttributeKey colour(QStringLiteral("test.colour"));
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString plain;
+    std::vector<std::pair<std::int64_t, TextRange>> segments;
+    std::int64_t number = std::int64_t(random() % 3);
+    const int count = 1 + int(random() % 30);
+    for (int k = 0; k < count; ++k) {
+      const qsizetype length = 1 + qsizetype(random() % 12);
+      segments.push_back({number, TextRange{plain.length(), length}});
+      plain.append(makeSegmentRun(QString(length, QLatin1Char('a' + k % 26)), number,
+                                  k % 2 ? SegmentType::conflict : SegmentType::context));
+      number += 1 + std::int64_t(random() % 3);
+    }
+    AttributedString coloured = plain;
+    for (qsizetype at = 0; at < coloured.length();) {
+      const qsizetype length = std::min<qsizetype>(1 + qsizetype(random() % 3), coloured.length() - at);
+      coloured.addAttribute(colour, platform::AttributeValue::make(int(random() % 4)), TextRange{at, length});
+      at += length;
+    }
+    for (const auto& [index, range] : segments) EXPECT_EQ(rangeOfSegmentIndex(coloured, index), range);
+    for (int probe = 0; probe < 20; ++probe) {
+      const qsizetype start = qsizetype(random() % std::uint32_t(plain.length()));
+      const TextRange window{start, qsizetype(random() % std::uint32_t(plain.length() - start + 1))};
+      for (std::int64_t index = -1; index <= number; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(rangeOfSegmentIndex(coloured, index, window), rangeOfSegmentIndex(plain, index, window));
+      }
+    }
+  }
 }
 
 TEST(SegmentVocabulary, PlaceholderWhoseMarkStartsAtTheSecondCharacter) {

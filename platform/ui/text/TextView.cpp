@@ -300,14 +300,15 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
     layout->setTextStart(range.location);
     return *layout;
   }
-  const auto formats = [storage = m_storage](qsizetype from, qsizetype to) {
+  const auto formats = [this, storage = m_storage](qsizetype from, qsizetype to) {
     const AttributedString& string = storage->attributedString();
     QList<QTextLayout::FormatRange> result;
     for (qsizetype at = from; at < to;) {
       TextRange run;
       const Attributes attributes = string.attributes(at, &run);
       const qsizetype end = std::min(run.end(), to);
-      if (drawsSomething(attributes)) result.append({int(at - from), int(end - at), formatOf(attributes)});
+      if (drawsSomething(attributes))
+        result.append({int(at - from), int(end - at), cachedFormatOf(attributes)});
       at = std::max(end, at + 1);
     }
     return result;
@@ -331,6 +332,18 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
     }
   }
   return *layout;
+}
+
+// A coloured text has few attribute sets, shared by its runs: a format built
+// once for each is cheaper to lay out with than one built for every run.
+QTextCharFormat TextView::cachedFormatOf(const Attributes& attributes) const {
+  constexpr size_t kKeptFormats = 512;
+  const auto found = m_formats.find(attributes.identity());
+  if (found != m_formats.end()) return found->second.second;
+  if (m_formats.size() >= kKeptFormats) m_formats.clear();
+  QTextCharFormat format = formatOf(attributes);
+  m_formats.emplace(attributes.identity(), std::pair{attributes, format});
+  return format;
 }
 
 void TextView::settle(qsizetype paragraph, ParagraphLayout& layout) const {
