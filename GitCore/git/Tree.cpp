@@ -67,6 +67,12 @@ std::optional<TreeEntry> Tree::entry(size_t index) const {
   });
 }
 
+Tree::RawEntry Tree::rawEntry(size_t index) const {
+  const git_tree_entry* entry = git_tree_entry_byindex(m_libgitObject.object(), index);
+  return {git_tree_entry_name(entry), OID(*git_tree_entry_id(entry)),
+          git_tree_entry_type(entry) == GIT_OBJECT_TREE};
+}
+
 std::optional<TreeEntry> Tree::entry(const QString& name) const {
   if (!m_libgitObject) return std::nullopt;
   return withLock([&]() -> std::optional<TreeEntry> {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace vantry {
 
@@ -56,6 +57,17 @@ class Tree final : public GitObject<git_tree> {
   size_t entryCount() const;
   // None for a position outside 0 ..< entryCount().
   std::optional<TreeEntry> entry(size_t index) const;
+
+  // An entry as the loaded tree holds it: nothing is copied and no lock is
+  // taken, for walks that look at many entries and keep few. The name (the
+  // stored UTF-8 bytes) is borrowed and lives as long as a copy of this tree.
+  struct RawEntry {
+    std::string_view name;
+    OID oid;
+    bool isTree;
+  };
+  // For a position inside 0 ..< entryCount() only.
+  RawEntry rawEntry(size_t index) const;
   // None when the tree has no entry of that name; never throws.
   std::optional<TreeEntry> entry(const QString& name) const;
   // The entry at a "/"-separated path below this tree (its parent is this

@@ -4,7 +4,6 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
-#include "GitCore/git/TreeEntry.h"
 
 #include <QHash>
 
@@ -13,6 +12,8 @@ namespace vantry {
 namespace {
 
 QString extended(const QString& path, const QString& name) { return path + QLatin1Char('/') + name; }
+
+QString textOf(std::string_view name) { return QString::fromUtf8(name.data(), qsizetype(name.size())); }
 
 }  // namespace
 
@@ -51,17 +52,19 @@ void AddedFileFinder::appendAllFiles(const Tree& tree, const QString& path,
                                      std::vector<SearchFileRep>& files) {
   const size_t count = tree.entryCount();
   for (size_t i = 0; i < count; ++i) {
-    const std::optional<TreeEntry> entry = tree.entry(i);
-    if (!entry) continue;
-    files.push_back({path, entry->name()});
-    if (!entry->isTree()) continue;
-    if (const std::optional<Tree> subtree = m_treeCache->tree(entry->oid()))
-      appendAllFiles(*subtree, extended(path, entry->name()), files);
+    const Tree::RawEntry entry = tree.rawEntry(i);
+    const QString name = textOf(entry.name);
+    files.push_back({path, name});
+    if (!entry.isTree) continue;
+    if (const std::optional<Tree> subtree = m_treeCache->tree(entry.oid))
+      appendAllFiles(*subtree, extended(path, name), files);
   }
 }
 
 // Both trees list their entries in git's order, so one forward cursor into
-// the parent's entries finds each name that both have.
+// the parent's entries finds each name that both have. Entries are compared
+// as stored, and a name is made only for what is added: most entries of a
+// commit's trees are unchanged.
 void AddedFileFinder::appendAddedFiles(const Tree& tree, const Tree& parentTree, const QString& path,
                                        std::vector<SearchFileRep>& files) {
   if (tree == parentTree) return;
@@ -69,32 +72,32 @@ void AddedFileFinder::appendAddedFiles(const Tree& tree, const Tree& parentTree,
   const size_t parentCount = parentTree.entryCount();
   size_t cursor = 0;
   for (size_t i = 0; i < count; ++i) {
-    const std::optional<TreeEntry> entry = tree.entry(i);
-    if (!entry) continue;
-    std::optional<TreeEntry> match;
+    const Tree::RawEntry entry = tree.rawEntry(i);
+    std::optional<Tree::RawEntry> match;
     for (size_t k = cursor; k < parentCount; ++k) {
-      std::optional<TreeEntry> candidate = parentTree.entry(k);
-      if (candidate && candidate->name() == entry->name()) {
-        match = std::move(candidate);
+      const Tree::RawEntry candidate = parentTree.rawEntry(k);
+      if (candidate.name == entry.name) {
+        match = candidate;
         cursor = k + 1;
         break;
       }
     }
-    const QString entryPath = extended(path, entry->name());
     if (!match) {
-      files.push_back({path, entry->name()});
-      if (entry->isTree()) {
-        if (const std::optional<Tree> subtree = m_treeCache->tree(entry->oid()))
-          appendAllFiles(*subtree, entryPath, files);
+      const QString name = textOf(entry.name);
+      files.push_back({path, name});
+      if (entry.isTree) {
+        if (const std::optional<Tree> subtree = m_treeCache->tree(entry.oid))
+          appendAllFiles(*subtree, extended(path, name), files);
       }
       continue;
     }
-    if (!entry->isTree() || *entry == *match) continue;
-    const std::optional<Tree> subtree = m_treeCache->tree(entry->oid());
+    if (!entry.isTree || entry.oid == match->oid) continue;
+    const std::optional<Tree> subtree = m_treeCache->tree(entry.oid);
     if (!subtree) continue;
-    if (!match->isTree()) {
+    const QString entryPath = extended(path, textOf(entry.name));
+    if (!match->isTree) {
       appendAllFiles(*subtree, entryPath, files);
-    } else if (const std::optional<Tree> parentSubtree = m_treeCache->tree(match->oid())) {
+    } else if (const std::optional<Tree> parentSubtree = m_treeCache->tree(match->oid)) {
       appendAddedFiles(*subtree, *parentSubtree, entryPath, files);
     }
   }

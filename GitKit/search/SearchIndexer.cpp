@@ -15,6 +15,8 @@
 #include "platform/DispatchQueue.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -26,8 +28,10 @@ namespace {
 // the index holds at once: a refresh that meets a new commit or two is
 // spared reading the whole history's ids.
 constexpr int kQuestionsBeforeReading = 64;
-// Messages go to the index this many at a time, under one lock.
-constexpr size_t kMessageBatch = 256;
+// Messages and names go to the index this many at a time, under one lock.
+constexpr size_t kBatch = 256;
+// Batches handed to the index that a pass lets wait before it waits itself.
+constexpr int kBatchesWaiting = 4;
 // Additions are made visible to searches this often during a long pass;
 // every flush commits a transaction and starts a new part of the text index,
 // which later additions have to merge with.
@@ -78,12 +82,24 @@ struct PassInput {
   std::shared_ptr<AddedFileFinder> addedFileFinder;
 };
 
-// Names never replace the text of a file already in the index: a file added
-// again after a deletion is the same document.
-void addFiles(const PassInput& input, const Commit& commit) {
-  if (!input.addedFileFinder) return;
-  for (const SearchFileRep& file : input.addedFileFinder->addedFiles(commit))
-    input.fileIndex->addDocument(fileDocumentURL(file), file.name, false);
+// What a pass found for some commits, in walk order: the names of the files
+// they added and their messages.
+struct Additions {
+  std::vector<SearchFileRep> files;
+  std::vector<IndexDatabase::Document> messages;
+};
+
+// A commit's message marks it indexed, so that a later pass passes over it:
+// the files go in first. Names never replace the text of a file already in
+// the index: a file added again after a deletion is the same document.
+void write(const PassInput& input, const Additions& additions) {
+  if (!additions.files.empty()) {
+    std::vector<IndexDatabase::Document> files;
+    files.reserve(additions.files.size());
+    for (const SearchFileRep& file : additions.files) files.push_back({fileDocumentURL(file), file.name});
+    input.fileIndex->addDocuments(files, false);
+  }
+  if (!additions.messages.empty()) input.messageIndex->addDocuments(additions.messages, true);
 }
 
 void reportSave(const std::weak_ptr<SearchIndexerHost>& host, bool saved) {
@@ -127,33 +143,46 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     if (!indexed) indexed = input.messageIndex->commitIDs();
     return !std::binary_search(indexed->begin(), indexed->end(), oid);
   };
-  std::vector<IndexDatabase::Document> messages;
-  messages.reserve(kMessageBatch);
-  const auto addMessages = [&] {
-    if (!messages.empty()) input.messageIndex->addDocuments(messages, true);
-    messages.clear();
-  };
-  const auto flush = [&] {
-    addMessages();
-    input.messageIndex->flush();
-    input.fileIndex->flush();
+  // The index takes what the walk finds on a queue of its own, so that the
+  // walk and the comparison of trees go on meanwhile; a few batches at most
+  // wait, so that a long pass never holds much of what it found.
+  std::mutex handedMutex;
+  std::condition_variable batchWritten;
+  int batchesWaiting = 0;
+  platform::DispatchQueue writer(QStringLiteral("com.quendar.vantry.SearchIndexer.writer"));
+  Additions additions;
+  const auto hand = [&](bool thenFlush) {
+    {
+      std::unique_lock lock(handedMutex);
+      batchWritten.wait(lock, [&] { return batchesWaiting < kBatchesWaiting; });
+      ++batchesWaiting;
+    }
+    writer.async([&, batch = std::move(additions), thenFlush] {
+      write(input, batch);
+      if (thenFlush) {
+        input.messageIndex->flush();
+        input.fileIndex->flush();
+      }
+      {
+        std::lock_guard lock(handedMutex);
+        --batchesWaiting;
+      }
+      batchWritten.notify_one();
+    });
+    additions = Additions();
   };
   int count = 0;
   std::optional<OID> newYoungest;
   while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
-    if (token.isCancelled()) {
-      flush();
-      return std::nullopt;
+    if (token.isCancelled()) break;
+    if (input.addedFileFinder) {
+      std::vector<SearchFileRep> files = input.addedFileFinder->addedFiles(*commit);
+      additions.files.insert(additions.files.end(), std::make_move_iterator(files.begin()),
+                             std::make_move_iterator(files.end()));
     }
-    // The files first: a commit in the message index counts as indexed, and
-    // a later pass passes over it.
-    addFiles(input, *commit);
     QString message = commit->message();
     // An empty message adds nothing, yet counts as indexed.
-    if (!message.isEmpty()) {
-      messages.push_back({searchDocumentURL(*commit), std::move(message)});
-      if (messages.size() == kMessageBatch) addMessages();
-    }
+    if (!message.isEmpty()) additions.messages.push_back({searchDocumentURL(*commit), std::move(message)});
     ++count;
     if (!newYoungest) {
       newYoungest = commit->oid();
@@ -164,16 +193,15 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
         reportSave(host, shared.store(state, input.statePath));
       }
     }
-    if (count % kFlushInterval == 0) flush();
+    const bool flushes = count % kFlushInterval == 0;
+    if (flushes || additions.messages.size() + additions.files.size() >= kBatch) hand(flushes);
   }
-  addMessages();
-  if (token.isCancelled()) {
-    flush();
-    return std::nullopt;
-  }
+  // What was found is written, also after a cancel: a commit's additions are
+  // never left half made.
+  hand(true);
+  writer.sync([] {});
+  if (token.isCancelled()) return std::nullopt;
   if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();
-  input.messageIndex->flush();
-  input.fileIndex->flush();
   if (newYoungest && !token.isCancelled()) {
     IndexState state = shared.currentState();
     state.youngestCommit = newYoungest;

@@ -24,7 +24,8 @@ class SearchIndexerHost;
 // programmatic refresh of the repository; a new pass cancels the running one.
 //
 // Made, refreshed and destroyed on the main thread; passes run on the
-// shared pool, one at a time.
+// shared pool, one at a time, each writing to the indexes on a queue of its
+// own while it walks.
 class SearchIndexer : public std::enable_shared_from_this<SearchIndexer> {
  public:
   using StateWriter = std::function<void(const IndexState&, const std::optional<QString>&)>;

@@ -87,6 +87,19 @@ TEST(Tree, KindsOfEntries) {
   EXPECT_THROW(f.root->peeledCommit(), LibGitError);
 }
 
+TEST(Tree, RawEntriesAreTheStoredEntries) {
+  TreeFixture f;
+  ASSERT_EQ(f.root->entryCount(), 5u);
+  for (size_t i = 0; i < f.root->entryCount(); ++i) {
+    const Tree::RawEntry raw = f.root->rawEntry(i);
+    const TreeEntry entry = *f.root->entry(i);
+    SCOPED_TRACE(entry.name().toStdString());
+    EXPECT_EQ(QString::fromUtf8(raw.name.data(), qsizetype(raw.name.size())), entry.name());
+    EXPECT_EQ(raw.oid, entry.oid());
+    EXPECT_EQ(raw.isTree, entry.isTree()) << "only a subfolder is a tree; links and submodules are not";
+  }
+}
+
 TEST(Tree, EqualityByObjectId) {
   TreeFixture f;
   EXPECT_EQ(*f.root->entry(S("README")), *f.root->entry(S("same.txt")));

@@ -1,13 +1,30 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/git/Tree.h"
 #include "GitCore/git/TreeCache.h"
+#include "GitCore/git/TreeEntry.h"
 #include "GitKit/search/AddedFileFinder.h"
 #include "tests/GitCore/GitFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace vantry;
 using vantry::test::GitRepo;
+
+namespace vantry {
+
+// Failures name the entries.
+void PrintTo(const SearchFileRep& file, std::ostream* out) {
+  *out << (file.parent + QLatin1Char('/') + file.name).toStdString();
+}
+
+}  // namespace vantry
 
 namespace {
 
@@ -90,6 +107,123 @@ TEST_F(AddedFileFinderTests, AMergeAddsNothingEvenWhenItBringsFiles) {
   repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"),
             QStringLiteral("Merge"), QStringLiteral("side")});
   EXPECT_EQ(added(repo.head()), Files{});
+}
+
+// The comparison read entry by entry as copied-out entries with their names,
+// as a reader of the trees would write it: the finder must give the same.
+void appendAll(TreeCache& cache, const Tree& tree, const QString& path, Files& files) {
+  for (const TreeEntry& entry : tree) {
+    files.push_back({path, entry.name()});
+    if (const std::optional<Tree> subtree = entry.isTree() ? cache.tree(entry.oid()) : std::nullopt)
+      appendAll(cache, *subtree, path + QLatin1Char('/') + entry.name(), files);
+  }
+}
+
+void appendAdded(TreeCache& cache, const Tree& tree, const Tree& parent, const QString& path, Files& files) {
+  size_t cursor = 0;
+  for (const TreeEntry& entry : tree) {
+    std::optional<TreeEntry> match;
+    for (size_t k = cursor; k < parent.entryCount() && !match; ++k) {
+      if (parent.entry(k)->name() == entry.name()) {
+        match = parent.entry(k);
+        cursor = k + 1;
+      }
+    }
+    const QString entryPath = path + QLatin1Char('/') + entry.name();
+    if (!match) files.push_back({path, entry.name()});
+    if (!entry.isTree() || (match && match->oid() == entry.oid())) continue;
+    const std::optional<Tree> subtree = cache.tree(entry.oid());
+    const std::optional<Tree> parentSubtree =
+        match && match->isTree() ? cache.tree(match->oid()) : std::optional<Tree>();
+    if (!subtree) continue;
+    if (parentSubtree)
+      appendAdded(cache, *subtree, *parentSubtree, entryPath, files);
+    else if (!match || !match->isTree())
+      appendAll(cache, *subtree, entryPath, files);
+  }
+}
+
+// A generated history of additions, deletions, changes and files and
+// folders replacing each other, with names that sort next to each other in
+// git's order ("a", "a.c", "a-b", "a/") and names beyond ASCII.
+TEST(AddedFileFinder, FindsWhatAnEntryByEntryComparisonFindsOverAGeneratedHistory) {
+  GitRepo repo;
+  std::mt19937 random(7);
+  const QStringList names = {QStringLiteral("a"),   QStringLiteral("a.c"),
+                             QStringLiteral("a-b"), QStringLiteral("a0"),
+                             QStringLiteral("b"),   QStringLiteral("src"),
+                             QStringLiteral("x y"), QString::fromUtf8("\xc3\xa9t\xc3\xa9.txt")};
+  const auto pick = [&](const QStringList& list) { return list[int(random() % unsigned(list.size()))]; };
+  const auto files = [&] {
+    QStringList paths = repo.git({QStringLiteral("ls-files"), QStringLiteral("-z")})
+                            .split(QLatin1Char('\0'), Qt::SkipEmptyParts);
+    paths.sort();
+    return paths;
+  };
+  // Writes a file at a path, taking away a file in the place of one of its
+  // folders and a folder in the place of the file.
+  const auto write = [&](const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+      const QString folder = repo.filePath(parts.mid(0, i).join(QLatin1Char('/')));
+      if (QFileInfo(folder).isFile()) QFile::remove(folder);
+    }
+    if (QFileInfo(repo.filePath(path)).isDir()) QDir(repo.filePath(path)).removeRecursively();
+    repo.writeFile(path, QString::number(random()));
+  };
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  int compared = 0;
+  for (int step = 0; step < 40; ++step) {
+    const int changes = 1 + int(random() % 4);
+    for (int change = 0; change < changes; ++change) {
+      const QStringList existing = files();
+      switch (existing.isEmpty() ? 0 : random() % 5) {
+        case 0:
+        case 1: {
+          QStringList parts;
+          for (unsigned depth = random() % 3; depth > 0; --depth) parts.append(pick(names));
+          parts.append(pick(names));
+          write(parts.join(QLatin1Char('/')));
+          break;
+        }
+        case 2:
+          QFile::remove(repo.filePath(pick(existing)));
+          break;
+        case 3:
+          write(pick(existing));
+          break;
+        case 4: {
+          // A file becomes a folder, or the folder that holds a file a file.
+          const QString path = pick(existing);
+          const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+          write(slash >= 0 && random() % 2 ? path.left(slash) : path + QLatin1Char('/') + pick(names));
+          break;
+        }
+      }
+    }
+    // A folder's last file gone leaves the step with no change: it still
+    // makes a commit, which adds nothing.
+    const QString id = repo.commitAll(QStringLiteral("Step %1").arg(step));
+    SCOPED_TRACE(QStringLiteral("step %1").arg(step).toStdString());
+    const std::optional<Commit> commit = repository->commit(id);
+    ASSERT_TRUE(commit);
+    TreeCache cache(repository);
+    Files expected;
+    const std::optional<Tree> tree = cache.tree(commit->treeID());
+    ASSERT_TRUE(tree);
+    if (commit->parentCount() == 0) {
+      appendAll(cache, *tree, QString(), expected);
+    } else {
+      const std::optional<Tree> parentTree = cache.tree(commit->firstParent()->treeID());
+      ASSERT_TRUE(parentTree);
+      appendAdded(cache, *tree, *parentTree, QString(), expected);
+    }
+    AddedFileFinder finder(repository, std::make_shared<TreeCache>(repository));
+    EXPECT_EQ(finder.addedFiles(*commit), expected);
+    if (!expected.empty()) ++compared;
+  }
+  // The history is one that adds something in most of its steps.
+  EXPECT_GT(compared, 20);
 }
 
 }  // namespace
