@@ -29,12 +29,6 @@ constexpr std::size_t kDeltaBytes = 640;
 constexpr std::size_t kHunkBytes = 120;
 constexpr std::size_t kLineBytes = 100;
 
-// A list written in about this many bytes or more is written in runs on
-// the parallel pool. Below, one pass on the calling thread is quicker: the
-// pool's threads take turns with the rest of the machine to start, and the
-// runs' bytes would be copied into the list once more.
-constexpr std::size_t kParallelBytes = 16u * 1024u * 1024u;
-
 // Counts come from another process: room is made for at most this many
 // elements ahead, the rest as they are read.
 constexpr std::uint32_t kMaxReserved = 65536;
@@ -302,9 +296,8 @@ std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size
 }  // namespace
 
 xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
-  const std::size_t estimate = estimatedBytes(deltas.data(), deltas.size());
-  if (deltas.size() < 2 * kRunLength || estimate < kParallelBytes)
-    return encodeRun(deltas.data(), deltas.size(), estimate);
+  if (deltas.size() < 2 * kRunLength)
+    return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
   std::vector<std::size_t> starts;
   for (std::size_t begin = 0; begin < deltas.size(); begin += kRunLength) starts.push_back(begin);
   std::vector<xpc::Object> runs(starts.size());
@@ -326,7 +319,7 @@ xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
       std::memcpy(copy.to, copy.from.data(), copy.from.size());
     });
   });
-  if (!joined) return encodeRun(deltas.data(), deltas.size(), estimate);
+  if (!joined) return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
   return writer.finish();
 }
 

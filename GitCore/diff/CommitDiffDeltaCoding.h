@@ -16,8 +16,7 @@ namespace vantry {
 class CommitDiffDeltaCoding {
  public:
   // The list as XPCEncoder::encode makes it, its containers in wire form.
-  // A list of many megabytes is written a run of deltas at a time on the
-  // parallel pool, any other in one pass.
+  // A long list is written a run of deltas at a time on the parallel pool.
   static xpc::Object encode(const std::vector<Delta>& deltas);
   // The list of an object in wire form with exactly the shape `encode`
   // writes; none for any other object, which the value coder then reads

@@ -29,7 +29,7 @@ constexpr std::size_t kDecodedWhileArriving = 8u * 1024u * 1024u;
 // Frames from this large up to those are checked as this thread receives
 // them, a step at a time, instead of after all of it is here: the check
 // goes on while the peer still writes.
-constexpr std::size_t kCheckedWhileReceived = 256u * 1024u;
+constexpr std::size_t kCheckedWhileReceived = 2u * 1024u * 1024u;
 
 // What a message socket asks to hold in flight: a frame of a megabyte then
 // goes out in one call instead of a few hundred kilobytes at a time, each

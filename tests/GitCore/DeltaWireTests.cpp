@@ -71,18 +71,10 @@ std::vector<std::pair<const char*, std::vector<Delta>>> deltaLists() {
     d.setLineCount(i);
     many.push_back(i % 7 == 0 ? renamed : std::move(d));
   }
-  // Long lines make a list of many megabytes out of a few hundred deltas.
-  std::vector<Delta> large;
-  for (int i = 0; i < 600; ++i) {
-    Delta d = delta(QByteArray("large/file-" + QByteArray::number(i)).constData());
-    d.patch.hunks[0].lines[0].content = QString(32 * 1024, QChar(u'a' + i % 26));
-    large.push_back(i % 7 == 0 ? renamed : std::move(d));
-  }
   return {
       {"empty", {}},
       {"one of each kind", {delta("a"), renamed, added, deleted, sideless}},
-      {"long, written in one pass", many},
-      {"of many megabytes, written in runs", large},
+      {"long, written in runs", many},
   };
 }
 

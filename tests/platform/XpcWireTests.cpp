@@ -291,7 +291,7 @@ TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
     bool valid;
   };
   std::vector<Case> cases;
-  for (const auto& [size, count] : {std::pair("2 MB", 20000), std::pair("11 MB", 120000)}) {
+  for (const auto& [size, count] : {std::pair("3 MB", 30000), std::pair("11 MB", 120000)}) {
     Object list = Object::createArray();
     for (int i = 0; i < count; ++i)
       list.arrayAppend(Object::createString(QByteArray(90, char('a' + i % 26))));
