@@ -23,8 +23,11 @@ using namespace std::string_view_literals;
 // Deltas coded together on one thread of the parallel pool.
 constexpr std::size_t kRunLength = 256;
 
-// About what a delta without lines takes, two paths included.
+// About what a delta without lines takes, two paths included, and what a
+// hunk and a line take besides their texts.
 constexpr std::size_t kDeltaBytes = 640;
+constexpr std::size_t kHunkBytes = 120;
+constexpr std::size_t kLineBytes = 100;
 
 // Counts come from another process: room is made for at most this many
 // elements ahead, the rest as they are read.
@@ -48,8 +51,15 @@ void writeFile(xpc::WireWriter& writer, const std::optional<File>& file) {
   writer.writeKey("mode"sv);
   writer.writeInt64(file->mode);
   writer.writeKey("oid"sv);
-  char oid[GIT_OID_HEXSZ + 1];
-  git_oid_tostr(oid, sizeof oid, file->oid.get());
+  // In lowercase, as git_oid_tostr writes it, without its checks for each
+  // of the list's ids.
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char oid[GIT_OID_HEXSZ];
+  const unsigned char* const raw = file->oid.get()->id;
+  for (int i = 0; i < GIT_OID_RAWSZ; ++i) {
+    oid[2 * i] = kDigits[raw[i] >> 4];
+    oid[2 * i + 1] = kDigits[raw[i] & 0xF];
+  }
   writer.writeString(std::string_view(oid, GIT_OID_HEXSZ));
   writer.writeKey("path"sv);
   writer.writeString(file->path);
@@ -122,9 +132,22 @@ void writeDelta(xpc::WireWriter& writer, const Delta& delta) {
   writer.endDictionary(begin, 8);
 }
 
-xpc::Object encodeRun(const Delta* first, std::size_t count) {
+// About the bytes the deltas take written, so that a writer is sized once.
+std::size_t estimatedBytes(const Delta* first, std::size_t count) {
+  std::size_t bytes = 0;
+  for (const Delta* delta = first; delta != first + count; ++delta) {
+    bytes += kDeltaBytes;
+    for (const Hunk& hunk : delta->patch.hunks) {
+      bytes += kHunkBytes;
+      for (const Line& line : hunk.lines) bytes += kLineBytes + std::size_t(line.content.size());
+    }
+  }
+  return bytes;
+}
+
+xpc::Object encodeRun(const Delta* first, std::size_t count, std::size_t estimate) {
   xpc::WireWriter writer;
-  writer.reserve(count * kDeltaBytes);
+  writer.reserve(estimate);
   const std::size_t begin = writer.beginArray();
   for (std::size_t i = 0; i < count; ++i) writeDelta(writer, first[i]);
   writer.endArray(begin, static_cast<std::uint32_t>(count));
@@ -273,7 +296,8 @@ std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size
 }  // namespace
 
 xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
-  if (deltas.size() < 2 * kRunLength) return encodeRun(deltas.data(), deltas.size());
+  if (deltas.size() < 2 * kRunLength)
+    return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
   std::vector<std::size_t> starts;
   for (std::size_t begin = 0; begin < deltas.size(); begin += kRunLength) starts.push_back(begin);
   std::vector<xpc::Object> runs(starts.size());
@@ -281,7 +305,8 @@ xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
   for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
   parallelMap(indexes, [&](std::size_t index) {
     const std::size_t begin = starts[index];
-    runs[index] = encodeRun(deltas.data() + begin, std::min(kRunLength, deltas.size() - begin));
+    const std::size_t length = std::min(kRunLength, deltas.size() - begin);
+    runs[index] = encodeRun(deltas.data() + begin, length, estimatedBytes(deltas.data() + begin, length));
   });
   xpc::WireWriter writer;
   // Runs written here are in wire form; only a list beyond the wire's
@@ -294,7 +319,7 @@ xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
       std::memcpy(copy.to, copy.from.data(), copy.from.size());
     });
   });
-  if (!joined) return encodeRun(deltas.data(), deltas.size());
+  if (!joined) return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
   return writer.finish();
 }
 

@@ -26,6 +26,10 @@ namespace {
 // they arrive; below, the thread that does it costs more than it saves.
 constexpr std::size_t kSentWhileEncoded = 8u * 1024u * 1024u;
 constexpr std::size_t kDecodedWhileArriving = 8u * 1024u * 1024u;
+// Frames from this large up to those are checked as this thread receives
+// them, a step at a time, instead of after all of it is here: the check
+// goes on while the peer still writes.
+constexpr std::size_t kCheckedWhileReceived = 2u * 1024u * 1024u;
 
 // What a message socket asks to hold in flight: a frame of a megabyte then
 // goes out in one call instead of a few hundred kilobytes at a time, each
@@ -217,13 +221,25 @@ std::size_t FrameSocket::receiveSome(char* out, std::size_t capacity) {
 
 Object FrameSocket::readObjectOf(std::size_t length) {
   QByteArray payload = payloadBuffer(length);
-  if (length < kDecodedWhileArriving) {
-    if (!readExactly(payload.data(), length)) throw Wire::Error("stream ended inside a frame");
+  char* const out = payload.data();
+  if (length < kCheckedWhileReceived) {
+    if (!readExactly(out, length)) throw Wire::Error("stream ended inside a frame");
     return Wire::decodePayload(payload);
+  }
+  if (length < kDecodedWhileArriving) {
+    std::size_t have = 0;
+    return Wire::decodeReceiving(std::as_const(payload), [&]() -> std::size_t {
+      for (;;) {
+        const ssize_t got = ::recv(m_descriptor, out + have, std::min(length - have, kArrivalStep), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return Wire::kEnded;
+        have += static_cast<std::size_t>(got);
+        return have;
+      }
+    });
   }
   // Checking a large payload only once all of it is here would add the
   // time of a pass over it to every transfer.
-  char* const out = payload.data();
   Wire::Arrival arrival{0};
   auto decoded = std::async(std::launch::async, [&payload, &arrival] {
     return Wire::decodeArriving(std::as_const(payload), arrival);

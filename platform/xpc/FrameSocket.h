@@ -35,7 +35,7 @@ class FrameSocket {
   // sized at once but left untouched until written.
   std::optional<QByteArray> readPayload();
   // The same, decoded; throws Wire::Error also for a payload that does not
-  // decode. A large payload is decoded as its bytes arrive.
+  // decode. A payload of megabytes is checked as its bytes arrive.
   std::optional<Object> readObject();
 
   // The payload length of the next frame's header, for a reader that

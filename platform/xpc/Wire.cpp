@@ -264,9 +264,16 @@ namespace {
 // which lets its containers be kept in wire form until read.
 class Checker {
  public:
-  // `arrival`, when given, tells how much of the bytes is there yet.
-  Checker(const std::uint8_t* data, const std::uint8_t* end, const Wire::Arrival* arrival)
-      : m_start(data), m_data(data), m_end(end), m_available(arrival ? data : end), m_arrival(arrival) {}
+  // `arrival` or `receive`, when given, tells how much of the bytes is
+  // there yet.
+  Checker(const std::uint8_t* data, const std::uint8_t* end, const Wire::Arrival* arrival,
+          const Wire::Receive* receive)
+      : m_start(data),
+        m_data(data),
+        m_end(end),
+        m_available(arrival || receive ? data : end),
+        m_arrival(arrival),
+        m_receive(receive) {}
 
   std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_data); }
   bool canonical() const { return m_canonical; }
@@ -292,6 +299,7 @@ class Checker {
 
  private:
   static constexpr std::size_t kLargeContainer = 4096;
+  static constexpr std::size_t kShortText = 16;
 
   int objectAt(int depth) {
     if (depth > Wire::kMaxDepth) throw Wire::Error("nesting too deep");
@@ -328,7 +336,7 @@ class Checker {
         int height = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
           const std::string_view key = text();
-          if (m_keys.size() > first && !(m_keys.back() < key)) ascending = false;
+          if (m_keys.size() > first && !before(m_keys.back(), key)) ascending = false;
           m_keys.push_back(key);
           height = std::max(height, 1 + object(depth + 1));
         }
@@ -356,6 +364,12 @@ class Checker {
     if (count > std::uint64_t(m_available - m_data)) await(m_data + count);
   }
   void await(const std::uint8_t* until) {
+    while (m_receive) {
+      const std::size_t arrived = (*m_receive)();
+      if (arrived == Wire::kEnded) throw Wire::Error("stream ended inside a frame");
+      m_available = m_start + arrived;
+      if (m_available >= until) return;
+    }
     for (;;) {
       const std::size_t arrived = m_arrival->load(std::memory_order_acquire);
       if (arrived == Wire::kEnded) throw Wire::Error("stream ended inside a frame");
@@ -378,9 +392,26 @@ class Checker {
     const std::uint32_t length = u32();
     need(length);
     const std::string_view value(reinterpret_cast<const char*>(m_data), length);
-    if (std::memchr(m_data, 0, length)) throw Wire::Error("NUL inside a string");
+    if (holdsNul(m_data, length)) throw Wire::Error("NUL inside a string");
     m_data += length;
     return value;
+  }
+
+  // Keys and most values are a few bytes long, for which a call of the
+  // library's search costs more than the search.
+  static bool holdsNul(const std::uint8_t* data, std::size_t length) {
+    if (length > kShortText) return std::memchr(data, 0, length) != nullptr;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (data[i] == 0) return true;
+    }
+    return false;
+  }
+  // Whether `a` sorts before `b`; the keys of a record mostly differ in
+  // their first byte.
+  static bool before(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
   }
 
   const std::uint8_t* const m_start;
@@ -388,6 +419,7 @@ class Checker {
   const std::uint8_t* m_end;
   const std::uint8_t* m_available;
   const Wire::Arrival* const m_arrival;
+  const Wire::Receive* const m_receive;
   bool m_canonical = true;
   std::unordered_map<std::size_t, std::size_t> m_largeExtents;
   // The keys of the dictionaries open on the way down.
@@ -686,16 +718,20 @@ bool Wire::writeFrame(const Frame& frame, const PartSink& out) {
   return true;
 }
 
-Object Wire::decodePayload(const QByteArray& payload) { return decode(payload, nullptr); }
+Object Wire::decodePayload(const QByteArray& payload) { return decode(payload, nullptr, nullptr); }
 
 Object Wire::decodeArriving(const QByteArray& payload, const Arrival& arrival) {
-  return decode(payload, &arrival);
+  return decode(payload, &arrival, nullptr);
 }
 
-Object Wire::decode(const QByteArray& payload, const Arrival* arrival) {
+Object Wire::decodeReceiving(const QByteArray& payload, const Receive& receive) {
+  return decode(payload, nullptr, &receive);
+}
+
+Object Wire::decode(const QByteArray& payload, const Arrival* arrival, const Receive* receive) {
   if (payload.size() > qsizetype(kMaxFrameLength)) throw Error("frame too long");
   const auto* const data = reinterpret_cast<const std::uint8_t*>(payload.constData());
-  Checker checker(data, data + payload.size(), arrival);
+  Checker checker(data, data + payload.size(), arrival, receive);
   if (checker.byte() != kVersion) throw Error("unknown wire version");
   const int height = checker.object(0);
   if (checker.remaining() != 0) throw Error("trailing bytes after the object");

@@ -92,6 +92,14 @@ class Wire {
   // written, on another thread, as `arrival` tells: its bytes are checked
   // as they come. Throws `Error` when the stream ends first.
   static Object decodeArriving(const QByteArray& payload, const Arrival& arrival);
+  // Receives more of a payload into its buffer, on the thread that checks
+  // it, and answers how many of its bytes are there in all; kEnded when the
+  // stream ended first.
+  using Receive = std::function<std::size_t()>;
+  // The same for a payload whose bytes `receive` brings in as the checking
+  // reaches their end, so that the bytes are checked while the rest is
+  // still on its way, without a thread of its own.
+  static Object decodeReceiving(const QByteArray& payload, const Receive& receive);
 
   // The payload length of a header; throws `Error` above `limit`.
   static std::uint32_t payloadLength(const char header[kHeaderLength], std::uint32_t limit = kMaxFrameLength);
@@ -108,7 +116,7 @@ class Wire {
   static std::uint64_t encodedSize(const Object& object, int depth, bool& produced);
   // The payload length of `object`, checked against the limit of its kind.
   static std::uint32_t payloadSize(const Object& object);
-  static Object decode(const QByteArray& payload, const Arrival* arrival);
+  static Object decode(const QByteArray& payload, const Arrival* arrival, const Receive* receive);
   static void write(Writer& writer, const Object& object, int depth);
   // Where the object at `data` of a checked payload ends.
   static const std::uint8_t* skipReceived(const ReceivedPayload& payload, const std::uint8_t* data);

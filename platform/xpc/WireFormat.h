@@ -1,7 +1,8 @@
 #pragma once
 
 // The wire form's tags and little-endian fields, for the files that write
-// and read it (Wire, WireWriter, WireValue); not part of the interface.
+// and read it (Wire, WireWriter and its inline writers, WireValue); not
+// part of the interface.
 
 #include <cstdint>
 

@@ -35,29 +35,6 @@ void WireWriter::reserve(std::size_t bytes) {
   if (bytes > m_capacity) enlarge(bytes);
 }
 
-void WireWriter::u32At(std::size_t offset, std::uint32_t value) { writeU32(m_data + offset, value); }
-
-void WireWriter::u64(std::uint64_t value) { writeU64(grow(8), value); }
-
-void WireWriter::writeNull() { byte(kNull); }
-
-void WireWriter::writeBool(bool value) { byte(value ? kTrue : kFalse); }
-
-void WireWriter::writeInt64(std::int64_t value) {
-  byte(kInt64);
-  u64(static_cast<std::uint64_t>(value));
-}
-
-void WireWriter::writeUInt64(std::uint64_t value) {
-  byte(kUInt64);
-  u64(value);
-}
-
-void WireWriter::writeDouble(double value) {
-  byte(kDouble);
-  u64(std::bit_cast<std::uint64_t>(value));
-}
-
 void WireWriter::writeString(const QString& text) {
   byte(kString);
   writeText(text);
@@ -67,29 +44,7 @@ void WireWriter::writeEncoded(std::string_view value) {
   std::memcpy(grow(value.size()), value.data(), value.size());
 }
 
-std::size_t WireWriter::beginArray() { return beginContainer(kArray); }
-
-std::size_t WireWriter::beginDictionary() { return beginContainer(kDictionary); }
-
-void WireWriter::writeString(std::string_view utf8) {
-  byte(kString);
-  writeText(utf8);
-}
-
 void WireWriter::writeKey(const QString& key) { writeText(key); }
-
-void WireWriter::writeKey(std::string_view utf8) {
-  char* const out = grow(4 + utf8.size());
-  writeU32(out, static_cast<std::uint32_t>(utf8.size()));
-  std::memcpy(out + 4, utf8.data(), utf8.size());
-}
-
-void WireWriter::writeText(std::string_view utf8) {
-  const std::size_t length = std::min(utf8.find('\0'), utf8.size());
-  char* const out = grow(4 + length);
-  writeU32(out, static_cast<std::uint32_t>(length));
-  std::memcpy(out + 4, utf8.data(), length);
-}
 
 void WireWriter::writeText(const QString& text) {
   const std::size_t start = m_size;
@@ -117,15 +72,6 @@ void WireWriter::writeText(const QString& text) {
   }
   u32At(start, static_cast<std::uint32_t>(written));
 }
-
-std::size_t WireWriter::beginContainer(std::uint8_t tag) {
-  const std::size_t begin = m_size;
-  char* out = grow(5);
-  out[0] = static_cast<char>(tag);
-  return begin;
-}
-
-void WireWriter::endArray(std::size_t begin, std::uint32_t count) { u32At(begin + 1, count); }
 
 void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>& entries) {
   const char* const bytes = m_data;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "platform/xpc/Object.h"
+#include "platform/xpc/WireFormat.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -29,15 +33,20 @@ class WireWriter {
   // Forgets everything written from `size` on.
   void truncate(std::size_t size) { m_size = size; }
 
-  void writeNull();
-  void writeBool(bool value);
-  void writeInt64(std::int64_t value);
-  void writeUInt64(std::uint64_t value);
-  void writeDouble(double value);
+  // The writers of scalars, keys and containers are inline: a coder of
+  // fixed records calls them for every field of thousands of records.
+  void writeNull() { byte(wire::kNull); }
+  void writeBool(bool value) { byte(value ? wire::kTrue : wire::kFalse); }
+  void writeInt64(std::int64_t value) { tagged(wire::kInt64, static_cast<std::uint64_t>(value)); }
+  void writeUInt64(std::uint64_t value) { tagged(wire::kUInt64, value); }
+  void writeDouble(double value) { tagged(wire::kDouble, std::bit_cast<std::uint64_t>(value)); }
   // Up to the first NUL, as `Object::createString`.
   void writeString(const QString& text);
   // The same for text already in UTF-8.
-  void writeString(std::string_view utf8);
+  void writeString(std::string_view utf8) {
+    byte(wire::kString);
+    writeText(utf8);
+  }
 
   // One value already in wire form (as `Wire::encodeFrame` writes it after
   // the version byte), for a value that recurs: a writer makes its bytes
@@ -45,14 +54,18 @@ class WireWriter {
   void writeEncoded(std::string_view value);
 
   // Begins a container and answers where it begins, for its end.
-  std::size_t beginArray();
-  std::size_t beginDictionary();
+  std::size_t beginArray() { return beginContainer(wire::kArray); }
+  std::size_t beginDictionary() { return beginContainer(wire::kDictionary); }
   // A dictionary key, up to the first NUL; its value follows.
   // The same for a key's text, as its UTF-8 bytes.
   void writeKey(const QString& key);
   // A key of UTF-8 bytes without NUL.
-  void writeKey(std::string_view utf8);
-  void endArray(std::size_t begin, std::uint32_t count);
+  void writeKey(std::string_view utf8) {
+    char* const out = grow(4 + utf8.size());
+    wire::writeU32(out, static_cast<std::uint32_t>(utf8.size()));
+    std::memcpy(out + 4, utf8.data(), utf8.size());
+  }
+  void endArray(std::size_t begin, std::uint32_t count) { u32At(begin + 1, count); }
   // `entries` are where the dictionary's keys were written, in order; the
   // dictionary ends at the end of what has been written.
   void endDictionary(std::size_t begin, const std::vector<std::size_t>& entries);
@@ -95,12 +108,25 @@ class WireWriter {
   }
   void enlarge(std::size_t needed);
   void byte(std::uint8_t value) { *grow(1) = static_cast<char>(value); }
-  void u32At(std::size_t offset, std::uint32_t value);
-  void u64(std::uint64_t value);
-  std::size_t beginContainer(std::uint8_t tag);
+  void u32At(std::size_t offset, std::uint32_t value) { wire::writeU32(m_data + offset, value); }
+  void tagged(std::uint8_t tag, std::uint64_t value) {
+    char* const out = grow(9);
+    out[0] = static_cast<char>(tag);
+    wire::writeU64(out + 1, value);
+  }
+  std::size_t beginContainer(std::uint8_t tag) {
+    const std::size_t begin = m_size;
+    *grow(5) = static_cast<char>(tag);
+    return begin;
+  }
   // The 4-byte length and the UTF-8 bytes of `text` up to a NUL.
   void writeText(const QString& text);
-  void writeText(std::string_view utf8);
+  void writeText(std::string_view utf8) {
+    const std::size_t length = std::min(utf8.find('\0'), utf8.size());
+    char* const out = grow(4 + length);
+    wire::writeU32(out, static_cast<std::uint32_t>(length));
+    std::memcpy(out + 4, utf8.data(), length);
+  }
 
   // One entry of a dictionary being ended.
   struct Span {

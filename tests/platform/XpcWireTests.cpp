@@ -280,24 +280,28 @@ TEST(XpcWire, AStoppedFrameWritesNothingMore) {
 }
 
 // A large payload is checked and decoded while its bytes arrive, slowly
-// and in pieces: it is the object sent, and a malformed or cut-off one is
-// an error as it would be once whole.
+// and in pieces, by the reading thread (a few megabytes) or beside it
+// (more): it is the object sent, and a malformed or cut-off one is an
+// error as it would be once whole.
 TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
-  Object list = Object::createArray();
-  for (int i = 0; i < 120000; ++i) list.arrayAppend(Object::createString(QByteArray(90, char('a' + i % 26))));
-  const QByteArray frame = Wire::encodeFrame(list);
-  QByteArray withNul = frame;
-  withNul[frame.size() - 3] = '\0';
   struct Case {
-    const char* name;
+    std::string name;
+    Object list;
     QByteArray bytes;
     bool valid;
   };
-  const std::vector<Case> cases = {
-      {"whole", frame, true},
-      {"a NUL near its end", withNul, false},
-      {"cut off", frame.left(frame.size() - 1000), false},
-  };
+  std::vector<Case> cases;
+  for (const auto& [size, count] : {std::pair("3 MB", 30000), std::pair("11 MB", 120000)}) {
+    Object list = Object::createArray();
+    for (int i = 0; i < count; ++i)
+      list.arrayAppend(Object::createString(QByteArray(90, char('a' + i % 26))));
+    const QByteArray frame = Wire::encodeFrame(list);
+    QByteArray withNul = frame;
+    withNul[frame.size() - 3] = '\0';
+    cases.push_back({std::string(size) + ", whole", list, frame, true});
+    cases.push_back({std::string(size) + ", a NUL near its end", list, withNul, false});
+    cases.push_back({std::string(size) + ", cut off", list, frame.left(frame.size() - 1000), false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int pair[2];
@@ -316,7 +320,7 @@ TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
     if (c.valid) {
       const std::optional<Object> object = reader.readObject();
       ASSERT_TRUE(object);
-      EXPECT_TRUE(object->equals(list));
+      EXPECT_TRUE(object->equals(c.list));
     } else {
       EXPECT_THROW(reader.readObject(), Wire::Error);
     }
