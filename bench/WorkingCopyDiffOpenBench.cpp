@@ -14,6 +14,10 @@
 #include "bench/BenchInputs.h"
 #include "bench/WorkingCopyDiffWindow.h"
 
+#include "GitCore/diff/Diff.h"
+#include "GitCore/diff/WorkspaceDiff.h"
+#include "GitCore/git/Preferences.h"
+#include "GitCore/git/Repository.h"
 #include "GitKit/difftext/DiffTextController.h"
 #include "GitKit/diffview/HighlightTransport.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
@@ -23,7 +27,10 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QUrl>
 
+#include <array>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -70,6 +77,43 @@ void WorkingCopyDiffOpen(benchmark::State& state) {
   state.counters["characters"] = double(characters);
 }
 BENCHMARK(WorkingCopyDiffOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The service's own part of the above, on this thread and without the
+// transport or the window: the candidate pre-scan, libgit2's diff, the
+// first screen and every file's patch, as the working-copy diff service
+// computes them for a request (counters: the pre-scan, libgit2's list, the
+// first screen, the patches). Beside `git diff` in the same run.
+void WorkingCopyDiffService(benchmark::State& state) {
+  const QString folder = workTree();
+  const Preferences::ContextLinesScope contextLines(Preferences::numberOfContextLines());
+  std::size_t files = 0;
+  // The steps' times, split as the counters name them.
+  std::array<double, 4> steps{};
+  for (auto _ : state) {
+    const auto repository = Repository::make(QUrl::fromLocalFile(folder), false);
+    const auto start = std::chrono::steady_clock::now();
+    const QStringList candidates = workspaceCandidatePaths(repository);
+    const auto scanned = std::chrono::steady_clock::now();
+    const std::shared_ptr<Diff> diff = workspaceDiff(repository, candidates);
+    if (!diff) return state.SkipWithError("no diff of the working copy");
+    const auto listed = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(diff->truncatedDeltas(200, repository));
+    const auto firstScreen = std::chrono::steady_clock::now();
+    files = diff->sharedDeltas()->size();
+    const auto patched = std::chrono::steady_clock::now();
+    steps[0] += milliseconds(scanned - start);
+    steps[1] += milliseconds(listed - scanned);
+    steps[2] += milliseconds(firstScreen - listed);
+    steps[3] += milliseconds(patched - firstScreen);
+  }
+  const double iterations = double(state.iterations());
+  state.counters["scan_ms"] = steps[0] / iterations;
+  state.counters["list_ms"] = steps[1] / iterations;
+  state.counters["first_screen_ms"] = steps[2] / iterations;
+  state.counters["patches_ms"] = steps[3] / iterations;
+  state.counters["files"] = double(files);
+}
+BENCHMARK(WorkingCopyDiffService)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `command` run by the shell in the work tree; its output's size, or -1.
 qint64 runInWorkTree(const QString& folder, const QString& command) {
