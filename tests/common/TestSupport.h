@@ -44,9 +44,10 @@ QByteArray bytes(std::initializer_list<unsigned char> list);
 
 // Runs the main thread's event loop until `done` answers true or `timeout`
 // passes; answers whether `done` became true. For code that posts to the
-// main queue.
+// main queue. The default bound only ends a failing test: it is long enough
+// for a status walk on a machine loaded well beyond its cores.
 bool pumpMainUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Runs the main thread's event loop until the shared pool is idle and what
 // its work posted to the main thread has run; answers whether the pool went
