@@ -74,14 +74,16 @@ inline QString nonTemporaryFolder() {
   return QString();
 }
 
-// Whether an application listens on the hand-off socket within `timeoutMs`.
-// A socket file can outlive its listener: only a connection proves one.
-inline bool applicationIsListening(int timeoutMs) {
+// Whether an application listens on the hand-off socket (this process's,
+// unless another is given) within `timeoutMs`. A socket file can outlive its
+// listener: only a connection proves one.
+inline bool applicationIsListening(int timeoutMs,
+                                   const QString& socketPath = HandoffConnection::socketPath()) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < timeoutMs) {
     QLocalSocket probe;
-    probe.connectToServer(HandoffConnection::socketPath());
+    probe.connectToServer(socketPath);
     if (probe.waitForConnected(100)) return true;
     QTest::qWait(20);
   }

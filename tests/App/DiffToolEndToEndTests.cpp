@@ -219,6 +219,15 @@ TEST_F(DiffToolEndToEnd, TheApplicationStartedOffscreenShowsTheSession) {
   application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   application.start(QStringLiteral(VANTRY_APP_PATH), {});
   ASSERT_TRUE(application.waitForStarted());
+  // Before it listens the tool would start an application of its own, which
+  // no one here ends.
+  const bool listening =
+      app::test::applicationIsListening(30000, runtime.filePath(QStringLiteral("vantry/handoff")));
+  if (!listening) {
+    application.kill();
+    application.waitForFinished();
+  }
+  ASSERT_TRUE(listening);
 
   EXPECT_EQ(run(QStringLiteral("git"),
                 {QStringLiteral("difftool"), QStringLiteral("-y"), QStringLiteral("--tool=vantry"),
