@@ -95,15 +95,7 @@ void DiffTextHighlighter::followDeferred(TextRange range, qsizetype delta) {
   }
   // Stretches an edit made touch become one.
   m_deferred.clear();
-  for (const TextRange at : followed) {
-    if (at.isEmpty()) continue;
-    if (!m_deferred.empty() && at.location <= m_deferred.back().end()) {
-      TextRange& last = m_deferred.back();
-      last.length = std::max(last.end(), at.end()) - last.location;
-    } else {
-      m_deferred.push_back(at);
-    }
-  }
+  for (const TextRange at : followed) defer(at);
 }
 
 void DiffTextHighlighter::defer(TextRange range) {
