@@ -108,13 +108,17 @@ class CommitListViewControllerTest : public HistoryListTest {
     return oids;
   }
   // Makes the list a search's, answered once it shows the search's spinner
-  // row and no result yet.
+  // row and no result yet. A history being walked anew shows a spinner row
+  // and no row too, so the search's list must be the one shown.
   void startSearch() {
     document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{nullptr}));
-    results = document->commitList()->searchResultsCommitList();
+    const std::shared_ptr<CommitListFacade> facade = document->commitList();
+    results = facade->searchResultsCommitList();
     CommitListModel* model = controller->model();
-    ASSERT_TRUE(
-        pumpMainUntil([&] { return model->announcesSpinnerRow() && model->announcedListRows() == 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] {
+      return facade->currentCommitList() == results && model->announcesSpinnerRow() &&
+             model->announcedListRows() == 0;
+    }));
   }
   CommitListTableView* table() const { return controller->tableView(); }
   Changeset rowChangeset(int row) const { return *controller->changeset(row); }
