@@ -7,6 +7,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vantry {
@@ -58,29 +59,38 @@ HighlightClient::HighlightClient(QString serviceName)
 HighlightClient::~HighlightClient() {
   m_queue.sync([this] {
     *m_self = nullptr;
-    if (m_connection) m_connection->invalidate();
+    for (const std::shared_ptr<xpc::Connection>& connection : m_connections)
+      if (connection) connection->invalidate();
   });
 }
 
-void HighlightClient::connectIfNeeded() {
-  if (m_isInitialised) return;
-  m_isInitialised = true;
-  m_connection = xpc::Connection::toService(m_serviceName);
-  m_connection->setExportedInterface(
+const std::shared_ptr<xpc::Connection>& HighlightClient::connection(int instance) {
+  std::shared_ptr<xpc::Connection>& connection = m_connections[std::size_t(instance)];
+  if (connection) return connection;
+  connection = xpc::Connection::toService(m_serviceName, instance);
+  connection->setExportedInterface(
       VantryHighlightClientProtocol::exportedInterface(std::make_shared<Receiver>(m_self)));
-  m_connection->setInterruptionHandler([] { highlightLog().debug("Highlight service interrupted"); });
-  m_connection->setInvalidationHandler([] { highlightLog().debug("Highlight service invalidated"); });
-  m_connection->resume();
+  connection->setInterruptionHandler([] { highlightLog().debug("Highlight service interrupted"); });
+  connection->setInvalidationHandler([] { highlightLog().debug("Highlight service invalidated"); });
+  connection->resume();
+  return connection;
 }
 
 void HighlightClient::requestTokens(const QString& text, const QString& requesterId,
                                     const std::optional<QString>& lexerName,
                                     const std::optional<QString>& filename, Handler handler) {
   m_queue.async([this, text, requesterId, lexerName, filename, handler = std::move(handler)]() mutable {
-    connectIfNeeded();
-    const auto proxy = ChromawellProtocol::remoteObjectProxy(m_connection, printError);
+    const auto known = m_handlers.find(requesterId);
+    int instance = 0;
+    if (known != m_handlers.end()) {
+      instance = known->second.instance;
+    } else {
+      instance = int(std::min_element(m_requesters.begin(), m_requesters.end()) - m_requesters.begin());
+      ++m_requesters[std::size_t(instance)];
+    }
+    const auto proxy = ChromawellProtocol::remoteObjectProxy(connection(instance), printError);
     const QString requestId = newId();
-    m_handlers[requesterId] = Entry{requestId, std::move(handler)};
+    m_handlers[requesterId] = Entry{requestId, std::move(handler), instance};
     proxy->requestTokens(text, requesterId, requestId, lexerName, filename);
   });
 }
@@ -89,9 +99,12 @@ void HighlightClient::cancelRequests(const QString& requesterId) {
   m_queue.async([this, requesterId] {
     // A requester that never asked has nothing to cancel: no service is
     // started only to be told so (panes going away at exit did that).
-    if (m_handlers.erase(requesterId) == 0) return;
-    connectIfNeeded();
-    ChromawellProtocol::remoteObjectProxy(m_connection, printError)->cancelRequest(requesterId);
+    const auto found = m_handlers.find(requesterId);
+    if (found == m_handlers.end()) return;
+    const int instance = found->second.instance;
+    m_handlers.erase(found);
+    --m_requesters[std::size_t(instance)];
+    ChromawellProtocol::remoteObjectProxy(connection(instance), printError)->cancelRequest(requesterId);
   });
 }
 

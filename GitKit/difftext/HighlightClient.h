@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,10 +21,16 @@ class Connection;
 namespace vantry {
 
 // The application's one client of the highlighting service. It owns the
-// connection (made on the first request or cancellation), remembers the
-// latest request of each requester, and hands each result to that
+// connections (each made on the first request that goes to it), remembers
+// the latest request of each requester, and hands each result to that
 // request's callback, dropping results of older requests, of unknown
 // requesters and results without tokens.
+//
+// A service process lexes one text at a time, so the service runs as
+// kServiceInstances processes: a requester is given the one with the
+// fewest requesters at its first request and keeps it, so that its later
+// requests supersede its earlier ones and meet the texts that process
+// already lexed, while two panes' texts are lexed side by side.
 //
 // Its own state lives on a private serial queue; callbacks run on the
 // shared thread pool, never on the main thread, in no promised order.
@@ -36,6 +43,7 @@ class HighlightClient {
 
   // The highlighting service the application talks to.
   static inline const QString kServiceName = QStringLiteral("com.quendar.vantry.Chromawell");
+  static constexpr int kServiceInstances = 2;
   // Makes a client the process-wide one while it lives: the application's
   // main() installs the one it owns, which ends, with its connection and
   // its queue, before the application does.
@@ -67,11 +75,12 @@ class HighlightClient {
   struct Entry {
     QString requestId;
     Handler handler;
+    int instance = 0;
   };
   class Receiver;
 
-  // On m_queue.
-  void connectIfNeeded();
+  // On m_queue: the instance's connection, made when it has none.
+  const std::shared_ptr<xpc::Connection>& connection(int instance);
   // On m_queue: runs `read` and hands its reply to the requester's handler,
   // on the pool.
   void handOn(const QString& requesterId, std::function<std::optional<HighlightReply>()> read);
@@ -82,9 +91,9 @@ class HighlightClient {
   // m_queue so that it outlives the queue's last hand-on.
   QThreadPool m_readers;
   platform::DispatchQueue m_queue;
-  std::shared_ptr<xpc::Connection> m_connection;
+  std::array<std::shared_ptr<xpc::Connection>, kServiceInstances> m_connections;
   std::map<QString, Entry> m_handlers;
-  bool m_isInitialised = false;
+  std::array<int, kServiceInstances> m_requesters{};  // entries of each instance
   // Cleared when the client goes, so a result arriving late is dropped.
   std::shared_ptr<HighlightClient*> m_self;
 };

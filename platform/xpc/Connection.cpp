@@ -86,9 +86,9 @@ void Connection::destroy(Connection* connection) {
   }
 }
 
-std::shared_ptr<Connection> Connection::toService(const QString& serviceName) {
+std::shared_ptr<Connection> Connection::toService(const QString& serviceName, int instance) {
   auto connection = make(serviceName, serviceName);
-  connection->m_process = ServiceProcess::forName(serviceName);
+  connection->m_process = ServiceProcess::forName(serviceName, instance);
   return connection;
 }
 

@@ -58,8 +58,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   using ReplyHandler = std::function<void(const Object& result)>;
   using ErrorHandler = std::function<void(const ConnectionError& error)>;
 
-  // A connection to the service named `serviceName` ("com.quendar.Pathwarden").
-  static std::shared_ptr<Connection> toService(const QString& serviceName);
+  // A connection to the service named `serviceName` ("com.quendar.Pathwarden"),
+  // to its process `instance` where it runs as more than one.
+  static std::shared_ptr<Connection> toService(const QString& serviceName, int instance = 0);
   // A connection over a socket already connected to its peer; takes the
   // descriptor. Used by the service side.
   static std::shared_ptr<Connection> adopting(int descriptor, const QString& label);

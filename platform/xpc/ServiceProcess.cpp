@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -56,13 +57,13 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-std::shared_ptr<ServiceProcess> ServiceProcess::forName(const QString& serviceName) {
+std::shared_ptr<ServiceProcess> ServiceProcess::forName(const QString& serviceName, int instance) {
   // Never destroyed: connections on other threads ask for processes until
   // the end.
   static std::mutex* const mutex = new std::mutex();
-  static auto* const processes = new std::map<QString, std::weak_ptr<ServiceProcess>>();
+  static auto* const processes = new std::map<std::pair<QString, int>, std::weak_ptr<ServiceProcess>>();
   std::lock_guard lock(*mutex);
-  std::weak_ptr<ServiceProcess>& slot = (*processes)[serviceName];
+  std::weak_ptr<ServiceProcess>& slot = (*processes)[{serviceName, instance}];
   std::shared_ptr<ServiceProcess> process = slot.lock();
   if (!process) {
     process = std::make_shared<ServiceProcess>(serviceName);

@@ -15,8 +15,8 @@ namespace xpc {
 
 class FrameSocket;
 
-// The child process of one service name, shared by every connection to that
-// name in this process. It is spawned on the first request for a channel
+// The child process of one service name (or one instance of it), shared by
+// every connection to it in this process. It is spawned on the first request for a channel
 // with one end of a private socketpair (the bootstrap socket, descriptor
 // number kBootstrapDescriptor, named in VANTRY_XPC_FD); each connection
 // then gets its own socketpair, whose far end travels over the bootstrap
@@ -28,8 +28,10 @@ class ServiceProcess {
  public:
   static constexpr int kBootstrapDescriptor = 3;
 
-  // The process of `serviceName`, shared while anyone holds it.
-  static std::shared_ptr<ServiceProcess> forName(const QString& serviceName);
+  // The process of `serviceName`, shared while anyone holds it. A service
+  // whose work is one request at a time can be run as more than one
+  // process, each its own `instance`.
+  static std::shared_ptr<ServiceProcess> forName(const QString& serviceName, int instance = 0);
 
   explicit ServiceProcess(QString serviceName);
   ~ServiceProcess();

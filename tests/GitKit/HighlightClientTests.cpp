@@ -3,9 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
 
 using namespace std::chrono_literals;
 using vantry::HighlightClient;
@@ -51,13 +60,18 @@ TEST_F(HighlightClientTest, ALaterRequestSupersedesTheEarlierOne) {
     requester.requestTokens(big, QStringLiteral("python"), std::nullopt);
     requester.requestTokens(QStringLiteral("def f():\n    return 1\n"), std::nullopt, QStringLiteral("a.py"));
     ASSERT_TRUE(inbox.waitFor(1));
-    // The service answers in order: once a later requester has its answer,
-    // an answer to the superseded request has come in before it, and its
-    // callback has run once the pool is idle.
-    Inbox control;
-    HighlightRequester later(control.handler(), client);
-    later.requestTokens(QStringLiteral("y = 2\n"), QStringLiteral("python"), std::nullopt);
-    ASSERT_TRUE(control.waitFor(1));
+    // Each service process answers in order: once later requesters, one of
+    // them sharing the first one's process, have their answers, an answer
+    // to the superseded request has come in before them, and its callback
+    // has run once the pool is idle.
+    std::vector<std::unique_ptr<Inbox>> controls;
+    std::vector<std::unique_ptr<HighlightRequester>> later;
+    for (int i = 0; i < HighlightClient::kServiceInstances; ++i) {
+      controls.push_back(std::make_unique<Inbox>());
+      later.push_back(std::make_unique<HighlightRequester>(controls.back()->handler(), client));
+      later.back()->requestTokens(QStringLiteral("y = 2\n"), QStringLiteral("python"), std::nullopt);
+    }
+    for (const std::unique_ptr<Inbox>& control : controls) ASSERT_TRUE(control->waitFor(1));
     ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
   }
   std::lock_guard lock(inbox.mutex);
@@ -80,4 +94,58 @@ TEST_F(HighlightClientTest, RequestersGetTheirOwnResults) {
   ASSERT_TRUE(second.waitFor(1));
   EXPECT_EQ(first.results.front().lexerName, QStringLiteral("C++"));
   EXPECT_EQ(second.results.front().lexerName, QStringLiteral("Markdown"));
+}
+
+namespace {
+
+// The highlighting services this process runs now.
+std::set<int> highlightingServices() {
+  std::set<int> found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const int pid = entry.toInt(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // The name may hold spaces and parentheses: the fields follow its last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || !line.left(close).endsWith("(chromawell")) continue;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() > 1 && fields[1].toInt() == int(::getpid())) found.insert(pid);
+  }
+  return found;
+}
+
+}  // namespace
+
+// Two panes' texts are lexed by two service processes, so neither waits for
+// the other's; a third requester shares one of them, and the processes end
+// with the client.
+TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
+  const std::set<int> before = highlightingServices();
+  std::set<int> during;
+  {
+    HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
+    std::vector<std::unique_ptr<Inbox>> inboxes;
+    std::vector<std::unique_ptr<HighlightRequester>> requesters;
+    for (int i = 0; i < HighlightClient::kServiceInstances + 1; ++i) {
+      inboxes.push_back(std::make_unique<Inbox>());
+      requesters.push_back(std::make_unique<HighlightRequester>(inboxes.back()->handler(), client));
+      requesters.back()->requestTokens(QStringLiteral("int v%1 = 0;\n").arg(i), std::nullopt,
+                                       QStringLiteral("main.cpp"));
+    }
+    for (const std::unique_ptr<Inbox>& inbox : inboxes) {
+      ASSERT_TRUE(inbox->waitFor(1));
+      EXPECT_EQ(inbox->results.front().lexerName, QStringLiteral("C++"));
+    }
+    for (const int pid : highlightingServices())
+      if (!before.count(pid)) during.insert(pid);
+    EXPECT_EQ(during.size(), size_t(HighlightClient::kServiceInstances));
+  }
+  // The client's processes end once it has gone.
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] {
+    const std::set<int> now = highlightingServices();
+    return std::none_of(now.begin(), now.end(), [&](int pid) { return during.count(pid) > 0; });
+  }));
 }
