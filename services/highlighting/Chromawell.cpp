@@ -2,7 +2,9 @@
 
 #include "Utilities/Logging.h"
 #include "platform/DispatchQueue.h"
+#include "services/highlighting/CurrentLexerRun.h"
 #include "services/highlighting/HighlightJobManager.h"
+#include "services/highlighting/LexedTexts.h"
 #include "services/highlighting/PendingTexts.h"
 
 namespace vantry {
@@ -16,6 +18,8 @@ void Chromawell::requestTokens(const QString& text, const QString& requesterId, 
 void Chromawell::requestTokensInUtf8(const QByteArray& text, const QString& requesterId,
                                      const QString& requestId, const std::optional<QString>& lexerName,
                                      const std::optional<QString>& filename) {
+  CurrentLexerRun::shared().supersede(requesterId,
+                                      [&] { return LexedTexts::keyOf(text, lexerName, filename); });
   PendingTexts::shared().arrive(requesterId, text, [&](std::shared_ptr<PendingTexts::Entry> entry) {
     platform::DispatchQueue::main().async([self = shared_from_this(), entry = std::move(entry), requesterId,
                                            requestId, lexerName, filename] {
@@ -35,6 +39,7 @@ void Chromawell::answer(const QString& requesterId, xpc::Object codedResult) con
 }
 
 void Chromawell::cancelRequest(const QString& requesterId) {
+  CurrentLexerRun::shared().cancel(requesterId);
   PendingTexts::shared().cancel(requesterId, [&] {
     platform::DispatchQueue::main().async(
         [requesterId] { HighlightJobManager::shared().cancelRequest(requesterId); });

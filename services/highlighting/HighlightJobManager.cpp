@@ -3,6 +3,7 @@
 #include "Highlighter/Highlighter.h"
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
+#include "services/highlighting/CurrentLexerRun.h"
 #include "tokens/HighlightResultWriter.h"
 
 namespace vantry {
@@ -63,6 +64,7 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
       platform::CancellationToken::Scope scope(token);
       CodedResult sink(requestId, content->size());
       const QByteArray key = LexedTexts::keyOf(*content, lexerName, filename);
+      const CurrentLexerRun::Scope running(requesterId, key, token);
       if (m_lexedTexts.replay(key, sink)) {
         content.reset();
         coded = sink.finish();

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -343,4 +345,95 @@ if not hasattr(_lexers, "_vantry_lexed_again"):
   EXPECT_EQ(again->result.result.lexerName, QStringLiteral("Lexed Again"));
   ASSERT_FALSE(again->result.result.tokens.empty());
   EXPECT_EQ(again->result.result, first->result.result);
+}
+
+namespace {
+
+// What the gate lexer below calls once it has given its first run.
+std::function<void()> afterFirstRun;
+
+}  // namespace
+
+PYBIND11_EMBEDDED_MODULE(_vantry_gate, module) {
+  module.def("after_first_run", [] {
+    if (const std::function<void()> call = std::exchange(afterFirstRun, nullptr)) call();
+  });
+}
+
+// A newer request of a requester whose text is being lexed, as a pane's
+// after a comparison changed its text, or a cancel, as a pane's that
+// closed, ends that run at once; a request for the same text lets the run
+// go on, and its runs answer the newer request.
+TEST_F(ChromawellService, ANewerRequestOrACancelEndsTheRunInProgress) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  const auto lexed = [] {
+    pybind11::gil_scoped_acquire gil;
+    return pybind11::eval("__import__('pygments.lexers').lexers._vantry_gate.lexed").cast<int>();
+  };
+  {
+    pybind11::gil_scoped_acquire gil;
+    pybind11::exec(R"(
+import pygments.lexers as _lexers
+from pygments.lexers.python import PythonLexer as _PythonLexer
+
+if not hasattr(_lexers, "_vantry_gate"):
+    class _Gate(_PythonLexer):
+        name = "Gate"
+        lexed = 0
+        def get_tokens_unprocessed(self, text, *args):
+            _Gate.lexed += 1
+            first = True
+            for item in super().get_tokens_unprocessed(text, *args):
+                yield item
+                if first:
+                    first = False
+                    __import__("_vantry_gate").after_first_run()
+
+    _before_gate = _lexers.get_lexer_by_name
+    def _with_gate(name, **options):
+        return _Gate(**options) if name == "gate" else _before_gate(name, **options)
+    _lexers.get_lexer_by_name = _with_gate
+    _lexers._vantry_gate = _Gate
+)");
+  }
+  enum class Meanwhile { anotherText, sameText, cancel };
+  struct Case {
+    const char* name;
+    Meanwhile meanwhile;
+    std::vector<QString> answered;
+    int lexed;
+  };
+  const std::vector<Case> cases = {
+      {"a request for another text", Meanwhile::anotherText, {QStringLiteral("newer")}, 2},
+      {"a request for the same text",
+       Meanwhile::sameText,
+       {QStringLiteral("older"), QStringLiteral("newer")},
+       1},
+      {"a cancel", Meanwhile::cancel, {QStringLiteral("marker")}, 1},
+  };
+  static int runs = 0;  // a text of its own each time, never one kept from before
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString text;
+    for (int line = 0; line < 200; ++line) text += QStringLiteral("value_%1 = %2\n").arg(++runs).arg(line);
+    const QByteArray older = text.toUtf8();
+    const QByteArray newer = c.meanwhile == Meanwhile::sameText ? older : older + "changed = 1\n";
+    const int before = lexed();
+    InProcessSession session;
+    afterFirstRun = [&] {
+      if (c.meanwhile == Meanwhile::cancel) {
+        session.service->cancelRequest(QStringLiteral("pane"));
+        session.request(QStringLiteral("x"), "other", "marker", "python");
+      } else {
+        session.service->requestTokensInUtf8(newer, QStringLiteral("pane"), QStringLiteral("newer"),
+                                             QStringLiteral("gate"), std::nullopt);
+      }
+    };
+    session.service->requestTokensInUtf8(older, QStringLiteral("pane"), QStringLiteral("older"),
+                                         QStringLiteral("gate"), std::nullopt);
+    ASSERT_TRUE(session.pumpUntilReceived(c.answered.back()));
+    EXPECT_EQ(afterFirstRun, nullptr);
+    EXPECT_EQ(session.client->receivedIds(), c.answered);
+    EXPECT_EQ(lexed() - before, c.lexed);
+  }
 }
