@@ -8,6 +8,7 @@
 // first paint of the compared texts, and `text_mb`, the two files' size. One
 // iteration per argument: the service holds on to its peak, so a second
 // round in the same process would not measure anew.
+#include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -86,6 +87,8 @@ void CompareWindowMemory(benchmark::State& state) {
     vantry::bench::resetPeakMemory();
     state.ResumeTiming();
 
+    // Through the application's document controller, as every window's.
+    vantry::bench::applicationDocuments();
     auto document = std::make_shared<vantry::app::ComparisonDocument>();
     document->makeWindowControllers();
     vantry::app::ComparisonWindowController* controller = document->comparisonWindowController();

@@ -61,6 +61,25 @@ def tree_cpu(root, below_only=False):
     return total
 
 
+def tree_peak_mb(root):
+    """The peak resident sets (VmHWM) of root and every live process below
+    it, added up, in MiB."""
+    table = process_table()
+    children = {}
+    for pid, (ppid, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    total, stack = 0, [root]
+    while stack:
+        pid = stack.pop()
+        try:
+            with open(f"/proc/{pid}/status") as f:
+                total += next((int(line.split()[1]) for line in f if line.startswith("VmHWM:")), 0)
+        except OSError:
+            pass
+        stack.extend(children.get(pid, []))
+    return total / 1024
+
+
 def xdotool(*args):
     out = subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     return out.stdout.split()
@@ -121,6 +140,7 @@ class Run:
         # What the processes below the tool's had used when it settled (our
         # services).
         self.children_cpu = None
+        self.peak_mb = None
 
     def wait_for_window(self, timeout):
         while time.monotonic() - self.start < timeout:
@@ -163,6 +183,7 @@ class Run:
                 last = samples[-1][1]
                 settled = next(t for t, cpu in samples if last - cpu <= noise)
                 self.children_cpu = tree_cpu(self.pid, below_only=True)
+                self.peak_mb = tree_peak_mb(self.pid)
                 return settled - self.start, next(cpu for t, cpu in samples if t == settled)
             time.sleep(0.025)
         return None, tree_cpu(self.pid)
@@ -315,7 +336,8 @@ def main():
                         run.stop()
                     results.setdefault(("settle", size, tool.split("=")[0]), []).append((settled, cpu))
                     print(f"round {round_ + 1} settle {size} {run.label}: {fmt(settled)} (cpu {fmt(cpu)}, "
-                          f"of which child processes {fmt(run.children_cpu)}) "
+                          f"of which child processes {fmt(run.children_cpu)}; peak memory "
+                          f"{fmt(run.peak_mb, 1, 'MiB')}) "
                           f"load {open('/proc/loadavg').read().split()[0]}", flush=True)
         if "page" in what:
             for tool in tools:
