@@ -95,7 +95,10 @@ void ComparisonDocument::shelfChanged() {
     m_reactionPending = true;
     return;
   }
-  m_throttle.start(kShelfReactionInterval);
+  // The interval spaces comparisons out; a reaction with a side still
+  // missing compares nothing, so the side that completes the pair (a second
+  // file opened at launch, just after the first) is compared at once.
+  if (hasBothEntries()) m_throttle.start(kShelfReactionInterval);
   shelfDidChange();
 }
 

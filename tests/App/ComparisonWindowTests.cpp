@@ -146,6 +146,32 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
   EXPECT_EQ(ShelfData::read(document->fileUrl().toLocalFile())->aEntry, document->shelf().aEntry());
 }
 
+// Files opened one after the other, as those the application is started
+// with: the file that completes the pair is compared at once, since the
+// reaction to the first one alone compared nothing; a change once both are
+// compared waits for the shelf's interval.
+TEST_F(ComparisonWindowTest, TheFileThatCompletesThePairIsComparedAtOnce) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\n")});
+  QApplication::processEvents();
+  ASSERT_FALSE(controller->isRunning());
+  struct Step {
+    const char* name;
+    const char* added;
+    bool comparedAtOnce;
+  };
+  for (const Step step : {Step{"the second file", "b.txt", true}, Step{"a third file", "c.txt", false}}) {
+    SCOPED_TRACE(step.name);
+    QSignalSpy finished(controller, &ComparisonWindowController::comparisonDidFinish);
+    const QString name = QString::fromUtf8(step.added);
+    document->addFileEntries({file(name, name.toUtf8() + "\n")});
+    EXPECT_EQ(controller->isRunning(), step.comparedAtOnce);
+    if (step.comparedAtOnce) {
+      ASSERT_TRUE(finished.wait(20000));
+      EXPECT_EQ(text(ComparisonSide::b).string(), QStringLiteral("b.txt\n"));
+    }
+  }
+}
+
 TEST_F(ComparisonWindowTest, AComparisonOnScreenIsOneUsageSessionCountedForReviews) {
   QTemporaryDir settings;
   platform::UserDefaults defaults(settings.path() + QStringLiteral("/defaults.ini"));
