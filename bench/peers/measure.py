@@ -45,38 +45,37 @@ def process_table():
     return table
 
 
+def tree_of(root, table):
+    """root and every live process below it in the process table."""
+    children = {}
+    for pid, (ppid, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    found, stack = [], [root]
+    while stack:
+        pid = stack.pop()
+        if pid in table:
+            found.append(pid)
+        stack.extend(children.get(pid, []))
+    return found
+
+
 def tree_cpu(root, below_only=False):
     """CPU seconds of root and every process below it (reaped children
     included), or of those below it only."""
     table = process_table()
-    children = {}
-    for pid, (ppid, _) in table.items():
-        children.setdefault(ppid, []).append(pid)
-    total, stack = 0.0, [root]
-    while stack:
-        pid = stack.pop()
-        if pid in table and not (below_only and pid == root):
-            total += table[pid][1]
-        stack.extend(children.get(pid, []))
-    return total
+    return sum(table[pid][1] for pid in tree_of(root, table) if not (below_only and pid == root))
 
 
 def tree_peak_mb(root):
     """The peak resident sets (VmHWM) of root and every live process below
     it, added up, in MiB."""
-    table = process_table()
-    children = {}
-    for pid, (ppid, _) in table.items():
-        children.setdefault(ppid, []).append(pid)
-    total, stack = 0, [root]
-    while stack:
-        pid = stack.pop()
+    total = 0
+    for pid in tree_of(root, process_table()):
         try:
             with open(f"/proc/{pid}/status") as f:
                 total += next((int(line.split()[1]) for line in f if line.startswith("VmHWM:")), 0)
         except OSError:
             pass
-        stack.extend(children.get(pid, []))
     return total / 1024
 
 
