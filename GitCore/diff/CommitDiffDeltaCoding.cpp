@@ -11,7 +11,6 @@
 #include <git2.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace vantry {
@@ -308,19 +307,10 @@ xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
     const std::size_t length = std::min(kRunLength, deltas.size() - begin);
     runs[index] = encodeRun(deltas.data() + begin, length, estimatedBytes(deltas.data() + begin, length));
   });
-  xpc::WireWriter writer;
   // Runs written here are in wire form; only a list beyond the wire's
   // count would not join.
-  const bool joined = writer.writeJoinedArrays(runs, [](const std::vector<xpc::WireWriter::Copy>& copies) {
-    // Shared out on the pool: the fresh pages of the list fault in on
-    // several threads at once.
-    std::vector<xpc::WireWriter::Copy> each = copies;
-    parallelMap(each, [](const xpc::WireWriter::Copy& copy) {
-      std::memcpy(copy.to, copy.from.data(), copy.from.size());
-    });
-  });
-  if (!joined) return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
-  return writer.finish();
+  if (std::optional<xpc::Object> joined = xpc::WireWriter::joinedArrays(std::move(runs))) return *joined;
+  return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
 }
 
 std::optional<std::vector<Delta>> CommitDiffDeltaCoding::decode(const xpc::Object& object) {

@@ -16,7 +16,8 @@ namespace vantry {
 class CommitDiffDeltaCoding {
  public:
   // The list as XPCEncoder::encode makes it, its containers in wire form.
-  // A long list is written a run of deltas at a time on the parallel pool.
+  // A long list is written a run of deltas at a time on the parallel pool
+  // and keeps the runs, whose bytes a frame is then sent from.
   static xpc::Object encode(const std::vector<Delta>& deltas);
   // The list of an object in wire form with exactly the shape `encode`
   // writes; none for any other object, which the value coder then reads

@@ -23,6 +23,10 @@ class ArrayProducer {
   // Gives the elements' wire bytes in order, in pieces of any size; each
   // piece may be reused once `out` returns. False when `out` stopped it.
   virtual bool write(const std::function<bool(std::string_view piece)>& out) const = 0;
+  // Whether the pieces are bytes the producer holds, unchanged for as long
+  // as it lives: a frame writer then sends large ones from where they are,
+  // and a frame holding the array is bounded as any other.
+  virtual bool holdsPieces() const { return false; }
 };
 
 }  // namespace xpc

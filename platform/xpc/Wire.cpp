@@ -60,7 +60,7 @@ std::uint64_t Wire::encodedSize(const Object& object, int depth, bool& produced)
     case Type::array: {
       if (const ArrayProducer* producer = object.m_node->unproduced()) {
         if (depth + 1 + producer->height() > kMaxDepth) throw Error("object nested too deeply to send");
-        produced = true;
+        if (!producer->holdsPieces()) produced = true;
         return 5 + producer->encodedSize();
       }
       if (const std::string_view bytes = verbatim(object, depth); !bytes.empty()) return bytes.size();
@@ -230,8 +230,9 @@ void Wire::write(Writer& writer, const Object& object, int depth) {
       if (const ArrayProducer* producer = object.m_node->unproduced()) {
         writer.byte(kArray);
         writer.u32(producer->count());
+        const bool held = producer->holdsPieces();
         producer->write([&](std::string_view piece) {
-          writer.copy(piece);
+          held ? writer.raw(piece) : writer.copy(piece);
           return true;
         });
         break;

@@ -1,5 +1,6 @@
 #include "platform/xpc/WireWriter.h"
 
+#include "platform/xpc/ArrayProducer.h"
 #include "platform/xpc/LargeBuffer.h"
 #include "platform/xpc/ObjectNode.h"
 #include "platform/xpc/Wire.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 namespace xpc {
@@ -110,38 +113,79 @@ void WireWriter::endDictionary(std::size_t begin, const std::vector<std::size_t>
   u32At(begin + 1, count);
 }
 
-bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
-  return writeJoinedArrays(arrays, [](const std::vector<Copy>& copies) {
-    for (const Copy& copy : copies) std::memcpy(copy.to, copy.from.data(), copy.from.size());
-  });
-}
+namespace {
 
-bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays,
-                                   const std::function<void(const std::vector<Copy>& copies)>& copy) {
-  std::vector<std::string_view> elements;
+// The elements of arrays already in wire form, given from their bytes.
+class JoinedArrays final : public ArrayProducer {
+ public:
+  JoinedArrays(std::vector<Object> arrays, std::vector<std::string_view> elements, std::uint32_t count,
+               int height)
+      : m_arrays(std::move(arrays)), m_elements(std::move(elements)), m_count(count), m_height(height) {
+    for (const std::string_view bytes : m_elements) m_size += bytes.size();
+  }
+
+  std::uint32_t count() const override { return m_count; }
+  std::uint64_t encodedSize() const override { return m_size; }
+  int height() const override { return m_height; }
+  bool write(const std::function<bool(std::string_view piece)>& out) const override {
+    for (const std::string_view bytes : m_elements) {
+      if (!out(bytes)) return false;
+    }
+    return true;
+  }
+  bool holdsPieces() const override { return true; }
+
+ private:
+  const std::vector<Object> m_arrays;  // own the bytes of m_elements
+  const std::vector<std::string_view> m_elements;
+  const std::uint32_t m_count;
+  const int m_height;
+  std::uint64_t m_size = 0;
+};
+
+}  // namespace
+
+bool WireWriter::elementsOf(const std::vector<Object>& arrays, std::vector<std::string_view>& elements,
+                            std::uint32_t& count, int& height) {
+  std::uint64_t total = 0;
+  height = 0;
   elements.reserve(arrays.size());
-  std::uint64_t count = 0;
-  int height = 0;
   for (const Object& array : arrays) {
     const std::string_view bytes = array.isArray() ? Wire::verbatim(array, 0) : std::string_view();
     if (bytes.size() < 5) return false;
-    count += readU32(bytes.data() + 1);
+    total += readU32(bytes.data() + 1);
     height = std::max(height, Wire::receivedHeight(array));
     elements.push_back(bytes.substr(5));
   }
-  if (count > UINT32_MAX) return false;
+  if (total > UINT32_MAX) return false;
+  count = static_cast<std::uint32_t>(total);
+  return true;
+}
+
+bool WireWriter::writeJoinedArrays(const std::vector<Object>& arrays) {
+  std::vector<std::string_view> elements;
+  std::uint32_t count = 0;
+  int height = 0;
+  if (!elementsOf(arrays, elements, count, height)) return false;
   std::size_t total = 5;
   for (const std::string_view bytes : elements) total += bytes.size();
   // Grown in steps, a large list would be copied at each.
   reserve(m_size + total);
   const std::size_t begin = beginArray();
-  std::vector<Copy> copies;
-  copies.reserve(elements.size());
-  for (const std::string_view bytes : elements) copies.push_back({grow(bytes.size()), bytes});
-  copy(copies);
-  endArray(begin, static_cast<std::uint32_t>(count));
+  for (const std::string_view bytes : elements) std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+  endArray(begin, count);
   noteDepth(std::max(height, 1));
   return true;
+}
+
+std::optional<Object> WireWriter::joinedArrays(std::vector<Object> arrays) {
+  std::vector<std::string_view> elements;
+  std::uint32_t count = 0;
+  int height = 0;
+  if (!elementsOf(arrays, elements, count, height)) return std::nullopt;
+  // The arrays' height counts the arrays themselves.
+  return Object::createProducedArray(
+      std::make_shared<JoinedArrays>(std::move(arrays), std::move(elements), count, std::max(height - 1, 0)));
 }
 
 Object WireWriter::finish() {

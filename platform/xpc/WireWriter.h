@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -83,16 +83,11 @@ class WireWriter {
   // writers of their own (on several threads, say); each must still be in
   // wire form. False, with nothing written, when one is not.
   bool writeJoinedArrays(const std::vector<Object>& arrays);
-  // A copy of bytes to where they go in the writer.
-  struct Copy {
-    char* to;
-    std::string_view from;
-  };
-  // The same, the elements' bytes copied by `copy`, which may share the
-  // copies out among threads; a large list fills fresh pages, which one
-  // thread takes longer to fault in than to copy into.
-  bool writeJoinedArrays(const std::vector<Object>& arrays,
-                         const std::function<void(const std::vector<Copy>& copies)>& copy);
+  // The same array as an object of its own that keeps `arrays` and sends
+  // their elements' bytes from where they are: a long list is never copied
+  // into one buffer, whose fresh pages cost more to fault in than the copy.
+  // None when one is not in wire form or the elements are too many.
+  static std::optional<Object> joinedArrays(std::vector<Object> arrays);
 
   // The object written, which must be exactly one; a container stays in
   // wire form until read.
@@ -127,6 +122,12 @@ class WireWriter {
     wire::writeU32(out, static_cast<std::uint32_t>(length));
     std::memcpy(out + 4, utf8.data(), length);
   }
+
+  // The elements' bytes of `arrays`, their count and the nesting height of
+  // the highest array; false when one is not in wire form or the elements
+  // are too many.
+  static bool elementsOf(const std::vector<Object>& arrays, std::vector<std::string_view>& elements,
+                         std::uint32_t& count, int& height);
 
   // One entry of a dictionary being ended.
   struct Span {

@@ -1,5 +1,7 @@
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/Wire.h"
+#include "platform/xpc/WireValue.h"
+#include "platform/xpc/WireWriter.h"
 #include "tests/platform/WireTestBytes.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +267,58 @@ TEST(XpcWire, FramesWrittenAsEncodedHaveTheWholeFramesBytes) {
   ASSERT_TRUE(sent.get());
   ASSERT_TRUE(payload);
   EXPECT_EQ(*payload, payloadOf(passedOn));
+}
+
+// Arrays written apart join into one with the bytes of the array of all
+// their elements, which a frame writes from the arrays' own bytes; an array
+// that is not in wire form does not join.
+TEST(XpcWire, JoinedArraysAreWrittenFromTheirOwnBytes) {
+  constexpr int kRuns = 3;
+  constexpr std::uint32_t kEach = 2000;
+  std::vector<Object> runs;
+  Object all = Object::createArray();
+  for (int run = 0; run < kRuns; ++run) {
+    xpc::WireWriter writer;
+    const std::size_t begin = writer.beginArray();
+    for (std::uint32_t i = 0; i < kEach; ++i) {
+      const QString text = QString(40, QChar(u'a' + run)) + QString::number(i);
+      writer.writeString(text);
+      all.arrayAppend(Object::createString(text));
+    }
+    writer.endArray(begin, kEach);
+    writer.noteDepth(1);
+    runs.push_back(writer.finish());
+  }
+  const auto holding = [](const Object& list) {
+    Object message = Object::createDictionary();
+    message.dictionarySetValue(QByteArrayLiteral("list"), list);
+    message.dictionarySetValue(QByteArrayLiteral("more"), Object::createInt64(7));
+    return message;
+  };
+  const std::optional<Object> joined = xpc::WireWriter::joinedArrays(runs);
+  ASSERT_TRUE(joined);
+  const QByteArray whole = Wire::encodeFrame(holding(all));
+  EXPECT_EQ(Wire::encodeFrame(holding(*joined)), whole);
+
+  QByteArray written;
+  int viewsOfRuns = 0;
+  ASSERT_TRUE(
+      Wire::writeFrame(Wire::prepareFrame(holding(*joined)), [&](const std::vector<std::string_view>& parts) {
+        for (const std::string_view bytes : parts) {
+          written.append(bytes.data(), qsizetype(bytes.size()));
+          for (const Object& run : runs) {
+            const std::string_view elements = xpc::WireValue::of(run)->encoded().substr(5);
+            if (bytes.data() == elements.data() && bytes.size() == elements.size()) ++viewsOfRuns;
+          }
+        }
+        return true;
+      }));
+  EXPECT_EQ(written, whole);
+  EXPECT_EQ(viewsOfRuns, kRuns);
+
+  EXPECT_EQ(joined->arrayCount(), std::size_t(kRuns) * kEach);
+  EXPECT_TRUE(joined->equals(all));
+  EXPECT_FALSE(xpc::WireWriter::joinedArrays({runs[0], all}));
 }
 
 // A sink that stops the writing hears of nothing after.
