@@ -316,13 +316,18 @@ std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QStr
     left = std::move(tokenized.left);
     right = std::move(tokenized.right);
     tokens = std::move(tokenized.tokens);
-  } else {
-    left = normalizingLineEndings(leftText);
-    right = normalizingLineEndings(rightText);
   }
+  // Each side's bytes for the line diff on a thread of its own.
+  SideArray<QByteArray> utf8;
+  const SideArray<const QString*> given{{&leftText, &rightText}};
+  const SideArray<QString*> prepared{{&left, &right}};
+  forBothSides(leftText.size() + rightText.size(), [&](Side side) {
+    if (!tokenizingNewlines) *prepared[side] = normalizingLineEndings(*given[side]);
+    utf8[side] = utf8Of(*prepared[side]);
+  });
   if (stopsOnCancellation(kEngine, "the line diff")) return std::nullopt;
-  auto delta = lineDelta(utf8Of(left), utf8Of(right), QStringLiteral("path"), false, ignoringWhitespace,
-                         optionsAdjuster);
+  auto delta = lineDelta(utf8[Side::left], utf8[Side::right], QStringLiteral("path"), false,
+                         ignoringWhitespace, optionsAdjuster);
   if (!delta) return std::nullopt;
   return DiffToolData{std::move(left), std::move(right), std::move(tokens), std::move(*delta)};
 }
