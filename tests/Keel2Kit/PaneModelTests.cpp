@@ -112,6 +112,29 @@ TEST(PaneLineNumberCache, GrowsLazilyAndTruncates) {
   EXPECT_EQ(cache.line(4).lineNumber, 5);
 }
 
+TEST(PaneLineNumberCache, ALongSegmentIsCutIntoLinesOnlyAsFarAsAsked) {
+  // One segment of many lines, a line in it longer than a piece of the run
+  // read at a time, then a segment after it.
+  QString many;
+  for (int line = 0; line < 30000; ++line) many += QStringLiteral("line %1\n").arg(line);
+  const QString longLine = QString(40000, QLatin1Char('x')) + QLatin1Char('\n');
+  const AttributedString text =
+      build({{many + longLine + many}, {QStringLiteral("after\n"), SegmentType::insertion}});
+  MergeToolLineNumberCache whole;
+  whole.extendLines(text.length() - 1, text);
+  ASSERT_EQ(whole.lineCount(), 60002u);
+
+  MergeToolLineNumberCache stepped;
+  stepped.extendLines(10, text);
+  EXPECT_LT(stepped.lineCount(), 30000u) << "the segment's far lines wait";
+  for (const qsizetype at : {qsizetype(5000), many.size() + 10, 2 * many.size(), text.length() - 1}) {
+    stepped.extendLines(at, text);
+    ASSERT_TRUE(stepped.lineIndex(at));
+  }
+  EXPECT_EQ(linesOf(stepped), linesOf(whole));
+  EXPECT_EQ(whole.line(30000).range, (TextRange{many.size(), longLine.size()}));
+}
+
 // Growing in steps and cutting back after edits must give the lines that one
 // pass over the whole text gives, whatever the order: generated panes of
 // numbered runs, placeholders and out-of-place runs, some ending mid-line.
