@@ -56,10 +56,21 @@ std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rig
   }
 }
 
-// Seven-bit bytes without ESC (an ESC may start an ISO-2022 escape, whose
-// text the charset's decoder must read) and, when `excludingCarriageReturn`, without
-// CR. Large files are mostly read to their end, so blocks of bytes are
-// checked whole, many bytes at once.
+}  // namespace
+
+// git's rule: a NUL byte among the first 8,000 makes the content binary,
+// unless a UTF-16 or UTF-32 mark (whose text holds NUL bytes) says text.
+bool looksBinary(const QByteArray& bytes) {
+  constexpr qsizetype kBinaryProbeLength = 8000;
+  if (!bytes.left(kBinaryProbeLength).contains('\0')) return false;
+  static const char* const kWideMarks[] = {"\xFF\xFE", "\xFE\xFF", "\x00\x00\xFE\xFF"};
+  for (const char* mark : kWideMarks)
+    if (bytes.startsWith(QByteArrayView(mark, mark[0] == 0 ? 4 : 2))) return false;
+  return true;
+}
+
+// Large files are mostly read to their end, so blocks of bytes are checked
+// whole, many bytes at once.
 bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
   const qsizetype size = bytes.size();
@@ -84,19 +95,6 @@ bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn) {
     const unsigned char byte = data[index];
     if (byte >= 0x80 || byte == 0x1B || byte == carriageReturn) return false;
   }
-  return true;
-}
-
-}  // namespace
-
-// git's rule: a NUL byte among the first 8,000 makes the content binary,
-// unless a UTF-16 or UTF-32 mark (whose text holds NUL bytes) says text.
-bool looksBinary(const QByteArray& bytes) {
-  constexpr qsizetype kBinaryProbeLength = 8000;
-  if (!bytes.left(kBinaryProbeLength).contains('\0')) return false;
-  static const char* const kWideMarks[] = {"\xFF\xFE", "\xFE\xFF", "\x00\x00\xFE\xFF"};
-  for (const char* mark : kWideMarks)
-    if (bytes.startsWith(QByteArrayView(mark, mark[0] == 0 ? 4 : 2))) return false;
   return true;
 }
 
@@ -318,13 +316,18 @@ std::optional<DiffToolData> makeDiffToolData(const QString& leftText, const QStr
     left = std::move(tokenized.left);
     right = std::move(tokenized.right);
     tokens = std::move(tokenized.tokens);
-  } else {
-    left = normalizingLineEndings(leftText);
-    right = normalizingLineEndings(rightText);
   }
+  // Each side's bytes for the line diff on a thread of its own.
+  SideArray<QByteArray> utf8;
+  const SideArray<const QString*> given{{&leftText, &rightText}};
+  const SideArray<QString*> prepared{{&left, &right}};
+  forBothSides(leftText.size() + rightText.size(), [&](Side side) {
+    if (!tokenizingNewlines) *prepared[side] = normalizingLineEndings(*given[side]);
+    utf8[side] = utf8Of(*prepared[side]);
+  });
   if (stopsOnCancellation(kEngine, "the line diff")) return std::nullopt;
-  auto delta = lineDelta(utf8Of(left), utf8Of(right), QStringLiteral("path"), false, ignoringWhitespace,
-                         optionsAdjuster);
+  auto delta = lineDelta(utf8[Side::left], utf8[Side::right], QStringLiteral("path"), false,
+                         ignoringWhitespace, optionsAdjuster);
   if (!delta) return std::nullopt;
   return DiffToolData{std::move(left), std::move(right), std::move(tokens), std::move(*delta)};
 }

@@ -67,6 +67,12 @@ std::optional<DecodedText> readSide(const QByteArray& bytes, const SideAttribute
 // UTF-16 or UTF-32 mark says text.
 bool looksBinary(const QByteArray& bytes);
 
+// Seven-bit bytes without ESC (an ESC may start an ISO-2022 escape, whose
+// text the charset's decoder must read) and, when `excludingCarriageReturn`,
+// without CR: bytes that read as the same text, one character a byte, in
+// every encoding detection names for them.
+bool isPlainAscii(const QByteArray& bytes, bool excludingCarriageReturn);
+
 // The text of readSide, with only the encoding attribute.
 std::optional<QString> decodeSide(const QByteArray& bytes, const std::optional<Encoding>& attributeEncoding);
 

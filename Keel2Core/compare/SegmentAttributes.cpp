@@ -227,14 +227,18 @@ std::vector<NonContextSegment> nonContextSegments(const AttributedString& text, 
   std::vector<NonContextSegment> result;
   const TextRange whole{0, text.length()};
   const TextRange within = clampedRange(range, text.length());
-  for (qsizetype position = within.location; position < within.end();) {
-    TextRange found;
-    const auto segment = keel2SegmentAt(text, position, &found, whole);
-    if (segment && segment->type() != SegmentType::context) {
-      result.push_back({segment->index(), segment->type(), found});
-    }
-    position = std::max(found.end(), position + 1);
-  }
+  if (within.isEmpty()) return result;
+  // One walk over the runs instead of a look-up a segment; a stretch at an
+  // end of the range may reach beyond it and is measured whole.
+  text.enumerateAttribute(keel2SegmentKey(), within,
+                          [&](const platform::AttributeValue& value, TextRange stretch, bool&) {
+                            const auto segment = value.as<Keel2Segment>();
+                            if (!segment || segment->type() == SegmentType::context) return;
+                            TextRange found = stretch;
+                            if (stretch.location == within.location || stretch.end() == within.end())
+                              keel2SegmentAt(text, stretch.location, &found, whole);
+                            result.push_back({segment->index(), segment->type(), found});
+                          });
   return result;
 }
 

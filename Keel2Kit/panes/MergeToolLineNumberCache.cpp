@@ -10,6 +10,12 @@ namespace vantry {
 namespace {
 
 constexpr qsizetype kMaximumEnd = std::numeric_limits<quint32>::max();
+// How far beyond the asked-for line a run is cut into lines, in UTF-16 units:
+// a screen of lines and more, not the rest of a long segment (a text not
+// compared yet is one).
+constexpr qsizetype kLookAhead = 64 * 1024;
+// The run's characters are read a piece at a time.
+constexpr qsizetype kPieceLength = 16 * 1024;
 
 }  // namespace
 
@@ -51,19 +57,36 @@ void MergeToolLineNumberCache::extendLines(qsizetype index, const platform::Attr
     const auto segment = keel2SegmentAt(text, start, &run, platform::TextRange{start, length - start});
     if (!segment || run.isEmpty()) break;
     const bool numbered = !isEmptySegmentAt(text, run.location) && !isOutOfPlaceSegmentAt(text, run.location);
-    // Only the run's characters: an edit may have left the text in two
-    // pieces, and putting the whole text together costs its length.
-    const QString characters = text.substring(run).value_or(QString());
-    for (qsizetype lineStart = run.location; lineStart < run.end();) {
-      const qsizetype found = characters.indexOf(QLatin1Char('\n'), lineStart - run.location);
-      const qsizetype feed = found < 0 ? -1 : found + run.location;
+    // Only pieces of the run's characters: an edit may have left the text in
+    // two pieces, and putting the whole text together costs its length.
+    QString piece;
+    qsizetype pieceStart = run.location;
+    const auto nextFeed = [&](qsizetype from) -> qsizetype {
+      for (;;) {
+        if (from < pieceStart + piece.size()) {
+          const qsizetype found = piece.indexOf(QLatin1Char('\n'), from - pieceStart);
+          if (found >= 0) return pieceStart + found;
+          from = pieceStart + piece.size();
+        }
+        if (from >= run.end()) return -1;
+        const qsizetype end = std::min(run.end(), from + kPieceLength);
+        // A piece never ends between the halves of a surrogate pair.
+        std::optional<QString> next = text.substring({from, end - from});
+        if (!next && end < run.end()) next = text.substring({from, end + 1 - from});
+        if (!next || next->isEmpty()) return -1;
+        pieceStart = from;
+        piece = std::move(*next);
+      }
+    };
+    for (qsizetype lineStart = run.location; lineStart < run.end() && lineStart <= index + kLookAhead;) {
+      const qsizetype feed = nextFeed(lineStart);
       // A run that ends without a line break closes its last line at the
       // run's end, so the next run starts a line of its own.
-      const qsizetype lineEnd = feed < 0 || feed >= run.end() ? run.end() : feed + 1;
+      const qsizetype lineEnd = feed < 0 ? run.end() : feed + 1;
       append(quint32(lineStart), quint32(lineEnd), numbered);
       lineStart = lineEnd;
     }
-    start = run.end();
+    start = qsizetype(m_end);
   }
 }
 

@@ -40,7 +40,8 @@ class MergeToolLineNumberCache {
   LineData line(size_t index) const;
 
   // Appends lines until one covers `index` (or the text ends, or a run
-  // without a segment is met).
+  // without a segment is met), and those of its run that start a little
+  // beyond it.
   void extendLines(qsizetype index, const platform::AttributedString& text);
   // The line whose range holds `index`; none beyond the last line.
   std::optional<size_t> lineIndex(qsizetype index) const;

@@ -57,9 +57,12 @@ void MergeToolScroller::updateExtentsIfNeeded() {
   const double visibleHeight = m_textView ? m_textView->viewport()->height() : 0;
   if (documentHeight <= visibleHeight || !m_distinct || !m_distinct()) return setExtents({});
   if (m_areExtentsValid) return;
+  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
+  const std::optional<qsizetype> perLine = m_textView->charactersPerLine();
   std::vector<EntryExtents> extents;
-  for (const paneGeometry::LineExtent& extent : paneGeometry::segmentLineExtents(
-           m_textView->textStorage()->attributedString(), m_textView->charactersPerLine())) {
+  for (const paneGeometry::LineExtent& extent :
+       perLine ? paneGeometry::segmentLineExtents(text, perLine)
+               : paneGeometry::segmentLineExtents(text, m_textView->paragraphs())) {
     extents.push_back({extent.type, extent.start, extent.end});
   }
   setExtents(std::move(extents));

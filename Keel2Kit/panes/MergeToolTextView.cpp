@@ -45,7 +45,9 @@ MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   connect(this, &TextView::textStorageEdited, this,
           [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype) {
             // Only characters move line breaks; the panes restyle whole texts.
-            if (mask & platform::ui::TextStorage::Edit::characters) m_largestLineNumber.reset();
+            // A replacing text was counted as it is.
+            if ((mask & platform::ui::TextStorage::Edit::characters) && !m_replacingText)
+              m_largestLineNumber.reset();
             const TextRange previous = m_editedSinceChange.value_or(range);
             const qsizetype start = std::min(previous.location, range.location);
             m_editedSinceChange = TextRange{start, std::max(previous.end(), range.end()) - start};

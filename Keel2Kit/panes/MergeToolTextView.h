@@ -76,9 +76,14 @@ class MergeToolTextView : public platform::ui::TextView {
   double digitAdvance();
   // Wide enough for the largest line number of this pane's text.
   double gutterWidth();
-  // Counts the lines again at the next gutterWidth(): for a text put in the
-  // storage whose edit is not announced yet.
-  void forgetLineCount() { m_largestLineNumber.reset(); }
+  // For a text put in the storage whose edit is not announced yet: the
+  // lines are counted again at the next gutterWidth(), and until
+  // endReplacingText() that count stands when the edit is announced.
+  void beginReplacingText() {
+    m_largestLineNumber.reset();
+    m_replacingText = true;
+  }
+  void endReplacingText() { m_replacingText = false; }
 
   // Redraws the band of one segment.
   void setNeedsDisplay(std::int64_t segmentIndex);
@@ -149,6 +154,7 @@ class MergeToolTextView : public platform::ui::TextView {
   PaneStyle m_style;
   std::optional<qsizetype> m_largestLineNumber;
   const platform::ui::TextStorage* m_countedStorage = nullptr;
+  bool m_replacingText = false;
   bool m_drawsNewlinesIfCarriageReturnDetected = false;
   bool m_carriageReturnDetected = false;
   platform::Subscription m_wrapLinesListener;

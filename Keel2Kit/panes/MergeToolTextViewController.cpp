@@ -195,13 +195,14 @@ void MergeToolTextViewController::replaceText(const std::function<void()>& repla
   platform::ui::TextStorage& storage = *m_textView->textStorage();
   storage.beginEditing();
   replace();
-  m_textView->forgetLineCount();
+  m_textView->beginReplacingText();
   // As after any edit: over the range the edit brought, the whole text.
   updateAttributes(false, TextRange{0, storage.length()});
   // The styling is on every character already: the edit's announcement
   // has nothing left to style.
   m_updatingAttributes = true;
   storage.endEditing();
+  m_textView->endReplacingText();
   m_updatingAttributes = false;
   if (m_lineNumberCache) m_lineNumberCache->truncate(0);
   m_scroller->invalidateExtents();

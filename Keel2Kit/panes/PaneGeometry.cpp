@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace vantry::paneGeometry {
 
@@ -25,18 +26,26 @@ qsizetype largestLineNumber(QStringView text) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
   };
-  // Counted without branches, so that the loop runs many characters a step:
-  // every break, less the LF of each CR LF.
+  // Counted without branches in one pass, so that the loop runs many
+  // characters a step: every break, less the LF of each CR LF. The sums of
+  // a stretch fit 16 bits, so that each step adds eight characters' worth.
   const char16_t* chars = text.utf16();
   const qsizetype size = text.size();
-  qsizetype count = 0;
-  for (qsizetype i = 0; i < size; ++i) {
-    const char16_t u = chars[i];
-    count += qsizetype(char16_t(u - 0x0A) <= 3) + qsizetype(u == 0x85) + qsizetype(char16_t(u | 1) == 0x2029);
+  if (size == 0) return 0;
+  qsizetype count = qsizetype(breaks(chars[0]));
+  constexpr qsizetype kStretch = 16384;
+  for (qsizetype from = 1; from < size; from += kStretch) {
+    const qsizetype to = std::min(size, from + kStretch);
+    std::uint16_t stretch = 0;
+    for (qsizetype i = from; i < to; ++i) {
+      const char16_t u = chars[i];
+      const std::uint16_t isBreak = std::uint16_t(char16_t(u - 0x0A) <= 3) | std::uint16_t(u == 0x85) |
+                                    std::uint16_t(char16_t(u | 1) == 0x2029);
+      stretch += isBreak - (std::uint16_t(u == u'\n') & std::uint16_t(chars[i - 1] == u'\r'));
+    }
+    count += stretch;
   }
-  for (qsizetype i = 1; i < size; ++i)
-    count -= qsizetype(chars[i] == u'\n') & qsizetype(chars[i - 1] == u'\r');
-  return count + (!text.isEmpty() && !breaks(text.back()) ? 1 : 0);
+  return count + (!breaks(text.back()) ? 1 : 0);
 }
 
 double gutterWidth(double digitAdvance, qsizetype largestLineNumber) {
@@ -128,6 +137,38 @@ std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& tex
   for (const Stretch& stretch : stretches) {
     result.push_back({double(stretch.start) / double(v), double(stretch.end) / double(v), stretch.type});
   }
+  return result;
+}
+
+std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& text,
+                                           const platform::ui::ParagraphIndex& paragraphs) {
+  std::vector<LineExtent> result;
+  // Every paragraph but the last ends with an LF; a line belongs to the
+  // run its first character is in.
+  const qsizetype lines = paragraphs.count() - 1;
+  if (lines <= 0) return result;
+  const auto linesBefore = [&](qsizetype position) {
+    return position == 0 ? 0 : std::min(paragraphs.paragraphAt(position - 1) + 1, lines);
+  };
+  const qsizetype length = text.length();
+  std::optional<std::pair<qsizetype, SegmentType>> open;
+  const auto close = [&](qsizetype end) {
+    result.push_back({double(open->first) / double(lines), double(end) / double(lines), open->second});
+    open.reset();
+  };
+  for (qsizetype index = 0; index < length;) {
+    platform::TextRange run;
+    const auto segment = keel2SegmentAt(text, index, &run, platform::TextRange{0, length});
+    if (run.isEmpty()) break;
+    const qsizetype first = linesBefore(run.location);
+    if (linesBefore(run.end()) > first) {
+      const std::optional<SegmentType> type = segment ? std::optional(segment->type()) : std::nullopt;
+      if (open && (!type || *type != open->second)) close(first);
+      if (!open && type && *type != SegmentType::context) open = std::pair{first, *type};
+    }
+    index = run.end();
+  }
+  if (open) close(lines);
   return result;
 }
 

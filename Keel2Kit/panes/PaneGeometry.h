@@ -2,6 +2,7 @@
 
 #include "Keel2Core/compare/SegmentType.h"
 #include "platform/AttributedString.h"
+#include "platform/ui/text/ParagraphIndex.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -46,6 +47,11 @@ struct LineExtent {
 // one type joined whatever their segment.
 std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& text,
                                            std::optional<qsizetype> perLine);
+// The same without wrapping, for a text whose paragraphs are `paragraphs`:
+// each segment's lines are counted from where it starts and ends, not read
+// character by character.
+std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& text,
+                                           const platform::ui::ParagraphIndex& paragraphs);
 
 // The band behind a change segment, `runRect` its glyphs' bounding rect:
 // a one-pixel rule across the pane for a segment empty in a side pane,

@@ -1,5 +1,6 @@
 #include "app/comparison/ComparisonWindowController.h"
 
+#include "Keel2Core/compare/BothSides.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Core/compare/TwoWayComparison.h"
 #include "Keel2Kit/compare/Keel2HUDView.h"
@@ -17,6 +18,7 @@
 #include "app/comparison/ComparisonWindow.h"
 #include "app/shelf/ComparisonPathControl.h"
 #include "app/shelf/Shelf.h"
+#include "platform/DispatchQueue.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/SystemColors.h"
@@ -155,21 +157,45 @@ void ComparisonWindowController::startComparison() {
     return;
   }
   // Files are read and decoded on the pool, so that a slow disk or a large
-  // file never holds the window; until then both panes are empty.
+  // file never holds the window; until then both panes are empty. Texts to
+  // compare go to the engine straight from the read, on the same thread,
+  // while the main thread shows them as read.
   m_sides = {std::monostate{}, std::monostate{}};
   m_isReading = true;
   keel2ViewController()->hud()->state().setLoading(true);
   showUncomparedTexts();
   m_load.start(
-      [a = std::move(a), b = std::move(b)] {
-        return std::array<SideText, 2>{readSideText(a), readSideText(b)};
+      [a = std::move(a), b = std::move(b), distinct, ignoringWhitespace = m_isIgnoringWhitespace,
+       self = QPointer<ComparisonWindowController>(this)]() -> ReadOutcome {
+        std::array<SideText, 2> sides;
+        // The sides share nothing: a large file on one is read beside the other.
+        forBothSides(kParallelSidesLength, [&](Side side) {
+          sides[side == Side::left ? 0 : 1] = readSideText(side == Side::left ? a : b);
+        });
+        const auto* left = std::get_if<QString>(&sides[0]);
+        const auto* right = std::get_if<QString>(&sides[1]);
+        // A side that gave no text is never compared.
+        if (!distinct || !left || !right) return sides;
+        const QString leftText = *left;
+        const QString rightText = *right;
+        const std::optional<platform::CancellationToken> token = platform::CancellationToken::current();
+        platform::DispatchQueue::main().async([self, token, sides = std::move(sides)]() mutable {
+          // A closed window outlives its document until it is deleted:
+          // nothing reaches it then.
+          if (!self || (token && token->isCancelled()) || !self->document()) return;
+          self->m_isReading = false;
+          self->showReadSides(std::move(sides), true);
+        });
+        return comparedTexts(leftText, rightText, ignoringWhitespace);
       },
-      [this, distinct](std::array<SideText, 2> sides) {
+      [this, distinct](ReadOutcome outcome) {
         m_isReading = false;
-        // A closed window outlives its document until it is deleted:
-        // nothing reaches it then.
         if (!document()) return;
-        sidesDidRead(std::move(sides), distinct);
+        if (auto* sides = std::get_if<std::array<SideText, 2>>(&outcome)) {
+          sidesDidRead(std::move(*sides), distinct);
+          return;
+        }
+        finishRun(std::move(std::get<std::optional<DiffToolAttributedStrings>>(outcome)));
       });
 }
 
@@ -191,12 +217,17 @@ void ComparisonWindowController::sidesDidRead(std::array<SideText, 2> sides, boo
   const bool compares = distinct && left && right;
   // The engine starts first, so that it works while the raw texts are shown.
   if (compares) runComparison(*left, *right);
-  keel2ViewController()->hud()->state().setLoading(compares);
-  showUncomparedTexts();
-  updatePlaceholders();
+  showReadSides(std::nullopt, compares);
   if (compares) return;
   writeComparisonStateDump();
   Q_EMIT comparisonDidFinish();
+}
+
+void ComparisonWindowController::showReadSides(std::optional<std::array<SideText, 2>> sides, bool comparing) {
+  if (sides) m_sides = std::move(*sides);
+  keel2ViewController()->hud()->state().setLoading(comparing);
+  showUncomparedTexts();
+  updatePlaceholders();
 }
 
 bool ComparisonWindowController::hasBinarySide() const {
@@ -213,16 +244,21 @@ void ComparisonWindowController::showUncomparedTexts() {
   keel2ViewController()->load(texts);
 }
 
-void ComparisonWindowController::runComparison(const QString& left, const QString& right) {
+std::optional<DiffToolAttributedStrings> ComparisonWindowController::comparedTexts(const QString& left,
+                                                                                   const QString& right,
+                                                                                   bool ignoringWhitespace) {
   // Line endings take part unless white space is ignored; texts that break
   // lines with LF alone have no ending to tell apart, and the tokens that
   // would keep them cost the engine about three times the work.
-  const bool ignoringWhitespace = m_isIgnoringWhitespace;
   const bool keepsLineEndings =
       !ignoringWhitespace && (left.contains(QLatin1Char('\r')) || right.contains(QLatin1Char('\r')));
+  return compareTexts(left, right, ignoringWhitespace, keepsLineEndings, true);
+}
+
+void ComparisonWindowController::runComparison(const QString& left, const QString& right) {
   m_load.start(
-      [left, right, ignoringWhitespace, keepsLineEndings] {
-        return compareTexts(left, right, ignoringWhitespace, keepsLineEndings, true);
+      [left, right, ignoringWhitespace = m_isIgnoringWhitespace] {
+        return comparedTexts(left, right, ignoringWhitespace);
       },
       [this](std::optional<DiffToolAttributedStrings> result) {
         if (document()) finishRun(std::move(result));

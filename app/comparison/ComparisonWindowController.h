@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 class QLabel;
 
@@ -86,8 +87,18 @@ class ComparisonWindowController : public platform::ui::WindowController {
   void validationChanged();
 
  private:
+  // What a start's work hands back: the sides as read when they are not
+  // compared, else the comparison of their texts (the sides went ahead).
+  using ReadOutcome = std::variant<std::array<SideText, 2>, std::optional<DiffToolAttributedStrings>>;
+
   static std::size_t index(ComparisonSide side) { return side == ComparisonSide::a ? 0 : 1; }
+  // Any thread.
+  static std::optional<DiffToolAttributedStrings> comparedTexts(const QString& left, const QString& right,
+                                                                bool ignoringWhitespace);
   void sidesDidRead(std::array<SideText, 2> sides, bool distinct);
+  // Shows the read texts uncompared (the sides given, or those kept) while
+  // a comparison of them runs or when there is none.
+  void showReadSides(std::optional<std::array<SideText, 2>> sides, bool comparing);
   void showUncomparedTexts();
   void updateHeadings();
   void updatePlaceholders();

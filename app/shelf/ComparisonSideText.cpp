@@ -36,6 +36,9 @@ SideText readSideText(const std::optional<ShelfEntry>& entry) {
     return SideReadFailure{name, readFailureReason(*failure)};
   const QByteArray& bytes = std::get<QByteArray>(read);
   if (looksBinary(bytes)) return BinarySide{name};
+  // Such bytes are the same text whatever the detection names: they are
+  // read without a pass to detect and one to decode.
+  if (isPlainAscii(bytes, false)) return QString::fromLatin1(bytes);
   const std::optional<QString> text = string(bytes, encoding(bytes));
   if (!text)
     return SideReadFailure{

@@ -112,6 +112,42 @@ TEST(SegmentVocabulary, NonContextSegmentsGiveWholeRuns) {
   EXPECT_TRUE(nonContextSegments(text, {50, 3}).empty());
 }
 
+TEST(SegmentVocabulary, NonContextSegmentsOfAnyRangeAreTheWholeRunsItTouches) {
+  // Random texts of one- to three-character segments, some of them typed
+  // text without a segment, against a look-up at every position.
+  const SegmentType types[] = {SegmentType::context, SegmentType::insertion, SegmentType::removal,
+                               SegmentType::conflict};
+  std::mt19937 random(63);
+  for (int round = 0; round < 200; ++round) {
+    AttributedString text;
+    const int count = int(random() % 10);
+    for (int number = 0; number < count; ++number) {
+      const QString characters(qsizetype(1 + random() % 3), QLatin1Char('a' + number));
+      text.append(random() % 7 == 0 ? AttributedString(characters)
+                                    : makeSegmentRun(characters, number, types[random() % std::size(types)]));
+    }
+    const qsizetype start = qsizetype(random() % qsizetype(text.length() + 2));
+    const TextRange range{start, qsizetype(random() % qsizetype(text.length() + 2))};
+    std::vector<NonContextSegment> expected;
+    const TextRange within = clampedRange(range, text.length());
+    for (qsizetype position = within.location; position < within.end(); ++position) {
+      TextRange found;
+      const auto segment = keel2SegmentAt(text, position, &found, {0, text.length()});
+      if (!segment || segment->type() == SegmentType::context) continue;
+      if (!expected.empty() && expected.back().range == found) continue;
+      expected.push_back({segment->index(), segment->type(), found});
+    }
+    SCOPED_TRACE(round);
+    const auto found = nonContextSegments(text, range);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].index, expected[i].index);
+      EXPECT_EQ(found[i].type, expected[i].type);
+      EXPECT_EQ(found[i].range, expected[i].range);
+    }
+  }
+}
+
 TEST(SegmentVocabulary, SegmentsAndRangesNeedSegmentsOnly) {
   EXPECT_TRUE(segmentsAndRanges(std::vector<std::pair<platform::AttributeValue, TextRange>>{})->empty());
   AttributedString text = numberedText(2);

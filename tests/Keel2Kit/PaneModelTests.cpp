@@ -1,6 +1,8 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/panes/MergeToolLineNumberCache.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "platform/ui/text/ParagraphIndex.h"
+#include "platform/ui/text/TextStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,15 @@ AttributedString build(const std::vector<PaneRun>& runs) {
     ++index;
   }
   return text;
+}
+
+// The extents without wrapping, counted from the text's paragraphs.
+std::vector<paneGeometry::LineExtent> extentsByParagraph(const AttributedString& text) {
+  platform::ui::TextStorage storage;
+  storage.setAttributedString(text);
+  platform::ui::ParagraphIndex paragraphs;
+  paragraphs.reset(storage);
+  return paneGeometry::segmentLineExtents(text, paragraphs);
 }
 
 using Line = MergeToolLineNumberCache::LineData;
@@ -99,6 +110,29 @@ TEST(PaneLineNumberCache, GrowsLazilyAndTruncates) {
   cache.extendLines(text.length() - 1, text);
   ASSERT_EQ(cache.lineCount(), 5u);
   EXPECT_EQ(cache.line(4).lineNumber, 5);
+}
+
+TEST(PaneLineNumberCache, ALongSegmentIsCutIntoLinesOnlyAsFarAsAsked) {
+  // One segment of many lines, a line in it longer than a piece of the run
+  // read at a time, then a segment after it.
+  QString many;
+  for (int line = 0; line < 30000; ++line) many += QStringLiteral("line %1\n").arg(line);
+  const QString longLine = QString(40000, QLatin1Char('x')) + QLatin1Char('\n');
+  const AttributedString text =
+      build({{many + longLine + many}, {QStringLiteral("after\n"), SegmentType::insertion}});
+  MergeToolLineNumberCache whole;
+  whole.extendLines(text.length() - 1, text);
+  ASSERT_EQ(whole.lineCount(), 60002u);
+
+  MergeToolLineNumberCache stepped;
+  stepped.extendLines(10, text);
+  EXPECT_LT(stepped.lineCount(), 30000u) << "the segment's far lines wait";
+  for (const qsizetype at : {qsizetype(5000), many.size() + 10, 2 * many.size(), text.length() - 1}) {
+    stepped.extendLines(at, text);
+    ASSERT_TRUE(stepped.lineIndex(at));
+  }
+  EXPECT_EQ(linesOf(stepped), linesOf(whole));
+  EXPECT_EQ(whole.line(30000).range, (TextRange{many.size(), longLine.size()}));
 }
 
 // Growing in steps and cutting back after edits must give the lines that one
@@ -193,6 +227,34 @@ TEST(PaneGeometry, LineExtents) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(paneGeometry::segmentLineExtents(build(c.runs), c.perLine), c.extents);
+    if (!c.perLine) {
+      EXPECT_EQ(extentsByParagraph(build(c.runs)), c.extents);
+    }
+  }
+}
+
+TEST(PaneGeometry, LineExtentsByParagraphAreThoseOfTheCharacters) {
+  // Segments of a few lines, some of them ending inside a line, some
+  // placeholders, some without a line break at all.
+  const SegmentType types[] = {SegmentType::context, SegmentType::insertion, SegmentType::removal,
+                               SegmentType::modification, SegmentType::conflict};
+  std::mt19937 random(62);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<PaneRun> runs;
+    const int count = int(random() % 12);
+    for (int run = 0; run < count; ++run) {
+      PaneRun added;
+      added.type = types[random() % std::size(types)];
+      added.placeholder = random() % 6 == 0;
+      const int lines = int(random() % 4);
+      for (int line = 0; line < lines; ++line) added.text += QStringLiteral("line\n");
+      if (random() % 3 == 0) added.text += QStringLiteral("part");
+      if (added.text.isEmpty() && !added.placeholder) added.text = QStringLiteral("x");
+      runs.push_back(added);
+    }
+    const AttributedString text = build(runs);
+    SCOPED_TRACE(text.string().toStdString());
+    EXPECT_EQ(extentsByParagraph(text), paneGeometry::segmentLineExtents(text, std::nullopt));
   }
 }
 
@@ -255,5 +317,28 @@ TEST(PaneGeometry, LargestLineNumberCountsEachLineOnce) {
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text.toStdString());
     EXPECT_EQ(paneGeometry::largestLineNumber(text), expected);
+  }
+}
+
+TEST(PaneGeometry, LargestLineNumberOfLongTextsCountsTheirLines) {
+  // Texts long enough to be counted in several stretches, dense in breaks
+  // and CR LF pairs, also where one stretch ends and the next begins; the
+  // lines are counted one by one beside them.
+  const QString pieces[] = {QStringLiteral("a"),      QStringLiteral("\n"), QStringLiteral("\r"),
+                            QStringLiteral("\r\n"),   QStringLiteral("\v"), QStringLiteral("\u2028"),
+                            QStringLiteral("\u0085"), QStringLiteral("bc")};
+  const auto isBreak = [](QChar c) { return QStringLiteral("\n\v\f\r\u0085\u2028\u2029").contains(c); };
+  std::mt19937 random(61);
+  for (int round = 0; round < 12; ++round) {
+    QString text;
+    while (text.size() < 40000 + round * 997) text += pieces[random() % std::size(pieces)];
+    if (round % 2) text += QLatin1Char('z');
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < text.size(); ++lines) {
+      while (i < text.size() && !isBreak(text[i])) ++i;
+      if (i < text.size()) i += text.mid(i, 2) == QStringLiteral("\r\n") ? 2 : 1;
+    }
+    SCOPED_TRACE(round);
+    EXPECT_EQ(paneGeometry::largestLineNumber(text), lines);
   }
 }

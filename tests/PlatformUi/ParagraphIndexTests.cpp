@@ -54,6 +54,27 @@ TEST(ParagraphIndex, BreaksAtLineFeedsOnly) {
   EXPECT_EQ(ParagraphIndex::breakLength(QStringLiteral("a\r")), 0);
 }
 
+TEST(ParagraphIndex, LongTextsBreakAtEveryLineFeedWhereverItFalls) {
+  // Line feeds at every offset, in runs and alone, against a count made a
+  // unit at a time.
+  QRandomGenerator random(62);
+  const QStringList pieces = {QStringLiteral("\n"),   QStringLiteral("\n\n\n"),
+                              QStringLiteral("a"),    QStringLiteral("abcdefghijk"),
+                              QStringLiteral("\r\n"), QString::fromUtf16(u"\u0a0a\u0a00")};
+  for (int round = 0; round < 300; ++round) {
+    QString text;
+    const int count = random.bounded(40);
+    for (int piece = 0; piece < count; ++piece) text += pieces[random.bounded(int(pieces.size()))];
+    std::vector<qsizetype> expected{0};
+    for (const QChar unit : text) {
+      ++expected.back();
+      if (unit == QLatin1Char('\n')) expected.push_back(0);
+    }
+    SCOPED_TRACE(round);
+    EXPECT_EQ(lengthsOf(text), expected);
+  }
+}
+
 TEST(ParagraphIndex, FindsTheParagraphOfEveryPosition) {
   TextStorage storage;
   storage.setAttributedString(AttributedString(QStringLiteral("ab\n\ncd\r\n")));

@@ -2,7 +2,12 @@
 
 #include "platform/ui/text/TextStorage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
@@ -21,13 +26,32 @@ void ParagraphIndex::split(const QString& text, std::vector<std::uint32_t>& leng
       throw std::length_error("a line of 2^32 characters or more");
     lengths.push_back(std::uint32_t(length));
   };
+  // One pass over the text, eight units a step: a search call a line costs
+  // more than the short lines of source text it finds.
+  const auto* const units = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype size = text.size();
   qsizetype start = 0;
-  for (qsizetype found = text.indexOf(QLatin1Char('\n')); found >= 0;
-       found = text.indexOf(QLatin1Char('\n'), start)) {
-    add(found + 1 - start);
-    start = found + 1;
+  qsizetype index = 0;
+#if defined(__SSE2__)
+  const __m128i feeds = _mm_set1_epi16(0x0A);
+  for (; index + 8 <= size; index += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + index));
+    // Two mask bits a unit: every other bit marks one.
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(block, feeds))) & 0x5555u;
+    while (mask != 0) {
+      const qsizetype found = index + std::countr_zero(mask) / 2;
+      add(found + 1 - start);
+      start = found + 1;
+      mask &= mask - 1;
+    }
   }
-  add(text.size() - start);
+#endif
+  for (; index < size; ++index) {
+    if (units[index] != u'\n') continue;
+    add(index + 1 - start);
+    start = index + 1;
+  }
+  add(size - start);
 }
 
 void ParagraphIndex::reset(const TextStorage& storage) {

@@ -240,8 +240,14 @@ const ParagraphStyle* TextView::styleOf(qsizetype paragraph) const {
 std::vector<double> TextView::estimates(qsizetype first, qsizetype count) const {
   const auto& lengths = m_paragraphs.lengths();
   std::vector<double> result(static_cast<size_t>(count));
-  for (qsizetype i = 0; i < count; ++i)
-    result[size_t(i)] = estimate(first + i, lengths[size_t(first + i)], nullptr);
+  // A line that does not wrap is one line whatever its length: one
+  // estimate stands for every paragraph of one style.
+  if (!m_wrapsLines && count > 0) {
+    std::fill(result.begin(), result.end(), estimate(first, lengths[size_t(first)], nullptr));
+  } else {
+    for (qsizetype i = 0; i < count; ++i)
+      result[size_t(i)] = estimate(first + i, lengths[size_t(first + i)], nullptr);
+  }
   // Paragraphs with a style of their own, found by walking the styles'
   // runs rather than looking up every paragraph.
   const AttributedString& string = m_storage->attributedString();
@@ -253,12 +259,17 @@ std::vector<double> TextView::estimates(qsizetype first, qsizetype count) const 
                             [&](const AttributeValue& value, TextRange run, bool&) {
                               const auto style = value.as<ParagraphStyle>();
                               if (!style) return;
+                              std::optional<double> unwrapped;
                               qsizetype p = m_paragraphs.paragraphAt(run.location);
                               for (qsizetype start = m_paragraphs.start(p);
                                    p < first + count && start < run.end(); start += lengths[size_t(p)], ++p) {
-                                if (start >= run.location) {
+                                if (start < run.location) continue;
+                                if (m_wrapsLines) {
                                   result[size_t(p - first)] = estimate(p, lengths[size_t(p)], style.get());
+                                  continue;
                                 }
+                                if (!unwrapped) unwrapped = estimate(p, lengths[size_t(p)], style.get());
+                                result[size_t(p - first)] = *unwrapped;
                               }
                             });
   return result;
