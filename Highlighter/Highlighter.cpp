@@ -172,6 +172,31 @@ std::optional<qint64> parseIndex(PyObject* index) {
   return value;
 }
 
+// The lexer class for each file name asked for, None where there is none.
+// Pygments scans the installed packages for plug-in lexers at every file-name
+// look-up (milliseconds each, a diff asks once a hunk); which class a name
+// gets does not change while the process runs. Reached with the
+// interpreter's lock held; cleared when full, a name costing one scan again.
+class LexerClasses {
+ public:
+  py::object forFilename(const py::module_& lexers, const QString& filename) {
+    const auto found = m_classes.find(filename);
+    if (found != m_classes.end()) return found->second;
+    if (m_classes.size() >= kLimit) m_classes.clear();
+    py::object lexerClass = lexers.attr("find_lexer_class_for_filename")(filename.toStdString());
+    return m_classes.emplace(filename, std::move(lexerClass)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 4096;
+  std::unordered_map<QString, py::object> m_classes;
+};
+
+LexerClasses& lexerClasses() {
+  static LexerClasses* classes = new LexerClasses();  // lives as long as the interpreter
+  return *classes;
+}
+
 // The lexer named `name`, else the one for `filename`; a look-up that finds
 // none is logged at debug level and passes on. The text is never used to
 // guess a lexer.
@@ -187,7 +212,10 @@ std::optional<py::object> resolveLexer(const std::optional<QString>& name,
   }
   if (filename) {
     try {
-      return lexers.attr("get_lexer_for_filename")(filename->toStdString());
+      // As get_lexer_for_filename makes it: the class without options.
+      const py::object lexerClass = lexerClasses().forFilename(lexers, *filename);
+      if (!lexerClass.is_none()) return lexerClass();
+      logDebug(nullptr, "No lexer for the file name %{public}@", *filename);
     } catch (const py::error_already_set& error) {
       logDebug(nullptr, "No lexer for the file name %{public}@: %{public}@", *filename, error.what());
     }
@@ -310,6 +338,18 @@ Highlighter::Highlighter() {
   // Let other threads take the interpreter lock; every call acquires it.
   PyEval_SaveThread();
   m_available = true;
+}
+
+void Highlighter::prepare() {
+  if (!m_available) return;
+  py::gil_scoped_acquire gil;
+  try {
+    py::module_::import("pygments.lexers");
+    for (const py::handle plugin : py::module_::import("pygments.plugin").attr("find_plugin_lexers")())
+      static_cast<void>(plugin);
+  } catch (const py::error_already_set& error) {
+    logError(nullptr, "Preparing the lexers failed: %{public}@", error.what());
+  }
 }
 
 std::optional<HighlightResult> Highlighter::tokens(const QString& text,

@@ -56,6 +56,11 @@ class Highlighter {
   bool streamUtf8(QByteArray text, const std::optional<QString>& lexerName,
                   const std::optional<QString>& filename, Sink& sink);
 
+  // Starts the interpreter and loads what every file-name look-up needs
+  // (Pygments and the scan for its plug-in lexers), for a service that
+  // starts ahead of its first request.
+  void prepare();
+
   // Whether the interpreter is running.
   bool isAvailable() const { return m_available; }
 

@@ -76,6 +76,12 @@ const std::shared_ptr<xpc::Connection>& HighlightClient::connection(int instance
   return connection;
 }
 
+void HighlightClient::prepare() {
+  m_queue.async([this] {
+    for (int instance = 0; instance < kServiceInstances; ++instance) connection(instance)->activate();
+  });
+}
+
 void HighlightClient::requestTokens(const QString& text, const QString& requesterId,
                                     const std::optional<QString>& lexerName,
                                     const std::optional<QString>& filename, Handler handler) {

@@ -55,6 +55,9 @@ class HighlightClient {
   HighlightClient(const HighlightClient&) = delete;
   HighlightClient& operator=(const HighlightClient&) = delete;
 
+  // Starts the service processes ahead of the first request, so that their
+  // interpreters come up while the caller's texts are still being read.
+  void prepare();
   // Replaces the requester's outstanding request; its entry is stored
   // before the message leaves, so the answer always finds it.
   void requestTokens(const QString& text, const QString& requesterId, const std::optional<QString>& lexerName,

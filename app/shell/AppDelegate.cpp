@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "GitCore/git/Preferences.h"
+#include "GitKit/difftext/HighlightClient.h"
 #include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 #include "app/comparison/ComparisonStateDump.h"
 #include "app/documents/DocumentController.h"
@@ -99,6 +100,9 @@ void AppDelegate::launch(const QList<QUrl>& urls) {
                                          AvatarEndpoints::fromDefaults(platform::UserDefaults::standard()));
   m_crashReporting.start();
   watchDiffToolWindowsForStateDump();
+  // What the application was started to open shows coloured text: the
+  // highlighting services come up while its files are read.
+  if (!urls.isEmpty()) HighlightClient::shared().prepare();
   openUrls(urls);
   Preferences::registerDefaults();
   // After the opens above have begun: a document open by then keeps the

@@ -143,6 +143,17 @@ void Connection::resume() {
   if (m_socket && m_state != State::invalidated) startReaderLocked();
 }
 
+void Connection::activate() {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::idle) return;
+    m_state = State::connecting;
+  }
+  m_queue->async([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->establish();
+  });
+}
+
 bool Connection::isInvalidated() const {
   std::lock_guard lock(m_mutex);
   return m_state == State::invalidated;

@@ -77,6 +77,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void setInvalidationHandler(std::function<void()> handler);
 
   void resume();
+  // Starts the service and connects now rather than at the first message,
+  // for a caller that knows messages will follow and wants the start out
+  // of their way. Nothing is sent.
+  void activate();
   void invalidate();
   bool isInvalidated() const;
 

@@ -1,5 +1,7 @@
 #include "services/highlighting/ServiceDelegate.h"
 
+#include "Highlighter/Highlighter.h"
+#include "platform/DispatchQueue.h"
 #include "services/highlighting/Chromawell.h"
 
 namespace vantry {
@@ -8,6 +10,10 @@ bool ServiceDelegate::shouldAcceptNewConnection(const std::shared_ptr<xpc::Conne
   auto exported = std::make_shared<Chromawell>(connection);
   connection->setExportedInterface(ChromawellProtocol::exportedInterface(exported));
   connection->resume();
+  // The interpreter comes up now, not at the first request: a client that
+  // starts the service ahead of its texts finds it ready. Requests run on
+  // the same queue, after it.
+  platform::DispatchQueue::main().async([] { Highlighter::shared().prepare(); });
   return true;
 }
 

@@ -11,7 +11,8 @@ namespace vantry {
 // accepted.
 class ServiceDelegate {
  public:
-  // Exports a new `Chromawell` on the connection and resumes it.
+  // Exports a new `Chromawell` on the connection, resumes it and starts
+  // the interpreter.
   bool shouldAcceptNewConnection(const std::shared_ptr<xpc::Connection>& connection);
 };
 

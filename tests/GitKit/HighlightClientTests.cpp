@@ -149,3 +149,33 @@ TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
     return std::none_of(now.begin(), now.end(), [&](int pid) { return during.count(pid) > 0; });
   }));
 }
+
+// Prepared, the services are up before anything is asked of them, and they
+// answer what is asked later.
+TEST_F(HighlightClientTest, PreparedServicesStartBeforeTheFirstRequest) {
+  const std::set<int> before = highlightingServices();
+  std::set<int> started;
+  {
+    HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
+    client.prepare();
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] {
+      started.clear();
+      for (const int pid : highlightingServices())
+        if (!before.count(pid)) started.insert(pid);
+      return started.size() == size_t(HighlightClient::kServiceInstances);
+    }));
+    Inbox inbox;
+    HighlightRequester requester(inbox.handler(), client);
+    requester.requestTokens(QStringLiteral("int v = 0;\n"), std::nullopt, QStringLiteral("main.cpp"));
+    ASSERT_TRUE(inbox.waitFor(1));
+    EXPECT_EQ(inbox.results.front().lexerName, QStringLiteral("C++"));
+    for (const int pid : highlightingServices()) {
+      if (before.count(pid)) continue;
+      EXPECT_TRUE(started.count(pid)) << "a service started for the request";
+    }
+  }
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] {
+    const std::set<int> now = highlightingServices();
+    return std::none_of(now.begin(), now.end(), [&](int pid) { return started.count(pid) > 0; });
+  }));
+}

@@ -218,10 +218,13 @@ TEST_F(HighlighterTest, LexerResolution) {
       {"neither matches", "no-such-lexer", "notes.unknownext", std::nullopt},
       {"both absent", nullptr, nullptr, std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<HighlightResult> result = highlight(QStringLiteral("x = 1\n"), c.lexer, c.filename);
-    EXPECT_EQ(result ? std::optional(result->lexerName) : std::nullopt, c.lexerName);
+  // Asked again, a file name's lexer is the one it was the first time.
+  for (const char* round : {"first", "again"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + round);
+      const std::optional<HighlightResult> result = highlight(QStringLiteral("x = 1\n"), c.lexer, c.filename);
+      EXPECT_EQ(result ? std::optional(result->lexerName) : std::nullopt, c.lexerName);
+    }
   }
 }
 
