@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // The whole diff of the largest commit, renames found and every patch
@@ -46,6 +49,23 @@ void CommitDiffFuller(benchmark::State& state) {
   }
 }
 BENCHMARK(CommitDiffFuller)->Unit(benchmark::kMillisecond);
+
+// The same answer, each one asked of an idle process as CommitDiffViaService
+// asks the service (a click on a commit): back to back, the computation
+// finds its caches and the processor's clock still warm from the one before.
+void CommitDiffFullerAfterAPause(benchmark::State& state) {
+  const auto input = vantry::bench::largeCommit();
+  const auto repository = vantry::Repository::make(QUrl::fromLocalFile(input.repository), false);
+  const auto commit = repository->commit(input.commit);
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    const auto diff = commitDiff(commit->wrap(false), false, {}, true);
+    benchmark::DoNotOptimize(diff->fullerDeltas(repository));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(CommitDiffFullerAfterAPause)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // git's own patch of the same commit, in the same run.
 void CommitDiffGitDiffTree(benchmark::State& state) {
