@@ -153,14 +153,14 @@ void DiffTextController::updateDiffText(const std::shared_ptr<UpdateTask>& task)
     finish(*task);
     return;
   }
-  const std::vector<Delta> deltas = deltasToShow();
+  std::vector<Delta> deltas = deltasToShow();
   const platform::CancellationToken token = task->token;
   if (const auto richTexts = immediateRichTexts(deltas, [token] { return token.isCancelled(); })) {
     rebuildText(deltas, *richTexts);
     finish(*task);
     return;
   }
-  updateIncrementally(deltas, task);
+  updateIncrementally(std::move(deltas), task);
 }
 
 std::optional<std::vector<DeltaRichText>> DiffTextController::immediateRichTexts(
@@ -205,7 +205,7 @@ void DiffTextController::rebuildText(const std::vector<Delta>& deltas,
   if (const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable()) owner->diffTextDidUpdate();
 }
 
-void DiffTextController::updateIncrementally(const std::vector<Delta>& deltas,
+void DiffTextController::updateIncrementally(std::vector<Delta> deltas,
                                              const std::shared_ptr<UpdateTask>& task) {
   const std::shared_ptr<DiffTextDocument> document = m_document.lock();
   const std::shared_ptr<DeltaRichTextManager> manager = document ? document->richTextManager() : nullptr;
@@ -225,10 +225,12 @@ void DiffTextController::updateIncrementally(const std::vector<Delta>& deltas,
   // Planning and building run on the shared pool, each edit on a later turn
   // of the main thread, where the task also finishes and its hold on the
   // controller ends.
-  applyDeltaChanges(deltas, manager, std::move(old), weak_from_this(), scrollToTop, task->token, [task] {
-    task->controller->finish(*task);
-    task->controller.reset();
-  });
+  // Handed over, not copied: a delta holds all of its lines.
+  applyDeltaChanges(std::move(deltas), manager, std::move(old), weak_from_this(), scrollToTop, task->token,
+                    [task] {
+                      task->controller->finish(*task);
+                      task->controller.reset();
+                    });
 }
 
 void DiffTextController::finish(UpdateTask& task) {

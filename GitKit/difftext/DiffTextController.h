@@ -103,7 +103,7 @@ class DiffTextController : public QObject, public std::enable_shared_from_this<D
   std::optional<std::vector<DeltaRichText>> immediateRichTexts(const std::vector<Delta>& deltas,
                                                                const IsCancelled& isCancelled) const;
   void rebuildText(const std::vector<Delta>& deltas, const std::vector<DeltaRichText>& richTexts);
-  void updateIncrementally(const std::vector<Delta>& deltas, const std::shared_ptr<UpdateTask>& task);
+  void updateIncrementally(std::vector<Delta> deltas, const std::shared_ptr<UpdateTask>& task);
   void finish(UpdateTask& task);
   void setRepresentedDeltas(std::vector<Delta> deltas);
   // Runs `change` on the represented deltas under their lock and, when it

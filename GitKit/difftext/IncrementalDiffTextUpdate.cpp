@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -69,7 +70,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   // The steps that may be cooked ahead of the first one not applied: a few
   // turns' worth, so that the helpers never wait for a turn to give them
   // work while the main thread applies the batch before.
-  static constexpr std::size_t kCookedAhead = 3 * kDiffTextStepsPerTurn;
+  static constexpr std::size_t kCookedAhead = 2 * kDiffTextStepsPerTurn;
 
   IncrementalUpdate(std::shared_ptr<DeltaRichTextManager> manager,
                     std::weak_ptr<DiffTextController> controller, bool scrollToTop,
@@ -203,6 +204,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
 };
 
 void IncrementalUpdate::turn() {
+  const auto deadline = std::chrono::steady_clock::now() + kDiffTextTurnTime;
   std::vector<DiffTextUpdateAction> batch;
   bool stop = false;
   {
@@ -226,15 +228,25 @@ void IncrementalUpdate::turn() {
   }
   // The pool cooks the next batch while this one is applied.
   if (!stop) startHelpers();
+  std::size_t applied = 0;
   for (const DiffTextUpdateAction& action : batch) {
+    if (applied > 0 && std::chrono::steady_clock::now() >= deadline) break;
     if (!apply(action)) {
       stop = true;
       break;
     }
+    ++applied;
   }
   bool post = false;
   {
     const std::lock_guard lock(m_mutex);
+    if (!stop && applied < batch.size()) {
+      // The steps the time left over go back for the next turn.
+      const std::size_t left = batch.size() - applied;
+      m_applied -= left;
+      for (std::size_t index = 0; index < left; ++index)
+        m_steps[m_applied + index].action = std::move(batch[applied + index]);
+    }
     stop = stop || m_applied == m_steps.size() || m_token.isCancelled();
     // This turn asks for the next one itself, so that what the owner
     // posted while it ran comes first; else the helper that cooks the step

@@ -3,6 +3,7 @@
 #include "GitCore/diff/Delta.h"
 #include "platform/CancellationToken.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,10 +14,13 @@ namespace vantry {
 class DeltaRichTextManager;
 class DiffTextController;
 
-// The most steps one turn of the main thread applies: few enough that the
-// turn stays short (a step of a large file takes a few milliseconds), so
-// that the main thread serves input and paints between two turns.
-inline constexpr std::size_t kDiffTextStepsPerTurn = 8;
+// The most steps one turn of the main thread applies, and the time after
+// which a turn applies no further step: the turn stays short (a step of a
+// large file takes a few milliseconds), so that the main thread serves input
+// and paints between two turns, and long enough for the steps of many small
+// files, so that the turns between them cost little.
+inline constexpr std::size_t kDiffTextStepsPerTurn = 24;
+inline constexpr std::chrono::milliseconds kDiffTextTurnTime{10};
 
 // Brings `controller`'s text from `old` (its represented deltas when the
 // update began) to `fresh`, one delta at a time: the planned steps (see
@@ -30,9 +34,10 @@ inline constexpr std::size_t kDiffTextStepsPerTurn = 8;
 // Returns at once: the update is a chain of turns of the main thread. The
 // shared pool plans the steps and builds the texts of the next few ahead;
 // each turn applies the steps whose texts are ready (the first step alone,
-// so that the first file shows early, then up to kDiffTextStepsPerTurn),
-// each its own batch followed by the owner's notice, and asks for the next
-// turn. No thread waits for another.
+// so that the first file shows early, then up to kDiffTextStepsPerTurn,
+// none more once kDiffTextTurnTime has passed), each its own batch followed
+// by the owner's notice, and asks for the next turn. No thread waits for
+// another.
 //
 // The chain stops at the first step that finds `token` cancelled or the
 // controller or its owner gone, and at a build that noticed the

@@ -405,8 +405,10 @@ void TextView::updateScrollBars() const {
 }
 
 void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizetype delta) {
+  qsizetype firstEdited = 0;
   if (mask & TextStorage::Edit::characters) {
     const ParagraphIndex::Change change = m_paragraphs.update(*m_storage, range, delta);
+    firstEdited = change.first;
     const qsizetype anchor = m_heights.paragraphAt(verticalScrollBar()->value());
     double oldHeight = 0;
     for (qsizetype p = change.first; p < change.first + change.removed; ++p) oldHeight += m_heights.height(p);
@@ -453,11 +455,14 @@ void TextView::storageEdited(TextStorage::EditMask mask, TextRange range, qsizet
   } else {
     const qsizetype first = m_paragraphs.paragraphAt(range.location);
     const qsizetype last = m_paragraphs.paragraphAt(range.end());
+    firstEdited = first;
     for (qsizetype p = first; p <= last; ++p) m_layouts.remove(p);
     m_edited.reset();
     reestimate(first, last - first + 1);
   }
-  viewport()->update();
+  // Text that grows below what is in sight changes nothing there: a long
+  // text coming in a piece at a time repaints only while it fills the view.
+  if (m_heights.top(firstEdited) < scrollY() + viewport()->height()) viewport()->update();
   if (QAccessible::isActive()) {
     QAccessibleTextUpdateEvent event(this, int(range.location), QString(), QString());
     QAccessible::updateAccessibility(&event);
