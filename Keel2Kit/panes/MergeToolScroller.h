@@ -64,15 +64,14 @@ class MergeToolScroller : public QScrollBar {
 
  private:
   // What the groove's picture depends on: all of the bar's look but where
-  // the knob is (bar the ends, where a style may dim an arrow).
+  // the knob is and how long it is, both of which change as lines are
+  // measured (bar the ends, where a style may dim an arrow).
   struct GrooveLook {
     QRect rect;
     QStyle::State state;
     QStyle::SubControls active;
     qint64 palette = 0;
-    int minimum = 0;
-    int maximum = 0;
-    int pageStep = 0;
+    bool scrolls = false;
     bool atMinimum = false;
     bool atMaximum = false;
     QRgb background = 0;
