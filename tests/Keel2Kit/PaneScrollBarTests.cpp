@@ -122,14 +122,19 @@ TEST_P(PaneScrollBars, TheChangeMapLooksTheSameScrolledOrChangedAsFirstDrawnSo) 
     travelled->setValue(value);
     EXPECT_EQ(travelled->grab().toImage(), expected);
   }
-  // As many lines with the conflicts elsewhere: the marks move.
-  const QImage before = travelled->grab().toImage();
+  // About as many lines with the conflicts elsewhere: the marks move. Near
+  // the top, below the knob, which sits where the panes' scrolling puts it.
+  const auto belowTheKnob = [](const QImage& image) {
+    return image.copy(0, image.height() / 4, image.width(), image.height() - image.height() / 4);
+  };
+  travelled->setValue(0);
+  const QImage before = belowTheKnob(travelled->grab().toImage());
   load(mergeWithSpreadConflicts(20));
   travelled = view->pane(MergePane::right)->scroller();
-  travelled->setValue(maximum / 2);
-  const QImage after = travelled->grab().toImage();
+  travelled->setValue(0);
+  const QImage after = belowTheKnob(travelled->grab().toImage());
   EXPECT_NE(after, before);
-  EXPECT_EQ(after, firstDrawn(20, maximum / 2));
+  EXPECT_EQ(after, belowTheKnob(firstDrawn(20, 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneScrollBars, ::testing::Bool(),
