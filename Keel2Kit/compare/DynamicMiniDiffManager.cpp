@@ -109,9 +109,14 @@ std::optional<Side> DynamicMiniDiffManager::side(std::int64_t segmentIndex) {
   const bool untouched = isUntouchedConflictSegmentAt(middle()->textStorage()->attributedString(),
                                                       triple->middleRange().location);
   const std::optional<Side> decided = initialSide(*triple, untouched);
-  if (!decided) return std::nullopt;
+  if (!decided) {
+    m_undecided.insert(segmentIndex);
+    return std::nullopt;
+  }
   m_sides[segmentIndex] = *decided;
-  publish(segmentIndex);
+  // Asked for by a paint, a first decision would only ask for the same
+  // paint again.
+  if (m_undecided.erase(segmentIndex)) publish(segmentIndex);
   return decided;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace vantry {
@@ -43,9 +44,11 @@ class DynamicMiniDiffManager : public QObject {
   // The index of the last segment whose side was set; -1 before any.
   const platform::Published<std::int64_t>& segmentInvalidated() const { return m_segmentInvalidated; }
 
-  // The side of a segment, decided and published the first time; none when
-  // its texts name none (an untouched conflict, a modification equal to
-  // neither side).
+  // The side of a segment, decided the first time; none when its texts name
+  // none (an untouched conflict, a modification equal to neither side). A
+  // side decided after none was given is published: what was drawn without
+  // it is drawn again. A first decision is not: whatever is drawn by the
+  // side asks for it, so nothing drawn before it depended on it.
   std::optional<Side> side(std::int64_t segmentIndex);
   void assignSideToAllSegments(Side side);
 
@@ -79,6 +82,7 @@ class DynamicMiniDiffManager : public QObject {
   platform::CancellationToken m_updateToken;
   std::map<std::int64_t, platform::CancellationToken> m_sideUpdateTokens;
   std::map<std::int64_t, Side> m_sides;
+  std::set<std::int64_t> m_undecided;  // asked for, without a side then
   platform::Published<std::int64_t> m_segmentInvalidated{-1};
 };
 

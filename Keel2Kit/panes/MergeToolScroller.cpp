@@ -77,18 +77,46 @@ QRect MergeToolScroller::slotRect() const {
 
 void MergeToolScroller::paintEvent(QPaintEvent* event) {
   if (!m_drawsExtents || !m_textView) return QScrollBar::paintEvent(event);
-  QPainter painter(this);
   QStyleOptionSlider option;
   initStyleOption(&option);
-  const QRect slot = slotRect();
-  const PaneStyle& paneStyle = m_textView->style();
-  painter.fillRect(slot, paneStyle.textBackground);
-  // The groove and arrows first, then the marks, then the knob over them.
-  option.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine |
-                       QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddPage |
-                       QStyle::SC_ScrollBarSubPage;
-  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
   updateExtentsIfNeeded();
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, groove(option));
+  option.subControls = QStyle::SC_ScrollBarSlider;
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+}
+
+// The groove, the arrows and the marks change far less often than the knob
+// moves: they are drawn once for a look of the bar and copied after. Drawn
+// anew on every scroll, the style's tall fills and lines went to the
+// painter's thread pool each time.
+const QPixmap& MergeToolScroller::groove(const QStyleOptionSlider& option) {
+  const PaneStyle& paneStyle = m_textView->style();
+  const double ratio = devicePixelRatioF();
+  GrooveLook look{option.rect,
+                  option.state,
+                  option.activeSubControls,
+                  option.palette.cacheKey(),
+                  option.minimum < option.maximum,
+                  option.sliderValue == option.minimum,
+                  option.sliderValue == option.maximum,
+                  paneStyle.textBackground.rgba(),
+                  ratio,
+                  style()};
+  if (m_groove && m_grooveLook == look && m_grooveExtents == m_extents) return *m_groove;
+  QPixmap pixmap((QSizeF(option.rect.size()) * ratio).toSize());
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setFont(font());
+  const QRect slot = slotRect();
+  painter.fillRect(slot, paneStyle.textBackground);
+  // The groove and arrows first, then the marks; the knob goes over them.
+  QStyleOptionSlider under = option;
+  under.subControls = QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine |
+                      QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &under, &painter, this);
   const double h = slot.height();
   for (const EntryExtents& extent : m_extents) {
     const double top = slot.top() + extent.minY * h;
@@ -98,8 +126,11 @@ void MergeToolScroller::paintEvent(QPaintEvent* event) {
                      std::max(1, int(std::ceil(top + height) - std::ceil(top))));
     painter.fillRect(mark, paneStyle.shadesOf(extent.type).strongColor);
   }
-  option.subControls = QStyle::SC_ScrollBarSlider;
-  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+  painter.end();
+  m_groove = std::move(pixmap);
+  m_grooveLook = look;
+  m_grooveExtents = m_extents;
+  return *m_groove;
 }
 
 void MergeToolScroller::mousePressEvent(QMouseEvent* event) {

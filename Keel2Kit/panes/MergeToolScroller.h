@@ -2,11 +2,16 @@
 
 #include "Keel2Kit/panes/PaneGeometry.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <functional>
+#include <optional>
 #include <vector>
+
+class QStyleOptionSlider;
 
 namespace vantry {
 
@@ -58,6 +63,25 @@ class MergeToolScroller : public QScrollBar {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // What the groove's picture depends on: all of the bar's look but where
+  // the knob is and how long it is, both of which change as lines are
+  // measured (bar the ends, where a style may dim an arrow).
+  struct GrooveLook {
+    QRect rect;
+    QStyle::State state;
+    QStyle::SubControls active;
+    qint64 palette = 0;
+    bool scrolls = false;
+    bool atMinimum = false;
+    bool atMaximum = false;
+    QRgb background = 0;
+    double ratio = 1;
+    const QStyle* style = nullptr;
+    friend bool operator==(const GrooveLook&, const GrooveLook&) = default;
+  };
+
+  const QPixmap& groove(const QStyleOptionSlider& option);
+
   QPointer<MergeToolTextView> m_textView;
   std::function<bool()> m_distinct;
   bool m_drawsExtents = false;
@@ -65,6 +89,9 @@ class MergeToolScroller : public QScrollBar {
   bool m_areExtentsValid = false;
   bool m_isMouseDown = false;
   bool m_mini = false;
+  std::optional<QPixmap> m_groove;
+  GrooveLook m_grooveLook;
+  std::vector<EntryExtents> m_grooveExtents;
 };
 
 }  // namespace vantry

@@ -174,7 +174,12 @@ class Run:
         while time.monotonic() - self.start < timeout:
             now = time.monotonic()
             samples.append((now, tree_cpu(self.pid)))
-            if len(windows_of(self.pid)) > 1:
+            shown = windows_of(self.pid)
+            # A window the tool showed first and hid again (a progress
+            # window) gives way to the one it shows now.
+            if shown and self.window not in shown:
+                self.window = shown[0]
+            if len(shown) > 1:
                 self.dismiss_dialogs()
             self.fit()
             window = [s for s in samples if s[0] >= now - quiet]

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vantry;
 using platform::TextRange;
 using test::MergeSegment;
@@ -74,6 +76,30 @@ TEST_F(MergeHighlight, EachSegmentStartsWithTheSideItsTextsName) {
   view->chooseAllFromLeft();
   EXPECT_EQ(published, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   for (std::int64_t i = 0; i < 9; ++i) EXPECT_EQ(manager().side(i), Side::left);
+}
+
+TEST_F(MergeHighlight, OnlyASideDecidedAfterNoneWasGivenIsPublished) {
+  // A first decision is made as a pane draws the segment: publishing it
+  // would ask for that drawing again.
+  const std::vector<MergeSegment> segments = {
+      {SegmentType::context, s("a\n"), s("a\n"), s("a\n")},
+      {SegmentType::conflict, s("l\n"), s(""), s("r\n")},
+      {SegmentType::modification, s("old\n"), s("new\n"), s("new\n")},
+  };
+  load(segments);
+  std::vector<std::int64_t> published;
+  const platform::Subscription sink = manager().segmentInvalidated().subscribe(
+      [&](const std::int64_t& index) { published.push_back(index); });
+  published.clear();
+  EXPECT_EQ(manager().side(0), Side::left);
+  EXPECT_EQ(manager().side(2), Side::right);
+  EXPECT_EQ(manager().side(1), std::nullopt);
+  EXPECT_TRUE(published.empty());
+  // The untouched conflict was drawn without a side; once chosen it has one.
+  select(1);
+  view->chooseRight();
+  EXPECT_EQ(manager().side(1), Side::right);
+  EXPECT_NE(std::find(published.begin(), published.end(), 1), published.end());
 }
 
 TEST_F(MergeHighlight, AnEditMarksWhatDiffersFromTheSideAndSwitchesToTheCloserSide) {

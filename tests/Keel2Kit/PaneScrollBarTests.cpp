@@ -75,6 +75,68 @@ TEST_P(PaneScrollBars, OnlyTheRightPaneKeepsItsScrollBarAndTheOthersTextReachesT
   expectTextUpToTheFrame(MergePane::middle);
 }
 
+// Conflicts spread down the text, `every` context lines apart, so that the
+// change map has marks from top to bottom and each pane a change of its own.
+std::vector<MergeSegment> mergeWithSpreadConflicts(int every) {
+  std::vector<MergeSegment> segments;
+  for (int i = 0; i < 300 / every; ++i) {
+    const QString context = numberedLines(QStringLiteral("context %1 line").arg(i), every);
+    segments.push_back({SegmentType::context, context, context, context});
+    segments.push_back({SegmentType::conflict, QStringLiteral("left %1\n").arg(i),
+                        QStringLiteral("middle %1\n").arg(i), QStringLiteral("right %1\n").arg(i)});
+  }
+  return segments;
+}
+
+TEST_P(PaneScrollBars, TheChangeMapLooksTheSameScrolledOrChangedAsFirstDrawnSo) {
+  // The map's groove and marks are drawn once and copied after: a bar that
+  // scrolled to a place, or whose marks changed, shows what one first drawn
+  // so shows.
+  showDark();
+  load(mergeWithSpreadConflicts(25));
+  MergeToolScroller* travelled = view->pane(MergePane::right)->scroller();
+  ASSERT_TRUE(travelled->isVisible());
+  const auto firstDrawn = [&](int every, int value) {
+    auto fresh = std::make_unique<Keel2ViewController>();
+    fresh->setAppearance(GetParam());
+    fresh->resize(view->size());
+    fresh->show();
+    QApplication::processEvents();
+    fresh->load(mergeTexts(mergeWithSpreadConflicts(every)));
+    QApplication::processEvents();
+    MergeToolScroller* bar = fresh->pane(MergePane::right)->scroller();
+    EXPECT_EQ(bar->maximum(), travelled->maximum());
+    bar->setValue(value);
+    bar->updateExtentsIfNeeded();
+    EXPECT_FALSE(bar->extents().empty());
+    return bar->grab().toImage();
+  };
+  const int maximum = travelled->maximum();
+  ASSERT_GT(maximum, 0);
+  for (const int value : {0, 1, maximum / 2, maximum - 1, maximum}) {
+    SCOPED_TRACE(value);
+    const QImage expected = firstDrawn(25, value);
+    // The travelled bar was drawn at another place first.
+    travelled->setValue(value == 0 ? maximum : 0);
+    travelled->grab();
+    travelled->setValue(value);
+    EXPECT_EQ(travelled->grab().toImage(), expected);
+  }
+  // About as many lines with the conflicts elsewhere: the marks move. Near
+  // the top, below the knob, which sits where the panes' scrolling puts it.
+  const auto belowTheKnob = [](const QImage& image) {
+    return image.copy(0, image.height() / 4, image.width(), image.height() - image.height() / 4);
+  };
+  travelled->setValue(0);
+  const QImage before = belowTheKnob(travelled->grab().toImage());
+  load(mergeWithSpreadConflicts(20));
+  travelled = view->pane(MergePane::right)->scroller();
+  travelled->setValue(0);
+  const QImage after = belowTheKnob(travelled->grab().toImage());
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, belowTheKnob(firstDrawn(20, 0)));
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneScrollBars, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return param.param ? "dark" : "light";

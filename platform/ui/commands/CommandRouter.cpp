@@ -110,9 +110,13 @@ QString CommandRouter::commandOf(const QAction* action) {
 }
 
 void CommandRouter::validateAction(QAction* action, QWidget* from) const {
+  validateAction(action, from, currentModifiers());
+}
+
+void CommandRouter::validateAction(QAction* action, QWidget* from, Qt::KeyboardModifiers modifiers) const {
   const QString command = commandOf(action);
   if (command.isEmpty()) return;
-  const CommandItemState state = validate(Command{command, action->data(), currentModifiers()}, from);
+  const CommandItemState state = validate(Command{command, action->data(), modifiers}, from);
   action->setEnabled(state.enabled);
   if (state.checkState) {
     action->setCheckable(true);
@@ -151,6 +155,8 @@ bool CommandRouter::eventFilter(QObject* watched, QEvent* event) {
 void CommandRouter::validateKeyedActions(QWidget* focus) {
   std::erase_if(m_menuBars, [](const QPointer<QMenuBar>& bar) { return bar.isNull(); });
   QWidget* window = focus->window();
+  // Asked of the display server once for all the items, not once for each.
+  const Qt::KeyboardModifiers modifiers = currentModifiers();
   for (const auto& bar : m_menuBars) {
     if (bar->window() != window) continue;
     QList<QMenu*> menus;
@@ -158,7 +164,8 @@ void CommandRouter::validateKeyedActions(QWidget* focus) {
       if (QMenu* menu = action->menu()) collectMenus(menu, menus);
     for (const QMenu* menu : menus) {
       for (QAction* action : menu->actions())
-        if (!action->shortcut().isEmpty() && !commandOf(action).isEmpty()) validateAction(action, focus);
+        if (!action->shortcut().isEmpty() && !commandOf(action).isEmpty())
+          validateAction(action, focus, modifiers);
     }
   }
 }

@@ -80,6 +80,7 @@ class CommandRouter : public QObject {
   void revalidateToolbars();
   void scheduleToolbarRevalidation();
   void validateKeyedActions(QWidget* focus);
+  void validateAction(QAction* action, QWidget* from, Qt::KeyboardModifiers modifiers) const;
   static QWidget* startOf(QWidget* from);
 
   Responder* m_applicationDelegate = nullptr;
