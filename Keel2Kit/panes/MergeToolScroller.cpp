@@ -43,6 +43,7 @@ void MergeToolScroller::setDrawsExtents(bool draws) {
 void MergeToolScroller::setExtents(std::vector<EntryExtents> extents) {
   if (extents == m_extents) return;
   m_extents = std::move(extents);
+  m_groove.reset();  // it shows the marks
   invalidateExtents();
 }
 
@@ -103,7 +104,7 @@ const QPixmap& MergeToolScroller::groove(const QStyleOptionSlider& option) {
                   paneStyle.textBackground.rgba(),
                   ratio,
                   style()};
-  if (m_groove && m_grooveLook == look && m_grooveExtents == m_extents) return *m_groove;
+  if (m_groove && m_grooveLook == look) return *m_groove;
   QPixmap pixmap((QSizeF(option.rect.size()) * ratio).toSize());
   pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
@@ -129,7 +130,6 @@ const QPixmap& MergeToolScroller::groove(const QStyleOptionSlider& option) {
   painter.end();
   m_groove = std::move(pixmap);
   m_grooveLook = look;
-  m_grooveExtents = m_extents;
   return *m_groove;
 }
 

@@ -91,7 +91,6 @@ class MergeToolScroller : public QScrollBar {
   bool m_mini = false;
   std::optional<QPixmap> m_groove;
   GrooveLook m_grooveLook;
-  std::vector<EntryExtents> m_grooveExtents;
 };
 
 }  // namespace vantry
