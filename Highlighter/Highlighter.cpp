@@ -172,23 +172,105 @@ std::optional<qint64> parseIndex(PyObject* index) {
   return value;
 }
 
-// The lexer class for each file name asked for, None where there is none.
-// Pygments scans the installed packages for plug-in lexers at every file-name
-// look-up (milliseconds each, a diff asks once a hunk); which class a name
-// gets does not change while the process runs. Reached with the
-// interpreter's lock held; cleared when full, a name costing one scan again.
+// Pygments' choice of a lexer class for a file name, made without its
+// walk over every file-name pattern of every lexer (about 850 patterns, two
+// milliseconds a name) and without its scan of the installed packages for
+// plug-in lexers at each look-up. Patterns that are a plain name or "*" and
+// a plain ending are found in tables; the few others, and the plug-ins'
+// (scanned once), are matched as Pygments matches them. The matches are
+// rated as Pygments rates them (priority, a bonus for a pattern without
+// "*", the class name, then the later match), so the class chosen is the
+// one its own look-up gives. Where Pygments lacks what this reads, its own
+// look-up is used.
+const char* const kFileNameLexers = R"(
+def _make():
+    import pygments.lexers as lexers
+    try:
+        return _tables(lexers)
+    except Exception:
+        return lexers.find_lexer_class_for_filename
+
+def _tables(lexers):
+    from fnmatch import fnmatch
+    from os.path import basename
+    from pygments.plugin import find_plugin_lexers
+
+    if not all(hasattr(lexers, name) for name in ("LEXERS", "_lexer_cache", "_load_lexers")):
+        return lexers.find_lexer_class_for_filename
+    names, endings, others = {}, {}, []
+    order = 0
+    for modname, name, _, filenames, _ in lexers.LEXERS.values():
+        for pattern in filenames:
+            entry = (order, modname, name, pattern)
+            order += 1
+            if not any(c in pattern for c in "*?["):
+                names.setdefault(pattern, []).append(entry)
+            elif pattern[0] == "*" and not any(c in pattern[1:] for c in "*?["):
+                endings.setdefault(pattern[1:], []).append(entry)
+            else:
+                others.append(entry)
+    plugins = []
+    for cls in find_plugin_lexers():
+        for pattern in cls.filenames:
+            plugins.append((order, cls, pattern))
+            order += 1
+    cache, load = lexers._lexer_cache, lexers._load_lexers
+
+    def find(path):
+        fn = basename(path)
+        found = list(names.get(fn, ()))
+        for start in range(len(fn) + 1):
+            found.extend(endings.get(fn[start:], ()))
+        found.extend(entry for entry in others if fnmatch(fn, entry[3]))
+        matches = []
+        for order, modname, name, pattern in found:
+            if name not in cache:
+                load(modname)
+            matches.append((order, cache[name], pattern))
+        matches.extend(entry for entry in plugins if fnmatch(fn, entry[2]))
+        if not matches:
+            return None
+        def rating(match):
+            order, cls, pattern = match
+            return cls.priority + ("*" not in pattern and 0.5 or 0), cls.__name__, order
+        return max(matches, key=rating)[1]
+
+    return find
+
+find_lexer_class_for_filename = _make()
+)";
+
+// The lexer class for each file name asked for, None where there is none,
+// kept by the name's last component, all that the choice reads. Reached with
+// the interpreter's lock held; cleared when full, a name costing one look-up
+// again.
 class LexerClasses {
  public:
-  py::object forFilename(const py::module_& lexers, const QString& filename) {
-    const auto found = m_classes.find(filename);
+  py::object forFilename(const QString& filename) {
+    const QString name = filename.mid(filename.lastIndexOf(QLatin1Char('/')) + 1);
+    const auto found = m_classes.find(name);
     if (found != m_classes.end()) return found->second;
     if (m_classes.size() >= kLimit) m_classes.clear();
-    py::object lexerClass = lexers.attr("find_lexer_class_for_filename")(filename.toStdString());
-    return m_classes.emplace(filename, std::move(lexerClass)).first->second;
+    py::object lexerClass = finder()(name.toStdString());
+    return m_classes.emplace(name, std::move(lexerClass)).first->second;
   }
 
+  // Builds the tables ahead of the first look-up.
+  void prepare() { static_cast<void>(finder()); }
+
  private:
+  const py::object& finder() {
+    if (!m_finder) {
+      py::dict scope;
+      scope["__builtins__"] = py::module_::import("builtins");
+      py::exec(kFileNameLexers, scope);
+      m_finder = scope["find_lexer_class_for_filename"];
+    }
+    return m_finder;
+  }
+
   static constexpr std::size_t kLimit = 4096;
+  py::object m_finder;
   std::unordered_map<QString, py::object> m_classes;
 };
 
@@ -213,7 +295,7 @@ std::optional<py::object> resolveLexer(const std::optional<QString>& name,
   if (filename) {
     try {
       // As get_lexer_for_filename makes it: the class without options.
-      const py::object lexerClass = lexerClasses().forFilename(lexers, *filename);
+      const py::object lexerClass = lexerClasses().forFilename(*filename);
       if (!lexerClass.is_none()) return lexerClass();
       logDebug(nullptr, "No lexer for the file name %{public}@", *filename);
     } catch (const py::error_already_set& error) {
@@ -345,8 +427,7 @@ void Highlighter::prepare() {
   py::gil_scoped_acquire gil;
   try {
     py::module_::import("pygments.lexers");
-    for (const py::handle plugin : py::module_::import("pygments.plugin").attr("find_plugin_lexers")())
-      static_cast<void>(plugin);
+    lexerClasses().prepare();
   } catch (const py::error_already_set& error) {
     logError(nullptr, "Preparing the lexers failed: %{public}@", error.what());
   }

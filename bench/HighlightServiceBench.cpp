@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -60,6 +61,33 @@ long statusKiB(pid_t pid, const char* field) {
   return 0;
 }
 
+// A connection to the running service, its interpreter and Pygments up.
+struct WarmService {
+  std::shared_ptr<xpc::Connection> connection;
+  std::shared_ptr<Receiver> receiver;
+  std::shared_ptr<vantry::ChromawellProtocol> service;
+};
+
+std::optional<WarmService> warmService() {
+  WarmService warm{xpc::Connection::toService(QStringLiteral("com.quendar.vantry.Chromawell")),
+                   std::make_shared<Receiver>(), nullptr};
+  warm.connection->setExportedInterface(
+      vantry::VantryHighlightClientProtocol::exportedInterface(warm.receiver));
+  warm.connection->resume();
+  warm.service = vantry::ChromawellProtocol::remoteObjectProxy(warm.connection);
+  // The first request starts the interpreter and imports Pygments.
+  auto warmUp = warm.receiver->expect();
+  warm.service->requestTokens(QStringLiteral("int x;"), QStringLiteral("bench"), QStringLiteral("warm-up"),
+                              QStringLiteral("cpp"), std::nullopt);
+  if (warmUp.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    warm.connection->invalidate();
+    return std::nullopt;
+  }
+  return warm;
+}
+
+const char kNoService[] = "the service did not answer (is chromawell built beside vantry-bench?)";
+
 }  // namespace
 
 // One request through the running service: the text sent, lexed by
@@ -69,20 +97,9 @@ static void HighlightService(benchmark::State& state) {
   if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("cannot read the input file");
   const QString text = QString::fromUtf8(file.readAll());
 
-  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.vantry.Chromawell"));
-  auto receiver = std::make_shared<Receiver>();
-  connection->setExportedInterface(vantry::VantryHighlightClientProtocol::exportedInterface(receiver));
-  connection->resume();
-  const auto service = vantry::ChromawellProtocol::remoteObjectProxy(connection);
-
-  // The first request starts the interpreter and imports Pygments.
-  auto warmUp = receiver->expect();
-  service->requestTokens(QStringLiteral("int x;"), QStringLiteral("bench"), QStringLiteral("warm-up"),
-                         QStringLiteral("cpp"), std::nullopt);
-  if (warmUp.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    connection->invalidate();
-    return state.SkipWithError("the service did not answer (is chromawell built beside vantry-bench?)");
-  }
+  const std::optional<WarmService> warm = warmService();
+  if (!warm) return state.SkipWithError(kNoService);
+  const auto& [connection, receiver, service] = *warm;
 
   qint64 runs = 0;
   int request = 0;
@@ -133,19 +150,9 @@ static void HighlightServiceMemory(benchmark::State& state) {
   const QString left = QString::fromUtf8(leftBytes);
   const QString right = QString::fromUtf8(rightBytes);
 
-  auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.vantry.Chromawell"));
-  auto receiver = std::make_shared<Receiver>();
-  connection->setExportedInterface(vantry::VantryHighlightClientProtocol::exportedInterface(receiver));
-  connection->resume();
-  const auto service = vantry::ChromawellProtocol::remoteObjectProxy(connection);
-
-  auto warmUp = receiver->expect();
-  service->requestTokens(QStringLiteral("int x;"), QStringLiteral("bench"), QStringLiteral("warm-up"),
-                         QStringLiteral("cpp"), std::nullopt);
-  if (warmUp.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    connection->invalidate();
-    return state.SkipWithError("the service did not answer (is chromawell built beside vantry-bench?)");
-  }
+  const std::optional<WarmService> warm = warmService();
+  if (!warm) return state.SkipWithError(kNoService);
+  const auto& [connection, receiver, service] = *warm;
   const pid_t pid = connection->processIdentifier();
 
   long idleKiB = 0;
@@ -182,3 +189,70 @@ BENCHMARK(HighlightServiceMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// A line of C++ in each of many files whose names the service has not seen,
+// as a diff of many files asks for its hunks, one request after another
+// through the running service: each file name's lexer is looked up once.
+// Next to Pygments' own look-up and lexing of the same names and line in
+// one Python process (its own time, without its start).
+namespace {
+
+constexpr int kFileNames = 500;
+const char kFileNameLine[] = "int x = 1;\n";
+
+QString fileName(int round, int file) {
+  return QStringLiteral("src/module%1/file%1_%2.cpp").arg(round).arg(file);
+}
+
+}  // namespace
+
+static void HighlightServiceFileNames(benchmark::State& state) {
+  const std::optional<WarmService> warm = warmService();
+  if (!warm) return state.SkipWithError(kNoService);
+  const auto& [connection, receiver, service] = *warm;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    for (int file = 0; file < kFileNames; ++file) {
+      auto answer = receiver->expect();
+      service->requestTokens(QString::fromLatin1(kFileNameLine), QStringLiteral("bench"),
+                             QString::number(file), std::nullopt, fileName(round, file));
+      answer.get();
+    }
+  }
+  connection->invalidate();
+  state.counters["files"] = kFileNames;
+}
+BENCHMARK(HighlightServiceFileNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void HighlightServiceFileNamesPygments(benchmark::State& state) {
+  const QString python =
+      QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  if (python.isEmpty()) return state.SkipWithError("python3 not found");
+  // The system's Python runs the Pygments the service embeds; the names
+  // are the service's, a round's.
+  const QString script = QStringLiteral(
+      "import sys, time\n"
+      "from pygments.lexers import get_lexer_for_filename\n"
+      "names = sys.argv[1:]\n"
+      "start = time.perf_counter()\n"
+      "for name in names:\n"
+      "    list(get_lexer_for_filename(name).get_tokens_unprocessed('int x = 1;\\n'))\n"
+      "print(time.perf_counter() - start)\n");
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    QStringList arguments = {QStringLiteral("-c"), script};
+    for (int file = 0; file < kFileNames; ++file) arguments << fileName(round, file);
+    QProcess process;
+    process.start(python, arguments);
+    bool parsed = false;
+    const double seconds = process.waitForFinished(120000) && process.exitCode() == 0
+                               ? process.readAllStandardOutput().trimmed().toDouble(&parsed)
+                               : 0;
+    if (!parsed) return state.SkipWithError("Pygments failed");
+    state.SetIterationTime(seconds);
+  }
+  state.counters["files"] = kFileNames;
+}
+BENCHMARK(HighlightServiceFileNamesPygments)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -228,6 +228,76 @@ TEST_F(HighlighterTest, LexerResolution) {
   }
 }
 
+// File names made from Pygments' file-name patterns (each wildcard filled
+// in, with and without folders, in capitals, near misses), and random ones:
+// each gets the lexer Pygments' own look-up gives it.
+TEST_F(HighlighterTest, AFileNameGetsPygmentsOwnChoiceOfLexer) {
+  std::vector<std::string> names;
+  std::vector<std::optional<std::string>> expected;
+  {
+    py::gil_scoped_acquire gil;
+    py::dict scope;
+    scope["__builtins__"] = py::module_::import("builtins");
+    py::exec(R"(
+import random
+import pygments.lexers as lexers
+
+rng = random.Random(20261230)
+alphabet = "abcXYZ019._-+ "
+
+def fill(pattern):
+    out, i = [], 0
+    while i < len(pattern):
+        c = pattern[i]
+        if c == "*":
+            out.append("".join(rng.choice(alphabet) for _ in range(rng.randrange(4))))
+        elif c == "?":
+            out.append(rng.choice(alphabet))
+        elif c == "[" and "]" in pattern[i + 1:]:
+            close = pattern.index("]", i + 1)
+            body = pattern[i + 1:close].lstrip("!")
+            out.append(body[0] if body else "x")
+            i = close
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+# Every pattern that is more than "*" and a plain ending, and a sample of
+# those that are.
+patterns = [p for _, _, _, filenames, _ in lexers.LEXERS.values() for p in filenames]
+endings = [p for p in patterns if p[:1] == "*" and not any(c in p[1:] for c in "*?[")]
+others = [p for p in patterns if p not in endings]
+names = []
+for pattern in others + rng.sample(endings, 200):
+    name = fill(pattern)
+    names += [name, "dir/sub/" + name, name.upper(), "x" + name, name[1:]]
+for _ in range(300):
+    names.append("".join(rng.choice(alphabet) for _ in range(rng.randrange(1, 12))))
+names += ["", "/", "a/", ".", "..", "CMakeLists.txt", "x/Makefile", "Makefile.am", "meson.build"]
+chosen = {}
+def choice(name):
+    base = name.rsplit("/", 1)[-1]
+    if base not in chosen:
+        cls = lexers.find_lexer_class_for_filename(name)
+        chosen[base] = None if cls is None else cls.name
+    return chosen[base]
+expected = [choice(name) for name in names]
+)",
+             scope);
+    for (const py::handle name : py::list(scope["names"])) names.push_back(name.cast<std::string>());
+    for (const py::handle name : py::list(scope["expected"])) {
+      expected.push_back(name.is_none() ? std::nullopt : std::optional(name.cast<std::string>()));
+    }
+  }
+  ASSERT_GT(names.size(), 1000u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE("\"" + names[i] + "\"");
+    const std::optional<HighlightResult> result = highlight(QStringLiteral("x"), nullptr, names[i].c_str());
+    EXPECT_EQ(result ? std::optional(result->lexerName.toStdString()) : std::nullopt, expected[i]);
+  }
+}
+
 TEST_F(HighlighterTest, InterpreterIsIsolated) {
   ASSERT_TRUE(highlight(QStringLiteral("x"), "python"));  // the interpreter has run Pygments
   py::gil_scoped_acquire gil;
