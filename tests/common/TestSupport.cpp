@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QThreadPool>
@@ -24,7 +25,12 @@ QString g_home;
 }
 
 std::unique_ptr<QTemporaryDir> makeTestHome() {
-  auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vantry-test-XXXXXX"));
+  // The child of a death test runs main again and ends without unwinding:
+  // its home goes inside its parent's, which the parent removes.
+  const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const QString parentHome = qEnvironmentVariable("HOME");
+  const QString folder = deathTestChild && QFileInfo(parentHome).isDir() ? parentHome : QDir::tempPath();
+  auto home = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/vantry-test-XXXXXX"));
   if (!home->isValid()) return nullptr;
   const QByteArray root = QFile::encodeName(home->path());
   for (const char* sub : {"config", "cache", "data", "runtime"}) {
