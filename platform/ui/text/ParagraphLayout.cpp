@@ -3,6 +3,7 @@
 #include "platform/ui/text/ParagraphIndex.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
@@ -203,20 +204,12 @@ void ParagraphLayout::setExtent(size_t s, double extent) {
   m_extents[s] = extent;
 }
 
-ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
-  Slice& slice = m_slices[s];
-  slice.used = ++m_uses;
-  if (slice.layout) return slice;
-  const qsizetype start = slice.start;
-  const qsizetype end = sliceEnd(s);
-  const QString text = contentOf(start, end);
-  slice.rightToLeft = std::any_of(text.cbegin(), text.cend(), isRightToLeft);
-  auto layout = std::make_unique<QTextLayout>(text, m_settings.font);
+std::unique_ptr<QTextLayout> ParagraphLayout::brokenIntoLines(
+    size_t s, const QList<QTextLayout::FormatRange>& formats) const {
+  auto layout = std::make_unique<QTextLayout>(contentOf(m_slices[s].start, sliceEnd(s)), m_settings.font);
   layout->setTextOption(m_option);
   layout->setCacheEnabled(true);
-  QList<QTextLayout::FormatRange> sliceFormats;
-  if (m_formats) sliceFormats = m_formats(m_textStart + start, m_textStart + end);
-  layout->setFormats(sliceFormats);
+  layout->setFormats(formats);
   const double padding = m_settings.padding;
   layout->beginLayout();
   for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -224,6 +217,32 @@ ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
     line.setLineWidth(m_wraps ? std::max(1.0, m_settings.containerWidth - 2 * padding - indent) : 1e7);
   }
   layout->endLayout();
+  return layout;
+}
+
+ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
+  Slice& slice = m_slices[s];
+  slice.used = ++m_uses;
+  if (slice.layout) return slice;
+  const qsizetype start = slice.start;
+  const qsizetype end = sliceEnd(s);
+  slice.runs = m_formats ? m_formats(m_textStart + start, m_textStart + end) : std::vector<FormatRun>{};
+  // Qt itemises and shapes every format range as a piece of its own: only
+  // the fonts go to it, neighbours with the same one joined.
+  QList<QTextLayout::FormatRange> shaping;
+  for (const FormatRun& run : slice.runs) {
+    if (run.format.shaping.propertyCount() == 0) continue;
+    if (!shaping.isEmpty() && shaping.back().start + shaping.back().length == run.start &&
+        shaping.back().format == run.format.shaping) {
+      shaping.back().length += int(run.length);
+      continue;
+    }
+    shaping.append({int(run.start), int(run.length), run.format.shaping});
+  }
+  std::unique_ptr<QTextLayout> layout = brokenIntoLines(s, shaping);
+  const QString& text = layout->text();
+  slice.rightToLeft = std::any_of(text.cbegin(), text.cend(), isRightToLeft);
+  const double padding = m_settings.padding;
 
   // Lines stack down a slice with wrapping, and run along it without.
   slice.lines.clear();
@@ -268,6 +287,7 @@ ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
     if (oldest) {
       oldest->layout.reset();
       oldest->lines.clear();
+      oldest->runs.clear();
       --m_laidOutCount;
     }
   }
@@ -535,14 +555,88 @@ void ParagraphLayout::draw(QPainter& painter, QPointF origin, const QList<QTextL
   for (size_t s = first; s <= last; ++s) {
     const Slice& slice = laidOut(s);
     const qsizetype end = sliceEnd(s);
+    const QPointF at = origin + sliceOrigin(s);
     QList<QTextLayout::FormatRange> sliceOverlays;
     for (const QTextLayout::FormatRange& overlay : overlays) {
       const qsizetype from = std::max<qsizetype>(overlay.start, slice.start);
       const qsizetype to = std::min<qsizetype>(overlay.start + overlay.length, end);
       if (from < to) sliceOverlays.append({int(from - slice.start), int(to - from), overlay.format});
     }
-    slice.layout->draw(&painter, origin + sliceOrigin(s), sliceOverlays, clip);
+    if (sliceOverlays.isEmpty()) {
+      drawColoured(painter, slice, at, clip);
+      continue;
+    }
+    // Overlays are drawn as QTextLayout draws selections, over a layout of
+    // the slice given every run's format; they are rare and short-lived.
+    QList<QTextLayout::FormatRange> formats;
+    for (const FormatRun& run : slice.runs) {
+      QTextCharFormat format = run.format.shaping;
+      if (run.format.foreground.style() != Qt::NoBrush) format.setForeground(run.format.foreground);
+      if (run.format.background.style() != Qt::NoBrush) format.setBackground(run.format.background);
+      formats.append({int(run.start), int(run.length), format});
+    }
+    const std::unique_ptr<QTextLayout> full = brokenIntoLines(s, formats);
+    for (int i = 0; i < full->lineCount() && size_t(i) < slice.lines.size(); ++i)
+      full->lineAt(i).setPosition(slice.lines[size_t(i)].origin);
+    full->draw(&painter, at, sliceOverlays, clip);
   }
+}
+
+void ParagraphLayout::drawColoured(QPainter& painter, const Slice& slice, QPointF at,
+                                   const QRectF& clip) const {
+  const QTextLayout& layout = *slice.layout;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const double top = at.y() + line.y();
+    if (clip.isValid() && top > clip.bottom()) break;
+    if (clip.isValid() && top + line.ascent() + line.descent() < clip.top()) continue;
+    if (line.textLength() > 0) drawLine(painter, slice, line, at);
+  }
+}
+
+void ParagraphLayout::drawLine(QPainter& painter, const Slice& slice, const QTextLine& line,
+                               QPointF at) const {
+  const qsizetype lineStart = line.textStart();
+  const qsizetype lineEnd = lineStart + line.textLength();
+  const QPen pen = painter.pen();
+  const QBrush none;
+  auto run = std::upper_bound(slice.runs.begin(), slice.runs.end(), lineStart,
+                              [](qsizetype p, const FormatRun& r) { return p < r.start + r.length; });
+  // Stretches of the line in one colour: a run's, or the pen's between runs.
+  for (qsizetype from = lineStart; from < lineEnd;) {
+    const bool inRun = run != slice.runs.end() && run->start <= from;
+    const QBrush& foreground = inRun ? run->format.foreground : none;
+    const QBrush& background = inRun ? run->format.background : none;
+    qsizetype to = from;
+    while (to < lineEnd) {
+      if (run != slice.runs.end() && run->start <= to) {
+        if (run->format.foreground != foreground || run->format.background != background) break;
+        to = run->start + run->length;
+        ++run;
+      } else if (foreground.style() == Qt::NoBrush && background.style() == Qt::NoBrush) {
+        to = run != slice.runs.end() ? run->start : lineEnd;
+      } else {
+        break;
+      }
+    }
+    to = std::min(to, lineEnd);
+    if (background.style() != Qt::NoBrush) {
+      // Spaces hanging past a wrapped line's end have no background.
+      const double left = line.x();
+      const double right = left + line.naturalTextWidth();
+      const double x1 = std::clamp(line.cursorToX(int(from)), left, right);
+      const double x2 = std::clamp(line.cursorToX(int(to)), left, right);
+      const QRectF rect(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height());
+      if (!rect.isEmpty()) painter.fillRect(rect.toAlignedRect(), background);
+    }
+    painter.setPen(foreground.style() != Qt::NoBrush ? QPen(foreground, 0) : pen);
+    if (to > from) {
+      for (const QGlyphRun& glyphs : line.glyphRuns(int(from), int(to - from)))
+        painter.drawGlyphRun(at, glyphs);
+    }
+    from = to;
+  }
+  painter.setPen(pen);
 }
 
 }  // namespace platform::ui
