@@ -596,45 +596,92 @@ void ParagraphLayout::drawColoured(QPainter& painter, const Slice& slice, QPoint
 
 void ParagraphLayout::drawLine(QPainter& painter, const Slice& slice, const QTextLine& line,
                                QPointF at) const {
+  struct Stretch {
+    qsizetype from;
+    qsizetype to;
+    QBrush foreground;
+    QBrush background;
+  };
   const qsizetype lineStart = line.textStart();
   const qsizetype lineEnd = lineStart + line.textLength();
-  const QPen pen = painter.pen();
-  const QBrush none;
+  // Stretches of the line in one colour: a run's, or the pen's between runs.
+  std::vector<Stretch> stretches;
   auto run = std::upper_bound(slice.runs.begin(), slice.runs.end(), lineStart,
                               [](qsizetype p, const FormatRun& r) { return p < r.start + r.length; });
-  // Stretches of the line in one colour: a run's, or the pen's between runs.
   for (qsizetype from = lineStart; from < lineEnd;) {
-    const bool inRun = run != slice.runs.end() && run->start <= from;
-    const QBrush& foreground = inRun ? run->format.foreground : none;
-    const QBrush& background = inRun ? run->format.background : none;
-    qsizetype to = from;
+    Stretch stretch{from, from, {}, {}};
+    if (run != slice.runs.end() && run->start <= from) {
+      stretch.foreground = run->format.foreground;
+      stretch.background = run->format.background;
+    }
+    const bool plain = stretch.foreground.style() == Qt::NoBrush && stretch.background.style() == Qt::NoBrush;
+    qsizetype& to = stretch.to;
     while (to < lineEnd) {
       if (run != slice.runs.end() && run->start <= to) {
-        if (run->format.foreground != foreground || run->format.background != background) break;
+        if (run->format.foreground != stretch.foreground || run->format.background != stretch.background)
+          break;
         to = run->start + run->length;
         ++run;
-      } else if (foreground.style() == Qt::NoBrush && background.style() == Qt::NoBrush) {
+      } else if (plain) {
         to = run != slice.runs.end() ? run->start : lineEnd;
       } else {
         break;
       }
     }
     to = std::min(to, lineEnd);
-    if (background.style() != Qt::NoBrush) {
+    if (to > from) stretches.push_back(stretch);
+    from = std::max(to, from);
+  }
+
+  // Left to right, a glyph belongs to the stretch its origin lies in: the
+  // line's glyphs are asked for once and cut at the stretches' edges, as a
+  // glyph run asked for each stretch costs more than drawing it. Mixed
+  // directions ask stretch by stretch.
+  struct Glyphs {
+    QGlyphRun run;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+  };
+  std::vector<Glyphs> lineGlyphs;
+  const bool cutByX = !slice.rightToLeft && stretches.size() > 1;
+  if (cutByX) {
+    for (const QGlyphRun& glyphs : line.glyphRuns())
+      lineGlyphs.push_back({glyphs, glyphs.glyphIndexes(), glyphs.positions()});
+  }
+  constexpr double kEdge = 1.0 / 128;  // half of Qt's unit of glyph positions
+  const QPen pen = painter.pen();
+  const double left = line.x();
+  const double right = left + line.naturalTextWidth();
+  double fromX = line.cursorToX(int(lineStart));
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    const Stretch& stretch = stretches[k];
+    const double toX = line.cursorToX(int(stretch.to));
+    if (stretch.background.style() != Qt::NoBrush) {
       // Spaces hanging past a wrapped line's end have no background.
-      const double left = line.x();
-      const double right = left + line.naturalTextWidth();
-      const double x1 = std::clamp(line.cursorToX(int(from)), left, right);
-      const double x2 = std::clamp(line.cursorToX(int(to)), left, right);
+      const double x1 = std::clamp(fromX, left, right);
+      const double x2 = std::clamp(toX, left, right);
       const QRectF rect(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height());
-      if (!rect.isEmpty()) painter.fillRect(rect.toAlignedRect(), background);
+      if (!rect.isEmpty()) painter.fillRect(rect.toAlignedRect(), stretch.background);
     }
-    painter.setPen(foreground.style() != Qt::NoBrush ? QPen(foreground, 0) : pen);
-    if (to > from) {
-      for (const QGlyphRun& glyphs : line.glyphRuns(int(from), int(to - from)))
+    painter.setPen(stretch.foreground.style() != Qt::NoBrush ? QPen(stretch.foreground, 0) : pen);
+    if (cutByX) {
+      const double low = k == 0 ? -1e12 : fromX - kEdge;
+      const double high = k + 1 == stretches.size() ? 1e12 : toX - kEdge;
+      const auto before = [](const QPointF& p, double x) { return p.x() < x; };
+      for (Glyphs& glyphs : lineGlyphs) {
+        const QPointF* begin = glyphs.positions.constData();
+        const QPointF* end = begin + std::min(glyphs.positions.size(), glyphs.indexes.size());
+        const QPointF* first = std::lower_bound(begin, end, low, before);
+        const QPointF* last = std::lower_bound(first, end, high, before);
+        if (first == last) continue;
+        glyphs.run.setRawData(glyphs.indexes.constData() + (first - begin), first, int(last - first));
+        painter.drawGlyphRun(at, glyphs.run);
+      }
+    } else {
+      for (const QGlyphRun& glyphs : line.glyphRuns(int(stretch.from), int(stretch.to - stretch.from)))
         painter.drawGlyphRun(at, glyphs);
     }
-    from = to;
+    fromX = toX;
   }
   painter.setPen(pen);
 }
