@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::ui {
 
@@ -633,48 +634,72 @@ void ParagraphLayout::drawLine(QPainter& painter, const Slice& slice, const QTex
     from = std::max(to, from);
   }
 
-  // Left to right, a glyph belongs to the stretch its origin lies in: the
-  // line's glyphs are asked for once and cut at the stretches' edges, as a
-  // glyph run asked for each stretch costs more than drawing it. Mixed
-  // directions ask stretch by stretch.
+  // Left to right, the line's glyphs are asked for once and cut at the
+  // stretches' edges, as a glyph run asked for each stretch costs more than
+  // drawing it: a glyph belongs to the stretch its origin lies in, or, in a
+  // line of printable ASCII with a glyph for every character, to its
+  // character's. Mixed directions ask stretch by stretch.
   struct Glyphs {
     QGlyphRun run;
     QList<quint32> indexes;
     QList<QPointF> positions;
+    qsizetype first;  // counted in the line's glyphs
   };
   std::vector<Glyphs> lineGlyphs;
-  const bool cutByX = !slice.rightToLeft && stretches.size() > 1;
-  if (cutByX) {
-    for (const QGlyphRun& glyphs : line.glyphRuns())
-      lineGlyphs.push_back({glyphs, glyphs.glyphIndexes(), glyphs.positions()});
+  const bool cut = !slice.rightToLeft && stretches.size() > 1;
+  bool oneGlyphEach = false;
+  if (cut) {
+    qsizetype count = 0;
+    for (const QGlyphRun& glyphs : line.glyphRuns()) {
+      lineGlyphs.push_back({glyphs, glyphs.glyphIndexes(), glyphs.positions(), count});
+      count += std::min(lineGlyphs.back().indexes.size(), lineGlyphs.back().positions.size());
+    }
+    const QString text = slice.layout->text();
+    oneGlyphEach = count == lineEnd - lineStart &&
+                   std::all_of(text.cbegin() + lineStart, text.cbegin() + lineEnd,
+                               [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
   }
   constexpr double kEdge = 1.0 / 128;  // half of Qt's unit of glyph positions
   const QPen pen = painter.pen();
   const double left = line.x();
   const double right = left + line.naturalTextWidth();
-  double fromX = line.cursorToX(int(lineStart));
+  std::optional<double> fromX;
   for (size_t k = 0; k < stretches.size(); ++k) {
     const Stretch& stretch = stretches[k];
-    const double toX = line.cursorToX(int(stretch.to));
+    const bool last = k + 1 == stretches.size();
+    const bool needsX = stretch.background.style() != Qt::NoBrush || (cut && !oneGlyphEach);
+    std::optional<double> toX;
+    if (needsX) {
+      if (!fromX) fromX = line.cursorToX(int(stretch.from));
+      toX = line.cursorToX(int(stretch.to));
+    }
     if (stretch.background.style() != Qt::NoBrush) {
       // Spaces hanging past a wrapped line's end have no background.
-      const double x1 = std::clamp(fromX, left, right);
-      const double x2 = std::clamp(toX, left, right);
+      const double x1 = std::clamp(*fromX, left, right);
+      const double x2 = std::clamp(*toX, left, right);
       const QRectF rect(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height());
       if (!rect.isEmpty()) painter.fillRect(rect.toAlignedRect(), stretch.background);
     }
     painter.setPen(stretch.foreground.style() != Qt::NoBrush ? QPen(stretch.foreground, 0) : pen);
-    if (cutByX) {
-      const double low = k == 0 ? -1e12 : fromX - kEdge;
-      const double high = k + 1 == stretches.size() ? 1e12 : toX - kEdge;
+    if (cut) {
+      const double low = k == 0 || oneGlyphEach ? -1e12 : *fromX - kEdge;
+      const double high = last || oneGlyphEach ? 1e12 : *toX - kEdge;
       const auto before = [](const QPointF& p, double x) { return p.x() < x; };
       for (Glyphs& glyphs : lineGlyphs) {
-        const QPointF* begin = glyphs.positions.constData();
-        const QPointF* end = begin + std::min(glyphs.positions.size(), glyphs.indexes.size());
-        const QPointF* first = std::lower_bound(begin, end, low, before);
-        const QPointF* last = std::lower_bound(first, end, high, before);
-        if (first == last) continue;
-        glyphs.run.setRawData(glyphs.indexes.constData() + (first - begin), first, int(last - first));
+        const qsizetype size = std::min(glyphs.positions.size(), glyphs.indexes.size());
+        qsizetype first = 0;
+        qsizetype end = size;
+        if (oneGlyphEach) {
+          first = std::clamp<qsizetype>(stretch.from - lineStart - glyphs.first, 0, size);
+          end = std::clamp<qsizetype>(stretch.to - lineStart - glyphs.first, 0, size);
+        } else {
+          const QPointF* begin = glyphs.positions.constData();
+          first = std::lower_bound(begin, begin + size, low, before) - begin;
+          end = std::lower_bound(begin + first, begin + size, high, before) - begin;
+        }
+        if (first >= end) continue;
+        glyphs.run.setRawData(glyphs.indexes.constData() + first, glyphs.positions.constData() + first,
+                              int(end - first));
         painter.drawGlyphRun(at, glyphs.run);
       }
     } else {
