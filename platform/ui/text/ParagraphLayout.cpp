@@ -3,11 +3,13 @@
 #include "platform/ui/text/ParagraphIndex.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::ui {
 
@@ -203,20 +205,12 @@ void ParagraphLayout::setExtent(size_t s, double extent) {
   m_extents[s] = extent;
 }
 
-ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
-  Slice& slice = m_slices[s];
-  slice.used = ++m_uses;
-  if (slice.layout) return slice;
-  const qsizetype start = slice.start;
-  const qsizetype end = sliceEnd(s);
-  const QString text = contentOf(start, end);
-  slice.rightToLeft = std::any_of(text.cbegin(), text.cend(), isRightToLeft);
-  auto layout = std::make_unique<QTextLayout>(text, m_settings.font);
+std::unique_ptr<QTextLayout> ParagraphLayout::brokenIntoLines(
+    size_t s, const QList<QTextLayout::FormatRange>& formats) const {
+  auto layout = std::make_unique<QTextLayout>(contentOf(m_slices[s].start, sliceEnd(s)), m_settings.font);
   layout->setTextOption(m_option);
   layout->setCacheEnabled(true);
-  QList<QTextLayout::FormatRange> sliceFormats;
-  if (m_formats) sliceFormats = m_formats(m_textStart + start, m_textStart + end);
-  layout->setFormats(sliceFormats);
+  layout->setFormats(formats);
   const double padding = m_settings.padding;
   layout->beginLayout();
   for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -224,6 +218,32 @@ ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
     line.setLineWidth(m_wraps ? std::max(1.0, m_settings.containerWidth - 2 * padding - indent) : 1e7);
   }
   layout->endLayout();
+  return layout;
+}
+
+ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
+  Slice& slice = m_slices[s];
+  slice.used = ++m_uses;
+  if (slice.layout) return slice;
+  const qsizetype start = slice.start;
+  const qsizetype end = sliceEnd(s);
+  slice.runs = m_formats ? m_formats(m_textStart + start, m_textStart + end) : std::vector<FormatRun>{};
+  // Qt itemises and shapes every format range as a piece of its own: only
+  // the fonts go to it, neighbours with the same one joined.
+  QList<QTextLayout::FormatRange> shaping;
+  for (const FormatRun& run : slice.runs) {
+    if (run.format.shaping.propertyCount() == 0) continue;
+    if (!shaping.isEmpty() && shaping.back().start + shaping.back().length == run.start &&
+        shaping.back().format == run.format.shaping) {
+      shaping.back().length += int(run.length);
+      continue;
+    }
+    shaping.append({int(run.start), int(run.length), run.format.shaping});
+  }
+  std::unique_ptr<QTextLayout> layout = brokenIntoLines(s, shaping);
+  const QString& text = layout->text();
+  slice.rightToLeft = std::any_of(text.cbegin(), text.cend(), isRightToLeft);
+  const double padding = m_settings.padding;
 
   // Lines stack down a slice with wrapping, and run along it without.
   slice.lines.clear();
@@ -268,6 +288,7 @@ ParagraphLayout::Slice& ParagraphLayout::laidOut(size_t s) {
     if (oldest) {
       oldest->layout.reset();
       oldest->lines.clear();
+      oldest->runs.clear();
       --m_laidOutCount;
     }
   }
@@ -535,14 +556,159 @@ void ParagraphLayout::draw(QPainter& painter, QPointF origin, const QList<QTextL
   for (size_t s = first; s <= last; ++s) {
     const Slice& slice = laidOut(s);
     const qsizetype end = sliceEnd(s);
+    const QPointF at = origin + sliceOrigin(s);
     QList<QTextLayout::FormatRange> sliceOverlays;
     for (const QTextLayout::FormatRange& overlay : overlays) {
       const qsizetype from = std::max<qsizetype>(overlay.start, slice.start);
       const qsizetype to = std::min<qsizetype>(overlay.start + overlay.length, end);
       if (from < to) sliceOverlays.append({int(from - slice.start), int(to - from), overlay.format});
     }
-    slice.layout->draw(&painter, origin + sliceOrigin(s), sliceOverlays, clip);
+    if (sliceOverlays.isEmpty()) {
+      drawColoured(painter, slice, at, clip);
+      continue;
+    }
+    // Overlays are drawn as QTextLayout draws selections, over a layout of
+    // the slice given every run's format; they are rare and short-lived.
+    QList<QTextLayout::FormatRange> formats;
+    for (const FormatRun& run : slice.runs) {
+      QTextCharFormat format = run.format.shaping;
+      if (run.format.foreground.style() != Qt::NoBrush) format.setForeground(run.format.foreground);
+      if (run.format.background.style() != Qt::NoBrush) format.setBackground(run.format.background);
+      formats.append({int(run.start), int(run.length), format});
+    }
+    const std::unique_ptr<QTextLayout> full = brokenIntoLines(s, formats);
+    for (int i = 0; i < full->lineCount() && size_t(i) < slice.lines.size(); ++i)
+      full->lineAt(i).setPosition(slice.lines[size_t(i)].origin);
+    full->draw(&painter, at, sliceOverlays, clip);
   }
+}
+
+void ParagraphLayout::drawColoured(QPainter& painter, const Slice& slice, QPointF at,
+                                   const QRectF& clip) const {
+  const QTextLayout& layout = *slice.layout;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const double top = at.y() + line.y();
+    if (clip.isValid() && top > clip.bottom()) break;
+    if (clip.isValid() && top + line.ascent() + line.descent() < clip.top()) continue;
+    if (line.textLength() > 0) drawLine(painter, slice, line, at);
+  }
+}
+
+void ParagraphLayout::drawLine(QPainter& painter, const Slice& slice, const QTextLine& line,
+                               QPointF at) const {
+  struct Stretch {
+    qsizetype from;
+    qsizetype to;
+    QBrush foreground;
+    QBrush background;
+  };
+  const qsizetype lineStart = line.textStart();
+  const qsizetype lineEnd = lineStart + line.textLength();
+  // Stretches of the line in one colour: a run's, or the pen's between runs.
+  std::vector<Stretch> stretches;
+  auto run = std::upper_bound(slice.runs.begin(), slice.runs.end(), lineStart,
+                              [](qsizetype p, const FormatRun& r) { return p < r.start + r.length; });
+  for (qsizetype from = lineStart; from < lineEnd;) {
+    Stretch stretch{from, from, {}, {}};
+    if (run != slice.runs.end() && run->start <= from) {
+      stretch.foreground = run->format.foreground;
+      stretch.background = run->format.background;
+    }
+    const bool plain = stretch.foreground.style() == Qt::NoBrush && stretch.background.style() == Qt::NoBrush;
+    qsizetype& to = stretch.to;
+    while (to < lineEnd) {
+      if (run != slice.runs.end() && run->start <= to) {
+        if (run->format.foreground != stretch.foreground || run->format.background != stretch.background)
+          break;
+        to = run->start + run->length;
+        ++run;
+      } else if (plain) {
+        to = run != slice.runs.end() ? run->start : lineEnd;
+      } else {
+        break;
+      }
+    }
+    to = std::min(to, lineEnd);
+    if (to > from) stretches.push_back(stretch);
+    from = std::max(to, from);
+  }
+
+  // Left to right, the line's glyphs are asked for once and cut at the
+  // stretches' edges, as a glyph run asked for each stretch costs more than
+  // drawing it: a glyph belongs to the stretch its origin lies in, or, in a
+  // line of printable ASCII with a glyph for every character, to its
+  // character's. Mixed directions ask stretch by stretch.
+  struct Glyphs {
+    QGlyphRun run;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    qsizetype first;  // counted in the line's glyphs
+  };
+  std::vector<Glyphs> lineGlyphs;
+  const bool cut = !slice.rightToLeft && stretches.size() > 1;
+  bool oneGlyphEach = false;
+  if (cut) {
+    qsizetype count = 0;
+    for (const QGlyphRun& glyphs : line.glyphRuns()) {
+      lineGlyphs.push_back({glyphs, glyphs.glyphIndexes(), glyphs.positions(), count});
+      count += std::min(lineGlyphs.back().indexes.size(), lineGlyphs.back().positions.size());
+    }
+    const QString text = slice.layout->text();
+    oneGlyphEach = count == lineEnd - lineStart &&
+                   std::all_of(text.cbegin() + lineStart, text.cbegin() + lineEnd,
+                               [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+  }
+  constexpr double kEdge = 1.0 / 128;  // half of Qt's unit of glyph positions
+  const QPen pen = painter.pen();
+  const double left = line.x();
+  const double right = left + line.naturalTextWidth();
+  std::optional<double> fromX;
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    const Stretch& stretch = stretches[k];
+    const bool last = k + 1 == stretches.size();
+    const bool needsX = stretch.background.style() != Qt::NoBrush || (cut && !oneGlyphEach);
+    std::optional<double> toX;
+    if (needsX) {
+      if (!fromX) fromX = line.cursorToX(int(stretch.from));
+      toX = line.cursorToX(int(stretch.to));
+    }
+    if (stretch.background.style() != Qt::NoBrush) {
+      // Spaces hanging past a wrapped line's end have no background.
+      const double x1 = std::clamp(*fromX, left, right);
+      const double x2 = std::clamp(*toX, left, right);
+      const QRectF rect(at.x() + std::min(x1, x2), at.y() + line.y(), std::abs(x2 - x1), line.height());
+      if (!rect.isEmpty()) painter.fillRect(rect.toAlignedRect(), stretch.background);
+    }
+    painter.setPen(stretch.foreground.style() != Qt::NoBrush ? QPen(stretch.foreground, 0) : pen);
+    if (cut) {
+      const double low = k == 0 || oneGlyphEach ? -1e12 : *fromX - kEdge;
+      const double high = last || oneGlyphEach ? 1e12 : *toX - kEdge;
+      const auto before = [](const QPointF& p, double x) { return p.x() < x; };
+      for (Glyphs& glyphs : lineGlyphs) {
+        const qsizetype size = std::min(glyphs.positions.size(), glyphs.indexes.size());
+        qsizetype first = 0;
+        qsizetype end = size;
+        if (oneGlyphEach) {
+          first = std::clamp<qsizetype>(stretch.from - lineStart - glyphs.first, 0, size);
+          end = std::clamp<qsizetype>(stretch.to - lineStart - glyphs.first, 0, size);
+        } else {
+          const QPointF* begin = glyphs.positions.constData();
+          first = std::lower_bound(begin, begin + size, low, before) - begin;
+          end = std::lower_bound(begin + first, begin + size, high, before) - begin;
+        }
+        if (first >= end) continue;
+        glyphs.run.setRawData(glyphs.indexes.constData() + first, glyphs.positions.constData() + first,
+                              int(end - first));
+        painter.drawGlyphRun(at, glyphs.run);
+      }
+    } else {
+      for (const QGlyphRun& glyphs : line.glyphRuns(int(stretch.from), int(stretch.to - stretch.from)))
+        painter.drawGlyphRun(at, glyphs);
+    }
+    fromX = toX;
+  }
+  painter.setPen(pen);
 }
 
 }  // namespace platform::ui

@@ -3,10 +3,12 @@
 #include "platform/ParagraphStyle.h"
 #include "platform/ui/text/FenwickTree.h"
 
+#include <QBrush>
 #include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -90,10 +92,24 @@ class ParagraphLayout {
     double delta;
   };
 
+  // How a run of characters is drawn. Only `shaping` goes to QTextLayout;
+  // the colours are painted over the glyphs each line was shaped into, so
+  // that runs differing only in colour are shaped and drawn as one piece.
+  struct RunFormat {
+    QTextCharFormat shaping;  // what changes the glyphs (a font); none: the layout's font
+    QBrush foreground;        // none: the painter's pen
+    QBrush background;        // none: nothing behind the glyphs
+  };
+  struct FormatRun {
+    qsizetype start;
+    qsizetype length;
+    RunFormat format;
+  };
+
   // The formats of the characters [from, to) of the text, in order and
   // counted from `from`; asked for each slice as it is laid out, so that a
   // giant line's runs are read where it is seen.
-  using FormatSource = std::function<QList<QTextLayout::FormatRange>(qsizetype from, qsizetype to)>;
+  using FormatSource = std::function<std::vector<FormatRun>(qsizetype from, qsizetype to)>;
 
   // `text`: the paragraph's characters with its line break, which start at
   // `textStart` of the text `formats` reads (none: no formats). With
@@ -142,7 +158,8 @@ class ParagraphLayout {
   // hold (paragraph-local; an empty paragraph answers its one position).
   std::pair<qsizetype, qsizetype> layOut(const QRectF& rect);
 
-  // Draws the glyphs at `origin` with `overlays` (paragraph-local).
+  // Draws the glyphs at `origin` with `overlays` (paragraph-local), and
+  // the backgrounds of the runs under them.
   void draw(QPainter& painter, QPointF origin, const QList<QTextLayout::FormatRange>& overlays,
             const QRectF& clip);
 
@@ -161,6 +178,7 @@ class ParagraphLayout {
     qsizetype start;
     std::unique_ptr<QTextLayout> layout;  // null until laid out, or when dropped
     std::vector<SliceLine> lines;
+    std::vector<FormatRun> runs;  // slice-local, while laid out
     bool measured = false;
     bool rightToLeft = false;  // some character is right-to-left
     double tallest = 0;        // the tallest line, once measured
@@ -183,6 +201,13 @@ class ParagraphLayout {
   QPointF sliceOrigin(size_t s) const;
   QRectF sliceRect(size_t s) const;
   Slice& laidOut(size_t s);
+  // A QTextLayout of slice `s`'s characters with `formats`, its lines
+  // broken (not placed).
+  std::unique_ptr<QTextLayout> brokenIntoLines(size_t s,
+                                               const QList<QTextLayout::FormatRange>& formats) const;
+  // Draws a laid-out slice's lines that meet `clip`, each run in its colours.
+  void drawColoured(QPainter& painter, const Slice& slice, QPointF at, const QRectF& clip) const;
+  void drawLine(QPainter& painter, const Slice& slice, const QTextLine& line, QPointF at) const;
   Line lineOf(size_t s, size_t line) const;
   QString contentOf(qsizetype from, qsizetype to) const;
   double estimatedLineHeight() const;

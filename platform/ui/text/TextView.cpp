@@ -42,13 +42,16 @@ bool isRedo(const QKeyEvent& event) {
          event.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
 }
 
-QTextCharFormat formatOf(const Attributes& attributes) {
-  QTextCharFormat format;
-  if (const auto font = attributes.value(fontAttribute()).as<QFont>()) format.setFont(*font);
+// The font goes to the layout only where it is not the view's: the runs of
+// a coloured text mostly differ from their neighbours in colour alone.
+ParagraphLayout::RunFormat formatOf(const Attributes& attributes, const QFont& viewFont) {
+  ParagraphLayout::RunFormat format;
+  if (const auto font = attributes.value(fontAttribute()).as<QFont>(); font && *font != viewFont)
+    format.shaping.setFont(*font);
   if (const auto color = attributes.value(foregroundColorAttribute()).as<QColor>())
-    format.setForeground(*color);
+    format.foreground = *color;
   if (const auto color = attributes.value(backgroundColorAttribute()).as<QColor>())
-    format.setBackground(*color);
+    format.background = *color;
   return format;
 }
 
@@ -182,6 +185,7 @@ void TextView::setEditable(bool editable) {
 void TextView::rebuildSettings() {
   const QFontMetricsF metrics(font());
   m_settings.font = font();
+  m_formats.clear();  // which runs change the font depends on the view's
   m_settings.wrapsLines = m_wrapsLines;
   m_settings.padding = m_padding;
   m_settings.lineHeight = std::ceil(metrics.height());
@@ -313,13 +317,12 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
   }
   const auto formats = [this, storage = m_storage](qsizetype from, qsizetype to) {
     const AttributedString& string = storage->attributedString();
-    QList<QTextLayout::FormatRange> result;
+    std::vector<ParagraphLayout::FormatRun> result;
     for (qsizetype at = from; at < to;) {
       TextRange run;
       const Attributes attributes = string.attributes(at, &run);
       const qsizetype end = std::min(run.end(), to);
-      if (drawsSomething(attributes))
-        result.append({int(at - from), int(end - at), cachedFormatOf(attributes)});
+      if (drawsSomething(attributes)) result.push_back({at - from, end - at, cachedFormatOf(attributes)});
       at = std::max(end, at + 1);
     }
     return result;
@@ -347,12 +350,12 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
 
 // A coloured text has few attribute sets, shared by its runs: a format built
 // once for each is cheaper to lay out with than one built for every run.
-QTextCharFormat TextView::cachedFormatOf(const Attributes& attributes) const {
+ParagraphLayout::RunFormat TextView::cachedFormatOf(const Attributes& attributes) const {
   constexpr size_t kKeptFormats = 512;
   const auto found = m_formats.find(attributes.identity());
   if (found != m_formats.end()) return found->second.second;
   if (m_formats.size() >= kKeptFormats) m_formats.clear();
-  QTextCharFormat format = formatOf(attributes);
+  ParagraphLayout::RunFormat format = formatOf(attributes, m_settings.font);
   m_formats.emplace(attributes.identity(), std::pair{attributes, format});
   return format;
 }

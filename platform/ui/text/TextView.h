@@ -228,7 +228,7 @@ class TextView : public QAbstractScrollArea {
   // Takes what a query laid out of a paragraph into the height index,
   // holding the first line in sight still.
   void settle(qsizetype paragraph, ParagraphLayout& layout) const;
-  QTextCharFormat cachedFormatOf(const Attributes& attributes) const;
+  ParagraphLayout::RunFormat cachedFormatOf(const Attributes& attributes) const;
   void updateScrollBars() const;
   double overscroll() const;
   // Lays out what the document stretch [top, bottom) holds, as painting it
@@ -267,7 +267,7 @@ class TextView : public QAbstractScrollArea {
   mutable std::optional<EditedLayout> m_edited;
   // The character format of each attribute set laid out lately, by the set's
   // identity; the set is held, so that its identity is not taken by another.
-  mutable std::unordered_map<const void*, std::pair<Attributes, QTextCharFormat>> m_formats;
+  mutable std::unordered_map<const void*, std::pair<Attributes, ParagraphLayout::RunFormat>> m_formats;
   TemporaryAttributes m_temporary;
   LayoutSettings m_settings;
   double m_averageCharWidth = 7;
