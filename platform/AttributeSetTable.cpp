@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <utility>
 
 namespace platform {
@@ -30,6 +31,13 @@ AttributeSetTable& AttributeSetTable::operator=(AttributeSetTable&& other) noexc
 
 std::uint32_t AttributeSetTable::hold(const Attributes& attributes) {
   const void* identity = attributes.identity();
+  // A map whose one handle is the caller's cannot be one of these sets,
+  // whose handles are their own, unless the caller's handle is a set's:
+  // it needs no search, and no place in the index (see Set::indexed).
+  // Maps a built text is made or moved in with are mostly such.
+  const bool elsewhere = m_sets.empty() || std::less<const void*>()(&attributes, m_sets.data()) ||
+                         !std::less<const void*>()(&attributes, m_sets.data() + m_sets.size());
+  if (elsewhere && !attributes.isEmpty() && !attributes.isShared()) return add(attributes, false);
   if (m_sets.size() <= kLinearSets) {
     for (std::size_t set = 0; set < m_sets.size(); ++set) {
       if (m_sets[set].uses > 0 && m_sets[set].attributes.identity() == identity)
@@ -42,29 +50,32 @@ std::uint32_t AttributeSetTable::hold(const Attributes& attributes) {
       if (m_sets[set].attributes.identity() == identity) return hold(set);
     }
   }
+  return add(attributes, true);
+}
+
+std::uint32_t AttributeSetTable::add(const Attributes& attributes, bool findable) {
   std::uint32_t set = 0;
   if (!m_freeSets.empty()) {
     set = m_freeSets.back();
     m_freeSets.pop_back();
     m_sets[set].attributes = attributes;
+    m_sets[set].indexed = findable;
   } else {
     // Fewer distinct maps than runs, and fewer runs than characters.
     set = std::uint32_t(m_sets.size());
-    m_sets.push_back(Set{attributes, 0});
-    if (m_sets.size() == kLinearSets + 1) {
-      for (std::size_t index = 0; index + 1 < m_sets.size(); ++index) {
-        if (m_sets[index].uses > 0) indexSet(std::uint32_t(index));
-      }
-    }
+    m_sets.push_back(Set{attributes, 0, findable});
+    // Beyond a linear search's reach the sets found so far go into the
+    // index.
+    if (m_sets.size() == kLinearSets + 1) reindex(0);
   }
-  if (m_sets.size() > kLinearSets) indexSet(set);
+  if (findable && m_sets.size() > kLinearSets) indexSet(set);
   return hold(set);
 }
 
 void AttributeSetTable::drop(std::uint32_t set) {
   Set& held = m_sets[set];
   if (--held.uses > 0) return;
-  if (m_sets.size() > kLinearSets) unindexSet(set);
+  if (held.indexed && m_sets.size() > kLinearSets) unindexSet(set);
   held.attributes = {};
   m_freeSets.push_back(set);
 }
@@ -75,15 +86,26 @@ std::size_t AttributeSetTable::indexSlot(const void* identity) const {
   return std::size_t(bits >> (64 - std::countr_zero(m_setIndex.size())));
 }
 
-void AttributeSetTable::indexSet(std::uint32_t set) {
-  if (2 * (m_indexedSets + 1) > m_setIndex.size()) {
-    std::vector<std::uint32_t> old(std::max<std::size_t>(32, 2 * m_setIndex.size()), 0);
-    old.swap(m_setIndex);
-    m_indexedSets = 0;
-    for (const std::uint32_t entry : old) {
-      if (entry != 0) indexSet(entry - 1);
-    }
+void AttributeSetTable::reindex(std::size_t room) {
+  std::size_t sets = 0;
+  for (const Set& set : m_sets) sets += set.uses > 0 && set.indexed ? 1 : 0;
+  m_setIndex.assign(std::max<std::size_t>(32, std::bit_ceil(2 * (sets + room))), 0);
+  m_indexedSets = 0;
+  // The sets indexed are those in use and findable: walked in their
+  // order, each one's identity is read from memory in turn rather than
+  // from wherever the old index's order leads.
+  for (std::size_t index = 0; index < m_sets.size(); ++index) {
+    if (m_sets[index].uses > 0 && m_sets[index].indexed) insertIntoIndex(std::uint32_t(index));
   }
+}
+
+void AttributeSetTable::indexSet(std::uint32_t set) {
+  // `set` takes its use after this, so the walk leaves it out.
+  if (2 * (m_indexedSets + 1) > m_setIndex.size()) reindex(std::max<std::size_t>(1, m_indexedSets));
+  insertIntoIndex(set);
+}
+
+void AttributeSetTable::insertIntoIndex(std::uint32_t set) {
   const std::size_t mask = m_setIndex.size() - 1;
   std::size_t slot = indexSlot(m_sets[set].attributes.identity());
   while (m_setIndex[slot] != 0) slot = (slot + 1) & mask;

@@ -10,8 +10,9 @@ namespace platform {
 
 // The distinct attribute maps of one attributed string's runs, each with the
 // number of runs that hold it: a run keeps the small index of its set
-// instead of a map. Sets are found by their map's identity; a set no run
-// holds is freed and its index used again.
+// instead of a map. Sets are found by their map's identity, all but those
+// made for a map that only the caller held; a set no run holds is freed and
+// its index used again.
 class AttributeSetTable {
  public:
   AttributeSetTable() = default;
@@ -41,8 +42,20 @@ class AttributeSetTable {
   struct Set {
     Attributes attributes;
     std::uint32_t uses = 0;
+    // Whether a search is to find it: a set made for a map only its caller
+    // held is not, as nobody else can ask for it by that map. Should the
+    // map be shared later and asked for, a second set of it is made, which
+    // holds the same values (same() says so).
+    bool indexed = true;
   };
 
+  // A new set of `attributes`, which no set holds yet, with one use; found
+  // by later searches when `findable`.
+  std::uint32_t add(const Attributes& attributes, bool findable);
+  // Makes the index anew over the findable sets in use, with room for
+  // `room` more.
+  void reindex(std::size_t room);
+  void insertIntoIndex(std::uint32_t set);
   // The index's slot to look for `identity` from.
   std::size_t indexSlot(const void* identity) const;
   void indexSet(std::uint32_t set);

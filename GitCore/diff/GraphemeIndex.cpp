@@ -15,10 +15,12 @@ bool joinsNothing(QChar c) { return c.unicode() < 0x300; }
 
 }  // namespace
 
-GraphemeIndex::GraphemeIndex(QStringView text) {
-  m_offsets.push_back(0);
+GraphemeIndex::GraphemeIndex(QStringView text) : m_length(text.size()) {
   if (text.isEmpty()) return;
-  if (hasOnlySimpleClusters(text)) {
+  bool pairs = false;
+  if (hasOnlySimpleClusters(text, &pairs)) {
+    if (!pairs) return;
+    m_offsets.push_back(0);
     m_offsets.reserve(size_t(text.size()) + 1);
     for (qsizetype index = 1; index <= text.size(); ++index) {
       if (index < text.size() && text[index] == u'\n' && text[index - 1] == u'\r') continue;
@@ -26,6 +28,7 @@ GraphemeIndex::GraphemeIndex(QStringView text) {
     }
     return;
   }
+  m_offsets.push_back(0);
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
   for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
     m_offsets.push_back(next);
@@ -33,10 +36,21 @@ GraphemeIndex::GraphemeIndex(QStringView text) {
 }
 
 qsizetype GraphemeIndex::utf16Offset(qsizetype index) const {
+  if (m_offsets.empty()) return std::clamp<qsizetype>(index, 0, m_length);
   return m_offsets[size_t(std::clamp<qsizetype>(index, 0, count()))];
 }
 
-bool hasOnlySimpleClusters(QStringView text) { return std::all_of(text.begin(), text.end(), joinsNothing); }
+bool hasOnlySimpleClusters(QStringView text, bool* crLfPairs) {
+  if (!crLfPairs) return std::all_of(text.begin(), text.end(), joinsNothing);
+  *crLfPairs = false;
+  QChar before;
+  for (const QChar c : text) {
+    if (!joinsNothing(c)) return false;
+    if (c == u'\n' && before == u'\r') *crLfPairs = true;
+    before = c;
+  }
+  return true;
+}
 
 bool isGraphemeBoundary(QStringView text, qsizetype position) {
   if (position <= 0 || position >= text.size()) return true;
@@ -54,6 +68,7 @@ bool isGraphemeBoundary(QStringView text, qsizetype position) {
 }
 
 qsizetype GraphemeIndex::characterIndex(qsizetype utf16Offset) const {
+  if (m_offsets.empty()) return std::clamp<qsizetype>(utf16Offset, 0, m_length);
   const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), utf16Offset);
   return std::clamp<qsizetype>(qsizetype(it - m_offsets.begin()) - 1, 0, count());
 }

@@ -15,7 +15,7 @@ class GraphemeIndex {
   explicit GraphemeIndex(QStringView text);
 
   // The number of characters.
-  qsizetype count() const { return qsizetype(m_offsets.size()) - 1; }
+  qsizetype count() const { return m_offsets.empty() ? m_length : qsizetype(m_offsets.size()) - 1; }
   // The UTF-16 offset at which character `index` starts; the text's length
   // for count(). Indexes outside 0 ... count() are clamped.
   qsizetype utf16Offset(qsizetype index) const;
@@ -27,13 +27,17 @@ class GraphemeIndex {
   qsizetype characterIndex(qsizetype utf16Offset) const;
 
  private:
-  std::vector<qsizetype> m_offsets;  // count() + 1 entries, the last the length
+  qsizetype m_length = 0;
+  // count() + 1 entries, the last the length; none when every character is
+  // one code unit (most lines), which then needs no table.
+  std::vector<qsizetype> m_offsets;
 };
 
 // Whether every character of `text` is one code unit, a CR LF pair aside:
 // true when it holds nothing from U+0300 on (combining marks, joiners,
-// prepended and Hangul characters all lie above).
-bool hasOnlySimpleClusters(QStringView text);
+// prepended and Hangul characters all lie above). With `crLfPairs`, also
+// whether it holds such a pair.
+bool hasOnlySimpleClusters(QStringView text, bool* crLfPairs = nullptr);
 
 // Whether UTF-16 offset `position` of `text` lies between two characters
 // (0 and the length do). Reads only the line around the position.

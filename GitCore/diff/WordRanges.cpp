@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/GraphemeIndex.h"
 
+#include <QHashFunctions>
 #include <QList>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 
 bool isAlphanumericScalar(char32_t scalar) {
   if (QChar::isLetterOrNumber(scalar)) return true;
+  // Marks all lie above.
+  if (scalar < 0x300) return false;
   const QChar::Category category = QChar::category(scalar);
   return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
          category == QChar::Mark_Enclosing;
@@ -33,15 +36,25 @@ bool isAscii(QStringView text) {
 }
 
 struct Token {
-  QString key;           // canonically composed text, for equality
+  QStringView key;       // canonically composed text, for equality
+  std::size_t hash = 0;  // of the key, so that most unequal tokens differ in it
   qsizetype length = 0;  // in characters
+  bool operator==(const Token& other) const { return hash == other.hash && key == other.key; }
 };
 
+// The tokens of a text and the composed forms their keys point into when
+// they are not the text's own characters.
+struct Tokens {
+  std::vector<Token> tokens;
+  std::vector<QString> composed;
+};
+
+using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+
 // The tokens of the first `characterCount` characters, as half-open
-// character spans.
-std::vector<std::pair<qsizetype, qsizetype>> tokenSpans(QStringView text, const GraphemeIndex& characters,
-                                                        qsizetype characterCount) {
-  std::vector<std::pair<qsizetype, qsizetype>> spans;
+// character spans, into `spans`.
+void tokenSpans(QStringView text, const GraphemeIndex& characters, qsizetype characterCount, Spans& spans) {
+  spans.clear();
   qsizetype start = 0;
   const auto flush = [&](qsizetype end) {
     if (end > start) spans.emplace_back(start, end);
@@ -55,7 +68,6 @@ std::vector<std::pair<qsizetype, qsizetype>> tokenSpans(QStringView text, const 
     }
   }
   flush(characterCount);
-  return spans;
 }
 
 QStringView sliceOf(QStringView text, const GraphemeIndex& characters, std::pair<qsizetype, qsizetype> span) {
@@ -63,16 +75,23 @@ QStringView sliceOf(QStringView text, const GraphemeIndex& characters, std::pair
   return text.mid(from, characters.utf16Offset(span.second) - from);
 }
 
-std::vector<Token> tokenize(QStringView text, const GraphemeIndex& characters, qsizetype characterCount) {
-  std::vector<Token> tokens;
-  for (const auto& span : tokenSpans(text, characters, characterCount)) {
-    const QStringView slice = sliceOf(text, characters, span);
+// Tokens keep views of `text`, which must outlive them.
+void tokenize(QStringView text, const GraphemeIndex& characters, qsizetype characterCount, Spans& spans,
+              Tokens& result) {
+  tokenSpans(text, characters, characterCount, spans);
+  result.tokens.clear();
+  result.composed.clear();
+  result.tokens.reserve(spans.size());
+  for (const auto& span : spans) {
+    QStringView key = sliceOf(text, characters, span);
     // ASCII is its own composed form.
-    QString key =
-        isAscii(slice) ? slice.toString() : slice.toString().normalized(QString::NormalizationForm_C);
-    tokens.push_back(Token{std::move(key), span.second - span.first});
+    if (!isAscii(key)) {
+      // A string's characters stay where they are when it moves.
+      result.composed.push_back(key.toString().normalized(QString::NormalizationForm_C));
+      key = result.composed.back();
+    }
+    result.tokens.push_back(Token{key, qHash(key), span.second - span.first});
   }
-  return tokens;
 }
 
 // A minimal edit script between two token lists by Myers's algorithm in
@@ -80,18 +99,33 @@ std::vector<Token> tokenize(QStringView text, const GraphemeIndex& characters, q
 // inserted new positions.
 class MyersScript {
  public:
-  MyersScript(const std::vector<Token>& a, const std::vector<Token>& b)
-      : m_a(a), m_b(b), m_removed(a.size(), false), m_inserted(b.size(), false) {
+  // The vectors it works in, kept from one script to the next.
+  struct Space {
+    std::vector<char> removed;
+    std::vector<char> inserted;
+    std::vector<qsizetype> forward;
+    std::vector<qsizetype> backward;
+  };
+
+  MyersScript(const std::vector<Token>& a, const std::vector<Token>& b, Space& space)
+      : m_a(a),
+        m_b(b),
+        m_removed(space.removed),
+        m_inserted(space.inserted),
+        m_forward(space.forward),
+        m_backward(space.backward) {
+    m_removed.assign(a.size(), false);
+    m_inserted.assign(b.size(), false);
     const size_t max = a.size() + b.size() + 2;
     m_forward.assign(2 * max + 1, 0);
     m_backward.assign(2 * max + 1, 0);
     compare(0, qsizetype(a.size()), 0, qsizetype(b.size()));
   }
-  const std::vector<bool>& removed() const { return m_removed; }
-  const std::vector<bool>& inserted() const { return m_inserted; }
+  const std::vector<char>& removed() const { return m_removed; }
+  const std::vector<char>& inserted() const { return m_inserted; }
 
  private:
-  bool same(qsizetype x, qsizetype y) const { return m_a[size_t(x)].key == m_b[size_t(y)].key; }
+  bool same(qsizetype x, qsizetype y) const { return m_a[size_t(x)] == m_b[size_t(y)]; }
 
   void compare(qsizetype aLow, qsizetype aHigh, qsizetype bLow, qsizetype bHigh) {
     while (aLow < aHigh && bLow < bHigh && same(aLow, bLow)) ++aLow, ++bLow;
@@ -154,10 +188,36 @@ class MyersScript {
 
   const std::vector<Token>& m_a;
   const std::vector<Token>& m_b;
-  std::vector<bool> m_removed;
-  std::vector<bool> m_inserted;
-  std::vector<qsizetype> m_forward;
-  std::vector<qsizetype> m_backward;
+  std::vector<char>& m_removed;
+  std::vector<char>& m_inserted;
+  std::vector<qsizetype>& m_forward;
+  std::vector<qsizetype>& m_backward;
+};
+
+// What a comparison works in, kept per thread so that comparing the many
+// short line pairs of a diff costs no allocation each; a long comparison's
+// room is given back after it.
+struct Scratch {
+  Spans spans;
+  Tokens oldTokens;
+  Tokens newTokens;
+  MyersScript::Space script;
+
+  void trim() {
+    constexpr size_t kKept = 4096;
+    const auto release = [](auto& vector) {
+      if (vector.capacity() > kKept) std::decay_t<decltype(vector)>().swap(vector);
+    };
+    release(spans);
+    release(oldTokens.tokens);
+    release(newTokens.tokens);
+    oldTokens.composed.clear();
+    newTokens.composed.clear();
+    release(script.removed);
+    release(script.inserted);
+    release(script.forward);
+    release(script.backward);
+  }
 };
 
 // Appends a range, merging it into the last one when it starts where that
@@ -175,7 +235,9 @@ void appendRange(std::vector<CharacterRange>& ranges, qsizetype location, qsizet
 std::vector<QStringView> wordTokens(QStringView text) {
   const GraphemeIndex characters(text);
   std::vector<QStringView> tokens;
-  for (const auto& span : tokenSpans(text, characters, characters.count())) {
+  Spans spans;
+  tokenSpans(text, characters, characters.count(), spans);
+  for (const auto& span : spans) {
     tokens.push_back(sliceOf(text, characters, span));
   }
   return tokens;
@@ -187,9 +249,12 @@ WordRanges changedWordRanges(QStringView oldText, QStringView newText, bool igno
     return {};
   const qsizetype oldCount = std::max<qsizetype>(0, oldCharacters.count() - (ignoringLastCharacter ? 1 : 0));
   const qsizetype newCount = std::max<qsizetype>(0, newCharacters.count() - (ignoringLastCharacter ? 1 : 0));
-  const std::vector<Token> oldTokens = tokenize(oldText, oldCharacters, oldCount);
-  const std::vector<Token> newTokens = tokenize(newText, newCharacters, newCount);
-  const MyersScript script(oldTokens, newTokens);
+  thread_local Scratch scratch;
+  tokenize(oldText, oldCharacters, oldCount, scratch.spans, scratch.oldTokens);
+  tokenize(newText, newCharacters, newCount, scratch.spans, scratch.newTokens);
+  const std::vector<Token>& oldTokens = scratch.oldTokens.tokens;
+  const std::vector<Token>& newTokens = scratch.newTokens.tokens;
+  const MyersScript script(oldTokens, newTokens, scratch.script);
 
   WordRanges result;
   auto& [oldRanges, newRanges] = result;
@@ -216,6 +281,7 @@ WordRanges changedWordRanges(QStringView oldText, QStringView newText, bool igno
       ++i, ++j;
     }
   }
+  scratch.trim();
   return result;
 }
 

@@ -32,9 +32,15 @@ std::vector<HunkWithMiniRanges> HunkWithMiniRanges::make(const std::vector<Hunk>
 
 std::vector<std::shared_ptr<LineWithMiniRanges>> HunkWithMiniRanges::linesWithRanges(
     const Hunk& hunk, const IsCancelled& isCancelled) {
+  // The lines share one allocation, which each line's pointer keeps: a
+  // hunk's lines are made, held and let go together, and an allocation a
+  // line is what the builds on the pool's threads wait for each other at.
+  auto block = std::make_shared<std::vector<LineWithMiniRanges>>();
+  block->reserve(hunk.lines.size());
+  for (const Line& line : hunk.lines) block->emplace_back(line);
   LineList lines;
-  lines.reserve(hunk.lines.size());
-  for (const Line& line : hunk.lines) lines.push_back(std::make_shared<LineWithMiniRanges>(line));
+  lines.reserve(block->size());
+  for (LineWithMiniRanges& line : *block) lines.emplace_back(block, &line);
   const auto pairs = changedLinePairs(lines);
   if (pairs.empty()) return lines;
   if (isCancelled()) return {};

@@ -127,6 +127,10 @@ TEST(WordRanges, GraphemeBoundariesAgreeWithTheWholeTextFinder) {
     for (qsizetype position = 0; position <= text.size(); ++position) {
       const bool boundary = std::find(expected.begin(), expected.end(), position) != expected.end();
       EXPECT_EQ(isGraphemeBoundary(text, position), boundary) << "at " << position;
+      const qsizetype holding =
+          std::upper_bound(expected.begin(), expected.end(), position) - expected.begin() - 1;
+      EXPECT_EQ(index.characterIndex(position), std::min<qsizetype>(holding, index.count()))
+          << "at " << position;
     }
   }
 }

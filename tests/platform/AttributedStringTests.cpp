@@ -755,3 +755,124 @@ TEST(Attributes, MadeFromEntriesAsIfEachWasSetInTurn) {
                                [](const auto& left, const auto& right) { return left.key < right.key; }));
   }
 }
+
+// Texts of many runs over a few maps, some of them maps the text already
+// holds and some new, moving in whole (one and many at once, and cut from a
+// text of far more maps than runs): every character keeps its map, runs of
+// one map meet as one, and the maps live exactly while a run holds them.
+TEST(AttributedString, TextsOfManyRunsMoveInWithTheirMaps) {
+  std::mt19937 random(20261230);
+  std::vector<std::shared_ptr<const Tag>> objects;
+  std::vector<Attributes> maps;
+  for (int number = 0; number < 40; ++number) {
+    objects.push_back(std::make_shared<const Tag>(Tag{number}));
+    maps.push_back(Attributes{{kMark, AttributeValue(objects.back())}});
+  }
+  // The text holds the first twenty maps; pieces draw on all forty.
+  constexpr qsizetype kRuns = 400;
+  std::vector<std::pair<qsizetype, Attributes>> runs;
+  std::vector<int> model;
+  for (qsizetype run = 0; run < kRuns; ++run) {
+    runs.emplace_back(run * 3, maps[size_t(run % 20)]);
+    model.insert(model.end(), 3, int(run % 20));
+  }
+  AttributedString string(QString(kRuns * 3, u'x'), runs);
+  const auto piece = [&](qsizetype count) {
+    std::vector<std::pair<qsizetype, Attributes>> pieceRuns;
+    std::vector<int> numbers;
+    // Odd numbers get a map of the piece's own, only its runs hold, with
+    // the value the text's map of that number holds.
+    std::vector<Attributes> own(maps.size());
+    for (qsizetype run = 0; run < count; ++run) {
+      const int number = int(random() % 40);
+      if (number % 2 == 1 && own[size_t(number)].isEmpty())
+        own[size_t(number)] = Attributes{{kMark, AttributeValue(objects[size_t(number)])}};
+      pieceRuns.emplace_back(run * 2, number % 2 == 1 ? own[size_t(number)] : maps[size_t(number)]);
+      numbers.insert(numbers.end(), 2, number);
+    }
+    return std::pair(AttributedString(QString(count * 2, u'y'), pieceRuns), numbers);
+  };
+  const auto check = [&] {
+    ASSERT_EQ(string.length(), qsizetype(model.size()));
+    for (qsizetype index = 0; index < string.length(); ++index) {
+      TextRange run;
+      const auto object = string.attribute(kMark, index, &run).as<Tag>();
+      ASSERT_TRUE(object) << index;
+      ASSERT_EQ(object->number, model[size_t(index)]) << index;
+      const bool sameBefore = run.location > 0 && model[size_t(run.location - 1)] == object->number;
+      const bool sameAfter = run.end() < string.length() && model[size_t(run.end())] == object->number;
+      ASSERT_FALSE(sameBefore || sameAfter) << index;
+    }
+  };
+  const auto at = [&] { return qsizetype(random() % quint32(string.length() + 1)); };
+  for (int step = 0; step < 30; ++step) {
+    auto [one, numbers] = piece(qsizetype(random() % 60));
+    const qsizetype location = at();
+    string.replaceCharacters(TextRange{location, 0}, one);
+    model.insert(model.begin() + location, numbers.begin(), numbers.end());
+    auto [first, firstNumbers] = piece(30);
+    auto [second, secondNumbers] = piece(30);
+    const qsizetype firstAt = std::min(at(), string.length() - 4);
+    const qsizetype secondAt = firstAt + 4 + qsizetype(random() % quint32(string.length() - firstAt - 3));
+    const qsizetype secondLength = std::min<qsizetype>(2, string.length() - secondAt);
+    string.replaceCharacters({{TextRange{firstAt, 4}, &first}, {TextRange{secondAt, secondLength}, &second}});
+    model.erase(model.begin() + secondAt, model.begin() + secondAt + secondLength);
+    model.insert(model.begin() + secondAt, secondNumbers.begin(), secondNumbers.end());
+    model.erase(model.begin() + firstAt, model.begin() + firstAt + 4);
+    model.insert(model.begin() + firstAt, firstNumbers.begin(), firstNumbers.end());
+    const AttributedString cut = string.attributedSubstring(TextRange{string.length() / 2, 6});
+    const std::vector<int> cutNumbers(model.begin() + string.length() / 2,
+                                      model.begin() + string.length() / 2 + 6);
+    string.append(cut);
+    model.insert(model.end(), cutNumbers.begin(), cutNumbers.end());
+    check();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  std::vector<std::weak_ptr<const Tag>> watched(objects.begin(), objects.end());
+  std::set<int> held(model.begin(), model.end());
+  objects.clear();
+  maps.clear();
+  runs.clear();
+  for (int number = 0; number < int(watched.size()); ++number)
+    EXPECT_EQ(!watched[size_t(number)].expired(), held.count(number) == 1) << number;
+  string = AttributedString();
+  for (const auto& object : watched) EXPECT_TRUE(object.expired());
+}
+
+// A text made of maps that only its runs held, whose maps are then read out
+// and put on other runs (as a few maps and as many, past a linear search):
+// a run given its neighbour's map joins it, every character keeps the map
+// it was given, and the maps live exactly while a run holds them.
+TEST(AttributedString, MapsReadOutOfATextAndPutBackJoinTheirRuns) {
+  for (const int count : {4, 40}) {
+    SCOPED_TRACE(count);
+    std::vector<std::weak_ptr<const Tag>> watched;
+    AttributedString string;
+    {
+      std::vector<std::pair<qsizetype, Attributes>> runs;
+      for (int number = 0; number < count; ++number) {
+        auto object = std::make_shared<const Tag>(Tag{number});
+        watched.push_back(object);
+        runs.emplace_back(2 * number, Attributes{{kMark, AttributeValue(std::move(object))}});
+      }
+      string = AttributedString(QString(2 * count, u'x'), runs);
+    }
+    // Each odd run takes the map of the even run before it.
+    for (int number = 1; number < count; number += 2)
+      string.setAttributes(string.attributes(2 * (number - 1)), TextRange{2 * number, 2});
+    for (qsizetype index = 0; index < string.length(); ++index) {
+      const qsizetype pair = index / 4;
+      EXPECT_EQ(string.attribute(kMark, index).as<Tag>()->number, 2 * pair) << index;
+      EXPECT_EQ(effectiveRange(string, kMark, index), (TextRange{4 * pair, 4})) << index;
+    }
+    for (int number = 0; number < count; ++number)
+      EXPECT_EQ(watched[size_t(number)].expired(), number % 2 == 1);
+    // Moved into a second text, whose runs then meet as they are.
+    AttributedString second(QString(2, u'y'), string.attributes(0));
+    second.append(string);
+    EXPECT_EQ(effectiveRange(second, kMark, 0), (TextRange{0, 6}));
+    string = AttributedString();
+    second = AttributedString();
+    for (const auto& object : watched) EXPECT_TRUE(object.expired());
+  }
+}
