@@ -53,12 +53,11 @@ class SubscriberList {
   // Runs `whileLocked` under the lock, then delivers `value` to a snapshot.
   template <class F>
   void send(const T& value, F&& whileLocked) {
-    Entries snapshot;
-    {
+    const Entries snapshot = [&] {
       std::lock_guard lock(m_mutex);
       whileLocked();
-      snapshot = m_entries;
-    }
+      return m_entries;
+    }();
     for (const auto& entry : snapshot)
       if (entry->active) entry->callback(value);
   }
