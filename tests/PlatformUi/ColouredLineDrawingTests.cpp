@@ -3,6 +3,8 @@
 // every run as a format of its own.
 #include "platform/ui/text/ParagraphLayout.h"
 
+#include "TextViewFixture.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -59,17 +61,7 @@ QFont boldFont() {
   return font;
 }
 
-LayoutSettings settings(bool wraps) {
-  LayoutSettings result;
-  result.font = baseFont();
-  const QFontMetricsF metrics(result.font);
-  result.containerWidth = 200;
-  result.wrapsLines = wraps;
-  result.lineHeight = std::ceil(metrics.height());
-  result.tabWidth = 4 * metrics.horizontalAdvance(QLatin1Char(' '));
-  result.averageCharWidth = metrics.horizontalAdvance(QLatin1Char('x'));
-  return result;
-}
+LayoutSettings settings(bool wraps) { return vantry::test::layoutSettingsFor(baseFont(), 200, wraps); }
 
 QImage canvas() {
   QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);

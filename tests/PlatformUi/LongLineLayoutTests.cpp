@@ -24,15 +24,7 @@ QString longLine(qsizetype length) {
 }
 
 LayoutSettings settings(bool wraps) {
-  LayoutSettings result;
-  result.font = QFont(QStringLiteral("DejaVu Sans Mono"), 10);
-  const QFontMetricsF metrics(result.font);
-  result.containerWidth = 400;
-  result.wrapsLines = wraps;
-  result.lineHeight = std::ceil(metrics.height());
-  result.tabWidth = 4 * metrics.horizontalAdvance(QLatin1Char(' '));
-  result.averageCharWidth = metrics.horizontalAdvance(QLatin1Char('x'));
-  return result;
+  return vantry::test::layoutSettingsFor(QFont(QStringLiteral("DejaVu Sans Mono"), 10), 400, wraps);
 }
 
 TEST(LongLineLayout, OnlyTheSlicesAskedAboutAreLaidOut) {

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace vantry::test {
@@ -30,5 +32,19 @@ class TextViewTest : public ::testing::Test {
 
   std::unique_ptr<platform::ui::TextView> view;
 };
+
+// Layout settings of a paragraph laid out alone in `font`, as a text view
+// of that font makes them.
+inline platform::ui::LayoutSettings layoutSettingsFor(const QFont& font, double containerWidth, bool wraps) {
+  platform::ui::LayoutSettings result;
+  result.font = font;
+  const QFontMetricsF metrics(font);
+  result.containerWidth = containerWidth;
+  result.wrapsLines = wraps;
+  result.lineHeight = std::ceil(metrics.height());
+  result.tabWidth = 4 * metrics.horizontalAdvance(QLatin1Char(' '));
+  result.averageCharWidth = metrics.horizontalAdvance(QLatin1Char('x'));
+  return result;
+}
 
 }  // namespace vantry::test
