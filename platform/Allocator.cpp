@@ -14,8 +14,10 @@ void limitAllocatorArenas() {
 #if VANTRY_OWN_ALLOCATOR
   // By default every pool thread may get an arena of its own, and each keeps
   // what a large comparison freed in it: tens of megabytes held for nothing.
-  // Two arenas cost no measurable speed here.
-  mallopt(M_ARENA_MAX, 2);
+  // With two, the pool's threads building a diff's texts queue for the arena
+  // locks (the working-copy diff took half again as long); four keep most of
+  // the speed of eight for a third of their extra memory.
+  mallopt(M_ARENA_MAX, 4);
 #endif
 }
 
