@@ -13,16 +13,72 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <future>
+#include <map>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vantry::test {
 
 namespace {
 QString g_home;
+
+// The state letter of a process of ours from /proc ('Z' for one that has
+// ended), with its parent; none once it is gone.
+std::optional<std::pair<char, pid_t>> processState(const QString& pid) {
+  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray line = file.readAll();
+  // The name in parentheses may hold spaces: the fields follow its last ')'.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 2 || fields[0].isEmpty()) return std::nullopt;
+  return std::make_pair(fields[0][0], pid_t(fields[1].toInt()));
 }
+
+// The services the tests started outlive the last test, held by shared
+// connections until the process ends; one still importing Pygments would
+// write its byte-code cache into the home after it is removed. They end
+// first, with whatever they started (gathered before any is killed: the
+// orphans of a killed process go to another parent).
+void endChildProcesses() {
+  std::map<pid_t, pid_t> parents;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const pid_t pid = pid_t(entry.toInt(&number));
+    if (!number || pid <= 1 || pid == getpid()) continue;  // "self" and the like
+    if (const auto state = processState(entry); state && state->first != 'Z')
+      parents.emplace(pid, state->second);
+  }
+  // Bounded: a number reused while /proc was read could make a cycle.
+  const auto descends = [&](pid_t pid) {
+    auto parent = parents.find(pid);
+    for (std::size_t step = 0; parent != parents.end() && step < parents.size(); ++step) {
+      if (parent->second == getpid()) return true;
+      parent = parents.find(parent->second);
+    }
+    return false;
+  };
+  std::vector<pid_t> descendants;
+  for (const auto& [pid, parent] : parents) {
+    if (descends(pid)) descendants.push_back(pid);
+  }
+  for (const pid_t pid : descendants) ::kill(pid, SIGKILL);
+  QDeadlineTimer deadline(std::chrono::seconds(5));
+  for (const pid_t pid : descendants) {
+    const QString name = QString::number(pid);
+    for (auto state = processState(name); state && state->first != 'Z' && !deadline.hasExpired();
+         state = processState(name))
+      QThread::msleep(1);
+  }
+}
+}  // namespace
 
 std::unique_ptr<QTemporaryDir> makeTestHome() {
   // The child of a death test runs main again and ends without unwinding:
@@ -94,6 +150,7 @@ int runAllTests() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new BetweenTests);
   const int result = RUN_ALL_TESTS();
   while (!QThreadPool::globalInstance()->waitForDone(10)) QCoreApplication::processEvents();
+  endChildProcesses();
   return result;
 }
 
