@@ -21,6 +21,9 @@ using namespace std::string_view_literals;
 
 // Deltas coded together on one thread of the parallel pool.
 constexpr std::size_t kRunLength = 256;
+// Deltas read together on one thread of the parallel pool: a working copy's
+// thousand files make enough runs to keep every thread of the pool busy.
+constexpr std::size_t kReadRunLength = 32;
 
 // About what a delta without lines takes, two paths included, and what a
 // hunk and a line take besides their texts.
@@ -318,18 +321,18 @@ std::optional<std::vector<Delta>> CommitDiffDeltaCoding::decode(const xpc::Objec
   if (!list || list->type() != xpc::Type::array) return std::nullopt;
   const std::uint32_t count = list->count();
   if (count == 0) return std::vector<Delta>();
-  if (count < 2 * kRunLength) return readRun(list->firstElement(), count);
+  if (count < 2 * kReadRunLength) return readRun(list->firstElement(), count);
 
   // A run is read on the pool as soon as its first delta is found, while
   // this thread steps over the run to the next one.
-  const std::size_t runCount = (count + kRunLength - 1) / kRunLength;
+  const std::size_t runCount = (count + kReadRunLength - 1) / kReadRunLength;
   std::vector<std::optional<std::vector<Delta>>> runs(runCount);
   std::vector<QFuture<void>> reading;
   reading.reserve(runCount);
   xpc::WireValue first = list->firstElement();
   for (std::size_t run = 0; run < runCount; ++run) {
-    const std::size_t begin = run * kRunLength;
-    const std::size_t length = std::min<std::size_t>(kRunLength, count - begin);
+    const std::size_t begin = run * kReadRunLength;
+    const std::size_t length = std::min<std::size_t>(kReadRunLength, count - begin);
     reading.push_back(QtConcurrent::run(&ParallelPool::instance(),
                                         [&runs, run, first, length] { runs[run] = readRun(first, length); }));
     if (run + 1 == runCount) break;
