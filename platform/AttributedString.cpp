@@ -650,6 +650,15 @@ QChar AttributedString::character(qsizetype index) const {
   return m_text.at(index < m_textGapBegin || m_textGapSize == 0 ? index : index + m_textGapSize);
 }
 
+std::pair<QStringView, QStringView> AttributedString::textPieces(TextRange range) const {
+  checkRange(range);
+  const QChar* text = m_text.constData();
+  if (m_textGapSize == 0) return {QStringView(text + range.location, range.length), QStringView()};
+  const qsizetype before = std::clamp<qsizetype>(m_textGapBegin - range.location, 0, range.length);
+  const qsizetype rest = range.location + before + m_textGapSize;
+  return {QStringView(text + range.location, before), QStringView(text + rest, range.length - before)};
+}
+
 void AttributedString::copyText(qsizetype from, qsizetype count, QChar* to) const {
   const QChar* text = m_text.constData();
   if (m_textGapSize == 0) {

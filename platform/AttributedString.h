@@ -7,11 +7,13 @@
 #include "platform/TextRange.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -69,6 +71,10 @@ class AttributedString {
   // The text of `range`; none when the range is not inside the text or one of
   // its ends falls between the two halves of a surrogate pair.
   std::optional<QString> substring(TextRange range) const;
+  // The characters of `range` (inside the text) where they lie, without a
+  // copy: the part before the gap an edit left and the part after it, either
+  // of them empty. Valid until the next edit.
+  std::pair<QStringView, QStringView> textPieces(TextRange range) const;
 
   // The value of `key` at `index` and, in `effectiveRange`, the run that holds
   // it as stored (also when there is no value). An index outside the text

@@ -21,6 +21,9 @@ using namespace std::string_view_literals;
 
 // Deltas coded together on one thread of the parallel pool.
 constexpr std::size_t kRunLength = 256;
+// Deltas read together on one thread of the parallel pool: a working copy's
+// thousand files make enough runs to keep every thread of the pool busy.
+constexpr std::size_t kReadRunLength = 32;
 
 // About what a delta without lines takes, two paths included, and what a
 // hunk and a line take besides their texts.
@@ -213,7 +216,49 @@ bool readFile(xpc::WireReader& reader, std::optional<File>& file, RecentText& pa
   return true;
 }
 
-bool readLine(xpc::WireReader& reader, Line& line) {
+// The texts of a hunk's lines, decoded into one block that the lines'
+// strings share, each followed by a NUL as a string's own text is: the
+// hundreds of lines of a hunk cost one allocation instead of one each.
+// Ill-formed UTF-8 and a leading U+FEFF read as text() reads them.
+class LineTexts {
+ public:
+  void add(std::string_view utf8) { m_texts.push_back(utf8); }
+
+  // Gives the texts added since the last call to `lines`, one each.
+  void assignTo(std::vector<Line>& lines) {
+    if (m_texts.empty()) return;
+    qsizetype units = 0;
+    for (const std::string_view utf8 : m_texts) units += m_decoder.requiredSpace(qsizetype(utf8.size())) + 1;
+    QString block(units, Qt::Uninitialized);
+    QString::DataPointer& shared = block.data_ptr();
+    QChar* out = block.data();
+    for (std::size_t index = 0; index < m_texts.size(); ++index) {
+      const std::string_view utf8 = m_texts[index];
+      if (utf8.empty()) {
+        lines[index].content = text(utf8);
+        continue;
+      }
+      QChar* const start = out;
+      out = m_decoder.appendToBuffer(out, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+      const qsizetype length = out - start;
+      *out++ = QChar(0);
+      shared.d_ptr()->ref();
+      lines[index].content =
+          QString(QString::DataPointer(shared.d_ptr(), reinterpret_cast<char16_t*>(start), length));
+    }
+    m_texts.clear();
+  }
+  // Forgets the texts added since the last assignTo().
+  void drop() { m_texts.clear(); }
+
+ private:
+  QStringDecoder m_decoder{QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+  std::vector<std::string_view> m_texts;  // in the payload, which outlives the reading
+};
+
+// Reads a line but its text, which goes to `texts`.
+bool readLine(xpc::WireReader& reader, Line& line, LineTexts& texts) {
   std::string_view content;
   std::string_view origin;
   if (!reader.readDictionary(5) || !reader.readKey("content"sv) || !reader.readString(content) ||
@@ -227,24 +272,29 @@ bool readLine(xpc::WireReader& reader, Line& line) {
   const std::optional<LineOrigin> lineOrigin = lineOriginFromCharacter(origin[0]);
   if (!lineOrigin) return false;
   line.lineOrigin = *lineOrigin;
-  line.content = text(content);
+  texts.add(content);
   return true;
 }
 
-bool readHunk(xpc::WireReader& reader, Hunk& hunk) {
+bool readHunk(xpc::WireReader& reader, Hunk& hunk, LineTexts& texts) {
   std::uint32_t lines = 0;
   if (!reader.readDictionary(5) || !reader.readKey("lines"sv) || !reader.readArray(lines)) return false;
   hunk.lines.reserve(std::min(lines, kMaxReserved));
   for (std::uint32_t i = 0; i < lines; ++i) {
-    if (!readLine(reader, hunk.lines.emplace_back())) return false;
+    if (!readLine(reader, hunk.lines.emplace_back(), texts)) {
+      texts.drop();
+      return false;
+    }
   }
+  texts.assignTo(hunk.lines);
   return reader.readKey("newLines"sv) && reader.readInt64(hunk.newLines) && reader.readKey("newStart"sv) &&
          reader.readInt64(hunk.newStart) && reader.readKey("oldLines"sv) && reader.readInt64(hunk.oldLines) &&
          reader.readKey("oldStart"sv) && reader.readInt64(hunk.oldStart);
 }
 
 // Reads the delta at the reader, which is left at what follows it.
-std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, RecentText& digests) {
+std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, RecentText& digests,
+                               LineTexts& texts) {
   DeltaLite lite;
   std::int64_t flags = 0;
   bool isTruncated = false;
@@ -262,7 +312,7 @@ std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, Recen
   std::vector<Hunk> hunks;
   hunks.reserve(std::min(hunkCount, kMaxReserved));
   for (std::uint32_t i = 0; i < hunkCount; ++i) {
-    if (!readHunk(reader, hunks.emplace_back())) return std::nullopt;
+    if (!readHunk(reader, hunks.emplace_back(), texts)) return std::nullopt;
   }
   std::int64_t type = 0;
   if (!reader.readKey("similarity"sv) || !reader.readDouble(lite.similarity) || !reader.readKey("type"sv) ||
@@ -282,10 +332,11 @@ std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size
   xpc::WireReader reader(first);
   RecentText paths;
   RecentText digests;
+  LineTexts texts;
   std::vector<Delta> deltas;
   deltas.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    std::optional<Delta> delta = readDelta(reader, paths, digests);
+    std::optional<Delta> delta = readDelta(reader, paths, digests, texts);
     if (!delta) return std::nullopt;
     deltas.push_back(std::move(*delta));
   }
@@ -318,18 +369,18 @@ std::optional<std::vector<Delta>> CommitDiffDeltaCoding::decode(const xpc::Objec
   if (!list || list->type() != xpc::Type::array) return std::nullopt;
   const std::uint32_t count = list->count();
   if (count == 0) return std::vector<Delta>();
-  if (count < 2 * kRunLength) return readRun(list->firstElement(), count);
+  if (count < 2 * kReadRunLength) return readRun(list->firstElement(), count);
 
   // A run is read on the pool as soon as its first delta is found, while
   // this thread steps over the run to the next one.
-  const std::size_t runCount = (count + kRunLength - 1) / kRunLength;
+  const std::size_t runCount = (count + kReadRunLength - 1) / kReadRunLength;
   std::vector<std::optional<std::vector<Delta>>> runs(runCount);
   std::vector<QFuture<void>> reading;
   reading.reserve(runCount);
   xpc::WireValue first = list->firstElement();
   for (std::size_t run = 0; run < runCount; ++run) {
-    const std::size_t begin = run * kRunLength;
-    const std::size_t length = std::min<std::size_t>(kRunLength, count - begin);
+    const std::size_t begin = run * kReadRunLength;
+    const std::size_t length = std::min<std::size_t>(kReadRunLength, count - begin);
     reading.push_back(QtConcurrent::run(&ParallelPool::instance(),
                                         [&runs, run, first, length] { runs[run] = readRun(first, length); }));
     if (run + 1 == runCount) break;

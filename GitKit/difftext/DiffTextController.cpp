@@ -245,29 +245,42 @@ void DiffTextController::clearText() {
   });
 }
 
-void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& action) {
-  changeRepresentedDeltas([&](std::vector<Delta>& deltas) {
-    const auto firstEqual = [&](const Delta& wanted) {
-      return std::find(deltas.begin(), deltas.end(), wanted);
-    };
-    if (const auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action.change)) {
-      auto at = deltas.begin();
-      if (insert->after) {
-        const auto last = std::find(deltas.rbegin(), deltas.rend(), *insert->after);
-        if (last != deltas.rend()) at = last.base();
-      }
-      deltas.insert(at, insert->cooked.delta);
-    } else if (const auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action.change)) {
-      const auto found = firstEqual(replace->old);
-      if (found == deltas.end()) return false;
-      *found = replace->replacement.delta;
-    } else {
-      const auto found = firstEqual(std::get<DiffTextUpdateAction::Delete>(action.change).delta);
-      if (found == deltas.end()) return false;
-      deltas.erase(found);
+namespace {
+
+// Changes `deltas` as `action` changed the text; false when it changed
+// nothing. The new delta is moved in from a changeable action, else copied.
+template <class Action>
+bool applyToDeltas(std::vector<Delta>& deltas, Action& action) {
+  const auto firstEqual = [&](const Delta& wanted) {
+    return std::find(deltas.begin(), deltas.end(), wanted);
+  };
+  if (auto* insert = std::get_if<DiffTextUpdateAction::Insert>(&action.change)) {
+    auto at = deltas.begin();
+    if (insert->after) {
+      const auto last = std::find(deltas.rbegin(), deltas.rend(), *insert->after);
+      if (last != deltas.rend()) at = last.base();
     }
-    return true;
-  });
+    deltas.insert(at, std::move(insert->cooked.delta));
+  } else if (auto* replace = std::get_if<DiffTextUpdateAction::Replace>(&action.change)) {
+    const auto found = firstEqual(replace->old);
+    if (found == deltas.end()) return false;
+    *found = std::move(replace->replacement.delta);
+  } else {
+    const auto found = firstEqual(std::get<DiffTextUpdateAction::Delete>(action.change).delta);
+    if (found == deltas.end()) return false;
+    deltas.erase(found);
+  }
+  return true;
+}
+
+}  // namespace
+
+void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& action) {
+  changeRepresentedDeltas([&](std::vector<Delta>& deltas) { return applyToDeltas(deltas, action); });
+}
+
+void DiffTextController::applyToRepresentedDeltas(DiffTextUpdateAction&& action) {
+  changeRepresentedDeltas([&](std::vector<Delta>& deltas) { return applyToDeltas(deltas, action); });
 }
 
 bool DiffTextController::editTextStorage(const std::function<void(platform::ui::TextStorage&)>& body) {

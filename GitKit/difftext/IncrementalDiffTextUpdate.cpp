@@ -180,9 +180,9 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   // Main thread: applies the batch of cooked steps at the window's start,
   // then asks for the next turn or ends the update.
   void turn();
-  // Main thread: one step; false, without applying it, once the update has
-  // to stop.
-  bool apply(const DiffTextUpdateAction& action);
+  // Main thread: one step, which uses the action up; false, without
+  // applying it or touching the action, once the update has to stop.
+  bool apply(DiffTextUpdateAction& action);
   void end();
 
   const std::shared_ptr<DeltaRichTextManager> m_manager;
@@ -229,7 +229,7 @@ void IncrementalUpdate::turn() {
   // The pool cooks the next batch while this one is applied.
   if (!stop) startHelpers();
   std::size_t applied = 0;
-  for (const DiffTextUpdateAction& action : batch) {
+  for (DiffTextUpdateAction& action : batch) {
     if (applied > 0 && std::chrono::steady_clock::now() >= deadline) break;
     if (!apply(action)) {
       stop = true;
@@ -260,7 +260,7 @@ void IncrementalUpdate::turn() {
     postTurn();
 }
 
-bool IncrementalUpdate::apply(const DiffTextUpdateAction& action) {
+bool IncrementalUpdate::apply(DiffTextUpdateAction& action) {
   // A newer update owns the text now, or it is gone with its view.
   if (m_token.isCancelled()) return false;
   const std::shared_ptr<DiffTextController> controller = m_controller.lock();
@@ -269,7 +269,8 @@ bool IncrementalUpdate::apply(const DiffTextUpdateAction& action) {
   keepText(action, *m_manager);
   controller->editTextStorage([&](platform::ui::TextStorage& storage) {
     applyUpdateAction(storage, action, controller->deltaRangeCache());
-    controller->applyToRepresentedDeltas(action);
+    // The last use of the action: its new delta moves into the list.
+    controller->applyToRepresentedDeltas(std::move(action));
   });
   if (m_scrollToTop) {
     owner->moveToBeginningOfDocument();

@@ -78,24 +78,38 @@ void DiffTextHighlighter::requestDeferred() {
 
 void DiffTextHighlighter::followDeferred(TextRange range, qsizetype delta) {
   const qsizetype replacedEnd = range.end() - delta;  // in the text before the edit
-  std::vector<TextRange> followed;
-  followed.reserve(m_deferred.size() + 1);
-  for (const TextRange at : m_deferred) {
-    if (at.location >= replacedEnd) {
-      followed.push_back(TextRange{at.location + delta, at.length});
-    } else if (at.end() <= range.location) {
-      followed.push_back(at);
-    } else {
-      // What the edit left of it on either side; the edited stretch is the
-      // edit's own to ask for or defer.
-      if (at.location < range.location)
-        followed.push_back(TextRange{at.location, range.location - at.location});
-      if (at.end() > replacedEnd) followed.push_back(TextRange{range.end(), at.end() - replacedEnd});
-    }
+  // The stretches wholly before the edit stay as they are, and those after
+  // it only move: a text growing at its end costs a search an edit, not a
+  // pass over every stretch.
+  const auto first = std::partition_point(m_deferred.begin(), m_deferred.end(),
+                                          [&](const TextRange& at) { return at.end() <= range.location; });
+  const auto after = std::partition_point(first, m_deferred.end(),
+                                          [&](const TextRange& at) { return at.location < replacedEnd; });
+  // What the edit left of those it reached into, on either side; the edited
+  // stretch is the edit's own to ask for or defer.
+  std::vector<TextRange> left;
+  for (auto at = first; at != after; ++at) {
+    if (at->location < range.location) left.push_back(TextRange{at->location, range.location - at->location});
+    if (at->end() > replacedEnd) left.push_back(TextRange{range.end(), at->end() - replacedEnd});
   }
-  // Stretches an edit made touch become one.
-  m_deferred.clear();
-  for (const TextRange at : followed) defer(at);
+  for (auto at = after; at != m_deferred.end(); ++at) at->location += delta;
+  const std::size_t from = std::size_t(first - m_deferred.begin());
+  m_deferred.erase(first, after);
+  m_deferred.insert(m_deferred.begin() + std::ptrdiff_t(from), left.begin(), left.end());
+  // Stretches an edit made touch become one: only those about the edit can.
+  std::size_t index = from > 0 ? from - 1 : 0;
+  const std::size_t last = std::min(m_deferred.size(), from + left.size() + 1);
+  for (std::size_t end = last; index + 1 < end && index + 1 < m_deferred.size();) {
+    TextRange& at = m_deferred[index];
+    const TextRange next = m_deferred[index + 1];
+    if (next.location > at.end()) {
+      ++index;
+      continue;
+    }
+    at = TextRange{at.location, std::max(at.end(), next.end()) - at.location};
+    m_deferred.erase(m_deferred.begin() + std::ptrdiff_t(index) + 1);
+    --end;
+  }
 }
 
 void DiffTextHighlighter::defer(TextRange range) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace vantry;
 
 namespace {
@@ -93,6 +95,52 @@ TEST(DeltaWire, DirectCodingMatchesTheValueCoder) {
     ASSERT_EQ(read->size(), deltas.size());
     EXPECT_EQ(frame(*read), frame(deltas));
     EXPECT_EQ(frame(XPCDecoder::decode<std::vector<Delta>>(received(written))), frame(deltas));
+  }
+}
+
+// Lines read directly share their hunk's memory: over generated hunks, each
+// line reads back as written and as the value coder reads it, ends with a
+// NUL as a string of its own does, and changing one leaves the others be.
+TEST(DeltaWire, DirectlyReadLinesAreTheirOwnStrings) {
+  std::mt19937 random(20261231);
+  const std::vector<QString> pieces = {S("a"),    S(" "),  S("int x = 0;"),        S("é"),
+                                       S("🙂"), S("\t"), QString(QChar(0xFEFF)), S("\r")};
+  std::vector<Delta> deltas;
+  for (int d = 0; d < 80; ++d) {
+    std::vector<Hunk> hunks;
+    for (int h = int(random() % 4); h > 0; --h) {
+      Hunk hunk{1, 1, 1, 1, {}};
+      for (int l = int(random() % 40); l > 0; --l) {
+        QString content;
+        for (int p = int(random() % 6); p > 0; --p) content += pieces[random() % pieces.size()];
+        hunk.lines.push_back(Line{content, l, l, LineOrigin::addition, 1});
+      }
+      hunks.push_back(std::move(hunk));
+    }
+    deltas.emplace_back(DeltaLite(file("a"), file("a"), DeltaType::modified), std::move(hunks), S("digest"),
+                        false);
+  }
+  const xpc::Object arrived = received(CommitDiffDeltaCoding::encode(deltas));
+  std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(arrived);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(frame(*read), frame(XPCDecoder::decode<std::vector<Delta>>(arrived)));
+  ASSERT_EQ(read->size(), deltas.size());
+  for (std::size_t d = 0; d < deltas.size(); ++d) {
+    std::vector<Hunk>& hunks = (*read)[d].patch.hunks;
+    ASSERT_EQ(hunks.size(), deltas[d].patch.hunks.size());
+    for (std::size_t h = 0; h < hunks.size(); ++h) {
+      std::vector<Line>& lines = hunks[h].lines;
+      const std::vector<Line>& written = deltas[d].patch.hunks[h].lines;
+      ASSERT_EQ(lines.size(), written.size());
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        EXPECT_EQ(lines[l].content, written[l].content);
+        EXPECT_EQ(lines[l].content.constData()[lines[l].content.size()], QChar(0));
+      }
+      if (lines.size() < 2) continue;
+      lines[0].content.append(S("changed"));
+      lines[0].content[0] = QLatin1Char('!');
+      for (std::size_t l = 1; l < lines.size(); ++l) EXPECT_EQ(lines[l].content, written[l].content);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 using namespace vantry;
@@ -310,6 +311,35 @@ TEST_F(DiffTextHighlighterTest, DeferredHunksGoOutASliceATurnOnceDeferringEnds) 
   ASSERT_TRUE(pumpMainUntilPoolIdle());
   // Each hunk once, in text order.
   const std::vector<TextRange> hunks = hunkRanges(text());
+  ASSERT_EQ(transport.sent.size(), hunks.size());
+  for (size_t i = 0; i < hunks.size(); ++i)
+    ASSERT_EQ(transport.sent[i].text, text().substring(hunks[i])) << i;
+}
+
+// Files come and go anywhere in the text while every hunk waits: once
+// deferring ends, each hunk of the text as it is then is asked for once, in
+// text order, whatever the edits did to the stretches that waited.
+TEST_F(DiffTextHighlighterTest, DeferredHunksFollowFilesComingAndGoingAnywhere) {
+  highlighter.deferRequests([] { return TextRange{}; });
+  std::mt19937 random(20261231);
+  std::vector<Delta> shown;
+  for (int step = 0; step < 80; ++step) {
+    if (!shown.empty() && random() % 3 == 0) {
+      const std::size_t at = random() % shown.size();
+      remove(shown[at]);
+      shown.erase(shown.begin() + std::ptrdiff_t(at));
+      continue;
+    }
+    const Delta file = fileWithHunks(QStringLiteral("file%1.py").arg(step), 1 + int(random() % 3));
+    const std::size_t at = random() % (shown.size() + 1);  // the new file's place
+    insert(file, at == 0 ? std::nullopt : std::optional(shown[at - 1]));
+    shown.insert(shown.begin() + std::ptrdiff_t(at), file);
+  }
+  EXPECT_TRUE(transport.sent.empty());
+  highlighter.endDeferring();
+  const std::vector<TextRange> hunks = hunkRanges(text());
+  ASSERT_TRUE(pumpMainUntil([&] { return transport.sent.size() >= hunks.size(); }));
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
   ASSERT_EQ(transport.sent.size(), hunks.size());
   for (size_t i = 0; i < hunks.size(); ++i)
     ASSERT_EQ(transport.sent[i].text, text().substring(hunks[i])) << i;

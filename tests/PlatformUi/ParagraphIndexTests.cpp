@@ -114,6 +114,10 @@ TEST(ParagraphIndex, FollowsEditsAsARebuildWould) {
     storage.endEditing();
     const std::vector<qsizetype> lengths = lengthsOf(storage.attributedString().string());
     ASSERT_EQ(lengthsOf(index), lengths) << "step " << step;
+    // Also read where an edit left a gap in the text.
+    ParagraphIndex fresh;
+    fresh.reset(storage);
+    ASSERT_EQ(lengthsOf(fresh), lengths) << "step " << step;
     ASSERT_EQ(index.textLength(), storage.length());
     // Starts and the paragraph of every position, against plain sums.
     qsizetype start = 0;

@@ -371,6 +371,10 @@ TEST(AttributedString, RandomEditsMatchAPlainModel) {
     if (!modelText.isEmpty()) {
       const qsizetype from = pick(modelText.size() - 1);
       ASSERT_EQ(string.substring(TextRange{from, modelText.size() - from}), modelText.mid(from));
+      // Read in place, on either side of the gap an edit left or across it.
+      const TextRange piece{from, pick(modelText.size() - from)};
+      const auto [before, after] = string.textPieces(piece);
+      ASSERT_EQ(before.toString() + after.toString(), modelText.mid(from, piece.length));
       // The forward walk's stretches tile the range, each of values equal
       // to its characters' and unequal to the next stretch's.
       const TextRange walked{from, pick(modelText.size() - from)};

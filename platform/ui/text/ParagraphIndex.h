@@ -4,8 +4,10 @@
 #include "platform/ui/text/BlockSums.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -51,13 +53,17 @@ class ParagraphIndex {
   static qsizetype breakLength(const QString& text);
 
  private:
-  // The lengths of the paragraphs of `text`, whose last paragraph ends at
-  // the end of `text` whether or not a line feed ends it. Throws
-  // std::length_error for a paragraph of 2^32 characters or more.
-  static void split(const QString& text, std::vector<std::uint32_t>& lengths);
+  // The lengths of the paragraphs of the text that `pieces` make one after
+  // the other, whose last paragraph ends at the end of the text whether or
+  // not a line feed ends it. Throws std::length_error for a paragraph of
+  // 2^32 characters or more.
+  static void split(std::pair<QStringView, QStringView> pieces, std::vector<std::uint32_t>& lengths);
 
   // 32 bits a paragraph: a text of millions of lines keeps this per pane.
   BlockSums<std::uint32_t, qsizetype> m_lengths;
+  // The new paragraphs of an edit, kept for the next so that an edit
+  // allocates nothing for them.
+  std::vector<std::uint32_t> m_replacement;
 };
 
 }  // namespace platform::ui
