@@ -29,6 +29,8 @@ void MergeToolDividerPathsView::setPanes(MergeToolTextViewController* lhs, Merge
 
 void MergeToolDividerPathsView::setStyle(const PaneStyle& style) {
   m_style = style;
+  // The strip fills all of itself: what lies beneath need not be drawn first.
+  setAttribute(Qt::WA_OpaquePaintEvent, m_style.textBackground.alpha() == 255);
   update();
 }
 
