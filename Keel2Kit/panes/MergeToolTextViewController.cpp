@@ -438,11 +438,14 @@ void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& an
   // Lines not drawn yet count with estimated heights: once the lines in
   // sight are measured the target moves, so it is worked out once more.
   for (int pass = 0; pass < 2; ++pass) {
+    const quint64 generation = m_textView->layoutGeneration();
     const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), rect(anchor.segmentIndex),
                                                              anchor.fraction, anchor.ratio, heightDifference);
     if (!y) return;
     m_textView->setScrollY(*y);
     layOutVisibleText();
+    // Nothing measured anew: a second aim would land where this one did.
+    if (m_textView->layoutGeneration() == generation) return;
   }
 }
 
