@@ -310,12 +310,16 @@ void DiffLayoutManager::drawLineNumbers(QPainter& painter, const Pass& pass) {
   LineNumberRenderer& renderer = lineNumberRenderer();
   // On the baseline of the line's first row, in whichever gutter font.
   const double ascent = QFontMetricsF(FontManager::font()).ascent();
+  std::vector<LineNumberRenderer::Number> plain;
+  std::vector<LineNumberRenderer::Number> emphasised;
   for (const Pass::LineRecord& record : pass.records) {
-    const bool emphasised =
+    const bool selected =
         isChange(record.line->lineOrigin) && overlapLength(pass.selected, record.characters) > 0;
-    renderer.draw(painter, record.line->newLineNumber, emphasised ? m_style.text : m_style.secondaryLabel,
-                  QPointF(record.used.left(), record.used.top() + ascent));
+    (selected ? emphasised : plain)
+        .push_back({record.line->newLineNumber, QPointF(record.used.left(), record.used.top() + ascent)});
   }
+  renderer.draw(painter, plain, m_style.secondaryLabel);
+  renderer.draw(painter, emphasised, m_style.text);
 }
 
 }  // namespace vantry

@@ -46,46 +46,69 @@ double LineNumberRenderer::digitAdvance() {
   return *std::max_element(m_advances.begin(), m_advances.end());
 }
 
+int LineNumberRenderer::spell(long long lineNumber, Spelling& indexes) {
+  if (lineNumber < 0) {
+    indexes[0] = kMinus;
+    return 1;
+  }
+  int count = 0;
+  for (; lineNumber > 0; lineNumber /= 10) indexes[size_t(count++)] = int(lineNumber % 10);
+  std::reverse(indexes.begin(), indexes.begin() + count);
+  return count;
+}
+
 std::vector<int> LineNumberRenderer::digits(long long lineNumber) {
-  if (lineNumber < 0) return {kMinus};
-  std::vector<int> result;
-  for (; lineNumber > 0; lineNumber /= 10) result.push_back(int(lineNumber % 10));
-  std::reverse(result.begin(), result.end());
-  return result;
+  Spelling indexes{};
+  const int count = spell(lineNumber, indexes);
+  return std::vector<int>(indexes.begin(), indexes.begin() + count);
+}
+
+double LineNumberRenderer::firstOffset(const Spelling& indexes, int count) {
+  double total = 0;
+  for (int i = 0; i < count; ++i) total += m_advances[size_t(indexes[size_t(i)])];
+  return -digitAdvance() - total;
 }
 
 std::vector<double> LineNumberRenderer::glyphOffsets(long long lineNumber) {
   prepareGlyphs();
-  const std::vector<int> indexes = digits(lineNumber);
-  double total = 0;
-  for (int i : indexes) total += m_advances[size_t(i)];
+  Spelling indexes{};
+  const int count = spell(lineNumber, indexes);
   std::vector<double> offsets;
-  double x = -digitAdvance() - total;
-  for (int i : indexes) {
+  double x = firstOffset(indexes, count);
+  for (int i = 0; i < count; ++i) {
     offsets.push_back(x);
-    x += m_advances[size_t(i)];
+    x += m_advances[size_t(indexes[size_t(i)])];
   }
   return offsets;
 }
 
-void LineNumberRenderer::draw(QPainter& painter, long long lineNumber, const QColor& color, QPointF anchor) {
-  const std::vector<double> offsets = glyphOffsets(lineNumber);
-  if (offsets.empty()) return;
-  const std::vector<int> indexes = digits(lineNumber);
+void LineNumberRenderer::draw(QPainter& painter, std::span<const Number> numbers, const QColor& color) {
+  prepareGlyphs();
   QList<quint32> glyphs;
   QList<QPointF> positions;
-  for (size_t i = 0; i < indexes.size(); ++i) {
-    glyphs.append((*m_glyphs)[size_t(indexes[i])]);
-    positions.append(QPointF(anchor.x() + offsets[i], anchor.y()));
+  // Five glyphs a number are enough for most texts.
+  glyphs.reserve(qsizetype(numbers.size()) * 5);
+  positions.reserve(qsizetype(numbers.size()) * 5);
+  Spelling indexes{};
+  for (const Number& number : numbers) {
+    const int count = spell(number.lineNumber, indexes);
+    double x = firstOffset(indexes, count);
+    for (int i = 0; i < count; ++i) {
+      const size_t index = size_t(indexes[size_t(i)]);
+      glyphs.append((*m_glyphs)[index]);
+      positions.append(QPointF(number.anchor.x() + x, number.anchor.y()));
+      x += m_advances[index];
+    }
   }
+  if (glyphs.isEmpty()) return;
   QGlyphRun run;
   run.setRawFont(m_rawFont);
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
-  painter.save();
+  const QPen pen = painter.pen();
   painter.setPen(color);
   painter.drawGlyphRun(QPointF(0, 0), run);
-  painter.restore();
+  painter.setPen(pen);
 }
 
 }  // namespace vantry

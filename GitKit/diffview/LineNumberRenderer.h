@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -15,7 +16,8 @@ namespace vantry {
 
 // Draws decimal line numbers into a gutter with the glyphs and advances of
 // its font looked up once, so that a pass over thousands of lines lays out
-// no string per number. A number ends one digit cell left of its anchor,
+// no string per number, and a gutter's numbers of one colour go to the
+// painter as one glyph run. A number ends one digit cell left of its anchor,
 // on the anchor's baseline; a negative number draws as one minus sign and
 // zero draws nothing.
 //
@@ -38,7 +40,13 @@ class LineNumberRenderer {
   double digitAdvance();
   // Where each glyph of `lineNumber` starts, relative to the anchor.
   std::vector<double> glyphOffsets(long long lineNumber);
-  void draw(QPainter& painter, long long lineNumber, const QColor& color, QPointF anchor);
+  struct Number {
+    long long lineNumber;
+    QPointF anchor;
+  };
+  // Every number at its anchor, as one glyph run in `color`; the painter's
+  // pen is left as it was.
+  void draw(QPainter& painter, std::span<const Number> numbers, const QColor& color);
 
   // The indexes into the gutter characters ("0" to "9", then U+2212) that
   // spell `lineNumber`, most significant first.
@@ -49,6 +57,12 @@ class LineNumberRenderer {
 
  private:
   static constexpr int kCharacterCount = 11;
+  // The indexes of a number's glyphs, most significant first: 19 digits
+  // hold any long long.
+  using Spelling = std::array<int, 20>;
+  static int spell(long long lineNumber, Spelling& indexes);
+  // Where the first glyph of a spelling starts, relative to the anchor.
+  double firstOffset(const Spelling& indexes, int count);
   void prepareGlyphs();
 
   SizeClass m_sizeClass;

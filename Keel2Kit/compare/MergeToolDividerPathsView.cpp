@@ -29,6 +29,8 @@ void MergeToolDividerPathsView::setPanes(MergeToolTextViewController* lhs, Merge
 
 void MergeToolDividerPathsView::setStyle(const PaneStyle& style) {
   m_style = style;
+  // The strip fills all of itself: what lies beneath need not be drawn first.
+  setAttribute(Qt::WA_OpaquePaintEvent, m_style.textBackground.alpha() == 255);
   update();
 }
 
@@ -120,16 +122,15 @@ void MergeToolDividerPathsView::paintEvent(QPaintEvent*) {
                        QPen(band.index == m_selectedEntryIndex ? shades.color : shades.fillColor, 1));
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(m_style.tertiaryLabel, 1));
   // The raster engine hands a blend of more than about a hundred rows to its
   // thread pool, and waking it costs more than a border's pixels: the borders
-  // go down in stretches of 64 device rows, each the same line clipped.
+  // go down in stretches of 64 device rows, each a column of pixels filled.
   const int stretch = std::max(1, int(64 / devicePixelRatioF()));
   for (int top = 0; (m_drawsBorders[Side::left] || m_drawsBorders[Side::right]) && top <= height();
        top += stretch) {
-    painter.setClipRect(QRect(0, top, width(), stretch));
-    if (m_drawsBorders[Side::left]) painter.drawLine(0, 0, 0, height());
-    if (m_drawsBorders[Side::right]) painter.drawLine(width() - 1, 0, width() - 1, height());
+    if (m_drawsBorders[Side::left]) painter.fillRect(QRect(0, top, 1, stretch), m_style.tertiaryLabel);
+    if (m_drawsBorders[Side::right])
+      painter.fillRect(QRect(width() - 1, top, 1, stretch), m_style.tertiaryLabel);
   }
 }
 

@@ -62,8 +62,9 @@ void PaneScrollSynchronizer::updateScrollPositions(bool force) {
   if (m_isUpdatingScrollPositions) return;
   m_isUpdatingScrollPositions = true;
   const ScrollDriver drive = scrollDriver();
-  const bool optionHeld = platform::ui::isOptionHeld(platform::ui::currentModifiers());
-  if (drive.driver && (force || !optionHeld)) {
+  // Asking for the keys held is a round trip to the display server: not
+  // made where the answer is not needed.
+  if (drive.driver && (force || !platform::ui::isOptionHeld(platform::ui::currentModifiers()))) {
     const scrollAnchoring::ScrollAnchor anchor = drive.driver->scrollAnchor();
     const double difference = maximumPaneHeightDifference();
     for (MergeToolTextViewController* follower : drive.followers) follower->follow(anchor, difference);

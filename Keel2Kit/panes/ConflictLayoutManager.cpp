@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantry {
 
@@ -233,6 +234,7 @@ void ConflictLayoutManager::drawLineNumbers(QPainter& painter, MergeToolTextView
   std::optional<MergeToolLineNumberCache>* cache = controller ? &controller->lineNumberCache() : nullptr;
   const platform::AttributedString& text = view.textStorage()->attributedString();
   const double ascent = QFontMetricsF(style.diffFont).ascent();
+  std::vector<LineNumberRenderer::Number> numbers;
   view.enumerateLineFragments(characters, [&](QRectF fragment, QRectF used, TextRange line, bool&) {
     m_sampleLineFragmentHeight = std::max(m_sampleLineFragmentHeight, fragment.height());
     if (!cache || !*cache) return;
@@ -244,9 +246,9 @@ void ConflictLayoutManager::drawLineNumbers(QPainter& painter, MergeToolTextView
     const MergeToolLineNumberCache::LineData found = lines.line(*k);
     if (found.range.location != i || !found.lineNumber) return;
     if (fragment.width() <= 1 || fragment.height() <= 1 || !fragment.intersects(dirty)) return;
-    m_lineNumberRenderer->draw(painter, *found.lineNumber, style.secondaryLabel,
-                               QPointF(used.left(), used.top() + ascent));
+    numbers.push_back({*found.lineNumber, QPointF(used.left(), used.top() + ascent)});
   });
+  m_lineNumberRenderer->draw(painter, numbers, style.secondaryLabel);
 }
 
 }  // namespace vantry

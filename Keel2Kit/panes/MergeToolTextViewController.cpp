@@ -437,12 +437,20 @@ void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& an
                                          double heightDifference) {
   // Lines not drawn yet count with estimated heights: once the lines in
   // sight are measured the target moves, so it is worked out once more.
+  // The segment's characters stay where they are meanwhile: found once.
+  const std::optional<platform::TextRange> segment =
+      rangeOfSegmentIndex(m_textView->textStorage()->attributedString(), anchor.segmentIndex);
   for (int pass = 0; pass < 2; ++pass) {
-    const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), rect(anchor.segmentIndex),
-                                                             anchor.fraction, anchor.ratio, heightDifference);
+    const quint64 generation = m_textView->layoutGeneration();
+    const std::optional<QRectF> segmentRect =
+        segment && !segment->isEmpty() ? std::optional(m_textView->boundingRect(*segment)) : std::nullopt;
+    const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), segmentRect, anchor.fraction,
+                                                             anchor.ratio, heightDifference);
     if (!y) return;
     m_textView->setScrollY(*y);
     layOutVisibleText();
+    // Nothing measured anew: a second aim would land where this one did.
+    if (m_textView->layoutGeneration() == generation) return;
   }
 }
 

@@ -62,8 +62,8 @@ TEST(LineNumberRenderer, DrawsLeftOfTheAnchorOnly) {
   image.fill(Qt::white);
   {
     QPainter painter(&image);
-    renderer.draw(painter, 88, Qt::black, QPointF(80, 30));
-    renderer.draw(painter, 0, Qt::black, QPointF(110, 30));
+    const std::vector<LineNumberRenderer::Number> numbers = {{88, QPointF(80, 30)}, {0, QPointF(110, 30)}};
+    renderer.draw(painter, numbers, Qt::black);
   }
   const auto inked = [&](int left, int right) {
     for (int y = 0; y < image.height(); ++y)
@@ -74,4 +74,45 @@ TEST(LineNumberRenderer, DrawsLeftOfTheAnchorOnly) {
   const int cell = int(renderer.digitAdvance());
   EXPECT_TRUE(inked(80 - 3 * cell, 80 - cell));
   EXPECT_FALSE(inked(80 - cell + 1, 120));  // nothing in the cell, nothing for zero
+}
+
+// A gutter's numbers drawn as one run are, pixel for pixel, the numbers
+// drawn one run each: wide numbers, minus signs, zeros, anchors between
+// pixels and rows closer than a line, in the painter's pen restored.
+TEST(LineNumberRenderer, OneRunPaintsAsOneRunANumber) {
+  struct Case {
+    const char* name;
+    double size;
+    std::vector<LineNumberRenderer::Number> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"a column",
+       11,
+       {{1, {60, 14}}, {2, {60, 30}}, {10, {60, 46}}, {99999, {60, 62}}, {123456789, {60, 78}}}},
+      {"absent lines", 11, {{-1, {60, 14}}, {0, {60, 30}}, {-42, {60, 46}}, {7, {60, 62}}}},
+      {"between pixels",
+       9.5,
+       {{18, {60.4, 13.7}}, {19, {60.4, 27.2}}, {20, {59.6, 40.9}}, {4096, {61.25, 55.5}}}},
+      {"rows overlapping", 14, {{8, {70, 20}}, {9, {70, 26}}, {1234, {70, 31}}}},
+      {"nothing to draw", 11, {{0, {60, 14}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineNumberRenderer renderer(LineNumberRenderer::SizeClass::normal, mono(c.size));
+    const QColor ink(40, 90, 160);
+    const auto paint = [&](bool oneRun) {
+      QImage image(160, 96, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setPen(Qt::red);
+      if (oneRun) {
+        renderer.draw(painter, c.numbers, ink);
+      } else {
+        for (const LineNumberRenderer::Number& number : c.numbers) renderer.draw(painter, {&number, 1}, ink);
+      }
+      EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+      return image;
+    };
+    EXPECT_EQ(paint(true), paint(false));
+  }
 }

@@ -104,6 +104,27 @@ TEST_F(TextViewLayout, TheBoundingRectOfALongRangeLaysOutOnlyItsEnds) {
   EXPECT_EQ(word.right(), view->caretRect(6).left());
 }
 
+// The count a caller compares to learn whether its queries laid anything
+// out: still while they read what is laid out, moving when a paragraph is
+// laid out afresh or measured anew.
+TEST_F(TextViewLayout, TheLayoutGenerationMovesOnlyWhenSomethingIsLaidOutAnew) {
+  setText(lines(400, QStringLiteral("x")) +
+          lines(10, QString(200, QLatin1Char('w')).replace(5, 1, QStringLiteral(" "))));
+  const TextRange first{0, view->paragraphs().start(20)};
+  view->rangeRects(first);
+  const quint64 laidOut = view->layoutGeneration();
+  view->rangeRects(first);
+  view->caretRect(view->paragraphs().start(7));
+  view->characterIndexAt(QPointF(0, view->heights().top(12)));
+  EXPECT_EQ(view->layoutGeneration(), laidOut) << "queries of laid-out paragraphs";
+
+  view->caretRect(view->paragraphs().start(300));
+  const quint64 further = view->layoutGeneration();
+  EXPECT_GT(further, laidOut) << "a paragraph laid out afresh";
+  view->caretRect(view->paragraphs().start(405));
+  EXPECT_GT(view->layoutGeneration(), further) << "a wrapping paragraph laid out afresh";
+}
+
 TEST_F(TextViewLayout, OverscrollAddsRoomBelowTheLastLine) {
   setText(lines(100, QStringLiteral("line")));
   const int height = view->viewport()->height();

@@ -329,6 +329,7 @@ ParagraphLayout& TextView::layoutOf(qsizetype paragraph) const {
   };
   std::optional<EditedLayout> edited;
   if (m_edited && m_edited->paragraph == paragraph) edited.swap(m_edited);
+  ++m_layoutGeneration;
   auto made = std::make_unique<ParagraphLayout>(
       m_storage->text(range), formats, styleOf(paragraph), m_settings, range.location,
       edited ? edited->layout.get() : nullptr, edited ? edited->edit : ParagraphLayout::Edit{});
@@ -363,10 +364,12 @@ ParagraphLayout::RunFormat TextView::cachedFormatOf(const Attributes& attributes
 void TextView::settle(qsizetype paragraph, ParagraphLayout& layout) const {
   if (!m_wrapsLines && layout.width() + m_padding > m_widestLine) {
     m_widestLine = layout.width() + m_padding;
+    ++m_layoutGeneration;
     updateScrollBars();
   }
   const std::vector<ParagraphLayout::HeightChange> changes = layout.takeHeightChanges();
   if (changes.empty()) return;
+  ++m_layoutGeneration;
   // Hold the first line in sight still: what changed wholly above it moves
   // it by as much.
   QScrollBar* bar = verticalScrollBar();

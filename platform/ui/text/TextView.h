@@ -75,6 +75,10 @@ class TextView : public QAbstractScrollArea {
 
   // Layout queries (document coordinates); each lays out what it needs.
   double documentHeight() const { return m_heights.total(); }
+  // Counts the paragraphs laid out afresh and the changes of height or of
+  // the widest line the laid-out ones report: queries between two equal
+  // counts laid nothing out anew and moved nothing.
+  quint64 layoutGeneration() const { return m_layoutGeneration; }
   QPointF contentOffset() const;
   // The rects covering `range` line by line, as a selection is drawn.
   std::vector<QRectF> rangeRects(TextRange range) const;
@@ -275,6 +279,7 @@ class TextView : public QAbstractScrollArea {
   double m_overscrollProportion = 0;
   double m_padding = 5;
   mutable double m_widestLine = 0;
+  mutable quint64 m_layoutGeneration = 0;
 
   bool m_editable = true;
   EditFilter m_editFilter;
