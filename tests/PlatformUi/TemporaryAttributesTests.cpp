@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using platform::AttributeKey;
@@ -75,6 +76,51 @@ TEST(LayoutCache, DropsTheLeastRecentAndRenumbersAfterEdits) {
   EXPECT_EQ(cache.find(3), nullptr);
   EXPECT_NE(cache.find(5), nullptr);
   EXPECT_EQ(cache.find(1), first);
+}
+
+// Layouts at paragraphs 2, 5 and 8 (2 the least recent) after an edit: where
+// each one is then, or none when the edit took its paragraph. The least
+// recent still goes first when the cache is full.
+TEST(LayoutCache, EditsDropWhatTheyReplacedAndRenumberWhatFollows) {
+  struct Case {
+    qsizetype first, removed, inserted;
+    std::vector<std::optional<qsizetype>> expected;  // of 2, 5, 8
+  };
+  const std::vector<Case> cases = {
+      {10, 1, 5, {2, 5, 8}},                       // past every layout
+      {5, 1, 1, {2, std::nullopt, 8}},             // one line rewritten
+      {3, 0, 2, {2, 7, 10}},                       // lines inserted between
+      {5, 4, 1, {2, std::nullopt, std::nullopt}},  // a stretch replaced
+      {0, 0, 1, {3, 6, 9}},                        // a line before all
+      {2, 1, 0, {std::nullopt, 4, 7}},             // the first one deleted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " " << c.removed << " " << c.inserted);
+    LayoutCache cache(4);
+    std::vector<ParagraphLayout*> layouts;
+    for (const qsizetype paragraph : {2, 5, 8})
+      layouts.push_back(
+          cache.insert(paragraph, std::make_unique<ParagraphLayout>(QStringLiteral("x"), nullptr, nullptr,
+                                                                    platform::ui::LayoutSettings{})));
+    cache.followEdit(c.first, c.removed, c.inserted);
+    std::optional<qsizetype> oldest;
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+      if (c.expected[i]) {
+        EXPECT_EQ(cache.find(*c.expected[i]), layouts[i]);
+        if (!oldest) oldest = c.expected[i];
+      }
+    }
+    // find() made them recent in that order: filled past its capacity, the
+    // cache lets the first kept one go.
+    const qsizetype kept = cache.size();
+    for (qsizetype paragraph = 100; paragraph < 100 + (4 - kept) + 1; ++paragraph)
+      cache.insert(paragraph, std::make_unique<ParagraphLayout>(QStringLiteral("x"), nullptr, nullptr,
+                                                                platform::ui::LayoutSettings{}));
+    EXPECT_EQ(cache.size(), 4);
+    if (oldest) {
+      EXPECT_EQ(cache.find(*oldest), nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/text/LayoutCache.h"
 
+#include <algorithm>
+
 namespace platform::ui {
 
 ParagraphLayout* LayoutCache::find(qsizetype paragraph) {
@@ -43,7 +45,24 @@ void LayoutCache::clear() {
 }
 
 void LayoutCache::followEdit(qsizetype first, qsizetype removed, qsizetype inserted) {
+  // Most edits of a long text land past all that was laid out (a diff
+  // growing at its end) or keep the paragraph count (typing): neither
+  // needs the map made again.
+  if (std::none_of(m_entries.begin(), m_entries.end(),
+                   [&](const auto& entry) { return entry.first >= first; }))
+    return;
   const qsizetype shift = inserted - removed;
+  if (shift == 0) {
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+      if (it->first < first || it->first >= first + removed) {
+        ++it;
+        continue;
+      }
+      m_recent.erase(it->second.recent);
+      it = m_entries.erase(it);
+    }
+    return;
+  }
   std::unordered_map<qsizetype, Entry> kept;
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
     const qsizetype paragraph = it->first;
