@@ -283,6 +283,9 @@ TEST_F(MergeDocuments, AMergeWhoseToolIsGoneIsSavedButNeverResolved) {
       ASSERT_FALSE(document->isEdited());
     }
     tools.front().reset();  // the first tool was killed
+    // Its hold is this process's: a child this process is starting keeps a
+    // copy of the descriptor until it runs its own program.
+    ASSERT_TRUE(pumpMainUntil([&] { return !SessionFolderHold::isHeld(session->path()); }));
     alerts.answers.assign(c.answers.begin(), c.answers.end());
     alerts.shown.clear();
     std::optional<bool> closes;
