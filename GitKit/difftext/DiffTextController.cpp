@@ -247,10 +247,9 @@ void DiffTextController::clearText() {
 
 namespace {
 
-// Changes `deltas` as `action` changed the text; false when it changed
-// nothing. The new delta is moved in from a changeable action, else copied.
-template <class Action>
-bool applyToDeltas(std::vector<Delta>& deltas, Action& action) {
+// Changes `deltas` as `action` changed the text, moving its new delta in;
+// false when it changed nothing.
+bool applyToDeltas(std::vector<Delta>& deltas, DiffTextUpdateAction& action) {
   const auto firstEqual = [&](const Delta& wanted) {
     return std::find(deltas.begin(), deltas.end(), wanted);
   };
@@ -274,10 +273,6 @@ bool applyToDeltas(std::vector<Delta>& deltas, Action& action) {
 }
 
 }  // namespace
-
-void DiffTextController::applyToRepresentedDeltas(const DiffTextUpdateAction& action) {
-  changeRepresentedDeltas([&](std::vector<Delta>& deltas) { return applyToDeltas(deltas, action); });
-}
 
 void DiffTextController::applyToRepresentedDeltas(DiffTextUpdateAction&& action) {
   changeRepresentedDeltas([&](std::vector<Delta>& deltas) { return applyToDeltas(deltas, action); });

@@ -76,10 +76,9 @@ class DiffTextController : public QObject, public std::enable_shared_from_this<D
   bool needsFullReload() const;
 
   // The edits of an incremental update (main thread):
-  // changes representedDeltas as `action` changed the text;
-  void applyToRepresentedDeltas(const DiffTextUpdateAction& action);
-  // the same, moving the action's new delta into the list rather than
-  // copying it, with all its lines;
+  // changes representedDeltas as `action` changed the text, moving the
+  // action's new delta into the list rather than copying it, with all its
+  // lines;
   void applyToRepresentedDeltas(DiffTextUpdateAction&& action);
   // runs `body` on the owner's storage inside one editing batch; false,
   // without running it, when there is no owner or storage;

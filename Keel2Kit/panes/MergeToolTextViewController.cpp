@@ -417,8 +417,11 @@ scrollAnchoring::PaneMetrics MergeToolTextViewController::scrollMetrics() const 
 }
 
 std::optional<QRectF> MergeToolTextViewController::rect(std::int64_t segmentIndex) const {
-  const platform::AttributedString& text = m_textView->textStorage()->attributedString();
-  const std::optional<platform::TextRange> range = rangeOfSegmentIndex(text, segmentIndex);
+  return rectOf(rangeOfSegmentIndex(m_textView->textStorage()->attributedString(), segmentIndex));
+}
+
+std::optional<QRectF> MergeToolTextViewController::rectOf(
+    const std::optional<platform::TextRange>& range) const {
   if (!range || range->isEmpty()) return std::nullopt;
   return m_textView->boundingRect(*range);
 }
@@ -442,10 +445,8 @@ void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& an
       rangeOfSegmentIndex(m_textView->textStorage()->attributedString(), anchor.segmentIndex);
   for (int pass = 0; pass < 2; ++pass) {
     const quint64 generation = m_textView->layoutGeneration();
-    const std::optional<QRectF> segmentRect =
-        segment && !segment->isEmpty() ? std::optional(m_textView->boundingRect(*segment)) : std::nullopt;
-    const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), segmentRect, anchor.fraction,
-                                                             anchor.ratio, heightDifference);
+    const std::optional<double> y = scrollAnchoring::followY(scrollMetrics(), rectOf(segment),
+                                                             anchor.fraction, anchor.ratio, heightDifference);
     if (!y) return;
     m_textView->setScrollY(*y);
     layOutVisibleText();

@@ -145,6 +145,8 @@ class MergeToolTextViewController : public QObject {
   void tokensApplied();
 
  private:
+  // The rect of a segment's characters, none when it has none.
+  std::optional<QRectF> rectOf(const std::optional<platform::TextRange>& range) const;
   void storageEdited(platform::ui::TextStorage::EditMask mask, platform::TextRange range, qsizetype delta);
   void textDidChange();
   void requestTokens();
