@@ -14,6 +14,10 @@ namespace {
 // an eighth of their length so that growing the gap stays amortised.
 constexpr qsizetype kMinimumTextGap = 64;
 constexpr size_t kMinimumRunCapacity = 8;
+// How many runs ahead a walk over runs fetches their maps: a text's maps lie
+// apart from its runs, often made on another thread, and one read after the
+// other each waits for memory.
+constexpr qsizetype kPrefetchRuns = 12;
 
 // A stored value (null when absent) compared as AttributeValue::isEqual
 // compares, without taking a share of it.
@@ -399,6 +403,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   const qsizetype inserted = text.runCount();
   makeRunRoom(inserted);
   for (qsizetype index = 0; index < inserted; ++index) {
+    if (index + kPrefetchRuns < inserted) text.runAttributes(index + kPrefetchRuns).prefetch();
     insertRun(range.location + text.runStart(index), m_sets.hold(text.runAttributes(index)));
   }
   joinRuns(first + inserted);
@@ -563,9 +568,11 @@ qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsiz
   const AttributeValue& wanted = value ? *value : none;
   qsizetype last = index;
   const qsizetype count = runCount();
-  while (last + 1 < count && runEnd(last) < limitEnd &&
-         equalValues(runAttributes(last + 1).find(key), wanted))
+  while (last + 1 < count && runEnd(last) < limitEnd) {
+    if (last + kPrefetchRuns < count) runAttributes(last + kPrefetchRuns).prefetch();
+    if (!equalValues(runAttributes(last + 1).find(key), wanted)) break;
     ++last;
+  }
   return last;
 }
 

@@ -31,15 +31,25 @@ constexpr std::size_t kInsertionSortEntries = 32;
 
 }  // namespace
 
-Attributes::Shared* Attributes::allocate(std::size_t capacity) {
-  void* memory = ::operator new(sizeof(Shared) + capacity * sizeof(Entry));
-  return new (memory) Shared;
+Attributes::Shared* Attributes::allocate(std::size_t capacity, AttributesArena* arena) {
+  const std::size_t bytes = sizeof(Shared) + capacity * sizeof(Entry);
+  if (!arena) return new (::operator new(bytes)) Shared;
+  std::uint32_t offset = 0;
+  void* memory = arena->allocate(bytes, offset);
+  auto* shared = new (memory) Shared;
+  shared->arenaOffset = offset;
+  return shared;
 }
 
 void Attributes::destroy(Shared* shared) noexcept {
   std::destroy_n(shared->entries(), shared->count);
+  const std::uint32_t arenaOffset = shared->arenaOffset;
   shared->~Shared();
-  ::operator delete(shared);
+  if (arenaOffset != 0) {
+    AttributesArena::release(shared, arenaOffset);
+  } else {
+    ::operator delete(shared);
+  }
 }
 
 void Attributes::adopt(Shared* shared) noexcept {
@@ -58,8 +68,13 @@ Attributes::Attributes(std::initializer_list<std::pair<AttributeKey, AttributeVa
   settle(shared);
 }
 
-Attributes::Attributes(std::span<const Entry> entries) {
-  Shared* shared = allocate(entries.size());
+Attributes::Attributes(std::span<const Entry> entries) : Attributes(entries, nullptr) {}
+
+Attributes::Attributes(std::span<const Entry> entries, AttributesArena& arena)
+    : Attributes(entries, &arena) {}
+
+Attributes::Attributes(std::span<const Entry> entries, AttributesArena* arena) {
+  Shared* shared = allocate(entries.size(), arena);
   for (const Entry& entry : entries) new (shared->entries() + shared->count++) Entry(entry);
   settle(shared);
 }
@@ -83,7 +98,7 @@ void Attributes::settle(Shared* shared) noexcept {
     ++kept;
   }
   std::destroy(kept, last);
-  shared->count = std::size_t(kept - first);
+  shared->count = std::uint32_t(kept - first);
   adopt(shared);
 }
 

@@ -2,11 +2,13 @@
 
 #include "platform/AttributeKey.h"
 #include "platform/AttributeValue.h"
+#include "platform/AttributesArena.h"
 
 #include <QtGlobal>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 #include <span>
@@ -30,6 +32,8 @@ class Attributes {
   // Copies of the entries as setting each in turn would leave them (a later
   // entry of a key wins, a null value leaves its key out), made in one map.
   explicit Attributes(std::span<const Entry> entries);
+  // The same, with the map placed in `arena`.
+  Attributes(std::span<const Entry> entries, AttributesArena& arena);
   Attributes(const Attributes& other) noexcept : m_entries(other.m_entries) { retain(); }
   Attributes(Attributes&& other) noexcept : m_entries(std::exchange(other.m_entries, nullptr)) {}
   Attributes& operator=(const Attributes& other) noexcept {
@@ -73,17 +77,32 @@ class Attributes {
   // The same keys, with equal values (`AttributeValue::isEqual`).
   bool isEqual(const Attributes& other) const;
 
+  // Asks the processor to fetch the map into its cache ahead of a read, as
+  // far as a map of a dozen entries reaches; changes nothing.
+  void prefetch() const {
+    const char* map = reinterpret_cast<const char*>(m_entries);
+    if (!map) return;
+    for (std::size_t offset = 0; offset < kPrefetchedBytes; offset += kCacheLine)
+      __builtin_prefetch(map + offset);
+  }
+
  private:
+  static constexpr std::size_t kCacheLine = 64;
+  static constexpr std::size_t kPrefetchedBytes = 5 * kCacheLine;
+
   // The count of handles sharing the entries, and the entries themselves,
   // sorted by key, right behind it in the same allocation; never empty.
   struct Shared {
     std::atomic<qsizetype> references{1};
-    std::size_t count = 0;
+    std::uint32_t count = 0;
+    // Where the map lies in its arena's block; 0 for a map of its own.
+    std::uint32_t arenaOffset = 0;
     Entry* entries() { return std::launder(reinterpret_cast<Entry*>(this + 1)); }
     const Entry* entries() const { return std::launder(reinterpret_cast<const Entry*>(this + 1)); }
   };
   static_assert(sizeof(Shared) % alignof(Entry) == 0);
 
+  Attributes(std::span<const Entry> entries, AttributesArena* arena);
   void swap(Attributes& other) noexcept { std::swap(m_entries, other.m_entries); }
   void retain() const {
     if (m_entries) m_entries->references.fetch_add(1, std::memory_order_relaxed);
@@ -91,8 +110,9 @@ class Attributes {
   void release() {
     if (m_entries && m_entries->references.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(m_entries);
   }
-  // A map with room for `capacity` entries and none in it yet.
-  static Shared* allocate(std::size_t capacity);
+  // A map with room for `capacity` entries and none in it yet, in `arena`
+  // when there is one.
+  static Shared* allocate(std::size_t capacity, AttributesArena* arena = nullptr);
   static void destroy(Shared* shared) noexcept;
   // Hands these attributes `shared`, filled; an empty one is freed and
   // leaves them empty.

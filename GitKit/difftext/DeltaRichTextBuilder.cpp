@@ -28,6 +28,10 @@ using platform::TextRange;
 // text system allows, so that the block alone decides their room.
 constexpr double kNearlyNothing = 0.0001;
 
+// About what the map of a line's run takes: its hunk's entries, its line and
+// its section.
+constexpr std::size_t kLineMapBytes = 16 + 8 * sizeof(platform::Attributes::Entry);
+
 std::shared_ptr<ParagraphStyle> markerStyle(std::vector<std::shared_ptr<platform::TextBlock>> blocks) {
   auto style = std::make_shared<ParagraphStyle>(std::move(blocks));
   style->minimumLineHeight = kNearlyNothing;
@@ -88,6 +92,7 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
   }
   m_string.reserve(length);
   m_runs.reserve(size_t(runs));
+  m_arena.reserve(size_t(runs) * kLineMapBytes);
 
   auto header = std::make_shared<FileTableBlock>(m_delta);
   m_indexes.files->add(header, {0, 1});
@@ -126,7 +131,7 @@ void DeltaRichTextBuilder::appendParagraph(AttributeValue style, bool inHunkArea
   m_entries.push_back({platform::ui::fontAttribute(), m_fontValue});
   m_entries.push_back({deltaAndHeaderAttribute(), m_deltaValue});
   if (inHunkArea) m_entries.push_back({deltaAttribute(), m_deltaValue});
-  m_runs.emplace_back(m_string.size(), Attributes(m_entries));
+  m_runs.emplace_back(m_string.size(), Attributes(m_entries, m_arena));
   m_string.append(QLatin1Char('\n'));
 }
 
@@ -189,7 +194,7 @@ void DeltaRichTextBuilder::appendLine(const std::shared_ptr<LineWithMiniRanges>&
   m_entries.push_back({diffLineAttribute(), AttributeValue(std::shared_ptr<const Line>(line, &input))});
   if (isChange(input.lineOrigin)) m_entries.push_back({diffSectionAttribute(), origin});
   if (line->miniDiffRanges().empty()) {
-    m_runs.emplace_back(start, Attributes(m_entries));
+    m_runs.emplace_back(start, Attributes(m_entries, m_arena));
     return;
   }
 
@@ -222,7 +227,7 @@ void DeltaRichTextBuilder::appendLine(const std::shared_ptr<LineWithMiniRanges>&
     m_entries.erase(m_entries.begin() + qsizetype(lineEntries), m_entries.end());
     if (marked.first) m_entries.push_back({miniDiffHighlightAttribute(), origin});
     if (marked.second) m_entries.push_back({miniDiffEmptyHighlightAttribute(), origin});
-    m_runs.emplace_back(start + at, Attributes(m_entries));
+    m_runs.emplace_back(start + at, Attributes(m_entries, m_arena));
   }
 }
 

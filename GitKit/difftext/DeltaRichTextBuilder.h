@@ -4,6 +4,7 @@
 #include "GitKit/difftext/DeltaRichText.h"
 #include "GitKit/difftext/HunkWithMiniRanges.h"
 #include "platform/Attributes.h"
+#include "platform/AttributesArena.h"
 
 #include <QString>
 
@@ -66,6 +67,8 @@ class DeltaRichTextBuilder {
   std::vector<std::pair<qsizetype, platform::Attributes>> m_runs;
   // Reused from run to run, so that a run costs its map and no more.
   Entries m_entries;
+  // The maps of the text's runs, which go together with the text.
+  platform::AttributesArena m_arena;
   std::vector<Mark> m_marks;
   std::vector<qsizetype> m_cuts;
   // Taken once per build: the values shared by all the characters that

@@ -1,4 +1,5 @@
 #include "platform/AttributedString.h"
+#include "platform/AttributesArena.h"
 #include "platform/ParagraphStyle.h"
 #include "platform/TextBlock.h"
 
@@ -10,6 +11,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -758,6 +760,59 @@ TEST(Attributes, MadeFromEntriesAsIfEachWasSetInTurn) {
     EXPECT_TRUE(std::is_sorted(made.begin(), made.end(),
                                [](const auto& left, const auto& right) { return left.key < right.key; }));
   }
+}
+
+// Maps made in an arena hold what maps of their own hold (small, empty,
+// larger than a block), outlive the arena, change by copy, and let their
+// values go exactly when their last handle goes, on whichever thread.
+TEST(Attributes, MapsInAnArenaAreMapsOfTheirOwnThatOutliveTheArena) {
+  const std::vector<AttributeKey> keys{kMark, kColour, AttributeKey(QStringLiteral("test.third"))};
+  std::mt19937 random(20261231);
+  std::vector<std::weak_ptr<const Tag>> values;
+  std::vector<Attributes> made;
+  {
+    platform::AttributesArena arena;
+    arena.reserve(4096);
+    for (int round = 0; round < 600; ++round) {
+      SCOPED_TRACE(round);
+      std::vector<Attributes::Entry> entries;
+      const size_t count = round % 100 == 99 ? 1200 : random() % 12;
+      while (entries.size() < count) {
+        const auto object = std::make_shared<const Tag>(Tag{round});
+        values.push_back(object);
+        const AttributeKey key =
+            count > 100 ? AttributeKey(QString::number(entries.size())) : keys[random() % keys.size()];
+        entries.push_back({key, random() % 5 != 0 ? AttributeValue(object) : AttributeValue()});
+      }
+      const Attributes own(entries);
+      Attributes placed(entries, arena);
+      ASSERT_TRUE(placed.isSameAs(own));
+      ASSERT_EQ(placed.isEmpty(), own.isEmpty());
+      if (round % 7 == 0) {
+        Attributes changed = placed;
+        changed.set(kColour, tag(-round));
+        ASSERT_TRUE(placed.isSameAs(own));
+        ASSERT_FALSE(changed.isSameAs(own));
+      }
+      made.push_back(std::move(placed));
+    }
+  }
+  const auto live = [&] {
+    return std::count_if(values.begin(), values.end(), [](const auto& value) { return !value.expired(); });
+  };
+  const auto before = live();
+  ASSERT_GT(before, 0);
+  for (const Attributes& each : made) {
+    for (const Attributes::Entry& entry : each) ASSERT_NE(entry.value.as<Tag>(), nullptr);
+  }
+  std::shuffle(made.begin(), made.end(), random);
+  std::vector<Attributes> away(std::make_move_iterator(made.begin() + qsizetype(made.size() / 2)),
+                               std::make_move_iterator(made.end()));
+  made.resize(made.size() / 2);
+  std::thread([gone = std::move(away)]() mutable { gone.clear(); }).join();
+  EXPECT_LT(live(), before);
+  made.clear();
+  EXPECT_EQ(live(), 0);
 }
 
 // Texts of many runs over a few maps, some of them maps the text already
