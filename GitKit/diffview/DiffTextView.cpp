@@ -164,7 +164,9 @@ QRectF DiffTextView::blockBounds(qsizetype location) const {
 TextRange DiffTextView::preparedCharacterRange() const { return visibleCharacterRange(*this); }
 
 void DiffTextView::setNeedsLayout() {
-  viewport()->update();
+  // A layout pass places the views over the blocks, which repaint
+  // themselves where they move; the text beneath is repainted where it
+  // changed, by the edit or selection that asked for the pass.
   if (std::exchange(m_layoutPending, true)) return;
   platform::DispatchQueue::main().async([self = QPointer(this)] {
     if (!self) return;
