@@ -182,7 +182,9 @@ AttributeValue AttributedString::attribute(AttributeKey key, qsizetype index,
   if (!longestEffectiveRange) return value;
 
   qsizetype first = found;
-  while (first > 0 && runStart(first) > limitStart && equalValues(runAttributes(first - 1).find(key), value))
+  std::size_t slot = 0;
+  while (first > 0 && runStart(first) > limitStart &&
+         equalValues(runAttributes(first - 1).find(key, slot), value))
     --first;
   const qsizetype last = lastEqualRun(key, found, limitEnd);
 
@@ -563,14 +565,15 @@ void AttributedString::checkRange(TextRange range) const {
 }
 
 qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const {
-  const AttributeValue* value = runAttributes(index).find(key);
+  std::size_t slot = 0;
+  const AttributeValue* value = runAttributes(index).find(key, slot);
   const AttributeValue none;
   const AttributeValue& wanted = value ? *value : none;
   qsizetype last = index;
   const qsizetype count = runCount();
   while (last + 1 < count && runEnd(last) < limitEnd) {
     if (last + kPrefetchRuns < count) runAttributes(last + kPrefetchRuns).prefetch();
-    if (!equalValues(runAttributes(last + 1).find(key), wanted)) break;
+    if (!equalValues(runAttributes(last + 1).find(key, slot), wanted)) break;
     ++last;
   }
   return last;

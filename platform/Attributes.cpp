@@ -108,10 +108,14 @@ AttributeValue Attributes::value(AttributeKey key) const {
 }
 
 const AttributeValue* Attributes::find(AttributeKey key) const {
+  const Entry* found = entry(key);
+  return found ? &found->value : nullptr;
+}
+
+const Attributes::Entry* Attributes::entry(AttributeKey key) const {
   if (!m_entries) return nullptr;
   const Entry* found = findKey(begin(), end(), key);
-  if (found == end() || found->key != key) return nullptr;
-  return &found->value;
+  return found == end() || found->key != key ? nullptr : found;
 }
 
 void Attributes::set(AttributeKey key, AttributeValue value) {

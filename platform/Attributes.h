@@ -54,6 +54,19 @@ class Attributes {
   // The stored value under `key`, valid while these attributes live; null
   // when there is none. Reading through it shares no ownership.
   const AttributeValue* find(AttributeKey key) const;
+  // The same, looking first at entry `hint`, where the key was found in a
+  // map of the same keys (as the runs of one text mostly are); `hint` then
+  // says where the key lies in this map.
+  const AttributeValue* find(AttributeKey key, std::size_t& hint) const {
+    if (m_entries && hint < m_entries->count) {
+      const Entry& guess = m_entries->entries()[hint];
+      if (guess.key == key) return &guess.value;
+    }
+    const Entry* found = entry(key);
+    if (!found) return nullptr;
+    hint = std::size_t(found - begin());
+    return &found->value;
+  }
   bool contains(AttributeKey key) const { return !value(key).isNull(); }
 
   // Stores `value` under `key`; a null value removes the key.
@@ -103,6 +116,8 @@ class Attributes {
   static_assert(sizeof(Shared) % alignof(Entry) == 0);
 
   Attributes(std::span<const Entry> entries, AttributesArena* arena);
+  // The entry of `key`; null when there is none.
+  const Entry* entry(AttributeKey key) const;
   void swap(Attributes& other) noexcept { std::swap(m_entries, other.m_entries); }
   void retain() const {
     if (m_entries) m_entries->references.fetch_add(1, std::memory_order_relaxed);
