@@ -759,6 +759,18 @@ TEST(Attributes, MadeFromEntriesAsIfEachWasSetInTurn) {
     EXPECT_EQ(made.isEmpty(), setInTurn.isEmpty());
     EXPECT_TRUE(std::is_sorted(made.begin(), made.end(),
                                [](const auto& left, const auto& right) { return left.key < right.key; }));
+    // A look-up from any guess finds what a plain one finds, and leaves the
+    // guess where the key is.
+    for (const AttributeKey key : keys) {
+      for (std::size_t guess = 0; guess <= std::size_t(made.size()) + 1; ++guess) {
+        std::size_t hint = guess;
+        const AttributeValue* found = made.find(key, hint);
+        ASSERT_EQ(found, made.find(key));
+        if (found) {
+          ASSERT_EQ(&made.begin()[hint].value, found);
+        }
+      }
+    }
   }
 }
 
