@@ -167,8 +167,11 @@ void DiffTextHighlighter::requestHighlights(TextRange range) {
               const auto hunk = value.as<HunkWithMiniRanges>();
               if (!hunk) return;
               // The whole hunk, also where the edit covered only part of it.
-              TextRange whole;
-              text.attribute(diffHunkAttribute(), part.location, &whole, TextRange{0, text.length()});
+              // A hunk's lines lie inside its file's, so a stretch that
+              // touches neither end of the edit is the whole hunk already.
+              TextRange whole = part;
+              if (part.location == range.location || part.end() == range.end())
+                text.attribute(diffHunkAttribute(), part.location, &whole, TextRange{0, text.length()});
               found.push_back({delta, hunk, value.object(), whole});
             });
       });
