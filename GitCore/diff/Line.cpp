@@ -48,22 +48,33 @@ std::optional<QString> utf8KeepingLeadingFEFF(QByteArrayView bytes) {
   return text;
 }
 
+// The bytes without the ASCII newlines at either end, which decode to
+// newline characters whichever way the line is read: the text then need not
+// be copied again to drop them.
+QByteArrayView withoutOuterAsciiNewlines(QByteArrayView bytes) {
+  const auto isNewline = [](char byte) { return byte >= 0x0a && byte <= 0x0d; };
+  while (!bytes.isEmpty() && isNewline(bytes.back())) bytes.chop(1);
+  while (!bytes.isEmpty() && isNewline(bytes.front())) bytes = bytes.sliced(1);
+  return bytes;
+}
+
 // UTF-8 first, then ISO Latin 1, which gives every byte a character.
-QString lineText(const QByteArray& bytes) {
+QString lineText(QByteArrayView bytes) {
   // Without a leading U+FEFF the plain decoder reads the same text, and
   // costs half as much for a short line as setting up another.
   if (!bytes.startsWith("\xEF\xBB\xBF"))
-    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
   if (std::optional<QString> text = utf8KeepingLeadingFEFF(bytes)) return *std::move(text);
   return QString::fromLatin1(bytes);
 }
 
 QString decodedContent(const QByteArray& bytes, LineOrigin origin, const Encoding& encoding) {
-  if (isEndOfFileMarker(origin) || encoding.isUtf8()) return trimmedOfNewlines(lineText(bytes));
+  if (isEndOfFileMarker(origin) || encoding.isUtf8())
+    return trimmedOfNewlines(lineText(withoutOuterAsciiNewlines(bytes)));
   // Converted to UTF-8 first, which turns a leading mark into U+FEFF like
   // any other character.
   const std::optional<QByteArray> utf8 = convertedToUTF8(bytes, encoding);
-  return utf8 ? trimmedOfNewlines(lineText(*utf8)) : QString();
+  return utf8 ? trimmedOfNewlines(lineText(withoutOuterAsciiNewlines(*utf8))) : QString();
 }
 
 }  // namespace

@@ -148,6 +148,9 @@ TEST(DiffRecords, LineContentIsTheBytesDecodedWithALeadingFEFFKept) {
     if (random() % 3 == 0) bytes = mark;
     const int length = int(random() % 10);
     for (int i = 0; i < length; ++i) bytes.append(char(palette[random() % palette.size()]));
+    // Newlines around the rest, a mark behind them included.
+    if (random() % 4 == 0) bytes.prepend(random() % 2 ? "\n" : "\r\n");
+    if (random() % 4 == 0) bytes.append(random() % 2 ? "\n" : "\r\n");
     SCOPED_TRACE(bytes.toHex().toStdString());
 
     // What the whole-text decoder reads drops the mark; put it back.
