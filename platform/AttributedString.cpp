@@ -405,7 +405,7 @@ void AttributedString::replaceCharacters(TextRange range, const AttributedString
   const qsizetype inserted = text.runCount();
   makeRunRoom(inserted);
   for (qsizetype index = 0; index < inserted; ++index) {
-    if (index + kPrefetchRuns < inserted) text.runAttributes(index + kPrefetchRuns).prefetch();
+    if (index + kPrefetchRuns < inserted) text.runAttributes(index + kPrefetchRuns).prefetch(true);
     insertRun(range.location + text.runStart(index), m_sets.hold(text.runAttributes(index)));
   }
   joinRuns(first + inserted);

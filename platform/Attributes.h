@@ -91,11 +91,17 @@ class Attributes {
   bool isEqual(const Attributes& other) const;
 
   // Asks the processor to fetch the map into its cache ahead of a read, as
-  // far as a map of a dozen entries reaches; changes nothing.
-  void prefetch() const {
+  // far as a map of a dozen entries reaches, and its count of handles ready
+  // to change when `toCopy` (copying a handle counts it); changes nothing.
+  void prefetch(bool toCopy = false) const {
     const char* map = reinterpret_cast<const char*>(m_entries);
     if (!map) return;
-    for (std::size_t offset = 0; offset < kPrefetchedBytes; offset += kCacheLine)
+    if (toCopy) {
+      __builtin_prefetch(map, 1);
+    } else {
+      __builtin_prefetch(map);
+    }
+    for (std::size_t offset = kCacheLine; offset < kPrefetchedBytes; offset += kCacheLine)
       __builtin_prefetch(map + offset);
   }
 
