@@ -14,6 +14,7 @@
 #include "GitKit/document/RepositoryWindowController.h"
 #include "GitKit/document/RepositoryWindowManager.h"
 #include "UtilityKit/ContrastFloor.h"
+#include "platform/DispatchQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/commands/CommandRouter.h"
@@ -183,6 +184,48 @@ TEST_P(DiffViewInWindow, AResizeTellsItsEndOnceAfterTheLastStep) {
   ASSERT_TRUE(pumpMainUntil([&] { return ended > 0; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(ended, 1);
+}
+
+// An edit of the text below what is in sight repaints none of the view,
+// though it sends the views over the blocks to lay themselves out again: the
+// window's next paint, which a widget beside the view asks for, leaves the
+// view alone.
+TEST_P(DiffViewInWindow, AnEditBelowTheTextInSightRepaintsNothingOfIt) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  // Counts the paints a widget gets.
+  class PaintCounter : public QObject {
+   public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  auto* beside = new QWidget;
+  beside->setFixedHeight(20);
+  window->layout()->addWidget(beside);
+  PaintCounter viewPaints;
+  PaintCounter besidePaints;
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return beside->isVisible() && !controller->diffTextController()->isUpdating(); }));
+  QCoreApplication::processEvents();
+  view()->viewport()->installEventFilter(&viewPaints);
+  beside->installEventFilter(&besidePaints);
+
+  platform::ui::TextStorage& storage = *view()->textStorage();
+  const qsizetype end = storage.length() - 1;
+  ASSERT_GT(view()->heights().top(view()->paragraphs().paragraphAt(end)),
+            view()->scrollY() + view()->viewport()->height());
+  storage.beginEditing();
+  storage.replaceCharacters(TextRange{end, 0}, S("x"));
+  storage.endEditing();
+  // The layout pass the edit asked for runs before this.
+  bool laidOut = false;
+  platform::DispatchQueue::main().async([&] { laidOut = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return laidOut; }));
+  beside->update();
+  ASSERT_TRUE(pumpMainUntil([&] { return besidePaints.paints > 0; }));
+  EXPECT_EQ(viewPaints.paints, 0);
 }
 
 // However the find comes to its match (down the text, on to the next file,
