@@ -15,6 +15,9 @@ constexpr std::size_t kLargestBlock = 64 * 1024 * 1024;
 
 constexpr std::size_t aligned(std::size_t bytes) { return (bytes + kAlignment - 1) & ~(kAlignment - 1); }
 
+// A block's header: its count of uses, and room up to the alignment.
+constexpr std::size_t kHeader = aligned(sizeof(std::atomic<std::size_t>));
+
 }  // namespace
 
 struct AttributesArena::Block {
@@ -22,12 +25,6 @@ struct AttributesArena::Block {
   // while it fills the block.
   std::atomic<std::size_t> uses{1};
 };
-
-namespace {
-
-constexpr std::size_t kHeader = aligned(sizeof(std::atomic<std::size_t>));
-
-}  // namespace
 
 AttributesArena::~AttributesArena() {
   if (m_block) release(m_block, 0);
