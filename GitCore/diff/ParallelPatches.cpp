@@ -12,10 +12,16 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace vantry {
 
 namespace {
+
+// The shortest run of neighbouring deltas a worker makes from one diff of
+// its own, and how many runs each thread gets when the deltas are many.
+constexpr size_t kDeltasPerRun = 16;
+constexpr size_t kRunsPerThread = 4;
 
 // A delta's fields as libgit2 first made them: making a patch fills in
 // sizes and binary flags, so the diff's own deltas are read before any
@@ -81,18 +87,23 @@ std::optional<Delta> deltaWithPatch(git_diff* diff, size_t index) {
   return tryLibGit([&] { return Delta::fromPatch(patch.get(), false); });
 }
 
-// The work the calling thread and the workers share: the next delta to
-// make, and the ones a worker left to the calling thread.
+// The work the calling thread and the workers share: the deltas in runs of
+// neighbours, the next run to make, and the deltas a worker left to the
+// calling thread.
 class SharedWork {
  public:
-  SharedWork(std::vector<DeltaRecord> records, std::vector<std::optional<Delta>>& loaded)
-      : m_records(std::move(records)), m_loaded(loaded) {}
+  SharedWork(std::vector<DeltaRecord> records, std::vector<std::optional<Delta>>& loaded, size_t runLength)
+      : m_records(std::move(records)), m_loaded(loaded), m_runLength(std::max<size_t>(runLength, 1)) {}
 
   size_t count() const { return m_records.size(); }
   const DeltaRecord& record(size_t index) const { return m_records[index]; }
   bool isDone() const { return m_next.load(std::memory_order_relaxed) >= count(); }
-  // The next delta nobody took; count() when none is left.
-  size_t take() { return std::min(m_next.fetch_add(1, std::memory_order_relaxed), count()); }
+  // The first and past-the-end deltas of the next run nobody took; an
+  // empty run when none is left.
+  std::pair<size_t, size_t> take() {
+    const size_t first = std::min(m_next.fetch_add(m_runLength, std::memory_order_relaxed), count());
+    return {first, std::min(first + m_runLength, count())};
+  }
   void store(size_t index, std::optional<Delta> delta) { m_loaded[index] = std::move(delta); }
   void leave(size_t index) {
     std::lock_guard lock(m_mutex);
@@ -106,14 +117,52 @@ class SharedWork {
  private:
   const std::vector<DeltaRecord> m_records;
   std::vector<std::optional<Delta>>& m_loaded;
+  const size_t m_runLength;
   std::atomic<size_t> m_next{0};
   std::mutex m_mutex;
   std::vector<size_t> m_left;
 };
 
-// One worker: a repository handle and a diff of its own, then deltas until
-// none is left. A worker that cannot open the repository or make the diff
-// takes none.
+// Deltas [first, end) of `work` made from `diff`, a diff of the same trees
+// narrowed to their paths; a delta it lacks or has otherwise than the
+// calling thread's diff is left to the calling thread.
+void makeRun(SharedWork& work, git_diff* diff, size_t first, size_t end) {
+  std::unordered_map<std::string, size_t> indexes;
+  const size_t count = diff != nullptr ? git_diff_num_deltas(diff) : 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (const git_diff_delta* delta = git_diff_get_delta(diff, i))
+      indexes.emplace(DeltaRecord(*delta).key(), i);
+  }
+  for (size_t index = first; index < end; ++index) {
+    const DeltaRecord& record = work.record(index);
+    const auto found = workerCanMake(record) ? indexes.find(record.key()) : indexes.end();
+    const git_diff_delta* delta = found == indexes.end() ? nullptr : git_diff_get_delta(diff, found->second);
+    std::optional<Delta> made;
+    if (delta != nullptr && record.matches(*delta)) made = deltaWithPatch(diff, found->second);
+    if (made) {
+      work.store(index, std::move(made));
+    } else {
+      work.leave(index);
+    }
+  }
+}
+
+// The paths of the deltas [first, end) a worker can make.
+std::vector<std::string> runPaths(const SharedWork& work, size_t first, size_t end) {
+  std::vector<std::string> paths;
+  for (size_t index = first; index < end; ++index) {
+    const DeltaRecord& record = work.record(index);
+    if (!workerCanMake(record)) continue;
+    paths.push_back(record.oldFile.path);
+    if (record.newFile.path != record.oldFile.path) paths.push_back(record.newFile.path);
+  }
+  return paths;
+}
+
+// One worker: a repository handle of its own, then runs until none is
+// left, each from a diff of the recipe narrowed to the run's paths, so that
+// between them the workers read each changed file once. A worker that
+// cannot open the repository takes none.
 void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray& repositoryPath) {
   if (work.isDone()) return;
   LibGitHandle<git_repository> repository;
@@ -122,26 +171,10 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
     if (!LibGitError::succeeded(status) || !repository) return;
     if (!LibGitError::succeeded(CheckedObjectDatabase::install(repository.get()))) return;
   }
-  const LibGitHandle<git_diff> diff = recipe.makeOn(repository.get());
-  if (!diff) return;
-  std::unordered_map<std::string, size_t> indexes;
-  const size_t count = git_diff_num_deltas(diff.get());
-  for (size_t i = 0; i < count; ++i) {
-    if (const git_diff_delta* delta = git_diff_get_delta(diff.get(), i))
-      indexes.emplace(DeltaRecord(*delta).key(), i);
-  }
-  for (size_t index = work.take(); index < work.count(); index = work.take()) {
-    const DeltaRecord& record = work.record(index);
-    const auto found = workerCanMake(record) ? indexes.find(record.key()) : indexes.end();
-    const git_diff_delta* delta =
-        found == indexes.end() ? nullptr : git_diff_get_delta(diff.get(), found->second);
-    std::optional<Delta> made;
-    if (delta != nullptr && record.matches(*delta)) made = deltaWithPatch(diff.get(), found->second);
-    if (made) {
-      work.store(index, std::move(made));
-    } else {
-      work.leave(index);
-    }
+  for (std::pair<size_t, size_t> run = work.take(); run.first < run.second; run = work.take()) {
+    const std::vector<std::string> paths = runPaths(work, run.first, run.second);
+    const LibGitHandle<git_diff> diff = paths.empty() ? nullptr : recipe.makeOn(repository.get(), paths);
+    makeRun(work, diff.get(), run.first, run.second);
   }
 }
 
@@ -163,13 +196,19 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, const Tr
     }();
     records.emplace_back(delta != nullptr ? *delta : kUnreadable);
   }
-  SharedWork work(std::move(records), loaded);
   const size_t workers =
       std::min(size_t(ParallelPool::instance().maxThreadCount()), count / kDeltasPerWorker);
+  // A few runs for every thread, so that one that meets large files does
+  // not hold up the rest, and runs long enough that each worker's diff is
+  // worth making.
+  const size_t runLength = std::max(kDeltasPerRun, count / ((workers + 1) * kRunsPerThread) + 1);
+  SharedWork work(std::move(records), loaded, workers == 0 ? count : runLength);
   std::vector<int> slots(workers);
   QFuture<void> running = startParallelMap(slots, [&](int&) { runWorker(work, recipe, repositoryPath); });
-  for (size_t index = work.take(); index < count; index = work.take())
-    work.store(index, deltaWithPatch(diff, index));
+  for (std::pair<size_t, size_t> run = work.take(); run.first < run.second; run = work.take()) {
+    for (size_t index = run.first; index < run.second; ++index)
+      work.store(index, deltaWithPatch(diff, index));
+  }
   running.waitForFinished();
   for (size_t index : work.left()) work.store(index, deltaWithPatch(diff, index));
   return loaded;

@@ -14,10 +14,11 @@ namespace vantry {
 class TreeDiffRecipe;
 
 // The patches of a diff a TreeDiffRecipe can make again, made on several
-// threads at once. The
-// calling thread makes them from the diff itself; each worker makes them
-// from the same diff made again on a repository handle of its own, since a
-// diff and a repository handle serve one thread at a time. A worker's delta
+// threads at once, a run of neighbouring deltas at a time. The calling
+// thread makes its runs from the diff itself; a worker makes each of its
+// runs from the same diff made again on a repository handle of its own and
+// narrowed to the run's paths, since a diff and a repository handle serve
+// one thread at a time. A worker's delta
 // is used only when it matches the diff's own as it was before any patch
 // was made; every other delta, and every one a worker fails on, is made by
 // the calling thread. So the result is the one making every patch on the

@@ -105,12 +105,31 @@ void TreeDiffRecipe::pointOptionsAtCopies() {
 }
 
 LibGitHandle<git_diff> TreeDiffRecipe::makeOn(git_repository* repository) const {
+  return makeOn(repository, m_options);
+}
+
+LibGitHandle<git_diff> TreeDiffRecipe::makeOn(git_repository* repository,
+                                              const std::vector<std::string>& paths) const {
+  std::vector<char*> pointers;
+  pointers.reserve(paths.size());
+  for (const std::string& path : paths) pointers.push_back(const_cast<char*>(path.c_str()));
+  git_diff_options options = m_options;
+  // Taken as they stand: a path is no pattern, and the iterators skip what
+  // lies outside the list rather than read and drop it.
+  options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+  options.pathspec.strings = pointers.data();
+  options.pathspec.count = pointers.size();
+  return makeOn(repository, options);
+}
+
+LibGitHandle<git_diff> TreeDiffRecipe::makeOn(git_repository* repository,
+                                              const git_diff_options& options) const {
   LibGitHandle<git_tree> oldTree, newTree;
   if (!lookUp(repository, m_oldTree, oldTree) || !lookUp(repository, m_newTree, newTree)) return nullptr;
   LibGitHandle<git_diff> diff;
   const int status =
-      m_toWorkdir ? git_diff_tree_to_workdir_with_index(out(diff), repository, oldTree.get(), &m_options)
-                  : git_diff_tree_to_tree(out(diff), repository, oldTree.get(), newTree.get(), &m_options);
+      m_toWorkdir ? git_diff_tree_to_workdir_with_index(out(diff), repository, oldTree.get(), &options)
+                  : git_diff_tree_to_tree(out(diff), repository, oldTree.get(), newTree.get(), &options);
   if (!LibGitError::succeeded(status)) diff.reset();
   return diff;
 }

@@ -33,11 +33,15 @@ class TreeDiffRecipe {
   // The diff on `repository`; null when a tree cannot be read or libgit2
   // fails (logged). Rename detection is not run.
   LibGitHandle<git_diff> makeOn(git_repository* repository) const;
+  // The same diff narrowed to exactly `paths` (paths the diff has), which
+  // reads only those of the trees, the index and the work tree.
+  LibGitHandle<git_diff> makeOn(git_repository* repository, const std::vector<std::string>& paths) const;
 
  private:
   TreeDiffRecipe() = default;
   // Points the options' strings at this recipe's own copies.
   void pointOptionsAtCopies();
+  LibGitHandle<git_diff> makeOn(git_repository* repository, const git_diff_options& options) const;
 
   git_diff_options m_options{};
   std::optional<git_oid> m_oldTree;

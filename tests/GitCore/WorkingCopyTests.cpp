@@ -1,6 +1,7 @@
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/IndexStage.h"
+#include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "GitCore/diff/WorkspaceDiff.h"
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "GitCore/git/Index.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 using namespace vantry;
 
@@ -268,6 +270,88 @@ TEST(WorkingCopy, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
     SCOPED_TRACE(whole[i].displayPath().toStdString());
     EXPECT_EQ(whole[i], oneByOne[i]);
     EXPECT_EQ(whole[i].patch.hunks, oneByOne[i].patch.hunks);
+  }
+}
+
+// The encoded answer for a generated work tree of every kind of file a
+// change can meet (text with and without final newlines, CRLF as committed
+// and as a filter makes it, binary, empty, deleted, untracked, renamed in
+// the index and edited, a gitlink) is the one every patch made in turn on
+// one thread gives.
+TEST(WorkingCopy, AnswerIsTheOneMadeOneAtATimeOverGeneratedWorkTrees) {
+  test::GitRepo repo;
+  std::mt19937 random(7);
+  const auto lines = [&](int count, const char* end, bool finalNewline) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+      text += "row " + QByteArray::number(int(random() % 50));
+      if (i + 1 < count || finalNewline) text += end;
+    }
+    return text;
+  };
+  repo.writeFile(S(".gitattributes"), S("eol/* text eol=crlf\n"));
+  constexpr int kFiles = 240;
+  const auto pathOf = [](int i) {
+    static const char* const kFolders[] = {"a", "a/deep", "b", "crlf", "eol", "z"};
+    return S("%1/f%2.txt").arg(QLatin1String(kFolders[i % 6])).arg(i);
+  };
+  const auto contents = [&](int i) {
+    if (i % 6 == 3) return lines(5 + i % 13, "\r\n", i % 4 != 0);
+    if (i % 17 == 0) return QByteArray("bin\0ary", 7) + lines(3, "\n", true);
+    if (i % 23 == 0) return QByteArray();
+    return lines(5 + i % 13, "\n", i % 5 != 0);
+  };
+  for (int i = 0; i < kFiles; ++i) repo.writeBytes(pathOf(i), contents(i));
+  for (int i = 0; i < 4; ++i) repo.writeBytes(S("old/r%1.txt").arg(i), lines(30, "\n", true));
+  repo.commitAll(S("one"));
+  for (int i = 0; i < kFiles; ++i) {
+    const QString path = pathOf(i);
+    switch (random() % 7) {
+      case 0:
+        QFile::remove(repo.filePath(path));
+        break;
+      case 1:
+        // Not where the eol filter applies: libgit2 1.5 frees memory it does
+        // not own when it converts an empty work-tree file.
+        repo.writeBytes(path, i % 6 == 4 ? QByteArray("\r\n") : QByteArray());
+        break;
+      case 2:
+        repo.writeBytes(path, contents(i) + QByteArray("\0tail", 5));
+        break;
+      case 3:
+        break;
+      default:
+        repo.writeBytes(path, lines(5 + i % 11, i % 6 == 3 ? "\r\n" : "\n", random() % 2 == 0));
+    }
+  }
+  for (int i = 0; i < 10; ++i)
+    repo.writeBytes(S("new/n%1.txt").arg(i), i % 3 == 0 ? QByteArray() : lines(i, "\n", false));
+  QDir().mkpath(repo.filePath(S("moved")));
+  for (int i = 0; i < 4; ++i) repo.git({S("mv"), S("old/r%1.txt").arg(i), S("moved/r%1.txt").arg(i)});
+  repo.writeBytes(S("moved/r1.txt"), lines(30, "\n", false));
+  repo.git({S("update-index"), S("--add"), S("--cacheinfo"), S("160000,%1,sub").arg(repo.head())});
+  auto repository = Repository::make(repo.url(), false);
+
+  const auto diff = workspaceDiff(repository);
+  ASSERT_TRUE(diff);
+  const std::vector<Delta> whole = diff->deltas();
+  const auto again = workspaceDiff(repository);
+  again->unsortedLiteDeltas();
+  std::vector<Delta> oneByOne;
+  repository->withLock([&] {
+    for (size_t i = 0; i < again->numberOfDeltas(); ++i)
+      oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
+  });
+  oneByOne = sortedByDirectoryAndFilename(std::move(oneByOne));
+  ASSERT_GT(whole.size(), 150u);
+  const auto encoded = [](const std::vector<Delta>& deltas) {
+    return LocalChangesDiffWrapper(S("/r"), DiffResolverStatus::full, deltas).encode();
+  };
+  EXPECT_TRUE(encoded(whole).equals(encoded(oneByOne)));
+  ASSERT_EQ(whole.size(), oneByOne.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE(whole[i].displayPath().toStdString());
+    EXPECT_EQ(whole[i], oneByOne[i]);
   }
 }
 
