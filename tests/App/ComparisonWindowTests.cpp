@@ -152,8 +152,8 @@ TEST_F(ComparisonWindowTest, TwoFilesAreComparedAndKeptAmongTheRecentComparisons
 // compared waits for the shelf's interval.
 TEST_F(ComparisonWindowTest, TheFileThatCompletesThePairIsComparedAtOnce) {
   document->addFileEntries({file(QStringLiteral("a.txt"), "one\n")});
-  QApplication::processEvents();
-  ASSERT_FALSE(controller->isRunning());
+  // The first file alone is read on the pool, and nothing is compared.
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return !controller->isRunning(); }));
   struct Step {
     const char* name;
     const char* added;
