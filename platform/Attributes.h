@@ -91,7 +91,7 @@ class Attributes {
   bool isEqual(const Attributes& other) const;
 
   // Asks the processor to fetch the map into its cache ahead of a read, as
-  // far as a map of a dozen entries reaches, and its count of handles ready
+  // far as a map of nine entries reaches (a diff line's), and its count of handles ready
   // to change when `toCopy` (copying a handle counts it); changes nothing.
   void prefetch(bool toCopy = false) const {
     const char* map = reinterpret_cast<const char*>(m_entries);

@@ -52,6 +52,20 @@ std::vector<Summary> summarise(const std::shared_ptr<Diff>& diff) {
   return result;
 }
 
+// The work tree's diff again, renames found (as its lite deltas are read)
+// and every patch made in turn on this thread, in the order the diff's
+// deltas come in.
+std::vector<Delta> patchesMadeOneAtATime(const std::shared_ptr<Repository>& repository) {
+  const auto again = workspaceDiff(repository);
+  again->unsortedLiteDeltas();
+  std::vector<Delta> oneByOne;
+  repository->withLock([&] {
+    for (size_t i = 0; i < again->numberOfDeltas(); ++i)
+      oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
+  });
+  return sortedByDirectoryAndFilename(std::move(oneByOne));
+}
+
 QString numberedLines(int count, const char* prefix = "line") {
   QString text;
   for (int i = 1; i <= count; ++i) text += S("%1 %2\n").arg(QLatin1String(prefix)).arg(i);
@@ -254,16 +268,7 @@ TEST(WorkingCopy, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
   const auto diff = workspaceDiff(repository);
   ASSERT_TRUE(diff);
   const std::vector<Delta> whole = diff->deltas();
-  // The same diff again, renames found (as its lite deltas are read) and
-  // every patch made in turn on this thread.
-  const auto again = workspaceDiff(repository);
-  again->unsortedLiteDeltas();
-  std::vector<Delta> oneByOne;
-  repository->withLock([&] {
-    for (size_t i = 0; i < again->numberOfDeltas(); ++i)
-      oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
-  });
-  oneByOne = sortedByDirectoryAndFilename(std::move(oneByOne));
+  const std::vector<Delta> oneByOne = patchesMadeOneAtATime(repository);
   ASSERT_GT(whole.size(), 140u);
   ASSERT_EQ(whole.size(), oneByOne.size());
   for (size_t i = 0; i < whole.size(); ++i) {
@@ -335,14 +340,7 @@ TEST(WorkingCopy, AnswerIsTheOneMadeOneAtATimeOverGeneratedWorkTrees) {
   const auto diff = workspaceDiff(repository);
   ASSERT_TRUE(diff);
   const std::vector<Delta> whole = diff->deltas();
-  const auto again = workspaceDiff(repository);
-  again->unsortedLiteDeltas();
-  std::vector<Delta> oneByOne;
-  repository->withLock([&] {
-    for (size_t i = 0; i < again->numberOfDeltas(); ++i)
-      oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
-  });
-  oneByOne = sortedByDirectoryAndFilename(std::move(oneByOne));
+  const std::vector<Delta> oneByOne = patchesMadeOneAtATime(repository);
   ASSERT_GT(whole.size(), 150u);
   const auto encoded = [](const std::vector<Delta>& deltas) {
     return LocalChangesDiffWrapper(S("/r"), DiffResolverStatus::full, deltas).encode();
