@@ -151,4 +151,13 @@ void HighlightClient::handOn(const QString& requesterId,
 
 void HighlightClient::sync(const std::function<void()>& work) { m_queue.sync(work); }
 
+std::vector<pid_t> HighlightClient::serviceProcessIdentifiers() {
+  std::vector<pid_t> pids;
+  m_queue.sync([&] {
+    for (const std::shared_ptr<xpc::Connection>& connection : m_connections)
+      if (const pid_t pid = connection ? connection->processIdentifier() : 0) pids.push_back(pid);
+  });
+  return pids;
+}
+
 }  // namespace vantry

@@ -13,6 +13,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace xpc {
 class Connection;
@@ -73,6 +76,10 @@ class HighlightClient {
 
   // Runs `work` after everything queued on the client so far; for tests.
   void sync(const std::function<void()>& work);
+  // The service processes that have taken this client's connections, after
+  // everything queued so far; for tests, which must tell them from other
+  // clients' services in the same process.
+  std::vector<pid_t> serviceProcessIdentifiers();
 
  private:
   struct Entry {

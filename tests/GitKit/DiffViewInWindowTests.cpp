@@ -192,6 +192,8 @@ TEST_P(DiffViewInWindow, AResizeTellsItsEndOnceAfterTheLastStep) {
 // view alone.
 TEST_P(DiffViewInWindow, AnEditBelowTheTextInSightRepaintsNothingOfIt) {
   ASSERT_NO_FATAL_FAILURE(open());
+  // A blinking caret repaints the view on a timer of its own.
+  view()->clearFocus();
   // Counts the paints a widget gets.
   class PaintCounter : public QObject {
    public:
@@ -211,6 +213,11 @@ TEST_P(DiffViewInWindow, AnEditBelowTheTextInSightRepaintsNothingOfIt) {
   QCoreApplication::processEvents();
   view()->viewport()->installEventFilter(&viewPaints);
   beside->installEventFilter(&besidePaints);
+  // Whatever was still due to be painted goes out with this first paint.
+  beside->update();
+  ASSERT_TRUE(pumpMainUntil([&] { return besidePaints.paints > 0; }));
+  viewPaints.paints = 0;
+  besidePaints.paints = 0;
 
   platform::ui::TextStorage& storage = *view()->textStorage();
   const qsizetype end = storage.length() - 1;

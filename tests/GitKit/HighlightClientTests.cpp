@@ -123,7 +123,6 @@ std::set<int> highlightingServices() {
 // the other's; a third requester shares one of them, and the processes end
 // with the client.
 TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
-  const std::set<int> before = highlightingServices();
   std::set<int> during;
   {
     HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
@@ -139,9 +138,10 @@ TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
       ASSERT_TRUE(inbox->waitFor(1));
       EXPECT_EQ(inbox->results.front().lexerName, QStringLiteral("C++"));
     }
-    for (const int pid : highlightingServices())
-      if (!before.count(pid)) during.insert(pid);
+    for (const pid_t pid : client.serviceProcessIdentifiers()) during.insert(pid);
     EXPECT_EQ(during.size(), size_t(HighlightClient::kServiceInstances));
+    const std::set<int> running = highlightingServices();
+    for (const int pid : during) EXPECT_TRUE(running.count(pid)) << "a highlighting service of this process";
   }
   // The client's processes end once it has gone.
   EXPECT_TRUE(vantry::test::pumpMainUntil([&] {
@@ -153,26 +153,26 @@ TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
 // Prepared, the services are up before anything is asked of them, and they
 // answer what is asked later.
 TEST_F(HighlightClientTest, PreparedServicesStartBeforeTheFirstRequest) {
-  const std::set<int> before = highlightingServices();
   std::set<int> started;
   {
     HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
     client.prepare();
+    // Other clients of this process may start services meanwhile: only this
+    // client's connections say which are its own.
     ASSERT_TRUE(vantry::test::pumpMainUntil([&] {
-      started.clear();
-      for (const int pid : highlightingServices())
-        if (!before.count(pid)) started.insert(pid);
+      const std::vector<pid_t> pids = client.serviceProcessIdentifiers();
+      started = std::set<int>(pids.begin(), pids.end());
       return started.size() == size_t(HighlightClient::kServiceInstances);
     }));
+    const std::set<int> running = highlightingServices();
+    for (const int pid : started) EXPECT_TRUE(running.count(pid)) << "a highlighting service of this process";
     Inbox inbox;
     HighlightRequester requester(inbox.handler(), client);
     requester.requestTokens(QStringLiteral("int v = 0;\n"), std::nullopt, QStringLiteral("main.cpp"));
     ASSERT_TRUE(inbox.waitFor(1));
     EXPECT_EQ(inbox.results.front().lexerName, QStringLiteral("C++"));
-    for (const int pid : highlightingServices()) {
-      if (before.count(pid)) continue;
+    for (const pid_t pid : client.serviceProcessIdentifiers())
       EXPECT_TRUE(started.count(pid)) << "a service started for the request";
-    }
   }
   EXPECT_TRUE(vantry::test::pumpMainUntil([&] {
     const std::set<int> now = highlightingServices();
