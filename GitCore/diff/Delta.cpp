@@ -16,30 +16,27 @@ Delta::Delta(const DeltaLite& lite, std::vector<Hunk> hunks, QString hashString,
   setTruncated(isTruncated);
 }
 
-Delta Delta::fromDiff(git_diff* diff, size_t index, bool countLines) {
-  LibGitHandle<git_patch> patch;
-  {
-    const int status = git_patch_from_diff(out(patch), diff, index);
-    LibGitError::check(status);
-  }
-  if (!patch) throw DeltaError::nilPatch();
-  return fromPatch(patch.get(), countLines);
+Delta Delta::fromDiff(git_diff* diff, size_t index, bool countLines, const PatchMaker& maker,
+                      git_repository* repository) {
+  MadePatch made;
+  LibGitError::check(maker.make(made, diff, index, repository));
+  if (!made.patch) throw DeltaError::nilPatch();
+  return fromPatch(made, countLines);
 }
 
-std::optional<Delta> Delta::tryFromDiff(git_diff* diff, size_t index, bool countLines) {
-  LibGitHandle<git_patch> patch;
-  {
-    const int status = git_patch_from_diff(out(patch), diff, index);
-    if (!LibGitError::succeeded(status)) return std::nullopt;
-  }
-  if (!patch) return std::nullopt;
-  return tryLibGit([&] { return fromPatch(patch.get(), countLines); });
+std::optional<Delta> Delta::tryFromDiff(git_diff* diff, size_t index, bool countLines,
+                                        const PatchMaker& maker, git_repository* repository) {
+  MadePatch made;
+  if (!LibGitError::succeeded(maker.make(made, diff, index, repository))) return std::nullopt;
+  if (!made.patch) return std::nullopt;
+  return tryLibGit([&] { return fromPatch(made, countLines); });
 }
 
-Delta Delta::fromPatch(git_patch* patch, bool countLines) {
+Delta Delta::fromPatch(git_patch* patch, bool countLines, const git_diff_delta* described) {
   Delta delta;
   delta.patch = Patch::fromLibGit(patch);
-  static_cast<LiteDelta&>(delta) = DeltaLite::fromLibGit(*git_patch_get_delta(patch));
+  static_cast<LiteDelta&>(delta) =
+      DeltaLite::fromLibGit(described ? *described : *git_patch_get_delta(patch));
   delta.setTruncated(false);
   if (countLines) {
     size_t context = 0, additions = 0, deletions = 0;

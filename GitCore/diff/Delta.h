@@ -3,6 +3,7 @@
 #include "GitCore/diff/DeltaKey.h"
 #include "GitCore/diff/DeltaLite.h"
 #include "GitCore/diff/Patch.h"
+#include "GitCore/diff/PatchMaker.h"
 
 #include <git2.h>
 
@@ -34,15 +35,23 @@ class Delta : public LiteDelta {
   // line count 0.
   Delta(const DeltaLite& lite, std::vector<Hunk> hunks, QString hashString, bool isTruncated);
 
-  // Delta `index` of a libgit2 diff with its patch loaded; with `countLines`
-  // its line count is the patch's context, added and deleted lines. Throws
+  // Delta `index` of a libgit2 diff with its patch loaded, made by the
+  // diff's `maker` on `repository`, the diff's; with `countLines` its line
+  // count is the patch's context, added and deleted lines. Throws
   // LibGitError, or DeltaError::nilPatch when libgit2 gives no patch.
-  static Delta fromDiff(git_diff* diff, size_t index, bool countLines);
-  // The same from a patch the caller owns (and frees). Throws LibGitError.
-  static Delta fromPatch(git_patch* patch, bool countLines);
+  static Delta fromDiff(git_diff* diff, size_t index, bool countLines, const PatchMaker& maker,
+                        git_repository* repository);
+  // The same from a patch the caller owns (and frees), describing
+  // `described` (by default the patch's own delta). Throws LibGitError.
+  static Delta fromPatch(git_patch* patch, bool countLines, const git_diff_delta* described = nullptr);
+  // The same from a patch a PatchMaker made.
+  static Delta fromPatch(const MadePatch& made, bool countLines) {
+    return fromPatch(made.patch.get(), countLines, made.describedDelta());
+  }
   // fromDiff for callers that leave a delta out when it cannot be loaded:
   // none when libgit2 fails (logged) or gives no patch.
-  static std::optional<Delta> tryFromDiff(git_diff* diff, size_t index, bool countLines);
+  static std::optional<Delta> tryFromDiff(git_diff* diff, size_t index, bool countLines,
+                                          const PatchMaker& maker, git_repository* repository);
 
   Delta(const Delta& other);
   Delta& operator=(const Delta& other);

@@ -104,6 +104,8 @@ std::shared_ptr<Diff> Diff::make(LibGitHandle<git_diff> handle, std::shared_ptr<
       new Diff(std::move(handle), std::move(repository), findRenamesAndCopiesOptions));
 }
 
+git_repository* Diff::repositoryHandle() const { return m_repository ? m_repository->handle() : nullptr; }
+
 template <class F>
 auto Diff::withLocks(F&& body) {
   if (m_repository) {
@@ -157,7 +159,10 @@ std::shared_ptr<Diff> Diff::treeToWorkdirWithIndex(git_diff_options options,
     LibGitError::check(status);
   }
   std::shared_ptr<Diff> made = make(std::move(diff), repository, renames);
-  if (made) made->m_treeDiffRecipe = TreeDiffRecipe::makeToWorkdir(options, treeHandle(tree));
+  if (made) {
+    made->m_treeDiffRecipe = TreeDiffRecipe::makeToWorkdir(options, treeHandle(tree));
+    made->m_patchMaker = PatchMaker::forWorkTree(options);
+  }
   return made;
 }
 
@@ -172,7 +177,9 @@ std::shared_ptr<Diff> Diff::indexToWorkdir(const git_strarray& pathspec, const Q
         git_diff_index_to_workdir(out(diff), repository->handle(), index.libgitObject().object(), &options);
     LibGitError::check(status);
   }
-  return make(std::move(diff), repository, std::nullopt);
+  std::shared_ptr<Diff> made = make(std::move(diff), repository, std::nullopt);
+  if (made) made->m_patchMaker = PatchMaker::forWorkTree(options);
+  return made;
 }
 
 std::shared_ptr<Diff> Diff::indexToWorkdir(const QStringList& paths,
@@ -315,7 +322,8 @@ std::vector<Delta> Diff::deltas() { return *sharedDeltas(); }
 // until all are done.
 std::vector<Delta> Diff::loadAllDeltas() {
   if (m_treeDiffRecipe && m_repository) {
-    return presentDeltas(ParallelPatches::load(handle(), *m_treeDiffRecipe,
+    return presentDeltas(ParallelPatches::load(handle(), m_repository->handle(), m_patchMaker,
+                                               *m_treeDiffRecipe,
                                                QFile::encodeName(m_repository->url().toLocalFile())));
   }
   const size_t count = numberOfDeltas();
@@ -328,7 +336,7 @@ std::vector<Delta> Diff::loadAllDeltas() {
     converting = std::move(next);
     conversion = startParallelMap(converting, [&loaded](PatchBatchItem& item) {
       // A delta that cannot be read (logged) is left out.
-      loaded[item.index] = tryLibGit([&] { return Delta::fromPatch(item.patch.get(), false); });
+      loaded[item.index] = tryLibGit([&] { return Delta::fromPatch(item.made, false); });
     });
   }
   conversion.waitForFinished();
@@ -339,13 +347,13 @@ Diff::PatchBatch Diff::makePatches(size_t begin, size_t end) const {
   PatchBatch batch;
   batch.reserve(end - begin);
   for (size_t i = begin; i < end; ++i) {
-    LibGitHandle<git_patch> patch;
+    MadePatch made;
     {
-      const int status = git_patch_from_diff(out(patch), handle(), i);
+      const int status = m_patchMaker.make(made, handle(), i, repositoryHandle());
       // A delta whose patch cannot be made (logged) is left out.
       if (!LibGitError::succeeded(status)) continue;
     }
-    if (patch) batch.push_back(PatchBatchItem{i, std::move(patch)});
+    if (made.patch) batch.push_back(PatchBatchItem{i, std::move(made)});
   }
   return batch;
 }
@@ -406,7 +414,7 @@ std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> max
       if (taskIsCancelled()) return std::nullopt;
       const auto& [index, lite] = order[position];
       if (lite.type != DeltaType::unmodified && populated < kPopulatedLineBudget) {
-        Delta delta = Delta::fromDiff(handle(), index, true);
+        Delta delta = Delta::fromDiff(handle(), index, true, m_patchMaker, repositoryHandle());
         populated += delta.lineCount();
         result.push_back(std::move(delta));
       } else {
@@ -462,7 +470,8 @@ SubDiff Diff::subDiff(const QStringList& affectedPaths) {
         touched.emplace_back(lite, std::vector<Hunk>(), placeholderHashString(), false);
         continue;
       }
-      if (std::optional<Delta> delta = Delta::tryFromDiff(handle(), i, false))
+      if (std::optional<Delta> delta =
+              Delta::tryFromDiff(handle(), i, false, m_patchMaker, repositoryHandle()))
         touched.push_back(std::move(*delta));
     }
     return SubDiff(QStringList(affected.begin(), affected.end()), std::move(touched));

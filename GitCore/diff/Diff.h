@@ -3,6 +3,7 @@
 #include "GitCore/diff/Delta.h"
 #include "GitCore/diff/DeltaLite.h"
 #include "GitCore/diff/DiffResolverStatus.h"
+#include "GitCore/diff/PatchMaker.h"
 #include "GitCore/diff/TreeDiffRecipe.h"
 #include "GitCore/git/GitStrArray.h"
 #include "GitCore/git/LibGitObject.h"
@@ -116,6 +117,8 @@ class Diff {
   const std::optional<FindRenamesAndCopiesOptions>& findRenamesAndCopiesOptions() const {
     return m_findRenamesAndCopiesOptions;
   }
+  // What makes this diff's patches: it knows the work-tree side.
+  const PatchMaker& patchMaker() const { return m_patchMaker; }
 
   // Every delta with its patch, in display order; a delta whose patch
   // cannot be loaded is left out. Loaded once; the list is never changed
@@ -200,6 +203,8 @@ class Diff {
   Diff(LibGitHandle<git_diff> handle, std::shared_ptr<Repository> repository,
        std::optional<FindRenamesAndCopiesOptions> options);
 
+  // The repository's handle, null without one.
+  git_repository* repositoryHandle() const;
   // Runs `body` under the repository lock (when there is a repository) and
   // then the diff's own lock.
   template <class F>
@@ -213,7 +218,7 @@ class Diff {
   static constexpr size_t kPatchBatchSize = 64;
   struct PatchBatchItem {
     size_t index;  // of the delta in the diff
-    LibGitHandle<git_patch> patch;
+    MadePatch made;
   };
   using PatchBatch = std::vector<PatchBatchItem>;
 
@@ -251,6 +256,7 @@ class Diff {
   // How a tree-to-tree diff was made, so that workers can make it again and
   // share its patches; none for other diffs.
   std::optional<TreeDiffRecipe> m_treeDiffRecipe;
+  PatchMaker m_patchMaker;
   bool m_haveLoadedDeltas = false;
   bool m_haveLoadedLiteDeltas = false;
   bool m_haveLookedForRenamesAndCopies = false;

@@ -74,17 +74,15 @@ bool workerCanMake(const DeltaRecord& record) {
          record.status == GIT_DELTA_DELETED;
 }
 
-// Delta `index` of `diff` with its patch; none when libgit2 makes no patch
-// or the delta cannot be read (logged). The patch is freed on this thread,
-// which allocated it.
-std::optional<Delta> deltaWithPatch(git_diff* diff, size_t index) {
-  LibGitHandle<git_patch> patch;
-  {
-    const int status = git_patch_from_diff(out(patch), diff, index);
-    if (!LibGitError::succeeded(status)) return std::nullopt;
-  }
-  if (!patch) return std::nullopt;
-  return tryLibGit([&] { return Delta::fromPatch(patch.get(), false); });
+// Delta `index` of `diff`, on `repository`, with its patch; none when
+// libgit2 makes no patch or the delta cannot be read (logged). The patch is
+// freed on this thread, which allocated it.
+std::optional<Delta> deltaWithPatch(const PatchMaker& maker, git_diff* diff, size_t index,
+                                    git_repository* repository) {
+  MadePatch made;
+  if (!LibGitError::succeeded(maker.make(made, diff, index, repository))) return std::nullopt;
+  if (!made.patch) return std::nullopt;
+  return tryLibGit([&] { return Delta::fromPatch(made, false); });
 }
 
 // The work the calling thread and the workers share: the deltas in runs of
@@ -92,8 +90,14 @@ std::optional<Delta> deltaWithPatch(git_diff* diff, size_t index) {
 // calling thread.
 class SharedWork {
  public:
-  SharedWork(std::vector<DeltaRecord> records, std::vector<std::optional<Delta>>& loaded, size_t runLength)
-      : m_records(std::move(records)), m_loaded(loaded), m_runLength(std::max<size_t>(runLength, 1)) {}
+  SharedWork(const PatchMaker& maker, std::vector<DeltaRecord> records,
+             std::vector<std::optional<Delta>>& loaded, size_t runLength)
+      : m_maker(maker),
+        m_records(std::move(records)),
+        m_loaded(loaded),
+        m_runLength(std::max<size_t>(runLength, 1)) {}
+
+  const PatchMaker& maker() const { return m_maker; }
 
   size_t count() const { return m_records.size(); }
   const DeltaRecord& record(size_t index) const { return m_records[index]; }
@@ -115,6 +119,7 @@ class SharedWork {
   }
 
  private:
+  const PatchMaker& m_maker;
   const std::vector<DeltaRecord> m_records;
   std::vector<std::optional<Delta>>& m_loaded;
   const size_t m_runLength;
@@ -124,9 +129,9 @@ class SharedWork {
 };
 
 // Deltas [first, end) of `work` made from `diff`, a diff of the same trees
-// narrowed to their paths; a delta it lacks or has otherwise than the
-// calling thread's diff is left to the calling thread.
-void makeRun(SharedWork& work, git_diff* diff, size_t first, size_t end) {
+// on `repository` narrowed to their paths; a delta it lacks or has otherwise
+// than the calling thread's diff is left to the calling thread.
+void makeRun(SharedWork& work, git_diff* diff, git_repository* repository, size_t first, size_t end) {
   std::unordered_map<std::string, size_t> indexes;
   const size_t count = diff != nullptr ? git_diff_num_deltas(diff) : 0;
   for (size_t i = 0; i < count; ++i) {
@@ -138,7 +143,8 @@ void makeRun(SharedWork& work, git_diff* diff, size_t first, size_t end) {
     const auto found = workerCanMake(record) ? indexes.find(record.key()) : indexes.end();
     const git_diff_delta* delta = found == indexes.end() ? nullptr : git_diff_get_delta(diff, found->second);
     std::optional<Delta> made;
-    if (delta != nullptr && record.matches(*delta)) made = deltaWithPatch(diff, found->second);
+    if (delta != nullptr && record.matches(*delta))
+      made = deltaWithPatch(work.maker(), diff, found->second, repository);
     if (made) {
       work.store(index, std::move(made));
     } else {
@@ -174,13 +180,14 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
   for (std::pair<size_t, size_t> run = work.take(); run.first < run.second; run = work.take()) {
     const std::vector<std::string> paths = runPaths(work, run.first, run.second);
     const LibGitHandle<git_diff> diff = paths.empty() ? nullptr : recipe.makeOn(repository.get(), paths);
-    makeRun(work, diff.get(), run.first, run.second);
+    makeRun(work, diff.get(), repository.get(), run.first, run.second);
   }
 }
 
 }  // namespace
 
-std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, const TreeDiffRecipe& recipe,
+std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repository* repository,
+                                                        const PatchMaker& maker, const TreeDiffRecipe& recipe,
                                                         const QByteArray& repositoryPath) {
   const size_t count = git_diff_num_deltas(diff);
   std::vector<std::optional<Delta>> loaded(count);
@@ -202,15 +209,15 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, const Tr
   // not hold up the rest, and runs long enough that each worker's diff is
   // worth making.
   const size_t runLength = std::max(kDeltasPerRun, count / ((workers + 1) * kRunsPerThread) + 1);
-  SharedWork work(std::move(records), loaded, workers == 0 ? count : runLength);
+  SharedWork work(maker, std::move(records), loaded, workers == 0 ? count : runLength);
   std::vector<int> slots(workers);
   QFuture<void> running = startParallelMap(slots, [&](int&) { runWorker(work, recipe, repositoryPath); });
   for (std::pair<size_t, size_t> run = work.take(); run.first < run.second; run = work.take()) {
     for (size_t index = run.first; index < run.second; ++index)
-      work.store(index, deltaWithPatch(diff, index));
+      work.store(index, deltaWithPatch(maker, diff, index, repository));
   }
   running.waitForFinished();
-  for (size_t index : work.left()) work.store(index, deltaWithPatch(diff, index));
+  for (size_t index : work.left()) work.store(index, deltaWithPatch(maker, diff, index, repository));
   return loaded;
 }
 

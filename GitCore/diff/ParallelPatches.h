@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/PatchMaker.h"
 
 #include <QByteArray>
 
@@ -31,9 +32,11 @@ class ParallelPatches {
 
   // Delta `i` of `diff` with its patch at index i, lines not counted; none
   // where libgit2 makes no patch or the delta cannot be read (logged).
-  // `repositoryPath` is the folder the diff's repository was opened at. The
-  // caller holds the repository lock; the workers never take it.
-  static std::vector<std::optional<Delta>> load(git_diff* diff, const TreeDiffRecipe& recipe,
+  // `repository` is the diff's, opened at the folder `repositoryPath`;
+  // `maker` makes the diff's patches, and the workers' of the same diff.
+  // The caller holds the repository lock; the workers never take it.
+  static std::vector<std::optional<Delta>> load(git_diff* diff, git_repository* repository,
+                                                const PatchMaker& maker, const TreeDiffRecipe& recipe,
                                                 const QByteArray& repositoryPath);
 };
 

@@ -473,7 +473,8 @@ TEST(Diff, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
     std::vector<Delta> oneByOne;
     f.repository->withLock([&] {
       for (size_t i = 0; i < again->numberOfDeltas(); ++i)
-        oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
+        oneByOne.push_back(
+            Delta::fromDiff(again->handle(), i, false, again->patchMaker(), again->repository()->handle()));
     });
     oneByOne = sortedByDirectoryAndFilename(std::move(oneByOne));
     ASSERT_GT(whole.size(), 100u);

@@ -61,7 +61,8 @@ std::vector<Delta> patchesMadeOneAtATime(const std::shared_ptr<Repository>& repo
   std::vector<Delta> oneByOne;
   repository->withLock([&] {
     for (size_t i = 0; i < again->numberOfDeltas(); ++i)
-      oneByOne.push_back(Delta::fromDiff(again->handle(), i, false));
+      oneByOne.push_back(
+          Delta::fromDiff(again->handle(), i, false, again->patchMaker(), again->repository()->handle()));
   });
   return sortedByDirectoryAndFilename(std::move(oneByOne));
 }
@@ -280,9 +281,9 @@ TEST(WorkingCopy, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
 
 // The encoded answer for a generated work tree of every kind of file a
 // change can meet (text with and without final newlines, CRLF as committed
-// and as a filter makes it, binary, empty, deleted, untracked, renamed in
-// the index and edited, a gitlink) is the one every patch made in turn on
-// one thread gives.
+// and as a filter makes it, binary, empty and emptied with and without the
+// filter, deleted, untracked, renamed in the index and edited, a gitlink)
+// is the one every patch made in turn on one thread gives.
 TEST(WorkingCopy, AnswerIsTheOneMadeOneAtATimeOverGeneratedWorkTrees) {
   test::GitRepo repo;
   std::mt19937 random(7);
@@ -316,9 +317,7 @@ TEST(WorkingCopy, AnswerIsTheOneMadeOneAtATimeOverGeneratedWorkTrees) {
         QFile::remove(repo.filePath(path));
         break;
       case 1:
-        // Not where the eol filter applies: libgit2 1.5 frees memory it does
-        // not own when it converts an empty work-tree file.
-        repo.writeBytes(path, i % 6 == 4 ? QByteArray("\r\n") : QByteArray());
+        repo.writeBytes(path, QByteArray());
         break;
       case 2:
         repo.writeBytes(path, contents(i) + QByteArray("\0tail", 5));
@@ -329,8 +328,11 @@ TEST(WorkingCopy, AnswerIsTheOneMadeOneAtATimeOverGeneratedWorkTrees) {
         repo.writeBytes(path, lines(5 + i % 11, i % 6 == 3 ? "\r\n" : "\n", random() % 2 == 0));
     }
   }
-  for (int i = 0; i < 10; ++i)
-    repo.writeBytes(S("new/n%1.txt").arg(i), i % 3 == 0 ? QByteArray() : lines(i, "\n", false));
+  for (int i = 0; i < 10; ++i) {
+    const QByteArray text = i % 3 == 0 ? QByteArray() : lines(i, "\n", false);
+    repo.writeBytes(S("new/n%1.txt").arg(i), text);
+    repo.writeBytes(S("eol/n%1.txt").arg(i), text);
+  }
   QDir().mkpath(repo.filePath(S("moved")));
   for (int i = 0; i < 4; ++i) repo.git({S("mv"), S("old/r%1.txt").arg(i), S("moved/r%1.txt").arg(i)});
   repo.writeBytes(S("moved/r1.txt"), lines(30, "\n", false));

@@ -51,7 +51,7 @@ Delta renameDelta(const QString& oldPath, const QString& newPath) {
   EXPECT_EQ(git_diff_tree_to_tree(out(diff), repository.get(), oldTree.get(), newTree.get(), nullptr), 0);
   EXPECT_EQ(git_diff_find_similar(diff.get(), nullptr), 0);
   EXPECT_EQ(git_diff_num_deltas(diff.get()), 1u);
-  return Delta::fromDiff(diff.get(), 0, true);
+  return Delta::fromDiff(diff.get(), 0, true, PatchMaker(), repository.get());
 }
 
 Delta pathDelta(const QString& oldPath, const QString& newPath, DeltaType type, std::int64_t oldMode,

@@ -92,7 +92,7 @@ std::vector<Delta> commitDeltas(const test::GitRepo& repo, const QString& sha) {
   EXPECT_EQ(git_diff_tree_to_tree(out(diff), repository.get(), parentTree.get(), tree.get(), nullptr), 0);
   std::vector<Delta> deltas;
   for (size_t i = 0; i < git_diff_num_deltas(diff.get()); ++i)
-    deltas.push_back(Delta::fromDiff(diff.get(), i, true));
+    deltas.push_back(Delta::fromDiff(diff.get(), i, true, PatchMaker(), repository.get()));
   return deltas;
 }
 
