@@ -33,16 +33,17 @@ std::shared_ptr<Diff> indexToWorkTree(const std::shared_ptr<Repository>& reposit
 // The delta's fields as a failure shows them.
 std::string fields(const DeltaKey& key) {
   std::string text = "type " + std::to_string(key.type) + " flags " + std::to_string(key.flags);
-  const auto side = [&](const char* name, const auto& size, const auto& flags, const auto& mode,
-                        const auto& id) {
+  const auto side = [&](const char* name, const auto& path, const auto& size, const auto& flags,
+                        const auto& mode, const auto& id) {
     text += std::string(" | ") + name;
+    if (path) text += " " + path->toStdString();
     if (size) text += " size " + std::to_string(*size);
     if (flags) text += " flags " + std::to_string(*flags);
     if (mode) text += " mode " + std::to_string(*mode);
     if (id) text += " id " + id->rawValue().left(8).toStdString();
   };
-  side("old", key.oldSize, key.oldFlags, key.oldMode, key.oldOID);
-  side("new", key.newSize, key.newFlags, key.newMode, key.newOID);
+  side("old", key.oldPath, key.oldSize, key.oldFlags, key.oldMode, key.oldOID);
+  side("new", key.newPath, key.newSize, key.newFlags, key.newMode, key.newOID);
   return text;
 }
 
