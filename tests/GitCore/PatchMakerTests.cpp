@@ -149,9 +149,9 @@ TEST(PatchMaker, AnEmptyWorkTreeFileGivesThePatchTheDiffGives) {
 }
 
 // An empty work-tree file under an end-of-line filter reads as it does
-// without one: emptied, it shows every line it had removed; new, it shows
-// no lines. (Read through the diff, libgit2 frees memory it does not own
-// there.)
+// without one, in either direction: emptied, it shows every line it had
+// removed; new, it shows no lines. (Read through the diff, libgit2 frees
+// memory it does not own there.)
 TEST(PatchMaker, AnEmptyFileUnderAFilterReadsAsWithoutOne) {
   struct Case {
     const char* name;
@@ -192,16 +192,22 @@ TEST(PatchMaker, AnEmptyFileUnderAFilterReadsAsWithoutOne) {
         for (const Line& line : hunk.lines) removed += line.lineOrigin == LineOrigin::deletion ? 1 : 0;
       EXPECT_EQ(removed, emptied ? (delta.newFile->path == S("f.txt") ? 2u : 3u) : 0u);
     }
+    // The same work tree compared the other way, as a comparison of the
+    // work tree with a commit reads it.
+    const auto reversed = indexToWorkTree(repository, GIT_DIFF_REVERSE);
+    ASSERT_TRUE(reversed);
+    std::vector<Delta> both = deltas;
+    for (const Delta& delta : reversed->deltas()) both.push_back(delta);
     // Only the filter differs, and an empty file is empty whatever it is.
     if (!unfiltered) {
-      unfiltered = deltas;
+      unfiltered = both;
       continue;
     }
-    ASSERT_EQ(deltas.size(), unfiltered->size());
-    for (size_t i = 0; i < deltas.size(); ++i) {
-      SCOPED_TRACE(describe(deltas[i]));
-      EXPECT_EQ(deltas[i], (*unfiltered)[i]);
-      EXPECT_EQ(deltas[i].patch.hunks, (*unfiltered)[i].patch.hunks);
+    ASSERT_EQ(both.size(), unfiltered->size());
+    for (size_t i = 0; i < both.size(); ++i) {
+      SCOPED_TRACE(describe(both[i]));
+      EXPECT_EQ(both[i], (*unfiltered)[i]);
+      EXPECT_EQ(both[i].patch.hunks, (*unfiltered)[i].patch.hunks);
     }
   }
 }
