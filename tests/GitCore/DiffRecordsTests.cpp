@@ -268,7 +268,11 @@ TEST(DiffRecords, PatchFromLibGitReadsAsItsLinesOneAtATime) {
                                  : int(random() % 40);
     const QByteArray oldText = file(size);
     QByteArray newText;
-    if (random() % 6 == 0) {
+    const unsigned change = random() % 20;
+    if (change == 0) {
+      // No change: libgit2 prints no text.
+      newText = oldText;
+    } else if (change < 4) {
       newText = file(int(random() % 3));
     } else {
       // The old file with some lines changed, added or left out.
