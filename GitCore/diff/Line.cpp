@@ -89,6 +89,16 @@ class Utf8OrLatin1 {
   }
 
   QChar* appendToBuffer(QChar* out, QByteArrayView bytes) {
+    // Most of a diff is ASCII, which either decoder reads as its bytes
+    // widened: done here, it costs a fraction of a decoder's call.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char16_t* const widened = reinterpret_cast<char16_t*>(out);
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      widened[i] = in[i];
+      seen |= in[i];
+    }
+    if (seen < 0x80) return out + bytes.size();
     QChar* const end = m_utf8.appendToBuffer(out, bytes);
     if (!m_utf8.hasError()) return end;
     m_utf8.resetState();
