@@ -3,6 +3,9 @@
 #include "GitCore/diff/DiffHasher.h"
 #include "Utilities/Coding.h"
 
+#include <array>
+#include <span>
+
 namespace vantry {
 
 Hunk Hunk::fromLibGit(git_patch* patch, std::int64_t hunkIndex) {
@@ -16,12 +19,21 @@ Hunk Hunk::fromLibGit(git_patch* patch, std::int64_t hunkIndex) {
   hunk.newStart = header->new_start;
   hunk.newLines = header->new_lines;
   hunk.lines.reserve(lineCount);
-  const Encoding utf8 = Encoding::utf8();
+  // The texts of each run of lines share one block: a run this long keeps
+  // the count of allocations low while a string kept alone pins little.
+  std::array<const git_diff_line*, 256> run;
+  size_t runLength = 0;
   for (size_t j = 0; j < lineCount; ++j) {
     const git_diff_line* line = nullptr;
     git_patch_get_line_in_hunk(&line, patch, size_t(hunkIndex), j);
-    if (line != nullptr) hunk.lines.push_back(Line::fromLibGit(*line, utf8));
+    if (line == nullptr) continue;
+    run[runLength++] = line;
+    if (runLength == run.size()) {
+      Line::appendFromLibGit(run, hunk.lines);
+      runLength = 0;
+    }
   }
+  Line::appendFromLibGit(std::span(run.data(), runLength), hunk.lines);
   return hunk;
 }
 

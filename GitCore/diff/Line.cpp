@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace vantry {
@@ -77,20 +79,111 @@ QString decodedContent(const QByteArray& bytes, LineOrigin origin, const Encodin
   return utf8 ? trimmedOfNewlines(lineText(withoutOuterAsciiNewlines(*utf8))) : QString();
 }
 
+// UTF-8, else ISO Latin 1, decoded into the caller's buffer as lineText()
+// decodes it into a string of its own: a text that is not UTF-8 is read
+// again, which is rare, rather than every text checked before it is read.
+class Utf8OrLatin1 {
+ public:
+  qsizetype requiredSpace(qsizetype bytes) const {
+    return std::max(m_utf8.requiredSpace(bytes), m_latin1.requiredSpace(bytes));
+  }
+
+  QChar* appendToBuffer(QChar* out, QByteArrayView bytes) {
+    // Most of a diff is ASCII, which either decoder reads as its bytes
+    // widened: done here, it costs a fraction of a decoder's call.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char16_t* const widened = reinterpret_cast<char16_t*>(out);
+    unsigned char seen = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      widened[i] = in[i];
+      seen |= in[i];
+    }
+    if (seen < 0x80) return out + bytes.size();
+    QChar* const end = m_utf8.appendToBuffer(out, bytes);
+    if (!m_utf8.hasError()) return end;
+    m_utf8.resetState();
+    return m_latin1.appendToBuffer(out, bytes);
+  }
+
+ private:
+  // Converting the initial mark keeps a leading U+FEFF, as lineText() does.
+  QStringDecoder m_utf8{QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+  QStringDecoder m_latin1{QStringDecoder::Latin1, QStringDecoder::Flag::Stateless};
+};
+
+// lineOriginFromCharacter as a table, origins without a case as context:
+// a diff's origins alternate at random, which a switch mispredicts.
+const std::array<LineOrigin, 256>& lineOrigins() {
+  static const std::array<LineOrigin, 256> origins = [] {
+    std::array<LineOrigin, 256> table;
+    for (std::size_t c = 0; c < table.size(); ++c)
+      table[c] = lineOriginFromCharacter(char(c)).value_or(LineOrigin::context);
+    return table;
+  }();
+  return origins;
+}
+
+Line withoutContent(const git_diff_line& line) {
+  Line result;
+  result.lineOrigin = lineOrigins()[static_cast<unsigned char>(line.origin)];
+  result.oldLineNumber = line.old_lineno;
+  result.newLineNumber = line.new_lineno;
+  result.lineCount = line.num_lines;
+  return result;
+}
+
 }  // namespace
 
 Line Line::fromLibGit(const git_diff_line& line, const Encoding& encoding) {
-  Line result;
-  result.lineOrigin = lineOriginFromCharacter(line.origin).value_or(LineOrigin::context);
+  Line result = withoutContent(line);
   if (line.content != nullptr) {
     // A view of libgit2's bytes, valid for this call only.
     const QByteArray bytes = QByteArray::fromRawData(line.content, qsizetype(line.content_len));
     result.content = decodedContent(bytes, result.lineOrigin, encoding);
   }
-  result.oldLineNumber = line.old_lineno;
-  result.newLineNumber = line.new_lineno;
-  result.lineCount = line.num_lines;
   return result;
+}
+
+void Line::appendFromLibGit(std::span<const git_diff_line* const> lines, std::vector<Line>& to) {
+  Utf8OrLatin1 decoder;
+  qsizetype units = 0;
+  for (const git_diff_line* line : lines) {
+    if (line->content != nullptr) units += decoder.requiredSpace(qsizetype(line->content_len)) + 1;
+  }
+  QString block;
+  QChar* out = nullptr;
+  if (units > 0) {
+    block = QString(units, Qt::Uninitialized);
+    out = block.data();
+  }
+  for (const git_diff_line* line : lines) {
+    Line& result = to.emplace_back(withoutContent(*line));
+    if (line->content == nullptr) continue;
+    const QByteArrayView bytes =
+        withoutOuterAsciiNewlines(QByteArrayView(line->content, qsizetype(line->content_len)));
+    if (bytes.isEmpty()) {
+      result.content = QString::fromUtf8(bytes);
+      continue;
+    }
+    QChar* start = out;
+    QChar* const decodedEnd = decoder.appendToBuffer(out, bytes);
+    QChar* end = decodedEnd;
+    while (end > start && isNewlineCharacter(end[-1])) --end;
+    while (start < end && isNewlineCharacter(*start)) ++start;
+    if (start == end) {
+      // Newline characters only, which other bytes than ASCII newlines
+      // decode to: rare enough to be read as one line on its own is.
+      result.content = trimmedOfNewlines(QString(out, decodedEnd - out));
+      continue;
+    }
+    *end = QChar(0);
+    QString::DataPointer& shared = block.data_ptr();
+    shared.d_ptr()->ref();
+    result.content =
+        QString(QString::DataPointer(shared.d_ptr(), reinterpret_cast<char16_t*>(start), end - start));
+    out = end + 1;
+  }
 }
 
 void Line::hash(DiffHasher& hasher) const {

@@ -8,6 +8,8 @@
 #include <git2.h>
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vantry {
 
@@ -27,6 +29,11 @@ struct Line {
   // markers always UTF-8 first). Origins without a case read as context;
   // bytes that cannot be decoded give empty content. Never fails.
   static Line fromLibGit(const git_diff_line& line, const Encoding& encoding);
+  // fromLibGit in UTF-8 of each of `lines`, appended to `to` in order. The
+  // texts are decoded straight into one block that they share, each
+  // followed by a NUL as a string's own text is: the lines cost one
+  // allocation instead of one each.
+  static void appendFromLibGit(std::span<const git_diff_line* const> lines, std::vector<Line>& to);
 
   void hash(DiffHasher& hasher) const;
 

@@ -4,12 +4,16 @@
 #include "GitCore/diff/FileRepresentation.h"
 #include "GitCore/diff/Line.h"
 #include "GitCore/diff/Patch.h"
+#include "GitCore/git/LibGitHandle.h"
+#include "GitCore/git/LibGitScope.h"
 #include "Utilities/TextEncoding.h"
 #include "Utilities/XPCDecoder.h"
 #include "Utilities/XPCEncoder.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QCryptographicHash>
 
 #include <cstring>
 #include <random>
@@ -44,6 +48,13 @@ File file(const char* path, std::int64_t mode = GIT_FILEMODE_BLOB) {
 DeltaLite lite(std::optional<File> oldFile, std::optional<File> newFile,
                DeltaType type = DeltaType::modified) {
   return DeltaLite(std::move(oldFile), std::move(newFile), type);
+}
+
+// The bytes of space-separated hexadecimal pieces, "-" for an empty one.
+QList<QByteArray> hexPieces(const char* hex) {
+  QList<QByteArray> pieces = QByteArray(hex).split(' ');
+  for (QByteArray& piece : pieces) piece = piece == "-" ? QByteArray() : QByteArray::fromHex(piece);
+  return pieces;
 }
 
 template <class T>
@@ -170,6 +181,148 @@ TEST(DiffRecords, LineContentIsTheBytesDecodedWithALeadingFEFFKept) {
     line.content = bytes.constData();
     line.content_len = std::size_t(bytes.size());
     ASSERT_EQ(Line::fromLibGit(line, Encoding::utf8()).content, expected);
+  }
+}
+
+// Lines read together share one block of text; each reads as it does alone,
+// a missing text stays null, and each text ends in a NUL of its own.
+TEST(DiffRecords, LinesReadTogetherReadAsEachAlone) {
+  // Besides the first test's bytes: NULs and the newline characters beyond
+  // ASCII (U+0085 in UTF-8 and ISO Latin 1, U+2028, U+2029).
+  const QList<QByteArray> palette = hexPieces(
+      "61 7a 20 0a 0d 0b 0c 00 efbbbf c3a9 80 ff eda0 f09f9880 c285 85 e280a8 e280a9 c0 e080 f490 f5 f09f");
+  const std::vector<char> originCharacters = {' ', '+', '-', '=', '>', '<', 'F', 'H', 'B'};
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<QByteArray> texts(random() % 40);
+    std::vector<git_diff_line> records(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const int pieces = int(random() % 8);
+      for (int piece = 0; piece < pieces; ++piece) texts[i] += palette[random() % palette.size()];
+      if (random() % 3 == 0) texts[i] += random() % 2 ? "\n" : "\r\n";
+      git_diff_line& record = records[i];
+      record.origin = originCharacters[random() % originCharacters.size()];
+      record.content = random() % 12 == 0 ? nullptr : texts[i].constData();
+      record.content_len = record.content ? std::size_t(texts[i].size()) : 0;
+      record.old_lineno = int(random() % 100) - 1;
+      record.new_lineno = int(random() % 100) - 1;
+      record.num_lines = int(random() % 3);
+    }
+    std::vector<const git_diff_line*> pointers;
+    for (const git_diff_line& record : records) pointers.push_back(&record);
+    std::vector<Line> together;
+    Line::appendFromLibGit(pointers, together);
+    ASSERT_EQ(together.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << round << ": " << texts[i].toHex().toStdString());
+      const Line alone = Line::fromLibGit(records[i], Encoding::utf8());
+      ASSERT_EQ(together[i], alone);
+      ASSERT_EQ(together[i].content.isNull(), alone.content.isNull());
+      if (!together[i].content.isEmpty()) {
+        ASSERT_EQ(together[i].content.constData()[together[i].content.size()], QChar(0));
+      }
+    }
+    // A change to one text is its own: the others keep theirs.
+    if (together.size() >= 2) {
+      const QString second = together[1].content;
+      together[0].content.append(QLatin1Char('x'));
+      together[0].content.data()[0] = QLatin1Char('y');
+      ASSERT_EQ(together[1].content, second);
+      ASSERT_EQ(together[1], Line::fromLibGit(records[1], Encoding::utf8()));
+    }
+  }
+}
+
+// A patch libgit2 makes reads as its lines read one at a time, and its
+// digest is the SHA-1 of libgit2's patch text; over generated files of
+// UTF-8 and other bytes, CRLF and LF, NULs, empty lines and runs of them,
+// with and without a final newline, one-line and empty files among them.
+TEST(DiffRecords, PatchFromLibGitReadsAsItsLinesOneAtATime) {
+  // Code, blanks, UTF-8, ISO Latin 1, a leading mark, a NUL, four bytes,
+  // U+0085, bytes that are no text, a tab, U+2028.
+  const QList<QByteArray> lineKinds = hexPieces(
+      "696e7420783b - 202020 636166c3a9 636166e9 efbbbf6669727374 610062 f09f9880 c285 80ff 7461620968 "
+      "e280a8736570");
+  const LibGitScope libgit;
+  std::mt19937 random(20261230);
+  const auto file = [&](int lines) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+      if (random() % 6 == 0) {
+        // A run of blank lines.
+        text += QByteArray(int(random() % 4) + 1, '\n');
+        continue;
+      }
+      text += lineKinds[random() % lineKinds.size()];
+      if (random() % 5 == 0) text += QByteArray::number(int(random() % 10));
+      text += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    if (!text.isEmpty() && random() % 3 == 0) text.chop(text.endsWith("\r\n") ? 2 : 1);
+    return text;
+  };
+  for (int round = 0; round < 1500; ++round) {
+    // Now and then a file long enough for hunks of hundreds of lines.
+    const unsigned shape = random() % 40;
+    const int size = shape == 0  ? 300 + int(random() % 400)
+                     : shape < 8 ? int(random() % 2)
+                                 : int(random() % 40);
+    const QByteArray oldText = file(size);
+    QByteArray newText;
+    const unsigned change = random() % 20;
+    if (change == 0) {
+      // No change: libgit2 prints no text.
+      newText = oldText;
+    } else if (change < 4) {
+      newText = file(int(random() % 3));
+    } else {
+      // The old file with some lines changed, added or left out.
+      for (const QByteArray& piece : oldText.split('\n')) {
+        const unsigned choice = random() % 8;
+        if (choice == 0) continue;
+        if (choice == 1) newText += file(1);
+        newText += piece + '\n';
+      }
+      if (random() % 2 == 0) newText.chop(1);
+    }
+    SCOPED_TRACE(testing::Message() << round << ": " << oldText.toHex().toStdString() << " / "
+                                    << newText.toHex().toStdString());
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.context_lines = std::uint32_t(random() % 4);
+    // Without forcing text, a NUL makes the file binary and the patch has
+    // no hunks.
+    if (random() % 4 != 0) options.flags |= GIT_DIFF_FORCE_TEXT;
+    LibGitHandle<git_patch> patch;
+    ASSERT_EQ(git_patch_from_buffers(out(patch), oldText.constData(), std::size_t(oldText.size()), "f",
+                                     newText.constData(), std::size_t(newText.size()), "f", &options),
+              0);
+    if (!patch) continue;
+    const Patch read = Patch::fromLibGit(patch.get());
+
+    ASSERT_EQ(read.hunks.size(), git_patch_num_hunks(patch.get()));
+    for (std::size_t h = 0; h < read.hunks.size(); ++h) {
+      const git_diff_hunk* header = nullptr;
+      std::size_t lineCount = 0;
+      ASSERT_EQ(git_patch_get_hunk(&header, &lineCount, patch.get(), h), 0);
+      const Hunk& hunk = read.hunks[h];
+      EXPECT_EQ(std::tuple(hunk.oldStart, hunk.oldLines, hunk.newStart, hunk.newLines),
+                std::tuple(std::int64_t(header->old_start), std::int64_t(header->old_lines),
+                           std::int64_t(header->new_start), std::int64_t(header->new_lines)));
+      ASSERT_EQ(hunk.lines.size(), lineCount);
+      for (std::size_t i = 0; i < lineCount; ++i) {
+        const git_diff_line* line = nullptr;
+        ASSERT_EQ(git_patch_get_line_in_hunk(&line, patch.get(), h, i), 0);
+        const Line alone = Line::fromLibGit(*line, Encoding::utf8());
+        ASSERT_EQ(hunk.lines[i], alone);
+        ASSERT_EQ(hunk.lines[i].content.isNull(), alone.content.isNull());
+      }
+    }
+
+    LibGitBuffer text;
+    ASSERT_EQ(git_patch_to_buf(text.get(), patch.get()), 0);
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())),
+                                                       QCryptographicHash::Sha1)
+                                  .toHex();
+    EXPECT_EQ(read.hashString, text.isEmpty() ? QString() : QString::fromLatin1(digest));
   }
 }
 
