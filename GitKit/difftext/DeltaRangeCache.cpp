@@ -10,22 +10,39 @@ namespace vantry {
 using platform::AttributedString;
 using platform::TextRange;
 
+namespace {
+
+// Whether `value`, found at the start of `range`, stands on the range's last
+// character and on neither character outside it.
+bool isWholeRun(const AttributedString& text, TextRange range, const platform::AttributeValue& value) {
+  const platform::AttributeKey key = deltaAndHeaderAttribute();
+  if (range.location > 0 && text.attribute(key, range.location - 1).isEqual(value)) return false;
+  if (!text.attribute(key, range.end() - 1).isEqual(value)) return false;
+  return range.end() == text.length() || !text.attribute(key, range.end()).isEqual(value);
+}
+
+}  // namespace
+
 std::optional<TextRange> DeltaRangeCache::deltaRange(const Delta& delta, const AttributedString& text) {
   const DeltaKey key = delta.deltaKey();
   if (const auto found = m_ranges.find(key); found != m_ranges.end()) {
     const TextRange cached = found->second;
     if (cached.location >= 0 && cached.end() <= text.length() && cached.location < text.length()) {
-      TextRange run;
-      const auto value =
-          text.attribute(deltaAndHeaderAttribute(), cached.location, &run, {0, text.length()}).as<Delta>();
-      // A range that reaches the end of the text is used only when it is
-      // still exactly the delta's run: the last file is looked up for every
-      // file added after it, and a search from the start each time made
-      // opening a large diff quadratic.
-      const bool reachesEnd = cached.end() == text.length();
-      if (value && *value == delta && (!reachesEnd || run == cached)) {
-        if (run != cached) record(key, run);
-        return run;
+      const platform::AttributeValue stored = text.attribute(deltaAndHeaderAttribute(), cached.location);
+      if (const auto value = stored.as<Delta>(); value && *value == delta) {
+        // Its ends show the whole run, with no walk over the file's runs.
+        if (isWholeRun(text, cached, stored)) return cached;
+        TextRange run;
+        text.attribute(deltaAndHeaderAttribute(), cached.location, &run, {0, text.length()});
+        // A range that reaches the end of the text is used only when it is
+        // still exactly the delta's run: the last file is looked up for
+        // every file added after it, and a search from the start each time
+        // made opening a large diff quadratic.
+        const bool reachesEnd = cached.end() == text.length();
+        if (!reachesEnd || run == cached) {
+          if (run != cached) record(key, run);
+          return run;
+        }
       }
     }
   }

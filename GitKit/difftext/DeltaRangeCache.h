@@ -9,7 +9,10 @@ namespace vantry {
 
 // Where the diff text controller last saw each delta's text, by delta key.
 // A range is a hint: a look-up checks it against the text's
-// "deltaAndHeader" run and searches the text when they disagree. Entries
+// "deltaAndHeader" run and searches the text when they disagree. As the
+// update edits keep each delta's text one stretch of its value, a range
+// whose ends hold the delta, with other values just outside them, is that
+// run, checked without a walk over the file's runs. Entries
 // are never shifted when text before them changes; instead, recording a
 // delta again drops every range recorded after it, since its move may have
 // moved all of them.

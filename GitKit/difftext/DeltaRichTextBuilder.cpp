@@ -81,18 +81,11 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
   for (size_t origin = 0; origin < m_originValues.size(); ++origin)
     m_originValues[origin] = AttributeValue::make(static_cast<LineOrigin>(origin));
 
-  // The whole text in one allocation: its lines, and a newline for each of
-  // the header, status, spacer, marker, gap and truncation paragraphs.
-  qsizetype length = 8;
-  qsizetype runs = 8;
-  for (const Hunk& hunk : m_delta->patch.hunks) {
-    length += 2;
-    runs += 2 + qsizetype(hunk.lines.size());
-    for (const Line& line : hunk.lines) length += line.content.size() + 1;
-  }
-  m_string.reserve(length);
-  m_runs.reserve(size_t(runs));
-  m_arena.reserve(size_t(runs) * kLineMapBytes);
+  // The whole text in one allocation.
+  const Size size = sizeOf(*m_delta);
+  m_string.reserve(size.length);
+  m_runs.reserve(size_t(size.runs));
+  m_arena.reserve(size_t(size.runs) * kLineMapBytes);
 
   auto header = std::make_shared<FileTableBlock>(m_delta);
   m_indexes.files->add(header, {0, 1});
@@ -111,6 +104,21 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
   // Built in the current font: the first read, on the main thread, need not
   // put it on every run again.
   return DeltaRichText(m_hunkIndexOffset, m_indexes, AttributedString(m_string, m_runs), font);
+}
+
+DeltaRichTextBuilder::Size DeltaRichTextBuilder::sizeOf(const Delta& delta) {
+  // The lines, and a newline for each of the header, status, spacer,
+  // marker, gap and truncation paragraphs.
+  Size size{8, 8};
+  for (const Hunk& hunk : delta.patch.hunks) {
+    size.length += 2;
+    size.runs += 2 + qsizetype(hunk.lines.size());
+    for (const Line& line : hunk.lines) {
+      size.length += line.content.size() + 1;
+      if (isChange(line.lineOrigin)) ++size.changedLines;
+    }
+  }
+  return size;
 }
 
 void DeltaRichTextBuilder::appendBlock(std::shared_ptr<platform::TextBlock> block) {

@@ -38,6 +38,15 @@ class DeltaRichTextBuilder {
   // lines and at the end). Call once.
   std::optional<DeltaRichText> build(const IsCancelled& isCancelled);
 
+  // What the text of `delta` takes: its length at most, its runs without
+  // those that changed words add, and its changed lines.
+  struct Size {
+    qsizetype length = 0;
+    qsizetype runs = 0;
+    qsizetype changedLines = 0;
+  };
+  static Size sizeOf(const Delta& delta);
+
  private:
   using Entries = std::vector<platform::Attributes::Entry>;
 

@@ -1,5 +1,6 @@
 #include "GitKit/difftext/IncrementalDiffTextUpdate.h"
 
+#include "GitKit/difftext/DeltaRichTextBuilder.h"
 #include "GitKit/difftext/DeltaRichTextManager.h"
 #include "GitKit/difftext/DiffTextController.h"
 #include "GitKit/difftext/DiffTextEdits.h"
@@ -7,6 +8,7 @@
 #include "GitKit/difftext/RawAction.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/text/TextStorage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace vantry {
 
@@ -84,10 +87,26 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   // Shared pool: the steps from `old` to `fresh`, then their cooking.
   void plan(const std::vector<Delta>& old, const std::vector<Delta>& fresh) {
     std::vector<RawAction> actions = rawActions(old, fresh);
+    // The room for every new text is made at once: growing the text and its
+    // runs file by file copied them over and over.
+    DeltaRichTextBuilder::Size room;
+    const auto makeRoom = [&room](const Delta& delta) {
+      const DeltaRichTextBuilder::Size size = DeltaRichTextBuilder::sizeOf(delta);
+      // With a footer, and with the pieces of one changed word in each
+      // changed line.
+      room.length += size.length + 1;
+      room.runs += size.runs + 2 * size.changedLines + 1;
+    };
+    for (const RawAction& action : actions) {
+      if (const auto* insert = std::get_if<RawAction::Insert>(&action.change)) makeRoom(insert->delta);
+      if (const auto* replace = std::get_if<RawAction::Replace>(&action.change))
+        makeRoom(replace->replacement);
+    }
     bool nothingToDo = false;
     bool post = false;
     {
       const std::lock_guard lock(m_mutex);
+      m_room = room;
       m_actions = std::move(actions);
       m_steps.resize(m_actions.size());
       nothingToDo = m_actions.empty() || isStopped();
@@ -180,9 +199,10 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   // Main thread: applies the batch of cooked steps at the window's start,
   // then asks for the next turn or ends the update.
   void turn();
-  // Main thread: one step, which uses the action up; false, without
-  // applying it or touching the action, once the update has to stop.
-  bool apply(DiffTextUpdateAction& action);
+  // Main thread: one step, which uses the action up, after making `room`
+  // in the storage; false, without applying it or touching the action,
+  // once the update has to stop.
+  bool apply(DiffTextUpdateAction& action, DeltaRichTextBuilder::Size room);
   void end();
 
   const std::shared_ptr<DeltaRichTextManager> m_manager;
@@ -196,6 +216,8 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   std::size_t m_claimed = 0;  // steps below it were claimed by a helper
   std::size_t m_helpers = 0;  // helpers running
   bool m_turnPosted = false;  // a turn is posted or running
+  // The room the first step makes in the storage.
+  DeltaRichTextBuilder::Size m_room;
 
   // Main thread only.
   const std::weak_ptr<DiffTextController> m_controller;
@@ -206,6 +228,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
 void IncrementalUpdate::turn() {
   const auto deadline = std::chrono::steady_clock::now() + kDiffTextTurnTime;
   std::vector<DiffTextUpdateAction> batch;
+  DeltaRichTextBuilder::Size room;
   bool stop = false;
   {
     const std::lock_guard lock(m_mutex);
@@ -215,6 +238,7 @@ void IncrementalUpdate::turn() {
     // it can; later turns take every ready step up to the limit, so that
     // the view lays out and paints once for all of them.
     const std::size_t limit = m_applied == 0 ? 1 : kDiffTextStepsPerTurn;
+    room = std::exchange(m_room, {});
     while (!stop && batch.size() < limit && m_applied < m_steps.size() && m_steps[m_applied].cooked) {
       Step& step = m_steps[m_applied];
       if (!step.action) {
@@ -231,7 +255,7 @@ void IncrementalUpdate::turn() {
   std::size_t applied = 0;
   for (DiffTextUpdateAction& action : batch) {
     if (applied > 0 && std::chrono::steady_clock::now() >= deadline) break;
-    if (!apply(action)) {
+    if (!apply(action, std::exchange(room, {}))) {
       stop = true;
       break;
     }
@@ -260,7 +284,7 @@ void IncrementalUpdate::turn() {
     postTurn();
 }
 
-bool IncrementalUpdate::apply(DiffTextUpdateAction& action) {
+bool IncrementalUpdate::apply(DiffTextUpdateAction& action, DeltaRichTextBuilder::Size room) {
   // A newer update owns the text now, or it is gone with its view.
   if (m_token.isCancelled()) return false;
   const std::shared_ptr<DiffTextController> controller = m_controller.lock();
@@ -268,6 +292,12 @@ bool IncrementalUpdate::apply(DiffTextUpdateAction& action) {
   if (!owner) return false;
   keepText(action, *m_manager);
   controller->editTextStorage([&](platform::ui::TextStorage& storage) {
+    // Only for texts that outweigh the text there: a few files replaced in a
+    // long text would copy it for nothing.
+    if (room.length > storage.length()) {
+      storage.reserve(storage.length() + room.length);
+      storage.reserveRuns(room.runs);
+    }
     applyUpdateAction(storage, action, controller->deltaRangeCache());
     // The last use of the action: its new delta moves into the list.
     controller->applyToRepresentedDeltas(std::move(action));

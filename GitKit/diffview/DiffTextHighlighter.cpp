@@ -169,8 +169,16 @@ void DiffTextHighlighter::requestHighlights(TextRange range) {
               // The whole hunk, also where the edit covered only part of it.
               // A hunk's lines lie inside its file's, so a stretch that
               // touches neither end of the edit is the whole hunk already.
+              // The characters just outside the stretch tell whether it goes
+              // on, so that a hunk that ends with the edit, as the last one
+              // of an inserted file does, is not walked again.
+              const auto goesOn = [&](qsizetype index) {
+                return index >= 0 && index < text.length() &&
+                       text.attribute(diffHunkAttribute(), index).isEqual(value);
+              };
               TextRange whole = part;
-              if (part.location == range.location || part.end() == range.end())
+              if ((part.location == range.location || part.end() == range.end()) &&
+                  (goesOn(part.location - 1) || goesOn(part.end())))
                 text.attribute(diffHunkAttribute(), part.location, &whole, TextRange{0, text.length()});
               found.push_back({delta, hunk, value.object(), whole});
             });

@@ -1,4 +1,5 @@
 #include "GitKit/difftext/DeltaRangeCache.h"
+#include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/DiffTextEdits.h"
 #include "platform/ui/text/TextStorage.h"
 #include "tests/GitKit/DiffTextFixture.h"
@@ -6,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+using platform::AttributedString;
 using platform::TextRange;
 using platform::ui::TextStorage;
 using vantry::test::S;
@@ -115,6 +119,94 @@ TEST_F(DeltaRangeCacheTest, TheSearchFindsAnyVersionOfTheFileByItsPaths) {
   cache.setDeltaRange(newerB.delta, rangeB);
   EXPECT_EQ(cache.deltaRange(newerB.delta, storage.attributedString()), rangeB);
   EXPECT_EQ(searchDeltaRange(b.delta, TextStorage().attributedString()), std::nullopt);
+}
+
+// What a look-up with `recorded` answers when it reads the delta's whole run
+// around the recorded start, walking the runs, and else searches.
+std::optional<TextRange> walkedRange(const Delta& delta, TextRange recorded, const AttributedString& text) {
+  if (recorded.location >= 0 && recorded.end() <= text.length() && recorded.location < text.length()) {
+    TextRange run;
+    const auto value =
+        text.attribute(deltaAndHeaderAttribute(), recorded.location, &run, {0, text.length()}).as<Delta>();
+    if (value && *value == delta && (recorded.end() < text.length() || run == recorded)) return run;
+  }
+  return searchDeltaRange(delta, text);
+}
+
+// Texts made by random update edits, each delta looked up with ranges that
+// are right, part of its run, shifted, over its neighbours or past the text.
+TEST(DeltaRangeCacheGeneratedTest, ALookUpAnswersAsAWalkOverTheRunsDoes) {
+  std::mt19937 random(20261231);
+  const auto pick = [&](qsizetype count) {
+    return std::uniform_int_distribution<qsizetype>(0, count - 1)(random);
+  };
+  const auto lines = [&] {
+    QByteArray text;
+    for (qsizetype i = 0, count = 1 + pick(5); i < count; ++i)
+      text += "line " + QByteArray::number(pick(100)) + "\n";
+    return text;
+  };
+  TextStorage storage;
+  DeltaRangeCache filling;
+  std::vector<CookedDelta> shown;
+  const CookedDelta absent = cooked(S("absent"));
+  for (int step = 0; step < 80; ++step) {
+    const qsizetype kind = pick(4);
+    if (shown.empty() || kind <= 1) {
+      const CookedDelta fresh = cooked(S("d%1").arg(step), lines());
+      const qsizetype at = pick(qsizetype(shown.size()) + 1);  // 0: the front
+      const std::optional<Delta> after = at == 0 ? std::nullopt : std::optional(shown[size_t(at - 1)].delta);
+      applyUpdateAction(storage, {DiffTextUpdateAction::Insert{fresh, after}}, filling);
+      shown.insert(shown.begin() + at, fresh);
+    } else if (kind == 2) {
+      const qsizetype at = pick(qsizetype(shown.size()));
+      applyUpdateAction(storage, {DiffTextUpdateAction::Delete{shown[size_t(at)].delta}}, filling);
+      shown.erase(shown.begin() + at);
+    } else {
+      CookedDelta& old = shown[size_t(pick(qsizetype(shown.size())))];
+      const CookedDelta replacement = cooked(old.delta.newFile->path, lines() + "more\n");
+      applyUpdateAction(storage, {DiffTextUpdateAction::Replace{old.delta, replacement}}, filling);
+      old = replacement;
+    }
+    if (shown.empty()) continue;
+    const AttributedString& text = storage.attributedString();
+    std::vector<TextRange> runs;
+    for (const CookedDelta& each : shown) runs.push_back(*searchDeltaRange(each.delta, text));
+    // A few deltas a step, each with ranges about its own run, its
+    // neighbours' and two others'; and a delta the text does not show.
+    std::vector<std::pair<const CookedDelta*, qsizetype>> looked;
+    for (int i = 0; i < 3; ++i) {
+      const qsizetype at = pick(qsizetype(shown.size()));
+      looked.emplace_back(&shown[size_t(at)], at);
+    }
+    looked.emplace_back(&absent, pick(qsizetype(shown.size())));
+    for (const auto& [delta, at] : looked) {
+      std::vector<TextRange> recorded;
+      for (const qsizetype near :
+           {at - 1, at, at + 1, pick(qsizetype(runs.size())), pick(qsizetype(runs.size()))}) {
+        if (near < 0 || near >= qsizetype(runs.size())) continue;
+        const TextRange run = runs[size_t(near)];
+        for (const qsizetype shift : {-3, -1, 0, 1, 2}) {
+          recorded.push_back({run.location + shift, run.length});
+          recorded.push_back({run.location + shift, run.length - 2});
+          recorded.push_back({run.location + shift, run.length + 1});
+          recorded.push_back({run.location + shift, text.length() - run.location - shift});
+        }
+        recorded.push_back({run.location + pick(run.length), 1 + pick(run.length)});
+      }
+      recorded.push_back({text.length(), 1});
+      for (const TextRange range : recorded) {
+        if (range.length <= 0) continue;
+        SCOPED_TRACE(testing::Message() << "step " << step << ", " << delta->delta.newFile->path.toStdString()
+                                        << " at " << range.location << "+" << range.length);
+        DeltaRangeCache cache;
+        cache.setDeltaRange(delta->delta, range);
+        const std::optional<TextRange> expected = walkedRange(delta->delta, range, text);
+        ASSERT_EQ(cache.deltaRange(delta->delta, text), expected);
+        ASSERT_EQ(cache.recordedRange(delta->delta), expected);
+      }
+    }
+  }
 }
 
 }  // namespace

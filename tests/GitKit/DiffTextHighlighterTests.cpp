@@ -384,6 +384,43 @@ TEST_F(DiffTextHighlighterTest, AnAnswerAfterTheHighlighterWentIsIgnored) {
   EXPECT_FALSE(hasToken(own.attributedString(), hunkRanges(own.attributedString()).front().location));
 }
 
+// Edits of generated spans in the hunk areas of three files: every hunk an
+// edit reaches is asked for whole, as a walk over all the runs finds it.
+TEST_F(DiffTextHighlighterTest, AnEditAsksForEachHunkItReachesWhole) {
+  const Delta first = fileWithHunks(QStringLiteral("one.c"), 4);
+  const Delta second = fileWithHunks(QStringLiteral("two.c"), 1);
+  const Delta third = fileWithHunks(QStringLiteral("three.c"), 3);
+  insert(first);
+  insert(second, first);
+  insert(third, second);
+  std::mt19937 random(20261231);
+  const auto pick = [&](qsizetype count) {
+    return std::uniform_int_distribution<qsizetype>(0, count - 1)(random);
+  };
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE(round);
+    // The edits wear the hunks down: another file comes in front now and then.
+    if (hunkRanges(text()).size() < 4) insert(fileWithHunks(QStringLiteral("more%1.c").arg(round), 3));
+    const std::vector<TextRange> hunks = hunkRanges(text());
+    const TextRange hunk = hunks[size_t(pick(qsizetype(hunks.size())))];
+    const qsizetype location = hunk.location + pick(hunk.length);
+    // Within the file's hunk area, so that no two files' texts meet.
+    TextRange area;
+    text().attribute(deltaAttribute(), location, &area, TextRange{0, text().length()});
+    const qsizetype length = std::min(pick(hunk.length + 20), area.end() - location);
+    const QString inserted = QStringLiteral("xyz").left(1 + pick(3));
+    const size_t sent = transport.sent.size();
+    storage.replaceCharacters(TextRange{location, length}, inserted);
+    const TextRange edited{location, inserted.size()};
+    std::vector<QString> expected;
+    for (const TextRange each : hunkRanges(text()))
+      if (each.intersection(edited)) expected.push_back(*text().substring(each));
+    std::vector<QString> asked;
+    for (size_t i = sent; i < transport.sent.size(); ++i) asked.push_back(transport.sent[i].text);
+    ASSERT_EQ(asked, expected) << location << "+" << length;
+  }
+}
+
 TEST(DiffTextHighlighterServiceTest, TheServiceColoursAHunk) {
   qputenv("VANTRY_SERVICE_DIR", QByteArrayLiteral(VANTRY_CHROMAWELL_DIR));
   HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
