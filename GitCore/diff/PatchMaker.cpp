@@ -84,20 +84,18 @@ int PatchMaker::make(MadePatch& made, git_diff* diff, size_t index, git_reposito
     const bool otherIsBlob = (other.flags & GIT_DIFF_FLAG_EXISTS) == 0 || other.mode == GIT_FILEMODE_BLOB ||
                              other.mode == GIT_FILEMODE_BLOB_EXECUTABLE || other.mode == GIT_FILEMODE_LINK;
     if (readsWorkTree(*delta, *m_options) && otherIsBlob && isEmptyRegularFile(workTree, repository))
-      return makeAgainstEmpty(made, *delta, other, repository);
+      return makeAgainstEmpty(made, *delta, workTree, other, repository);
   }
   return git_patch_from_diff(out(made.patch), diff, index);
 }
 
-int PatchMaker::makeAgainstEmpty(MadePatch& made, const git_diff_delta& delta, const git_diff_file& other,
-                                 git_repository* repository) const {
+int PatchMaker::makeAgainstEmpty(MadePatch& made, const git_diff_delta& delta, const git_diff_file& workTree,
+                                 const git_diff_file& other, git_repository* repository) const {
   LibGitHandle<git_blob> blob;
   if ((other.flags & GIT_DIFF_FLAG_EXISTS) != 0) {
     const int status = git_blob_lookup(out(blob), repository, &other.id);
     if (status != 0) return status;
   }
-  const bool reversed = (m_options->flags & GIT_DIFF_REVERSE) != 0;
-  const git_diff_file& workTree = reversed ? delta.old_file : delta.new_file;
   // The options reverse this patch as they reversed the diff.
   {
     const int status = git_patch_from_blob_and_buffer(out(made.patch), blob.get(), other.path, "", 0,
@@ -111,7 +109,8 @@ int PatchMaker::makeAgainstEmpty(MadePatch& made, const git_diff_delta& delta, c
   complete(described.old_file, learnt.old_file);
   complete(described.new_file, learnt.new_file);
   // The file was read: its size is known.
-  (reversed ? described.old_file : described.new_file).flags |= GIT_DIFF_FLAG_VALID_SIZE;
+  ((m_options->flags & GIT_DIFF_REVERSE) != 0 ? described.old_file : described.new_file).flags |=
+      GIT_DIFF_FLAG_VALID_SIZE;
   made.delta = described;
   return 0;
 }

@@ -43,10 +43,10 @@ class PatchMaker {
   int make(MadePatch& made, git_diff* diff, size_t index, git_repository* repository) const;
 
  private:
-  // The patch of an empty work-tree file against `other`, the delta's
-  // other side.
-  int makeAgainstEmpty(MadePatch& made, const git_diff_delta& delta, const git_diff_file& other,
-                       git_repository* repository) const;
+  // The patch of `delta`'s empty work-tree side, `workTree`, against
+  // `other`, its other side.
+  int makeAgainstEmpty(MadePatch& made, const git_diff_delta& delta, const git_diff_file& workTree,
+                       const git_diff_file& other, git_repository* repository) const;
 
   std::optional<git_diff_options> m_options;
 };

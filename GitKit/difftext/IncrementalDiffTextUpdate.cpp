@@ -238,7 +238,6 @@ void IncrementalUpdate::turn() {
     // it can; later turns take every ready step up to the limit, so that
     // the view lays out and paints once for all of them.
     const std::size_t limit = m_applied == 0 ? 1 : kDiffTextStepsPerTurn;
-    room = std::exchange(m_room, {});
     while (!stop && batch.size() < limit && m_applied < m_steps.size() && m_steps[m_applied].cooked) {
       Step& step = m_steps[m_applied];
       if (!step.action) {
@@ -249,6 +248,8 @@ void IncrementalUpdate::turn() {
       step.action.reset();
       ++m_applied;
     }
+    // Taken by the turn that applies the first step, not by one with none.
+    if (!batch.empty()) room = std::exchange(m_room, {});
   }
   // The pool cooks the next batch while this one is applied.
   if (!stop) startHelpers();
