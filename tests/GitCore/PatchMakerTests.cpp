@@ -35,12 +35,14 @@ std::string fields(const DeltaKey& key) {
   std::string text = "type " + std::to_string(key.type) + " flags " + std::to_string(key.flags);
   const auto side = [&](const char* name, const auto& path, const auto& size, const auto& flags,
                         const auto& mode, const auto& id) {
-    text += std::string(" | ") + name;
-    if (path) text += " " + path->toStdString();
-    if (size) text += " size " + std::to_string(*size);
-    if (flags) text += " flags " + std::to_string(*flags);
-    if (mode) text += " mode " + std::to_string(*mode);
-    if (id) text += " id " + id->rawValue().left(8).toStdString();
+    // Appended piece by piece: gcc 12 reports a false overlap in
+    // `" " + std::string` at -O3.
+    text.append(" | ").append(name);
+    if (path) text.append(" ").append(path->toStdString());
+    if (size) text.append(" size ").append(std::to_string(*size));
+    if (flags) text.append(" flags ").append(std::to_string(*flags));
+    if (mode) text.append(" mode ").append(std::to_string(*mode));
+    if (id) text.append(" id ").append(id->rawValue().left(8).toStdString());
   };
   side("old", key.oldPath, key.oldSize, key.oldFlags, key.oldMode, key.oldOID);
   side("new", key.newPath, key.newSize, key.newFlags, key.newMode, key.newOID);
