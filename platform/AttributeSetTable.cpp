@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 namespace platform {
@@ -70,6 +71,38 @@ std::uint32_t AttributeSetTable::add(const Attributes& attributes, bool findable
   }
   if (findable && m_sets.size() > kLinearSets) indexSet(set);
   return hold(set);
+}
+
+void AttributeSetTable::reserve(std::size_t count) {
+  const std::size_t wanted = m_sets.size() + count;
+  if (wanted > m_sets.capacity()) {
+    // Made at its full size, which writes every slot, then cut back.
+    std::vector<Set> grown(wanted);
+    std::move(m_sets.begin(), m_sets.end(), grown.begin());
+    grown.resize(m_sets.size());
+    m_sets = std::move(grown);
+  }
+  // The index holds at most half as many sets as it has slots, and doubles
+  // as it passes that.
+  const std::size_t slots = std::max<std::size_t>(32, std::bit_ceil(4 * wanted));
+  if (slots > m_setIndex.capacity()) {
+    std::vector<std::uint32_t> index(slots, 0);
+    index.assign(m_setIndex.begin(), m_setIndex.end());
+    m_setIndex = std::move(index);
+  }
+}
+
+void AttributeSetTable::adoptMemory(AttributeSetTable&& room) {
+  if (room.m_sets.capacity() > m_sets.capacity()) {
+    room.m_sets.clear();
+    std::move(m_sets.begin(), m_sets.end(), std::back_inserter(room.m_sets));
+    m_sets = std::move(room.m_sets);
+  }
+  if (room.m_setIndex.capacity() > m_setIndex.capacity()) {
+    room.m_setIndex.assign(m_setIndex.begin(), m_setIndex.end());
+    m_setIndex = std::move(room.m_setIndex);
+  }
+  room = AttributeSetTable();
 }
 
 void AttributeSetTable::drop(std::uint32_t set) {

@@ -31,6 +31,14 @@ class AttributeSetTable {
   }
   void drop(std::uint32_t set);
 
+  // Room for `count` more sets, written through once, so that the system
+  // maps its pages on the calling thread (any thread, for a table no
+  // string holds yet) rather than while the table fills.
+  void reserve(std::size_t count);
+  // Takes over the memory `room` (a table of no set) reserved where it is
+  // more than this table's; every set keeps its index.
+  void adoptMemory(AttributeSetTable&& room);
+
   const Attributes& attributes(std::uint32_t set) const { return m_sets[set].attributes; }
   std::uint32_t uses(std::uint32_t set) const { return m_sets[set].uses; }
   // Whether two sets hold the very same values.

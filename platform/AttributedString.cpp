@@ -508,6 +508,31 @@ void AttributedString::reserve(qsizetype length) {
   if (m_textGapSize == 0) m_text.reserve(length);
 }
 
+AttributedString::Room::Room(qsizetype length, qsizetype runs)
+    : m_text(std::max<qsizetype>(length, 0), QChar()), m_runs(size_t(std::max<qsizetype>(runs, 0))) {
+  m_sets.reserve(m_runs.size());
+}
+
+void AttributedString::reserve(Room&& room) {
+  if (m_textGapSize == 0 && room.m_text.size() > m_text.capacity()) {
+    std::copy(m_text.constData(), m_text.constData() + m_length, room.m_text.data());
+    room.m_text.truncate(m_length);
+    m_text = std::move(room.m_text);
+  }
+  if (room.m_runs.size() > m_runs.size()) {
+    // The runs before the gap go to the front and those after it to the
+    // back, as growing the gap leaves them.
+    std::vector<Run>& grown = room.m_runs;
+    const size_t after = m_runs.size() - size_t(m_gapEnd);
+    std::copy(m_runs.begin(), m_runs.begin() + m_gapBegin, grown.begin());
+    std::copy(m_runs.begin() + m_gapEnd, m_runs.end(), grown.end() - qsizetype(after));
+    m_gapEnd = qsizetype(grown.size() - after);
+    m_runs = std::move(grown);
+  }
+  m_sets.adoptMemory(std::move(room.m_sets));
+  room = Room();
+}
+
 void AttributedString::insert(const AttributedString& text, qsizetype index) {
   replaceCharacters(TextRange{index, 0}, text);
 }
@@ -574,6 +599,29 @@ qsizetype AttributedString::lastEqualRun(AttributeKey key, qsizetype index, qsiz
   while (last + 1 < count && runEnd(last) < limitEnd) {
     if (last + kPrefetchRuns < count) runAttributes(last + kPrefetchRuns).prefetch();
     if (!equalValues(runAttributes(last + 1).find(key, slot), wanted)) break;
+    ++last;
+  }
+  return last;
+}
+
+qsizetype AttributedString::lastEqualRun(AttributeKey firstKey, AttributeKey secondKey, qsizetype index,
+                                         qsizetype limitEnd) const {
+  std::size_t firstSlot = 0;
+  std::size_t secondSlot = 0;
+  const Attributes& at = runAttributes(index);
+  const AttributeValue* first = at.find(firstKey, firstSlot);
+  const AttributeValue* second = at.find(secondKey, secondSlot);
+  const AttributeValue none;
+  const AttributeValue& firstWanted = first ? *first : none;
+  const AttributeValue& secondWanted = second ? *second : none;
+  qsizetype last = index;
+  const qsizetype count = runCount();
+  while (last + 1 < count && runEnd(last) < limitEnd) {
+    if (last + kPrefetchRuns < count) runAttributes(last + kPrefetchRuns).prefetch();
+    const Attributes& next = runAttributes(last + 1);
+    if (!equalValues(next.find(firstKey, firstSlot), firstWanted) ||
+        !equalValues(next.find(secondKey, secondSlot), secondWanted))
+      break;
     ++last;
   }
   return last;

@@ -130,6 +130,13 @@ class AttributedString {
   // that length grows the text without reallocating it (and without the
   // spare room growth leaves). Nothing when the text has a gap inside.
   void reserve(qsizetype length);
+  // Memory for a text and its runs made ahead, on any thread (see Room).
+  class Room;
+  // Takes in `room`'s memory where it is more than the string holds:
+  // reserve() and reserveRuns() of its sizes, without the system mapping
+  // fresh pages as the string fills them. The text's part is left out when
+  // the text has a gap inside.
+  void reserve(Room&& room);
   void insert(const AttributedString& text, qsizetype index);
   // Closes the gap an edit in the middle left, so that string() and copies
   // share the text instead of putting it together.
@@ -171,6 +178,39 @@ class AttributedString {
     }
   }
 
+  // Calls `visit(first, second, range, stop)` for every stretch of `range`
+  // over which the values of both `firstKey` and `secondKey` stay equal
+  // (absent values included), in text order: the stretches a walk over
+  // `secondKey` finds inside each stretch of `firstKey`, in one pass over
+  // the runs rather than two, each run's map read once. Setting `stop` ends
+  // the walk. The text must not be edited during the walk.
+  template <class Visit>
+  requires std::invocable<Visit&, const AttributeValue&, const AttributeValue&, TextRange, bool&>
+  void enumerateAttributes(AttributeKey firstKey, AttributeKey secondKey, TextRange range,
+                           Visit visit) const {
+    checkRange(range);
+    if (range.isEmpty()) return;
+    const AttributeValue none;
+    const qsizetype end = range.end();
+    bool stop = false;
+    // The first key's value as its stretch starts, which the walk over it
+    // alone would give for all of the stretch.
+    const AttributeValue* outer = nullptr;
+    qsizetype index = findRun(range.location);
+    for (qsizetype start = range.location; start < end && !stop;) {
+      const qsizetype last = lastEqualRun(firstKey, secondKey, index, end);
+      const qsizetype stretchEnd = std::min(runEnd(last), end);
+      const Attributes& attributes = runAttributes(index);
+      const AttributeValue* first = attributes.find(firstKey);
+      const AttributeValue* second = attributes.find(secondKey);
+      const AttributeValue& firstValue = first ? *first : none;
+      if (!outer || !outer->isEqual(firstValue)) outer = &firstValue;
+      visit(*outer, second ? *second : none, TextRange{start, stretchEnd - start}, stop);
+      start = stretchEnd;
+      index = last + 1;
+    }
+  }
+
   // The same text with equal attributes on every character.
   friend bool operator==(const AttributedString& left, const AttributedString& right);
 
@@ -203,6 +243,9 @@ class AttributedString {
   // The last run from run `index` on whose value of `key` equals run
   // `index`'s, among the runs that start before `limitEnd`.
   qsizetype lastEqualRun(AttributeKey key, qsizetype index, qsizetype limitEnd) const;
+  // The same for the values of two keys at once.
+  qsizetype lastEqualRun(AttributeKey firstKey, AttributeKey secondKey, qsizetype index,
+                         qsizetype limitEnd) const;
   void moveRunGap(qsizetype index);
   // Widens the run gap to hold at least `count` runs.
   void makeRunRoom(qsizetype count);
@@ -237,6 +280,22 @@ class AttributedString {
   qsizetype m_gapEnd = 0;
 
   AttributeSetTable m_sets;
+};
+
+// Memory for a text of up to `length` characters in up to `runs` runs,
+// written through once by the thread that makes it: the system maps a
+// fresh page on the first write to it, which the thread filling the string
+// then no longer waits for.
+class AttributedString::Room {
+ public:
+  Room() = default;
+  Room(qsizetype length, qsizetype runs);
+
+ private:
+  friend class AttributedString;
+  QString m_text;            // `length` characters
+  std::vector<Run> m_runs;   // `runs` runs
+  AttributeSetTable m_sets;  // no set, with room for `runs`
 };
 
 }  // namespace platform

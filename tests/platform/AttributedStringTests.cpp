@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -945,5 +946,100 @@ TEST(AttributedString, MapsReadOutOfATextAndPutBackJoinTheirRuns) {
     string = AttributedString();
     second = AttributedString();
     for (const auto& object : watched) EXPECT_TRUE(object.expired());
+  }
+}
+
+// The walk over two keys at once gives the stretches that walking the
+// second key inside each stretch of the first gives: texts with a gap from
+// an edit before or none, equal values that are not the same object,
+// absent values, ranges anywhere.
+TEST(AttributedString, WalkingTwoKeysAtOnceMatchesTheNestedWalks) {
+  std::mt19937 random(20261231);
+  // Two separately made "x" are equal; tags are equal only to themselves.
+  const AttributeValue palette[] = {text("x"), text("x"), tag(0), tag(1), {}};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  using Stretch = std::tuple<const void*, const void*, TextRange>;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString string;
+    for (qsizetype parts = 1 + pick(30); parts > 0; --parts) {
+      Attributes attributes;
+      if (const AttributeValue& value = palette[random() % 5]) attributes.set(kColour, value);
+      if (const AttributeValue& value = palette[random() % 5]) attributes.set(kMark, value);
+      string.append(AttributedString(QString(1 + pick(4), u'a'), attributes));
+    }
+    if (round % 2 == 0) {
+      Attributes attributes;
+      if (const AttributeValue& value = palette[random() % 5]) attributes.set(kMark, value);
+      string.insert(AttributedString(QStringLiteral("yz"), attributes), pick(string.length()));
+    }
+    const qsizetype from = pick(string.length());
+    const TextRange range{from, pick(string.length() - from)};
+    std::vector<Stretch> nested;
+    string.enumerateAttribute(kColour, range, [&](const AttributeValue& colour, TextRange outer, bool&) {
+      string.enumerateAttribute(kMark, outer, [&](const AttributeValue& mark, TextRange inner, bool&) {
+        nested.emplace_back(colour.object(), mark.object(), inner);
+      });
+    });
+    std::vector<Stretch> atOnce;
+    string.enumerateAttributes(
+        kColour, kMark, range,
+        [&](const AttributeValue& colour, const AttributeValue& mark, TextRange stretch, bool&) {
+          atOnce.emplace_back(colour.object(), mark.object(), stretch);
+        });
+    ASSERT_EQ(atOnce, nested);
+    // Stopping ends the walk at once.
+    if (nested.size() < 2) continue;
+    std::size_t visited = 0;
+    string.enumerateAttributes(
+        kColour, kMark, range,
+        [&](const AttributeValue&, const AttributeValue&, TextRange, bool& stop) { stop = ++visited == 2; });
+    EXPECT_EQ(visited, 2u);
+  }
+}
+
+// Memory made ahead on another thread and taken in changes nothing the
+// string holds, with or without a gap, larger or smaller than what it has;
+// edits after it give what they give without it.
+TEST(AttributedString, TakingInMemoryMadeAheadKeepsTextAndRuns) {
+  std::mt19937 random(20261229);
+  const AttributeValue palette[] = {tag(0), tag(1), tag(2)};
+  const auto pick = [&](qsizetype bound) { return qsizetype(random() % quint32(bound + 1)); };
+  const auto piece = [&] {
+    std::vector<std::pair<qsizetype, Attributes>> runs;
+    const qsizetype count = 1 + pick(20);
+    for (qsizetype run = 0; run < count; ++run)
+      runs.emplace_back(run * 2, Attributes{{kMark, palette[random() % 3]}, {kColour, tag(int(run))}});
+    return AttributedString(QString(count * 2, QChar(char16_t(u'a' + random() % 26))), runs);
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    AttributedString plain;
+    for (qsizetype parts = pick(30); parts > 0; --parts) plain.append(piece());
+    AttributedString roomy = plain;
+    // An edit in the middle leaves a gap, which a copy does not have.
+    if (round % 3 == 0 && plain.length() > 0) {
+      const AttributedString inside = piece();
+      const qsizetype at = pick(plain.length() - 1);
+      plain.insert(inside, at);
+      roomy.insert(inside, at);
+    }
+    AttributedString::Room room;
+    const qsizetype length = pick(4 * plain.length() + 400);
+    const qsizetype runs = pick(200);
+    std::thread([&] { room = AttributedString::Room(length, runs); }).join();
+    roomy.reserve(std::move(room));
+    expectSameTextAndRuns(roomy, plain);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int edit = 0; edit < 12; ++edit) {
+      const AttributedString added = piece();
+      const qsizetype at = edit % 2 == 0 ? roomy.length() : pick(roomy.length());
+      const TextRange replaced{at, pick(std::min<qsizetype>(roomy.length() - at, 6))};
+      roomy.replaceCharacters(replaced, added);
+      plain.replaceCharacters(replaced, added);
+    }
+    expectSameTextAndRuns(roomy, plain);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(roomy == plain);
   }
 }

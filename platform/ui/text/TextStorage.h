@@ -42,6 +42,9 @@ class TextStorage : public QObject {
   void reserveRuns(qsizetype count) { m_string.reserveRuns(count); }
   // AttributedString::reserve; no change of the text or its attributes.
   void reserve(qsizetype length) { m_string.reserve(length); }
+  // AttributedString::reserve of a room; no change of the text or its
+  // attributes.
+  void reserve(AttributedString::Room&& room) { m_string.reserve(std::move(room)); }
 
   void beginEditing();
   void endEditing();
