@@ -158,30 +158,30 @@ void DiffTextHighlighter::requestHighlights(TextRange range) {
     TextRange range;
   };
   std::vector<Found> found;
-  text.enumerateAttribute(
-      deltaAttribute(), range, [&](const platform::AttributeValue& file, TextRange run, bool&) {
+  // The hunks of each file's stretch, read in one pass over the runs.
+  text.enumerateAttributes(
+      deltaAttribute(), diffHunkAttribute(), range,
+      [&](const platform::AttributeValue& file, const platform::AttributeValue& value, TextRange part,
+          bool&) {
+        const auto hunk = value.as<HunkWithMiniRanges>();
+        if (!hunk) return;
         const auto delta = file.as<Delta>();
         if (!delta) return;
-        text.enumerateAttribute(
-            diffHunkAttribute(), run, [&](const platform::AttributeValue& value, TextRange part, bool&) {
-              const auto hunk = value.as<HunkWithMiniRanges>();
-              if (!hunk) return;
-              // The whole hunk, also where the edit covered only part of it.
-              // A hunk's lines lie inside its file's, so a stretch that
-              // touches neither end of the edit is the whole hunk already.
-              // The characters just outside the stretch tell whether it goes
-              // on, so that a hunk that ends with the edit, as the last one
-              // of an inserted file does, is not walked again.
-              const auto goesOn = [&](qsizetype index) {
-                return index >= 0 && index < text.length() &&
-                       text.attribute(diffHunkAttribute(), index).isEqual(value);
-              };
-              TextRange whole = part;
-              if ((part.location == range.location || part.end() == range.end()) &&
-                  (goesOn(part.location - 1) || goesOn(part.end())))
-                text.attribute(diffHunkAttribute(), part.location, &whole, TextRange{0, text.length()});
-              found.push_back({delta, hunk, value.object(), whole});
-            });
+        // The whole hunk, also where the edit covered only part of it. A
+        // hunk's lines lie inside its file's, so a stretch that touches
+        // neither end of the edit is the whole hunk already. The characters
+        // just outside the stretch tell whether it goes on, so that a hunk
+        // that ends with the edit, as the last one of an inserted file does,
+        // is not walked again.
+        const auto goesOn = [&](qsizetype index) {
+          return index >= 0 && index < text.length() &&
+                 text.attribute(diffHunkAttribute(), index).isEqual(value);
+        };
+        TextRange whole = part;
+        if ((part.location == range.location || part.end() == range.end()) &&
+            (goesOn(part.location - 1) || goesOn(part.end())))
+          text.attribute(diffHunkAttribute(), part.location, &whole, TextRange{0, text.length()});
+        found.push_back({delta, hunk, value.object(), whole});
       });
   const std::optional<TextRange> inSight = m_inSight ? std::optional(m_inSight()) : std::nullopt;
   for (const Found& each : found) {
