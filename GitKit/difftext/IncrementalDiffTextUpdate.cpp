@@ -10,6 +10,8 @@
 #include "platform/DispatchQueue.h"
 #include "platform/ui/text/TextStorage.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,27 +24,28 @@ namespace vantry {
 
 namespace {
 
-// The update action of `action`, its new delta's text taken from the cache
-// or built but not stored yet (see keepText); none when the build was
-// cancelled.
-std::optional<DiffTextUpdateAction> cook(const RawAction& action, DeltaRichTextManager& manager,
+// The update action of `action`, which it uses up, its new delta's text
+// taken from the cache or built but not stored yet (see keepText); none
+// when the build was cancelled.
+std::optional<DiffTextUpdateAction> cook(RawAction&& action, DeltaRichTextManager& manager,
                                          const IsCancelled& isCancelled) {
-  const auto cooked = [&](const Delta& delta) -> std::optional<CookedDelta> {
+  const auto cooked = [&](Delta&& delta) -> std::optional<CookedDelta> {
     std::optional<DeltaRichText> text = manager.unstoredRichText(delta, isCancelled);
     if (!text) return std::nullopt;
-    return CookedDelta{delta, std::move(*text)};
+    return CookedDelta{std::move(delta), std::move(*text)};
   };
-  if (const auto* insert = std::get_if<RawAction::Insert>(&action.change)) {
-    std::optional<CookedDelta> delta = cooked(insert->delta);
+  if (auto* insert = std::get_if<RawAction::Insert>(&action.change)) {
+    std::optional<CookedDelta> delta = cooked(std::move(insert->delta));
     if (!delta) return std::nullopt;
-    return DiffTextUpdateAction{DiffTextUpdateAction::Insert{std::move(*delta), insert->after}};
+    return DiffTextUpdateAction{DiffTextUpdateAction::Insert{std::move(*delta), std::move(insert->after)}};
   }
-  if (const auto* replace = std::get_if<RawAction::Replace>(&action.change)) {
-    std::optional<CookedDelta> delta = cooked(replace->replacement);
+  if (auto* replace = std::get_if<RawAction::Replace>(&action.change)) {
+    std::optional<CookedDelta> delta = cooked(std::move(replace->replacement));
     if (!delta) return std::nullopt;
-    return DiffTextUpdateAction{DiffTextUpdateAction::Replace{replace->old, std::move(*delta)}};
+    return DiffTextUpdateAction{DiffTextUpdateAction::Replace{std::move(replace->old), std::move(*delta)}};
   }
-  return DiffTextUpdateAction{DiffTextUpdateAction::Delete{std::get<RawAction::Delete>(action.change).delta}};
+  return DiffTextUpdateAction{
+      DiffTextUpdateAction::Delete{std::move(std::get<RawAction::Delete>(action.change).delta)}};
 }
 
 // Stores the new delta's text of a step whose turn came: a text is kept
@@ -67,9 +70,13 @@ void keepText(const DiffTextUpdateAction& action, DeltaRichTextManager& manager)
 // which then has nothing left for a helper to do.
 class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate> {
  public:
-  // Helpers in flight at most: enough to stay ahead of the main thread's
-  // edits, few enough to leave the pool's other threads to other work.
-  static constexpr std::size_t kHelpers = 8;
+  // Helpers in flight at most: the pool's threads but one, which is left
+  // to the pool's other work (the storage's room among it). A file takes
+  // several times as long to build as to put in, and a fixed few fell
+  // behind the main thread's edits.
+  static std::size_t helpers() {
+    return std::size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount() - 1));
+  }
   // The steps that may be cooked ahead of the first one not applied: a few
   // turns' worth, so that the helpers never wait for a turn to give them
   // work while the main thread applies the batch before.
@@ -84,29 +91,33 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
         m_scrollToTop(scrollToTop),
         m_done(std::move(done)) {}
 
-  // Shared pool: the steps from `old` to `fresh`, then their cooking.
-  void plan(const std::vector<Delta>& old, const std::vector<Delta>& fresh) {
-    std::vector<RawAction> actions = rawActions(old, fresh);
-    // The room for every new text is made at once: growing the text and its
-    // runs file by file copied them over and over.
-    DeltaRichTextBuilder::Size room;
-    const auto makeRoom = [&room](const Delta& delta) {
+  // Shared pool: the steps from `old` to `fresh`, which it uses up, then
+  // their cooking.
+  void plan(const std::vector<Delta>& old, std::vector<Delta>&& fresh) {
+    // The room for the whole text is made at once, beside the planning:
+    // growing the text and its runs file by file copied them over and
+    // over. Sized for every delta the text may show.
+    const auto add = [](DeltaRichTextBuilder::Size& room, const Delta& delta) {
       const DeltaRichTextBuilder::Size size = DeltaRichTextBuilder::sizeOf(delta);
       // With a footer, and with the pieces of one changed word in each
       // changed line.
       room.length += size.length + 1;
       room.runs += size.runs + 2 * size.changedLines + 1;
     };
-    for (const RawAction& action : actions) {
-      if (const auto* insert = std::get_if<RawAction::Insert>(&action.change)) makeRoom(insert->delta);
-      if (const auto* replace = std::get_if<RawAction::Replace>(&action.change))
-        makeRoom(replace->replacement);
-    }
+    DeltaRichTextBuilder::Size kept;
+    for (const Delta& delta : old) add(kept, delta);
+    DeltaRichTextBuilder::Size coming;
+    for (std::size_t index = 0; index < std::min(fresh.size(), kMaxRepresentedDeltas); ++index)
+      add(coming, fresh[index]);
+    // Only for texts that outweigh the text there: a few files replaced in
+    // a long text would copy it for nothing.
+    if (coming.length > kept.length) makeRoom({kept.length + coming.length, kept.runs + coming.runs});
+
+    std::vector<RawAction> actions = rawActions(old, std::move(fresh));
     bool nothingToDo = false;
     bool post = false;
     {
       const std::lock_guard lock(m_mutex);
-      m_room = room;
       m_actions = std::move(actions);
       m_steps.resize(m_actions.size());
       nothingToDo = m_actions.empty() || isStopped();
@@ -146,7 +157,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
       const std::lock_guard lock(m_mutex);
       if (isStopped()) return;
       const std::size_t unclaimed = windowEnd() > m_claimed ? windowEnd() - m_claimed : 0;
-      const std::size_t wanted = std::min(kHelpers, unclaimed);
+      const std::size_t wanted = std::min(helpers(), unclaimed);
       if (wanted > m_helpers) {
         starting = wanted - m_helpers;
         m_helpers = wanted;
@@ -154,6 +165,17 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
     }
     for (std::size_t i = 0; i < starting; ++i)
       platform::runOnPool(m_token, [self = shared_from_this()] { self->cookAhead(); });
+  }
+
+  // Shared pool, beside the helpers: the storage's memory for a text of
+  // `size`, which the next turn takes in. Its pages are mapped here, where
+  // they hold up no edit.
+  void makeRoom(DeltaRichTextBuilder::Size size) {
+    platform::runOnPool(m_token, [self = shared_from_this(), size] {
+      platform::AttributedString::Room room(size.length, size.runs);
+      const std::lock_guard lock(self->m_mutex);
+      if (!self->isStopped()) self->m_room = std::move(room);
+    });
   }
 
   // Shared pool: cooks the window's unclaimed steps in order until there is
@@ -179,7 +201,9 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
         if (post) postTurn();
         return;
       }
-      std::optional<DiffTextUpdateAction> action = cook(m_actions[index], *m_manager, isCancelled);
+      // The claimed step is this helper's alone: cooking uses it up, so
+      // that its deltas go here and not at the update's end.
+      std::optional<DiffTextUpdateAction> action = cook(std::move(m_actions[index]), *m_manager, isCancelled);
       {
         const std::lock_guard lock(m_mutex);
         if (m_ended) {
@@ -199,10 +223,10 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   // Main thread: applies the batch of cooked steps at the window's start,
   // then asks for the next turn or ends the update.
   void turn();
-  // Main thread: one step, which uses the action up, after making `room`
-  // in the storage; false, without applying it or touching the action,
+  // Main thread: one step, which uses the action up, after taking `room`
+  // into the storage; false, without applying it or touching the action,
   // once the update has to stop.
-  bool apply(DiffTextUpdateAction& action, DeltaRichTextBuilder::Size room);
+  bool apply(DiffTextUpdateAction& action, std::optional<platform::AttributedString::Room>& room);
   void end();
 
   const std::shared_ptr<DeltaRichTextManager> m_manager;
@@ -216,8 +240,9 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   std::size_t m_claimed = 0;  // steps below it were claimed by a helper
   std::size_t m_helpers = 0;  // helpers running
   bool m_turnPosted = false;  // a turn is posted or running
-  // The room the first step makes in the storage.
-  DeltaRichTextBuilder::Size m_room;
+  // The storage's memory for the whole text, once made: the first turn
+  // after takes it in.
+  std::optional<platform::AttributedString::Room> m_room;
 
   // Main thread only.
   const std::weak_ptr<DiffTextController> m_controller;
@@ -228,7 +253,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
 void IncrementalUpdate::turn() {
   const auto deadline = std::chrono::steady_clock::now() + kDiffTextTurnTime;
   std::vector<DiffTextUpdateAction> batch;
-  DeltaRichTextBuilder::Size room;
+  std::optional<platform::AttributedString::Room> room;
   bool stop = false;
   {
     const std::lock_guard lock(m_mutex);
@@ -248,15 +273,15 @@ void IncrementalUpdate::turn() {
       step.action.reset();
       ++m_applied;
     }
-    // Taken by the turn that applies the first step, not by one with none.
-    if (!batch.empty()) room = std::exchange(m_room, {});
+    // Taken by a turn that applies a step, not by one with none.
+    if (!batch.empty()) room = std::exchange(m_room, std::nullopt);
   }
   // The pool cooks the next batch while this one is applied.
   if (!stop) startHelpers();
   std::size_t applied = 0;
   for (DiffTextUpdateAction& action : batch) {
     if (applied > 0 && std::chrono::steady_clock::now() >= deadline) break;
-    if (!apply(action, std::exchange(room, {}))) {
+    if (!apply(action, room)) {
       stop = true;
       break;
     }
@@ -285,7 +310,8 @@ void IncrementalUpdate::turn() {
     postTurn();
 }
 
-bool IncrementalUpdate::apply(DiffTextUpdateAction& action, DeltaRichTextBuilder::Size room) {
+bool IncrementalUpdate::apply(DiffTextUpdateAction& action,
+                              std::optional<platform::AttributedString::Room>& room) {
   // A newer update owns the text now, or it is gone with its view.
   if (m_token.isCancelled()) return false;
   const std::shared_ptr<DiffTextController> controller = m_controller.lock();
@@ -293,11 +319,9 @@ bool IncrementalUpdate::apply(DiffTextUpdateAction& action, DeltaRichTextBuilder
   if (!owner) return false;
   keepText(action, *m_manager);
   controller->editTextStorage([&](platform::ui::TextStorage& storage) {
-    // Only for texts that outweigh the text there: a few files replaced in a
-    // long text would copy it for nothing.
-    if (room.length > storage.length()) {
-      storage.reserve(storage.length() + room.length);
-      storage.reserveRuns(room.runs);
+    if (room) {
+      storage.reserve(std::move(*room));
+      room.reset();
     }
     applyUpdateAction(storage, action, controller->deltaRangeCache());
     // The last use of the action: its new delta moves into the list.
@@ -330,8 +354,10 @@ void applyDeltaChanges(std::vector<Delta> fresh, std::shared_ptr<DeltaRichTextMa
                        platform::CancellationToken token, std::function<void()> done) {
   auto update = std::make_shared<IncrementalUpdate>(std::move(manager), std::move(controller), scrollToTop,
                                                     token, std::move(done));
-  platform::runOnPool(std::move(token), [update = std::move(update), old = std::move(old),
-                                         fresh = std::move(fresh)] { update->plan(old, fresh); });
+  platform::runOnPool(std::move(token),
+                      [update = std::move(update), old = std::move(old), fresh = std::move(fresh)]() mutable {
+                        update->plan(old, std::move(fresh));
+                      });
 }
 
 }  // namespace vantry

@@ -13,7 +13,9 @@ namespace vantry {
 inline constexpr std::size_t kMaxRepresentedDeltas = 500;
 
 // One step from the deltas the diff text shows to the ones it must show,
-// before the new deltas' texts are built.
+// before the new deltas' texts are built. The deltas a step only looks for
+// (`after`, `old`, a deleted one) are without their lines: finding a
+// delta's text and its place in the list reads none of them.
 struct RawAction {
   // The new delta goes after `after`, or at the front without one.
   struct Insert {
@@ -45,5 +47,7 @@ struct RawAction {
 // inserted, but the deltas already shown are still replaced, so a changed
 // file never keeps its old diff. Pure; any thread.
 std::vector<RawAction> rawActions(const std::vector<Delta>& old, const std::vector<Delta>& fresh);
+// The same, moving the new deltas out of `fresh` instead of copying them.
+std::vector<RawAction> rawActions(const std::vector<Delta>& old, std::vector<Delta>&& fresh);
 
 }  // namespace vantry
