@@ -41,17 +41,18 @@ std::optional<std::vector<Delta>> LocalChangesDiffTextViewController::diff() con
 void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta>> deltas) {
   if (deltas) deltas = sortedByDirectoryAndFilename(std::move(*deltas));
   bool differ = false;
+  bool empty = false;
   {
     const std::lock_guard lock(m_serial);
     differ = m_diff != deltas;
     m_diff = std::move(deltas);
+    empty = m_diff && m_diff->empty();
   }
   if (differ) showLoadingIndicator();
   // An equal list still goes through the controller: it edits nothing then,
   // but ends with the text settled.
   if (diffTextController()) diffTextController()->setNeedsUpdate();
-  const std::optional<std::vector<Delta>> current = diff();
-  if (current && current->empty())
+  if (empty)
     showPlaceholder();
   else
     showDiff();
@@ -85,13 +86,16 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
         const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock());
         if (self && first && !self->diff()) self->setDiff(first->diff());
       });
-  m_resultThrottle = std::make_shared<platform::Throttle<LocalChangesDiffResult>>(
-      kResultThrottle, true, [weak](const LocalChangesDiffResult& result) {
+  using SharedResult = std::shared_ptr<const LocalChangesDiffResult>;
+  m_resultThrottle = std::make_shared<platform::Throttle<SharedResult>>(
+      kResultThrottle, true, [weak](const SharedResult& result) {
         if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))
-          self->setDiff(result.diff());
+          self->setDiff(result->diff());
       });
-  m_diffUpdater = manager->resultPublisher().subscribe(
-      [throttle = std::weak_ptr(m_resultThrottle)](const LocalChangesDiffResult& result) {
+  // The present results, as the client holds them.
+  m_diffUpdater = manager->allResultsPublisher().subscribe(
+      [throttle = std::weak_ptr(m_resultThrottle)](const LocalChangesDiffManager::Result& result) {
+        if (!result) return;
         if (const auto filter = throttle.lock()) filter->send(result);
       });
 }

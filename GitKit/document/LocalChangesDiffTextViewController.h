@@ -89,7 +89,8 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   bool m_nextUpdateShouldBeFromScratch = false;  // main thread
   std::optional<platform::Subscription> m_diffUpdater;
   std::optional<platform::Subscription> m_firstScreenFollower;
-  std::shared_ptr<platform::Throttle<LocalChangesDiffResult>> m_resultThrottle;
+  // Results pass through it shared: a copy holds every line of the diff.
+  std::shared_ptr<platform::Throttle<std::shared_ptr<const LocalChangesDiffResult>>> m_resultThrottle;
 };
 
 }  // namespace vantry
