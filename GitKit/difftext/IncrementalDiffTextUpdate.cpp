@@ -96,7 +96,8 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
   void plan(const std::vector<Delta>& old, std::vector<Delta>&& fresh) {
     // The room for the whole text is made at once, beside the planning:
     // growing the text and its runs file by file copied them over and
-    // over. Sized for every delta the text may show.
+    // over. Sized for the deltas the text shows after the update, which
+    // hold the ones it keeps.
     const auto add = [](DeltaRichTextBuilder::Size& room, const Delta& delta) {
       const DeltaRichTextBuilder::Size size = DeltaRichTextBuilder::sizeOf(delta);
       // With a footer, and with the pieces of one changed word in each
@@ -111,7 +112,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
       add(coming, fresh[index]);
     // Only for texts that outweigh the text there: a few files replaced in
     // a long text would copy it for nothing.
-    if (coming.length > kept.length) makeRoom({kept.length + coming.length, kept.runs + coming.runs});
+    if (coming.length > kept.length) makeRoom(coming);
 
     std::vector<RawAction> actions = rawActions(old, std::move(fresh));
     bool nothingToDo = false;

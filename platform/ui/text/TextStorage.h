@@ -40,8 +40,6 @@ class TextStorage : public QObject {
   void addAttributes(const std::vector<std::pair<TextRange, Attributes>>& values);
   // AttributedString::reserveRuns; no change of the text or its attributes.
   void reserveRuns(qsizetype count) { m_string.reserveRuns(count); }
-  // AttributedString::reserve; no change of the text or its attributes.
-  void reserve(qsizetype length) { m_string.reserve(length); }
   // AttributedString::reserve of a room; no change of the text or its
   // attributes.
   void reserve(AttributedString::Room&& room) { m_string.reserve(std::move(room)); }
