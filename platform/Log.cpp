@@ -24,8 +24,11 @@ std::atomic<bool> g_privateShown{envFlag("VANTRY_LOG_PRIVATE")};
 std::atomic<bool> g_stderrEnabled{true};
 
 // Never destroyed, as every logger: threads may log until the process ends.
-std::mutex& observerMutex() {
-  static std::mutex* const mutex = new std::mutex();
+// Held while the observer runs, so that once setObserver returns the old
+// observer runs nowhere and what it captured may go; recursive, for an
+// observer that logs.
+std::recursive_mutex& observerMutex() {
+  static auto* const mutex = new std::recursive_mutex();
   return *mutex;
 }
 std::function<void(const LogEntry&)>& observer() {
@@ -251,12 +254,9 @@ void Logger::write(LogLevel level, const QString& message) const {
   }
   openSyslogOnce();
   syslog(syslogPriority(level), "%s", line.constData());
-  std::function<void(const LogEntry&)> fn;
-  {
-    std::lock_guard lock(observerMutex());
-    fn = observer();
-  }
-  if (fn) fn(LogEntry{m_subsystem, m_category, level, message});
+  const std::lock_guard lock(observerMutex());
+  if (const std::function<void(const LogEntry&)>& fn = observer())
+    fn(LogEntry{m_subsystem, m_category, level, message});
 }
 
 namespace Log {

@@ -110,7 +110,8 @@ void setDebugEnabled(bool enabled);
 bool privateShown();
 void setPrivateShown(bool shown);
 // Receives every entry that is written, after filtering; null removes it.
-// For tests. Called on the logging thread.
+// For tests. Called on the logging thread, one entry at a time; once this
+// returns, the observer it replaced runs on no thread.
 void setObserver(std::function<void(const LogEntry&)> observer);
 // Writes to stderr are turned off, for tests and benchmarks that log a lot.
 void setStderrEnabled(bool enabled);

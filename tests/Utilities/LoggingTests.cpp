@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -131,6 +133,42 @@ TEST(Logging, HandlesAreMadeOncePerProcess) {
   EXPECT_EQ(seen[0]->subsystem(), QStringLiteral("UtilitiesTests"));
   EXPECT_EQ(vantry::OSLog::pathwarden().subsystem(), QStringLiteral("com.quendar.larkspan.Pathwarden"));
   EXPECT_EQ(vantry::OSLog::pathwarden().category(), QStringLiteral("File Status"));
+}
+
+// A capture ends while other threads log, as a test's does when the work it
+// waited for logs again: its observer must not run once it is removed.
+TEST(Logging, ARemovedObserverRunsNoMore) {
+  struct Owner {
+    std::atomic<int> calls{0};
+    std::atomic<bool> removed{false};
+  };
+  std::atomic<int> lateCalls{0};
+  std::atomic<bool> stop{false};
+  platform::Log::setStderrEnabled(false);
+  std::vector<std::thread> loggers;
+  for (int i = 0; i < 3; ++i)
+    loggers.emplace_back([&] {
+      while (!stop) vantry::logError(nullptr, "busy");
+    });
+  // Kept to the end: a late call reads its flag, not freed memory.
+  std::vector<std::unique_ptr<Owner>> owners;
+  for (int round = 0; round < 200; ++round) {
+    Owner* owner = owners.emplace_back(std::make_unique<Owner>()).get();
+    platform::Log::setObserver([owner, &lateCalls](const LogEntry&) {
+      ++owner->calls;
+      // An observer that takes a little while, as one that stores does.
+      for (int i = 0; i < 20; ++i) std::this_thread::yield();
+      if (owner->removed) ++lateCalls;
+    });
+    // Removed while the loggers are calling it.
+    while (owner->calls == 0) std::this_thread::yield();
+    platform::Log::setObserver(nullptr);
+    owner->removed = true;
+  }
+  stop = true;
+  for (std::thread& logger : loggers) logger.join();
+  platform::Log::setStderrEnabled(true);
+  EXPECT_EQ(lateCalls, 0);
 }
 
 TEST(Breadcrumbs, LevelsFromRawValues) {
