@@ -46,6 +46,8 @@ LibGitError LibGitError::fromFailedCall(int status, std::string_view logFormat) 
   return LibGitError(std::int64_t(status), message);
 }
 
+void LibGitError::clearLastError() { git_error_clear(); }
+
 bool LibGitError::found(int status, std::source_location where) {
   if (status != GIT_ENOTFOUND) return succeeded(status, where);
   const git_error* last = git_error_last();

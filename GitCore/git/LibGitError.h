@@ -41,9 +41,12 @@ class LibGitError : public std::exception {
     if (status != 0) throw fromFailedCall(status, where);
   }
   // The same for a body that makes one libgit2 call and returns its status.
+  // libgit2's last error is cleared first, so that a message left by an
+  // earlier call that nobody checked is not taken for the body's.
   template <class F>
   requires std::invocable<F&>
   static void check(F&& body, std::source_location where = std::source_location::current()) {
+    clearLastError();
     check(static_cast<int>(body()), where);
   }
 
@@ -67,6 +70,9 @@ class LibGitError : public std::exception {
   static QString operationName(const std::source_location& where);
 
  private:
+  // git_error_clear, kept out of this header.
+  static void clearLastError();
+
   std::optional<std::int64_t> m_code;
   std::optional<QString> m_message;
   std::string m_what;

@@ -34,7 +34,9 @@ TEST(LibGitError, ZeroIsSuccessAndAnythingElseFails) {
   EXPECT_TRUE(log.libgitErrors().empty());
 
   // A positive status, as a visitor's own return passes through, fails too;
-  // without a libgit2 message the message is empty, never absent.
+  // without a libgit2 message the message is empty, never absent, even
+  // with one left over from an earlier call that nobody checked.
+  git_error_set_str(GIT_ERROR_INVALID, "left over");
   try {
     LibGitError::check([] { return 7; });
     FAIL() << "no error thrown";
