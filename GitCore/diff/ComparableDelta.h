@@ -87,6 +87,19 @@ std::vector<T> sortedByDirectoryAndFilename(std::vector<T> deltas) {
   return result;
 }
 
+// Whether sortedByDirectoryAndFilename would give `deltas` back as they
+// are: every delta has a file, and none goes before the one ahead of it.
+template <class T>
+bool isInDisplayOrder(const std::vector<T>& deltas) {
+  std::optional<ComparableDelta::Key> previous;
+  for (const T& delta : deltas) {
+    std::optional<ComparableDelta::Key> key = ComparableDelta::makeKey(detail::liteDeltaOf(delta));
+    if (!key || (previous && *key < *previous)) return false;
+    previous = std::move(key);
+  }
+  return true;
+}
+
 // (position in the input, lite delta) in display order; positions of deltas
 // without files are skipped.
 std::vector<std::pair<size_t, DeltaLite>> sortedWithIndices(const std::vector<DeltaLite>& deltas);

@@ -34,17 +34,41 @@ std::shared_ptr<DiffTextContainerViewController> LocalChangesDiffTextViewControl
 }
 
 std::optional<std::vector<Delta>> LocalChangesDiffTextViewController::diff() const {
+  std::shared_ptr<const std::vector<Delta>> held;
+  {
+    const std::lock_guard lock(m_serial);
+    held = m_diff;
+  }
+  if (!held) return std::nullopt;
+  return *held;
+}
+
+bool LocalChangesDiffTextViewController::hasDiff() const {
   const std::lock_guard lock(m_serial);
-  return m_diff;
+  return m_diff != nullptr;
 }
 
 void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta>> deltas) {
-  if (deltas) deltas = sortedByDirectoryAndFilename(std::move(*deltas));
+  setSortedDiff(
+      deltas ? std::make_shared<const std::vector<Delta>>(sortedByDirectoryAndFilename(std::move(*deltas)))
+             : nullptr);
+}
+
+void LocalChangesDiffTextViewController::setResultDiff(
+    const std::shared_ptr<const LocalChangesDiffResult>& result) {
+  const std::vector<Delta>& deltas = result->diff();
+  if (isInDisplayOrder(deltas))
+    setSortedDiff(std::shared_ptr<const std::vector<Delta>>(result, &deltas));
+  else
+    setDiff(deltas);
+}
+
+void LocalChangesDiffTextViewController::setSortedDiff(std::shared_ptr<const std::vector<Delta>> deltas) {
   bool differ = false;
   bool empty = false;
   {
     const std::lock_guard lock(m_serial);
-    differ = m_diff != deltas;
+    differ = m_diff != deltas && (!m_diff || !deltas || *m_diff != *deltas);
     m_diff = std::move(deltas);
     empty = m_diff && m_diff->empty();
   }
@@ -84,13 +108,13 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
   m_firstScreenFollower =
       manager->firstScreenPublisher().subscribe([weak](const LocalChangesDiffManager::Result& first) {
         const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock());
-        if (self && first && !self->diff()) self->setDiff(first->diff());
+        if (self && first && !self->hasDiff()) self->setResultDiff(first);
       });
   using SharedResult = std::shared_ptr<const LocalChangesDiffResult>;
   m_resultThrottle = std::make_shared<platform::Throttle<SharedResult>>(
       kResultThrottle, true, [weak](const SharedResult& result) {
         if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))
-          self->setDiff(result->diff());
+          self->setResultDiff(result);
       });
   // The present results, as the client holds them.
   m_diffUpdater = manager->allResultsPublisher().subscribe(

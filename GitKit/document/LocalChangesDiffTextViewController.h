@@ -81,10 +81,17 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
 
  private:
   std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager();
+  // Whether diff() has a list, without copying it.
+  bool hasDiff() const;
+  // setDiff() with a result of the client's: its list is shared, not
+  // copied, when it is in display order already, as the service sends it.
+  void setResultDiff(const std::shared_ptr<const LocalChangesDiffResult>& result);
+  // setDiff() with deltas already sorted; none for no diff.
+  void setSortedDiff(std::shared_ptr<const std::vector<Delta>> deltas);
 
   std::weak_ptr<DiffTextContainerViewController> m_containerViewController;
-  mutable std::mutex m_serial;  // guards m_diff
-  std::optional<std::vector<Delta>> m_diff;
+  mutable std::mutex m_serial;                       // guards m_diff
+  std::shared_ptr<const std::vector<Delta>> m_diff;  // none until the first result
   std::optional<platform::Subscription> m_selectedPathsRefreshHelper;
   bool m_nextUpdateShouldBeFromScratch = false;  // main thread
   std::optional<platform::Subscription> m_diffUpdater;

@@ -526,6 +526,7 @@ TEST(DiffRecords, DisplayOrder) {
     std::vector<QString> expected;
     for (const char* path : c.expected) expected.push_back(S(path));
     EXPECT_EQ(paths, expected);
+    EXPECT_TRUE(isInDisplayOrder(sorted));
   }
 
   DeltaLite first = lite(file("same"), file("same"));
@@ -542,6 +543,35 @@ TEST(DiffRecords, DisplayOrder) {
 
   EXPECT_EQ(ComparableDelta::splitPath(S("tools/build/")), std::make_pair(S("tools"), S("build")));
   EXPECT_EQ(ComparableDelta::splitPath(S("README")), std::make_pair(QString(), S("README")));
+}
+
+// A list is in display order exactly when sorting it gives back every
+// delta in its place: generated lists of paths that differ in case, digits
+// and folders, some with equal keys and some without files.
+TEST(DiffRecords, InDisplayOrderExactlyWhenSortingKeepsTheList) {
+  const std::vector<const char*> paths = {"a",      "A",       "a1",  "a01",   "a10",   "a2",
+                                          "b/x",    "B/x",     "b/X", "a/b/c", "a.b",   "ab/c",
+                                          "dir9/y", "Dir10/y", "z",   "z/0",   "README"};
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<DeltaLite> deltas;
+    const int count = int(random() % 6);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 12 == 0) {
+        deltas.push_back(lite(std::nullopt, std::nullopt));
+        continue;
+      }
+      const char* path = paths[random() % paths.size()];
+      deltas.push_back(lite(file(path), file(path)));
+    }
+    // Half the lists sorted first, so that both answers come often.
+    if (round % 2 == 0) deltas = sortedByDirectoryAndFilename(deltas);
+    const auto placed = sortedWithIndices(deltas);
+    bool kept = placed.size() == deltas.size();
+    for (size_t i = 0; kept && i < placed.size(); ++i) kept = placed[i].first == i;
+    SCOPED_TRACE(round);
+    EXPECT_EQ(isInDisplayOrder(deltas), kept);
+  }
 }
 
 TEST(DiffRecords, FileRepresentations) {

@@ -384,6 +384,32 @@ TEST_F(LocalChangesDiffTextViewControllerTest, SettingTheDiff) {
   ASSERT_TRUE(showsResult());
 }
 
+// The service sends its lists in display order, which the view then
+// shares; a result in another order is shown sorted all the same.
+TEST_F(LocalChangesDiffTextViewControllerTest, AResultInAnyOrderShowsInDisplayOrder) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+  repo.commitFile(S("B.txt"), S("b\n"), S("b"));
+  repo.writeFile(S("a.txt"), S("aa\n"));
+  repo.writeFile(S("B.txt"), S("bb\n"));
+  open();
+  ASSERT_TRUE(showsResult());
+  manager->invalidate();
+  const std::vector<Delta> sorted = *controller->diff();
+  ASSERT_EQ(sorted.size(), 2u);
+  const QString path = manager->result()->repositoryPath();
+  for (const std::vector<Delta>& published : {std::vector<Delta>{sorted[1], sorted[0]}, sorted}) {
+    controller->setDiff(std::nullopt);
+    manager->setResult(std::make_shared<const LocalChangesDiffResult>(published, path));
+    ASSERT_TRUE(pumpMainUntil([&] { return controller->diff().has_value(); }));
+    EXPECT_EQ(controller->diff(), sorted);
+    ASSERT_TRUE(showsResult());
+    QStringList paths;
+    for (const Delta& delta : controller->diffTextController()->representedDeltas())
+      paths << delta.displayPath();
+    EXPECT_EQ(paths, (QStringList{S("a.txt"), S("B.txt")}));
+  }
+}
+
 // Until the view has a diff, a first screen of the client shows; once it
 // has one, a later first screen leaves it, and the whole answer replaces it.
 TEST_F(LocalChangesDiffTextViewControllerTest, AFirstScreenShowsOnlyInAViewWithoutADiff) {
