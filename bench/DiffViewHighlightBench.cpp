@@ -63,10 +63,9 @@ const Page& firstPage() {
       for (const Hunk& hunk : delta.patch.hunks) lines += std::int64_t(hunk.lines.size());
     }
     made.repositoryPath = window.client().repositoryController()->repository()->url().toLocalFile();
-    window.client().setResult(
-        std::make_shared<const LocalChangesDiffResult>(made.deltas, made.repositoryPath));
+    window.publish(std::make_shared<const LocalChangesDiffResult>(made.deltas, made.repositoryPath));
     if (bench::pumpMainUntil([&] {
-          return !window.controller().diffTextController()->isUpdating() && !transport.sent.isEmpty() &&
+          return window.isWhole() && !transport.sent.isEmpty() &&
                  window.controller().highlighter()->outstandingRequestCount() == 0;
         }))
       made.hunkTexts = transport.sent;
@@ -90,9 +89,8 @@ void DiffViewHighlight(benchmark::State& state) {
     QObject::connect(controller.highlighter(), &DiffTextHighlighter::tokensApplied,
                      [&applied] { ++applied; });
     const Clock::time_point start = Clock::now();
-    window->client().setResult(
-        std::make_shared<const LocalChangesDiffResult>(page.deltas, page.repositoryPath));
-    if (!bench::pumpMainUntil([&] { return !controller.diffTextController()->isUpdating(); }))
+    window->publish(std::make_shared<const LocalChangesDiffResult>(page.deltas, page.repositoryPath));
+    if (!bench::pumpMainUntil([&] { return window->isWhole(); }))
       return state.SkipWithError("the page was not shown");
     const Clock::time_point shown = Clock::now();
     if (!bench::pumpMainUntil(

@@ -1,6 +1,7 @@
 #include "bench/RepositoryDiffWindow.h"
 
 #include "GitCore/repository/RepositoryController.h"
+#include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/diffview/DiffTextViewController.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindowManager.h"
@@ -52,9 +53,20 @@ RepositoryDiffWindow::RepositoryDiffWindow(std::shared_ptr<RepositoryDocument> d
 
 void RepositoryDiffWindow::show(std::shared_ptr<DiffTextViewController> controller, bool probed) {
   m_controller = std::move(controller);
+  showView(m_controller->view(), probed);
+}
+
+void RepositoryDiffWindow::show(std::shared_ptr<DiffTextContainerViewController> container, bool probed) {
+  m_container = std::move(container);
+  m_controller = m_container->contentViewController();
+  showView(m_container->view(), probed);
+  m_container->viewDidAppear();
+}
+
+void RepositoryDiffWindow::showView(QWidget* view, bool probed) {
   auto* layout = new QVBoxLayout(&m_window);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_controller->view());
+  layout->addWidget(view);
   RepositoryWindowManager::shared().setController(&m_window, m_document->repositoryController());
   m_window.show();
   QApplication::processEvents();

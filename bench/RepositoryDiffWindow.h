@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace vantry {
+class DiffTextContainerViewController;
 class DiffTextViewController;
 class RepositoryDocument;
 }  // namespace vantry
@@ -45,6 +46,9 @@ class RepositoryDiffWindow {
   // Puts `controller`'s view in the window and shows it; with `probed`, a
   // paint probe over the window watches the view's text.
   void show(std::shared_ptr<DiffTextViewController> controller, bool probed = true);
+  // The same for the view controller inside `container`, whose view goes in
+  // the window, as the application shows the working copy's changes.
+  void show(std::shared_ptr<DiffTextContainerViewController> container, bool probed = true);
 
   RepositoryDocument& document() const { return *m_document; }
   const std::shared_ptr<RepositoryDocument>& sharedDocument() const { return m_document; }
@@ -53,10 +57,14 @@ class RepositoryDiffWindow {
   PaintProbe* probe() const { return m_probe; }
 
  private:
+  // Puts `view`, which holds m_controller's, in the window and shows it.
+  void showView(QWidget* view, bool probed);
+
   std::shared_ptr<RepositoryDocument> m_document;
   QWidget m_window;
   // Released before the window, so that it lets go of the view the window
   // deletes.
+  std::shared_ptr<DiffTextContainerViewController> m_container;
   std::shared_ptr<DiffTextViewController> m_controller;
   PaintProbe* m_probe = nullptr;  // owned by the window
 };

@@ -1,6 +1,7 @@
 #include "bench/WorkingCopyDiffWindow.h"
 
 #include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "platform/ui/text/TextStorage.h"
@@ -36,25 +37,41 @@ WorkingCopyDiffWindow::WorkingCopyDiffWindow(const QString& folder, bool probed,
   m_client = document.localChangesDiffManager();
   m_firstAnswer = m_client->result()->diff();
   m_client->setResult(nullptr);
-  m_controller = std::make_shared<WorkingCopyDiffViewController>(m_window.sharedDocument(), transport);
-  m_window.show(m_controller, probed);
+  // A container of no owner, which keeps it nowhere but here.
+  const std::shared_ptr<DiffTextContainerViewController> container =
+      LocalChangesDiffTextViewController::embeddedContainer({}, transport);
+  m_controller =
+      std::static_pointer_cast<LocalChangesDiffTextViewController>(container->contentViewController());
+  m_window.show(container, probed);
   if (!pumpMainUntil([&] {
         return m_controller->diffTextController() && !m_controller->diffTextController()->isUpdating();
       }))
     fail("the working-copy diff view did not start", folder);
+  // The view takes a result after its throttle: until then the update
+  // before it may still be the one running, or none.
+  const std::shared_ptr<DiffTextController> diffText = m_controller->diffTextController();
+  QObject::connect(diffText.get(), &DiffTextController::updatingDidChange, &m_watch,
+                   [this, watched = diffText.get()] {
+                     if (m_client->result() && watched->isUpdating()) m_resultUpdateBegan = true;
+                   });
 }
 
-// The client's result sets the text's update going as it is published, so
-// an update that ended after it built what the view shows of it: every file,
-// or the first files when they are more than an update brings in.
+void WorkingCopyDiffWindow::publish(std::shared_ptr<const LocalChangesDiffResult> result) {
+  m_resultUpdateBegan = false;
+  m_client->setResult(std::move(result));
+}
+
+// Every file, or the first files when they are more than an update brings
+// in.
 bool WorkingCopyDiffWindow::isWhole() const {
-  return m_client->result() && !m_controller->diffTextController()->isUpdating() &&
+  return m_resultUpdateBegan && m_client->result() && !m_controller->diffTextController()->isUpdating() &&
          m_controller->textStorage()->length() > 0;
 }
 
 std::optional<WorkingCopyDiffWindow::Timing> WorkingCopyDiffWindow::request() {
   PaintProbe* probe = m_window.probe();
   if (probe) probe->reset();
+  m_resultUpdateBegan = false;
   const Clock::time_point start = Clock::now();
   m_client->scheduleRequest();
   if (probe && !pumpMainUntil([&] { return probe->firstPaint().has_value(); })) return std::nullopt;

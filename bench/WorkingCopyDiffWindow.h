@@ -1,10 +1,11 @@
 #pragma once
 
 #include "bench/RepositoryDiffWindow.h"
-#include "bench/WorkingCopyDiffViewController.h"
 
 #include "GitCore/diff/Delta.h"
+#include "GitKit/document/LocalChangesDiffTextViewController.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -15,15 +16,17 @@
 namespace vantry {
 class HighlightTransport;
 class LocalChangesDiffManager;
+class LocalChangesDiffResult;
 }  // namespace vantry
 
 namespace vantry::bench {
 
 // A repository window that shows the working copy's changes of a folder
-// through the document's client of the real working-copy diff service.
-// Made ready to measure: the client has had its first answer (so the
-// service runs and has read the repository once), the answer was let go
-// and the view shows an empty diff, built by nothing yet.
+// through the document's client of the real working-copy diff service, in
+// the application's view controller and its container. Made ready to
+// measure: the client has had its first answer (so the service runs and
+// has read the repository once), the answer was let go and the view shows
+// no diff, built by nothing yet.
 class WorkingCopyDiffWindow {
  public:
   using Clock = std::chrono::steady_clock;
@@ -40,19 +43,26 @@ class WorkingCopyDiffWindow {
   // the first paint too. None when it did not come.
   std::optional<Timing> request();
 
+  // Publishes `result` as the client's, as an answer of the service is.
+  void publish(std::shared_ptr<const LocalChangesDiffResult> result);
+  // Whether the text holds all that the view shows of the client's result:
+  // an update that began once the result was there has ended.
+  bool isWhole() const;
+
   // The client's first answer, which it let go of.
   const std::vector<Delta>& firstAnswer() const { return m_firstAnswer; }
-  WorkingCopyDiffViewController& controller() const { return *m_controller; }
+  LocalChangesDiffTextViewController& controller() const { return *m_controller; }
   LocalChangesDiffManager& client() const { return *m_client; }
   RepositoryDiffWindow& window() { return m_window; }
 
  private:
-  bool isWhole() const;
-
   RepositoryDiffWindow m_window;
   std::shared_ptr<LocalChangesDiffManager> m_client;
-  std::shared_ptr<WorkingCopyDiffViewController> m_controller;
+  std::shared_ptr<LocalChangesDiffTextViewController> m_controller;
   std::vector<Delta> m_firstAnswer;
+  bool m_resultUpdateBegan = false;
+  // Ends the watch on the view's updates with the window.
+  QObject m_watch;
 };
 
 }  // namespace vantry::bench
