@@ -155,6 +155,26 @@ class LocalChangesDiffTextViewControllerTest : public RepositoryDocumentTest {
         },
         30s);
   }
+  // "a.txt" and `second` committed, then changed and shown; from then on
+  // only the test changes the client's result. The view's list, in display
+  // order; empty when it was not shown.
+  std::vector<Delta> openWithTwoChanges(const QString& second) {
+    repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+    repo.commitFile(second, S("b\n"), S("b"));
+    repo.writeFile(S("a.txt"), S("aa\n"));
+    repo.writeFile(second, S("bb\n"));
+    open();
+    if (!showsResult()) return {};
+    manager->invalidate();
+    return *controller->diff();
+  }
+  // The paths of the files the text holds, in its order.
+  QStringList representedPaths() const {
+    QStringList paths;
+    for (const Delta& delta : controller->diffTextController()->representedDeltas())
+      paths << delta.displayPath();
+    return paths;
+  }
   // Where the first truncated file's notice lies in the text.
   std::optional<qsizetype> truncatedNotice() const {
     const platform::AttributedString& text = controller->textView()->textStorage()->attributedString();
@@ -387,14 +407,7 @@ TEST_F(LocalChangesDiffTextViewControllerTest, SettingTheDiff) {
 // The service sends its lists in display order, which the view then
 // shares; a result in another order is shown sorted all the same.
 TEST_F(LocalChangesDiffTextViewControllerTest, AResultInAnyOrderShowsInDisplayOrder) {
-  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
-  repo.commitFile(S("B.txt"), S("b\n"), S("b"));
-  repo.writeFile(S("a.txt"), S("aa\n"));
-  repo.writeFile(S("B.txt"), S("bb\n"));
-  open();
-  ASSERT_TRUE(showsResult());
-  manager->invalidate();
-  const std::vector<Delta> sorted = *controller->diff();
+  const std::vector<Delta> sorted = openWithTwoChanges(S("B.txt"));
   ASSERT_EQ(sorted.size(), 2u);
   const QString path = manager->result()->repositoryPath();
   for (const std::vector<Delta>& published : {std::vector<Delta>{sorted[1], sorted[0]}, sorted}) {
@@ -403,37 +416,20 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AResultInAnyOrderShowsInDisplayOr
     ASSERT_TRUE(pumpMainUntil([&] { return controller->diff().has_value(); }));
     EXPECT_EQ(controller->diff(), sorted);
     ASSERT_TRUE(showsResult());
-    QStringList paths;
-    for (const Delta& delta : controller->diffTextController()->representedDeltas())
-      paths << delta.displayPath();
-    EXPECT_EQ(paths, (QStringList{S("a.txt"), S("B.txt")}));
+    EXPECT_EQ(representedPaths(), (QStringList{S("a.txt"), S("B.txt")}));
   }
 }
 
 // Until the view has a diff, a first screen of the client shows; once it
 // has one, a later first screen leaves it, and the whole answer replaces it.
 TEST_F(LocalChangesDiffTextViewControllerTest, AFirstScreenShowsOnlyInAViewWithoutADiff) {
-  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
-  repo.commitFile(S("b.txt"), S("b\n"), S("b"));
-  repo.writeFile(S("a.txt"), S("aa\n"));
-  repo.writeFile(S("b.txt"), S("bb\n"));
-  open();
-  ASSERT_TRUE(showsResult());
-  manager->invalidate();
-  const std::vector<Delta> both = *controller->diff();
+  const std::vector<Delta> both = openWithTwoChanges(S("b.txt"));
   ASSERT_EQ(both.size(), 2u);
   const auto firstScreen = [&](const QString& path, std::vector<Delta> deltas) {
     manager->handleDiff(LocalChangesDiffWrapper(path, DiffResolverStatus::visibleLines, deltas));
     return pumpMainUntil(
         [&] { return manager->firstScreen() && manager->firstScreen()->repositoryPath() == path; });
   };
-  const auto representedPaths = [&] {
-    QStringList paths;
-    for (const Delta& delta : controller->diffTextController()->representedDeltas())
-      paths << delta.displayPath();
-    return paths;
-  };
-
   controller->setDiff(std::nullopt);
   ASSERT_TRUE(firstScreen(S("/first"), {both[0]}));
   EXPECT_EQ(controller->diff(), std::vector<Delta>{both[0]});
