@@ -19,8 +19,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Deltas coded together on one thread of the parallel pool.
+// Deltas coded together on one thread of the parallel pool, at most.
 constexpr std::size_t kRunLength = 256;
+// A list shorter than two runs is coded on the pool only when it writes at
+// least this much: a few megabytes take one thread less time than handing
+// them to others does.
+constexpr std::size_t kParallelBytes = 8 * 1024 * 1024;
 // Deltas read together on one thread of the parallel pool: a working copy's
 // thousand files make enough runs to keep every thread of the pool busy.
 constexpr std::size_t kReadRunLength = 32;
@@ -346,16 +350,22 @@ std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size
 }  // namespace
 
 xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
-  if (deltas.size() < 2 * kRunLength)
-    return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
+  if (deltas.size() < 2 * kRunLength) {
+    const std::size_t total = estimatedBytes(deltas.data(), deltas.size());
+    if (total < kParallelBytes || deltas.size() < 2) return encodeRun(deltas.data(), deltas.size(), total);
+  }
+  // Enough runs to keep every thread busy: a working copy's thousand files
+  // in runs of the most would leave all but four idle.
+  const auto threads = std::size_t(std::max(1, ParallelPool::instance().maxThreadCount()));
+  const std::size_t runLength = std::clamp<std::size_t>(deltas.size() / (2 * threads), 1, kRunLength);
   std::vector<std::size_t> starts;
-  for (std::size_t begin = 0; begin < deltas.size(); begin += kRunLength) starts.push_back(begin);
+  for (std::size_t begin = 0; begin < deltas.size(); begin += runLength) starts.push_back(begin);
   std::vector<xpc::Object> runs(starts.size());
   std::vector<std::size_t> indexes(starts.size());
   for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
   parallelMap(indexes, [&](std::size_t index) {
     const std::size_t begin = starts[index];
-    const std::size_t length = std::min(kRunLength, deltas.size() - begin);
+    const std::size_t length = std::min(runLength, deltas.size() - begin);
     runs[index] = encodeRun(deltas.data() + begin, length, estimatedBytes(deltas.data() + begin, length));
   });
   // Runs written here are in wire form; only a list beyond the wire's

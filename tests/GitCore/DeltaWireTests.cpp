@@ -73,10 +73,22 @@ std::vector<std::pair<const char*, std::vector<Delta>>> deltaLists() {
     d.setLineCount(i);
     many.push_back(i % 7 == 0 ? renamed : std::move(d));
   }
+  // Few files, but megabytes of lines: written in runs too.
+  std::vector<Delta> large;
+  for (int file = 0; file < 3; ++file) {
+    Hunk hunk{1, 0, 1, 12000, {}};
+    for (int line = 0; line < 12000; ++line)
+      hunk.lines.push_back(
+          Line{QString(150, QChar(u'a' + (line + file) % 26)), -1, line + 1, LineOrigin::addition, 1});
+    large.push_back(Delta(DeltaLite(std::nullopt, vantry::File::withPath(S("large-") + QString::number(file)),
+                                    DeltaType::added),
+                          {hunk}, S("digest"), false));
+  }
   return {
       {"empty", {}},
       {"one of each kind", {delta("a"), renamed, added, deleted, sideless}},
       {"long, written in runs", many},
+      {"few and large, written in runs", large},
   };
 }
 
