@@ -125,16 +125,20 @@ void DiffTextController::changeRepresentedDeltas(const std::function<bool(std::v
   Q_EMIT representedDeltasDidChange();
 }
 
-std::vector<Delta> DiffTextController::deltasToShow() const {
-  std::vector<Delta> deltas = m_diffUpdater();
+std::vector<Delta> DiffTextController::deltasToShow() const { return *sharedDeltasToShow(); }
+
+DiffTextController::SharedDeltas DiffTextController::sharedDeltasToShow() const {
+  SharedDeltas deltas = m_diffUpdater();
+  if (!deltas) deltas = std::make_shared<const std::vector<Delta>>();
   const QStringList selected = selectedRelativePaths();
   if (selected.isEmpty()) return deltas;
   const QSet<QString> paths(selected.begin(), selected.end());
-  std::erase_if(deltas, [&](const Delta& delta) {
-    return !((delta.newFile && paths.contains(delta.newFile->path)) ||
-             (delta.oldFile && paths.contains(delta.oldFile->path)));
+  std::vector<Delta> shown;
+  std::copy_if(deltas->begin(), deltas->end(), std::back_inserter(shown), [&](const Delta& delta) {
+    return (delta.newFile && paths.contains(delta.newFile->path)) ||
+           (delta.oldFile && paths.contains(delta.oldFile->path));
   });
-  return deltas;
+  return std::make_shared<const std::vector<Delta>>(std::move(shown));
 }
 
 bool DiffTextController::needsFullReload() const {
@@ -153,10 +157,10 @@ void DiffTextController::updateDiffText(const std::shared_ptr<UpdateTask>& task)
     finish(*task);
     return;
   }
-  std::vector<Delta> deltas = deltasToShow();
+  SharedDeltas deltas = sharedDeltasToShow();
   const platform::CancellationToken token = task->token;
-  if (const auto richTexts = immediateRichTexts(deltas, [token] { return token.isCancelled(); })) {
-    rebuildText(deltas, *richTexts);
+  if (const auto richTexts = immediateRichTexts(*deltas, [token] { return token.isCancelled(); })) {
+    rebuildText(*deltas, *richTexts);
     finish(*task);
     return;
   }
@@ -205,8 +209,7 @@ void DiffTextController::rebuildText(const std::vector<Delta>& deltas,
   if (const std::shared_ptr<DiffTextUpdatable> owner = diffTextUpdatable()) owner->diffTextDidUpdate();
 }
 
-void DiffTextController::updateIncrementally(std::vector<Delta> deltas,
-                                             const std::shared_ptr<UpdateTask>& task) {
+void DiffTextController::updateIncrementally(SharedDeltas deltas, const std::shared_ptr<UpdateTask>& task) {
   const std::shared_ptr<DiffTextDocument> document = m_document.lock();
   const std::shared_ptr<DeltaRichTextManager> manager = document ? document->richTextManager() : nullptr;
   if (!manager) {
@@ -225,7 +228,7 @@ void DiffTextController::updateIncrementally(std::vector<Delta> deltas,
   // Planning and building run on the shared pool, each edit on a later turn
   // of the main thread, where the task also finishes and its hold on the
   // controller ends.
-  // Handed over, not copied: a delta holds all of its lines.
+  // Shared, not copied: the pool copies only the deltas the text takes in.
   applyDeltaChanges(std::move(deltas), manager, std::move(old), weak_from_this(), scrollToTop, task->token,
                     [task] {
                       task->controller->finish(*task);

@@ -44,8 +44,11 @@ class DiffTextController : public QObject, public std::enable_shared_from_this<D
   Q_OBJECT
 
  public:
-  // The owner's current deltas in display order.
-  using DiffUpdater = std::function<std::vector<Delta>()>;
+  // The owner's current deltas in display order, shared rather than
+  // copied: a whole working copy's list holds every line of it. None reads
+  // as an empty list.
+  using SharedDeltas = std::shared_ptr<const std::vector<Delta>>;
+  using DiffUpdater = std::function<SharedDeltas()>;
 
   // Unless `withoutRefreshSubscription`, the controller also updates on the
   // document's refresh notifications of `refreshTrigger`.
@@ -100,12 +103,14 @@ class DiffTextController : public QObject, public std::enable_shared_from_this<D
                      DiffUpdater diffUpdater);
 
   void updateDiffText(const std::shared_ptr<UpdateTask>& task);
+  // deltasToShow() without a copy when no path is selected.
+  SharedDeltas sharedDeltasToShow() const;
   // Every delta's text when all are cached or all can be built now (no
   // more lines than the window shows); none otherwise or when cancelled.
   std::optional<std::vector<DeltaRichText>> immediateRichTexts(const std::vector<Delta>& deltas,
                                                                const IsCancelled& isCancelled) const;
   void rebuildText(const std::vector<Delta>& deltas, const std::vector<DeltaRichText>& richTexts);
-  void updateIncrementally(std::vector<Delta> deltas, const std::shared_ptr<UpdateTask>& task);
+  void updateIncrementally(SharedDeltas deltas, const std::shared_ptr<UpdateTask>& task);
   void finish(UpdateTask& task);
   void setRepresentedDeltas(std::vector<Delta> deltas);
   // Runs `change` on the represented deltas under their lock and, when it

@@ -91,9 +91,8 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
         m_scrollToTop(scrollToTop),
         m_done(std::move(done)) {}
 
-  // Shared pool: the steps from `old` to `fresh`, which it uses up, then
-  // their cooking.
-  void plan(const std::vector<Delta>& old, std::vector<Delta>&& fresh) {
+  // Shared pool: the steps from `old` to `fresh`, then their cooking.
+  void plan(const std::vector<Delta>& old, const std::vector<Delta>& fresh) {
     // The room for the whole text is made at once, beside the planning:
     // growing the text and its runs file by file copied them over and
     // over. Sized for the deltas the text shows after the update, which
@@ -114,7 +113,7 @@ class IncrementalUpdate : public std::enable_shared_from_this<IncrementalUpdate>
     // a long text would copy it for nothing.
     if (coming.length > kept.length) makeRoom(coming);
 
-    std::vector<RawAction> actions = rawActions(old, std::move(fresh));
+    std::vector<RawAction> actions = rawActions(old, fresh);
     bool nothingToDo = false;
     bool post = false;
     {
@@ -350,15 +349,14 @@ void IncrementalUpdate::end() {
 
 }  // namespace
 
-void applyDeltaChanges(std::vector<Delta> fresh, std::shared_ptr<DeltaRichTextManager> manager,
-                       std::vector<Delta> old, std::weak_ptr<DiffTextController> controller, bool scrollToTop,
+void applyDeltaChanges(std::shared_ptr<const std::vector<Delta>> fresh,
+                       std::shared_ptr<DeltaRichTextManager> manager, std::vector<Delta> old,
+                       std::weak_ptr<DiffTextController> controller, bool scrollToTop,
                        platform::CancellationToken token, std::function<void()> done) {
   auto update = std::make_shared<IncrementalUpdate>(std::move(manager), std::move(controller), scrollToTop,
                                                     token, std::move(done));
-  platform::runOnPool(std::move(token),
-                      [update = std::move(update), old = std::move(old), fresh = std::move(fresh)]() mutable {
-                        update->plan(old, std::move(fresh));
-                      });
+  platform::runOnPool(std::move(token), [update = std::move(update), old = std::move(old),
+                                         fresh = std::move(fresh)] { update->plan(old, *fresh); });
 }
 
 }  // namespace vantry

@@ -44,8 +44,9 @@ inline constexpr std::chrono::milliseconds kDiffTextTurnTime{10};
 // cancellation: nothing is applied after that. `done` then runs on the main
 // thread, as it does once every step was applied; it does not run when the
 // application stops serving the main thread first. Main thread.
-void applyDeltaChanges(std::vector<Delta> fresh, std::shared_ptr<DeltaRichTextManager> manager,
-                       std::vector<Delta> old, std::weak_ptr<DiffTextController> controller, bool scrollToTop,
+void applyDeltaChanges(std::shared_ptr<const std::vector<Delta>> fresh,
+                       std::shared_ptr<DeltaRichTextManager> manager, std::vector<Delta> old,
+                       std::weak_ptr<DiffTextController> controller, bool scrollToTop,
                        platform::CancellationToken token, std::function<void()> done);
 
 }  // namespace vantry

@@ -3,7 +3,6 @@
 #include "GitKit/difftext/DeltaNames.h"
 
 #include <optional>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,9 +17,9 @@ Delta placeOf(const Delta& delta) {
   return Delta(delta.lite(), {}, delta.patch.hashString, delta.isTruncated());
 }
 
-// The steps; the new deltas are moved out of `fresh` unless it is const.
-template <class Fresh>
-std::vector<RawAction> actionsFor(const std::vector<Delta>& old, Fresh& fresh) {
+}  // namespace
+
+std::vector<RawAction> rawActions(const std::vector<Delta>& old, const std::vector<Delta>& fresh) {
   std::vector<RawAction> actions;
   if (old.empty() && fresh.empty()) return actions;
   std::unordered_set<DeltaNames> oldNames;
@@ -41,37 +40,20 @@ std::vector<RawAction> actionsFor(const std::vector<Delta>& old, Fresh& fresh) {
     }
   }
 
-  const auto take = [](auto& delta) -> Delta {
-    if constexpr (std::is_const_v<std::remove_reference_t<decltype(delta)>>) {
-      return delta;
-    } else {
-      return std::move(delta);
-    }
-  };
   std::optional<Delta> previous;
-  for (auto& delta : fresh) {
+  for (const Delta& delta : fresh) {
     const DeltaNames names = DeltaNames::of(delta);
     Delta place = placeOf(delta);
     if (oldNames.contains(names)) {
       const Delta& stored = *kept.at(names);
-      if (!(delta == stored)) actions.push_back({RawAction::Replace{placeOf(stored), take(delta)}});
+      if (!(delta == stored)) actions.push_back({RawAction::Replace{placeOf(stored), delta}});
     } else if (shown < kMaxRepresentedDeltas) {
-      actions.push_back({RawAction::Insert{take(delta), std::move(previous)}});
+      actions.push_back({RawAction::Insert{delta, std::move(previous)}});
       ++shown;
     }
     previous = std::move(place);
   }
   return actions;
-}
-
-}  // namespace
-
-std::vector<RawAction> rawActions(const std::vector<Delta>& old, const std::vector<Delta>& fresh) {
-  return actionsFor(old, fresh);
-}
-
-std::vector<RawAction> rawActions(const std::vector<Delta>& old, std::vector<Delta>&& fresh) {
-  return actionsFor(old, fresh);
 }
 
 }  // namespace vantry

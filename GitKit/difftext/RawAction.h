@@ -47,7 +47,5 @@ struct RawAction {
 // inserted, but the deltas already shown are still replaced, so a changed
 // file never keeps its old diff. Pure; any thread.
 std::vector<RawAction> rawActions(const std::vector<Delta>& old, const std::vector<Delta>& fresh);
-// The same, moving the new deltas out of `fresh` instead of copying them.
-std::vector<RawAction> rawActions(const std::vector<Delta>& old, std::vector<Delta>&& fresh);
 
 }  // namespace vantry

@@ -157,10 +157,10 @@ std::shared_ptr<DiffTextController> CommitDiffTextViewController::makeDiffTextCo
   const std::weak_ptr<DiffTextViewController> weak = weak_from_this();
   // Only new results change a commit's diff, never a refresh.
   auto controller = DiffTextController::make(
-      document, weak_from_this(), RefreshTrigger(), true, [weak]() -> std::vector<Delta> {
+      document, weak_from_this(), RefreshTrigger(), true, [weak]() -> DiffTextController::SharedDeltas {
         const auto self = std::static_pointer_cast<CommitDiffTextViewController>(weak.lock());
-        if (!self) return {};
-        return self->diff().value_or(std::vector<Delta>());
+        std::optional<std::vector<Delta>> diff = self ? self->diff() : std::nullopt;
+        return diff ? std::make_shared<const std::vector<Delta>>(std::move(*diff)) : nullptr;
       });
   if (diff()) controller->setNeedsUpdate();
   return controller;

@@ -34,19 +34,18 @@ std::shared_ptr<DiffTextContainerViewController> LocalChangesDiffTextViewControl
 }
 
 std::optional<std::vector<Delta>> LocalChangesDiffTextViewController::diff() const {
-  std::shared_ptr<const std::vector<Delta>> held;
-  {
-    const std::lock_guard lock(m_serial);
-    held = m_diff;
-  }
+  // Copied outside the lock.
+  const std::shared_ptr<const std::vector<Delta>> held = sharedDiff();
   if (!held) return std::nullopt;
   return *held;
 }
 
-bool LocalChangesDiffTextViewController::hasDiff() const {
+std::shared_ptr<const std::vector<Delta>> LocalChangesDiffTextViewController::sharedDiff() const {
   const std::lock_guard lock(m_serial);
-  return m_diff != nullptr;
+  return m_diff;
 }
+
+bool LocalChangesDiffTextViewController::hasDiff() const { return sharedDiff() != nullptr; }
 
 void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta>> deltas) {
   setSortedDiff(
@@ -130,10 +129,9 @@ std::shared_ptr<DiffTextController> LocalChangesDiffTextViewController::makeDiff
   const std::weak_ptr<DiffTextViewController> weak = weak_from_this();
   // The text follows the client's results, never a refresh.
   auto controller = DiffTextController::make(
-      document, weak_from_this(), RefreshTrigger(), true, [weak]() -> std::vector<Delta> {
+      document, weak_from_this(), RefreshTrigger(), true, [weak]() -> DiffTextController::SharedDeltas {
         const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock());
-        if (!self) return {};
-        return self->diff().value_or(std::vector<Delta>());
+        return self ? self->sharedDiff() : nullptr;
       });
   if (diff()) controller->setNeedsUpdate();
   return controller;

@@ -81,6 +81,8 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
 
  private:
   std::shared_ptr<LocalChangesDiffManager> localChangesDiffManager();
+  // diff() without a copy; none until the first result.
+  std::shared_ptr<const std::vector<Delta>> sharedDiff() const;
   // Whether diff() has a list, without copying it.
   bool hasDiff() const;
   // setDiff() with a result of the client's: its list is shared, not

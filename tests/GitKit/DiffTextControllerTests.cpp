@@ -147,7 +147,8 @@ AttributedString builtAtOnce(const std::vector<Delta>& deltas,
   const auto owner = std::make_shared<FakeOwner>(storage);
   const auto document = std::make_shared<FakeDocument>();
   document->manager = manager;
-  const auto controller = DiffTextController::make(document, owner, {}, true, [&] { return deltas; });
+  const auto controller =
+      DiffTextController::make(document, owner, {}, true, [&] { return test::shared(deltas); });
   controller->setNeedsUpdate();
   EXPECT_TRUE(test::pumpMainUntil([&] { return !controller->isUpdating(); }));
   EXPECT_EQ(owner->updates, 1) << "one pass";
@@ -201,7 +202,8 @@ class DiffTextControllerTest : public ::testing::Test {
   void TearDown() override { EXPECT_TRUE(test::pumpMainUntilPoolIdle()); }
 
   void make() {
-    controller = DiffTextController::make(document, owner, RefreshTrigger(), true, [this] { return deltas; });
+    controller = DiffTextController::make(document, owner, RefreshTrigger(), true,
+                                          [this] { return test::shared(deltas); });
     QObject::connect(controller.get(), &DiffTextController::representedDeltasDidChange,
                      [this] { ++representedChanges; });
   }
@@ -272,7 +274,7 @@ TEST_F(DiffTextControllerTest, RebuildsInOnePassWhenEveryTextIsAtHandElseEditsDe
     makeAfresh();
     representedChanges = 0;
     if (!test.withDocument)
-      controller = DiffTextController::make({}, owner, {}, true, [this] { return deltas; });
+      controller = DiffTextController::make({}, owner, {}, true, [this] { return test::shared(deltas); });
     deltas = {changed(S("a"), test.linesEach), changed(S("b"), test.linesEach),
               changed(S("c"), test.linesEach)};
     if (test.cached) {
@@ -446,7 +448,7 @@ TEST_F(DiffTextControllerTest, OnlyWhenAskedItUpdatesOnTheDocumentsRefreshes) {
   EXPECT_FALSE(document->refresh);
 
   controller = DiffTextController::make(document, owner, RefreshTrigger::fileStatusChange, false,
-                                        [this] { return deltas; });
+                                        [this] { return test::shared(deltas); });
   EXPECT_EQ(document->askedTrigger, RefreshTrigger::fileStatusChange);
   ASSERT_TRUE(document->refresh);
   deltas = {changed(S("a"), 2)};
@@ -659,7 +661,8 @@ TEST_F(RepositoryDiffTextTest, TheDocumentsTextCacheServesItsDiffTextControllers
   TextStorage storage;
   const auto owner = std::make_shared<FakeOwner>(storage);
   const std::vector<Delta> deltas = {changed(S("a.txt"), 80)};
-  const auto controller = DiffTextController::make(document, owner, {}, true, [&] { return deltas; });
+  const auto controller =
+      DiffTextController::make(document, owner, {}, true, [&] { return test::shared(deltas); });
   controller->setNeedsUpdate();
   ASSERT_TRUE(test::pumpMainUntil([&] { return !controller->isUpdating(); }));
   EXPECT_EQ(names(controller->representedDeltas()), names(deltas));

@@ -7,9 +7,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace vantry::test {
+
+// A list as a diff text controller's owner gives it: shared.
+inline std::shared_ptr<const std::vector<Delta>> shared(const std::vector<Delta>& deltas) {
+  return std::make_shared<const std::vector<Delta>>(deltas);
+}
 
 // The delta libgit2 makes of two buffers of one file, with `contextLines`
 // lines of context around each change.

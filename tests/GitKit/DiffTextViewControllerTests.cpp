@@ -65,7 +65,7 @@ class DeltasViewController : public DiffTextViewController {
   std::shared_ptr<DiffTextController> makeDiffTextController() override {
     ++made;
     auto controller = DiffTextController::make(m_document, weak_from_this(), RefreshTrigger(), true,
-                                               [this] { return m_deltas; });
+                                               [this] { return test::shared(m_deltas); });
     controller->setNeedsUpdate();
     return controller;
   }

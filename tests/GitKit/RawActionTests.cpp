@@ -129,9 +129,8 @@ TEST(RawActionsTest, PastTheCapOnlyInsertionsStop) {
   EXPECT_EQ(filled.size(), kMaxRepresentedDeltas);
 }
 
-// The steps of a list handed over are the steps of a copy of it, and the
-// new deltas keep their lines either way; the deltas a step only looks for
-// have none, yet are equal to the deltas they stand for and keyed alike.
+// The new deltas keep their lines; the deltas a step only looks for have
+// none, yet are equal to the deltas they stand for and keyed alike.
 TEST(RawActionsTest, DeltasLookedForComeWithoutTheirLines) {
   const auto withLines = [](const QString& spec, const QString& version = S("1")) {
     Delta made = delta(spec, version);
@@ -142,27 +141,22 @@ TEST(RawActionsTest, DeltasLookedForComeWithoutTheirLines) {
   };
   const std::vector<Delta> old{withLines(S("a")), withLines(S("b")), withLines(S("gone"))};
   const std::vector<Delta> fresh{withLines(S("a")), withLines(S("new")), withLines(S("b"), S("2"))};
-  std::vector<Delta> handed = fresh;
-  const std::vector<RawAction> copied = rawActions(old, fresh);
-  const std::vector<RawAction> moved = rawActions(old, std::move(handed));
-  EXPECT_EQ(words(moved), words(copied));
-  EXPECT_EQ(words(moved), (std::vector<QString>{S("-gone:1"), S("+new:1>a:1"), S("~b:1>2")}));
+  const std::vector<RawAction> actions = rawActions(old, fresh);
+  EXPECT_EQ(words(actions), (std::vector<QString>{S("-gone:1"), S("+new:1>a:1"), S("~b:1>2")}));
   const auto looksFor = [](const Delta& place, const Delta& original) {
     EXPECT_TRUE(place.patch.hunks.empty());
     EXPECT_TRUE(place == original);
     EXPECT_TRUE(place.deltaKey() == original.deltaKey());
   };
-  for (const std::vector<RawAction>* actions : {&copied, &moved}) {
-    ASSERT_EQ(actions->size(), 3u);
-    looksFor(std::get<RawAction::Delete>((*actions)[0].change).delta, old[2]);
-    const auto& insert = std::get<RawAction::Insert>((*actions)[1].change);
-    EXPECT_EQ(insert.delta.patch.hunks, fresh[1].patch.hunks);
-    ASSERT_TRUE(insert.after);
-    looksFor(*insert.after, fresh[0]);
-    const auto& replace = std::get<RawAction::Replace>((*actions)[2].change);
-    looksFor(replace.old, old[1]);
-    EXPECT_EQ(replace.replacement.patch.hunks, fresh[2].patch.hunks);
-  }
+  ASSERT_EQ(actions.size(), 3u);
+  looksFor(std::get<RawAction::Delete>(actions[0].change).delta, old[2]);
+  const auto& insert = std::get<RawAction::Insert>(actions[1].change);
+  EXPECT_EQ(insert.delta.patch.hunks, fresh[1].patch.hunks);
+  ASSERT_TRUE(insert.after);
+  looksFor(*insert.after, fresh[0]);
+  const auto& replace = std::get<RawAction::Replace>(actions[2].change);
+  looksFor(replace.old, old[1]);
+  EXPECT_EQ(replace.replacement.patch.hunks, fresh[2].patch.hunks);
 }
 
 }  // namespace
