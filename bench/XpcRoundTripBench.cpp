@@ -2,6 +2,7 @@
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/FrameSocket.h"
 #include "platform/xpc/Wire.h"
+#include "platform/xpc/WireWriter.h"
 
 #include <QByteArrayList>
 
@@ -14,6 +15,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <string_view>
 
 // A message of `bytes` of text spread over a dictionary of 16 arrays of
 // 100-byte strings, the shape of a large diff result.
@@ -176,3 +178,110 @@ BENCHMARK(WireDecodeDictionary)
     ->ArgsProduct({{4000, 40000}, {0, 1}})
     ->ArgNames({"keys", "descending"})
     ->Unit(benchmark::kMillisecond);
+
+// The payload of a working copy's diff as the diff service writes it: a
+// dictionary holding a list of 1,000 deltas, each with two file records
+// and three hunks of 100 line records, a line being a dictionary of five
+// keys, its text 40 to 120 bytes long: about 59 MB, as a large working
+// copy's diff.
+static QByteArray diffShapedPayload() {
+  using namespace std::string_view_literals;
+  const QList<QByteArray> texts = vantry::bench::generatedText(4000, 11).split('\n');
+  constexpr int kDeltas = 1000;
+  constexpr int kHunks = 3;
+  constexpr std::int64_t kLinesPerHunk = 100;
+  xpc::WireWriter writer;
+  const auto writeFile = [&writer](int delta) {
+    const std::size_t begin = writer.beginDictionary();
+    writer.writeKey("flags"sv);
+    writer.writeInt64(0);
+    writer.writeKey("mode"sv);
+    writer.writeInt64(0100644);
+    writer.writeKey("oid"sv);
+    writer.writeString(QByteArray::number(delta * 7919, 16).rightJustified(40, '0').toStdString());
+    writer.writeKey("path"sv);
+    writer.writeString("src/module/file-"sv);
+    writer.writeKey("size"sv);
+    writer.writeInt64(delta * 131);
+    writer.endDictionary(begin, 5);
+  };
+  const std::size_t message = writer.beginDictionary();
+  writer.writeKey("deltas"sv);
+  const std::size_t deltas = writer.beginArray();
+  int line = 0;
+  for (int delta = 0; delta < kDeltas; ++delta) {
+    const std::size_t begin = writer.beginDictionary();
+    writer.writeKey("flags"sv);
+    writer.writeInt64(0);
+    writer.writeKey("isTruncated"sv);
+    writer.writeBool(false);
+    writer.writeKey("lineCount"sv);
+    writer.writeInt64(kHunks * kLinesPerHunk);
+    writer.writeKey("newFile"sv);
+    writeFile(delta);
+    writer.writeKey("oldFile"sv);
+    writeFile(delta + 1);
+    writer.writeKey("patch"sv);
+    const std::size_t patch = writer.beginDictionary();
+    writer.writeKey("hashString"sv);
+    writer.writeString(QByteArray::number(delta, 16).rightJustified(40, 'f').toStdString());
+    writer.writeKey("hunks"sv);
+    const std::size_t hunks = writer.beginArray();
+    for (int hunk = 0; hunk < kHunks; ++hunk) {
+      const std::size_t hunkBegin = writer.beginDictionary();
+      writer.writeKey("lines"sv);
+      const std::size_t lines = writer.beginArray();
+      for (std::int64_t i = 0; i < kLinesPerHunk; ++i, ++line) {
+        QByteArray text;
+        const int length = 40 + (line * 37) % 81;
+        while (text.size() < length) text += texts[line % texts.size()] + ' ';
+        const std::size_t lineBegin = writer.beginDictionary();
+        writer.writeKey("content"sv);
+        writer.writeString(std::string_view(text.constData(), std::size_t(length)));
+        writer.writeKey("lineCount"sv);
+        writer.writeInt64(1);
+        writer.writeKey("lineOrigin"sv);
+        writer.writeString(i % 3 == 0 ? "+"sv : i % 3 == 1 ? "-"sv : " "sv);
+        writer.writeKey("newLineNumber"sv);
+        writer.writeInt64(i % 3 == 1 ? -1 : i);
+        writer.writeKey("oldLineNumber"sv);
+        writer.writeInt64(i % 3 == 0 ? -1 : i);
+        writer.endDictionary(lineBegin, 5);
+      }
+      writer.endArray(lines, static_cast<std::uint32_t>(kLinesPerHunk));
+      writer.writeKey("newLines"sv);
+      writer.writeInt64(kLinesPerHunk);
+      writer.writeKey("newStart"sv);
+      writer.writeInt64(hunk * 1000);
+      writer.writeKey("oldLines"sv);
+      writer.writeInt64(kLinesPerHunk);
+      writer.writeKey("oldStart"sv);
+      writer.writeInt64(hunk * 1000);
+      writer.endDictionary(hunkBegin, 5);
+    }
+    writer.endArray(hunks, kHunks);
+    writer.endDictionary(patch, 2);
+    writer.writeKey("similarity"sv);
+    writer.writeDouble(0);
+    writer.writeKey("type"sv);
+    writer.writeInt64(delta % 4);
+    writer.endDictionary(begin, 8);
+  }
+  writer.endArray(deltas, kDeltas);
+  writer.endDictionary(message, 1);
+  writer.noteDepth(8);
+  return xpc::Wire::encodeFrame(writer.finish()).mid(xpc::Wire::kHeaderLength);
+}
+
+// Checking a diff-shaped payload, which is all decoding does with it: its
+// containers stay in wire form until read.
+static void WireCheckDiffShapedPayload(benchmark::State& state) {
+  static const QByteArray payload = diffShapedPayload();
+  for (auto _ : state) {
+    const xpc::Object object = xpc::Wire::decodePayload(payload);
+    benchmark::DoNotOptimize(object.type());
+  }
+  state.SetBytesProcessed(state.iterations() * payload.size());
+  state.counters["payload_bytes"] = static_cast<double>(payload.size());
+}
+BENCHMARK(WireCheckDiffShapedPayload)->Unit(benchmark::kMillisecond);

@@ -263,6 +263,14 @@ namespace {
 // Checks a whole payload without building anything, and notes whether its
 // bytes are canonical (every dictionary in strictly ascending key order),
 // which lets its containers be kept in wire form until read.
+//
+// It reads every byte of the largest diff results, mostly while they still
+// arrive, and has to keep pace with the socket. So the bytes known to be
+// there never reach past the payload's end, and one compare per read tells
+// both that they are within the payload and that they have arrived; the
+// place being read is passed along rather than kept in the checker, so that
+// it stays in a register; and scalars are checked in their container's
+// loop, only containers costing a call.
 class Checker {
  public:
   // `arrival` or `receive`, when given, tells how much of the bytes is
@@ -280,145 +288,199 @@ class Checker {
   bool canonical() const { return m_canonical; }
 
   std::uint8_t byte() {
-    need(1);
+    need(m_data, 1);
     return *m_data++;
   }
 
-  // The nesting height of the object: 0 for a scalar or an empty container.
   // Where each large container ends, by where it begins: reading a
   // container in wire form steps over its elements, which would otherwise
   // walk through the whole of every large one again at each level.
   std::unordered_map<std::size_t, std::size_t> takeLargeExtents() { return std::move(m_largeExtents); }
 
+  // The nesting height of the object: 0 for a scalar or an empty container.
   int object(int depth) {
-    const std::uint8_t* const begin = m_data;
-    const int height = objectAt(depth);
-    if (std::size_t(m_data - begin) >= kLargeContainer && (*begin == kArray || *begin == kDictionary))
-      m_largeExtents.emplace(std::size_t(begin - m_start), std::size_t(m_data - m_start));
+    int height = 0;
+    m_data = object(m_data, depth, height);
     return height;
   }
 
  private:
-  static constexpr std::size_t kLargeContainer = 4096;
-  static constexpr std::size_t kShortText = 16;
+  using Bytes = const std::uint8_t*;
 
-  int objectAt(int depth) {
+  static constexpr std::size_t kLargeContainer = 4096;
+  // Longer texts are searched for a NUL by the library; shorter ones are
+  // at most two words.
+  static constexpr std::size_t kShortText = 16;
+  // Keys that agree this far are compared by the library.
+  static constexpr std::size_t kShortKey = 16;
+
+  // Where the object at `at` ends; its height into `height`.
+  [[gnu::always_inline]] Bytes object(Bytes at, int depth, int& height) {
     if (depth > Wire::kMaxDepth) throw Wire::Error("nesting too deep");
-    switch (byte()) {
+    need(at, 1);
+    const Bytes begin = at;
+    height = 0;
+    switch (*at++) {
       case kNull:
       case kFalse:
       case kTrue:
-        return 0;
+        return at;
       case kInt64:
       case kUInt64:
       case kDouble:
-        skip(8);
-        return 0;
-      case kString:
-        text();
-        return 0;
-      case kData:
-        skip(u32());
-        return 0;
-      case kArray: {
-        const std::uint32_t count = u32();
-        // Every element takes at least one byte.
-        bound(count);
-        int height = 0;
-        for (std::uint32_t i = 0; i < count; ++i) height = std::max(height, 1 + object(depth + 1));
-        return height;
+        return skip(at, 8);
+      case kString: {
+        std::string_view value;
+        return text(at, value);
       }
-      case kDictionary: {
-        const std::uint32_t count = u32();
-        // Every entry takes at least a key length and a tag.
-        bound(std::uint64_t(count) * 5);
-        const std::size_t first = m_keys.size();
-        bool ascending = true;
-        int height = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-          const std::string_view key = text();
-          if (m_keys.size() > first && !before(m_keys.back(), key)) ascending = false;
-          m_keys.push_back(key);
-          height = std::max(height, 1 + object(depth + 1));
-        }
-        if (!ascending) {
-          m_canonical = false;
-          const auto begin = m_keys.begin() + static_cast<std::ptrdiff_t>(first);
-          std::sort(begin, m_keys.end());
-          if (std::adjacent_find(begin, m_keys.end()) != m_keys.end())
-            throw Wire::Error("repeated dictionary key");
-        }
-        m_keys.resize(first);
-        return height;
+      case kData: {
+        std::uint32_t length = 0;
+        at = u32(at, length);
+        return skip(at, length);
       }
+      case kArray:
+        return ended(begin, array(at, depth, height));
+      case kDictionary:
+        return ended(begin, dictionary(at, depth, height));
       default:
         throw Wire::Error("unknown tag");
     }
   }
+  // Calls, with `object` inlined into their loops; `at` is past the tag.
+  [[gnu::noinline]] Bytes array(Bytes at, int depth, int& height) {
+    std::uint32_t count = 0;
+    at = u32(at, count);
+    // Every element takes at least one byte.
+    bound(at, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      int element = 0;
+      at = object(at, depth + 1, element);
+      height = std::max(height, 1 + element);
+    }
+    return at;
+  }
+  [[gnu::noinline]] Bytes dictionary(Bytes at, int depth, int& height) {
+    std::uint32_t count = 0;
+    at = u32(at, count);
+    // Every entry takes at least a key length and a tag.
+    bound(at, std::uint64_t(count) * 5);
+    const std::size_t first = m_keys.size();
+    bool ascending = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::string_view key;
+      at = text(at, key);
+      if (m_keys.size() > first && !before(m_keys.back(), key)) ascending = false;
+      m_keys.push_back(key);
+      int value = 0;
+      at = object(at, depth + 1, value);
+      height = std::max(height, 1 + value);
+    }
+    if (!ascending) {
+      m_canonical = false;
+      const auto begin = m_keys.begin() + static_cast<std::ptrdiff_t>(first);
+      std::sort(begin, m_keys.end());
+      if (std::adjacent_find(begin, m_keys.end()) != m_keys.end())
+        throw Wire::Error("repeated dictionary key");
+    }
+    m_keys.resize(first);
+    return at;
+  }
+  // The end of the container that began at `begin`, noted when large.
+  Bytes ended(Bytes begin, Bytes end) {
+    if (std::size_t(end - begin) >= kLargeContainer)
+      m_largeExtents.emplace(std::size_t(begin - m_start), std::size_t(end - m_start));
+    return end;
+  }
 
-  void bound(std::uint64_t count) const {
-    if (count > remaining()) throw Wire::Error("truncated payload");
+  void bound(Bytes at, std::uint64_t count) const {
+    if (count > std::uint64_t(m_end - at)) throw Wire::Error("truncated payload");
   }
-  // The next `count` bytes, there to be read.
-  void need(std::uint64_t count) {
-    bound(count);
-    if (count > std::uint64_t(m_available - m_data)) await(m_data + count);
+  // The `count` bytes at `at`, there to be read.
+  void need(Bytes at, std::uint64_t count) {
+    if (count > std::uint64_t(m_available - at)) [[unlikely]]
+      awaitWithin(at, count);
   }
-  void await(const std::uint8_t* until) {
+  [[gnu::noinline]] void awaitWithin(Bytes at, std::uint64_t count) {
+    bound(at, count);
+    const Bytes until = at + count;
     while (m_receive) {
-      const std::size_t arrived = (*m_receive)();
-      if (arrived == Wire::kEnded) throw Wire::Error("stream ended inside a frame");
-      m_available = m_start + arrived;
-      if (m_available >= until) return;
+      if (arrived((*m_receive)()) >= until) return;
     }
     for (;;) {
-      const std::size_t arrived = m_arrival->load(std::memory_order_acquire);
-      if (arrived == Wire::kEnded) throw Wire::Error("stream ended inside a frame");
-      m_available = m_start + arrived;
-      if (m_available >= until) return;
-      m_arrival->wait(arrived, std::memory_order_acquire);
+      const std::size_t known = m_arrival->load(std::memory_order_acquire);
+      if (arrived(known) >= until) return;
+      m_arrival->wait(known, std::memory_order_acquire);
     }
   }
-  void skip(std::uint64_t count) {
-    need(count);
-    m_data += count;
+  // Where the bytes there end, `count` of them having arrived; never
+  // beyond the payload, which the one compare of `need` relies on.
+  Bytes arrived(std::size_t count) {
+    if (count == Wire::kEnded) throw Wire::Error("stream ended inside a frame");
+    m_available = m_start + std::min(count, std::size_t(m_end - m_start));
+    return m_available;
   }
-  std::uint32_t u32() {
-    need(4);
-    const std::uint32_t value = readU32(m_data);
-    m_data += 4;
-    return value;
+  Bytes skip(Bytes at, std::uint64_t count) {
+    need(at, count);
+    return at + count;
   }
-  std::string_view text() {
-    const std::uint32_t length = u32();
-    need(length);
-    const std::string_view value(reinterpret_cast<const char*>(m_data), length);
-    if (holdsNul(m_data, length)) throw Wire::Error("NUL inside a string");
-    m_data += length;
-    return value;
+  [[gnu::always_inline]] Bytes u32(Bytes at, std::uint32_t& value) {
+    need(at, 4);
+    value = readU32(at);
+    return at + 4;
+  }
+  [[gnu::always_inline]] Bytes text(Bytes at, std::string_view& value) {
+    std::uint32_t length = 0;
+    at = u32(at, length);
+    need(at, length);
+    if (holdsNul(at, length)) throw Wire::Error("NUL inside a string");
+    value = std::string_view(reinterpret_cast<const char*>(at), length);
+    return at + length;
   }
 
-  // Keys and most values are a few bytes long, for which a call of the
-  // library's search costs more than the search.
-  static bool holdsNul(const std::uint8_t* data, std::size_t length) {
+  // Keys and most values are short, for which a call of the library's
+  // search costs more than looking at a word or two.
+  [[gnu::always_inline]] static bool holdsNul(Bytes data, std::size_t length) {
     if (length > kShortText) return std::memchr(data, 0, length) != nullptr;
+    // Two words, or two halves of one, overlapping when shorter.
+    if (length >= 8)
+      return (zerosIn(load<std::uint64_t>(data)) | zerosIn(load<std::uint64_t>(data + length - 8))) != 0;
+    if (length >= 4)
+      return (zerosIn(load<std::uint32_t>(data)) | zerosIn(load<std::uint32_t>(data + length - 4))) != 0;
     for (std::size_t i = 0; i < length; ++i) {
       if (data[i] == 0) return true;
     }
     return false;
   }
-  // Whether `a` sorts before `b`; the keys of a record mostly differ in
-  // their first byte.
+  template <class Word>
+  static Word load(Bytes data) {
+    Word word;
+    std::memcpy(&word, data, sizeof word);
+    return word;
+  }
+  // Not zero when one of the word's bytes is (exactly, whatever the
+  // others).
+  template <class Word>
+  static Word zerosIn(Word word) {
+    constexpr Word ones = Word(~Word(0)) / 0xFF;
+    return Word((word - ones) & ~word & Word(ones << 7));
+  }
+  // Whether `a` sorts before `b`, as std::string_view's compare tells:
+  // keys are short and mostly differ in their first bytes, too soon for a
+  // call of the library's compare to pay.
   static bool before(std::string_view a, std::string_view b) {
-    if (!a.empty() && !b.empty() && a[0] != b[0])
-      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    return a < b;
+    const std::size_t common = std::min({a.size(), b.size(), kShortKey});
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return common == kShortKey ? a < b : a.size() < b.size();
   }
 
-  const std::uint8_t* const m_start;
-  const std::uint8_t* m_data;
-  const std::uint8_t* m_end;
-  const std::uint8_t* m_available;
+  const Bytes m_start;
+  // Where the next read begins, for reads by the caller.
+  Bytes m_data;
+  const Bytes m_end;
+  // Never beyond `m_end`.
+  Bytes m_available;
   const Wire::Arrival* const m_arrival;
   const Wire::Receive* const m_receive;
   bool m_canonical = true;

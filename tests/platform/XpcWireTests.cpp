@@ -12,10 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -380,6 +382,138 @@ TEST(XpcWire, LargePayloadsDecodeAsTheyArrive) {
     }
     EXPECT_TRUE(written.get());
   }
+}
+
+// The checker reads what has arrived without a check of the stream at each
+// read, and waits where it runs out: fed a few bytes at a time, the same
+// generated payloads, valid or corrupted anywhere (the corruption often at
+// the edge of what has arrived), get the verdict they get whole.
+TEST(XpcWire, PayloadsFedInStepsGetTheVerdictOfTheWholePayload) {
+  std::mt19937 random(20261231);
+  const auto pick = [&](std::size_t bound) { return std::size_t(random() % bound); };
+  // Lists of diff line records, whose keys, tags and counts are noted for
+  // corrupting.
+  struct Written {
+    QByteArray payload;
+    std::vector<qsizetype> keys, tags, counts;
+  };
+  const auto write = [&](int records) {
+    Written out;
+    const auto u32 = [&](std::uint32_t value) {
+      for (int i = 0; i < 4; ++i) out.payload.append(char(value >> (8 * i)));
+    };
+    const auto tag = [&](int value) {
+      out.tags.push_back(out.payload.size());
+      out.payload.append(char(value));
+    };
+    const auto count = [&](std::uint32_t value) {
+      out.counts.push_back(out.payload.size());
+      u32(value);
+    };
+    out.payload.append(char(Wire::kVersion));
+    tag(8);
+    count(std::uint32_t(records));
+    for (int r = 0; r < records; ++r) {
+      QByteArrayList keys = {"content", "lineCount", "lineOrigin", "newLineNumber", "oldLineNumber"};
+      // Now and then unsorted, or with a key repeated.
+      if (pick(50) == 0) {
+        const std::size_t a = pick(5);
+        std::swap(keys[qsizetype(a)], keys[qsizetype(pick(5))]);
+      }
+      if (pick(100) == 0) {
+        const std::size_t a = pick(5);
+        keys[qsizetype(a)] = keys[qsizetype(pick(5))];
+      }
+      tag(9);
+      count(5);
+      for (const QByteArray& key : keys) {
+        u32(std::uint32_t(key.size()));
+        out.keys.push_back(out.payload.size());
+        out.payload += key;
+        if (key == "content" || key == "lineOrigin") {
+          const QByteArray text(key == "content" ? 40 + qsizetype(pick(81)) : 1, char('a' + pick(26)));
+          tag(6);
+          u32(std::uint32_t(text.size()));
+          out.payload += text;
+        } else {
+          tag(3);
+          out.payload += QByteArray(8, char(pick(256)));
+        }
+      }
+    }
+    return out;
+  };
+  const auto corrupted = [&](const Written& written) {
+    QByteArray payload = written.payload;
+    const auto at = [&](const std::vector<qsizetype>& places) { return places[pick(places.size())]; };
+    switch (pick(6)) {
+      case 0:
+        return payload.left(qsizetype(pick(std::size_t(payload.size()))));
+      case 1:
+        payload[at(written.tags)] = char(pick(256));
+        return payload;
+      case 2:
+        payload[at(written.keys) + qsizetype(pick(7))] = '\0';
+        return payload;
+      case 3: {
+        const qsizetype count = at(written.counts);
+        payload[count + 3] = char(0x40 + pick(0xc0));
+        return payload;
+      }
+      case 4:
+        payload[qsizetype(pick(std::size_t(payload.size())))] = char(pick(256));
+        return payload;
+      default:
+        return payload + QByteArray(1, '\0');
+    }
+  };
+  struct Verdict {
+    std::string error;
+    bool inWireForm = false;
+    QByteArray encoded;
+    bool operator==(const Verdict&) const = default;
+  };
+  const auto verdictOf = [](const std::function<Object()>& decode) {
+    try {
+      const Object object = decode();
+      return Verdict{{}, xpc::WireValue::of(object).has_value(), payloadOf(object)};
+    } catch (const Wire::Error& error) {
+      return Verdict{error.what(), false, {}};
+    }
+  };
+
+  int rejected = 0;
+  int notInWireForm = 0;
+  for (int round = 0; round < 200; ++round) {
+    const Written written = write(1 + int(pick(round % 10 == 0 ? 600 : 40)));
+    const QByteArray payload = round % 4 == 0 ? written.payload : corrupted(written);
+    SCOPED_TRACE(round);
+    const Verdict whole = verdictOf([&] { return Wire::decodePayload(payload); });
+    // Bytes not yet there read as a tag and lengths no payload has.
+    QByteArray buffer(payload.size(), char(0xff));
+    char* const out = buffer.data();
+    Wire::Arrival arrival{0};
+    std::thread feeding([&] {
+      for (std::size_t arrived = 0; arrived < std::size_t(payload.size());) {
+        const std::size_t step = std::min(std::size_t(payload.size()) - arrived, 1 + pick(64));
+        std::memcpy(out + arrived, payload.constData() + arrived, step);
+        arrived += step;
+        arrival.store(arrived, std::memory_order_release);
+        arrival.notify_all();
+      }
+    });
+    const Verdict fed = verdictOf([&] { return Wire::decodeArriving(std::as_const(buffer), arrival); });
+    feeding.join();
+    EXPECT_EQ(fed.error, whole.error);
+    EXPECT_EQ(fed.inWireForm, whole.inWireForm);
+    EXPECT_EQ(fed.encoded, whole.encoded);
+    rejected += whole.error.empty() ? 0 : 1;
+    notInWireForm += !whole.error.empty() || whole.inWireForm ? 0 : 1;
+  }
+  // Both kinds of verdict, and both kinds of accepted payload, were tried.
+  EXPECT_GT(rejected, 50);
+  EXPECT_LT(rejected, 190);
+  EXPECT_GT(notInWireForm, 0);
 }
 
 // A header that claims the largest frame takes memory only for the bytes
