@@ -35,6 +35,8 @@ bool isLocalFileUrl(const QUrl& url) { return url.isLocalFile() && url.host().is
 ShelfSidebarController::ShelfSidebarController(Shelf& shelf, QObject* parent)
     : QObject(parent), m_shelf(&shelf), m_model(&ShelfSidebarItem::idOf, &rowData) {
   m_throttle.setSingleShot(true);
+  // A coarse timer may fire a few percent early, closer than the interval.
+  m_throttle.setTimerType(Qt::PreciseTimer);
   connect(&m_throttle, &QTimer::timeout, this, &ShelfSidebarController::update);
   for (auto changed : {&Shelf::entriesChanged, &Shelf::aEntryChanged, &Shelf::bEntryChanged})
     connect(&shelf, changed, this, &ShelfSidebarController::scheduleUpdate);
@@ -53,7 +55,6 @@ void ShelfSidebarController::scheduleUpdate() {
 
 void ShelfSidebarController::update() {
   m_throttle.stop();
-  m_sinceUpdate.start();
   std::vector<ShelfSidebarItem> rows;
   if (m_shelf) {
     rows.reserve(size_t(m_shelf->entries().size()));
@@ -62,6 +63,9 @@ void ShelfSidebarController::update() {
           entry, ShelfSidebarItem::sideOf(entry, m_shelf->aEntry(), m_shelf->bEntry())));
   }
   m_model.apply(std::move(rows));
+  // Counted from the end of this update, so that a slow one never brings
+  // the next closer than the interval.
+  m_sinceUpdate.start();
   Q_EMIT updated();
 }
 
