@@ -349,7 +349,7 @@ std::optional<std::vector<Delta>> readRun(const xpc::WireValue& first, std::size
 
 }  // namespace
 
-xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
+xpc::Object CommitDiffDeltaCoding::encode(std::span<const Delta> deltas) {
   if (deltas.size() < 2 * kRunLength) {
     const std::size_t total = estimatedBytes(deltas.data(), deltas.size());
     if (total < kParallelBytes || deltas.size() < 2) return encodeRun(deltas.data(), deltas.size(), total);
@@ -371,6 +371,10 @@ xpc::Object CommitDiffDeltaCoding::encode(const std::vector<Delta>& deltas) {
   // Runs written here are in wire form; only a list beyond the wire's
   // count would not join.
   if (std::optional<xpc::Object> joined = xpc::WireWriter::joinedArrays(std::move(runs))) return *joined;
+  return encodeOnThisThread(deltas);
+}
+
+xpc::Object CommitDiffDeltaCoding::encodeOnThisThread(std::span<const Delta> deltas) {
   return encodeRun(deltas.data(), deltas.size(), estimatedBytes(deltas.data(), deltas.size()));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/xpc/Object.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vantry {
@@ -18,7 +19,10 @@ class CommitDiffDeltaCoding {
   // The list as XPCEncoder::encode makes it, its containers in wire form.
   // A long list is written a run of deltas at a time on the parallel pool
   // and keeps the runs, whose bytes a frame is then sent from.
-  static xpc::Object encode(const std::vector<Delta>& deltas);
+  static xpc::Object encode(std::span<const Delta> deltas);
+  // The same, on the calling thread alone: for a caller whose own work
+  // holds the parallel pool, which it would otherwise wait for.
+  static xpc::Object encodeOnThisThread(std::span<const Delta> deltas);
   // The list of an object in wire form with exactly the shape `encode`
   // writes; none for any other object, which the value coder then reads
   // (with its errors).

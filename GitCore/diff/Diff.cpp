@@ -298,12 +298,17 @@ std::unordered_set<const git_diff_file*> Diff::pairedNewFiles() const {
   return paired;
 }
 
-std::shared_ptr<const std::vector<Delta>> Diff::sharedDeltas() {
-  return withLocks([this] {
+std::shared_ptr<const std::vector<Delta>> Diff::sharedDeltas() { return sharedDeltas(0, nullptr); }
+
+std::shared_ptr<const std::vector<Delta>> Diff::sharedDeltas(size_t partLength, const DeltaParts& parts) {
+  return withLocks([&] {
     if (m_deltas) return m_deltas;
     if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
     m_haveLoadedDeltas = true;
-    m_deltas = std::make_shared<const std::vector<Delta>>(sortedByDirectoryAndFilename(loadAllDeltas()));
+    if (parts && m_treeDiffRecipe && m_repository)
+      m_deltas = std::make_shared<const std::vector<Delta>>(loadDeltasInParts(partLength, parts));
+    else
+      m_deltas = std::make_shared<const std::vector<Delta>>(sortedByDirectoryAndFilename(loadAllDeltas()));
     return m_deltas;
   });
 }
@@ -341,6 +346,53 @@ std::vector<Delta> Diff::loadAllDeltas() {
   }
   conversion.waitForFinished();
   return presentDeltas(std::move(loaded));
+}
+
+// The display order is taken from the deltas before their patches are
+// made: a patch changes neither path, and the order follows the paths
+// alone. The deltas are moved into the list as they are made, so that a
+// part told is never copied.
+std::vector<Delta> Diff::loadDeltasInParts(size_t partLength, const DeltaParts& parts) {
+  std::vector<ComparableDelta::Key> keys;
+  std::vector<size_t> indexes;
+  const size_t count = numberOfDeltas();
+  for (size_t i = 0; i < count; ++i) {
+    const git_diff_delta* delta = git_diff_get_delta(handle(), i);
+    if (delta == nullptr) continue;
+    if (std::optional<ComparableDelta::Key> key = ComparableDelta::makeKey(DeltaLite::fromLibGit(*delta))) {
+      keys.push_back(std::move(*key));
+      indexes.push_back(i);
+    }
+  }
+  std::vector<size_t> order;
+  order.reserve(indexes.size());
+  for (const size_t k : ComparableDelta::order(keys)) order.push_back(indexes[k]);
+
+  std::vector<Delta> list;
+  list.reserve(order.size());
+  size_t taken = 0;
+  const auto take = [&](size_t made, std::vector<std::optional<Delta>>& loaded) {
+    for (; taken < made; ++taken) {
+      // A delta that cannot be read (logged) is left out.
+      if (std::optional<Delta>& delta = loaded[order[taken]]) {
+        list.push_back(std::move(*delta));
+        delta.reset();
+      }
+    }
+  };
+  size_t told = 0;
+  std::vector<std::optional<Delta>> rest = ParallelPatches::load(
+      handle(), m_repository->handle(), m_patchMaker, *m_treeDiffRecipe,
+      QFile::encodeName(m_repository->url().toLocalFile()), order,
+      [&](size_t made, std::vector<std::optional<Delta>>& loaded) {
+        take(made, loaded);
+        if (made < order.size() && list.size() - told >= std::max<size_t>(partLength, 1)) {
+          parts(std::span<const Delta>(list).subspan(told));
+          told = list.size();
+        }
+      });
+  take(order.size(), rest);
+  return list;
 }
 
 Diff::PatchBatch Diff::makePatches(size_t begin, size_t end) const {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -124,6 +125,19 @@ class Diff {
   // cannot be loaded is left out. Loaded once; the list is never changed
   // afterwards, so readers share it instead of copying it.
   std::shared_ptr<const std::vector<Delta>> sharedDeltas();
+  // The first deltas of a list as they are made, in order: each part
+  // follows the one before.
+  using DeltaParts = std::function<void(std::span<const Delta> part)>;
+  // sharedDeltas(), telling `parts` the list's first deltas while the rest
+  // are made, for a diff of trees or of a tree and the work tree (whose
+  // patches are made on several threads): parts of at least `partLength`
+  // deltas, each following the one before. The deltas after the last part
+  // told are only in the list returned, of which the parts told are the
+  // start. Nothing is told of a list loaded before, nor for a diff of
+  // another kind.
+  // `parts` runs while the patch workers hold the parallel pool: it must not
+  // wait for the pool.
+  std::shared_ptr<const std::vector<Delta>> sharedDeltas(size_t partLength, const DeltaParts& parts);
   // A copy of the same, for callers that keep or change it.
   std::vector<Delta> deltas();
   // Every delta without its patch, in libgit2's order.
@@ -223,6 +237,9 @@ class Diff {
   using PatchBatch = std::vector<PatchBatchItem>;
 
   std::vector<Delta> loadAllDeltas();
+  // The deltas of a diff a TreeDiffRecipe can make again, made in display
+  // order and told in parts as sharedDeltas(partLength, parts) tells them.
+  std::vector<Delta> loadDeltasInParts(size_t partLength, const DeltaParts& parts);
   // The patches of deltas [begin, end) that libgit2 can make.
   PatchBatch makePatches(size_t begin, size_t end) const;
   // The loaded deltas in order, without the ones left out.

@@ -9,13 +9,27 @@ namespace {
 const QByteArray kRepositoryPathKey = QByteArrayLiteral("repositoryPath");
 const QByteArray kStatusKey = QByteArrayLiteral("status");
 const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
+const QByteArray kAnswerKey = QByteArrayLiteral("answer");
+const QByteArray kOffsetKey = QByteArrayLiteral("offset");
+
+// The value of `key`: none when it is missing, nullopt inside when it is
+// there but not an unsigned integer.
+std::optional<std::optional<std::uint64_t>> unsignedValue(const xpc::Object& object, const QByteArray& key) {
+  const std::optional<xpc::Object> value = object.dictionaryValue(key);
+  if (!value) return std::nullopt;
+  if (value->type() != xpc::Type::uint64) return std::optional<std::uint64_t>();
+  return std::optional<std::uint64_t>(value->uint64Value());
+}
 }  // namespace
 
 LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status,
-                                                 const std::vector<Delta>& diff)
+                                                 std::span<const Delta> diff, std::optional<Part> part,
+                                                 bool onThisThread)
     : m_repositoryPath(std::move(repositoryPath)),
       m_status(status),
-      m_xpcObject(CommitDiffDeltaCoding::encode(diff)) {}
+      m_part(part),
+      m_xpcObject(onThisThread ? CommitDiffDeltaCoding::encodeOnThisThread(diff)
+                               : CommitDiffDeltaCoding::encode(diff)) {}
 
 std::vector<Delta> LocalChangesDiffWrapper::deltas() const {
   if (std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(m_xpcObject))
@@ -28,6 +42,10 @@ xpc::Object LocalChangesDiffWrapper::encode() const {
   object.dictionarySetValue(kRepositoryPathKey, xpc::Object::createString(m_repositoryPath));
   object.dictionarySetValue(kStatusKey, xpc::Object::createString(rawValue(m_status)));
   object.dictionarySetValue(kXPCObjectKey, m_xpcObject);
+  if (m_part) {
+    object.dictionarySetValue(kAnswerKey, xpc::Object::createUInt64(m_part->answer));
+    object.dictionarySetValue(kOffsetKey, xpc::Object::createUInt64(m_part->offset));
+  }
   return object;
 }
 
@@ -39,7 +57,15 @@ std::optional<LocalChangesDiffWrapper> LocalChangesDiffWrapper::decode(const xpc
   if (!repositoryPath || !statusText || !deltas || !deltas->isArray()) return std::nullopt;
   const std::optional<DiffResolverStatus> status = diffResolverStatusFromRawValue(*statusText);
   if (!status) return std::nullopt;
-  return LocalChangesDiffWrapper(std::move(*repositoryPath), *status, std::move(*deltas));
+  const auto answer = unsignedValue(object, kAnswerKey);
+  const auto offset = unsignedValue(object, kOffsetKey);
+  if (answer.has_value() != offset.has_value()) return std::nullopt;
+  std::optional<Part> part;
+  if (answer) {
+    if (!*answer || !*offset) return std::nullopt;
+    part = Part{**answer, **offset};
+  }
+  return LocalChangesDiffWrapper(std::move(*repositoryPath), *status, part, std::move(*deltas));
 }
 
 }  // namespace vantry

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -86,51 +88,103 @@ std::optional<Delta> deltaWithPatch(const PatchMaker& maker, git_diff* diff, siz
 }
 
 // The work the calling thread and the workers share: the deltas in runs of
-// neighbours, the next run to make, and the deltas a worker left to the
-// calling thread.
+// neighbours in the order they are made, the next run to make, the deltas
+// a worker left to the calling thread, and which are done.
 class SharedWork {
  public:
-  SharedWork(const PatchMaker& maker, std::vector<DeltaRecord> records,
+  SharedWork(const PatchMaker& maker, std::vector<DeltaRecord> records, std::vector<size_t> order,
              std::vector<std::optional<Delta>>& loaded, size_t runLength)
       : m_maker(maker),
         m_records(std::move(records)),
+        m_order(std::move(order)),
         m_loaded(loaded),
-        m_runLength(std::max<size_t>(runLength, 1)) {}
+        m_runLength(std::max<size_t>(runLength, 1)),
+        m_done(new std::atomic<bool>[m_order.size()]) {
+    for (size_t position = 0; position < m_order.size(); ++position) m_done[position] = false;
+  }
 
   const PatchMaker& maker() const { return m_maker; }
 
-  size_t count() const { return m_records.size(); }
-  const DeltaRecord& record(size_t index) const { return m_records[index]; }
+  size_t count() const { return m_order.size(); }
+  // The delta made at `position` of the order: its index in the diff.
+  size_t at(size_t position) const { return m_order[position]; }
+  const DeltaRecord& record(size_t position) const { return m_records[m_order[position]]; }
   bool isDone() const { return m_next.load(std::memory_order_relaxed) >= count(); }
-  // The first and past-the-end deltas of the next run nobody took; an
-  // empty run when none is left.
-  std::pair<size_t, size_t> take() {
-    const size_t first = std::min(m_next.fetch_add(m_runLength, std::memory_order_relaxed), count());
-    return {first, std::min(first + m_runLength, count())};
+  // The first and past-the-end positions of the next run nobody took, of
+  // `length` deltas or the run length; an empty run when none is left.
+  std::pair<size_t, size_t> take(size_t length = 0) {
+    if (length == 0) length = m_runLength;
+    const size_t first = std::min(m_next.fetch_add(length, std::memory_order_relaxed), count());
+    return {first, std::min(first + length, count())};
   }
-  void store(size_t index, std::optional<Delta> delta) { m_loaded[index] = std::move(delta); }
-  void leave(size_t index) {
-    std::lock_guard lock(m_mutex);
-    m_left.push_back(index);
+  void store(size_t position, std::optional<Delta> delta) {
+    m_loaded[m_order[position]] = std::move(delta);
+    m_done[position].store(true, std::memory_order_release);
   }
-  std::vector<size_t> left() {
+  bool isStored(size_t position) const { return m_done[position].load(std::memory_order_acquire); }
+  void leave(size_t position) {
     std::lock_guard lock(m_mutex);
-    return m_left;
+    m_left.push_back(position);
+  }
+  // The deltas left so far, each given once.
+  std::vector<size_t> takeLeft() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_left, {});
+  }
+
+  // A worker began, finished a run, or ended: what the calling thread,
+  // waiting to tell its progress, wakes for.
+  void workerStarted() {
+    std::lock_guard lock(m_mutex);
+    ++m_workers;
+  }
+  void runDone() {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_runsDone;
+    }
+    m_changed.notify_one();
+  }
+  void workerDone() {
+    {
+      std::lock_guard lock(m_mutex);
+      --m_workers;
+    }
+    m_changed.notify_one();
+  }
+  // Calls `tell` after each run a worker finishes, until no worker that
+  // began runs.
+  void whileWorkersRun(const std::function<void()>& tell) {
+    std::unique_lock lock(m_mutex);
+    std::size_t seen = m_runsDone;
+    while (m_workers > 0) {
+      m_changed.wait(lock, [&] { return m_runsDone != seen || m_workers == 0; });
+      seen = m_runsDone;
+      lock.unlock();
+      tell();
+      lock.lock();
+    }
   }
 
  private:
   const PatchMaker& m_maker;
   const std::vector<DeltaRecord> m_records;
+  const std::vector<size_t> m_order;
   std::vector<std::optional<Delta>>& m_loaded;
   const size_t m_runLength;
+  const std::unique_ptr<std::atomic<bool>[]> m_done;
   std::atomic<size_t> m_next{0};
   std::mutex m_mutex;
+  std::condition_variable m_changed;
   std::vector<size_t> m_left;
+  std::size_t m_workers = 0;
+  std::size_t m_runsDone = 0;
 };
 
-// Deltas [first, end) of `work` made from `diff`, a diff of the same trees
-// on `repository` narrowed to their paths; a delta it lacks or has otherwise
-// than the calling thread's diff is left to the calling thread.
+// The deltas at positions [first, end) of `work` made from `diff`, a diff
+// of the same trees on `repository` narrowed to their paths; a delta it
+// lacks or has otherwise than the calling thread's diff is left to the
+// calling thread.
 void makeRun(SharedWork& work, git_diff* diff, git_repository* repository, size_t first, size_t end) {
   std::unordered_map<std::string, size_t> indexes;
   const size_t count = diff != nullptr ? git_diff_num_deltas(diff) : 0;
@@ -138,26 +192,26 @@ void makeRun(SharedWork& work, git_diff* diff, git_repository* repository, size_
     if (const git_diff_delta* delta = git_diff_get_delta(diff, i))
       indexes.emplace(DeltaRecord(*delta).key(), i);
   }
-  for (size_t index = first; index < end; ++index) {
-    const DeltaRecord& record = work.record(index);
+  for (size_t position = first; position < end; ++position) {
+    const DeltaRecord& record = work.record(position);
     const auto found = workerCanMake(record) ? indexes.find(record.key()) : indexes.end();
     const git_diff_delta* delta = found == indexes.end() ? nullptr : git_diff_get_delta(diff, found->second);
     std::optional<Delta> made;
     if (delta != nullptr && record.matches(*delta))
       made = deltaWithPatch(work.maker(), diff, found->second, repository);
     if (made) {
-      work.store(index, std::move(made));
+      work.store(position, std::move(made));
     } else {
-      work.leave(index);
+      work.leave(position);
     }
   }
 }
 
-// The paths of the deltas [first, end) a worker can make.
+// The paths of the deltas at positions [first, end) a worker can make.
 std::vector<std::string> runPaths(const SharedWork& work, size_t first, size_t end) {
   std::vector<std::string> paths;
-  for (size_t index = first; index < end; ++index) {
-    const DeltaRecord& record = work.record(index);
+  for (size_t position = first; position < end; ++position) {
+    const DeltaRecord& record = work.record(position);
     if (!workerCanMake(record)) continue;
     paths.push_back(record.oldFile.path);
     if (record.newFile.path != record.oldFile.path) paths.push_back(record.newFile.path);
@@ -181,6 +235,7 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
     const std::vector<std::string> paths = runPaths(work, run.first, run.second);
     const LibGitHandle<git_diff> diff = paths.empty() ? nullptr : recipe.makeOn(repository.get(), paths);
     makeRun(work, diff.get(), repository.get(), run.first, run.second);
+    work.runDone();
   }
 }
 
@@ -189,6 +244,14 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
 std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repository* repository,
                                                         const PatchMaker& maker, const TreeDiffRecipe& recipe,
                                                         const QByteArray& repositoryPath) {
+  return load(diff, repository, maker, recipe, repositoryPath, {}, nullptr);
+}
+
+std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repository* repository,
+                                                        const PatchMaker& maker, const TreeDiffRecipe& recipe,
+                                                        const QByteArray& repositoryPath,
+                                                        const std::vector<size_t>& order,
+                                                        const Progress& progress) {
   const size_t count = git_diff_num_deltas(diff);
   std::vector<std::optional<Delta>> loaded(count);
   std::vector<DeltaRecord> records;
@@ -203,21 +266,72 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repo
     }();
     records.emplace_back(delta != nullptr ? *delta : kUnreadable);
   }
+  // The order asked for, then every other delta in the diff's.
+  std::vector<size_t> positions;
+  positions.reserve(count);
+  std::vector<bool> ordered(count, false);
+  for (const size_t index : order) {
+    if (index < count && !ordered[index]) {
+      ordered[index] = true;
+      positions.push_back(index);
+    }
+  }
+  const size_t told = positions.size();
+  for (size_t index = 0; index < count; ++index) {
+    if (!ordered[index]) positions.push_back(index);
+  }
   const size_t workers =
       std::min(size_t(ParallelPool::instance().maxThreadCount()), count / kDeltasPerWorker);
   // A few runs for every thread, so that one that meets large files does
   // not hold up the rest, and runs long enough that each worker's diff is
   // worth making.
   const size_t runLength = std::max(kDeltasPerRun, count / ((workers + 1) * kRunsPerThread) + 1);
-  SharedWork work(maker, std::move(records), loaded, workers == 0 ? count : runLength);
+  SharedWork work(maker, std::move(records), std::move(positions), loaded, workers == 0 ? count : runLength);
+
+  size_t made = 0;
+  const auto tell = [&] {
+    if (!progress) return;
+    size_t done = made;
+    while (done < told && work.isStored(done)) ++done;
+    if (done == made) return;
+    made = done;
+    progress(made, loaded);
+  };
+
+  // What the workers left is made as soon as this thread sees it, so that
+  // the order's first deltas are never held up until the end.
+  const auto makeLeft = [&] {
+    for (const size_t position : work.takeLeft()) {
+      work.store(position, deltaWithPatch(maker, diff, work.at(position), repository));
+      tell();
+    }
+  };
+  // A worker counts from its start: one the pool starts only after every
+  // run was taken has none to make.
   std::vector<int> slots(workers);
-  QFuture<void> running = startParallelMap(slots, [&](int&) { runWorker(work, recipe, repositoryPath); });
-  for (std::pair<size_t, size_t> run = work.take(); run.first < run.second; run = work.take()) {
-    for (size_t index = run.first; index < run.second; ++index)
-      work.store(index, deltaWithPatch(maker, diff, index, repository));
+  QFuture<void> running = startParallelMap(slots, [&](int&) {
+    work.workerStarted();
+    runWorker(work, recipe, repositoryPath);
+    work.workerDone();
+  });
+  // Telling its progress, this thread takes one delta at a time: a run of
+  // its own would hold up the order's first deltas while it sends a part.
+  const size_t ownRun = progress && workers > 0 ? 1 : 0;
+  for (std::pair<size_t, size_t> run = work.take(ownRun); run.first < run.second; run = work.take(ownRun)) {
+    for (size_t position = run.first; position < run.second; ++position) {
+      work.store(position, deltaWithPatch(maker, diff, work.at(position), repository));
+      if (progress) makeLeft();
+      tell();
+    }
+  }
+  if (progress) {
+    work.whileWorkersRun([&] {
+      makeLeft();
+      tell();
+    });
   }
   running.waitForFinished();
-  for (size_t index : work.left()) work.store(index, deltaWithPatch(maker, diff, index, repository));
+  makeLeft();
   return loaded;
 }
 

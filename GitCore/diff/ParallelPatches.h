@@ -7,6 +7,7 @@
 
 #include <git2.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,18 @@ class ParallelPatches {
   static std::vector<std::optional<Delta>> load(git_diff* diff, git_repository* repository,
                                                 const PatchMaker& maker, const TreeDiffRecipe& recipe,
                                                 const QByteArray& repositoryPath);
+
+  // Told, on the calling thread, how many of the first deltas of the order
+  // are made (each time more are); it may take them out of `loaded`.
+  using Progress = std::function<void(size_t made, std::vector<std::optional<Delta>>& loaded)>;
+  // The same, made in `order` (indexes of the diff's deltas, each at most
+  // once; any other delta after them) as far as the threads allow, so that
+  // the first of the order are done first, and telling `progress` as they
+  // are: last with every delta of the order.
+  static std::vector<std::optional<Delta>> load(git_diff* diff, git_repository* repository,
+                                                const PatchMaker& maker, const TreeDiffRecipe& recipe,
+                                                const QByteArray& repositoryPath,
+                                                const std::vector<size_t>& order, const Progress& progress);
 };
 
 }  // namespace vantry

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 namespace vantry {
 
@@ -26,6 +27,17 @@ void writeLine(const char* line) {
   std::fputs(line, stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// The deltas of an answer; none, logged, when they do not decode.
+std::optional<std::vector<Delta>> decodedDeltas(const LocalChangesDiffWrapper& localChanges) {
+  try {
+    return localChanges.deltas();
+  } catch (const std::exception& error) {
+    logError(nullptr, "Dropped a working-copy diff of %{public}@ that does not decode: %{public}@",
+             localChanges.repositoryPath(), QString::fromUtf8(error.what()));
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -183,18 +195,13 @@ platform::Publisher<LocalChangesDiffResult> LocalChangesDiffManager::resultPubli
 
 void LocalChangesDiffManager::handleDiff(const LocalChangesDiffWrapper& localChanges) {
   const std::uint64_t serial = ++m_answersReceived;
+  if (localChanges.part()) return handlePart(serial, localChanges);
   const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
   // A whole working copy's deltas can take a while to read: never on the
   // main thread, and never holding up the connection's next message.
   QThreadPool::globalInstance()->start([weakSelf, serial, localChanges] {
-    std::optional<std::vector<Delta>> diff;
-    try {
-      diff = localChanges.deltas();
-    } catch (const std::exception& error) {
-      logError(nullptr, "Dropped a working-copy diff of %{public}@ that does not decode: %{public}@",
-               localChanges.repositoryPath(), QString::fromUtf8(error.what()));
-      return;
-    }
+    std::optional<std::vector<Delta>> diff = decodedDeltas(localChanges);
+    if (!diff) return;
     platform::DispatchQueue::main().async([weakSelf, serial, diff = std::move(*diff),
                                            path = localChanges.repositoryPath(),
                                            status = localChanges.status()]() mutable {
@@ -202,6 +209,42 @@ void LocalChangesDiffManager::handleDiff(const LocalChangesDiffWrapper& localCha
         self->publishAnswer(serial, std::move(diff), std::move(path), status);
     });
   });
+}
+
+// Read where it arrives, so that the parts join in the order they came; a
+// part is a small share of the answer.
+void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChangesDiffWrapper& localChanges) {
+  const LocalChangesDiffWrapper::Part part = *localChanges.part();
+  std::optional<std::vector<Delta>> deltas = decodedDeltas(localChanges);
+  if (!deltas) {
+    const std::lock_guard lock(m_assemblyMutex);
+    if (m_assembly && m_assembly->answer == part.answer) m_assembly.reset();
+    return;
+  }
+  std::vector<Delta> whole;
+  {
+    const std::lock_guard lock(m_assemblyMutex);
+    if (part.offset == 0) {
+      if (part.answer < m_latestAnswer) return;
+      m_latestAnswer = part.answer;
+      m_assembly = Assembly{part.answer, {}};
+    } else if (!m_assembly || m_assembly->answer != part.answer || m_assembly->deltas.size() != part.offset) {
+      logDebug(nullptr, "Dropped a part of a working-copy diff that follows no part before it");
+      return;
+    }
+    std::vector<Delta>& joined = m_assembly->deltas;
+    joined.insert(joined.end(), std::make_move_iterator(deltas->begin()),
+                  std::make_move_iterator(deltas->end()));
+    if (localChanges.status() != DiffResolverStatus::full) return;
+    whole = std::move(joined);
+    m_assembly.reset();
+  }
+  const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
+  platform::DispatchQueue::main().async(
+      [weakSelf, serial, diff = std::move(whole), path = localChanges.repositoryPath()]() mutable {
+        if (const auto self = weakSelf.lock())
+          self->publishAnswer(serial, std::move(diff), std::move(path), DiffResolverStatus::full);
+      });
 }
 
 void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<Delta> diff,

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,12 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // it holds the visible lines only, else as `result`. An answer that does
   // not decode is logged and leaves the result as it was; an answer
   // overtaken by a later one is dropped.
+  //
+  // A part of an answer sent in parts is decoded here and joins the parts
+  // before it; with the last, all of them are published as `result`. A part
+  // that follows no part before it of the same answer, or begins an answer
+  // older than the latest one begun, is dropped; a part that does not
+  // decode is logged and drops its answer.
   void handleDiff(const LocalChangesDiffWrapper& localChanges) override;
 
   // Whether the state changed while the client did not show the working
@@ -142,6 +149,7 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   void sendRequest();
   void publishAnswer(std::uint64_t serial, std::vector<Delta> diff, QString repositoryPath,
                      DiffResolverStatus status);
+  void handlePart(std::uint64_t serial, const LocalChangesDiffWrapper& localChanges);
   void finishUntruncation(const DeltaKey& key, std::optional<Delta> full);
   std::shared_ptr<LocalChangesClient> client() const;
   // The repository folder as a plain local path, which the service opens as
@@ -167,6 +175,14 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // shows only an answer newer than the one it showed last.
   std::atomic<std::uint64_t> m_answersReceived{0};
   std::uint64_t m_answerShown = 0;
+  // The answer being joined from its parts.
+  struct Assembly {
+    std::uint64_t answer = 0;
+    std::vector<Delta> deltas;
+  };
+  std::mutex m_assemblyMutex;  // guards what follows
+  std::optional<Assembly> m_assembly;
+  std::uint64_t m_latestAnswer = 0;  // the newest answer whose first part came
 };
 
 }  // namespace vantry

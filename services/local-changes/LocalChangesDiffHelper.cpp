@@ -14,11 +14,15 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
   std::weak_ptr<LocalChangesDiffHelper> weakSelf = weak_from_this();
   LocalChangesDiffResolver::shared().resolve(
       repositoryPath, numberOfContextLines,
-      [weakSelf, repositoryPath, bookmark](const std::vector<Delta>& deltas, DiffResolverStatus status) {
+      [weakSelf, repositoryPath, bookmark](std::span<const Delta> deltas, DiffResolverStatus status,
+                                           std::optional<LocalChangesDiffWrapper::Part> part) {
         if (bookmark) bookmark->justifyCapture();
         std::optional<LocalChangesDiffWrapper> wrapper;
         try {
-          wrapper.emplace(repositoryPath, status, deltas);
+          // A part before the last goes out while the patch workers hold
+          // the parallel pool.
+          wrapper.emplace(repositoryPath, status, deltas, part,
+                          part && status == DiffResolverStatus::visibleLines);
         } catch (const std::exception& error) {
           logError(nullptr, "Failed to encode the local changes of %{public}@: %{public}@", repositoryPath,
                    QString::fromUtf8(error.what()));

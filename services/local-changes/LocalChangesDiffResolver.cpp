@@ -9,6 +9,8 @@
 
 #include <QThreadPool>
 
+#include <chrono>
+
 namespace vantry {
 
 LocalChangesDiffResolver& LocalChangesDiffResolver::shared() {
@@ -17,7 +19,10 @@ LocalChangesDiffResolver& LocalChangesDiffResolver::shared() {
 }
 
 LocalChangesDiffResolver::LocalChangesDiffResolver()
-    : m_queue(QStringLiteral("com.quendar.vantry.Worktally.LocalChangesDiffResolver")) {}
+    : m_queue(QStringLiteral("com.quendar.vantry.Worktally.LocalChangesDiffResolver")),
+      m_nextTask(std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count())) {}
 
 void LocalChangesDiffResolver::resolve(const QString& repositoryPath, std::int64_t numberOfContextLines,
                                        Completion completion) {
@@ -52,10 +57,16 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
         const platform::CancellationToken::Scope cancellation(task.token);
         const Preferences::ContextLinesScope contextLines(numberOfContextLines);
         std::shared_ptr<const std::vector<Delta>> deltas;
+        // The deltas that went out in parts, which the list returned starts
+        // with.
+        std::uint64_t sent = 0;
         try {
           if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
             sendFirstScreen(*diff, repository, completion);
-            deltas = diff->sharedDeltas();
+            deltas = diff->sharedDeltas(kPartLength, [&](std::span<const Delta> part) {
+              completion(part, DiffResolverStatus::visibleLines, Part{task.serial, sent});
+              sent += part.size();
+            });
           } else if (!task.token.isCancelled()) {
             deltas = std::make_shared<const std::vector<Delta>>();
           }
@@ -66,7 +77,12 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
         m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
         // A superseded task with no diff has nothing to tell: an empty list
         // would read as a clean working copy.
-        if (deltas) completion(*deltas, DiffResolverStatus::full);
+        if (!deltas) return;
+        if (sent == 0)
+          completion(*deltas, DiffResolverStatus::full, std::nullopt);
+        else
+          completion(std::span<const Delta>(*deltas).subspan(sent), DiffResolverStatus::full,
+                     Part{task.serial, sent});
       });
 }
 
@@ -83,7 +99,7 @@ void LocalChangesDiffResolver::sendFirstScreen(Diff& diff, const std::shared_ptr
     return;
   }
   if (first && std::get<2>(*first) == DiffResolverStatus::visibleLines)
-    completion(std::get<0>(*first), DiffResolverStatus::visibleLines);
+    completion(std::get<0>(*first), DiffResolverStatus::visibleLines, std::nullopt);
 }
 
 void LocalChangesDiffResolver::finished(const QString& repositoryPath, std::uint64_t task) {

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/Delta.h"
 #include "GitCore/diff/DiffResolverStatus.h"
+#include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "platform/CancellationToken.h"
 #include "platform/DispatchQueue.h"
 
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace vantry {
@@ -27,21 +30,31 @@ class Repository;
 // thread pool.
 class LocalChangesDiffResolver {
  public:
-  using Completion = std::function<void(const std::vector<Delta>& deltas, DiffResolverStatus status)>;
+  using Part = LocalChangesDiffWrapper::Part;
+  using Completion =
+      std::function<void(std::span<const Delta> deltas, DiffResolverStatus status, std::optional<Part> part)>;
 
   static LocalChangesDiffResolver& shared();
 
   // The lines of a first answer: about what a tall window shows.
   static constexpr std::int64_t kFirstScreenLineCount = 200;
+  // The fewest files in a part of an answer sent in parts.
+  static constexpr std::size_t kPartLength = 64;
 
   // Returns at once. Opens the repository at `repositoryPath` and starts its
   // diff task, whose diff options use `numberOfContextLines`; `completion`
   // runs on the task with the deltas and `full`. When the diff has more
   // than kFirstScreenLineCount lines, it runs first with the deltas, in
   // display order, up to the one that passes that count and
-  // `visibleLines`. A failure (no repository, opening or diffing throws)
-  // is logged and the request ends without a full completion; so does a
-  // task cancelled before it had a diff.
+  // `visibleLines`, without a part. The whole goes out in parts while its
+  // patches are made, so that carrying it overlaps making it: parts of the
+  // list in display order numbered with the task, each following the one
+  // before, the last `full` and the others `visibleLines` (and run while
+  // the patch workers hold the parallel pool); a diff whose patches were
+  // all made before the first part goes out whole, without a part. A
+  // failure (no repository, opening or diffing throws) is logged and the
+  // request ends without a full completion; so does a task cancelled
+  // before it had a diff.
   void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion);
 
  private:
@@ -62,7 +75,10 @@ class LocalChangesDiffResolver {
   // The diff task last started for each path, while it runs. Only touched
   // on m_queue.
   QHash<QString, Task> m_tasks;
-  std::uint64_t m_nextTask = 1;
+  // Counted from the system's monotonic clock, so that the numbers grow
+  // across the service's restarts too: the application tells a newer
+  // answer sent in parts from an older one by them.
+  std::uint64_t m_nextTask;
 };
 
 }  // namespace vantry

@@ -409,6 +409,36 @@ TEST(Diff, ManyDeltasLoadWhole) {
   }
 }
 
+// Too few files for workers: this thread makes them in display order and
+// tells each part as soon as it is made; what follows the last part comes
+// only with the list.
+TEST(Diff, DeltasToldInPartsAsTheyAreMade) {
+  DiffFixture f;
+  for (int i = 0; i < 40; ++i) f.repo.writeFile(S("f%1.txt").arg(i, 2, 10, QChar(u'0')), S("old\n"));
+  f.repo.commitAll(S("one"));
+  for (int i = 0; i < 40; ++i) f.repo.writeFile(S("f%1.txt").arg(i, 2, 10, QChar(u'0')), S("new\n"));
+  f.repo.commitAll(S("two"));
+  f.open();
+  const std::vector<Delta> whole = f.diff()->deltas();
+  ASSERT_EQ(whole.size(), 40u);
+  struct Case {
+    size_t partLength;
+    std::vector<size_t> parts;
+  };
+  for (const Case& c : std::vector<Case>{{16, {16, 16}}, {1, std::vector<size_t>(39, 1)}, {40, {}}}) {
+    SCOPED_TRACE(c.partLength);
+    std::vector<size_t> sizes;
+    std::vector<Delta> told;
+    const auto list = f.diff()->sharedDeltas(c.partLength, [&](std::span<const Delta> part) {
+      sizes.push_back(part.size());
+      told.insert(told.end(), part.begin(), part.end());
+    });
+    EXPECT_EQ(*list, whole);
+    EXPECT_EQ(sizes, c.parts);
+    EXPECT_TRUE(std::equal(told.begin(), told.end(), whole.begin()));
+  }
+}
+
 TEST(Diff, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
   // Every kind of delta a commit can hold, and enough of them that workers
   // share the patches: changes, additions, deletions, renames exact and
@@ -485,5 +515,29 @@ TEST(Diff, PatchesMadeOnSeveralThreadsAreTheOnesMadeOneAtATime) {
       EXPECT_EQ(whole[i].similarity, oneByOne[i].similarity);
       EXPECT_EQ(whole[i].patch.hunks, oneByOne[i].patch.hunks);
     }
+
+    // Told in parts while it is made, the list is the same, and the parts
+    // are its start.
+    const auto inParts = f.diff(S("HEAD"), c.findRenames, c.pathspecs);
+    std::vector<Delta> told;
+    std::vector<size_t> partSizes;
+    const auto list = inParts->sharedDeltas(16, [&](std::span<const Delta> part) {
+      partSizes.push_back(part.size());
+      told.insert(told.end(), part.begin(), part.end());
+    });
+    ASSERT_EQ(list->size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+      SCOPED_TRACE(whole[i].displayPath().toStdString());
+      EXPECT_EQ((*list)[i], whole[i]);
+      EXPECT_EQ((*list)[i].patch.hunks, whole[i].patch.hunks);
+    }
+    // How many parts there are depends on how the threads share the work.
+    for (const size_t size : partSizes) EXPECT_GE(size, 16u);
+    ASSERT_LT(told.size(), list->size());
+    EXPECT_TRUE(std::equal(told.begin(), told.end(), list->begin()));
+    // Loaded already: nothing is told again.
+    bool toldAgain = false;
+    EXPECT_EQ(inParts->sharedDeltas(16, [&](std::span<const Delta>) { toldAgain = true; }), list);
+    EXPECT_FALSE(toldAgain);
   }
 }

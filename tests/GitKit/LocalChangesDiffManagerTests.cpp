@@ -235,6 +235,81 @@ TEST_F(LocalChangesDiffManagerTest, AFirstScreenIsNoResult) {
   EXPECT_EQ(published.size(), 1u);
 }
 
+// An answer sent in parts is one result, of all the parts joined, with the
+// last; the parts before are neither a result nor a first screen. A part
+// that does not follow the one before, a part of an answer older than the
+// latest one begun, and an answer with a part that does not decode are no
+// result.
+TEST_F(LocalChangesDiffManagerTest, AnAnswerInPartsIsJoined) {
+  for (int i = 0; i < 4; ++i) repo.writeFile(QStringLiteral("f%1.txt").arg(i), QStringLiteral("one\n"));
+  repo.commitAll(QStringLiteral("one"));
+  for (int i = 0; i < 4; ++i) repo.writeFile(QStringLiteral("f%1.txt").arg(i), QStringLiteral("two\n"));
+  open(repo.path());
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result() && manager->result()->diff().size() == 4; }));
+  manager->invalidate();
+  const std::vector<Delta> all = manager->result()->diff();
+
+  using Part = LocalChangesDiffWrapper::Part;
+  struct Sent {
+    std::uint64_t answer;
+    std::size_t begin;
+    std::size_t end;
+    bool last;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Sent> parts;
+    bool joined;  // whether the result comes to hold all four
+  };
+  const std::vector<Case> cases{
+      {"in order", {{10, 0, 2, false}, {10, 2, 3, false}, {10, 3, 4, true}}, true},
+      {"a part missing", {{11, 0, 2, false}, {11, 3, 4, true}}, false},
+      {"a part of another answer", {{12, 0, 2, false}, {99, 2, 4, true}}, false},
+      {"an older answer begun after a newer one",
+       {{14, 0, 1, false}, {13, 0, 4, true}, {14, 1, 4, true}},
+       true},
+      {"a part that does not decode", {{15, 0, 2, false}, {15, 2, 0, false}, {15, 2, 4, true}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = QStringLiteral("/") + QLatin1String(c.name);
+    bool screen = false;
+    const platform::Subscription screenFollower =
+        manager->firstScreenPublisher().subscribe([&](const LocalChangesDiffManager::Result& first) {
+          if (first && first->repositoryPath() == path) screen = true;
+        });
+    LogCapture log;
+    for (const Sent& sent : c.parts) {
+      const DiffResolverStatus status =
+          sent.last ? DiffResolverStatus::full : DiffResolverStatus::visibleLines;
+      const Part part{sent.answer, sent.begin};
+      if (sent.end < sent.begin) {
+        xpc::Object junk = LocalChangesDiffWrapper(path, status, std::vector<Delta>{}, part).encode();
+        xpc::Object notADelta = xpc::Object::createArray();
+        notADelta.arrayAppend(xpc::Object::createString(QStringLiteral("junk")));
+        junk.dictionarySetValue(QByteArrayLiteral("xpcObject"), notADelta);
+        manager->handleDiff(*LocalChangesDiffWrapper::decode(junk));
+        continue;
+      }
+      manager->handleDiff(LocalChangesDiffWrapper(
+          path, status, std::span<const Delta>(all).subspan(sent.begin, sent.end - sent.begin), part));
+    }
+    // A whole answer after the parts is the live control.
+    const QString control = path + QStringLiteral("-control");
+    manager->handleDiff(LocalChangesDiffWrapper(control, DiffResolverStatus::full, std::vector<Delta>{}));
+    ASSERT_TRUE(pumpMainUntil([&] { return manager->result()->repositoryPath() == control; }));
+    const bool joined = std::any_of(published.begin(), published.end(), [&](const auto& result) {
+      return result && result->repositoryPath() == path && result->diff() == all;
+    });
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_FALSE(screen);
+    EXPECT_EQ(std::count_if(published.begin(), published.end(),
+                            [&](const auto& result) { return result && result->repositoryPath() == path; }),
+              c.joined ? 1 : 0);
+    published.clear();
+  }
+}
+
 TEST_F(LocalChangesDiffManagerTest, OnlyPresentResultsReachTheResultPublisher) {
   repo.commitFile(kA, QStringLiteral("one\n"), QStringLiteral("one"));
   open(repo.path());

@@ -5,17 +5,24 @@
 using namespace vantry;
 
 TEST(LocalChangesDiffWrapper, RoundTripsThroughItsEncodedForm) {
+  using Part = LocalChangesDiffWrapper::Part;
   for (const DiffResolverStatus status : {DiffResolverStatus::full, DiffResolverStatus::visibleLines}) {
-    SCOPED_TRACE(rawValue(status).toStdString());
-    const LocalChangesDiffWrapper wrapper(QStringLiteral("/work/repo"), status, std::vector<Delta>{});
-    const xpc::Object encoded = wrapper.encode();
-    EXPECT_EQ(encoded.dictionaryString(QByteArrayLiteral("status")), rawValue(status));
-    const std::optional<LocalChangesDiffWrapper> decoded = LocalChangesDiffWrapper::decode(encoded);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->repositoryPath(), QStringLiteral("/work/repo"));
-    EXPECT_EQ(decoded->status(), status);
-    EXPECT_TRUE(decoded->xpcObject().isArray());
-    EXPECT_TRUE(decoded->deltas().empty());
+    for (const std::optional<Part> part : {std::optional<Part>(), std::optional<Part>(Part{7, 0}),
+                                           std::optional<Part>(Part{~std::uint64_t(0), 64})}) {
+      SCOPED_TRACE(testing::Message() << rawValue(status).toStdString() << ", part " << part.has_value());
+      const LocalChangesDiffWrapper wrapper(QStringLiteral("/work/repo"), status, std::vector<Delta>{}, part);
+      const xpc::Object encoded = wrapper.encode();
+      EXPECT_EQ(encoded.dictionaryString(QByteArrayLiteral("status")), rawValue(status));
+      // An answer sent whole has the three keys it always had.
+      EXPECT_EQ(encoded.dictionaryCount(), part ? 5u : 3u);
+      const std::optional<LocalChangesDiffWrapper> decoded = LocalChangesDiffWrapper::decode(encoded);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(decoded->repositoryPath(), QStringLiteral("/work/repo"));
+      EXPECT_EQ(decoded->status(), status);
+      EXPECT_EQ(decoded->part(), part);
+      EXPECT_TRUE(decoded->xpcObject().isArray());
+      EXPECT_TRUE(decoded->deltas().empty());
+    }
   }
 }
 
@@ -33,12 +40,16 @@ TEST(LocalChangesDiffWrapper, DecodingRejectsMissingOrMalformedEntries) {
       {"unknown status", "status", xpc::Object::createString(QStringLiteral("partial"))},
       {"no deltas", "xpcObject", std::nullopt},
       {"deltas not an array", "xpcObject", xpc::Object::createDictionary()},
+      {"a part without its answer", "answer", std::nullopt},
+      {"a part without its offset", "offset", std::nullopt},
+      {"an answer not unsigned", "answer", xpc::Object::createInt64(3)},
+      {"an offset not unsigned", "offset", xpc::Object::createString(QStringLiteral("0"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    xpc::Object encoded =
-        LocalChangesDiffWrapper(QStringLiteral("/r"), DiffResolverStatus::full, std::vector<Delta>{})
-            .encode();
+    xpc::Object encoded = LocalChangesDiffWrapper(QStringLiteral("/r"), DiffResolverStatus::full,
+                                                  std::vector<Delta>{}, LocalChangesDiffWrapper::Part{3, 64})
+                              .encode();
     if (c.value) {
       encoded.dictionarySetValue(QByteArray(c.key), *c.value);
     } else {

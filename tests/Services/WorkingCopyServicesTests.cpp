@@ -1,6 +1,9 @@
+#include "GitCore/diff/Diff.h"
 #include "GitCore/diff/LocalChangesDiffHandler.h"
 #include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 #include "GitCore/diff/PathwardenProtocol.h"
+#include "GitCore/diff/WorkspaceDiff.h"
+#include "GitCore/git/Repository.h"
 #include "tests/Services/ServiceTestSupport.h"
 
 #include <algorithm>
@@ -135,6 +138,57 @@ TEST(WorkingCopyDiffService, SendsTheFirstScreenOfALongDiffAhead) {
   ASSERT_EQ(first.size(), 2u);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), whole.begin()));
   for (const Delta& delta : first) EXPECT_FALSE(delta.isTruncated());
+}
+
+// A diff of many files goes out in parts as its patches are made: each
+// part follows the one before and the last is the whole answer's status;
+// joined, they are the working copy's diff. (How many parts there are
+// depends on how the service's threads share the patches.)
+TEST(WorkingCopyDiffService, SendsAWholeDiffOfManyFilesInParts) {
+  GitRepo repo;
+  commitFiles(repo, 300, 12, QStringLiteral("old"));
+  for (int file = 0; file < 300; ++file) {
+    if (file % 3 != 2)
+      repo.writeFile(QStringLiteral("old/file%1.txt").arg(file), numberedLines(12, QStringLiteral("new")));
+  }
+  for (int file = 0; file < 40; ++file)
+    repo.writeFile(QStringLiteral("added/new%1.txt").arg(file), numberedLines(3, QStringLiteral("added")));
+
+  auto client = LocalChangesClient::connect();
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitUntil([](const std::vector<LocalChangesDiffWrapper>& answers) {
+    return !answers.empty() && answers.back().status() == DiffResolverStatus::full;
+  }));
+  std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  // The first screen, sent whole ahead of the rest.
+  ASSERT_FALSE(answers.empty());
+  if (!answers.front().part()) {
+    ASSERT_EQ(answers.front().status(), DiffResolverStatus::visibleLines);
+    answers.erase(answers.begin());
+  }
+  std::vector<Delta> joined;
+  for (const LocalChangesDiffWrapper& answer : answers) {
+    ASSERT_TRUE(answer.part() || answers.size() == 1);
+    if (answer.part()) {
+      EXPECT_EQ(answer.part()->answer, answers.front().part()->answer);
+      EXPECT_EQ(answer.part()->offset, joined.size());
+    }
+    EXPECT_EQ(answer.status(),
+              &answer == &answers.back() ? DiffResolverStatus::full : DiffResolverStatus::visibleLines);
+    const std::vector<Delta> deltas = answer.deltas();
+    joined.insert(joined.end(), deltas.begin(), deltas.end());
+  }
+
+  const auto here = workspaceDiff(Repository::make(QUrl::fromLocalFile(repo.path()), false));
+  ASSERT_TRUE(here);
+  const std::vector<Delta> whole = here->deltas();
+  ASSERT_GT(whole.size(), 200u);
+  ASSERT_EQ(joined.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE(whole[i].displayPath().toStdString());
+    EXPECT_EQ(joined[i], whole[i]);
+    EXPECT_EQ(joined[i].patch.hunks, whole[i].patch.hunks);
+  }
 }
 
 TEST(FileStatusService, ListsTheStatusesOfTheWorkingCopy) {
