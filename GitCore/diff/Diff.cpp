@@ -348,25 +348,15 @@ std::vector<Delta> Diff::loadAllDeltas() {
   return presentDeltas(std::move(loaded));
 }
 
-// The display order is taken from the deltas before their patches are
-// made: a patch changes neither path, and the order follows the paths
-// alone. The deltas are moved into the list as they are made, so that a
-// part told is never copied.
+// The display order is the one a cut load takes, from the deltas before
+// their patches are made (a patch changes neither path, and the order
+// follows the paths alone); the first screen has usually sorted it already.
+// The deltas are moved into the list as they are made, so that a part told
+// is never copied.
 std::vector<Delta> Diff::loadDeltasInParts(size_t partLength, const DeltaParts& parts) {
-  std::vector<ComparableDelta::Key> keys;
-  std::vector<size_t> indexes;
-  const size_t count = numberOfDeltas();
-  for (size_t i = 0; i < count; ++i) {
-    const git_diff_delta* delta = git_diff_get_delta(handle(), i);
-    if (delta == nullptr) continue;
-    if (std::optional<ComparableDelta::Key> key = ComparableDelta::makeKey(DeltaLite::fromLibGit(*delta))) {
-      keys.push_back(std::move(*key));
-      indexes.push_back(i);
-    }
-  }
   std::vector<size_t> order;
-  order.reserve(indexes.size());
-  for (const size_t k : ComparableDelta::order(keys)) order.push_back(indexes[k]);
+  order.reserve(displayOrder().size());
+  for (const auto& entry : displayOrder()) order.push_back(entry.first);
 
   std::vector<Delta> list;
   list.reserve(order.size());
@@ -453,13 +443,18 @@ QString Diff::placeholderHashString() {
   return text;
 }
 
+// Sorted once: a cut load, a whole one and one in parts of the same diff
+// share it.
+const std::vector<std::pair<size_t, DeltaLite>>& Diff::displayOrder() {
+  if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
+  if (!m_displayOrder) m_displayOrder = sortedWithIndices(*m_unsortedLiteDeltas);
+  return *m_displayOrder;
+}
+
 std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
                                                  std::vector<Delta> loaded, std::int64_t populated) {
   return withLocks([&]() -> std::optional<LoadResult> {
-    if (!m_unsortedLiteDeltas) m_unsortedLiteDeltas = loadLiteDeltas();
-    // Sorted once: a cut load and a whole one of the same diff share it.
-    if (!m_displayOrder) m_displayOrder = sortedWithIndices(*m_unsortedLiteDeltas);
-    const auto& order = *m_displayOrder;
+    const auto& order = displayOrder();
     std::vector<Delta> result = std::move(loaded);
     result.reserve(order.size());
     for (size_t position = result.size(); position < order.size(); ++position) {

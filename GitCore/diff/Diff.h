@@ -245,6 +245,8 @@ class Diff {
   // The loaded deltas in order, without the ones left out.
   static std::vector<Delta> presentDeltas(std::vector<std::optional<Delta>> loaded);
   std::vector<DeltaLite> loadLiteDeltas();
+  // m_displayOrder, made when it is not yet; under the locks.
+  const std::vector<std::pair<size_t, DeltaLite>>& displayOrder();
   void findRenamesAndCopiesIfNeeded();
   void findRenamesAndCopies(const FindRenamesAndCopiesOptions& options);
   static git_diff_find_options findOptions(const FindRenamesAndCopiesOptions& options,

@@ -11,15 +11,6 @@ const QByteArray kStatusKey = QByteArrayLiteral("status");
 const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
 const QByteArray kAnswerKey = QByteArrayLiteral("answer");
 const QByteArray kOffsetKey = QByteArrayLiteral("offset");
-
-// The value of `key`: none when it is missing, nullopt inside when it is
-// there but not an unsigned integer.
-std::optional<std::optional<std::uint64_t>> unsignedValue(const xpc::Object& object, const QByteArray& key) {
-  const std::optional<xpc::Object> value = object.dictionaryValue(key);
-  if (!value) return std::nullopt;
-  if (value->type() != xpc::Type::uint64) return std::optional<std::uint64_t>();
-  return std::optional<std::uint64_t>(value->uint64Value());
-}
 }  // namespace
 
 LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status,
@@ -57,13 +48,12 @@ std::optional<LocalChangesDiffWrapper> LocalChangesDiffWrapper::decode(const xpc
   if (!repositoryPath || !statusText || !deltas || !deltas->isArray()) return std::nullopt;
   const std::optional<DiffResolverStatus> status = diffResolverStatusFromRawValue(*statusText);
   if (!status) return std::nullopt;
-  const auto answer = unsignedValue(object, kAnswerKey);
-  const auto offset = unsignedValue(object, kOffsetKey);
-  if (answer.has_value() != offset.has_value()) return std::nullopt;
   std::optional<Part> part;
-  if (answer) {
-    if (!*answer || !*offset) return std::nullopt;
-    part = Part{**answer, **offset};
+  if (object.dictionaryValue(kAnswerKey) || object.dictionaryValue(kOffsetKey)) {
+    const std::optional<std::uint64_t> answer = object.dictionaryUInt64(kAnswerKey);
+    const std::optional<std::uint64_t> offset = object.dictionaryUInt64(kOffsetKey);
+    if (!answer || !offset) return std::nullopt;
+    part = Part{*answer, *offset};
   }
   return LocalChangesDiffWrapper(std::move(*repositoryPath), *status, part, std::move(*deltas));
 }
