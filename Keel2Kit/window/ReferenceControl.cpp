@@ -3,6 +3,7 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
@@ -134,6 +135,8 @@ ReferenceMenuInput ReferenceControl::menuInput() const {
   input.references = controller->referenceManager()->state();
   if (const std::shared_ptr<ConflictStatus>& conflicts = controller->conflictStatus())
     input.hasConflicts = conflicts->state().conflictCount > 0;
+  if (const std::shared_ptr<RepositoryStatus>& status = controller->status())
+    input.isMergeInProgress = ReferenceControlMenu::isMergeInProgress(status->state().repositoryState);
   if (const auto* document = dynamic_cast<const RepositoryDocument*>(context());
       document && document->hasHistoryQuery())
     input.searchSourceItem = document->searchSourceItem();

@@ -68,9 +68,22 @@ QString ReferenceControlMenu::sourceListImage(Kind kind) {
   }
 }
 
+bool ReferenceControlMenu::isMergeInProgress(RepositoryState state) {
+  switch (state) {
+    case RepositoryState::merge:
+    case RepositoryState::revert:
+    case RepositoryState::revertSequence:
+    case RepositoryState::cherryPick:
+    case RepositoryState::cherryPickSequence:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QList<ReferenceMenuEntry> ReferenceControlMenu::generalEntries(const ReferenceMenuInput& input) {
   QList<ReferenceMenuEntry> entries;
-  if (input.hasConflicts) {
+  if (input.hasConflicts || input.isMergeInProgress) {
     ReferenceMenuEntry oursAndTheirs =
         entry(platform::ui::L("reference-control.ours-and-theirs", "Ours & Theirs"),
               SelectedSourceItem(SelectedSourceItem::MergeHeads{}), Kind::Case::branch);

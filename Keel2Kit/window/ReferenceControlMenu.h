@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/RepositoryState.h"
 #include "GitCore/repository/ReferenceManagerState.h"
 #include "GitCore/repository/SelectedSourceItem.h"
 #include "GitCore/repository/SourceListItem.h"
@@ -34,6 +35,9 @@ struct ReferenceMenuEntry {
 struct ReferenceMenuInput {
   ReferenceManagerState references;
   bool hasConflicts = false;
+  // A merge (or a revert or cherry-pick) waits for its commit: its sides
+  // stay worth choosing after the last conflict is resolved.
+  bool isMergeInProgress = false;
   // The search results entry's source item: present only when the control's
   // context is a repository document with a non-empty history query and a
   // search source item.
@@ -56,6 +60,9 @@ class ReferenceControlMenu {
 
   // The non-empty sections in order, one separator between two neighbours.
   static QList<ReferenceMenuEntry> entries(const ReferenceMenuInput& input);
+  // Whether `state` is an operation that stopped on its conflicts and waits
+  // for its commit: a merge, a revert or a cherry-pick.
+  static bool isMergeInProgress(RepositoryState state);
 
   // The index of the entry to select among `items` (the menu's items in
   // order, none for a separator or another kind of item): the first that

@@ -3,6 +3,7 @@
 #include "GitCore/repository/ConflictStatus.h"
 #include "GitCore/repository/ReferenceManager.h"
 #include "GitCore/repository/RepositoryController.h"
+#include "GitCore/repository/RepositoryStatus.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
@@ -197,7 +198,7 @@ TEST_F(ReferenceControlTest, SmallRepositoriesLeaveTheirEmptySectionsOut) {
   }
 }
 
-TEST_F(ReferenceControlTest, AMergeInConflictOffersOursAndTheirsAndChoosingItWritesMergeHeads) {
+TEST_F(ReferenceControlTest, AMergeOffersOursAndTheirsUntilItEndsAndChoosingItWritesMergeHeads) {
   makeTwoBranches();
   git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("feature")});
   write(QStringLiteral("f.txt"), "theirs\n");
@@ -221,6 +222,23 @@ TEST_F(ReferenceControlTest, AMergeInConflictOffersOursAndTheirsAndChoosingItWri
   QSignalSpy rebuilt(control, &ReferenceControl::menuRebuilt);
   ASSERT_TRUE(pumpMainUntil([&] { return rebuilt.count() > 0; }));
   EXPECT_EQ(selectedTitle(*control), QStringLiteral("Ours & Theirs"));
+
+  // The last conflict resolved, the merge still waits for its commit: the
+  // entry and the choice stay.
+  git({QStringLiteral("add"), QStringLiteral("f.txt")});
+  const std::shared_ptr<RepositoryController> controller = document->repositoryController();
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->conflictStatus()->state().conflictCount == 0; }));
+  rebuild();
+  EXPECT_EQ(rows(*control).front(), row("Ours & Theirs", "triangle.fill"));
+  EXPECT_EQ(selectedTitle(*control), QStringLiteral("Ours & Theirs"));
+  EXPECT_EQ(document->selectedSourceItem(), SelectedSourceItem(SelectedSourceItem::MergeHeads{}));
+
+  // Once the merge has ended there are no sides to choose.
+  git({QStringLiteral("merge"), QStringLiteral("--abort")});
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return controller->status()->state().repositoryState == RepositoryState::normal; }));
+  rebuild();
+  EXPECT_EQ(rows(*control).front(), row("All Branches and Tags", "rectangle.stack.fill"));
 }
 
 TEST_F(ReferenceControlTest, SearchResultsFollowTheHistoryQuery) {
