@@ -9,6 +9,8 @@ namespace vantry {
 struct ConflictActionRefusal {
   enum class Reason {
     notConflicted,      // resolved meanwhile outside the list
+    operationEnded,     // the merge (or the operation that made the conflict) has ended
+    changedWhileAsked,  // the file's row changed while the user was asked to agree
     alreadyConflicted,  // its conflict is back already
     noRecord,           // git keeps no record of the conflict to bring back
     indexLocked,        // git is changing the index at this moment

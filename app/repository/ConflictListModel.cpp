@@ -244,10 +244,10 @@ void ConflictListModel::updateList(const ConflictStatusState& conflictState) {
     ConflictedFileSelectionState followed = row;
     followed.isResolved = !conflicted;
     followed.isResolvedElsewhere = !conflicted;
-    if (followed.isResolvedElsewhere) {
-      followed.setOursSelected(false);
-      followed.setTheirsSelected(false);
-    }
+    // Neither a resolution made elsewhere nor a conflict brought back has a
+    // side the list chose.
+    followed.setOursSelected(false);
+    followed.setTheirsSelected(false);
     followIndex(followed);
   }
   QList<ConflictedFileSelectionState> rows = selectionStates();
@@ -281,6 +281,7 @@ void ConflictListModel::startOver(const ResetState& state) {
   if (*m_resetState == state) return;
   m_resetState = state;
   m_rowChangedAt.clear();
+  ++m_generation;
   setSelectionStates({});
   updateLocalChangesVisibility();
 }
@@ -398,10 +399,15 @@ std::optional<ConflictedFileSelectionState> ConflictListModel::listedRow(const Q
   return std::nullopt;
 }
 
-void ConflictListModel::enqueueAction(const QString& relativePath, Action action) {
-  m_pendingActions.push_back([this, relativePath, action = std::move(action)] {
-    if (const std::optional<ConflictedFileSelectionState> row = listedRow(relativePath)) action(*row);
-  });
+void ConflictListModel::enqueueAction(const QString& relativePath, Action action,
+                                      std::function<void()> unlisted) {
+  m_pendingActions.push_back(
+      [this, relativePath, action = std::move(action), unlisted = std::move(unlisted)] {
+        if (const std::optional<ConflictedFileSelectionState> row = listedRow(relativePath))
+          action(*row);
+        else if (unlisted)
+          unlisted();
+      });
   runActions();
 }
 
@@ -424,15 +430,21 @@ void ConflictListModel::writeRepository(const QString& relativePath, Write write
   std::shared_ptr<Repository> opened = repository();
   if (!opened) return;
   m_pathBeingWritten = relativePath;
+  // The rows were listed during this operation; once it has ended (git
+  // merge --abort, or its commit) they name conflicts that are gone.
+  const bool listedDuringOperation = m_resetState && m_resetState->repositoryState != RepositoryState::normal;
   // The write waits for the repository's lock, which other work may hold,
   // and briefly for git's index lock: never on the main thread.
   platform::runOnPool(
       m_writesToken, [weak = weak_from_this(), token = m_writesToken, opened = std::move(opened),
-                      write = std::move(write), done = std::move(done)]() mutable {
+                      write = std::move(write), done = std::move(done), listedDuringOperation]() mutable {
         if (token.isCancelled()) return;
         WriteOutcome outcome;
         try {
-          outcome.change = write(*opened);
+          if (listedDuringOperation && opened->state() == RepositoryState::normal)
+            outcome.failure = ActionRefusal::Reason::operationEnded;
+          else
+            outcome.change = write(*opened);
         } catch (const IndexLockedError& error) {
           outcome.failure = ActionRefusal::Reason::indexLocked;
           outcome.detail = error.lockPath();
@@ -540,21 +552,45 @@ void ConflictListModel::revert(const std::optional<ConflictedFileSelectionState>
 }
 
 void ConflictListModel::revertOnceConfirmed(const QString& relativePath, RevertConfirmation confirm,
-                                            std::optional<ConflictedFileSelectionState> agreed) {
-  enqueueAction(relativePath, [this, confirm = std::move(confirm),
-                               agreed = std::move(agreed)](const ConflictedFileSelectionState& listed) {
-    if (!listed.isResolved) return;
-    // The actions before this one, or git, may have changed the resolution
-    // since the press or since the user agreed: ask about what is there now.
-    if (confirm && listed.revertAsksFirst() && listed != agreed) {
-      confirm(listed, [weak = weak_from_this(), confirm, listed] {
-        if (const std::shared_ptr<ConflictListModel> self = weak.lock())
-          self->revertOnceConfirmed(listed.relativePath, confirm, listed);
-      });
-      return;
-    }
-    revertListed(listed);
-  });
+                                            std::optional<Agreement> agreed) {
+  // An answer is for the row it was asked about: one that comes after the
+  // row changed, or after the list started over, reverts nothing and says so.
+  const bool answered = agreed.has_value();
+  const auto changedMeanwhile = [this, relativePath] {
+    refuse(relativePath, ActionRefusal::Reason::changedWhileAsked);
+  };
+  enqueueAction(
+      relativePath,
+      [this, confirm = std::move(confirm), agreed = std::move(agreed),
+       changedMeanwhile](const ConflictedFileSelectionState& listed) {
+        if (agreed) {
+          if (listed != agreed->row || m_generation != agreed->generation)
+            changedMeanwhile();
+          else
+            revertListed(listed);
+          return;
+        }
+        if (!listed.isResolved) return;
+        // The actions before this one, or git, may have changed the
+        // resolution since the press: ask about what is there now.
+        if (confirm && listed.revertAsksFirst()) {
+          confirm(listed, [weak = weak_from_this(), confirm, asked = Agreement{listed, m_generation}] {
+            if (const std::shared_ptr<ConflictListModel> self = weak.lock())
+              self->revertOnceConfirmed(asked.row.relativePath, confirm, asked);
+          });
+          return;
+        }
+        revertListed(listed);
+      },
+      answered ? std::function<void()>(changedMeanwhile) : std::function<void()>());
+}
+
+void ConflictListModel::unresolve(ConflictedFileSelectionState& row) {
+  row.isResolved = false;
+  row.isResolvedElsewhere = false;
+  // The card offers both resolutions again.
+  row.setOursSelected(false);
+  row.setTheirsSelected(false);
 }
 
 void ConflictListModel::revertListed(const ConflictedFileSelectionState& row) {
@@ -570,14 +606,12 @@ void ConflictListModel::revertListed(const ConflictedFileSelectionState& row) {
         switch (*outcome.change) {
           case ConflictChange::made:
             if (!reverted) return;
-            reverted->isResolved = false;
-            reverted->isResolvedElsewhere = false;
+            unresolve(*reverted);
             updateSelectionState(*reverted);
             break;
           case ConflictChange::alreadyConflicted:
             if (reverted) {
-              reverted->isResolved = false;
-              reverted->isResolvedElsewhere = false;
+              unresolve(*reverted);
               followIndex(*reverted);
             }
             refuse(path, ActionRefusal::Reason::alreadyConflicted);

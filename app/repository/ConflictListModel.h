@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -163,13 +164,18 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // on a later turn of the main queue.
   void openMergeTool(const ConflictedFileSelectionState& row);
   // Asks the user whether to revert `listed`, whose resolution reverting
-  // would discard; `agreed` reverts it once they do.
+  // would discard; `agreed` reverts it once they do, whoever asked is gone
+  // by then, and only while the file is as `listed` shows it.
   using RevertConfirmation =
       std::function<void(const ConflictedFileSelectionState& listed, std::function<void()> agreed)>;
   // Puts a resolved file's conflict back into the index and its conflict
-  // text into the working copy. With `confirm`, a resolution that asks first
-  // is reverted only once the user agreed to lose it as it is when the
-  // revert's turn comes, not as the row showed it at the press.
+  // text into the working copy, with no side chosen. With `confirm`, a
+  // resolution that asks first is reverted only once the user agreed to
+  // lose it as it is when the revert's turn comes, not as the row showed it
+  // at the press; an agreement that comes after that row changed, or after
+  // the list started over, reverts nothing and is reported as
+  // changedWhileAsked. A resolve or revert after the merge the rows were
+  // listed in has ended writes nothing and is reported as operationEnded.
   void revert(const std::optional<ConflictedFileSelectionState>& row = std::nullopt,
               RevertConfirmation confirm = {});
   // The merge tool has staged the file already: only the row changes.
@@ -210,14 +216,21 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   };
   using Write = std::function<ConflictChange(const Repository& repository)>;
   using WriteDone = std::function<void(const WriteOutcome& outcome)>;
-  void enqueueAction(const QString& relativePath, Action action);
+  // `unlisted` runs in place of `action` when the path is no longer listed.
+  void enqueueAction(const QString& relativePath, Action action, std::function<void()> unlisted = {});
   void runActions();
   // Runs `write` on the shared pool and `done` on the main thread once it
   // has ended, while the list lives; the actions after it wait until then.
   void writeRepository(const QString& relativePath, Write write, WriteDone done);
   void resolveListedWithSelectedSide(const ConflictedFileSelectionState& row);
+  // The row the user agreed to revert, and the list it was in.
+  struct Agreement {
+    ConflictedFileSelectionState row;
+    std::uint64_t generation = 0;
+  };
   void revertOnceConfirmed(const QString& relativePath, RevertConfirmation confirm,
-                           std::optional<ConflictedFileSelectionState> agreed);
+                           std::optional<Agreement> agreed);
+  static void unresolve(ConflictedFileSelectionState& row);
   void revertListed(const ConflictedFileSelectionState& row);
   std::optional<ConflictedFileSelectionState> listedRow(const QString& relativePath) const;
   void scheduleStatusUpdate();
@@ -249,6 +262,8 @@ class ConflictListModel : public std::enable_shared_from_this<ConflictListModel>
   // index, on the clock of ConflictStatusState::readAt.
   QHash<QString, std::chrono::steady_clock::time_point> m_rowChangedAt;
   std::optional<ResetState> m_resetState;
+  // Counts the starts over, so that an answer tells its list from a later one.
+  std::uint64_t m_generation = 0;
   bool m_haveResetLocalChanges = false;
   // The actions waiting for their turn, the path whose write runs now, and
   // whether runActions() is handing out turns (an action's subscribers may

@@ -103,21 +103,28 @@ void ConflictListRow::undoResolution() {
   }
   if (!model) return;
   const QPointer<ConflictListRow> self(this);
-  model->revert(m_record, [self](const ConflictedFileSelectionState& listed, std::function<void()> agreed) {
-    if (!self || self->m_undoingMerge) return;
-    self->m_undoingMerge = true;
-    platform::ui::Alert alert;
-    alert.style = platform::ui::Alert::Style::warning;
-    alert.messageText = L("Revert Changes", "Revert Changes");
-    alert.informativeText = ResolvedFileBadge::revertWarning(resolvedState(listed));
-    alert.buttons = {L("Revert", "Revert"), L("common.cancel", "Cancel")};
-    platform::ui::AlertPresenter::current().present(alert, self->window(),
-                                                    [self, agreed = std::move(agreed)](int button) {
-                                                      if (!self) return;
-                                                      self->m_undoingMerge = false;
-                                                      if (button == 0) agreed();
-                                                    });
-  });
+  // The list may make its rows again while the question is open, or before
+  // it is asked: the answer belongs to the file (the model checks that it
+  // is still as asked), not to this row.
+  const QPointer<QWidget> window(this->window());
+  model->revert(m_record,
+                [self, window](const ConflictedFileSelectionState& listed, std::function<void()> agreed) {
+                  if (self && self->m_undoingMerge) return;
+                  QWidget* const parent = self ? self->window() : window.data();
+                  if (!parent) return;
+                  if (self) self->m_undoingMerge = true;
+                  platform::ui::Alert alert;
+                  alert.style = platform::ui::Alert::Style::warning;
+                  alert.messageText = L("Revert Changes", "Revert Changes");
+                  alert.informativeText = ResolvedFileBadge::revertWarning(resolvedState(listed));
+                  // Return keeps the resolution: reverting discards it for good.
+                  alert.buttons = {L("common.cancel", "Cancel"), L("Revert", "Revert")};
+                  platform::ui::AlertPresenter::current().present(
+                      alert, parent, [self, agreed = std::move(agreed)](int button) {
+                        if (self) self->m_undoingMerge = false;
+                        if (button == 1) agreed();
+                      });
+                });
 }
 
 std::optional<QUrl> ConflictListRow::fileHistoryLink(const QUrl& repositoryURL, const QString& relativePath) {

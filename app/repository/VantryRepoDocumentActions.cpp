@@ -90,9 +90,10 @@ void VantryRepoDocument::revert() {
     platform::ui::Alert alert;
     alert.messageText = L("Revert Changes", "Revert Changes");
     alert.informativeText = ResolvedFileBadge::revertWarning(ResolvedFileBadge::stateFor(listed));
-    alert.buttons = {L("Revert", "Revert"), L("Cancel", "Cancel")};
+    // Return keeps the resolution: reverting discards it for good.
+    alert.buttons = {L("Cancel", "Cancel"), L("Revert", "Revert")};
     platform::ui::AlertPresenter::current().present(alert, window, [agreed = std::move(agreed)](int button) {
-      if (button == 0) agreed();
+      if (button == 1) agreed();
     });
   });
 }
@@ -128,12 +129,8 @@ void VantryRepoDocument::validateCommand(const QString& command, platform::ui::C
   if (command == kToggleOursSelectionCommand) {
     const bool available = selected && !selected->isResolved;
     item.enabled = available;
-    // Unlike its twin for theirs, the disabled item reads "Selected".
-    if (!available)
-      item.title = L("Selected 'Ours'", "Selected 'Ours'");
-    else
-      item.title = selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
-                                              : L("Select 'Ours'", "Select 'Ours'");
+    item.title = available && selected->isOursSelected() ? L("Deselect 'Ours'", "Deselect 'Ours'")
+                                                         : L("Select 'Ours'", "Select 'Ours'");
   } else if (command == kToggleTheirsSelectionCommand) {
     const bool available = selected && !selected->isResolved;
     item.enabled = available;
@@ -169,6 +166,22 @@ void VantryRepoDocument::presentActionRefusal(const ConflictActionRefusal& refus
       alert.informativeText =
           L("conflicts.refused.not-conflicted.text",
             "It was resolved outside Vantry, for example with git add. Nothing was changed.");
+      break;
+    case Reason::operationEnded:
+      alert.messageText = L("conflicts.refused.operation-ended.title", "The merge is no longer in progress");
+      alert.informativeText =
+          L("conflicts.refused.operation-ended.text",
+            "It was ended outside Vantry, for example with git merge --abort, so \u201c%1\u201d has no "
+            "conflict to resolve or bring back. Nothing was changed.")
+              .arg(name);
+      break;
+    case Reason::changedWhileAsked:
+      alert.messageText =
+          L("conflicts.refused.changed-while-asked.title", "\u201c%1\u201d changed meanwhile").arg(name);
+      alert.informativeText =
+          L("conflicts.refused.changed-while-asked.text",
+            "Its resolution changed while you were asked whether to revert it, so it was not reverted. "
+            "Nothing was changed.");
       break;
     case Reason::alreadyConflicted:
       alert.messageText =

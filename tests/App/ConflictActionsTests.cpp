@@ -131,16 +131,17 @@ TEST_F(ConflictActions, AMergeToolResolutionIsRevertedOnlyOnceConfirmed) {
   merged.setOursSelected(false);
   model->updateSelectionState(merged);
 
-  alerts.answers = {1};
+  // Cancel comes first: it is the default button, the one Return presses.
+  alerts.answers = {0};
   perform(VantryRepoDocument::kRevertCommand);
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("Revert Changes"));
-  EXPECT_EQ(alerts.shown.front().buttons, (QStringList{QStringLiteral("Revert"), QStringLiteral("Cancel")}));
+  EXPECT_EQ(alerts.shown.front().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Revert")}));
   EXPECT_EQ(alerts.windows.front(), static_cast<QWidget*>(document->repositoryWindow()));
   EXPECT_TRUE(row("a.txt").isResolved) << "cancelled";
   EXPECT_FALSE(conflicted("a.txt"));
 
-  alerts.answers = {0};
+  alerts.answers = {1};
   perform(VantryRepoDocument::kRevertCommand);
   ASSERT_TRUE(pumpMainUntil([&] { return !row("a.txt").isResolved; }));
   EXPECT_TRUE(conflicted("a.txt"));
@@ -176,17 +177,64 @@ TEST_F(ConflictActions, AStaleRowChangesNothingGitDidAndSaysWhy) {
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_TRUE(alerts.shown.back().messageText.contains(QStringLiteral("no longer conflicted")))
       << alerts.shown.back().messageText.toStdString();
+  EXPECT_TRUE(alerts.shown.back().informativeText.contains(QStringLiteral("resolved outside Vantry")));
   // The row says what the index holds, not the side it had chosen.
   EXPECT_TRUE(row("a.txt").isResolved);
   EXPECT_TRUE(row("a.txt").isResolvedElsewhere);
   EXPECT_FALSE(row("a.txt").isOursSelected());
 
   // Reverting a resolution made by hand is asked first; declined, it keeps it.
-  alerts.answers = {1};
+  alerts.answers = {0};
   perform(VantryRepoDocument::kRevertCommand);
   ASSERT_EQ(alerts.shown.size(), 2u);
   EXPECT_EQ(contents(QStringLiteral("a.txt")), QByteArray("by hand\n"));
   EXPECT_TRUE(row("a.txt").isResolved);
+}
+
+// git ends the merge before the list has heard of it: reverting a card and
+// resolving another change nothing and say that the merge is over.
+TEST_F(ConflictActions, AfterTheMergeIsAbortedACardChangesNothingAndSaysTheMergeIsOver) {
+  select("a.txt");
+  perform(VantryRepoDocument::kToggleOursSelectionCommand);
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
+  select("b.txt");
+  perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
+  ASSERT_TRUE(vantry::test::statusHasTakenInTheIndex(*document->repositoryController()));
+  git({QStringLiteral("merge"), QStringLiteral("--abort")});
+
+  select("a.txt");
+  perform(VantryRepoDocument::kRevertCommand);
+  select("b.txt");
+  perform(VantryRepoDocument::kResolveSelectedFileCommand);
+  ASSERT_TRUE(pumpMainUntil([&] { return alerts.shown.size() == 2; }));
+  for (const platform::ui::Alert& alert : alerts.shown) {
+    EXPECT_EQ(alert.messageText, QStringLiteral("The merge is no longer in progress"));
+    EXPECT_FALSE(alert.informativeText.contains(QStringLiteral("resolved outside")));
+  }
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), "ours\n");
+  EXPECT_EQ(contents(QStringLiteral("b.txt")), "ours\n");
+  EXPECT_EQ(git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+}
+
+// The file changes while the menu's revert question is open: the answer
+// reverts nothing and the window says why.
+TEST_F(ConflictActions, ARevertAnsweredAfterTheFileChangedSaysSoAndRevertsNothing) {
+  git({QStringLiteral("add"), QStringLiteral("a.txt")});
+  ASSERT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }, 10s));
+  select("a.txt");
+  vantry::test::HeldAlerts question;
+  perform(VantryRepoDocument::kRevertCommand);
+  ASSERT_EQ(question.openCount(), 1u);
+  git({QStringLiteral("checkout"), QStringLiteral("-m"), QStringLiteral("--"), QStringLiteral("a.txt")});
+  ASSERT_TRUE(pumpMainUntil([&] { return !row("a.txt").isResolved; }, 10s));
+  const QByteArray text = contents(QStringLiteral("a.txt"));
+
+  question.answer(1);
+  ASSERT_TRUE(pumpMainUntil([&] { return question.shown.size() == 2; }));
+  EXPECT_EQ(question.shown.back().messageText, QStringLiteral("\u201ca.txt\u201d changed meanwhile"));
+  EXPECT_EQ(contents(QStringLiteral("a.txt")), text);
+  EXPECT_TRUE(conflicted("a.txt"));
 }
 
 TEST_F(ConflictActions, WhileGitHoldsTheIndexLockResolveChangesNothingAndSaysGitIsBusy) {
@@ -240,7 +288,7 @@ TEST_F(ConflictActions, ARevertAsksAboutTheResolutionItFindsNotTheOneThePressSaw
   select("b.txt");
   perform(VantryRepoDocument::kToggleTheirsSelectionCommand);
   ASSERT_TRUE(vantry::test::statusHasTakenInTheIndex(*document->repositoryController()));
-  alerts.answers = {1};
+  alerts.answers = {0};
   {
     // b.txt's resolve waits for the repository, and the actions after it wait for the resolve.
     vantry::test::RepositoryLockHolder holder(document->repositoryController()->repository());
@@ -282,7 +330,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
   const std::vector<Case> cases{
       {"without focus",
        [&] { select("a.txt", false); },
-       {"Selected 'Ours'", false},
+       {"Select 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert", false}},
@@ -310,7 +358,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
          perform(VantryRepoDocument::kResolveSelectedFileCommand);
          EXPECT_TRUE(pumpMainUntil([&] { return row("a.txt").isResolved; }));
        },
-       {"Selected 'Ours'", false},
+       {"Select 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert", true}},
@@ -320,7 +368,7 @@ TEST_F(ConflictActions, TheMenuItemsNameWhatTheyWillDo) {
          model->markResolved(QStringLiteral("b.txt"));
          select("b.txt");
        },
-       {"Selected 'Ours'", false},
+       {"Select 'Ours'", false},
        {"Select 'Theirs'", false},
        {"Resolve", false},
        {"Revert\u2026", true}},

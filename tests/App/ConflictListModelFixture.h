@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -103,6 +104,35 @@ inline bool statusHasTakenInTheIndex(const RepositoryController& controller) {
          });
 }
 
+// Keeps each alert open until the test answers it, as a sheet stays open
+// while its window goes on changing. Installed for its lifetime.
+class HeldAlerts : public platform::ui::AlertPresenter {
+ public:
+  HeldAlerts() : m_previous(installed()) { setCurrent(this); }
+  ~HeldAlerts() override { setCurrent(m_previous); }
+  HeldAlerts(const HeldAlerts&) = delete;
+  HeldAlerts& operator=(const HeldAlerts&) = delete;
+
+  void present(const platform::ui::Alert& alert, QWidget*, Response done) override {
+    shown.push_back(alert);
+    m_open.push_back(std::move(done));
+  }
+  std::size_t openCount() const { return m_open.size(); }
+  // Answers the oldest open alert with the button at `index`.
+  void answer(int index) {
+    ASSERT_FALSE(m_open.empty());
+    const Response done = std::move(m_open.front());
+    m_open.pop_front();
+    if (done) done(index);
+  }
+
+  std::vector<platform::ui::Alert> shown;
+
+ private:
+  platform::ui::AlertPresenter* const m_previous;
+  std::deque<Response> m_open;
+};
+
 // Whether the main queue runs what is posted to it now, within the usual
 // bound.
 inline bool mainQueueServes() {
@@ -161,6 +191,27 @@ class ConflictListModelTest : public GitRepositoryFixture {
         model->selectionStatesPublisher().subscribe([](const QList<ConflictedFileSelectionState>&) {
           EXPECT_TRUE(platform::DispatchQueue::isMainThread());
         });
+  }
+
+  // Puts a new three-sided conflict of `relativePath` into the index, as a
+  // merge step would, without touching the working copy.
+  void addIndexConflict(const QString& relativePath) {
+    const auto blob = [this](const QByteArray& bytes) {
+      write(QStringLiteral(".git/conflict-side"), bytes);
+      return git({QStringLiteral("hash-object"), QStringLiteral("-w"), QStringLiteral(".git/conflict-side")});
+    };
+    QByteArray entries;
+    int stage = 1;
+    for (const QByteArray& side : {QByteArray("base\n"), QByteArray("ours\n"), QByteArray("theirs\n")})
+      entries += "100644 " + blob(side).toUtf8() + ' ' + QByteArray::number(stage++) + '\t' +
+                 relativePath.toUtf8() + '\n';
+    write(QStringLiteral(".git/conflict-entries"), entries);
+    QProcess process;
+    process.setWorkingDirectory(root);
+    process.setStandardInputFile(path(QStringLiteral(".git/conflict-entries")));
+    process.start(QStringLiteral("git"), {QStringLiteral("update-index"), QStringLiteral("--index-info")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   }
 
   // git's standard output as it is, for the commands whose bytes matter.

@@ -119,7 +119,8 @@ TEST_P(ConflictListModelResolveSideTest, ResolvingDoesWhatGitDoesAndRevertingRes
 
     model->revert(row(file));
     ASSERT_TRUE(pumpMainUntil([&] { return !row(file).isResolved; }));
-    EXPECT_EQ(row(file).isOursSelected(), side == Side::ours);
+    // Reverted, the card offers both resolutions again.
+    EXPECT_FALSE(row(file).isOursSelected() || row(file).isTheirsSelected());
     EXPECT_EQ(resolveCount(), --count);
     EXPECT_EQ(unmergedStages(file), conflicted);
     EXPECT_EQ(pathState(file).exists, conflict.exists);
@@ -363,8 +364,9 @@ TEST_F(ConflictListModelResolveTest, AWriteWaitsForTheRepositorysLockOffTheMainT
 }
 
 // Called while a write waits, each action runs after the one before it and
-// acts on the row as that one left it: the revert finds the file resolved,
-// the side choices follow, and the second resolve keeps their side.
+// acts on the row as that one left it: the revert finds the file resolved
+// and leaves no side chosen, the choice of theirs follows, and the second
+// resolve keeps their side.
 TEST_F(ConflictListModelResolveTest, ActionsCalledWhileOneRunsActInOrderOnWhatItLeft) {
   mergeInConflict({{QStringLiteral("a.txt"), "base\n"}, {QStringLiteral("b.txt"), "base\n"}},
                   {{QStringLiteral("a.txt"), "ours\n"}, {QStringLiteral("b.txt"), "ours\n"}},
@@ -378,7 +380,6 @@ TEST_F(ConflictListModelResolveTest, ActionsCalledWhileOneRunsActInOrderOnWhatIt
     const ConflictedFileSelectionState pressed = row(file);
     model->resolve(pressed);
     model->revert(pressed);
-    model->toggleOurs(pressed);
     model->toggleTheirs(pressed);
     model->resolve(pressed);
     EXPECT_TRUE(mainQueueServes());

@@ -196,22 +196,28 @@ TEST_F(ConflictListRowTest, TheBadgeRevertsAtOnceOrAfterConfirmingAMergeToolResu
   row->badge()->button()->click();
   ASSERT_TRUE(pumpMainUntil([&] { return !recordOf(text).isResolved; }));
   EXPECT_TRUE(alerts.shown.empty());
+  // Reverted, the card chooses no side and offers both again.
+  EXPECT_FALSE(recordOf(text).isOursSelected() || recordOf(text).isTheirsSelected());
+  EXPECT_FALSE(row->board()->isHidden());
+  EXPECT_EQ(row->board()->mainButton()->text(), QStringLiteral("Open Merge Tool"));
 
   // Both sides, resolved in the merge tool: Cancel keeps it, Revert reverts.
+  row->board()->sideButton(true)->click();
   row->board()->sideButton(false)->click();
   ASSERT_TRUE(recordOf(text).isOursSelected() && recordOf(text).isTheirsSelected());
   git({QStringLiteral("add"), text});
   model->markResolved(text);
   EXPECT_EQ(row->badge()->state(), ResolvedFileBadge::ResolvedState::mergetool);
   EXPECT_EQ(row->badge()->button()->text(), QStringLiteral("Revert\u2026"));
-  alerts.answers = {1};
+  alerts.answers = {0};
   row->badge()->button()->click();
   ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.back().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Revert")}));
   EXPECT_EQ(alerts.shown.back().messageText, QStringLiteral("Revert Changes"));
   EXPECT_EQ(alerts.shown.back().informativeText,
             QStringLiteral("Your merge tool changes will be discarded. This cannot be undone."));
   EXPECT_TRUE(recordOf(text).isResolved);
-  alerts.answers = {0};
+  alerts.answers = {1};
   row->badge()->button()->click();
   EXPECT_EQ(alerts.shown.size(), 2u);
   ASSERT_TRUE(pumpMainUntil([&] { return !recordOf(text).isResolved; }));

@@ -4,12 +4,15 @@
 #include "app/repository/ConflictListRow.h"
 #include "app/repository/ConflictListSymbol.h"
 #include "app/repository/ConflictListView.h"
+#include "app/repository/ResolvedFileBadge.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "tests/App/ConflictListModelFixture.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -148,4 +151,99 @@ TEST_F(ConflictListViewTest, WithoutConflictsThereIsNoHeaderAndAPlaceholderForAC
   EXPECT_EQ(view->content(), ConflictListView::Content::localChanges);
   EXPECT_EQ(localChangesViewsMade, 1);
   EXPECT_EQ(localChangesAppearances, 1);
+}
+
+// The list makes its rows again while a row's revert question is open (a
+// new conflict came in): the answer still belongs to the file it asked
+// about, and reverts it only while the file is as it was when asked.
+TEST_F(ConflictListViewTest, ARevertAnswerOutlivesTheRowThatAskedAndNeedsTheFileAsAsked) {
+  mergeThreeFiles();
+  open();
+  makeView();
+  const auto rowOf = [&](const QString& file) -> ConflictListRow* {
+    for (ConflictListRow* row : view->rows())
+      if (row->record().relativePath == file) return row;
+    return nullptr;
+  };
+  const auto record = [&](const QString& file) {
+    for (const ConflictedFileSelectionState& listed : model->selectionStates())
+      if (listed.relativePath == file) return std::optional(listed);
+    return std::optional<ConflictedFileSelectionState>();
+  };
+  using Reason = ConflictActionRefusal::Reason;
+  struct Case {
+    const char* name;
+    QString file;
+    // What git does while the question is open, after the rebuild.
+    std::function<void(const QString& file)> meanwhile;
+    int answer;
+    std::optional<Reason> refusal;
+  };
+  const std::vector<Case> cases{
+      {"cancelled", QStringLiteral("a.txt"), {}, 0, std::nullopt},
+      {"reverted", QStringLiteral("a.txt"), {}, 1, std::nullopt},
+      {"the conflict came back", QStringLiteral("c.txt"),
+       [&](const QString& file) {
+         git({QStringLiteral("checkout"), QStringLiteral("-m"), QStringLiteral("--"), file});
+         ASSERT_TRUE(pumpMainUntil([&] { return record(file) && !record(file)->isResolved; }));
+       },
+       1, Reason::changedWhileAsked},
+      {"the merge was aborted", QStringLiteral("dir/b.txt"),
+       [&](const QString&) {
+         git({QStringLiteral("merge"), QStringLiteral("--abort")});
+         ASSERT_TRUE(pumpMainUntil([&] { return model->selectionStates().isEmpty(); }));
+       },
+       1, Reason::changedWhileAsked},
+  };
+  int added = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    refusals.clear();
+    // Resolved by hand: reverting it discards what the list cannot redo.
+    if (!record(c.file)->isResolved) {
+      git({QStringLiteral("add"), QStringLiteral("--"), c.file});
+      ASSERT_TRUE(pumpMainUntil([&] { return record(c.file)->isResolved; }));
+    }
+    const ConflictedFileSelectionState asked = *record(c.file);
+    HeldAlerts question;
+    ASSERT_TRUE(rowOf(c.file));
+    const QPointer<ConflictListRow> asking(rowOf(c.file));
+    asking->badge()->button()->click();
+    ASSERT_EQ(question.openCount(), 1u);
+    EXPECT_EQ(question.shown.front().buttons,
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("Revert")}));
+
+    const QString arrived = QStringLiteral("new%1.txt").arg(++added);
+    addIndexConflict(arrived);
+    // The list lets go of its old rows later, as a view does.
+    ASSERT_TRUE(pumpMainUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return record(arrived) && asking.isNull();
+    }));
+    if (c.meanwhile) c.meanwhile(c.file);
+    const QString stages = unmergedPaths().join(QLatin1Char(','));
+    const QByteArray text = contents(c.file);
+    question.answer(c.answer);
+
+    if (c.refusal) {
+      ASSERT_TRUE(pumpMainUntil([&] { return !refusals.empty(); }));
+      EXPECT_EQ(refusals.front().reason, *c.refusal);
+      EXPECT_EQ(refusals.front().relativePath, c.file);
+    } else if (c.answer == 1) {
+      ASSERT_TRUE(pumpMainUntil([&] { return !record(c.file)->isResolved; }));
+      EXPECT_TRUE(unmergedPaths().contains(c.file));
+      EXPECT_FALSE(record(c.file)->isOursSelected() || record(c.file)->isTheirsSelected());
+    } else {
+      EXPECT_TRUE(mainQueueServes());
+      EXPECT_EQ(*record(c.file), asked);
+    }
+    ASSERT_TRUE(mainQueueServes());
+    if (c.answer == 0 || c.refusal) {
+      EXPECT_EQ(unmergedPaths().join(QLatin1Char(',')), stages);
+      EXPECT_EQ(contents(c.file), text);
+    }
+    if (!c.refusal) {
+      EXPECT_TRUE(refusals.empty());
+    }
+  }
 }
