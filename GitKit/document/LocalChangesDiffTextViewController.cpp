@@ -59,13 +59,15 @@ void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta
 QString LocalChangesDiffTextViewController::unreadableIndexText(const IndexFormError& error) {
   using platform::ui::L;
   if (error.form() == IndexFormError::Form::split)
-    return L("local-changes.unreadable-index.split",
-             "The changes cannot be shown: the index is a split index, which is not supported here. Run \u201cgit "
-             "update-index --no-split-index\u201d (and \u201cgit config core.splitIndex false\u201d where it "
-             "is set) to show them.");
-  return L("local-changes.unreadable-index.sparse",
-           "The changes cannot be shown: the index is a sparse index, which is not supported here. Run \u201cgit "
-           "sparse-checkout init --no-sparse-index\u201d to show them.");
+    return L(
+        "local-changes.unreadable-index.split",
+        "The changes cannot be shown: the index is a split index, which is not supported here. Run \u201cgit "
+        "update-index --no-split-index\u201d (and \u201cgit config core.splitIndex false\u201d where it "
+        "is set) to show them.");
+  return L(
+      "local-changes.unreadable-index.sparse",
+      "The changes cannot be shown: the index is a sparse index, which is not supported here. Run \u201cgit "
+      "sparse-checkout init --no-sparse-index\u201d to show them.");
 }
 
 void LocalChangesDiffTextViewController::setResultDiff(

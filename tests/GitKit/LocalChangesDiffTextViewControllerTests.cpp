@@ -389,10 +389,11 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AnUnreadIndexIsToldInThePlacehold
   repo.git({S("update-index"), S("--split-index")});
   open();
   ASSERT_TRUE(pumpMainUntil([&] { return manager->result() && manager->result()->unreadableIndex(); }, 30s));
-  ASSERT_TRUE(pumpMainUntil([&] { return controller->diff() && !controller->placeholder()->isHidden(); }, 30s));
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return controller->diff() && !controller->placeholder()->isHidden(); }, 30s));
   EXPECT_TRUE(controller->textView()->isHidden());
-  EXPECT_EQ(controller->placeholder()->text(),
-            LocalChangesDiffTextViewController::unreadableIndexText(IndexFormError(IndexFormError::Form::split)));
+  EXPECT_EQ(controller->placeholder()->text(), LocalChangesDiffTextViewController::unreadableIndexText(
+                                                   IndexFormError(IndexFormError::Form::split)));
   EXPECT_TRUE(controller->placeholder()->text().contains(S("git update-index --no-split-index")));
 }
 
