@@ -160,7 +160,12 @@ std::shared_ptr<Diff> Diff::treeToWorkdirWithIndex(git_diff_options options,
   }
   std::shared_ptr<Diff> made = make(std::move(diff), repository, renames);
   if (made) {
-    made->m_treeDiffRecipe = TreeDiffRecipe::makeToWorkdir(options, treeHandle(tree));
+    // A notify callback here only leaves deltas out, and the recipe remakes
+    // only paths the diff has: it does without the callback.
+    git_diff_options remade = options;
+    remade.notify_cb = nullptr;
+    if (!remade.progress_cb) remade.payload = nullptr;
+    made->m_treeDiffRecipe = TreeDiffRecipe::makeToWorkdir(remade, treeHandle(tree));
     made->m_patchMaker = PatchMaker::forWorkTree(options);
   }
   return made;

@@ -11,6 +11,7 @@ const QByteArray kStatusKey = QByteArrayLiteral("status");
 const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
 const QByteArray kAnswerKey = QByteArrayLiteral("answer");
 const QByteArray kOffsetKey = QByteArrayLiteral("offset");
+const QByteArray kUnreadableIndexKey = QByteArrayLiteral("unreadableIndex");
 }  // namespace
 
 LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status,
@@ -21,6 +22,14 @@ LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffRes
       m_part(part),
       m_xpcObject(onThisThread ? CommitDiffDeltaCoding::encodeOnThisThread(diff)
                                : CommitDiffDeltaCoding::encode(diff)) {}
+
+LocalChangesDiffWrapper LocalChangesDiffWrapper::unreadableIndex(QString repositoryPath,
+                                                                 const IndexFormError& error) {
+  LocalChangesDiffWrapper answer(std::move(repositoryPath), DiffResolverStatus::full,
+                                 std::span<const Delta>(), std::nullopt, true);
+  answer.m_unreadableIndex = error;
+  return answer;
+}
 
 std::vector<Delta> LocalChangesDiffWrapper::deltas() const {
   if (std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(m_xpcObject))
@@ -37,6 +46,8 @@ xpc::Object LocalChangesDiffWrapper::encode() const {
     object.dictionarySetValue(kAnswerKey, xpc::Object::createUInt64(m_part->answer));
     object.dictionarySetValue(kOffsetKey, xpc::Object::createUInt64(m_part->offset));
   }
+  if (m_unreadableIndex)
+    object.dictionarySetValue(kUnreadableIndexKey, xpc::Object::createString(m_unreadableIndex->rawValue()));
   return object;
 }
 
@@ -55,7 +66,15 @@ std::optional<LocalChangesDiffWrapper> LocalChangesDiffWrapper::decode(const xpc
     if (!answer || !offset) return std::nullopt;
     part = Part{*answer, *offset};
   }
-  return LocalChangesDiffWrapper(std::move(*repositoryPath), *status, part, std::move(*deltas));
+  std::optional<IndexFormError> unreadableIndex;
+  if (object.dictionaryValue(kUnreadableIndexKey)) {
+    const std::optional<QString> form = object.dictionaryString(kUnreadableIndexKey);
+    unreadableIndex = form ? IndexFormError::fromRawValue(*form) : std::nullopt;
+    if (!unreadableIndex) return std::nullopt;
+  }
+  LocalChangesDiffWrapper result(std::move(*repositoryPath), *status, part, std::move(*deltas));
+  result.m_unreadableIndex = unreadableIndex;
+  return result;
 }
 
 }  // namespace vantry

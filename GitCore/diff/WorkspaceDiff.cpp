@@ -2,7 +2,9 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/git/Index.h"
+#include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
@@ -40,6 +42,9 @@ struct IndexSnapshot {
   std::vector<std::string> conflicted;
   // Gitlinks: never compared, but their folders are no untracked entries.
   std::vector<std::string> submodules;
+  // Skip-worktree entries: git never compares them with the work tree, but
+  // they are tracked paths all the same.
+  std::vector<std::string> skippedWorktree;
   // Entries are racily clean when written no earlier than this second.
   std::int64_t indexSeconds = 0;
 };
@@ -72,6 +77,10 @@ IndexSnapshot snapshot(const Repository& repository, const Index& index) {
     }
     if (entry->mode == GIT_FILEMODE_COMMIT) {
       result.submodules.emplace_back(entry->path);
+      continue;
+    }
+    if (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) {
+      result.skippedWorktree.emplace_back(entry->path);
       continue;
     }
     result.tracked.push_back(TrackedEntry{entry->path, entry->mode, entry->mtime, entry->ctime, entry->ino,
@@ -121,10 +130,12 @@ bool mayDiffer(const TrackedEntry& entry, const std::string& workdir, std::int64
 class UntrackedScan {
  public:
   explicit UntrackedScan(const IndexSnapshot& index) {
-    m_paths.reserve(index.tracked.size() + index.conflicted.size() + index.submodules.size());
+    m_paths.reserve(index.tracked.size() + index.conflicted.size() + index.submodules.size() +
+                    index.skippedWorktree.size());
     for (const TrackedEntry& entry : index.tracked) m_paths.push_back(entry.path);
     for (const std::string& path : index.conflicted) m_paths.push_back(path);
     for (const std::string& path : index.submodules) m_paths.push_back(path);
+    for (const std::string& path : index.skippedWorktree) m_paths.push_back(path);
     std::sort(m_paths.begin(), m_paths.end());
     m_folders.push_back(std::string_view());
     std::vector<std::string_view> previous;
@@ -256,6 +267,17 @@ void addStagedPaths(const std::shared_ptr<Repository>& repository, const std::op
   }
 }
 
+// git keeps a skip-worktree entry out of the work tree's comparison, a
+// missing file included; libgit2 only for a file that is there, and lists a
+// missing one as deleted. Its HEAD-to-index deltas never match: a path
+// deleted from the index has no entry.
+int leaveOutSkippedWorktree(const git_diff*, const git_diff_delta* delta, const char*, void* payload) {
+  if (delta->status != GIT_DELTA_DELETED || !delta->old_file.path) return 0;
+  const git_index_entry* entry =
+      git_index_get_bypath(static_cast<git_index*>(payload), delta->old_file.path, 0);
+  return entry && (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) ? 1 : 0;
+}
+
 }  // namespace
 
 QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository) {
@@ -275,6 +297,7 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
     addStagedPaths(repository, tree, index, found);
   } else {
     for (const TrackedEntry& entry : entries.tracked) found.push_back(entry.path);
+    for (const std::string& path : entries.skippedWorktree) found.push_back(path);
   }
   found.insert(found.end(), entries.conflicted.begin(), entries.conflicted.end());
 
@@ -300,6 +323,15 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
                                     const QStringList& candidatePaths) {
   return repository->withLock([&] {
+    // The index the diff reads: the repository's one, which it re-reads.
+    LibGitHandle<git_index> index;
+    try {
+      LibGitError::check(git_repository_index(out(index), repository->handle()));
+    } catch (const LibGitError&) {
+      if (const std::optional<QString> path = repository->indexPath())
+        if (const std::optional<IndexFormError> form = IndexFormError::ofFile(*path)) throw *form;
+      throw;
+    }
     const std::optional<Tree> tree = headTree(*repository);
     return withGitStrArray(candidatePaths, [&](git_strarray& pathspec) {
       git_diff_options options = Diff::makeOptions();
@@ -307,6 +339,8 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
                       GIT_DIFF_DISABLE_PATHSPEC_MATCH | GIT_DIFF_SHOW_UNTRACKED_CONTENT;
       options.context_lines = 1;
       options.interhunk_lines = 1;
+      options.notify_cb = leaveOutSkippedWorktree;
+      options.payload = index.get();
       if (!candidatePaths.isEmpty()) options.pathspec = pathspec;
       return Diff::treeToWorkdirWithIndex(options, repository, tree,
                                           Diff::FindRenamesAndCopiesOptions{true, false, true});

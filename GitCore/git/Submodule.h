@@ -45,9 +45,13 @@ class Submodule final : public GitObject<git_submodule> {
   QString unlockedName() const;
   QString unlockedPath() const;
 
-  // The status flags with libgit2's ignore rule `ignore` (a
-  // git_submodule_ignore_t; -1 applies the submodule's own rule). Throws
-  // LibGitError. Inside the lock.
+  // The status flags libgit2's git_submodule_status gives with its ignore
+  // rule `ignore` (a git_submodule_ignore_t; -1 applies the submodule's own
+  // rule), but with the submodule's repository opened by Repository::make, so
+  // that its objects go through the checked reader too; nested submodules
+  // count as changes of the work tree. Throws LibGitError, also when the
+  // submodule's repository cannot be read (a damaged object). Inside the
+  // lock.
   Status unlockedStatus(std::int64_t ignore) const;
 
   friend bool operator==(const Submodule& a, const Submodule& b);

@@ -202,12 +202,12 @@ void LocalChangesDiffManager::handleDiff(const LocalChangesDiffWrapper& localCha
   QThreadPool::globalInstance()->start([weakSelf, serial, localChanges] {
     std::optional<std::vector<Delta>> diff = decodedDeltas(localChanges);
     if (!diff) return;
-    platform::DispatchQueue::main().async([weakSelf, serial, diff = std::move(*diff),
-                                           path = localChanges.repositoryPath(),
-                                           status = localChanges.status()]() mutable {
-      if (const auto self = weakSelf.lock())
-        self->publishAnswer(serial, std::move(diff), std::move(path), status);
-    });
+    platform::DispatchQueue::main().async(
+        [weakSelf, serial, diff = std::move(*diff), path = localChanges.repositoryPath(),
+         status = localChanges.status(), unreadable = localChanges.unreadableIndexForm()]() mutable {
+          if (const auto self = weakSelf.lock())
+            self->publishAnswer(serial, std::move(diff), std::move(path), status, unreadable);
+        });
   });
 }
 
@@ -248,10 +248,12 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
 }
 
 void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<Delta> diff,
-                                            QString repositoryPath, DiffResolverStatus status) {
+                                            QString repositoryPath, DiffResolverStatus status,
+                                            std::optional<IndexFormError> unreadableIndex) {
   if (serial <= m_answerShown) return;
   m_answerShown = serial;
-  auto answer = std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath));
+  auto answer = std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath),
+                                                               unreadableIndex);
   if (status == DiffResolverStatus::visibleLines) {
     m_firstScreen.send(std::move(answer));
     return;

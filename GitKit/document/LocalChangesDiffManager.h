@@ -113,7 +113,8 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // shared pool, then published on the main thread, as `firstScreen` when
   // it holds the visible lines only, else as `result`. An answer that does
   // not decode is logged and leaves the result as it was; an answer
-  // overtaken by a later one is dropped.
+  // overtaken by a later one is dropped. An answer for an index that is not
+  // read is published as a result that carries its form.
   //
   // A part of an answer sent in parts is decoded here and joins the parts
   // before it; with the last, all of them are published as `result`. A part
@@ -148,7 +149,7 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   void interrupted();
   void sendRequest();
   void publishAnswer(std::uint64_t serial, std::vector<Delta> diff, QString repositoryPath,
-                     DiffResolverStatus status);
+                     DiffResolverStatus status, std::optional<IndexFormError> unreadableIndex = std::nullopt);
   void handlePart(std::uint64_t serial, const LocalChangesDiffWrapper& localChanges);
   void finishUntruncation(const DeltaKey& key, std::optional<Delta> full);
   std::shared_ptr<LocalChangesClient> client() const;

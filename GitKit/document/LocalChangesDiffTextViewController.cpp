@@ -10,6 +10,9 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/document/SelectedPathsFollowing.h"
+#include "platform/ui/Localized.h"
+
+#include <QLabel>
 
 #include <utility>
 
@@ -53,8 +56,29 @@ void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta
              : nullptr);
 }
 
+QString LocalChangesDiffTextViewController::unreadableIndexText(const IndexFormError& error) {
+  using platform::ui::L;
+  if (error.form() == IndexFormError::Form::split)
+    return L(
+        "local-changes.unreadable-index.split",
+        "The changes cannot be shown: the index is a split index, which is not supported here. Run \u201cgit "
+        "update-index --no-split-index\u201d (and \u201cgit config core.splitIndex false\u201d where it "
+        "is set) to show them.");
+  return L(
+      "local-changes.unreadable-index.sparse",
+      "The changes cannot be shown: the index is a sparse index, which is not supported here. Run \u201cgit "
+      "sparse-checkout init --no-sparse-index\u201d to show them.");
+}
+
 void LocalChangesDiffTextViewController::setResultDiff(
     const std::shared_ptr<const LocalChangesDiffResult>& result) {
+  // Where the list would be: the empty list's placeholder, with the reason.
+  if (QLabel* label = placeholder()) {
+    if (!m_emptyText) m_emptyText = label->text();
+    label->setWordWrap(true);
+    label->setText(result->unreadableIndex() ? unreadableIndexText(*result->unreadableIndex())
+                                             : *m_emptyText);
+  }
   const std::vector<Delta>& deltas = result->diff();
   if (isInDisplayOrder(deltas))
     setSortedDiff(std::shared_ptr<const std::vector<Delta>>(result, &deltas));

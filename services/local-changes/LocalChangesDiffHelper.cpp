@@ -31,6 +31,13 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
         const auto self = weakSelf.lock();
         if (!self) return;
         if (const auto handler = self->remoteHandler()) handler->handleDiff(*wrapper);
+      },
+      [weakSelf, repositoryPath, bookmark](const IndexFormError& error) {
+        if (bookmark) bookmark->justifyCapture();
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        if (const auto handler = self->remoteHandler())
+          handler->handleDiff(LocalChangesDiffWrapper::unreadableIndex(repositoryPath, error));
       });
 }
 

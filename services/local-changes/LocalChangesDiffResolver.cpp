@@ -25,14 +25,16 @@ LocalChangesDiffResolver::LocalChangesDiffResolver()
                                    .count())) {}
 
 void LocalChangesDiffResolver::resolve(const QString& repositoryPath, std::int64_t numberOfContextLines,
-                                       Completion completion) {
-  m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion)]() mutable {
-    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion));
+                                       Completion completion, Unreadable unreadable) {
+  m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion),
+                 unreadable = std::move(unreadable)]() mutable {
+    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion), std::move(unreadable));
   });
 }
 
 void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
-                                              std::int64_t numberOfContextLines, Completion completion) {
+                                              std::int64_t numberOfContextLines, Completion completion,
+                                              Unreadable unreadable) {
   std::shared_ptr<Repository> repository;
   try {
     repository = RequestRepository::open(repositoryPath, true);
@@ -52,38 +54,48 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
   const Task task{m_nextTask++, platform::CancellationToken()};
   m_tasks.insert(repositoryPath, task);
 
-  QThreadPool::globalInstance()->start(
-      [this, repositoryPath, numberOfContextLines, repository, task, completion = std::move(completion)] {
-        const platform::CancellationToken::Scope cancellation(task.token);
-        const Preferences::ContextLinesScope contextLines(numberOfContextLines);
-        std::shared_ptr<const std::vector<Delta>> deltas;
-        // The deltas that went out in parts, which the list returned starts
-        // with.
-        std::uint64_t sent = 0;
-        try {
-          if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
-            sendFirstScreen(*diff, repository, completion);
-            deltas = diff->sharedDeltas(kPartLength, [&](std::span<const Delta> part) {
-              completion(part, DiffResolverStatus::visibleLines, Part{task.serial, sent});
-              sent += part.size();
-            });
-          } else if (!task.token.isCancelled()) {
-            deltas = std::make_shared<const std::vector<Delta>>();
-          }
-        } catch (const std::exception& error) {
-          logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
-                   RequestRepository::describe(error));
-        }
-        m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
-        // A superseded task with no diff has nothing to tell: an empty list
-        // would read as a clean working copy.
-        if (!deltas) return;
-        if (sent == 0)
-          completion(*deltas, DiffResolverStatus::full, std::nullopt);
-        else
-          completion(std::span<const Delta>(*deltas).subspan(sent), DiffResolverStatus::full,
-                     Part{task.serial, sent});
-      });
+  QThreadPool::globalInstance()->start([this, repositoryPath, numberOfContextLines, repository, task,
+                                        completion = std::move(completion),
+                                        unreadable = std::move(unreadable)] {
+    const platform::CancellationToken::Scope cancellation(task.token);
+    const Preferences::ContextLinesScope contextLines(numberOfContextLines);
+    std::shared_ptr<const std::vector<Delta>> deltas;
+    // The deltas that went out in parts, which the list returned starts
+    // with.
+    std::uint64_t sent = 0;
+    std::optional<IndexFormError> unreadIndex;
+    try {
+      if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
+        sendFirstScreen(*diff, repository, completion);
+        deltas = diff->sharedDeltas(kPartLength, [&](std::span<const Delta> part) {
+          completion(part, DiffResolverStatus::visibleLines, Part{task.serial, sent});
+          sent += part.size();
+        });
+      } else if (!task.token.isCancelled()) {
+        deltas = std::make_shared<const std::vector<Delta>>();
+      }
+    } catch (const IndexFormError& error) {
+      unreadIndex = error;
+    } catch (const std::exception& error) {
+      logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
+               RequestRepository::describe(error));
+    }
+    m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
+    if (unreadIndex) {
+      logDebug(nullptr, "The index of %{public}@ is not read: %{public}@", repositoryPath,
+               QString::fromUtf8(unreadIndex->what()));
+      unreadable(*unreadIndex);
+      return;
+    }
+    // A superseded task with no diff has nothing to tell: an empty list
+    // would read as a clean working copy.
+    if (!deltas) return;
+    if (sent == 0)
+      completion(*deltas, DiffResolverStatus::full, std::nullopt);
+    else
+      completion(std::span<const Delta>(*deltas).subspan(sent), DiffResolverStatus::full,
+                 Part{task.serial, sent});
+  });
 }
 
 // A diff longer than a screen: its first files go out at once, so that the

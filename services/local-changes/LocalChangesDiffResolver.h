@@ -33,6 +33,9 @@ class LocalChangesDiffResolver {
   using Part = LocalChangesDiffWrapper::Part;
   using Completion =
       std::function<void(std::span<const Delta> deltas, DiffResolverStatus status, std::optional<Part> part)>;
+  // The answer instead of any completion for a working copy whose index is
+  // in a form that is not read.
+  using Unreadable = std::function<void(const IndexFormError& error)>;
 
   static LocalChangesDiffResolver& shared();
 
@@ -54,14 +57,16 @@ class LocalChangesDiffResolver {
   // all made before the first part goes out whole, without a part. A
   // failure (no repository, opening or diffing throws) is logged and the
   // request ends without a full completion; so does a task cancelled
-  // before it had a diff.
-  void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion);
+  // before it had a diff. An index libgit2 does not read (IndexFormError)
+  // ends it with `unreadable` instead, so that the window can say so.
+  void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion,
+               Unreadable unreadable);
 
  private:
   LocalChangesDiffResolver();
 
-  void resolveOnQueue(const QString& repositoryPath, std::int64_t numberOfContextLines,
-                      Completion completion);
+  void resolveOnQueue(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion,
+                      Unreadable unreadable);
   static void sendFirstScreen(Diff& diff, const std::shared_ptr<Repository>& repository,
                               const Completion& completion);
   void finished(const QString& repositoryPath, std::uint64_t task);

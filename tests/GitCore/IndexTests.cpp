@@ -1,5 +1,6 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/Index.h"
+#include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace vantry;
 
@@ -179,4 +183,90 @@ TEST(Index, EntryStatusRawValues) {
   EXPECT_FALSE(indexEntryStatusFromRawValue(5));
   EXPECT_FALSE(indexEntryStatusFromRawValue(-1));
   EXPECT_EQ(indexEntryStatusFromRawValue(3), IndexEntryStatus::removed);
+}
+
+// The form is read from the entries' end, past entries of every version and
+// length, and only a split or a sparse index has one.
+TEST(IndexFormError, FindsTheFormOfIndexFiles) {
+  using Form = IndexFormError::Form;
+  struct Case {
+    const char* name;
+    std::function<void(test::GitRepo&)> make;
+    std::optional<Form> form;
+  };
+  const auto version = [](int number) {
+    return [number](test::GitRepo& r) {
+      r.git({S("update-index"), S("--index-version"), QString::number(number)});
+    };
+  };
+  const auto split = [](test::GitRepo& r) { r.git({S("update-index"), S("--split-index")}); };
+  const auto sparse = [](test::GitRepo& r) {
+    r.git({S("sparse-checkout"), S("init"), S("--cone"), S("--sparse-index")});
+    r.git({S("sparse-checkout"), S("set"), S("a")});
+  };
+  const std::vector<Case> cases = {
+      {"version 2", version(2), std::nullopt},
+      {"version 3 (an intent-to-add entry)",
+       [](test::GitRepo& r) {
+         r.writeFile(S("later.txt"), S("l\n"));
+         r.git({S("add"), S("-N"), S("later.txt")});
+       },
+       std::nullopt},
+      {"version 4", version(4), std::nullopt},
+      {"cached trees",
+       [](test::GitRepo& r) {
+         r.git({S("read-tree"), S("HEAD")});
+       },
+       std::nullopt},
+      {"conflict stages", [](test::GitRepo& r) { makeConflictedMerge(r); }, std::nullopt},
+      {"resolve-undo records",
+       [](test::GitRepo& r) {
+         makeConflictedMerge(r);
+         r.git({S("add"), S("f.txt"), S("new.txt")});
+       },
+       std::nullopt},
+      {"untracked cache",
+       [](test::GitRepo& r) {
+         r.git({S("update-index"), S("--untracked-cache")});
+       },
+       std::nullopt},
+      {"split", split, Form::split},
+      {"split, version 4",
+       [&](test::GitRepo& r) {
+         version(4)(r);
+         split(r);
+       },
+       Form::split},
+      {"sparse", sparse, Form::sparse},
+      {"sparse, version 4",
+       [&](test::GitRepo& r) {
+         version(4)(r);
+         sparse(r);
+       },
+       Form::sparse},
+      {"sparse again turned off",
+       [&](test::GitRepo& r) {
+         sparse(r);
+         r.git({S("sparse-checkout"), S("init"), S("--no-sparse-index")});
+       },
+       std::nullopt},
+      {"not an index", [](test::GitRepo& r) { r.writeFile(S(".git/index"), S("DIRC garbage")); },
+       std::nullopt},
+      {"missing", [](test::GitRepo& r) { QFile::remove(r.filePath(S(".git/index"))); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::GitRepo repo;
+    repo.writeFile(S("a/x.txt"), S("x\n"));
+    // Longer than a short path and padded differently from its neighbours.
+    repo.writeFile(S("b/") + QString(200, QLatin1Char('n')) + S(".txt"), S("y\n"));
+    repo.writeFile(S("b/y.txt"), S("y\n"));
+    repo.commitAll(S("base"));
+    c.make(repo);
+    const std::optional<IndexFormError> found = IndexFormError::ofFile(repo.filePath(S(".git/index")));
+    EXPECT_EQ(found ? std::optional<Form>(found->form()) : std::nullopt, c.form);
+  }
+  for (const IndexFormError& error : {IndexFormError(Form::split), IndexFormError(Form::sparse)})
+    EXPECT_EQ(IndexFormError::fromRawValue(error.rawValue()), error);
+  EXPECT_FALSE(IndexFormError::fromRawValue(S("Split")));
 }

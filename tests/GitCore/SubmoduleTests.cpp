@@ -1,9 +1,17 @@
+#include "GitCore/diff/WorkspaceFileStatuses.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Submodule.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/DamagedFiles.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace vantry;
 
@@ -81,4 +89,106 @@ TEST(Submodule, StatusFlagSet) {
   EXPECT_EQ(some - Status::inHead, Status::inIndex);
   EXPECT_EQ(some ^ Status::inHead, Status::inIndex);
   EXPECT_EQ(some & Status::inIndex, Status::inIndex);
+}
+
+namespace {
+
+// libgit2's own status of the submodule at `path`, which opens its
+// repository itself: the reference for a healthy one.
+unsigned int libgitStatus(const std::shared_ptr<Repository>& repository, const QString& name, int ignore) {
+  return repository->withLock([&] {
+    unsigned int flags = 0;
+    EXPECT_EQ(git_submodule_status(&flags, repository->handle(), name.toUtf8().constData(),
+                                   git_submodule_ignore_t(ignore)),
+              0);
+    return flags;
+  });
+}
+
+void inSubmodule(test::GitRepo& repo, const QStringList& arguments) {
+  repo.git(arguments, nullptr, repo.filePath(S("sub")));
+}
+
+}  // namespace
+
+// The flags made from a repository opened as every other is opened match
+// libgit2's own, for every ignore rule.
+TEST(Submodule, StatusMatchesLibgit2sOwn) {
+  struct Case {
+    const char* name;
+    std::function<void(test::RepositoryWithSubmodule&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"clean", [](test::RepositoryWithSubmodule&) {}},
+      {"file changed", [](test::RepositoryWithSubmodule& f) { f.repo.writeFile(S("sub/x.txt"), S("y\n")); }},
+      {"untracked file",
+       [](test::RepositoryWithSubmodule& f) { f.repo.writeFile(S("sub/new.txt"), S("n\n")); }},
+      {"change staged in the submodule",
+       [](test::RepositoryWithSubmodule& f) {
+         f.repo.writeFile(S("sub/x.txt"), S("y\n"));
+         inSubmodule(f.repo, {S("add"), S("x.txt")});
+       }},
+      {"new commit checked out",
+       [](test::RepositoryWithSubmodule& f) {
+         f.repo.writeFile(S("sub/x.txt"), S("y\n"));
+         inSubmodule(f.repo, {S("commit"), S("-q"), S("-am"), S("newer")});
+       }},
+      {"new commit staged",
+       [](test::RepositoryWithSubmodule& f) {
+         f.repo.writeFile(S("sub/x.txt"), S("y\n"));
+         inSubmodule(f.repo, {S("commit"), S("-q"), S("-am"), S("newer")});
+         f.repo.git({S("add"), S("sub")});
+       }},
+      {"folder emptied",
+       [](test::RepositoryWithSubmodule& f) {
+         QDir(f.repo.filePath(S("sub"))).removeRecursively();
+         QDir().mkpath(f.repo.filePath(S("sub")));
+       }},
+      {"folder removed",
+       [](test::RepositoryWithSubmodule& f) { QDir(f.repo.filePath(S("sub"))).removeRecursively(); }},
+      {"removed from the index",
+       [](test::RepositoryWithSubmodule& f) {
+         f.repo.git({S("rm"), S("-q"), S("--cached"), S("sub")});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RepositoryWithSubmodule fixture;
+    c.change(fixture);
+    const std::shared_ptr<Repository> repository = Repository::make(fixture.repo.url(), false);
+    const QList<Submodule> submodules = repository->submodules();
+    ASSERT_EQ(submodules.size(), 1);
+    for (int ignore : {-1, int(GIT_SUBMODULE_IGNORE_NONE), int(GIT_SUBMODULE_IGNORE_UNTRACKED),
+                       int(GIT_SUBMODULE_IGNORE_DIRTY), int(GIT_SUBMODULE_IGNORE_ALL)}) {
+      SCOPED_TRACE(ignore);
+      const auto ours = repository->withLock([&] { return submodules.first().unlockedStatus(ignore); });
+      EXPECT_EQ(unsigned(ours.rawValue()), libgitStatus(repository, S("sub"), ignore));
+    }
+  }
+}
+
+// A damaged object in the submodule's repository ends its status with an
+// error, and the working-copy status that asks for it too, instead of a
+// read that never returns.
+TEST(Submodule, DamagedObjectFailsTheStatus) {
+  test::RepositoryWithSubmodule fixture;
+  fixture.repo.writeFile(S("sub/x.txt"), S("y\n"));
+  // A commit of the submodule's own, so that its objects are no links to
+  // the library's.
+  inSubmodule(fixture.repo, {S("commit"), S("-q"), S("-am"), S("newer")});
+  const QString tree =
+      fixture.repo.git({S("rev-parse"), S("HEAD^{tree}")}, nullptr, fixture.repo.filePath(S("sub")));
+  const QString objects = fixture.repo.git({S("rev-parse"), S("--git-path"), S("objects")}, nullptr,
+                                           fixture.repo.filePath(S("sub")));
+  const QString folder = QDir(fixture.repo.filePath(S("sub"))).absoluteFilePath(objects);
+  test::truncateToHalf(S("%1/%2/%3").arg(folder, tree.left(2), tree.mid(2)));
+
+  const std::shared_ptr<Repository> repository = Repository::make(fixture.repo.url(), false);
+  const QList<Submodule> submodules = repository->submodules();
+  ASSERT_EQ(submodules.size(), 1);
+  test::LogCapture log;
+  EXPECT_THROW(repository->withLock([&] { return submodules.first().unlockedStatus(-1); }), LibGitError);
+  EXPECT_THROW(workspaceFileStatuses(*repository, false, true), LibGitError);
+  // Leaving the submodule out needs nothing of its repository.
+  EXPECT_TRUE(workspaceFileStatuses(*repository, false, false).empty());
 }

@@ -5,6 +5,7 @@
 #include "GitCore/diff/WorkspaceDiff.h"
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "GitCore/git/Index.h"
+#include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "platform/CancellationToken.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 using namespace vantry;
 
@@ -578,5 +580,158 @@ TEST(WorkingCopy, SubmoduleSituations) {
     EXPECT_EQ(summarise(workspaceDiff(repository)), whole);
     for (const Summary& entry : whole) EXPECT_FALSE(entry.newPath.endsWith(S("lib/"))) << entry;
     EXPECT_EQ(statusLetters(workspaceFileStatuses(*repository, false, true)), gitStatusLetters(repo));
+  }
+}
+
+namespace {
+
+// The paths of every change `git status` shows, untracked files one by one.
+std::set<QString> gitChangedPaths(test::GitRepo& repo) {
+  std::set<QString> result;
+  const QString output = repo.git({S("status"), S("--porcelain"), S("--untracked-files=all")});
+  // The fixtures' paths hold no spaces; the first line comes trimmed.
+  for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    result.insert(line.section(QLatin1Char(' '), -1));
+  return result;
+}
+
+std::set<QString> diffPaths(const std::shared_ptr<Diff>& diff) {
+  std::set<QString> result;
+  for (const Summary& entry : summarise(diff))
+    result.insert(entry.newPath.isEmpty() ? entry.oldPath : entry.newPath);
+  return result;
+}
+
+}  // namespace
+
+// A skip-worktree entry is unchanged in the work tree whatever the work tree
+// holds, as git has it: the statuses and the working-copy diff (with and
+// without the pre-scan) show what git's status shows.
+TEST(WorkingCopy, SkipWorktreeEntriesAgreeWithGit) {
+  struct Case {
+    const char* name;
+    std::function<void(test::GitRepo&)> change;
+  };
+  const auto skip = [](test::GitRepo& r, const char* path) {
+    r.git({S("update-index"), S("--skip-worktree"), S(path)});
+  };
+  const std::vector<Case> cases = {
+      {"sparse cone",
+       [](test::GitRepo& r) {
+         r.git({S("sparse-checkout"), S("set"), S("a")});
+       }},
+      {"sparse cone, changes inside it",
+       [](test::GitRepo& r) {
+         r.git({S("sparse-checkout"), S("set"), S("a")});
+         r.writeFile(S("a/x.txt"), S("changed\n"));
+         r.writeFile(S("a/new.txt"), S("new\n"));
+         QFile::remove(r.filePath(S("top.txt")));
+       }},
+      {"sparse cone, untracked file in a folder outside it",
+       [](test::GitRepo& r) {
+         r.git({S("sparse-checkout"), S("set"), S("a")});
+         r.writeFile(S("b/new.txt"), S("new\n"));
+       }},
+      {"skip-worktree by hand, file deleted",
+       [&](test::GitRepo& r) {
+         skip(r, "b/y.txt");
+         QFile::remove(r.filePath(S("b/y.txt")));
+       }},
+      {"skip-worktree by hand, file changed",
+       [&](test::GitRepo& r) {
+         skip(r, "b/y.txt");
+         r.writeFile(S("b/y.txt"), S("changed to a longer text\n"));
+       }},
+      {"skip-worktree by hand, folder gone beside an untracked file",
+       [&](test::GitRepo& r) {
+         skip(r, "b/y.txt");
+         skip(r, "b/z.txt");
+         QDir(r.filePath(S("b"))).removeRecursively();
+         r.writeFile(S("b/new.txt"), S("new\n"));
+       }},
+      {"skip-worktree entry with a staged change",
+       [&](test::GitRepo& r) {
+         r.writeFile(S("b/y.txt"), S("staged\n"));
+         r.git({S("add"), S("b/y.txt")});
+         skip(r, "b/y.txt");
+         QFile::remove(r.filePath(S("b/y.txt")));
+       }},
+      {"a deletion beside a skip-worktree entry",
+       [&](test::GitRepo& r) {
+         skip(r, "b/y.txt");
+         QFile::remove(r.filePath(S("b/y.txt")));
+         QFile::remove(r.filePath(S("b/z.txt")));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::GitRepo repo;
+    repo.writeFile(S("top.txt"), S("top\n"));
+    repo.writeFile(S("a/x.txt"), S("x\n"));
+    repo.writeFile(S("b/y.txt"), S("y\n"));
+    repo.writeFile(S("b/z.txt"), S("z\n"));
+    repo.commitAll(S("base"));
+    ageTrackedFiles(repo);
+    c.change(repo);
+    auto repository = Repository::make(repo.url(), false);
+    EXPECT_EQ(statusLetters(workspaceFileStatuses(*repository, false, false)), gitStatusLetters(repo));
+    const std::set<QString> expected = gitChangedPaths(repo);
+    EXPECT_EQ(diffPaths(workspaceDiff(repository)), expected);
+    EXPECT_EQ(diffPaths(workspaceDiff(repository, QStringList())), expected);
+  }
+}
+
+// A split or a sparse index is not read: the statuses and the diff fail
+// with an error naming the form, and the index file is left as git wrote it.
+TEST(WorkingCopy, SplitAndSparseIndexesFailWithTheirForm) {
+  struct Case {
+    const char* name;
+    std::function<void(test::GitRepo&)> make;
+    IndexFormError::Form form;
+  };
+  const std::vector<Case> cases = {
+      {"split index",
+       [](test::GitRepo& r) {
+         r.git({S("update-index"), S("--split-index")});
+       },
+       IndexFormError::Form::split},
+      {"split index by configuration",
+       [](test::GitRepo& r) {
+         r.git({S("config"), S("core.splitIndex"), S("true")});
+         r.writeFile(S("a/x.txt"), S("changed\n"));
+         r.git({S("add"), S("a/x.txt")});
+       },
+       IndexFormError::Form::split},
+      {"sparse index",
+       [](test::GitRepo& r) {
+         r.git({S("sparse-checkout"), S("init"), S("--cone"), S("--sparse-index")});
+         r.git({S("sparse-checkout"), S("set"), S("a")});
+       },
+       IndexFormError::Form::sparse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::GitRepo repo;
+    repo.writeFile(S("a/x.txt"), S("x\n"));
+    repo.writeFile(S("b/y.txt"), S("y\n"));
+    repo.commitAll(S("base"));
+    c.make(repo);
+    QFile file(repo.filePath(S(".git/index")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    auto repository = Repository::make(repo.url(), false);
+    const auto formOf = [](const std::function<void()>& body) -> std::optional<IndexFormError::Form> {
+      try {
+        body();
+      } catch (const IndexFormError& error) {
+        return error.form();
+      }
+      return std::nullopt;
+    };
+    EXPECT_EQ(formOf([&] { workspaceFileStatuses(*repository, false, false); }), c.form);
+    EXPECT_EQ(formOf([&] { workspaceDiff(repository); }), c.form);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
   }
 }

@@ -381,6 +381,22 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AnEmptyWorkingCopyShowsThePlaceho
   EXPECT_EQ(shown().at(S("a.txt")), (std::vector<QString>{S("-a"), S("+bb")}));
 }
 
+// A working copy whose index is not read shows why where the changes would
+// be, and how to turn that form of index off.
+TEST_F(LocalChangesDiffTextViewControllerTest, AnUnreadIndexIsToldInThePlaceholder) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+  repo.writeFile(S("a.txt"), S("bb\n"));
+  repo.git({S("update-index"), S("--split-index")});
+  open();
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result() && manager->result()->unreadableIndex(); }, 30s));
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return controller->diff() && !controller->placeholder()->isHidden(); }, 30s));
+  EXPECT_TRUE(controller->textView()->isHidden());
+  EXPECT_EQ(controller->placeholder()->text(), LocalChangesDiffTextViewController::unreadableIndexText(
+                                                   IndexFormError(IndexFormError::Form::split)));
+  EXPECT_TRUE(controller->placeholder()->text().contains(S("git update-index --no-split-index")));
+}
+
 TEST_F(LocalChangesDiffTextViewControllerTest, SettingTheDiff) {
   repo.commitFile(S("a.txt"), S("a\n"), S("a"));
   repo.writeFile(S("a.txt"), S("bb\n"));

@@ -22,7 +22,18 @@ TEST(LocalChangesDiffWrapper, RoundTripsThroughItsEncodedForm) {
       EXPECT_EQ(decoded->part(), part);
       EXPECT_TRUE(decoded->xpcObject().isArray());
       EXPECT_TRUE(decoded->deltas().empty());
+      EXPECT_FALSE(decoded->unreadableIndexForm());
     }
+  }
+  for (const IndexFormError::Form form : {IndexFormError::Form::split, IndexFormError::Form::sparse}) {
+    const xpc::Object encoded =
+        LocalChangesDiffWrapper::unreadableIndex(QStringLiteral("/work/repo"), IndexFormError(form)).encode();
+    const std::optional<LocalChangesDiffWrapper> decoded = LocalChangesDiffWrapper::decode(encoded);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->unreadableIndexForm(), IndexFormError(form));
+    EXPECT_EQ(decoded->status(), DiffResolverStatus::full);
+    EXPECT_FALSE(decoded->part());
+    EXPECT_TRUE(decoded->deltas().empty());
   }
 }
 
@@ -44,6 +55,8 @@ TEST(LocalChangesDiffWrapper, DecodingRejectsMissingOrMalformedEntries) {
       {"a part without its offset", "offset", std::nullopt},
       {"an answer not unsigned", "answer", xpc::Object::createInt64(3)},
       {"an offset not unsigned", "offset", xpc::Object::createString(QStringLiteral("0"))},
+      {"an index form not a string", "unreadableIndex", xpc::Object::createInt64(1)},
+      {"an unknown index form", "unreadableIndex", xpc::Object::createString(QStringLiteral("Split"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -245,6 +245,26 @@ TEST(FileStatusService, RepliesInTheOrderOfTheRequests) {
   EXPECT_EQ(order.items(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
+// An index libgit2 does not read gets an answer that names its form, in
+// place of a diff that never comes; the index stays as git wrote it.
+TEST(WorkingCopyDiffService, AnswersThatASplitIndexIsNotRead) {
+  GitRepo repo;
+  makeChanges(repo);
+  repo.git({QStringLiteral("update-index"), QStringLiteral("--split-index")});
+  const QString index = repo.filePath(QStringLiteral(".git/index"));
+  const std::optional<IndexFormError> before = IndexFormError::ofFile(index);
+  ASSERT_EQ(before, IndexFormError(IndexFormError::Form::split));
+
+  auto client = LocalChangesClient::connect();
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(1));
+  const LocalChangesDiffWrapper answer = client->answers.items().front();
+  EXPECT_EQ(answer.unreadableIndexForm(), before);
+  EXPECT_EQ(answer.status(), DiffResolverStatus::full);
+  EXPECT_TRUE(answer.deltas().empty());
+  EXPECT_EQ(IndexFormError::ofFile(index), before);
+}
+
 TEST(WorkingCopyServices, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
   StderrCapture log;
   GitRepo repo;
