@@ -172,7 +172,7 @@ QByteArray linkTarget(const MergedText& merged, const MergeSideFiles& files) {
     for (const Side side : kSides)
       if (const std::optional<QByteArray> target = targetOf(files.sides[side])) return *target;
   } else {
-    QString text = comparable(merged);
+    const QString text = comparable(merged);
     const bool typedLineEnd = text.endsWith(QLatin1Char('\n'));
     for (const std::optional<MergeSideFile>* file :
          {&files.sides[Side::left], &files.sides[Side::right], &files.base}) {
@@ -188,7 +188,7 @@ QByteArray linkTarget(const MergedText& merged, const MergeSideFiles& files) {
 
 std::optional<Side> MergedResultEncoder::wholeSide(const MergedText& merged, const MergeSideFiles& files) {
   const QString text = comparable(merged);
-  // Sides whose texts agree differ in their bytes: the one chosen is meant.
+  // Where the sides' texts agree their bytes may not: the side kept is meant.
   const Side kept = keptSide(merged);
   for (const Side side : {kept, kept == Side::left ? Side::right : Side::left}) {
     const std::optional<MergeSideFile>& file = files.sides[side];
