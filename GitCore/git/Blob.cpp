@@ -85,8 +85,8 @@ std::optional<QByteArray> Blob::utf8Data() const {
   });
 }
 
-void Blob::write(const QUrl& url, const QString& checkedOutAs) const {
-  withLock([&] {
+QByteArray Blob::checkedOutData(const QString& checkedOutAs) const {
+  return withLock([&] {
     git_buf filtered = GIT_BUF_INIT;
     git_blob_filter_options options = GIT_BLOB_FILTER_OPTIONS_INIT;
     // With this flag a binary blob filters to nothing at all; the filters
@@ -96,8 +96,12 @@ void Blob::write(const QUrl& url, const QString& checkedOutAs) const {
     const int result = git_blob_filter(&filtered, m_libgitObject.object(), asPath.constData(), &options);
     const auto freed = qScopeGuard([&] { git_buf_dispose(&filtered); });
     LibGitError::check(result);
-    writeFile(url.toLocalFile(), QByteArray::fromRawData(filtered.ptr, qsizetype(filtered.size)));
+    return QByteArray(filtered.ptr, qsizetype(filtered.size));
   });
+}
+
+void Blob::write(const QUrl& url, const QString& checkedOutAs) const {
+  writeFile(url.toLocalFile(), checkedOutData(checkedOutAs));
 }
 
 // --- Repository: blobs ------------------------------------------------------

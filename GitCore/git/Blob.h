@@ -47,6 +47,10 @@ class Blob final : public GitObject<git_blob> {
   QString text() const;
   // The content converted to UTF-8; none when the conversion fails.
   std::optional<QByteArray> utf8Data() const;
+  // The content as git's checkout writes it for the repository path
+  // `checkedOutAs` (the line-end and ident filters its attributes and the
+  // configuration ask for). Throws LibGitError from a filter.
+  QByteArray checkedOutData(const QString& checkedOutAs) const;
   // Writes the content to the file at `url` as git's checkout writes it for
   // the repository path `checkedOutAs` (the line-end and ident filters its
   // attributes and the configuration ask for), replacing the file

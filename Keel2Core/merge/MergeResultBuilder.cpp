@@ -325,6 +325,7 @@ class ResultBuilder {
                               endsItsLastLine(m_data.rightContents)}};
     result.conflictMarkers = m_data.conflictMarkers;
     result.conflictLabels = conflictLabels(m_data.middleContents, m_data.conflictMarkers);
+    result.sideFiles = m_data.sideFiles;
     return result;
   }
 

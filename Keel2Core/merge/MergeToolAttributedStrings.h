@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/Keel2AttributedStringsProvider.h"
 #include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/merge/ConflictMarkerScan.h"
+#include "Keel2Core/merge/MergeSideFiles.h"
 
 namespace vantry {
 
@@ -20,6 +21,8 @@ struct MergeToolAttributedStrings final : StoredAttributedStrings {
   // What an unresolved conflict is written back with.
   ConflictMarkers conflictMarkers = ConflictMarkers::defaultMarkers();
   ConflictLabels conflictLabels;
+  // The stages of the conflicted path, as the input had them.
+  MergeSideFiles sideFiles;
 };
 
 }  // namespace vantry

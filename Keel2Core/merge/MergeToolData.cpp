@@ -117,7 +117,8 @@ QString endedText(const QString& text) {
 // git's file merge of the UTF-8 stages, its markers as long as the ones the
 // middle text is parsed with.
 std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArray& ours,
-                                      const QByteArray& theirs, const ConflictMarkers& markers) {
+                                      const QByteArray& theirs, const ConflictMarkers& markers,
+                                      const QString& path) {
   if (platform::CancellationToken::isCurrentCancelled()) return std::nullopt;
   keepLibGitSetUp();
   const git_merge_file_input ancestorInput = mergeInput(ancestor);
@@ -126,6 +127,13 @@ std::optional<QByteArray> mergedBytes(const QByteArray& ancestor, const QByteArr
   git_merge_file_options options;
   git_merge_file_options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
   options.marker_size = unsigned(markers.start.size());
+  // Without labels the markers would name a file of libgit2's own.
+  const QByteArray label = path.toUtf8();
+  if (path != placeholderPath()) {
+    options.ancestor_label = label.constData();
+    options.our_label = label.constData();
+    options.their_label = label.constData();
+  }
   git_merge_file_result result{};
   git_merge_file(&result, &ancestorInput, &oursInput, &theirsInput, &options);
   std::optional<QByteArray> bytes;
@@ -203,7 +211,7 @@ std::optional<MergeToolData> fromStages(const QByteArray& ancestorData, const QB
   const QString right = sideText(rightData);
   const bool hasPrexistingConflictMarkers = scanForConflictMarkers(left, right, markers);
 
-  const std::optional<QByteArray> merged = mergedBytes(ancestorData, leftData, rightData, markers);
+  const std::optional<QByteArray> merged = mergedBytes(ancestorData, leftData, rightData, markers, path);
   if (!merged) return std::nullopt;
   const std::optional<QString> middle = utf8Text(*merged);
   if (!middle) return std::nullopt;
@@ -245,7 +253,7 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   const std::optional<QByteArray> rightData = bytesOf(rightBlob);
   const std::optional<QByteArray> ancestorData = bytesOf(ancestorBlob);
   if (!leftData || !rightData || !ancestorData) return std::nullopt;
-  return fromStages(*ancestorData, *leftData, *rightData, markers, path, [&] {
+  std::optional<MergeToolData> data = fromStages(*ancestorData, *leftData, *rightData, markers, path, [&] {
     // A link's blob is the path text git writes back as it is; the work
     // tree's file, which the detection would read, is where the link leads.
     if (isLink(entries.ancestor) || isLink(entries.ours) || isLink(entries.theirs)) return Encoding::utf8();
@@ -255,6 +263,37 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
     }
     return WorkTreeAttributes::textEncoding(repository, path, sources);
   });
+  if (!data) return std::nullopt;
+  const std::optional<QString> attributeEncoding =
+      WorkTreeAttributes::attribute(repository, QStringLiteral("working-tree-encoding"), path);
+  const auto sideFile = [&](const std::optional<IndexEntry>& entry, const std::optional<Blob>& blob,
+                            const QByteArray& utf8) -> std::optional<MergeSideFile> {
+    if (!entry || !blob) return std::nullopt;
+    MergeSideFile file;
+    file.text = sideText(utf8);
+    file.isLink = isLink(entry);
+    if (file.isLink) {
+      file.checkedOut = blob->withLock([&] {
+        QByteArray target = blob->unlockedData();
+        target.detach();  // libgit2's buffer lives only as long as the blob
+        return target;
+      });
+    } else if (attributeEncoding) {
+      file.encoding = Encoding::attribute(*attributeEncoding);
+    } else {
+      file.encoding = blob->encoding();
+      try {
+        file.checkedOut = blob->checkedOutData(path);
+      } catch (const LibGitError&) {
+        // Written from its text in its encoding instead.
+      }
+    }
+    return file;
+  };
+  data->sideFiles.sides[Side::left] = sideFile(entries.ours, leftBlob, *leftData);
+  data->sideFiles.sides[Side::right] = sideFile(entries.theirs, rightBlob, *rightData);
+  data->sideFiles.base = sideFile(entries.ancestor, ancestorBlob, *ancestorData);
+  return data;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/Delta.h"
 #include "GitCore/repository/ConflictMarkers.h"
+#include "Keel2Core/merge/MergeSideFiles.h"
 #include "Utilities/Encoding.h"
 
 #include <QByteArray>
@@ -37,6 +38,8 @@ struct MergeToolData {
   std::optional<Delta> middleFromLeft;
   std::optional<Delta> middleFromRight;
   Encoding outputEncoding = Encoding::utf8();
+  // The stages of a conflicted path; empty for a merge of texts.
+  MergeSideFiles sideFiles;
 };
 
 // A conflicted path of the repository's index: the sides come from stages 2

@@ -258,7 +258,50 @@ QByteArray Keel2MergeDocument::data(const QString& /*type*/) const {
   return bytes;
 }
 
+MergeToolWindowController* Keel2MergeDocument::mergeWindow() const {
+  const std::vector<platform::ui::WindowController*> controllers = windowControllers();
+  return controllers.empty() ? nullptr : dynamic_cast<MergeToolWindowController*>(controllers.front());
+}
+
+bool Keel2MergeDocument::mergesALink() const {
+  const MergeToolWindowController* window = mergeWindow();
+  return window && window->mergeFileFacts().sideFiles.isLink();
+}
+
+std::optional<QString> Keel2MergeDocument::encodingNotice() const {
+  const MergeToolWindowController* window = mergeWindow();
+  return window ? window->encodingNotice() : std::nullopt;
+}
+
+void Keel2MergeDocument::keepLinkAsGitLeftIt() {
+  const MergeToolWindowController* window = mergeWindow();
+  if (!window || m_untouchedCount < 1) return;
+  const SideArray<std::optional<MergeSideFile>>& sides = window->mergeFileFacts().sideFiles.sides;
+  m_mergeModel.choose(sides[Side::left] ? ChooseAction::allFromLeft : ChooseAction::allFromRight, 0);
+}
+
 void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
+  if (!mergesALink() || m_untouchedCount < 1 || m_textsLoaded != true) return saveResult(std::move(done));
+  // A link holds one target, never a conflict: the question of closing is
+  // asked before a save, and Resolve keeps what git left at the path.
+  const QString name = fileUrl().isEmpty() ? QStringLiteral("<filename>") : fileUrl().fileName();
+  Alert alert;
+  alert.messageText = L("confirm.resolve.title", "Are you sure you want to resolve %1?").arg(name);
+  alert.informativeText =
+      m_untouchedCount == 1
+          ? L("confirm.resolve.info.one", "1 conflict has not been updated.")
+          : L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
+  alert.buttons = {L("confirm.resolve.resolve", "Resolve"), L("common.cancel", "Cancel")};
+  const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
+  AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
+    const auto self = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
+    if (!self || button != 0) return done(false);
+    self->keepLinkAsGitLeftIt();
+    self->saveResult(done);
+  });
+}
+
+void Keel2MergeDocument::saveResult(std::function<void(bool)> done) {
   if (m_resultSource && m_textsLoaded == true && !m_acceptsChangedBytes) {
     try {
       m_resultSource(false);
@@ -344,7 +387,8 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
     if (!self) return done(false);
     if (button == 0) {
       // What git is told resolved is what the window shows, saved.
-      self->saveMerge([weak, done](bool saved) {
+      if (self->mergesALink()) self->keepLinkAsGitLeftIt();
+      self->saveResult([weak, done](bool saved) {
         const auto document = std::static_pointer_cast<Keel2MergeDocument>(weak.lock());
         if (!document || !saved) return done(false);
         document->resolveAndClose(true, done);

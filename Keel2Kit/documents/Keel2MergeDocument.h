@@ -16,6 +16,8 @@
 
 namespace vantry {
 
+class MergeToolWindowController;
+
 // A file that cannot be merged; the message names the file.
 class MergeError : public platform::ui::DocumentError {
  public:
@@ -106,8 +108,15 @@ class Keel2MergeDocument : public Keel2BaseDocument {
 
   // --- Saving, closing, resolving ----------------------------------------
   // Writes the result; a file whose encoding does not give its bytes back
-  // asks first. `done` gets whether the file was written.
+  // asks first, and so does a link with its conflict untouched, whose
+  // Resolve keeps ours, as git left it. `done` gets whether the file was
+  // written.
   void saveMerge(std::function<void(bool)> done);
+  // Whether the merge is of a symbolic link's stages.
+  bool mergesALink() const;
+  // What the merge window tells the user of its sides' encodings
+  // (MergeToolWindowController::encodingNotice).
+  std::optional<QString> encodingNotice() const;
   // Writes the result over the merged file, as the kind of file it was when
   // read: a link stays a link. When another program has put something else
   // there since, it asks first (Save Anyway, Cancel).
@@ -151,6 +160,11 @@ class Keel2MergeDocument : public Keel2BaseDocument {
   // gone the user hears first that the file was only saved.
   void resolveAndClose(bool justSaved, CloseCompletion done);
   bool fileHoldsConflictMarkers() const;
+  // saveMerge once any untouched conflict of a link was answered for.
+  void saveResult(std::function<void(bool)> done);
+  // A link's untouched conflict takes the side git left in the work tree.
+  void keepLinkAsGitLeftIt();
+  MergeToolWindowController* mergeWindow() const;
   // Presents what failed and answers false.
   bool writeMergedFile();
   QWidget* sheetWindow() const;

@@ -19,6 +19,7 @@ MergeFileFacts MergeToolWindowController::fileFacts(const MergeToolAttributedStr
   facts.endsWithNewline = texts.endsWithNewline;
   facts.conflictMarkers = texts.conflictMarkers;
   facts.conflictLabels = texts.conflictLabels;
+  facts.sideFiles = texts.sideFiles;
   return facts;
 }
 
@@ -37,7 +38,15 @@ QByteArray MergeToolWindowController::resultData(bool acceptsChangedBytes) const
   format.encoding = outputEncoding();
   format.isCRLF = isCRLF();
   format.endsWithNewline = text->endsWithNewline;
-  return MergedResultEncoder::data(text->pieces, format, acceptsChangedBytes);
+  return MergedResultEncoder::data(*text, m_fileFacts.sideFiles, format, acceptsChangedBytes);
+}
+
+std::optional<QString> MergeToolWindowController::encodingNotice() const {
+  // Asked at every edit: the merged text is joined only when the sides differ.
+  if (!MergedResultEncoder::sidesDiffer(m_fileFacts.sideFiles)) return std::nullopt;
+  const std::optional<MergedText> text = middleText();
+  if (!text) return std::nullopt;
+  return MergedResultEncoder::encodingNotice(*text, m_fileFacts.sideFiles, outputEncoding());
 }
 
 }  // namespace vantry

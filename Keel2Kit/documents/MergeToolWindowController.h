@@ -44,6 +44,9 @@ class MergeToolWindowController {
   // also when no middle pane is loaded, rather than answer no bytes that a
   // save would write over the file.
   QByteArray resultData(bool acceptsChangedBytes = false) const;
+  // What the window tells the user when the sides' encodings differ, for
+  // the merged text as it is now (MergedResultEncoder::encodingNotice).
+  std::optional<QString> encodingNotice() const;
 
  private:
   MergeFileFacts m_fileFacts;

@@ -82,6 +82,10 @@ QString reasonFor(MergedResultError::Kind kind, const QString& encodingName, con
           .arg(encodingName);
     case MergedResultError::Kind::noMergedResult:
       return L("merge.save.no-result.reason", "The merge has not been loaded.");
+    case MergedResultError::Kind::notALinkTarget:
+      return L("merge.save.link-target.reason",
+               "A symbolic link's merge takes the target of one of its sides. Choose the left or the right "
+               "side, then save again.");
   }
   return {};
 }
@@ -89,6 +93,9 @@ QString reasonFor(MergedResultError::Kind kind, const QString& encodingName, con
 QString messageFor(MergedResultError::Kind kind, const QString& encodingName) {
   if (kind == MergedResultError::Kind::noMergedResult) {
     return L("merge.save.no-result", "The merged file could not be saved.");
+  }
+  if (kind == MergedResultError::Kind::notALinkTarget) {
+    return L("merge.save.link-target", "The merged link could not be saved.");
   }
   return L("merge.save.failed", "The merged file could not be saved in %1.").arg(encodingName);
 }
@@ -137,6 +144,109 @@ QByteArray MergedResultEncoder::data(const std::vector<QString>& segmentTexts,
   const QString character = result.mid(at, codePointEnd(result, at) - at);
   const qsizetype line = result.first(at).count(QLatin1Char('\n')) + 1;
   throw MergedResultError(MergedResultError::Kind::unencodableCharacter, name, character, line);
+}
+
+namespace {
+
+// The merged text as it compares with a side's: LF line ends, no mark.
+QString comparable(const MergedText& merged) {
+  MergedResultFormat format;
+  format.endsWithNewline = merged.endsWithNewline;
+  return MergedResultEncoder::text(merged.pieces, format);
+}
+
+QString withoutMarks(QString text) { return text.remove(QChar(0xFEFF)); }
+
+bool sameEncoding(const Encoding& a, const Encoding& b) {
+  const auto mark = [](const Encoding& e) { return e.byteOrderMark().value_or(QByteArray()); };
+  return a == b && mark(a) == mark(b);
+}
+
+// The stage whose target a link's merged text is; an untouched conflict
+// keeps ours, as git leaves it in the work tree.
+QByteArray linkTarget(const MergedText& merged, const MergeSideFiles& files) {
+  const auto targetOf = [](const std::optional<MergeSideFile>& file) -> std::optional<QByteArray> {
+    return file ? file->checkedOut : std::nullopt;
+  };
+  if (merged.hasUntouchedConflict) {
+    for (const Side side : kSides)
+      if (const std::optional<QByteArray> target = targetOf(files.sides[side])) return *target;
+  } else {
+    const QString text = comparable(merged);
+    const bool typedLineEnd = text.endsWith(QLatin1Char('\n'));
+    for (const std::optional<MergeSideFile>* file :
+         {&files.sides[Side::left], &files.sides[Side::right], &files.base}) {
+      if (!*file || !(*file)->checkedOut) continue;
+      const QString target = withoutMarks((*file)->text);
+      if (text == target || (typedLineEnd && text.chopped(1) == target)) return *(*file)->checkedOut;
+    }
+  }
+  throw MergedResultError(MergedResultError::Kind::notALinkTarget, QString());
+}
+
+}  // namespace
+
+std::optional<Side> MergedResultEncoder::wholeSide(const MergedText& merged, const MergeSideFiles& files) {
+  const QString text = comparable(merged);
+  // Where the sides' texts agree their bytes may not: the side kept is meant.
+  const Side kept = keptSide(merged);
+  for (const Side side : {kept, kept == Side::left ? Side::right : Side::left}) {
+    const std::optional<MergeSideFile>& file = files.sides[side];
+    if (file && file->checkedOut && !file->isLink && withoutMarks(file->text) == text) return side;
+  }
+  return std::nullopt;
+}
+
+Side MergedResultEncoder::keptSide(const MergedText& merged) {
+  const auto& kept = merged.keptLines;
+  if (kept[Side::left] != kept[Side::right])
+    return kept[Side::right] > kept[Side::left] ? Side::right : Side::left;
+  return merged.chosenLines[Side::right] > merged.chosenLines[Side::left] ? Side::right : Side::left;
+}
+
+Encoding MergedResultEncoder::encoding(const MergedText& merged, const MergeSideFiles& files,
+                                       const Encoding& fallback) {
+  const Side kept = keptSide(merged);
+  const Side other = kept == Side::left ? Side::right : Side::left;
+  if (files.sides[kept]) return files.sides[kept]->encoding;
+  if (files.sides[other]) return files.sides[other]->encoding;
+  return fallback;
+}
+
+QByteArray MergedResultEncoder::data(const MergedText& merged, const MergeSideFiles& files,
+                                     MergedResultFormat format, bool acceptsChangedBytes) {
+  if (files.isLink()) return linkTarget(merged, files);
+  if (const std::optional<Side> side = wholeSide(merged, files)) return *files.sides[*side]->checkedOut;
+  format.encoding = encoding(merged, files, format.encoding);
+  format.endsWithNewline = merged.endsWithNewline;
+  return data(merged.pieces, format, acceptsChangedBytes);
+}
+
+QString MergedResultEncoder::displayName(const Encoding& encoding) {
+  const QString name = nameOf(encoding);
+  const std::optional<QByteArray>& mark = encoding.byteOrderMark();
+  if (!mark || mark->isEmpty()) return name;
+  return L("merge.encoding.with-mark", "%1 with a byte-order mark").arg(name);
+}
+
+bool MergedResultEncoder::sidesDiffer(const MergeSideFiles& files) {
+  const std::optional<MergeSideFile>& left = files.sides[Side::left];
+  const std::optional<MergeSideFile>& right = files.sides[Side::right];
+  return left && right && !files.isLink() && !sameEncoding(left->encoding, right->encoding);
+}
+
+std::optional<QString> MergedResultEncoder::encodingNotice(const MergedText& merged,
+                                                           const MergeSideFiles& files,
+                                                           const Encoding& fallback) {
+  if (!sidesDiffer(files)) return std::nullopt;
+  const MergeSideFile& left = *files.sides[Side::left];
+  const MergeSideFile& right = *files.sides[Side::right];
+  const std::optional<Side> whole = wholeSide(merged, files);
+  const Encoding saved = whole ? files.sides[*whole]->encoding : encoding(merged, files, fallback);
+  return L("merge.encoding.sides-differ",
+           "The sides are in different encodings: %1 on the left, %2 on the right. Saving writes %3, the "
+           "encoding of the side you keep most of.")
+      .arg(displayName(left.encoding), displayName(right.encoding), displayName(saved));
 }
 
 }  // namespace vantry

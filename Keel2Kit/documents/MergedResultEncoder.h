@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Keel2Kit/model/MergedResult.h"
 #include "Utilities/Encoding.h"
 #include "platform/ui/document/DocumentError.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vantry {
@@ -40,6 +42,8 @@ class MergedResultError : public platform::ui::DocumentError {
     // There is no merged text to write (no middle pane is loaded); writing
     // nothing would empty the file.
     noMergedResult,
+    // A link's merge holds a text that is no stage's target.
+    notALinkTarget,
   };
 
   MergedResultError(Kind kind, QString encodingName, QString character = {}, qsizetype line = 0);
@@ -71,6 +75,32 @@ class MergedResultEncoder {
 
   // The text before conversion.
   static QString text(const std::vector<QString>& segmentTexts, const MergedResultFormat& format);
+
+  // The merged file of a conflicted path's stages. A link's merge is the
+  // target of the stage it holds (ours for an untouched conflict, as git
+  // leaves it). A text that is wholly one side's is that side's bytes as
+  // git's checkout of it writes them; any other text is written in the
+  // encoding of the side it keeps most lines of (`format` gives the line
+  // endings, and the encoding when no side is known). Throws
+  // MergedResultError.
+  static QByteArray data(const MergedText& merged, const MergeSideFiles& files, MergedResultFormat format,
+                         bool acceptsChangedBytes = false);
+  // The side whose text the merged text is, the kept side first; none for
+  // a mixed or edited text, or a side whose checkout bytes are not known.
+  static std::optional<Side> wholeSide(const MergedText& merged, const MergeSideFiles& files);
+  // The side the merged text keeps more lines of; on a tie the one more
+  // lines were chosen from, then left.
+  static Side keptSide(const MergedText& merged);
+  // The encoding a text (not a whole side) is written in.
+  static Encoding encoding(const MergedText& merged, const MergeSideFiles& files, const Encoding& fallback);
+  // Whether both sides are files whose encodings (or marks) differ.
+  static bool sidesDiffer(const MergeSideFiles& files);
+  // What the user is told when the sides' encodings differ: both, and the
+  // one a save writes now; none when they agree or a side is missing.
+  static std::optional<QString> encodingNotice(const MergedText& merged, const MergeSideFiles& files,
+                                               const Encoding& fallback);
+  // An encoding as the user reads its name.
+  static QString displayName(const Encoding& encoding);
 };
 
 }  // namespace vantry

@@ -90,6 +90,24 @@ bool lastLineEnds(std::int64_t index, const QString& piece, std::optional<Side> 
   return lastRow ? facts.endsWithNewline[MergePane::middle] : true;
 }
 
+qsizetype lineCount(const QString& text) {
+  if (text.isEmpty()) return 0;
+  return text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1);
+}
+
+// The side a resolved segment's text belongs to alone; none for text both
+// sides hold, and for text of git's merge or typed.
+std::optional<Side> ownerOf(std::int64_t index, const QString& piece, std::optional<Side> chosen,
+                            const MergePaneArray<const AttributedString*>& panes) {
+  const bool left =
+      fileContents(*panes[MergePane::left], rangeOfSegmentIndex(*panes[MergePane::left], index)) == piece;
+  const bool right =
+      fileContents(*panes[MergePane::right], rangeOfSegmentIndex(*panes[MergePane::right], index)) == piece;
+  if (left != right) return left ? Side::left : Side::right;
+  if (left) return std::nullopt;
+  return chosen;
+}
+
 }  // namespace
 
 MergedText mergedText(const MergePaneArray<const AttributedString*>& panes, const MergeFileFacts& facts) {
@@ -109,9 +127,17 @@ MergedText mergedText(const MergePaneArray<const AttributedString*>& panes, cons
     if (isUntouchedConflictSegmentAt(middle, range.location)) {
       result.pieces.push_back(conflictBlock(segment->index(), panes, facts));
       last = Last{segment->index(), range.location, true};
+      result.hasUntouchedConflict = true;
+      result.keptLines[Side::left] += lineCount(segmentContents(*panes[MergePane::left], segment->index()));
+      result.keptLines[Side::right] += lineCount(segmentContents(*panes[MergePane::right], segment->index()));
     } else if (!isEmptySegmentAt(middle, range.location)) {
       result.pieces.push_back(middle.substring(range).value_or(QString()));
       last = Last{segment->index(), range.location, false};
+      const QString& piece = result.pieces.back();
+      const std::optional<Side> chosen = chosenSideAt(middle, range.location);
+      if (chosen) result.chosenLines[*chosen] += lineCount(piece);
+      if (const std::optional<Side> owner = ownerOf(segment->index(), piece, chosen, panes))
+        result.keptLines[*owner] += lineCount(piece);
     }
   }
   // A conflict block ends with its end-marker line, always ended.

@@ -2,6 +2,7 @@
 
 #include "Keel2Core/compare/Panes.h"
 #include "Keel2Core/merge/ConflictMarkerScan.h"
+#include "Keel2Core/merge/MergeSideFiles.h"
 #include "platform/AttributedString.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ struct MergeFileFacts {
   MergePaneArray<bool> endsWithNewline{{true, true, true}};
   ConflictMarkers conflictMarkers = ConflictMarkers::defaultMarkers();
   ConflictLabels conflictLabels;
+  // The stages of the conflicted path: how each side's file is written.
+  MergeSideFiles sideFiles;
 };
 
 // The merged file as the middle pane holds it: its pieces in text order
@@ -26,6 +29,15 @@ struct MergeFileFacts {
 struct MergedText {
   std::vector<QString> pieces;
   bool endsWithNewline = true;
+  // Whether a conflict is written as git wrote it.
+  bool hasUntouchedConflict = false;
+  // The lines each side alone gives the text: a segment that holds one
+  // side's text (or was chosen from it) and not the other's; an untouched
+  // conflict gives each side its own lines.
+  SideArray<qsizetype> keptLines{};
+  // The lines of the segments last chosen from each side, whatever else
+  // holds them: what tells the sides apart where their texts agree.
+  SideArray<qsizetype> chosenLines{};
 };
 
 // The side a middle segment's text was last chosen from, on the segment's

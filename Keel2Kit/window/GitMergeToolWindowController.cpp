@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace vantry {
@@ -123,7 +124,8 @@ ConflictSymbolStyle conflictSymbolStyle(int untouchedCount) {
 GitMergeToolWindowController::GitMergeToolWindowController()
     : platform::ui::WindowController(std::make_unique<MergeToolWindow>()),
       m_untouchedCountLabel(new QLabel),
-      m_conflictSymbolView(new QLabel) {
+      m_conflictSymbolView(new QLabel),
+      m_encodingNoticeLabel(new QLabel) {
   auto* view = new Keel2ViewController;
   view->setDelegate(this);
   view->setWindowController(this);
@@ -137,6 +139,11 @@ GitMergeToolWindowController::GitMergeToolWindowController()
   }
   buildToolbar();
   buildHeader();
+  m_encodingNoticeLabel->setObjectName(QStringLiteral("encodingNotice"));
+  m_encodingNoticeLabel->setWordWrap(true);
+  m_encodingNoticeLabel->hide();
+  mergeToolWindow()->statusBar()->addWidget(m_encodingNoticeLabel, 1);
+  mergeToolWindow()->statusBar()->hide();
   // The swap button has nothing to do in a merge; the view shows it again
   // whenever it changes between its layouts.
   view->headerViewController()->swapStack()->hide();
@@ -360,6 +367,7 @@ void GitMergeToolWindowController::finishLoad(std::optional<MergeToolAttributedS
     view->load(*result, merge ? std::optional(merge->fileUrl().fileName()) : std::nullopt);
     followMiddlePane();
     updateUntouchedCountDisplay();
+    updateEncodingNotice();
     m_countsEdits = true;
   } else {
     if (merge) merge->setTextsLoaded(false);
@@ -405,9 +413,17 @@ void GitMergeToolWindowController::followMiddlePane() {
   // every conflict was touched.
   connect(middle->textView(), &MergeToolTextView::textDidChange, this, [this] {
     if (!m_countsEdits) return;
+    updateEncodingNotice();
     if (Keel2MergeDocument* merge = mergeDocument())
       merge->updateChangeCount(platform::ui::Document::ChangeType::done);
   });
+}
+
+void GitMergeToolWindowController::updateEncodingNotice() {
+  const std::optional<QString> notice = encodingNotice();
+  m_encodingNoticeLabel->setText(notice.value_or(QString()));
+  m_encodingNoticeLabel->setVisible(notice.has_value());
+  mergeToolWindow()->statusBar()->setVisible(notice.has_value());
 }
 
 void GitMergeToolWindowController::presentLoadError() {

@@ -67,6 +67,9 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   // Recomputes the untouched count, the counter, its symbol and tooltip,
   // and tells the document.
   void updateUntouchedCountDisplay();
+  // The notice of the sides' encodings the window shows under the panes;
+  // hidden when the sides agree.
+  QLabel* encodingNoticeLabel() const { return m_encodingNoticeLabel; }
 
   // Builds the three texts and fills the panes; a merge that cannot be
   // built is shown as an error and reported to the document as not loaded.
@@ -114,11 +117,13 @@ class GitMergeToolWindowController : public platform::ui::WindowController,
   void followReferences();
   void followMiddlePane();
   void presentLoadError();
+  void updateEncodingNotice();
 
   // A child of this controller.
   MergeToolToolbarController* m_toolbarController = nullptr;
   QLabel* m_untouchedCountLabel;
   QLabel* m_conflictSymbolView;
+  QLabel* m_encodingNoticeLabel;
   QWidget* m_middleStack = nullptr;
   SideArray<std::array<RefNameLabel*, kRefsKindCount>> m_refsLabels{};
   std::optional<platform::Subscription> m_referencesFollower;

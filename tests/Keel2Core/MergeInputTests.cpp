@@ -239,13 +239,46 @@ TEST_F(MergeInputRepository, MissingStagesAndUnconflictedPaths) {
   ASSERT_TRUE(deleted->middleFromLeft);
 }
 
+// Each stage is read in its own encoding and keeps the bytes git's checkout
+// of it writes, line-end filter included.
+TEST_F(MergeInputRepository, EachStageKeepsItsEncodingAndItsCheckedOutBytes) {
+  const QByteArray base = "\xA9 caf\xE9 d\xE9j\xE0 vu, na\xEFve r\xE9sum\xE9 \xE0 la carte\nbase\n";
+  const QByteArray ours =
+      "\xC2\xA9 caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu, na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 \xC3\xA0 la "
+      "carte\nours\n";
+  const QByteArray theirs = "\xA9 caf\xE9 d\xE9j\xE0 vu, na\xEFve r\xE9sum\xE9 \xE0 la carte\ntheirs\n";
+  conflict(s("g.sh"), base, ours, theirs);
+  const std::optional<MergeToolData> data = makeMergeToolData(s("g.sh"), m_repository);
+  ASSERT_TRUE(data);
+  const MergeSideFiles& files = data->sideFiles;
+  ASSERT_TRUE(files.sides[Side::left] && files.sides[Side::right] && files.base);
+  EXPECT_FALSE(files.isLink());
+  EXPECT_TRUE(files.sides[Side::left]->encoding.isUtf8());
+  EXPECT_FALSE(files.sides[Side::right]->encoding.isUtf8());
+  const QString line = s("\u00A9 caf\u00E9 d\u00E9j\u00E0 vu, na\u00EFve r\u00E9sum\u00E9 \u00E0 la carte\n");
+  EXPECT_EQ(files.sides[Side::left]->text, line + s("ours\n"));
+  EXPECT_EQ(files.sides[Side::right]->text, line + s("theirs\n"));
+  EXPECT_EQ(data->leftContents, files.sides[Side::left]->text);
+  EXPECT_EQ(data->rightContents, files.sides[Side::right]->text);
+  EXPECT_EQ(files.sides[Side::left]->checkedOut, std::optional(ours));
+  EXPECT_EQ(files.sides[Side::right]->checkedOut, std::optional(theirs));
+
+  write(s(".gitattributes"), "*.crlf eol=crlf\n");
+  conflict(s("h.crlf"), QByteArray("a\n"), QByteArray("b\n"), std::nullopt);
+  const std::optional<MergeToolData> crlf = makeMergeToolData(s("h.crlf"), m_repository);
+  ASSERT_TRUE(crlf);
+  ASSERT_TRUE(crlf->sideFiles.sides[Side::left]);
+  EXPECT_EQ(crlf->sideFiles.sides[Side::left]->checkedOut, std::optional(QByteArray("b\r\n")));
+  EXPECT_FALSE(crlf->sideFiles.sides[Side::right]) << "theirs deleted it";
+}
+
 TEST_F(MergeInputRepository, MarkerSizeAttributeSizesGitsMerge) {
   write(s(".gitattributes"), "*.txt conflict-marker-size=10\n");
   conflict(s("f.txt"), QByteArray("a\n"), QByteArray("b\n"), QByteArray("c\n"));
   const std::optional<MergeToolData> data = makeMergeToolData(s("f.txt"), m_repository);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->conflictMarkers.start, s("<<<<<<<<<<"));
-  EXPECT_EQ(data->middleContents, s("<<<<<<<<<< file.txt\nb\n==========\nc\n>>>>>>>>>> file.txt\n"));
+  EXPECT_EQ(data->middleContents, s("<<<<<<<<<< f.txt\nb\n==========\nc\n>>>>>>>>>> f.txt\n"));
 }
 
 TEST_F(MergeInputRepository, CRLFAndShiftJISSidesAreMergedAsUTF8) {
@@ -254,7 +287,7 @@ TEST_F(MergeInputRepository, CRLFAndShiftJISSidesAreMergedAsUTF8) {
   ASSERT_TRUE(crlf);
   EXPECT_EQ(crlf->leftContents, s("a\nB\n"));
   EXPECT_FALSE(crlf->middleContents.contains(QLatin1Char('\r')));
-  EXPECT_TRUE(crlf->middleContents.startsWith(s("a\n<<<<<<< file.txt\nB\n=======\nc\n>>>>>>> file.txt\n")));
+  EXPECT_TRUE(crlf->middleContents.startsWith(s("a\n<<<<<<< w.txt\nB\n=======\nc\n>>>>>>> w.txt\n")));
 
   // "日本語のテキスト" lines in Shift_JIS.
   const QByteArray line = QByteArray::fromHex("93fa967b8cea82cc8365834c8358836700");

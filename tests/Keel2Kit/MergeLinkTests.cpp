@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantry;
@@ -255,23 +256,71 @@ TEST_F(LinkConflict, AResultNoLinkCanHoldIsRefusedAndTheLinkKept) {
   ASSERT_TRUE(pumpMainUntil([&] { return document->textsLoaded().has_value(); }));
   window->keel2ViewController()->chooseAllFromRight();
   MergeToolTextView* middle = window->keel2ViewController()->pane(MergePane::middle)->textView();
-  // symlink() would take the text up to the NUL: another link.
-  ASSERT_TRUE(middle->replaceRange({1, 0}, QString(QChar(0))));
-  alerts.shown.clear();
-  bool saved = true;
-  document->saveMerge([&](bool done) { saved = done; });
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(alerts.shown.size(), 1u);
-  EXPECT_EQ(alerts.shown.front().messageText,
-            QStringLiteral("The document \u201Cl\u201D could not be saved."));
-  EXPECT_TRUE(
-      alerts.shown.front().informativeText.endsWith(QLatin1String("a link's path cannot hold a NUL byte")))
-      << alerts.shown.front().informativeText.toStdString();
-  EXPECT_TRUE(document->isEdited());
+  // symlink() would take the text up to the NUL: another link. A typed
+  // target is none of the sides' either.
+  for (const QString& typed : {QString(QChar(0)), QStringLiteral("typed-")}) {
+    SCOPED_TRACE(typed.toStdString());
+    ASSERT_TRUE(middle->replaceRange({1, 0}, typed));
+    alerts.shown.clear();
+    bool saved = true;
+    document->saveMerge([&](bool done) { saved = done; });
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("The merged link could not be saved."));
+    EXPECT_EQ(
+        alerts.shown.front().informativeText,
+        QStringLiteral("A symbolic link's merge takes the target of one of its sides. Choose the left or "
+                       "the right side, then save again."));
+    EXPECT_TRUE(document->isEdited());
+    EXPECT_EQ(linkTarget(), oursTarget().toUtf8());
+    middle->undoStack()->undo();
+  }
   EXPECT_THROW(MergedFileOnDisk::write(path(QStringLiteral("l")), true, QByteArray()),
                platform::FileWriteError)
       << "a link leads somewhere";
   EXPECT_EQ(linkTarget(), oursTarget().toUtf8());
   EXPECT_EQ(snapshot(m_folder.path()), before);
+  document->close();
+}
+
+// Ctrl+S with the conflict untouched: the question of closing comes first;
+// Resolve keeps ours, as git left it, and the link never holds a conflict's
+// text; the index keeps its stages until the merge is resolved.
+TEST_F(LinkConflict, SavingTheUntouchedConflictAsksFirstAndKeepsOurs) {
+  Keel2MergeDocument* document = open();
+  ASSERT_NE(document, nullptr);
+  auto* window = dynamic_cast<GitMergeToolWindowController*>(document->windowControllers().front());
+  ASSERT_TRUE(pumpMainUntil([&] { return document->textsLoaded().has_value(); }));
+  ASSERT_EQ(document->untouchedCount(), 1);
+  EXPECT_TRUE(document->mergesALink());
+  EXPECT_EQ(window->mergeFileFacts().conflictLabels.ours, QStringLiteral(" l")) << "markers name the path";
+  const auto stages = [&] {
+    return git({QStringLiteral("ls-files"), QStringLiteral("-u"), QStringLiteral("l")})
+               .count(QLatin1Char('\n')) +
+           1;
+  };
+  struct Case {
+    const char* name;
+    int answer;  // 0 Resolve, 1 Cancel
+  };
+  for (const Case& c : {Case{"Cancel", 1}, Case{"Resolve", 0}}) {
+    SCOPED_TRACE(c.name);
+    alerts.shown.clear();
+    alerts.answers = {c.answer};
+    std::optional<bool> saved;
+    document->saveMerge([&](bool done) { saved = done; });
+    EXPECT_EQ(saved, std::optional(c.answer == 0));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.back().messageText, QStringLiteral("Are you sure you want to resolve l?"));
+    EXPECT_EQ(alerts.shown.back().informativeText, QStringLiteral("1 conflict has not been updated."));
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path(QStringLiteral("l"))).constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(linkTarget(), oursTarget().toUtf8());
+    EXPECT_EQ(stages(), 3) << "the index keeps its stages";
+    EXPECT_EQ(snapshot(m_folder.path()), before);
+  }
+  EXPECT_EQ(document->untouchedCount(), 0) << "Resolve took ours";
+  EXPECT_FALSE(document->isEdited());
   document->close();
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Keel2Core/compare/Panes.h"
+#include "Utilities/Encoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vantry {
+
+// One stage of a conflicted path as its own file: the encoding its bytes
+// were decoded from, its text as the merge holds it (no mark, LF line ends)
+// and the bytes git's checkout of that stage writes.
+struct MergeSideFile {
+  Encoding encoding = Encoding::utf8();
+  QString text;
+  // None when git's checkout converts the encoding (a working-tree-encoding
+  // attribute), which the repository layer does not do: then the text is
+  // written in the output encoding instead.
+  std::optional<QByteArray> checkedOut;
+  // A symbolic link: the bytes are its target.
+  bool isLink = false;
+};
+
+// The stages of a conflicted path; none for a stage the index lacks, and
+// none at all for a merge of texts that are no stages.
+struct MergeSideFiles {
+  SideArray<std::optional<MergeSideFile>> sides;
+  std::optional<MergeSideFile> base;
+
+  // Whether ours or theirs is a link: the merge then offers its stages'
+  // targets only.
+  bool isLink() const {
+    return (sides[Side::left] && sides[Side::left]->isLink) ||
+           (sides[Side::right] && sides[Side::right]->isLink);
+  }
+};
+
+}  // namespace vantry
