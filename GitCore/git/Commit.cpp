@@ -164,4 +164,18 @@ std::optional<Commit> Repository::commit(const QString& revspec) const {
   });
 }
 
+std::optional<Commit> Repository::commitNamedBy(const QString& text) const {
+  return withLock([&]() -> std::optional<Commit> {
+    LibGitHandle<git_annotated_commit> annotated;
+    const QByteArray expression = text.toUtf8();
+    int status = git_annotated_commit_from_revspec(out(annotated), handle(), expression.constData());
+    // Each of these only says that the text names no commit.
+    if (status == GIT_EAMBIGUOUS || status == GIT_EINVALIDSPEC || status == GIT_EPEEL) status = GIT_ENOTFOUND;
+    if (!LibGitError::found(status) || !annotated) return std::nullopt;
+    const git_oid* id = git_annotated_commit_id(annotated.get());
+    if (id == nullptr) return std::nullopt;
+    return lookupCommit(OID(*id));
+  });
+}
+
 }  // namespace vantry

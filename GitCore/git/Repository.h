@@ -171,6 +171,11 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   // A commit from a revision expression (branch or tag name, abbreviated
   // id, anything libgit2's revision parser takes). Throws LibGitError.
   std::optional<Commit> commit(const QString& revspec) const;
+  // The same for text that may name no commit, as typed into a search: no
+  // such revision, an ambiguous or malformed expression, or one naming
+  // something else give none, noted at debug level only; any other failure
+  // is logged as an error and gives none too.
+  std::optional<Commit> commitNamedBy(const QString& text) const;
 
   // --- Identity and configuration -----------------------------------------
 

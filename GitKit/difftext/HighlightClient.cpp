@@ -1,5 +1,6 @@
 #include "GitKit/difftext/HighlightClient.h"
 
+#include "Utilities/Logging.h"
 #include "platform/Log.h"
 #include "platform/xpc/Connection.h"
 #include "tokens/ChromawellProtocol.h"
@@ -8,7 +9,6 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vantry {
 
@@ -21,8 +21,14 @@ const platform::Logger& highlightLog() {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-void printError(const xpc::ConnectionError& error) {
-  std::fprintf(stdout, "%s\n", error.description.toUtf8().constData());
+// The connection's own handlers note an interruption or the end; only a
+// request that could not be sent is a fault of ours.
+void logSendError(const xpc::ConnectionError& error) {
+  if (error.kind == xpc::ConnectionError::Kind::unencodable) {
+    logError(&highlightLog(), "Highlight request not sent: %{public}@", error.description);
+  } else {
+    logDebug(&highlightLog(), "Highlight request: %{public}@", error.description);
+  }
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ void HighlightClient::requestTokens(const QString& text, const QString& requeste
       instance = int(std::min_element(m_requesters.begin(), m_requesters.end()) - m_requesters.begin());
       ++m_requesters[std::size_t(instance)];
     }
-    const auto proxy = ChromawellProtocol::remoteObjectProxy(connection(instance), printError);
+    const auto proxy = ChromawellProtocol::remoteObjectProxy(connection(instance), logSendError);
     const QString requestId = newId();
     m_handlers[requesterId] = Entry{requestId, std::move(handler), instance};
     proxy->requestTokens(text, requesterId, requestId, lexerName, filename);
@@ -110,7 +116,7 @@ void HighlightClient::cancelRequests(const QString& requesterId) {
     const int instance = found->second.instance;
     m_handlers.erase(found);
     --m_requesters[std::size_t(instance)];
-    ChromawellProtocol::remoteObjectProxy(connection(instance), printError)->cancelRequest(requesterId);
+    ChromawellProtocol::remoteObjectProxy(connection(instance), logSendError)->cancelRequest(requesterId);
   });
 }
 
@@ -118,14 +124,16 @@ void HighlightClient::deliver(const HighlightTokensWrapper& wrapper) {
   m_queue.async([this, wrapper] {
     // The bytes as they came are many times the size of the reply's runs:
     // they go before the handler keeps the reply.
-    handOn(wrapper.requesterId(),
-           [wrapper = std::optional(wrapper)]() mutable -> std::optional<HighlightReply> {
-             try {
-               return wrapper->reply();
-             } catch (const std::exception&) {
-               return std::nullopt;
-             }
-           });
+    handOn(
+        wrapper.requesterId(), [wrapper = std::optional(wrapper)]() mutable -> std::optional<HighlightReply> {
+          try {
+            return wrapper->reply();
+          } catch (const std::exception& error) {
+            logError(&highlightLog(), "Undecodable highlight result, the text stays uncoloured: %{public}@",
+                     QString::fromUtf8(error.what()));
+            return std::nullopt;
+          }
+        });
   });
 }
 
@@ -144,7 +152,13 @@ void HighlightClient::handOn(const QString& requesterId,
   m_readers.start([entry = std::move(entry), read = std::move(read)]() mutable {
     std::optional<HighlightReply> reply = read();
     read = {};
-    if (!reply || reply->id() != entry.requestId || reply->runCount() == 0) return;
+    // A reply that does not decode cannot say which request it answers: the
+    // latest one is answered without colours rather than left waiting.
+    if (!reply) {
+      entry.handler(HighlightReply(HighlightResultWithID{entry.requestId, {}}));
+      return;
+    }
+    if (reply->id() != entry.requestId || reply->runCount() == 0) return;
     entry.handler(std::move(*reply));
   });
 }

@@ -27,7 +27,9 @@ namespace vantry {
 // connections (each made on the first request that goes to it), remembers
 // the latest request of each requester, and hands each result to that
 // request's callback, dropping results of older requests, of unknown
-// requesters and results without tokens.
+// requesters and results without tokens. A result that does not decode is
+// logged and answers the requester's latest request without tokens, so
+// that its text shows uncoloured instead of waiting.
 //
 // A service process lexes one text at a time, so the service runs as
 // kServiceInstances processes: a requester is given the one with the
@@ -92,7 +94,8 @@ class HighlightClient {
   // On m_queue: the instance's connection, made when it has none.
   const std::shared_ptr<xpc::Connection>& connection(int instance);
   // On m_queue: runs `read` and hands its reply to the requester's handler,
-  // on the pool.
+  // on the pool; none from `read` hands on the latest request's reply
+  // without tokens.
   void handOn(const QString& requesterId, std::function<std::optional<HighlightReply>()> read);
 
   QString m_serviceName;

@@ -115,7 +115,14 @@ void PathwardenClient::start() {
 }
 
 void PathwardenClient::fetchStatuses() {
-  m_pathwarden = m_makeProxy([](const xpc::ConnectionError& error) {
+  const std::weak_ptr<PathwardenClient> owner = weak_from_this();
+  m_pathwarden = m_makeProxy([owner](const xpc::ConnectionError& error) {
+    // A window that closes releases its client's connection, which ends the
+    // call still out: that is no fault.
+    if (error.kind == xpc::ConnectionError::Kind::invalidated && owner.expired()) {
+      logDebug(nullptr, "File status call ended with its client: %{public}@", error.description);
+      return;
+    }
     logError(nullptr, "Remote file status checker error: %{public}@", error.description);
   });
   const std::shared_ptr<RepositoryController> controller = repositoryController();

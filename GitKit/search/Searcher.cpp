@@ -77,9 +77,10 @@ void Searcher::lookUp(const QString& text) {
   platform::runOnPool(token, [repository = m_repository, text, token, weak = weak_from_this()] {
     std::optional<OID> found;
     try {
-      if (std::optional<Commit> commit = repository->commit(text)) found = commit->oid();
+      // Most texts typed name no revision: that is no fault to log.
+      if (std::optional<Commit> commit = repository->commitNamedBy(text)) found = commit->oid();
     } catch (const std::exception&) {
-      // No such revision, an ambiguous one or no expression: no lookup result.
+      // The commit it names could not be read (logged): no lookup result.
     }
     if (!found || token.isCancelled()) return;
     platform::DispatchQueue::main().async([weak, token, found] {

@@ -94,7 +94,12 @@ void MergeToolScroller::paintEvent(QPaintEvent* event) {
 const QPixmap& MergeToolScroller::groove(const QStyleOptionSlider& option) {
   const PaneStyle& paneStyle = m_textView->style();
   const double ratio = devicePixelRatioF();
+  const auto page = [&](QStyle::SubControl area) {
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, area, this);
+  };
   GrooveLook look{option.rect,
+                  page(QStyle::SC_ScrollBarSubPage),
+                  page(QStyle::SC_ScrollBarAddPage),
                   option.state,
                   option.activeSubControls,
                   option.palette.cacheKey(),
@@ -102,8 +107,11 @@ const QPixmap& MergeToolScroller::groove(const QStyleOptionSlider& option) {
                   option.sliderValue == option.minimum,
                   option.sliderValue == option.maximum,
                   paneStyle.textBackground.rgba(),
+                  {},
                   ratio,
                   style()};
+  for (std::size_t type = 0; type < look.marks.size(); ++type)
+    look.marks[type] = paneStyle.shades[type].strongColor.rgba();
   if (m_groove && m_grooveLook == look) return *m_groove;
   QPixmap pixmap((QSizeF(option.rect.size()) * ratio).toSize());
   pixmap.setDevicePixelRatio(ratio);

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Keel2Kit/panes/PaneGeometry.h"
+#include "Keel2Kit/panes/PaneStyle.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QStyleOptionSlider;
@@ -63,11 +66,13 @@ class MergeToolScroller : public QScrollBar {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // What the groove's picture depends on: all of the bar's look but where
-  // the knob is and how long it is, both of which change as lines are
-  // measured (bar the ends, where a style may dim an arrow).
+  // What the groove's picture depends on: all of the bar's look but the
+  // knob itself, which is drawn over it. The page areas either side of the
+  // knob are in the picture, so where the knob is and how long it is count.
   struct GrooveLook {
     QRect rect;
+    QRect subPage;
+    QRect addPage;
     QStyle::State state;
     QStyle::SubControls active;
     qint64 palette = 0;
@@ -75,6 +80,7 @@ class MergeToolScroller : public QScrollBar {
     bool atMinimum = false;
     bool atMaximum = false;
     QRgb background = 0;
+    std::array<QRgb, std::tuple_size_v<decltype(PaneStyle::shades)>> marks{};  // by segment type
     double ratio = 1;
     const QStyle* style = nullptr;
     friend bool operator==(const GrooveLook&, const GrooveLook&) = default;

@@ -164,7 +164,7 @@ double MergeToolTextView::gutterWidth() {
   // Counted once a text: the width is asked for at every layout and wrap.
   const platform::ui::TextStorage* storage = textStorage();
   if (!m_largestLineNumber || m_countedStorage != storage) {
-    m_largestLineNumber = paneGeometry::largestLineNumber(storage->attributedString().string());
+    m_largestLineNumber = paneGeometry::largestLineNumber(storage->attributedString());
     m_countedStorage = storage;
   }
   return paneGeometry::gutterWidth(digitAdvance(), *m_largestLineNumber);

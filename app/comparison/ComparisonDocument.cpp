@@ -1,6 +1,7 @@
 #include "app/comparison/ComparisonDocument.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Utilities/Logging.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/documents/DocumentController.h"
 #include "app/documents/RecentComparisons.h"
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QUuid>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace vantry::app {
@@ -120,8 +120,8 @@ void ComparisonDocument::keepPackage() {
       m_hasUnsavedShelfChange = false;
       updateChangeCount(ChangeType::cleared);
     } catch (const std::exception& error) {
-      std::printf("Error saving comparison file: %s\n", error.what());
-      std::fflush(stdout);
+      logError(nullptr, "Error saving comparison file: %{public, redact.paths}@",
+               QString::fromUtf8(error.what()));
     }
     return;
   }
@@ -135,8 +135,8 @@ void ComparisonDocument::keepPackage() {
   try {
     saved = writePackage(QDir(folder).filePath(RecentComparisons::packageFileName(held->comparisonTitle())));
   } catch (const std::exception& error) {
-    std::printf("Error renaming comparison file: %s\n", error.what());
-    std::fflush(stdout);
+    logError(nullptr, "Error renaming comparison file: %{public, redact.paths}@",
+             QString::fromUtf8(error.what()));
     return;
   }
   m_hasUnsavedShelfChange = false;

@@ -96,9 +96,10 @@ void ApplicationTermination::closeNextDocument() {
   const std::shared_ptr<platform::ui::Document> document = open.front();
   // What the question is about comes forward with it.
   if (document->isEdited()) document->showWindows();
-  const QPointer<ApplicationTermination> self(this);
   const std::weak_ptr<platform::ui::Document> asked = document;
-  document->canClose([self, asked](bool mayClose) {
+  // The guard is made in the capture and moved on with the callback, never
+  // copied and dropped beside it.
+  document->canClose([self = QPointer<ApplicationTermination>(this), asked](bool mayClose) {
     if (!self || !self->m_quitting) return;
     const std::shared_ptr<platform::ui::Document> held = asked.lock();
     if (!mayClose) {

@@ -84,6 +84,8 @@ void CommandLineToolInstaller::installLink() {
                                "Vantry did not make what is there now. Replacing puts this copy of Vantry's "
                                "command line tool and desktop files in its place.");
   question.buttons = {L("command-line-tool.replace", "Replace"), L("common.cancel", "Cancel")};
+  // Replacing loses another program's files: Return keeps them.
+  question.defaultButton = 1;
   platform::ui::AlertPresenter::current().present(question, nullptr, [install](int button) {
     if (button == 0) install(true);
   });

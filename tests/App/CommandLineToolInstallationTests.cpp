@@ -603,6 +603,7 @@ TEST_F(CommandLineToolTest, ThePanelInstallsAsksAndCancels) {
       {"install over a file of the user's, replacing it", true, false, {0, 0}, true, false, 2},
       {"install over a file of the user's, keeping it", true, false, {0, 1}, false, false, 2},
       {"install over another program's entry, keeping it", false, true, {0, 1}, false, false, 2},
+      {"install over another program's entry, taking the default", false, true, {0}, false, false, 2},
       {"one answer for the user's file and another program's entry", true, true, {0, 0}, true, false, 2},
   };
   for (const Case& c : cases) {
@@ -632,6 +633,7 @@ TEST_F(CommandLineToolTest, ThePanelInstallsAsksAndCancels) {
       const QString question = alerts.shown[1].messageText;
       EXPECT_EQ(question.contains(link()), c.userFile) << question.toStdString();
       EXPECT_EQ(question.contains(entry()), c.otherEntry) << question.toStdString();
+      EXPECT_EQ(alerts.shown[1].buttons.value(alerts.shown[1].defaultButton), QStringLiteral("Cancel"));
       if (!c.installed) {
         EXPECT_EQ(userFiles(), before) << "what the user keeps stays as it was";
       }

@@ -89,6 +89,7 @@ LogCapture::LogCapture() {
   platform::Log::setObserver([this](const platform::LogEntry& entry) {
     std::lock_guard lock(m_mutex);
     m_messages.push_back(entry.message);
+    if (entry.level == platform::LogLevel::error) m_errors.push_back(entry.message);
   });
 }
 
@@ -111,8 +112,14 @@ std::vector<QString> LogCapture::libgitErrors() {
   return errors;
 }
 
+std::vector<QString> LogCapture::errors() {
+  std::lock_guard lock(m_mutex);
+  return m_errors;
+}
+
 void LogCapture::clear() {
   std::lock_guard lock(m_mutex);
+  m_errors.clear();
   m_messages.clear();
 }
 

@@ -84,11 +84,14 @@ class LogCapture {
   std::vector<QString> messages();
   // The messages that begin with "libgit error: ".
   std::vector<QString> libgitErrors();
+  // The messages logged at error level.
+  std::vector<QString> errors();
   void clear();
 
  private:
   std::mutex m_mutex;
   std::vector<QString> m_messages;
+  std::vector<QString> m_errors;
 };
 
 }  // namespace vantry::test

@@ -1,5 +1,7 @@
 #include "GitKit/difftext/HighlightRequester.h"
+#include "platform/xpc/Object.h"
 #include "tests/common/TestSupport.h"
+#include "tokens/HighlightTokensWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +180,26 @@ TEST_F(HighlightClientTest, PreparedServicesStartBeforeTheFirstRequest) {
     const std::set<int> now = highlightingServices();
     return std::none_of(now.begin(), now.end(), [&](int pid) { return started.count(pid) > 0; });
   }));
+}
+
+// A result that does not decode cannot say which request it answers: the
+// requester's latest one is answered without colours, so that its text
+// shows uncoloured rather than waiting, and other requesters get nothing.
+TEST_F(HighlightClientTest, AnUndecodableResultAnswersWithoutColours) {
+  HighlightClient client(QStringLiteral("com.quendar.vantry.NoSuchHighlighter"));
+  Inbox inbox, other;
+  HighlightRequester requester(inbox.handler(), client);
+  HighlightRequester bystander(other.handler(), client);
+  requester.requestTokens(QStringLiteral("int v = 0;\n"), std::nullopt, QStringLiteral("main.cpp"));
+  bystander.requestTokens(QStringLiteral("int w = 0;\n"), std::nullopt, QStringLiteral("main.cpp"));
+  xpc::Object garbage = xpc::Object::createDictionary();
+  garbage.dictionarySetValue(QByteArrayLiteral("id"), xpc::Object::createInt64(7));
+  client.deliver(vantry::HighlightTokensWrapper::ofCoded(requester.requesterId(), garbage));
+  ASSERT_TRUE(inbox.waitFor(1));
+  ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+  std::lock_guard lock(inbox.mutex);
+  ASSERT_EQ(inbox.results.size(), 1u);
+  EXPECT_TRUE(inbox.results.front().tokens.empty());
+  std::lock_guard otherLock(other.mutex);
+  EXPECT_TRUE(other.results.empty());
 }

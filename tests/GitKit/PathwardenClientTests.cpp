@@ -405,6 +405,25 @@ TEST_F(PathwardenClientTest, AFailedOrUndecodableAnswerKeepsThePreviousStatuses)
   }
 }
 
+// A client released with its window ends the call it had out: no error.
+// While it lives, the connection's end is one.
+TEST_F(PathwardenClientTest, TheCallEndedByReleasingTheClientIsNoError) {
+  openWithFake();
+  const xpc::ConnectionError released{xpc::ConnectionError::Kind::invalidated,
+                                      S("The connection was released.")};
+  const xpc::Connection::ErrorHandler onError = fake.onError;
+  {
+    LogCapture log;
+    onError(released);
+    EXPECT_EQ(log.errors().size(), 1u);
+  }
+  client.reset();
+  LogCapture log;
+  onError(released);
+  ASSERT_TRUE(pumpMainUntilPoolIdle());
+  EXPECT_EQ(log.errors(), std::vector<QString>());
+}
+
 TEST_F(PathwardenClientTest, ARepositoryThatCannotBeBookmarkedIsNeverAsked) {
   repo.commitFile(S("a.txt"), S("a\n"), S("first"));
   document = open<BareDocument>(repo);

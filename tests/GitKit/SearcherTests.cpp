@@ -64,8 +64,12 @@ TEST_F(SearcherTests, TheNamedCommitComesFirstAndEachCommitOnce) {
       {"revision expression", QStringLiteral("HEAD~2"), first, {}},
       {"no revision", QStringLiteral("parser"), std::nullopt, {first}},
       {"nothing at all", QStringLiteral("zzz"), std::nullopt, {}},
+      {"a tree, not a commit", QStringLiteral("HEAD^{tree}"), std::nullopt, {}},
+      {"an unfinished expression", QStringLiteral("main@{"), std::nullopt, {}},
       {"empty", QString(), std::nullopt, {}},
   };
+  // Text that names no commit is what a search mostly meets: no error.
+  vantry::test::LogCapture log;
   std::shared_ptr<Searcher> searcher = Searcher::make(messageIndex, fileIndex, repository);
   ASSERT_TRUE(searcher);
   QList<OID> latest;
@@ -86,6 +90,7 @@ TEST_F(SearcherTests, TheNamedCommitComesFirstAndEachCommitOnce) {
     EXPECT_TRUE(pumpMainUntil(matches, std::chrono::seconds(10)));
     EXPECT_EQ(searcher->query(), item.text);
   }
+  EXPECT_EQ(log.errors(), std::vector<QString>());
 }
 
 TEST_F(SearcherTests, AnOwnerKeepsItsSubscribersAcrossSearchers) {

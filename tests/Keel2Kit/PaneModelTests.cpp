@@ -340,5 +340,15 @@ TEST(PaneGeometry, LargestLineNumberOfLongTextsCountsTheirLines) {
     }
     SCOPED_TRACE(round);
     EXPECT_EQ(paneGeometry::largestLineNumber(text), lines);
+    // An edit in the middle leaves the text in two pieces, read where they
+    // lie: split anywhere, inside a CR LF too, the count is the same.
+    const qsizetype crlf = text.indexOf(QStringLiteral("\r\n"), text.size() / 3);
+    for (const qsizetype split : {qsizetype(1), text.size() / 2, crlf + 1, text.size() - 1}) {
+      SCOPED_TRACE(split);
+      AttributedString edited(text.left(split) + QLatin1Char('x') + text.mid(split));
+      edited.deleteCharacters(TextRange{split, 1});
+      ASSERT_EQ(edited.string(), text);
+      EXPECT_EQ(paneGeometry::largestLineNumber(edited), lines);
+    }
   }
 }

@@ -7,8 +7,12 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace vantry;
 using test::MergeSegment;
@@ -135,6 +139,49 @@ TEST_P(PaneScrollBars, TheChangeMapLooksTheSameScrolledOrChangedAsFirstDrawnSo) 
   const QImage after = belowTheKnob(travelled->grab().toImage());
   EXPECT_NE(after, before);
   EXPECT_EQ(after, belowTheKnob(firstDrawn(20, 0)));
+}
+
+TEST_P(PaneScrollBars, TheChangeMapIsDrawnAgainWhenAnythingItShowsChanges) {
+  // A style that paints the page areas either side of the knob, so that
+  // the knob's length shows in the map.
+  const std::unique_ptr<QStyle> pages(QStyleFactory::create(QStringLiteral("Windows")));
+  ASSERT_TRUE(pages);
+  showDark();
+  load(mergeWithSpreadConflicts(25));
+  MergeToolScroller* bar = view->pane(MergePane::right)->scroller();
+  MergeToolTextView* text = view->pane(MergePane::right)->textView();
+  bar->setStyle(pages.get());
+  ASSERT_GT(bar->maximum(), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"the marks' colour",
+       [&] {
+         PaneStyle style = text->style();
+         style.shades[std::size_t(SegmentType::conflict)].strongColor = QColor(12, 200, 34);
+         text->setStyle(style);
+       }},
+      {"the knob's length", [&] { bar->setPageStep(bar->pageStep() * 3); }},
+      {"the bar's size", [&] { bar->resize(bar->width(), bar->height() - 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bar->updateExtentsIfNeeded();
+    ASSERT_FALSE(bar->extents().empty());
+    const QImage before = bar->grab().toImage();
+    c.change();
+    const QImage shown = bar->grab().toImage();
+    // New marks make the picture again from nothing.
+    const std::vector<MergeToolScroller::EntryExtents> marks = bar->extents();
+    bar->setExtents({});
+    bar->setExtents(marks);
+    const QImage drawnAfresh = bar->grab().toImage();
+    EXPECT_NE(drawnAfresh, before) << "the change shows";
+    EXPECT_EQ(shown, drawnAfresh);
+  }
+  bar->setStyle(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneScrollBars, ::testing::Bool(),

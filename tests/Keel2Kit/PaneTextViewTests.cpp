@@ -199,6 +199,25 @@ TEST_F(PaneTest, TheGutterHoldsTheWidestLineNumberClearOfTheChangeBar) {
   }
 }
 
+// A line break typed in the middle of a long text leaves the text in two
+// pieces; its lines are counted where they lie, and the gutter grows by the
+// digit the new line brings.
+TEST_F(PaneTest, TheGutterFollowsALineTypedIntoALongText) {
+  QString left;
+  for (int i = 0; i < 99999; ++i) left += QStringLiteral("line %1\n").arg(i);
+  QString right = left;
+  right.replace(0, 4, QStringLiteral("LINE"));
+  makePane(left, right, false);
+  const double dA = view->digitAdvance();
+  EXPECT_EQ(view->gutterWidth(), paneGeometry::gutterWidth(dA, 99999));
+  const qsizetype middle = text().string().indexOf(QStringLiteral("line 50000"));
+  ASSERT_GT(middle, 0);
+  view->textStorage()->replaceCharacters(TextRange{middle, 0}, QStringLiteral("new\n"));
+  EXPECT_FALSE(text().textPieces(TextRange{0, text().length()}).second.isEmpty()) << "a gap is left";
+  EXPECT_EQ(view->gutterWidth(), paneGeometry::gutterWidth(dA, 100000));
+  EXPECT_GT(paneGeometry::gutterWidth(dA, 100000), paneGeometry::gutterWidth(dA, 99999));
+}
+
 TEST_F(PaneTest, CopyLeavesPlaceholderLinesOut) {
   makePane(kLeft, kRight, false);
   const auto insertion = firstChange(text(), SegmentType::insertion);

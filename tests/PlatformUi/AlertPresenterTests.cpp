@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -109,6 +110,36 @@ TEST(AlertPresenter, EscapeAnswersTheCancelButton) {
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
     QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(answer, c.answer);
+    delete box;
+  }
+}
+
+// Return chooses the alert's default button, the first unless it names
+// another.
+TEST(AlertPresenter, ReturnAnswersTheDefaultButton) {
+  struct Case {
+    const char* name;
+    int defaultButton;
+    int answer;
+  };
+  const std::vector<Case> cases = {{"the first", 0, 0}, {"the cancel button named", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.show();
+    Alert alert;
+    alert.messageText = QStringLiteral("Replace it?");
+    alert.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
+    alert.defaultButton = c.defaultButton;
+    std::optional<int> answer;
+    AlertPresenter::current().present(alert, &window, [&answer](int button) { answer = button; });
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), alert.buttons[c.defaultButton]);
+    QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(answer, c.answer);
     delete box;
   }

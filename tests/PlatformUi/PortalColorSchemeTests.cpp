@@ -1,6 +1,9 @@
+#include "platform/UserDefaults.h"
+#include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/PortalColorScheme.h"
 #include "tests/common/TestSupport.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -116,8 +119,32 @@ class PortalColorSchemeTest : public ::testing::Test {
     ASSERT_TRUE(desktop.send(signal));
   }
 
+  // Answers once the bus has handed `connection` everything sent on the
+  // desktop's connection before.
+  void passOnEverythingSentTo(QDBusConnection& connection) {
+    const QDBusMessage getId = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    ASSERT_EQ(desktop.call(getId).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(connection.call(getId).type(), QDBusMessage::ReplyMessage);
+  }
+
   PrivateBus bus;
   QDBusConnection desktop{QStringLiteral("unset")};
+};
+
+// Counts the application palette's changes.
+class PaletteChanges : public QObject {
+ public:
+  PaletteChanges() { qApp->installEventFilter(this); }
+  ~PaletteChanges() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) ++count;
+    return false;
+  }
 };
 
 // The scheme is read from the portal, by ReadOne or, from an older portal,
@@ -147,6 +174,40 @@ TEST_F(PortalColorSchemeTest, ReadsTheSchemeAndFollowsItsChanges) {
     desktop.unregisterService(PortalColorScheme::kService);
     desktop.unregisterObject(PortalColorScheme::kPath);
   }
+}
+
+// A flood of changes applies the palette a few times, not once a signal,
+// and the last change holds.
+TEST_F(PortalColorSchemeTest, AFloodOfChangesAppliesThePaletteAFewTimes) {
+  const QPalette saved = QApplication::palette();
+  FakePortal portal(true);
+  portal.scheme = 1;
+  serve(portal);
+  QDBusConnection client = bus.connect();
+  PortalColorScheme scheme(client);
+  ASSERT_TRUE(pumpMainUntil([&] { return scheme.preference() == Preference::dark; }));
+  QTemporaryDir folder;
+  platform::UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));
+  platform::ui::Appearance appearance(defaults);
+  appearance.setDesktop(&scheme);
+  ASSERT_TRUE(appearance.isDark());
+  QSignalSpy changes(&scheme, &DesktopColorScheme::preferenceChanged);
+  PaletteChanges applied;
+
+  constexpr int kSignals = 5000;
+  for (int i = 0; i < kSignals; ++i)
+    announce(PortalColorScheme::kNamespace, PortalColorScheme::kKey, QVariant(i % 2 == 0 ? 2u : 1u));
+  announce(PortalColorScheme::kNamespace, PortalColorScheme::kKey, QVariant(2u));
+  // The whole flood waits on the main thread before it runs.
+  passOnEverythingSentTo(client);
+  ASSERT_TRUE(pumpMainUntil([&] { return scheme.preference() == Preference::light; }));
+  EXPECT_FALSE(appearance.isDark());
+  EXPECT_LE(changes.count(), 2);
+  EXPECT_LE(applied.count, 2);
+  EXPECT_GE(applied.count, 1);
+
+  appearance.setDesktop(nullptr);
+  QApplication::setPalette(saved);
 }
 
 // A desktop without the setting, or without a portal at all, states no

@@ -15,8 +15,8 @@
 
 namespace vantry::test {
 
-// Answers alerts from a queue of button indexes (0 when the queue is empty)
-// and keeps every alert it was shown. Installed for its lifetime.
+// Answers alerts from a queue of button indexes (the default button when
+// the queue is empty) and keeps every alert it was shown. Installed for its lifetime.
 class ScriptedAlerts : public platform::ui::AlertPresenter {
  public:
   ScriptedAlerts() : m_previous(installed()) { setCurrent(this); }
@@ -25,7 +25,7 @@ class ScriptedAlerts : public platform::ui::AlertPresenter {
   void present(const platform::ui::Alert& alert, QWidget* window, Response done) override {
     shown.push_back(alert);
     windows.push_back(window);
-    int answer = 0;
+    int answer = alert.buttons.isEmpty() ? 0 : alert.defaultButton;
     if (!answers.empty()) {
       answer = answers.front();
       answers.pop_front();

@@ -8,10 +8,15 @@ namespace platform::ui {
 namespace {
 const QString kReadOne = QStringLiteral("ReadOne");
 const QString kRead = QStringLiteral("Read");
+// Short enough to pass unseen, long enough to take in a burst.
+constexpr int kSettleMilliseconds = 50;
 }  // namespace
 
 PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent)
     : DesktopColorScheme(parent), m_bus(bus) {
+  m_settle.setSingleShot(true);
+  m_settle.setInterval(kSettleMilliseconds);
+  connect(&m_settle, &QTimer::timeout, this, [this] { setPreference(m_heard); });
   if (!m_bus.isConnected()) return;
   // The bus matches the signal to the slot by the slot's argument types: an
   // argument type still unknown by name then makes it pass over every signal.
@@ -44,7 +49,9 @@ void PortalColorScheme::read(const QString& method) {
 void PortalColorScheme::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
   if (group != kNamespace || key != kKey) return;
   m_heardChange = true;
-  setPreference(fromPortalValue(QVariant::fromValue(value)));
+  m_heard = fromPortalValue(QVariant::fromValue(value));
+  // Not restarted: a flood that never ends is still followed.
+  if (!m_settle.isActive()) m_settle.start();
 }
 
 void PortalColorScheme::setPreference(Preference preference) {

@@ -5,13 +5,15 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QString>
+#include <QTimer>
 
 namespace platform::ui {
 
 // The desktop portal's appearance setting on `bus`: read once, without
 // waiting for the answer, then followed through the portal's change signal.
-// Without a bus, a portal or the setting, the preference stays none. Main
-// thread only.
+// Without a bus, a portal or the setting, the preference stays none. A burst
+// of changes comes out as one change, to the latest value, a short while
+// after its first. Main thread only.
 class PortalColorScheme final : public DesktopColorScheme {
   Q_OBJECT
 
@@ -36,6 +38,10 @@ class PortalColorScheme final : public DesktopColorScheme {
 
   QDBusConnection m_bus;
   Preference m_preference = Preference::none;
+  // Each change repaints every window: a desktop that floods the signal
+  // must not have the palette applied once a signal.
+  QTimer m_settle;
+  Preference m_heard = Preference::none;
   // A change signal is newer than any answer still on its way.
   bool m_heardChange = false;
 };

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 namespace {
@@ -23,7 +25,8 @@ class MessageBoxPresenter final : public AlertPresenter {
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{L("alert.ok", "OK")} : alert.buttons;
     QList<QAbstractButton*> buttons;
     for (const QString& title : titles) buttons.append(box->addButton(title, QMessageBox::AcceptRole));
-    box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box->setDefaultButton(static_cast<QPushButton*>(
+        buttons[std::clamp<qsizetype>(alert.defaultButton, 0, buttons.size() - 1)]));
     // Every button has the same role, so the box cannot tell which one
     // Escape means: the one titled Cancel.
     if (const qsizetype cancel = cancelButtonIndex(titles); cancel >= 0)

@@ -16,8 +16,10 @@ struct Alert {
   Style style = Style::warning;
   QString messageText;
   QString informativeText;
-  // The first button is the default one; none means a single "OK".
+  // None means a single "OK".
   QStringList buttons;
+  // The index of the button Return chooses.
+  int defaultButton = 0;
   // Long output (a command's), shown in a scrolling area of its own, in
   // `detailedTextFont` when given; an empty output still gets its area.
   std::optional<QString> detailedText;
