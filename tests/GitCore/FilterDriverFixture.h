@@ -52,8 +52,11 @@ struct FilterDriverRepo {
   // The long-running test driver: git's filter protocol, version 2; it
   // reverses each line, as `rev` does, and answers "status=error" for a
   // path with "fail" in it.
-  QString processCommand() const {
-    const QString script = folder.filePath(QStringLiteral("process-driver.py"));
+  QString processCommand() const { return processDriverCommand(folder.path(), processRecord()); }
+
+  // The same driver's command, its script kept in `folderPath`.
+  static QString processDriverCommand(const QString& folderPath, const QString& record) {
+    const QString script = QDir(folderPath).filePath(QStringLiteral("process-driver.py"));
     if (!QFile::exists(script)) {
       QFile file(script);
       EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -97,7 +100,7 @@ while True:
     send()
 )");
     }
-    return QStringLiteral("python3 ") + quoted(script) + QLatin1Char(' ') + quoted(processRecord());
+    return QStringLiteral("python3 ") + quoted(script) + QLatin1Char(' ') + quoted(record);
   }
 
   // git-lfs for this repository alone: the test's own HOME holds nothing.
