@@ -381,6 +381,12 @@ TEST(ConflictResolveTests, WritesTheSideThroughItsFilterDriver) {
       EXPECT_EQ(ours.repo.git({S("rev-parse"), S(":f.txt")}), sideBlob);
       EXPECT_EQ(ours.repo.git({S("status"), S("--porcelain"), S("--"), S("f.txt")}),
                 mine ? QString() : S("M  f.txt"));
+      // Revert writes the merge of the clean sides through the smudge. (git
+      // merges git-lfs's pointers as text, which its smudge leaves alone.)
+      restoreConflict(*ours.repository, S("f.txt"));
+      if (!setUp.lfs) {
+        EXPECT_TRUE(readFile(ours.repo.filePath(S("f.txt"))).contains("ours\n=======\ntheirs\n"));
+      }
     }
   }
 }
