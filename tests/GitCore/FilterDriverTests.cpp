@@ -57,6 +57,31 @@ std::set<QString> workdirDiffPaths(const std::shared_ptr<Repository>& repository
   return changed;
 }
 
+// The added and deleted lines of the path's working-copy patch, "+" or "-"
+// in front.
+QStringList changedLines(const std::shared_ptr<Repository>& repository, const QString& path) {
+  QStringList lines;
+  const std::shared_ptr<Diff> diff = Diff::indexToWorkdir({path}, repository);
+  if (!diff) return lines;
+  for (const Delta& delta : diff->deltas())
+    for (const Hunk& hunk : delta.patch.hunks)
+      for (const Line& line : hunk.lines) {
+        if (line.lineOrigin == LineOrigin::addition) lines << S("+") + line.content.trimmed();
+        if (line.lineOrigin == LineOrigin::deletion) lines << S("-") + line.content.trimmed();
+      }
+  return lines;
+}
+
+QStringList gitsChangedLines(test::GitRepo& repo, const QString& path) {
+  QStringList lines;
+  for (const QString& line :
+       repo.git({S("--no-optional-locks"), S("diff"), S("-U0"), S("--"), path}).split(QLatin1Char('\n'))) {
+    if (line.startsWith(S("+++")) || line.startsWith(S("---"))) continue;
+    if (line.startsWith(QLatin1Char('+')) || line.startsWith(QLatin1Char('-'))) lines << line.trimmed();
+  }
+  return lines;
+}
+
 struct TimeLimit {
   explicit TimeLimit(std::chrono::milliseconds limit) : m_previous(FilterDriver::timeLimit()) {
     FilterDriver::setTimeLimit(limit);
@@ -125,8 +150,9 @@ TEST(FilterDriverTests, StatusAndDiffCleanAsGitDoes) {
     const std::set<QString> gits = gitsUnstagedPaths(fixture.repo);
     EXPECT_EQ(workdirDiffPaths(repository, {S("a.txt"), S("b.txt")}), gits);
     EXPECT_EQ(unstagedPaths(*repository), gits);
-    // A real change shows as git shows it.
+    // A real change shows as git shows it, its patch between clean forms.
     fixture.repo.writeBytes(S("b.txt"), "changed\n");
+    EXPECT_EQ(changedLines(repository, S("b.txt")), gitsChangedLines(fixture.repo, S("b.txt")));
     EXPECT_EQ(unstagedPaths(*repository), gitsUnstagedPaths(fixture.repo));
   }
 }
