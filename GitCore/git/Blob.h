@@ -48,8 +48,9 @@ class Blob final : public GitObject<git_blob> {
   // The content converted to UTF-8; none when the conversion fails.
   std::optional<QByteArray> utf8Data() const;
   // Writes the content to the file at `url` as git's checkout writes it for
-  // the repository path `checkedOutAs` (the line-end and ident filters its
-  // attributes and the configuration ask for), replacing the file
+  // the repository path `checkedOutAs` (the line-end and ident filters and
+  // the filter driver its attributes and the configuration ask for; nothing
+  // is written when a required driver fails), replacing the file
   // atomically (a temporary file beside it, then renamed). Throws
   // std::filesystem::filesystem_error, or LibGitError from a filter.
   void write(const QUrl& url, const QString& checkedOutAs) const;

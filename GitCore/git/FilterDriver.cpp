@@ -143,19 +143,14 @@ struct ProcessSlot {
 };
 
 // The long-running drivers: one a repository and command, as git keeps one
-// a command for its own run. They end when libgit2 shuts down and when
-// this process ends.
+// a command for its own run. They end when libgit2 shuts down; at exit,
+// their input closes with this process. Made once and never destroyed, as
+// a worker still filtering at exit reaches it.
 class ProcessPool {
  public:
   static ProcessPool& shared() {
-    static ProcessPool pool;
-    return pool;
-  }
-  static bool destroyed() { return s_destroyed; }
-
-  ~ProcessPool() {
-    endAll();
-    s_destroyed = true;
+    static ProcessPool* const pool = new ProcessPool;
+    return *pool;
   }
 
   std::shared_ptr<ProcessSlot> slot(const QByteArray& repositoryKey, const QByteArray& command) {
@@ -182,7 +177,6 @@ class ProcessPool {
  private:
   ProcessPool() = default;
 
-  static inline bool s_destroyed = false;
   std::mutex m_mutex;
   std::map<std::pair<QByteArray, QByteArray>, std::shared_ptr<ProcessSlot>> m_slots;
 };
@@ -282,6 +276,7 @@ int streamClose(git_writestream* stream) {
 void streamFree(git_writestream* stream) { delete reinterpret_cast<DriverStream*>(stream); }
 
 int check(git_filter*, void** payload, const git_filter_source* source, const char** attributeValues) {
+  if (!attributeValues[0] || !git_filter_source_path(source)) return GIT_PASSTHROUGH;
   const QByteArray driver(attributeValues[0]);
   git_repository* repository = git_filter_source_repo(source);
   LibGitHandle<git_config> config;
@@ -327,9 +322,7 @@ int stream(git_writestream** out, git_filter*, void** payload, const git_filter_
 
 void cleanup(git_filter*, void* payload) { delete static_cast<Payload*>(payload); }
 
-void shutdown(git_filter*) {
-  if (!ProcessPool::destroyed()) ProcessPool::shared().endAll();
-}
+void shutdown(git_filter*) { ProcessPool::shared().endAll(); }
 
 git_filter makeFilter() {
   git_filter filter;

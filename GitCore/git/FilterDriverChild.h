@@ -45,6 +45,7 @@ class FilterDriverChild {
   QByteArray& output() { return m_output; }
   // The end of what the driver wrote to its standard error.
   const QByteArray& errorOutput() const { return m_errorOutput; }
+  void forgetErrorOutput() { m_errorOutput.clear(); }
   // Waits for the end of the driver (its output is read to the end first)
   // and answers its exit status, 128 + the signal's number for a driver
   // ended by a signal.

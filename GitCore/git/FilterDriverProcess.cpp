@@ -46,6 +46,7 @@ FilterDriverProcess::FilterDriverProcess(const QByteArray& command, const QByteA
 FilterDriverProcess::Result FilterDriverProcess::filter(Capability capability, const QByteArray& path,
                                                         const QByteArray& input, Deadline deadline) {
   if (path.size() > kPacketDataMaximum - 10) throw Broken("the path is too long for the driver");
+  m_child.forgetErrorOutput();
   writePacket(capability == Capability::clean ? "command=clean\n" : "command=smudge\n", deadline);
   writePacket("pathname=" + path + '\n', deadline);
   writeFlush(deadline);
@@ -57,12 +58,14 @@ FilterDriverProcess::Result FilterDriverProcess::filter(Capability capability, c
 
   Result result;
   result.status = readStatus(Status::error, deadline);
+  if (result.status == Status::abort) m_capabilities &= ~int(capability);
   if (result.status != Status::success) return result;
   QByteArray payload;
   while (readPacket(payload, deadline)) result.output += payload;
   // The list after the content may be empty: the first status holds.
   result.status = readStatus(result.status, deadline);
   if (result.status != Status::success) result.output.clear();
+  if (result.status == Status::abort) m_capabilities &= ~int(capability);
   return result;
 }
 

@@ -39,9 +39,10 @@ class FilterDriverProcess {
 
   bool supports(Capability capability) const { return (m_capabilities & int(capability)) != 0; }
   // Sends `input` of the repository path `path` and reads the answer;
-  // throws Broken.
+  // throws Broken. An answer of `abort` withdraws the capability.
   Result filter(Capability capability, const QByteArray& path, const QByteArray& input, Deadline deadline);
-  // The end of what the driver wrote to its standard error.
+  // The end of what the driver wrote to its standard error while the last
+  // file was filtered.
   const QByteArray& errorOutput() const { return m_child.errorOutput(); }
   // Closes the driver's input, which asks it to end, and waits for its end
   // until the deadline; a driver still running then is killed.
