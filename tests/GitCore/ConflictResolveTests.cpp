@@ -395,9 +395,8 @@ TEST(ConflictResolveTests, WritesTheSideThroughItsFilterDriver) {
 // where git's checkout refuses too; one not required writes the stored
 // content, as git's does.
 TEST(ConflictResolveTests, AFailingFilterDriverWritesNothingWhenRequired) {
-  const std::chrono::milliseconds previousLimit = FilterDriver::timeLimit();
-  FilterDriver::setTimeLimit(std::chrono::milliseconds(300));
-  const auto restoreLimit = qScopeGuard([&] { FilterDriver::setTimeLimit(previousLimit); });
+  const std::chrono::milliseconds defaultLimit = FilterDriver::timeLimit();
+  const auto restoreLimit = qScopeGuard([&] { FilterDriver::setTimeLimit(defaultLimit); });
   struct Case {
     const char* name;
     QString smudge;
@@ -413,6 +412,10 @@ TEST(ConflictResolveTests, AFailingFilterDriverWritesNothingWhenRequired) {
   const QTemporaryDir scripts;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A short limit only where the driver never ends: a busy machine may
+    // take longer to start the others.
+    const bool hangs = c.smudge == S("sleep 600");
+    FilterDriver::setTimeLimit(hangs ? std::chrono::milliseconds(300) : defaultLimit);
     const DriverSetUp reversing{"", {{S("filter.d.clean"), S("rev")}, {S("filter.d.smudge"), S("rev")}}};
     ConflictRepo ours = conflictWithDrivers(reversing, scripts.path());
     ConflictRepo gits = conflictWithDrivers(reversing, scripts.path());
@@ -423,9 +426,8 @@ TEST(ConflictResolveTests, AFailingFilterDriverWritesNothingWhenRequired) {
     const Snapshot before = snapshot(ours, S("f.txt"));
     const QStringList entriesBefore = QDir(ours.repo.path()).entryList(QDir::AllEntries | QDir::Hidden);
     // git has no time limit: it is asked only where its driver ends.
-    const bool asksGit = c.smudge != S("sleep 600");
     int gitsExit = 1;
-    if (asksGit) gits.repo.git({S("checkout"), S("--theirs"), S("--"), S("f.txt")}, &gitsExit);
+    if (!hangs) gits.repo.git({S("checkout"), S("--theirs"), S("--"), S("f.txt")}, &gitsExit);
     if (!c.required) {
       resolveConflict(*ours.repository, S("f.txt"), ConflictSummaryReference::theirs);
       EXPECT_EQ(gitsExit, 0);
