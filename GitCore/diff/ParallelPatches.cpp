@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/TreeDiffRecipe.h"
 #include "GitCore/git/CheckedObjectDatabase.h"
+#include "GitCore/git/FilterDriver.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "Utilities/ParallelMap.h"
@@ -227,6 +228,7 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
   if (work.isDone()) return;
   LibGitHandle<git_repository> repository;
   {
+    FilterDriver::install();
     const int status = git_repository_open(out(repository), repositoryPath.constData());
     if (!LibGitError::succeeded(status) || !repository) return;
     if (!LibGitError::succeeded(CheckedObjectDatabase::install(repository.get()))) return;

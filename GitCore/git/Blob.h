@@ -52,8 +52,9 @@ class Blob final : public GitObject<git_blob> {
   // configuration ask for). Throws LibGitError from a filter.
   QByteArray checkedOutData(const QString& checkedOutAs) const;
   // Writes the content to the file at `url` as git's checkout writes it for
-  // the repository path `checkedOutAs` (the line-end and ident filters its
-  // attributes and the configuration ask for), replacing the file
+  // the repository path `checkedOutAs` (the line-end and ident filters and
+  // the filter driver its attributes and the configuration ask for; nothing
+  // is written when a required driver fails), replacing the file
   // atomically (a temporary file beside it, then renamed). Throws
   // std::filesystem::filesystem_error, or LibGitError from a filter.
   void write(const QUrl& url, const QString& checkedOutAs) const;

@@ -3,7 +3,9 @@
 #include "GitCore/git/CheckedObjectDatabase.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitGraphCopy.h"
+#include "GitCore/git/FilterDriver.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/ObjectCacheBudget.h"
 #include "GitCore/git/ShallowExclusiveWalk.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUrl.h"
@@ -62,8 +64,10 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   static std::once_flag configured;
   std::call_once(configured, [] {
     git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
-    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, kObjectCacheBudget);
+    ObjectCacheBudget::applyDefault(kObjectCacheBudget);
   });
+  // Before anything reads a working tree.
+  FilterDriver::install();
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   LibGitHandle<git_repository> handle;
   // The making counts as a lock section of this thread, although no lock

@@ -1,5 +1,7 @@
 #include "services/common/LibGit2Bridge.h"
 
+#include "GitCore/git/ObjectCacheBudget.h"
+
 #include <git2.h>
 
 namespace vantry {
@@ -24,7 +26,9 @@ void applyPreset(const CacheLimits& limits) {
   git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_COMMIT, limits.commits);
   git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, kTreeCacheLimit);
   git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TAG, limits.tags);
-  git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, kCacheMaxSize);
+  // Held against the application's own budget, which opening a repository
+  // would apply otherwise.
+  ObjectCacheBudget::set(kCacheMaxSize);
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #include "GitCore/git/ConflictResolution.h"
+#include "GitCore/git/FilterDriver.h"
 #include "GitCore/git/IndexTransaction.h"
 #include "GitCore/git/LibGitError.h"
 #include "tests/GitCore/ConflictResolveFixture.h"
+#include "tests/GitCore/FilterDriverFixture.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string_view>
@@ -317,6 +321,131 @@ TEST(ConflictResolveTests, TheIndexKeepsWhatGitKeepsInIt) {
   // The resolve-undo record is what lets the conflict come back.
   EXPECT_EQ(restoreConflict(*fixture.repository, S("d/f.txt")), ConflictChange::made);
   EXPECT_TRUE(hasConflict(fixture, S("d/f.txt")));
+}
+
+// Drivers the repository's configuration names for f.txt, set up before
+// the base commit: `git lfs install --local` for "lfs", git config entries
+// otherwise ("@process@" stands for the long-running test driver).
+struct DriverSetUp {
+  const char* name;
+  std::vector<std::pair<QString, QString>> config;
+  bool lfs = false;
+};
+
+ConflictRepo conflictWithDrivers(const DriverSetUp& setUp, const QString& scripts) {
+  return ConflictRepo(
+      [&](test::GitRepo& repo) {
+        if (setUp.lfs) {
+          repo.git({S("lfs"), S("install"), S("--local")});
+          repo.git({S("lfs"), S("track"), S("f.txt")});
+        } else {
+          repo.writeFile(S(".gitattributes"), S("f.txt filter=d\n"));
+        }
+        for (auto [key, value] : setUp.config) {
+          value.replace(S("@process@"), test::FilterDriverRepo::processDriverCommand(
+                                            scripts, QDir(scripts).filePath(S("record"))));
+          repo.git({S("config"), key, value});
+        }
+        repo.writeFile(S("f.txt"), S("1\n2\n3\n"));
+      },
+      ConflictRepo::write(S("f.txt"), S("1\nours\n3\n")),
+      ConflictRepo::write(S("f.txt"), S("1\ntheirs\n3\n")));
+}
+
+const std::vector<DriverSetUp>& driverSetUps() {
+  static const std::vector<DriverSetUp> setUps = {
+      {"clean and smudge", {{S("filter.d.clean"), S("rev")}, {S("filter.d.smudge"), S("rev")}}},
+      {"long-running process", {{S("filter.d.process"), S("@process@")}}},
+      {"git-lfs", {}, true},
+  };
+  return setUps;
+}
+
+// The side is written through the driver's smudge, as git's checkout writes
+// it, and staged through its clean as that side's own blob.
+TEST(ConflictResolveTests, WritesTheSideThroughItsFilterDriver) {
+  const QTemporaryDir scripts;
+  for (const DriverSetUp& setUp : driverSetUps()) {
+    for (const ConflictSummaryReference side :
+         {ConflictSummaryReference::mine, ConflictSummaryReference::theirs}) {
+      const bool mine = side == ConflictSummaryReference::mine;
+      SCOPED_TRACE(std::string(setUp.name) + (mine ? ", mine" : ", theirs"));
+      ConflictRepo ours = conflictWithDrivers(setUp, scripts.path());
+      ConflictRepo gits = conflictWithDrivers(setUp, scripts.path());
+      const QString sideBlob = ours.repo.git({S("rev-parse"), mine ? S(":2:f.txt") : S(":3:f.txt")});
+      resolveConflict(*ours.repository, S("f.txt"), side);
+      gits.repo.git({S("checkout"), mine ? S("--ours") : S("--theirs"), S("--"), S("f.txt")});
+      const QByteArray written = readFile(ours.repo.filePath(S("f.txt")));
+      EXPECT_EQ(written, readFile(gits.repo.filePath(S("f.txt"))));
+      EXPECT_EQ(written, mine ? QByteArray("1\nours\n3\n") : QByteArray("1\ntheirs\n3\n"));
+      EXPECT_EQ(ours.repo.git({S("rev-parse"), S(":f.txt")}), sideBlob);
+      EXPECT_EQ(ours.repo.git({S("status"), S("--porcelain"), S("--"), S("f.txt")}),
+                mine ? QString() : S("M  f.txt"));
+      // Revert writes the merge of the clean sides through the smudge. (git
+      // merges git-lfs's pointers as text, which its smudge leaves alone.)
+      restoreConflict(*ours.repository, S("f.txt"));
+      if (!setUp.lfs) {
+        EXPECT_TRUE(readFile(ours.repo.filePath(S("f.txt"))).contains("ours\n=======\ntheirs\n"));
+      }
+    }
+  }
+}
+
+// A required smudge that fails or hangs writes nothing and stages nothing,
+// where git's checkout refuses too; one not required writes the stored
+// content, as git's does.
+TEST(ConflictResolveTests, AFailingFilterDriverWritesNothingWhenRequired) {
+  const std::chrono::milliseconds defaultLimit = FilterDriver::timeLimit();
+  const auto restoreLimit = qScopeGuard([&] { FilterDriver::setTimeLimit(defaultLimit); });
+  struct Case {
+    const char* name;
+    QString smudge;
+    bool required;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"failing", S("echo cannot smudge >&2; exit 1"), true, S("exited with status 1: cannot smudge")},
+      {"hung", S("sleep 600"), true, S("did not finish within 300 ms")},
+      {"writing part of its output, then failing", S("head -c 3; exit 2"), true, S("exited with status 2")},
+      {"failing, not required", S("exit 1"), false, QString()},
+  };
+  const QTemporaryDir scripts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A short limit only where the driver never ends: a busy machine may
+    // take longer to start the others.
+    const bool hangs = c.smudge == S("sleep 600");
+    FilterDriver::setTimeLimit(hangs ? std::chrono::milliseconds(300) : defaultLimit);
+    const DriverSetUp reversing{"", {{S("filter.d.clean"), S("rev")}, {S("filter.d.smudge"), S("rev")}}};
+    ConflictRepo ours = conflictWithDrivers(reversing, scripts.path());
+    ConflictRepo gits = conflictWithDrivers(reversing, scripts.path());
+    for (ConflictRepo* fixture : {&ours, &gits}) {
+      fixture->repo.git({S("config"), S("filter.d.smudge"), c.smudge});
+      if (c.required) fixture->repo.git({S("config"), S("filter.d.required"), S("true")});
+    }
+    const Snapshot before = snapshot(ours, S("f.txt"));
+    const QStringList entriesBefore = QDir(ours.repo.path()).entryList(QDir::AllEntries | QDir::Hidden);
+    // git has no time limit: it is asked only where its driver ends.
+    int gitsExit = 1;
+    if (!hangs) gits.repo.git({S("checkout"), S("--theirs"), S("--"), S("f.txt")}, &gitsExit);
+    if (!c.required) {
+      resolveConflict(*ours.repository, S("f.txt"), ConflictSummaryReference::theirs);
+      EXPECT_EQ(gitsExit, 0);
+      EXPECT_EQ(readFile(ours.repo.filePath(S("f.txt"))), readFile(gits.repo.filePath(S("f.txt"))));
+      continue;
+    }
+    EXPECT_NE(gitsExit, 0);
+    try {
+      resolveConflict(*ours.repository, S("f.txt"), ConflictSummaryReference::theirs);
+      ADD_FAILURE() << "the resolve did not fail";
+    } catch (const LibGitError& error) {
+      EXPECT_TRUE(error.message()->contains(S("f.txt: the smudge filter 'd' failed"))) << error.what();
+      EXPECT_TRUE(error.message()->contains(c.message)) << error.what();
+    }
+    EXPECT_EQ(snapshot(ours, S("f.txt")), before);
+    EXPECT_EQ(QDir(ours.repo.path()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
+    EXPECT_TRUE(hasConflict(ours, S("f.txt")));
+  }
 }
 
 }  // namespace
