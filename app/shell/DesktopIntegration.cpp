@@ -166,17 +166,10 @@ QByteArray DesktopIntegration::entryBytes() const {
 }
 
 QByteArray DesktopIntegration::typesBytes() {
-  return QStringLiteral(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-             "  <mime-type type=\"%1\">\n"
-             "    <comment>Vantry comparison</comment>\n"
-             "    <sub-class-of type=\"inode/directory\"/>\n"
-             "    <glob pattern=\"*.vantry\" case-sensitive=\"true\"/>\n"
-             "  </mime-type>\n"
-             "</mime-info>\n")
-      .arg(kComparisonType)
-      .toUtf8();
+  // The file the install puts in the system's type folder, built in.
+  QFile file(QStringLiteral(":/desktop/com.quendar.Vantry.xml"));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("The comparison's file type is not built into Vantry");
+  return file.readAll();
 }
 
 bool DesktopIntegration::isInstalled() const {
