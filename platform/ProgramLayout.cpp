@@ -28,11 +28,6 @@ QString under(const QString& prefix, const QString& name) {
 
 ProgramLayout::ProgramLayout(QString executableFolder) : m_folder(QDir::cleanPath(executableFolder)) {}
 
-ProgramLayout ProgramLayout::running() {
-  const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  return ProgramLayout(QFileInfo(self).absolutePath());
-}
-
 QString ProgramLayout::binFolderName() { return QStringLiteral(VANTRY_INSTALL_BINDIR); }
 QString ProgramLayout::programFolderName() { return QStringLiteral(VANTRY_INSTALL_PROGRAMDIR); }
 QString ProgramLayout::dataFolderName() { return QStringLiteral(VANTRY_INSTALL_DATADIR); }

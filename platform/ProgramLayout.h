@@ -22,8 +22,6 @@ class ProgramLayout {
   // `executableFolder` is the folder of the command, the application or one
   // of its services, links resolved.
   explicit ProgramLayout(QString executableFolder);
-  // The layout of the running executable's copy.
-  static ProgramLayout running();
 
   // The install folders of this build, relative to the prefix.
   static QString binFolderName();

@@ -3,6 +3,7 @@
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/InstallTransaction.h"
 #include "platform/Log.h"
+#include "platform/ProgramLayout.h"
 #include "platform/ui/Localized.h"
 
 #include <QDir>
@@ -133,6 +134,11 @@ QString DesktopIntegration::entryPath() const {
   return dataFolder() + QStringLiteral("/applications/") + kEntryName;
 }
 
+QString DesktopIntegration::iconPath() const {
+  return platform::ProgramLayout(QFileInfo(m_applicationPath).absolutePath()).documentsFolder() +
+         QStringLiteral("/com.quendar.Vantry.svg");
+}
+
 QString DesktopIntegration::typesPath() const {
   return dataFolder() + QStringLiteral("/mime/packages/") + kTypesName;
 }
@@ -154,14 +160,14 @@ QByteArray DesktopIntegration::entryBytes() const {
                             "Comment=Compare and merge text, and browse git repositories\n"
                             "TryExec=%1\n"
                             "Exec=%2 %F\n"
-                            "Icon=view-split-left-right\n"
+                            "Icon=%5\n"
                             "Terminal=false\n"
                             "StartupNotify=true\n"
                             "Categories=Development;RevisionControl;\n"
                             "MimeType=%3;\n"
                             "%4=true\n")
                             .arg(escapedValue(m_applicationPath), execProgram(m_applicationPath),
-                                 kComparisonType, kEntryMarkerKey);
+                                 kComparisonType, kEntryMarkerKey, escapedValue(iconPath()));
   return entry.toUtf8();
 }
 

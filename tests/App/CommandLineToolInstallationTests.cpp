@@ -5,6 +5,7 @@
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -291,6 +292,11 @@ TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCoun
   EXPECT_EQ(execArgument(installation.desktop().entryBytes()), application);
   EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
                   .contains(QStringLiteral("\nMimeType=application/x-vantry-comparison;\n")));
+  // The icon is Vantry's own, beside the documents of the application's copy.
+  EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
+                  .contains(QStringLiteral("\nIcon=") + m_home + QStringLiteral("/share/vantry/com.quendar.Vantry.svg\n")));
+  const DesktopIntegration running(QCoreApplication::applicationFilePath());
+  EXPECT_TRUE(QFileInfo(running.iconPath()).isFile()) << running.iconPath().toStdString();
   // The desktop took both in: the type opens with this entry, and the type
   // database knows the name. The type tools call every folder a folder, so
   // the name's type is asked of a file of that name.
