@@ -53,6 +53,12 @@ uninstall:
 	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 	-update-mime-database $(DESTDIR)$(PREFIX)/share/mime 2>/dev/null
 	-update-desktop-database $(DESTDIR)$(PREFIX)/share/applications 2>/dev/null
+	@# Caches of nothing: the type database with no type left, the entries'
+	@# index with no entry left.
+	@share=$(DESTDIR)$(PREFIX)/share; \
+	if [ -d "$$share/mime" ] && [ -z "$$(ls -A "$$share/mime/packages" 2>/dev/null)" ]; then rm -rf "$$share/mime"; fi; \
+	if [ -d "$$share/applications" ] && ! ls "$$share/applications" | grep -q '\.desktop$$'; then \
+	  rm -f "$$share/applications/mimeinfo.cache"; rmdir --ignore-fail-on-non-empty "$$share/applications"; fi
 
 package: programs
 	cd build/release && cpack -G DEB
