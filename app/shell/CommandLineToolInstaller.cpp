@@ -69,13 +69,15 @@ void CommandLineToolInstaller::showInstalledCopy() {
   panel.style = platform::ui::Alert::Style::informational;
   panel.messageText =
       L("command-line-tool.installed-copy.title", "The command line tool is already installed");
+  // Rich text, as the installing panel's: the path is escaped.
   panel.informativeText =
-      L("command-line-tool.installed-copy.informative",
-        "The package or \u201Cmake install\u201D that installed this copy of Vantry also installed its "
-        "command "
-        "line tool, %1, and its entry in the desktop's menu. There is nothing more to install. Try "
-        "'vantry help' for more information.")
-          .arg(m_installation.toolPath());
+      QStringLiteral("<p>%1</p>")
+          .arg(L("command-line-tool.installed-copy.informative",
+                 "The package or \u201Cmake install\u201D that installed this copy of Vantry also installed "
+                 "its command line tool, %1, and its entry in the desktop's menu. There is nothing more to "
+                 "install. Try 'vantry help' for more information.")
+                   .arg(m_installation.toolPath())
+                   .toHtmlEscaped());
   platform::ui::AlertPresenter::current().present(panel, nullptr, [this](int) {
     if (m_documents.documents().empty()) m_windows.showWelcome();
   });

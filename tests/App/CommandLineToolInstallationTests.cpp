@@ -294,7 +294,8 @@ TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCoun
                   .contains(QStringLiteral("\nMimeType=application/x-vantry-comparison;\n")));
   // The icon is Vantry's own, beside the documents of the application's copy.
   EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
-                  .contains(QStringLiteral("\nIcon=") + m_home + QStringLiteral("/share/vantry/com.quendar.Vantry.svg\n")));
+                  .contains(QStringLiteral("\nIcon=") + m_home +
+                            QStringLiteral("/share/vantry/com.quendar.Vantry.svg\n")));
   const DesktopIntegration running(QCoreApplication::applicationFilePath());
   EXPECT_TRUE(QFileInfo(running.iconPath()).isFile()) << running.iconPath().toStdString();
   // The desktop took both in: the type opens with this entry, and the type
