@@ -2,7 +2,10 @@
 # `make test-whole` runs each test executable of the same build whole and
 # shuffled; `make bench` builds and runs the benchmarks; `make test-asan`
 # runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
-# `make fuzz` builds the libFuzzer targets with clang.
+# `make fuzz` builds the libFuzzer targets with clang. `make install`
+# installs the release build's programs under PREFIX (/usr/local unless
+# given; DESTDIR stages them), `make uninstall` removes what it installed,
+# and `make package` makes a Debian package of them in build/release.
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
@@ -23,15 +26,42 @@ SANITIZER_ENV := \
   LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-whole test-asan bench fuzz deps
+.PHONY: run test test-whole test-asan bench fuzz deps programs install uninstall package
+
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps
 
-run: deps
+# Only what runs is built: the programs, not the tests.
+programs: deps
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
-	cmake --build build/release -j $(JOBS)
+	cmake --build build/release -j $(JOBS) --target VantryPrograms
+
+run: programs
 	build/release/bin/Vantry
+
+install: programs
+	cmake --install build/release --prefix $(PREFIX)
+
+# Removes what the last install recorded, and the folders of Vantry's own
+# that it leaves empty; shared folders stay.
+uninstall:
+	@test -f build/release/install_manifest.txt || { echo 'Nothing was installed from build/release' >&2; exit 1; }
+	xargs -d '\n' rm -f -- < build/release/install_manifest.txt
+	sed -n 's,^\(.*/vantry\)/[^/]*$$,\1,p' build/release/install_manifest.txt | sort -u | \
+	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	-update-mime-database $(DESTDIR)$(PREFIX)/share/mime 2>/dev/null
+	-update-desktop-database $(DESTDIR)$(PREFIX)/share/applications 2>/dev/null
+	@# Caches of nothing: the type database with no type left, the entries'
+	@# index with no entry left.
+	@share=$(DESTDIR)$(PREFIX)/share; \
+	if [ -d "$$share/mime" ] && [ -z "$$(ls -A "$$share/mime/packages" 2>/dev/null)" ]; then rm -rf "$$share/mime"; fi; \
+	if [ -d "$$share/applications" ] && ! ls "$$share/applications" | grep -q '\.desktop$$'; then \
+	  rm -f "$$share/applications/mimeinfo.cache"; rmdir --ignore-fail-on-non-empty "$$share/applications"; fi
+
+package: programs
+	cd build/release && cpack -G DEB
 
 test: deps
 	cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug

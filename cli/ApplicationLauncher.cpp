@@ -1,6 +1,7 @@
 #include "cli/ApplicationLauncher.h"
 
 #include "cli/VerboseLog.h"
+#include "platform/ProgramLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,9 +21,11 @@ std::optional<QString> ApplicationLauncher::applicationLocation() {
   const QString tool = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   if (tool.isEmpty()) return std::nullopt;
   verboseLog(QStringLiteral("resolvedPath: ") + tool);
-  const QFileInfo beside(QFileInfo(tool).dir().filePath(QString::fromLatin1(kExecutableName)));
-  if (beside.isFile() && beside.isExecutable()) return beside.filePath();
-  return std::nullopt;
+  return applicationOfTool(tool);
+}
+
+std::optional<QString> ApplicationLauncher::applicationOfTool(const QString& tool) {
+  return platform::ProgramLayout(QFileInfo(tool).absolutePath()).applicationPath();
 }
 
 std::optional<QString> ApplicationLauncher::openApplicationArguments() {

@@ -18,8 +18,13 @@ class ApplicationLauncher {
 
   // VANTRY_HOME when set (the application, or the folder that holds it; the
   // "Using 'VANTRY_HOME' environment variable: " line is printed), else the
-  // application beside the tool's own executable, else nothing.
+  // application of the tool's own copy, else nothing.
   static std::optional<QString> applicationLocation();
+
+  // The application of the copy whose tool is `tool` (links resolved):
+  // beside it in the build tree, in the program folder of an installed tree
+  // (see platform::ProgramLayout).
+  static std::optional<QString> applicationOfTool(const QString& tool);
 
   // The program started when nothing listens: the location, or the
   // application found on the search path.

@@ -47,6 +47,7 @@ struct Tree {
 
   Tree() {
     root.require_subcommand(1);
+    root.set_version_flag("-V,--version", std::string("vantry ") + VANTRY_VERSION);
     open = root.add_subcommand("open", "Open a repository in Vantry");
     // A positional is named in help, usage and errors by its name alone, so
     // the name is what the user reads and no type name repeats it.
@@ -119,6 +120,7 @@ struct Tree {
 };
 
 bool isHelpWord(const std::string& word) { return word == "-h" || word == "--help"; }
+bool isVersionWord(const std::string& word) { return word == "-V" || word == "--version"; }
 
 Keel2CLI::ParseResult usageError(const std::string& message, const std::string& subcommand) {
   Keel2CLI::ParseResult result;
@@ -138,7 +140,7 @@ Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments)
     words.push_back("--help");
   }
   // A first word that names no subcommand (or nothing at all) is `open`'s.
-  const bool implicitOpen = words.empty() || (!isHelpWord(words.front()) &&
+  const bool implicitOpen = words.empty() || (!isHelpWord(words.front()) && !isVersionWord(words.front()) &&
                                               std::find(kSubcommandNames.begin(), kSubcommandNames.end(),
                                                         words.front()) == kSubcommandNames.end());
   if (implicitOpen && !words.empty() && !words.front().starts_with('-')) {
@@ -158,6 +160,9 @@ Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments)
   } catch (const CLI::CallForHelp&) {
     // The root's help shows the chosen subcommand's, named "vantry <name>".
     result.output = tree.root.help();
+    return result;
+  } catch (const CLI::CallForVersion&) {
+    result.output = tree.root.version() + "\n";
     return result;
   } catch (const CLI::ParseError& error) {
     std::string subcommand;

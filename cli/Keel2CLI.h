@@ -29,7 +29,7 @@ class Keel2CLI {
   };
 
   // Either an invocation to run, or what to print and the status to end
-  // with (help output, usage errors).
+  // with (help and version output, usage errors).
   struct ParseResult {
     std::optional<Invocation> invocation;
     int exitCode = 0;

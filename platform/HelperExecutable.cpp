@@ -1,5 +1,7 @@
 #include "platform/HelperExecutable.h"
 
+#include "platform/ProgramLayout.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -13,7 +15,11 @@ std::optional<QString> helperExecutablePath(const QString& name) {
   const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   if (!self.isEmpty()) {
     const QString folder = QFileInfo(self).absolutePath();
-    folders << folder << QDir::cleanPath(folder + QStringLiteral("/../libexec/vantry"));
+    folders << folder;
+    // The command of an installed tree starts what sits in the
+    // application's folder.
+    const QString programs = ProgramLayout(folder).programFolder();
+    if (programs != folder) folders << programs;
   }
   for (const QString& folder : std::as_const(folders)) {
     const QFileInfo candidate(QDir(folder).filePath(name));

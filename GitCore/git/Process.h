@@ -51,7 +51,7 @@ class Process {
   // as a command to run rather than a helper name.
   static QString quotedHelperCommand(const QString& path);
   // The gantrel executable: in VANTRY_SERVICE_DIR, beside the running
-  // executable, or in ../libexec/vantry from it; none when absent.
+  // executable, or in its installed tree's program folder; none when absent.
   static std::optional<QString> credentialHelperPath();
 
   // Runs the child to its end and answers its standard output as text (empty

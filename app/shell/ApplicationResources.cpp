@@ -1,5 +1,7 @@
 #include "app/shell/ApplicationResources.h"
 
+#include "platform/ProgramLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +10,7 @@ namespace vantry::app {
 
 ApplicationResources ApplicationResources::main() {
   return ApplicationResources(
-      QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vantry")));
+      platform::ProgramLayout(QCoreApplication::applicationDirPath()).documentsFolder());
 }
 
 std::optional<QString> ApplicationResources::path(const QString& name, const QString& extension) const {

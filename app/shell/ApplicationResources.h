@@ -7,8 +7,8 @@
 namespace vantry::app {
 
 // The documents shipped with the application (release notes, licences),
-// found by name and extension in one folder: share/vantry beside the folder
-// of the executable, where the build tree puts them too.
+// found by name and extension in one folder: the documents folder of the
+// running copy (see platform::ProgramLayout).
 class ApplicationResources {
  public:
   explicit ApplicationResources(QString folder) : m_folder(std::move(folder)) {}

@@ -89,6 +89,12 @@ void checkCanReplace(const Step& step) {
 // What install() would write, each target checked. Throws
 // CommandLineToolError for a refusal that holds whatever the user answers.
 std::vector<Step> plannedSteps(const CommandLineToolInstallation& installation) {
+  if (installation.isInstalledCopy()) {
+    throw CommandLineToolError(
+        L("command-line-tool.error.installed-copy",
+          "This copy of Vantry was installed with its command line tool, %1, and its desktop entry.")
+            .arg(installation.toolPath()));
+  }
   const QString tool = canonical(installation.toolPath());
   if (tool.isEmpty()) {
     throw CommandLineToolError(
@@ -121,11 +127,21 @@ CommandLineToolInstallation::CommandLineToolInstallation(platform::UserDefaults&
                                                          QString applicationPath)
     : m_defaults(defaults),
       m_toolPath(std::move(toolPath)),
-      m_desktop(applicationPath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                          : std::move(applicationPath)) {}
+      m_desktop(applicationPath.isEmpty() ? QCoreApplication::applicationFilePath() : applicationPath),
+      m_layout(
+          QFileInfo(applicationPath.isEmpty() ? QCoreApplication::applicationFilePath() : applicationPath)
+              .absolutePath()) {}
 
 QString CommandLineToolInstallation::bundledToolPath() {
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kLinkName;
+  return platform::ProgramLayout(QCoreApplication::applicationDirPath()).commandPath();
+}
+
+bool CommandLineToolInstallation::isInstalled() const {
+  if (isInstalledCopy()) {
+    const QFileInfo tool(m_toolPath);
+    return tool.isFile() && tool.isExecutable();
+  }
+  return status() == Status::installed && m_desktop.isInstalled();
 }
 
 QString CommandLineToolInstallation::folder() const {

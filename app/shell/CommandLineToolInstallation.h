@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/DesktopIntegration.h"
+#include "platform/ProgramLayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,9 @@ class CommandLineToolError : public std::runtime_error {
 // type for this build's application. Nothing is cached: every question
 // reads the file system. Never writes outside the home folder, and never
 // replaces anything but a link to a tool or a desktop file of Vantry's
-// without being told to.
+// without being told to. An installed copy (see platform::ProgramLayout)
+// came with its command and desktop entry: it writes nothing, so that no
+// second entry in the user's data folder shadows the installed one.
 class CommandLineToolInstallation {
  public:
   static inline const QString kFolderKey = QStringLiteral("commandLineToolFolder");
@@ -49,7 +52,8 @@ class CommandLineToolInstallation {
   CommandLineToolInstallation(platform::UserDefaults& defaults, QString toolPath,
                               QString applicationPath = {});
 
-  // The tool beside the running application.
+  // The running application's tool: beside it in the build tree, in the
+  // installed tree's bin/ folder.
   static QString bundledToolPath();
 
   // Throws CommandLineToolError unless `folder` lies inside the home
@@ -63,10 +67,14 @@ class CommandLineToolInstallation {
 
   const DesktopIntegration& desktop() const { return m_desktop; }
 
+  // The application is an installed tree's, installed with its tool.
+  bool isInstalledCopy() const { return m_layout.isInstalled(); }
+
   // The link's state alone.
   Status status() const;
-  // The link and the desktop's files are this build's.
-  bool isInstalled() const { return status() == Status::installed && m_desktop.isInstalled(); }
+  // The link and the desktop's files are this build's; for an installed
+  // copy, its tool is there.
+  bool isInstalled() const;
 
   // What install() replaces only when told to, one path a file: a foreign
   // file at the link, and a desktop entry or file type that no build of
@@ -80,13 +88,15 @@ class CommandLineToolInstallation {
   // `replaceForeignFiles`, and a folder never. All or nothing: every target
   // is checked before anything is written, and when a step fails the ones
   // before it are undone, what they replaced put back. Then asks the
-  // desktop to take the files in. Throws CommandLineToolError.
+  // desktop to take the files in. Throws CommandLineToolError, and for an
+  // installed copy before anything is written.
   void install(bool replaceForeignFiles);
 
  private:
   platform::UserDefaults& m_defaults;
   QString m_toolPath;
   DesktopIntegration m_desktop;
+  platform::ProgramLayout m_layout;
 };
 
 }  // namespace vantry::app

@@ -44,6 +44,10 @@ CommandLineToolInstaller::CommandLineToolInstaller(DocumentController& documents
 void CommandLineToolInstaller::showPanel() {
   using platform::ui::L;
   ActionAnalytics::send(ActionAnalytics::Action::showCommandLineDialog);
+  if (m_installation.isInstalledCopy()) {
+    showInstalledCopy();
+    return;
+  }
   platform::ui::Alert panel;
   panel.style = platform::ui::Alert::Style::informational;
   panel.messageText = L("command-line-tool.title", "Install Command Line Tool");
@@ -56,6 +60,26 @@ void CommandLineToolInstaller::showPanel() {
     } else if (m_documents.documents().empty()) {
       m_windows.showWelcome();
     }
+  });
+}
+
+void CommandLineToolInstaller::showInstalledCopy() {
+  using platform::ui::L;
+  platform::ui::Alert panel;
+  panel.style = platform::ui::Alert::Style::informational;
+  panel.messageText =
+      L("command-line-tool.installed-copy.title", "The command line tool is already installed");
+  // Rich text, as the installing panel's: the path is escaped.
+  panel.informativeText =
+      QStringLiteral("<p>%1</p>")
+          .arg(L("command-line-tool.installed-copy.informative",
+                 "The package or \u201Cmake install\u201D that installed this copy of Vantry also installed "
+                 "its command line tool, %1, and its entry in the desktop's menu. There is nothing more to "
+                 "install. Try 'vantry help' for more information.")
+                   .arg(m_installation.toolPath())
+                   .toHtmlEscaped());
+  platform::ui::AlertPresenter::current().present(panel, nullptr, [this](int) {
+    if (m_documents.documents().empty()) m_windows.showWelcome();
   });
 }
 

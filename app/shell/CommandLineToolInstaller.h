@@ -19,12 +19,14 @@ class CommandLineToolInstaller {
 
   // The panel: what the tool is for, with "Install…" and "Cancel".
   // Installing asks before it replaces a file that is not a tool's link and
-  // presents a failure.
+  // presents a failure. An installed copy's panel only says where its tool
+  // is, with "OK".
   void showPanel();
   CommandLineToolInstallation& installation() { return m_installation; }
   const CommandLineToolInstallation& installation() const { return m_installation; }
 
  private:
+  void showInstalledCopy();
   void installLink();
 
   DocumentController& m_documents;

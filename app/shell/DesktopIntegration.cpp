@@ -3,6 +3,7 @@
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/InstallTransaction.h"
 #include "platform/Log.h"
+#include "platform/ProgramLayout.h"
 #include "platform/ui/Localized.h"
 
 #include <QDir>
@@ -133,6 +134,11 @@ QString DesktopIntegration::entryPath() const {
   return dataFolder() + QStringLiteral("/applications/") + kEntryName;
 }
 
+QString DesktopIntegration::iconPath() const {
+  return platform::ProgramLayout(QFileInfo(m_applicationPath).absolutePath()).documentsFolder() +
+         QStringLiteral("/com.quendar.Vantry.svg");
+}
+
 QString DesktopIntegration::typesPath() const {
   return dataFolder() + QStringLiteral("/mime/packages/") + kTypesName;
 }
@@ -154,29 +160,22 @@ QByteArray DesktopIntegration::entryBytes() const {
                             "Comment=Compare and merge text, and browse git repositories\n"
                             "TryExec=%1\n"
                             "Exec=%2 %F\n"
-                            "Icon=view-split-left-right\n"
+                            "Icon=%5\n"
                             "Terminal=false\n"
                             "StartupNotify=true\n"
                             "Categories=Development;RevisionControl;\n"
                             "MimeType=%3;\n"
                             "%4=true\n")
                             .arg(escapedValue(m_applicationPath), execProgram(m_applicationPath),
-                                 kComparisonType, kEntryMarkerKey);
+                                 kComparisonType, kEntryMarkerKey, escapedValue(iconPath()));
   return entry.toUtf8();
 }
 
 QByteArray DesktopIntegration::typesBytes() {
-  return QStringLiteral(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-             "  <mime-type type=\"%1\">\n"
-             "    <comment>Vantry comparison</comment>\n"
-             "    <sub-class-of type=\"inode/directory\"/>\n"
-             "    <glob pattern=\"*.vantry\" case-sensitive=\"true\"/>\n"
-             "  </mime-type>\n"
-             "</mime-info>\n")
-      .arg(kComparisonType)
-      .toUtf8();
+  // The file the install puts in the system's type folder, built in.
+  QFile file(QStringLiteral(":/desktop/com.quendar.Vantry.xml"));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("The comparison's file type is not built into Vantry");
+  return file.readAll();
 }
 
 bool DesktopIntegration::isInstalled() const {

@@ -37,6 +37,8 @@ class DesktopIntegration {
   QString dataFolder() const;
   QString entryPath() const;
   QString typesPath() const;
+  // The application's icon, which the build puts beside its documents.
+  QString iconPath() const;
 
   // The bytes this build writes. Throws CommandLineToolError for a path
   // the desktop entry format cannot carry.

@@ -3,6 +3,7 @@
 #include "app/repository/ConflictListModel.h"
 #include "app/shell/CommandLineToolInstallation.h"
 #include "platform/Log.h"
+#include "platform/ProgramLayout.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
@@ -82,7 +83,9 @@ std::vector<SoftwareUpdate::FeedParameter> SoftwareUpdate::feedParameters(bool s
 SoftwareUpdate::Installation SoftwareUpdate::installationOf(const QString& executable,
                                                             const QString& packageRecords) {
   const QString folder = QFileInfo(executable).absolutePath();
-  const QString above = QDir::cleanPath(folder + QStringLiteral("/.."));
+  // An installed application sits in the program folder below its prefix.
+  const QString above = platform::ProgramLayout(folder).installPrefix().value_or(
+      QDir::cleanPath(folder + QStringLiteral("/..")));
   if (executable.startsWith(QLatin1String("/usr/")) && !executable.startsWith(QLatin1String("/usr/local/"))) {
     // With /bin a link to /usr/bin, a package may name either path.
     if (const std::optional<QString> package = owningPackage({executable, executable.mid(4)}, packageRecords))

@@ -42,7 +42,7 @@ class ServiceProcess {
 
   // The executable of a service name: the name's last dot-separated part in
   // lower case, looked up in $VANTRY_SERVICE_DIR, beside this executable and
-  // in ../libexec/vantry from it. None for a name that could leave those
+  // in its installed tree's program folder. None for a name that could leave those
   // folders or when no executable is found.
   static std::optional<QString> executablePath(const QString& serviceName);
 

@@ -5,6 +5,7 @@
 #include "tests/App/AppTestSupport.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -291,6 +292,12 @@ TEST_F(CommandLineToolTest, TheDesktopGetsAnEntryAndTheComparisonTypeAndBothCoun
   EXPECT_EQ(execArgument(installation.desktop().entryBytes()), application);
   EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
                   .contains(QStringLiteral("\nMimeType=application/x-vantry-comparison;\n")));
+  // The icon is Vantry's own, beside the documents of the application's copy.
+  EXPECT_TRUE(QString::fromUtf8(installation.desktop().entryBytes())
+                  .contains(QStringLiteral("\nIcon=") + m_home +
+                            QStringLiteral("/share/vantry/com.quendar.Vantry.svg\n")));
+  const DesktopIntegration running(QCoreApplication::applicationFilePath());
+  EXPECT_TRUE(QFileInfo(running.iconPath()).isFile()) << running.iconPath().toStdString();
   // The desktop took both in: the type opens with this entry, and the type
   // database knows the name. The type tools call every folder a folder, so
   // the name's type is asked of a file of that name.
@@ -585,6 +592,45 @@ TEST_F(CommandLineToolTest, ARefusedDesktopFolderOrPathWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(installation.desktop().entryPath()));
     EXPECT_FALSE(QFileInfo::exists(installation.desktop().typesPath()));
   }
+}
+
+// A copy installed by its package or by the install target came with its
+// command and desktop entry: nothing is written beside them in the home
+// folder, whatever stands there.
+TEST_F(CommandLineToolTest, AnInstalledCopyWritesNothingIntoTheHomeFolder) {
+  const QString prefix = QFileInfo(m_buildsFolder.path()).canonicalFilePath() + QStringLiteral("/prefix");
+  const QString tool =
+      prefix + QLatin1Char('/') + platform::ProgramLayout::binFolderName() + QStringLiteral("/vantry");
+  const QString application =
+      prefix + QLatin1Char('/') + platform::ProgramLayout::programFolderName() + QStringLiteral("/Vantry");
+  writeFile(tool, {}, kExecutable);
+  writeFile(application, {}, kExecutable);
+  for (const bool userFile : {false, true}) {
+    SCOPED_TRACE(userFile ? "a file of the user's at the link" : "an empty home folder");
+    resetHome();
+    if (userFile) writeFile(link(), kUserScript, kExecutable);
+    const auto before = snapshot(m_home);
+    CommandLineToolInstallation installation(m_defaults, tool, application);
+    EXPECT_TRUE(installation.isInstalledCopy());
+    EXPECT_TRUE(installation.isInstalled()) << "the installed tool counts as installed";
+    EXPECT_TRUE(installation.foreignFiles().isEmpty());
+    for (const bool replace : {false, true}) {
+      try {
+        installation.install(replace);
+        ADD_FAILURE() << "an installed copy installed its tool again";
+      } catch (const CommandLineToolError& error) {
+        EXPECT_TRUE(error.description().contains(tool)) << error.description().toStdString();
+      }
+    }
+    EXPECT_EQ(snapshot(m_home), before);
+  }
+  // Without its tool, the installed copy is not installed, and still writes
+  // nothing.
+  ASSERT_TRUE(QFile::remove(tool));
+  CommandLineToolInstallation installation(m_defaults, tool, application);
+  EXPECT_TRUE(installation.isInstalledCopy());
+  EXPECT_FALSE(installation.isInstalled());
+  EXPECT_THROW(installation.install(true), CommandLineToolError);
 }
 
 TEST_F(CommandLineToolTest, ThePanelInstallsAsksAndCancels) {

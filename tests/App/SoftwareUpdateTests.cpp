@@ -4,6 +4,7 @@
 #include "app/shell/CommandLineToolInstallation.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/SoftwareUpdate.h"
+#include "platform/ProgramLayout.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/commands/CommandRouter.h"
 #include "tests/App/AppTestSupport.h"
@@ -143,6 +144,16 @@ TEST(SoftwareUpdateInstallation, ARecordedPackageABuildFolderOrAnotherFolder) {
   QFile cache(build + QStringLiteral("/CMakeCache.txt"));
   ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
   cache.close();
+  // An installed tree: the application below the prefix, in its program
+  // folder.
+  const QString installed = folder.filePath(QStringLiteral("installed"));
+  const QString installedApplication =
+      installed + QLatin1Char('/') + platform::ProgramLayout::programFolderName() + QStringLiteral("/Vantry");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(installedApplication).path()));
+  QFile application(installedApplication);
+  ASSERT_TRUE(application.open(QIODevice::WriteOnly));
+  application.close();
+  ASSERT_TRUE(application.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
   struct Case {
     const char* name;
@@ -168,6 +179,7 @@ TEST(SoftwareUpdateInstallation, ARecordedPackageABuildFolderOrAnotherFolder) {
       {"installed from a build",
        folder.filePath(QStringLiteral("prefix/bin/Vantry")),
        {Kind::fromSource, folder.filePath(QStringLiteral("prefix"))}},
+      {"installed in its program folder", installedApplication, {Kind::fromSource, installed}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
