@@ -1,6 +1,7 @@
 #include "GitCore/git/GitFolderFile.h"
 
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
 #include "platform/RegularFileReader.h"
 
 #include <QDir>
@@ -119,7 +120,23 @@ std::optional<QByteArray> GitFolderFile::read(const QString& path) {
   throw LibGitError(GIT_ERROR, QStringLiteral("'%1' cannot be read: %2").arg(path, failure.systemMessage()));
 }
 
+void GitFolderFile::checkConfigurationFiles() {
+  using Finder = int (*)(git_buf*);
+  for (const Finder find :
+       {git_config_find_global, git_config_find_xdg, git_config_find_system, git_config_find_programdata}) {
+    LibGitBuffer found;
+    // A level without a file is answered as GIT_ENOTFOUND: nothing to judge.
+    if (find(found.get()) != 0) {
+      git_error_clear();
+      continue;
+    }
+    if (!found.isEmpty())
+      requireRegularOrAbsent(QFile::decodeName(QByteArray(found.data(), qsizetype(found.size()))));
+  }
+}
+
 void GitFolderFile::checkRepository(const QString& repositoryPath) {
+  checkConfigurationFiles();
   const QString path = QDir::cleanPath(repositoryPath);
   QString gitFolder = path;
   const QString dotGit = QDir(path).filePath(QStringLiteral(".git"));

@@ -33,8 +33,13 @@ class GitFolderFile {
   // folder and the common folder. Links are followed. Throws LibGitError
   // naming the first one that exists and is not a regular file; a missing
   // file is libgit2's to judge. The ".git" file of a linked working tree is
-  // read here to find its folder.
+  // read here to find its folder. The user's and the system's configuration
+  // files are looked at too (checkConfigurationFiles), as every open reads
+  // them. libgit2 must be initialised.
   static void checkRepository(const QString& repositoryPath);
+  // The same for the user's (global and XDG) and the system's configuration
+  // files, wherever libgit2 finds them.
+  static void checkConfigurationFiles();
 };
 
 }  // namespace vantry
