@@ -104,6 +104,7 @@ struct Damage {
 class DamagedRepository : public AppRepositoryFixture {
  public:
   using GitRepositoryFixture::git;
+  using GitRepositoryFixture::path;
   using GitRepositoryFixture::root;
   using GitRepositoryFixture::write;
 
@@ -572,21 +573,23 @@ const Refusal kRefusals[] = {
      [](DamagedRepository& r) {
        for (const QString& name : {r.root, r.path(S(".git"))})
          EXPECT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+       // The fixture's folder name holds a space: the line quotes it for
+       // the shell it is pasted into.
        return S("detected dubious ownership in repository at '") + r.root +
               S("'\nTo add an exception for this directory, call:\n\n\tgit config --global --add "
-                "safe.directory ") +
-              r.root;
+                "safe.directory '") +
+              r.root + S("'");
      },
      true},
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
 }  // namespace
 
 class RefusedRepositoryOpening : public DamagedRepository {};
 class RefusedRepositoryOpeningCase : public DamagedRepository,
                                      public ::testing::WithParamInterface<Refusal> {};
-
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
 TEST_P(RefusedRepositoryOpeningCase, IsToldInAnAlertWithoutWaiting) {
   const Refusal& refusal = GetParam();

@@ -218,3 +218,23 @@ TEST(GitFolderFile, ARepositoryOfAnotherUserIsRefusedInGitsWords) {
   EXPECT_TRUE(Repository::make(repo.url(), false));
   repo.git({S("config"), S("--global"), S("--unset-all"), S("safe.directory")});
 }
+
+// Every open reads the user's configuration too: a named pipe there is
+// refused as one in the git folder is.
+TEST(GitFolderFile, AUserConfigurationFileThatIsANamedPipeIsRefused) {
+  test::GitRepo repo;
+  repo.commitFile(S("a.txt"), S("a\n"), S("first"));
+  const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + S("/git");
+  ASSERT_FALSE(qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString config = folder + S("/config");
+  ASSERT_FALSE(QFileInfo::exists(config));
+  ASSERT_NO_FATAL_FAILURE(kKinds[0].make(config));
+  std::optional<QString> refusal;
+  const bool ended =
+      endsWithinBound([&] { refusal = refusalOf([&] { Repository::make(repo.url(), false); }); }, config);
+  QFile::remove(config);
+  ASSERT_TRUE(ended) << "the open waited on the file";
+  ASSERT_TRUE(refusal) << "opened";
+  EXPECT_TRUE(refusal->contains(config) && refusal->contains(S("named pipe"))) << refusal->toStdString();
+}
