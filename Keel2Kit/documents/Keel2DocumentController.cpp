@@ -238,6 +238,7 @@ void Keel2DocumentController::openUnlessHeld(const QUrl& url, bool display, cons
   // A repository that cannot be opened is told in its own alert: the
   // request's caller learns why, as a cancellation, so that it is not told
   // twice.
+  m_refusal.reset();
   openNewDocument(url, display,
                   [this, done](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
                     if (!document && m_refusal)
@@ -291,9 +292,16 @@ void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document
       repositoryDocument->openRepositoryIfNeeded(url.isEmpty() ? std::nullopt : std::optional(url), false,
                                                  false);
     } catch (...) {
-      // The alert waits for the user, and the open's outcome must not (the
-      // tool that asked for it waits for it): it is shown on the next turn
-      // of the main queue, after the outcome went out.
+      // A merge session's tool waits for the session to end, which the
+      // user's answer to the alert ends.
+      if (qobject_cast<Keel2MergeDocument*>(added)) {
+        repositoryDocument->presentError(std::current_exception());
+        platform::DispatchQueue::main().async([document] { document->close(); });
+        return;
+      }
+      // Otherwise the alert waits for the user, and the open's outcome must
+      // not (the tool that asked for it waits for it): it is shown on the
+      // next turn of the main queue, after the outcome went out.
       const std::exception_ptr failure = repositoryDocument->openingFailure(std::current_exception());
       m_refusal = refusalOf(failure);
       platform::DispatchQueue::main().async([document, failure] {
