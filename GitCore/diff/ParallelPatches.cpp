@@ -3,9 +3,12 @@
 #include "GitCore/diff/TreeDiffRecipe.h"
 #include "GitCore/git/CheckedObjectDatabase.h"
 #include "GitCore/git/FilterDriver.h"
+#include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/LibGitHandle.h"
 #include "Utilities/ParallelMap.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -229,6 +232,8 @@ void runWorker(SharedWork& work, const TreeDiffRecipe& recipe, const QByteArray&
   LibGitHandle<git_repository> repository;
   {
     FilterDriver::install();
+    // libgit2 would block on a git folder file that is a named pipe.
+    if (!tryLibGit([&] { GitFolderFile::checkRepository(QFile::decodeName(repositoryPath)); })) return;
     const int status = git_repository_open(out(repository), repositoryPath.constData());
     if (!LibGitError::succeeded(status) || !repository) return;
     if (!LibGitError::succeeded(CheckedObjectDatabase::install(repository.get()))) return;

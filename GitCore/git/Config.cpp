@@ -1,5 +1,6 @@
 #include "GitCore/git/Config.h"
 
+#include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 
@@ -7,6 +8,11 @@ namespace vantry {
 
 std::shared_ptr<Config> Config::global() {
   git_libgit2_init();
+  // libgit2 would block on a configuration file that is a named pipe.
+  if (!tryLibGit([] { GitFolderFile::checkConfigurationFiles(); })) {
+    git_libgit2_shutdown();
+    return nullptr;
+  }
   LibGitHandle<git_config> handle;
   // Only the handle decides: missing files still give an empty
   // configuration, and a refusal is not reported.

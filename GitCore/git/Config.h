@@ -20,7 +20,7 @@ class Config {
  public:
   // The user's global configuration, opened afresh on each call. It holds
   // one initialisation of libgit2 until it goes. None when libgit2 builds
-  // none (nothing is logged).
+  // none, or when one of its files is no regular file (nothing is logged).
   static std::shared_ptr<Config> global();
 
   Config(LibGitObject<git_config> object, std::shared_ptr<Repository> repository, bool isGlobal);

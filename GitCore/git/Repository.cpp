@@ -4,14 +4,17 @@
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitGraphCopy.h"
 #include "GitCore/git/FilterDriver.h"
+#include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/ObjectCacheBudget.h"
 #include "GitCore/git/ShallowExclusiveWalk.h"
 #include "platform/DispatchQueue.h"
 #include "platform/FileUrl.h"
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -23,20 +26,49 @@ namespace {
 constexpr ssize_t kObjectCacheBudget = ssize_t(32) << 20;
 
 // git keeps the file in the common folder, which all work trees share.
+// Throws LibGitError when something other than a regular file stands there.
 QSet<OID> shallowCommitsOf(git_repository* handle) {
   QSet<OID> commits;
   const char* folder = git_repository_commondir(handle);
   if (!folder) return commits;
-  QFile file(QDir(QFile::decodeName(folder)).filePath(QStringLiteral("shallow")));
-  if (!file.open(QIODevice::ReadOnly)) return commits;
+  const std::optional<QByteArray> bytes =
+      GitFolderFile::read(QDir(QFile::decodeName(folder)).filePath(QStringLiteral("shallow")));
+  if (!bytes) return commits;
   // One id a line; a line that is none names no commit.
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  for (const QByteArray& line : bytes->split('\n')) {
     const QByteArray digits = line.trimmed();
     if (const std::optional<OID> oid =
             OID::fromHex(std::string_view(digits.constData(), size_t(digits.size()))))
       commits.insert(*oid);
   }
   return commits;
+}
+
+// `text` as one word of a POSIX shell: unchanged when nothing in it is
+// special, else in single quotes.
+QString shellWord(const QString& text) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+  if (plain.match(text).hasMatch()) return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// libgit2 refuses a repository owned by another user unless safe.directory
+// allows it, and 1.5 words the refusal as the absence of that setting
+// (GIT_ENOTFOUND) when none is set at all. The user is told what git tells
+// and how git lets it be opened; the line is quoted for a shell, as it is
+// meant to be pasted into one.
+LibGitError ownershipExplained(LibGitError error, const QString& path) {
+  const bool unowned = error.code() == GIT_EOWNER ||
+                       (error.code() == GIT_ENOTFOUND &&
+                        error.message().value_or(QString()).contains(QStringLiteral("'safe.directory'")));
+  if (!unowned) return error;
+  const QString folder = QDir::cleanPath(path);
+  return LibGitError(GIT_EOWNER, QStringLiteral("detected dubious ownership in repository at '%1'\n"
+                                                "To add an exception for this directory, call:\n\n"
+                                                "\tgit config --global --add safe.directory %2")
+                                     .arg(folder, shellWord(folder)));
 }
 
 }  // namespace
@@ -70,15 +102,32 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   FilterDriver::install();
   const QByteArray path = QFile::encodeName(url.toLocalFile());
   LibGitHandle<git_repository> handle;
+  QSet<OID> shallow;
+  std::optional<LibGitError> failure;
+  // libgit2 opens these files with a blocking read of its own.
+  try {
+    GitFolderFile::checkRepository(url.toLocalFile());
+  } catch (const LibGitError& refused) {
+    failure = refused;
+  }
   // The making counts as a lock section of this thread, although no lock
   // exists for others to wait on yet.
   ++lockDepthSlot();
-  int status = create ? git_repository_init(out(handle), path.constData(), 0)
-                      : git_repository_open(out(handle), path.constData());
-  // Before anything reads an object: libgit2's own loose reader never does.
-  if (status == 0 && handle) status = CheckedObjectDatabase::install(handle.get());
-  std::optional<LibGitError> failure;
-  if (status != 0) failure = LibGitError::fromFailedCall(status);
+  if (!failure) {
+    int status = create ? git_repository_init(out(handle), path.constData(), 0)
+                        : git_repository_open(out(handle), path.constData());
+    // Before anything reads an object: libgit2's own loose reader never does.
+    if (status == 0 && handle) status = CheckedObjectDatabase::install(handle.get());
+    if (status != 0) failure = ownershipExplained(LibGitError::fromFailedCall(status), url.toLocalFile());
+  }
+  // A shallow file that is no regular one is refused as the others are.
+  if (!failure && handle && !create) {
+    try {
+      shallow = shallowCommitsOf(handle.get());
+    } catch (const LibGitError& refused) {
+      failure = refused;
+    }
+  }
   decrementLockDepthOfCurrentThread();
   if (failure) {
     handle.reset();
@@ -91,8 +140,7 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   }
   // The checked database reads no commit-graph of its own accord.
   std::shared_ptr<const CommitGraphFile> graph;
-  if (readsCommitGraph && !create && shallowCommitsOf(handle.get()).isEmpty())
-    graph = CommitGraphCopy::install(handle.get());
+  if (readsCommitGraph && !create && shallow.isEmpty()) graph = CommitGraphCopy::install(handle.get());
   return std::shared_ptr<Repository>(new Repository(url, std::move(handle), std::move(graph)));
 }
 
@@ -176,7 +224,17 @@ std::optional<QUrl> Repository::url(git_repository_item_t item) const {
   return platform::fileUrl(*itemPath);
 }
 
-QSet<OID> Repository::shallowCommits() const { return shallowCommitsOf(handle()); }
+QSet<OID> Repository::shallowCommits() const {
+  // The file was judged when the repository was opened; one swapped in
+  // since is refused without a wait and taken for no shallow roots.
+  try {
+    return shallowCommitsOf(handle());
+  } catch (const LibGitError& error) {
+    static const platform::Logger log(QStringLiteral("com.quendar.GitCore"), QStringLiteral("repository"));
+    log.error("shallow roots not read: %{public, redact.paths}@", {error.message().value_or(QString())});
+    return {};
+  }
+}
 
 QString Repository::workdirPath() const {
   return withLock([this] { return unlockedWorkdirPath(); });

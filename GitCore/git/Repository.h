@@ -53,7 +53,10 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   // Opens the repository at exactly `url` (create false; parent folders are
   // not searched) or creates one with a working tree there, making missing
   // folders (create true). Throws LibGitError; null when libgit2 gives no
-  // handle without reporting an error. Its objects are read through a
+  // handle without reporting an error. A file libgit2 would open that is no
+  // regular file is refused first, naming it (GitFolderFile), and a
+  // repository of another user that safe.directory does not allow is
+  // refused in git's words (code GIT_EOWNER). Its objects are read through a
   // CheckedObjectDatabase. With `readsCommitGraph` false the repository's
   // commit-graph is left unread, as if git had written none; so is the graph
   // of a shallow clone, as git leaves it unread.

@@ -1,5 +1,6 @@
 #include "GitCore/repository/RebaseTracker.h"
 
+#include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Rebase.h"
 #include "GitCore/git/ReferenceCommit.h"
@@ -11,7 +12,6 @@
 
 #include "GitCore/repository/LocalizedString.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -113,9 +113,12 @@ std::optional<RebaseTrackerState> RebaseTracker::createState(const RebaseTracker
 
 std::optional<QString> RebaseTracker::readFirstFile(const QStringList& names, const QString& folder) {
   for (const QString& name : names) {
-    QFile file(addSubpath(folder, name));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) continue;
-    return QString::fromUtf8(file.readAll()).trimmed();
+    // The opening refused every file here that is no regular one; one
+    // swapped in since is passed over, never waited on.
+    const std::optional<QByteArray> bytes =
+        tryLibGit([&] { return GitFolderFile::read(addSubpath(folder, name)); });
+    if (!bytes) continue;
+    return QString::fromUtf8(*bytes).trimmed();
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 // The state summary texts of RepositoryController.
 
+#include "GitCore/git/GitFolderFile.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/ReferenceCommit.h"
@@ -9,7 +10,6 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "Utilities/PathText.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace vantry {
@@ -140,13 +140,17 @@ std::optional<QString> RepositoryController::sequencerRemainingText() const {
   if (!m_repository) return std::nullopt;
   const std::optional<QString> gitDir = m_repository->path(GIT_REPOSITORY_ITEM_GITDIR);
   if (!gitDir) return std::nullopt;
-  QFile file(addSubpath(addSubpath(*gitDir, QStringLiteral("sequencer")), QStringLiteral("todo")));
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
+  // A todo file that is no regular one says nothing here; the opening
+  // refused it.
+  const std::optional<QByteArray> bytes = tryLibGit([&] {
+    return GitFolderFile::read(
+        addSubpath(addSubpath(*gitDir, QStringLiteral("sequencer")), QStringLiteral("todo")));
+  });
+  if (!bytes) return std::nullopt;
   QString text;
   {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = decoder.decode(bytes);
+    text = decoder.decode(*bytes);
     if (decoder.hasError()) return std::nullopt;
   }
   // Every newline character ends a piece; the piece after the last counts.

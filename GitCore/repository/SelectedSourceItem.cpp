@@ -101,7 +101,11 @@ bool operator==(const SelectedSourceItem& a, const SelectedSourceItem& b) {
 }
 
 std::optional<LibGitError> Source::push(RevWalk& walk) const {
-  std::optional<LibGitError> failure;
+  // libgit2 tells a packed-refs file it cannot parse to the read that first
+  // meets it (which may be another's, the reference labels' or the
+  // status's) and from then on takes its references for absent: the walk
+  // tells it in git's words, whatever it starts from.
+  std::optional<LibGitError> failure = PackedReferences::damage(*walk.repository());
   const auto attempt = [&](const auto& body) {
     try {
       body();
@@ -138,16 +142,9 @@ std::optional<LibGitError> Source::push(RevWalk& walk) const {
             walk.pushHead();
           } catch (const LibGitError& error) {
             // A HEAD whose branch has no commit yet has nothing to walk and
-            // is no damage; asked only now. A HEAD that cannot be resolved
-            // at all (a damaged packed-refs file) is, also once libgit2 has
-            // told the damage to another read and calls the branch absent.
+            // is no damage; asked only now.
             const bool absent = error.code() == GIT_ENOTFOUND && walk.repository()->isHEADUnborn();
-            if (absent && PackedReferences::isDamaged(*walk.repository())) {
-              if (!failure)
-                failure = LibGitError(GIT_ERROR, QStringLiteral("corrupted packed references file"));
-            } else if (!failure && !absent) {
-              failure = error;
-            }
+            if (!failure && !absent) failure = error;
           }
           attempt([&] { walk.pushGlob(QStringLiteral("refs/heads/*")); });
           attempt([&] { walk.pushGlob(QStringLiteral("refs/remotes/*")); });

@@ -1,5 +1,6 @@
 #include "GitKit/document/RepositoryDocument.h"
 
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Process.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RepositoryDiscovery.h"
@@ -13,6 +14,8 @@
 #include "GitKit/document/TwoWayDiffCache.h"
 #include "Utilities/WeakPublisher.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/document/DocumentError.h"
 
 #include <QFileInfo>
 
@@ -71,7 +74,20 @@ void RepositoryDocument::runOpen(const QUrl& url) {
   try {
     openRepositoryIfNeeded(url, false, false);
   } catch (...) {
-    presentError(std::current_exception());
+    presentError(openingFailure(std::current_exception()));
+  }
+}
+
+std::exception_ptr RepositoryDocument::openingFailure(const std::exception_ptr& error) const {
+  try {
+    std::rethrow_exception(error);
+  } catch (const LibGitError& refusal) {
+    return std::make_exception_ptr(platform::ui::DocumentError(
+        platform::ui::L("repository.error.open", "The repository %1 could not be opened.")
+            .arg(QChar(0x201C) + displayName() + QChar(0x201D)),
+        refusal.message().value_or(QString::fromUtf8(refusal.what()))));
+  } catch (...) {
+    return error;
   }
 }
 

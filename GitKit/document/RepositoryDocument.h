@@ -107,6 +107,10 @@ class RepositoryDocument : public platform::ui::Document,
   void postMessageDidChange();
   // Any thread. Answers whether the error was recovered from: never.
   bool presentError(const std::exception_ptr& error, const std::optional<QString>& title = std::nullopt);
+  // The error an opening of the repository threw, as the user is told it:
+  // libgit2's or git's account of a refusal under a title naming this
+  // repository; any other error as it is.
+  std::exception_ptr openingFailure(const std::exception_ptr& error) const;
   void showAlert(const QString& title, const std::optional<QString>& message);
   // Receives the button chosen in a displayable error's sheet; ignored here.
   virtual void handleErrorResponse(int button, const std::exception_ptr& error);

@@ -1,6 +1,8 @@
 #include "GitKit/document/RepositoryErrorPresenter.h"
 
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/Repository.h"
+#include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/DisplayableError.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryWindow.h"
@@ -10,6 +12,9 @@
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/document/DocumentError.h"
 #include "themes/FontManager.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vantry {
 
@@ -44,11 +49,29 @@ void reportError(const std::exception_ptr& error) {
 
 void RepositoryErrorPresenter::present(const std::exception_ptr& error, const std::optional<QString>& title) {
   if (!error) return;
-  if (displayableError(error)) {
-    onMain([this, error, title] { presentDisplayable(error, title); });
-  } else {
-    onMain([this, error] { presentOtherError(error); });
-  }
+  onMain([this, error, title] {
+    if (tellsRepositoryGone()) return;
+    if (displayableError(error))
+      presentDisplayable(error, title);
+    else
+      presentOtherError(error);
+  });
+}
+
+bool RepositoryErrorPresenter::tellsRepositoryGone() {
+  const std::shared_ptr<RepositoryController> controller = m_document.repositoryControllerIfMade();
+  const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
+  if (!repository) return false;
+  const std::optional<QString> gitFolder = repository->gitDirPath();
+  if (!gitFolder || QFileInfo(*gitFolder).isDir()) return false;
+  if (m_goneTold) return true;
+  m_goneTold = true;
+  const QString path = QDir::cleanPath(repository->url().toLocalFile());
+  presentOtherError(std::make_exception_ptr(platform::ui::DocumentError(
+      platform::ui::L("repository.error.gone.title", "The repository is no longer there."),
+      platform::ui::L("repository.error.gone", "The repository at \u201C%1\u201D was moved or deleted.")
+          .arg(path))));
+  return true;
 }
 
 void RepositoryErrorPresenter::onMain(std::function<void()> body) {

@@ -38,9 +38,15 @@ class RepositoryErrorPresenter {
   void onMain(std::function<void()> body);
   void presentDisplayable(const std::exception_ptr& error, const std::optional<QString>& title);
   void presentOtherError(const std::exception_ptr& error);
+  // Once the opened repository's git folder is gone (moved or deleted),
+  // every read of it fails with libgit2's account of a missing part; the
+  // user is told instead, once, that the repository is no longer there.
+  // Answers whether it is gone. Main thread.
+  bool tellsRepositoryGone();
 
   RepositoryDocument& m_document;
   std::optional<QString> m_historyDamageTold;
+  bool m_goneTold = false;
   bool m_closed = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Keel2Kit/documents/Keel2DocumentController.h"
 
 #include "GitCore/git/RepositoryDiscovery.h"
+#include "GitKit/document/DisplayableError.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "Keel2Kit/documents/Keel2DiffDocument.h"
 #include "Keel2Kit/documents/Keel2DifftoolDocument.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantry {
 
@@ -32,6 +34,17 @@ using platform::ui::Document;
 using platform::ui::DocumentError;
 
 namespace {
+
+// A refused opening's error in words: what failed and why.
+QString refusalOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DocumentError& error) {
+    return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
+  } catch (...) {
+    return errorDescription(failure);
+  }
+}
 
 QUrl withSymlinksResolved(const QUrl& url) {
   if (!url.isLocalFile()) return url;
@@ -222,7 +235,16 @@ void Keel2DocumentController::openUnlessHeld(const QUrl& url, bool display, cons
       return;
     }
   }
-  openNewDocument(url, display, done);
+  // A repository that cannot be opened is told in its own alert: the
+  // request's caller learns why, as a cancellation, so that it is not told
+  // twice.
+  m_refusal.reset();
+  openNewDocument(url, display,
+                  [this, done](Document* document, bool alreadyOpen, std::optional<DocumentError> error) {
+                    if (!document && m_refusal)
+                      error = DocumentError::cancelled(*std::exchange(m_refusal, std::nullopt));
+                    done(document, alreadyOpen, std::move(error));
+                  });
 }
 
 void Keel2DocumentController::validateOpenPanelURL(const QUrl& url) const {
@@ -270,8 +292,22 @@ void Keel2DocumentController::addDocument(std::shared_ptr<platform::ui::Document
       repositoryDocument->openRepositoryIfNeeded(url.isEmpty() ? std::nullopt : std::optional(url), false,
                                                  false);
     } catch (...) {
-      repositoryDocument->presentError(std::current_exception());
-      platform::DispatchQueue::main().async([document] { document->close(); });
+      // A merge session's tool waits for the session to end, which the
+      // user's answer to the alert ends.
+      if (qobject_cast<Keel2MergeDocument*>(added)) {
+        repositoryDocument->presentError(std::current_exception());
+        platform::DispatchQueue::main().async([document] { document->close(); });
+        return;
+      }
+      // Otherwise the alert waits for the user, and the open's outcome must
+      // not (the tool that asked for it waits for it): it is shown on the
+      // next turn of the main queue, after the outcome went out.
+      const std::exception_ptr failure = repositoryDocument->openingFailure(std::current_exception());
+      m_refusal = refusalOf(failure);
+      platform::DispatchQueue::main().async([document, failure] {
+        if (auto* refused = qobject_cast<RepositoryDocument*>(document.get())) refused->presentError(failure);
+        document->close();
+      });
       return;
     }
   }

@@ -92,6 +92,9 @@ class Keel2DocumentController : public platform::ui::DocumentController {
   void openUnlessHeld(const QUrl& url, bool display, const OpenCompletion& done);
 
   std::unique_ptr<PermissionTracker> m_permissionTracker;
+  // Why addDocument refused the last document, in words, until its
+  // opening's completion takes it.
+  std::optional<QString> m_refusal;
 };
 
 // True when the URL's scheme, in any letter case, is "repo".

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace vantry;
 
 namespace {
@@ -131,5 +133,28 @@ TEST(ApplicationEndToEnd, WhatCannotBeOpenedIsReportedToTheTool) {
 
   EXPECT_NO_THROW(HandoffConnection::send(std::nullopt, HandoffRequest{}))
       << "the application, showing the failure, still answers";
+  EXPECT_EQ(application.process().state(), QProcess::Running);
+}
+
+// A repository the application refuses to open is told to the tool at once,
+// with the reason, while the alert that tells the user waits for them: the
+// tool never waits on the alert.
+TEST(ApplicationEndToEnd, ARefusedRepositoryReturnsTheToolWithTheReason) {
+  QTemporaryDir repo;
+  ASSERT_EQ(
+      QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), repo.path()}),
+      0);
+  const QString shallow = repo.filePath(QStringLiteral(".git/shallow"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(shallow).constData(), 0600), 0);
+  RunningApplication application;
+  ASSERT_TRUE(app::test::applicationIsListening(kTimeoutMs));
+
+  QProcess tool;
+  tool.setProcessEnvironment(applicationEnvironment());
+  tool.start(QStringLiteral(VANTRY_TOOL_PATH), {QStringLiteral("open"), repo.path()});
+  ASSERT_TRUE(tool.waitForFinished(kTimeoutMs)) << "the tool waited on the alert";
+  EXPECT_NE(tool.exitCode(), 0);
+  const QString said = QString::fromUtf8(tool.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("'%1' is a named pipe").arg(shallow))) << said.toStdString();
   EXPECT_EQ(application.process().state(), QProcess::Running);
 }

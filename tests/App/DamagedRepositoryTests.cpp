@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,19 +80,19 @@ QString indexWithoutStatData(const QString& workTree) {
   return kept.join(QLatin1Char('\n'));
 }
 
-class DamagedRepositoryOpening;
+class DamagedRepository;
 
 // One way a repository is damaged and what its window shows then.
 struct Damage {
   const char* name;
   // Damages the repository; answers the folder to open, the repository's
   // own when empty.
-  std::function<QString(DamagedRepositoryOpening&)> make;
+  std::function<QString(DamagedRepository&)> make;
   // The commits the history shows; null where the walk cannot get past
   // the damage.
-  std::function<QSet<QString>(DamagedRepositoryOpening&)> history;
+  std::function<QSet<QString>(DamagedRepository&)> history;
   // A text the alert that tells of the damage holds; null: nothing is told.
-  std::function<QString(DamagedRepositoryOpening&)> told;
+  std::function<QString(DamagedRepository&)> told;
   // Branches the window lists.
   QStringList branches;
   // The damage means nothing to root, who reads every file.
@@ -100,9 +101,10 @@ struct Damage {
 
 // main: first, second, third; "side" has a commit of its own on second and
 // "zebra" one on first, so that each branch brings commits no other does.
-class DamagedRepositoryOpening : public AppRepositoryFixture, public ::testing::WithParamInterface<Damage> {
+class DamagedRepository : public AppRepositoryFixture {
  public:
   using GitRepositoryFixture::git;
+  using GitRepositoryFixture::path;
   using GitRepositoryFixture::root;
   using GitRepositoryFixture::write;
 
@@ -219,135 +221,151 @@ class DamagedRepositoryOpening : public AppRepositoryFixture, public ::testing::
   QString unreadable;
 };
 
+class DamagedRepositoryOpening : public DamagedRepository, public ::testing::WithParamInterface<Damage> {};
+
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 const Damage kDamages[] = {
     {"a loose commit cut to half",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        vantry::test::truncateToHalf(r.objectPath(r.third));
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },
-     [](DamagedRepositoryOpening& r) { return r.third; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.third}; },
+     [](DamagedRepository& r) { return r.third; },
      {S("side"), S("zebra")}},
     {"a loose commit whose header claims more than it holds",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.rewriteWithSize(r.third, 9999);
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },
-     [](DamagedRepositoryOpening& r) { return r.third; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.third}; },
+     [](DamagedRepository& r) { return r.third; },
      {S("side"), S("zebra")}},
     {"a loose commit whose header claims less than it holds",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.rewriteWithSize(r.third, 10);
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },
-     [](DamagedRepositoryOpening& r) { return r.third; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.third}; },
+     [](DamagedRepository& r) { return r.third; },
      {S("side"), S("zebra")}},
     // Refused before anything of that size is allocated.
     {"a loose commit whose header claims a petabyte",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.rewriteWithSize(r.third, qsizetype(1) << 50);
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },
-     [](DamagedRepositoryOpening& r) { return r.third; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.third}; },
+     [](DamagedRepository& r) { return r.third; },
      {S("side"), S("zebra")}},
     // The lanes through it end there.
     {"a commit of HEAD's history missing",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        QFile::remove(r.objectPath(r.second));
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.second}; },
-     [](DamagedRepositoryOpening& r) { return r.second; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.second}; },
+     [](DamagedRepository& r) { return r.second; },
      {S("main"), S("side"), S("zebra")}},
     // The history needs neither: they show in the commit's diff.
     {"HEAD's tree missing",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        QFile::remove(r.objectPath(r.git({S("rev-parse"), S("HEAD^{tree}")})));
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all; },
+     [](DamagedRepository& r) { return r.all; },
      nullptr,
      {S("main"), S("side"), S("zebra")}},
     {"a blob of HEAD's tree missing",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        QFile::remove(r.objectPath(r.git({S("rev-parse"), S("HEAD:a.txt")})));
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all; },
+     [](DamagedRepository& r) { return r.all; },
      nullptr,
      {S("main"), S("side"), S("zebra")}},
     {"the pack removed, its index kept",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.removePacks({S(".pack")});
        return QString();
      },
      nullptr,
-     [](DamagedRepositoryOpening&) { return S("not found"); },
+     [](DamagedRepository&) { return S("not found"); },
      {S("main"), S("side"), S("zebra")}},
     {"the pack and its index removed",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.removePacks({S(".pack"), S(".idx")});
        return QString();
      },
      nullptr,
-     [](DamagedRepositoryOpening&) { return S("not found"); },
+     [](DamagedRepository&) { return S("not found"); },
      {S("main"), S("side"), S("zebra")}},
     // libgit2 leaves such a reference out as if it were not there.
     {"a branch's file holding garbage",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.write(S(".git/refs/heads/side"), "garbage\n");
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.side}; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.side}; },
      nullptr,
      {S("main"), S("zebra")}},
     {"HEAD holding garbage",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.write(S(".git/HEAD"), "garbage\n");
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all; },
-     [](DamagedRepositoryOpening&) { return S("HEAD"); },
+     [](DamagedRepository& r) { return r.all; },
+     [](DamagedRepository&) { return S("HEAD"); },
      {S("main"), S("side"), S("zebra")}},
     // As after "git checkout --orphan": no damage at all.
     {"HEAD on a branch that does not exist",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.write(S(".git/HEAD"), "ref: refs/heads/nowhere\n");
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all; },
+     [](DamagedRepository& r) { return r.all; },
      nullptr,
      {S("main"), S("side"), S("zebra")}},
     // Loose references are read before packed ones: the broken one first.
     {"a branch at a missing object",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.git({S("pack-refs"), S("--all")});
        r.write(S(".git/refs/heads/broken"), "1234567890123456789012345678901234567890\n");
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all; },
-     [](DamagedRepositoryOpening&) { return S("refs/heads/broken"); },
+     [](DamagedRepository& r) { return r.all; },
+     [](DamagedRepository&) { return S("refs/heads/broken"); },
      {S("main"), S("side"), S("zebra")}},
     // Every branch lives in packed-refs only: nothing can be walked, and
     // the damage is told though libgit2 tells it to its first read alone.
     {"the packed references holding garbage",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        r.git({S("pack-refs"), S("--all")});
        r.write(S(".git/packed-refs"), "garbage\n");
        return QString();
      },
-     [](DamagedRepositoryOpening&) { return QSet<QString>(); },
-     [](DamagedRepositoryOpening&) { return S("packed references"); },
+     [](DamagedRepository&) { return QSet<QString>(); },
+     [](DamagedRepository&) { return S("unexpected line in "); },
      {}},
+    // The branches are loose and walk as ever; the tags, packed, are lost
+    // to libgit2, and that is told in git's words.
+    {"a garbage line after the packed tags",
+     [](DamagedRepository& r) {
+       r.git({S("tag"), S("v1"), r.first});
+       r.git({S("pack-refs")});
+       QFile file(r.path(S(".git/packed-refs")));
+       EXPECT_TRUE(file.open(QIODevice::Append));
+       file.write("garbage\n");
+       return QString();
+     },
+     [](DamagedRepository& r) { return r.all; },
+     [](DamagedRepository& r) { return S("unexpected line in ") + r.path(S(".git/packed-refs: garbage")); },
+     {S("main"), S("side"), S("zebra")}},
     // Its roots' parents were never fetched: no damage at all.
     {"a shallow clone",
-     [](DamagedRepositoryOpening& r) { return r.cloneShallow(); },
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) { return r.cloneShallow(); },
+     [](DamagedRepository& r) {
        const QStringList shas = r.git({S("-C"), r.clonePath(), S("rev-list"), S("--all")})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
        return QSet<QString>(shas.begin(), shas.end());
@@ -355,7 +373,7 @@ const Damage kDamages[] = {
      nullptr,
      {S("main")}},
     {"the objects folder of HEAD's commit unreadable",
-     [](DamagedRepositoryOpening& r) {
+     [](DamagedRepository& r) {
        // Another commit in the folder would go too: HEAD's is made again
        // until it is alone there.
        const auto sharesFolder = [&r] {
@@ -373,8 +391,8 @@ const Damage kDamages[] = {
        QFile::setPermissions(r.unreadable, QFileDevice::Permissions());
        return QString();
      },
-     [](DamagedRepositoryOpening& r) { return r.all - QSet<QString>{r.third}; },
-     [](DamagedRepositoryOpening& r) { return r.third; },
+     [](DamagedRepository& r) { return r.all - QSet<QString>{r.third}; },
+     [](DamagedRepository& r) { return r.third; },
      {S("side"), S("zebra")},
      true},
 };
@@ -513,6 +531,124 @@ TEST_F(LongRepositoryRead, TheOpeningWindowKeepsAnswering) {
   EXPECT_TRUE(pumpMainUntil(
       [&] { return DamagedRepositoryOpening::shownCommits(document) == QSet<QString>{commit}; }, 30s));
 }
+
+// A git folder file that is no regular file, or a repository that is not
+// the user's, is refused as `vantry open` hands it over: the main thread
+// keeps answering, and an alert tells what git would tell, naming the file.
+namespace {
+
+struct Refusal {
+  const char* name;
+  // Prepares the repository; answers a text the alert must hold.
+  std::function<QString(DamagedRepository&)> make;
+  bool needsRoot = false;
+};
+
+QString fifoAt(DamagedRepository& r, const char* name) {
+  const QString file = r.path(S(".git/") + S(name));
+  QFile::remove(file);
+  EXPECT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+  return file + S("' is a named pipe");
+}
+
+const Refusal kRefusals[] = {
+    {"shallow as a named pipe", [](DamagedRepository& r) { return fifoAt(r, "shallow"); }},
+    {"HEAD as a named pipe", [](DamagedRepository& r) { return fifoAt(r, "HEAD"); }},
+    {"config as a named pipe", [](DamagedRepository& r) { return fifoAt(r, "config"); }},
+    {"MERGE_HEAD as a named pipe", [](DamagedRepository& r) { return fifoAt(r, "MERGE_HEAD"); }},
+    {"the index as a link to /dev/zero",
+     [](DamagedRepository& r) {
+       const QString file = r.path(S(".git/index"));
+       QFile::remove(file);
+       EXPECT_TRUE(QFile::link(S("/dev/zero"), file));
+       return file + S("' is a device");
+     }},
+    {"packed-refs as a folder",
+     [](DamagedRepository& r) {
+       const QString file = r.path(S(".git/packed-refs"));
+       EXPECT_TRUE(QDir().mkpath(file));
+       return file + S("' is a folder");
+     }},
+    {"a repository of another user",
+     [](DamagedRepository& r) {
+       for (const QString& name : {r.root, r.path(S(".git"))})
+         EXPECT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+       // The fixture's folder name holds a space: the line quotes it for
+       // the shell it is pasted into.
+       return S("detected dubious ownership in repository at '") + r.root +
+              S("'\nTo add an exception for this directory, call:\n\n\tgit config --global --add "
+                "safe.directory '") +
+              r.root + S("'");
+     },
+     true},
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+}  // namespace
+
+class RefusedRepositoryOpening : public DamagedRepository {};
+class RefusedRepositoryOpeningCase : public DamagedRepository,
+                                     public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedRepositoryOpeningCase, IsToldInAnAlertWithoutWaiting) {
+  const Refusal& refusal = GetParam();
+  // libgit2 asks who owns the folder, and only root can give it away.
+  if (refusal.needsRoot && ::geteuid() != 0)
+    GTEST_SKIP() << "only root can hand a repository to another user";
+  QString told;
+  ASSERT_NO_FATAL_FAILURE(told = refusal.make(*this));
+  vantry::test::ScriptedAlerts alerts;
+  const auto toldText = [&] {
+    QStringList texts;
+    for (const platform::ui::Alert& alert : alerts.shown) texts.append(alert.informativeText);
+    return texts.join(S(" | "));
+  };
+  {
+    const MainThreadPulse pulse;
+    ASSERT_EQ(delegate->handleRequest(HandoffRequest{{root}, std::nullopt}).status, 0);
+    EXPECT_TRUE(pumpMainUntil([&] { return toldText().contains(told); }, 30s)) << toldText().toStdString();
+    ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+    EXPECT_LT(pulse.longestGapMs(), kLongestGapMs) << "the main thread stopped answering";
+  }
+  ASSERT_EQ(alerts.shown.size(), 1u) << toldText().toStdString();
+  EXPECT_EQ(alerts.shown.front().messageText,
+            S("The repository \u201C") + QFileInfo(root).fileName() + S("\u201D could not be opened."));
+}
+
+// A repository moved away while its window is open is told to be no longer
+// there, once, in place of what the reads that then fail say.
+TEST_F(RefusedRepositoryOpening, ARepositoryMovedAwayWhileOpenIsToldGone) {
+  vantry::test::ScriptedAlerts alerts;
+  ASSERT_EQ(delegate->handleRequest(HandoffRequest{{root}, std::nullopt}).status, 0);
+  ASSERT_TRUE(pumpMainUntil([&] { return repositoryDocuments().size() == 1; }));
+  VantryRepoDocument* document = repositoryDocuments().front();
+  ASSERT_TRUE(pumpMainUntil([&] { return shownCommits(document) == all; }, 30s));
+  ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+  ASSERT_TRUE(alerts.shown.empty());
+
+  const QString moved = root + S("-moved");
+  ASSERT_TRUE(QDir().rename(root, moved));
+  const std::shared_ptr<SourcedCommitList> history = document->commitList()->commitList();
+  history->reload();
+  EXPECT_TRUE(pumpMainUntil([&] { return !alerts.shown.empty(); }, 30s));
+  history->reload();
+  ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown.front().informativeText,
+            S("The repository at \u201C") + root + S("\u201D was moved or deleted."));
+  document->close();
+  ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
+  ASSERT_TRUE(QDir().rename(moved, root));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedRepositoryOpeningCase, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& row) {
+                           std::string name;
+                           for (const char c : std::string(row.param.name))
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedRepositoryOpening, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& row) {
