@@ -11,6 +11,7 @@ const QByteArray kStatusKey = QByteArrayLiteral("status");
 const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
 const QByteArray kAnswerKey = QByteArrayLiteral("answer");
 const QByteArray kOffsetKey = QByteArrayLiteral("offset");
+const QByteArray kFailureKey = QByteArrayLiteral("failure");
 }  // namespace
 
 LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status,
@@ -21,6 +22,13 @@ LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffRes
       m_part(part),
       m_xpcObject(onThisThread ? CommitDiffDeltaCoding::encodeOnThisThread(diff)
                                : CommitDiffDeltaCoding::encode(diff)) {}
+
+LocalChangesDiffWrapper LocalChangesDiffWrapper::failed(QString repositoryPath, DiffFailure failure) {
+  LocalChangesDiffWrapper wrapper(std::move(repositoryPath), DiffResolverStatus::full, std::nullopt,
+                                  CommitDiffDeltaCoding::encode({}));
+  wrapper.m_failure = std::move(failure);
+  return wrapper;
+}
 
 std::vector<Delta> LocalChangesDiffWrapper::deltas() const {
   if (std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(m_xpcObject))
@@ -37,6 +45,7 @@ xpc::Object LocalChangesDiffWrapper::encode() const {
     object.dictionarySetValue(kAnswerKey, xpc::Object::createUInt64(m_part->answer));
     object.dictionarySetValue(kOffsetKey, xpc::Object::createUInt64(m_part->offset));
   }
+  if (m_failure) object.dictionarySetValue(kFailureKey, m_failure->encode());
   return object;
 }
 
@@ -55,7 +64,12 @@ std::optional<LocalChangesDiffWrapper> LocalChangesDiffWrapper::decode(const xpc
     if (!answer || !offset) return std::nullopt;
     part = Part{*answer, *offset};
   }
-  return LocalChangesDiffWrapper(std::move(*repositoryPath), *status, part, std::move(*deltas));
+  LocalChangesDiffWrapper wrapper(std::move(*repositoryPath), *status, part, std::move(*deltas));
+  if (const std::optional<xpc::Object> failure = object.dictionaryValue(kFailureKey)) {
+    wrapper.m_failure = DiffFailure::decode(*failure);
+    if (!wrapper.m_failure) return std::nullopt;
+  }
+  return wrapper;
 }
 
 }  // namespace vantry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/DiffResolverStatus.h"
 #include "platform/xpc/Object.h"
 
@@ -19,7 +20,8 @@ namespace vantry {
 // encoded as one XPC dictionary under the keys
 // "repositoryPath" (string), "status" (string: "visibleLines" or "full")
 // and "xpcObject" (the array), and, for a part of an answer sent in parts,
-// "answer" and "offset" (both unsigned 64-bit integers).
+// "answer" and "offset" (both unsigned 64-bit integers), and, for a request
+// that failed, "failure" (DiffFailure's dictionary) with no deltas.
 class LocalChangesDiffWrapper {
  public:
   // Where the deltas of a part go: the service's number for the answer, and
@@ -41,6 +43,10 @@ class LocalChangesDiffWrapper {
   DiffResolverStatus status() const { return m_status; }
   // None for an answer sent whole.
   const std::optional<Part>& part() const { return m_part; }
+  // The answer to a request that failed: no deltas, status full, sent whole.
+  static LocalChangesDiffWrapper failed(QString repositoryPath, DiffFailure failure);
+  // Why the request failed; none for an answer with deltas.
+  const std::optional<DiffFailure>& failure() const { return m_failure; }
   const xpc::Object& xpcObject() const { return m_xpcObject; }
 
   // The deltas read back; throws the coder's DecodingError.
@@ -50,7 +56,7 @@ class LocalChangesDiffWrapper {
   // None when "repositoryPath" or "status" is missing or not a string, the
   // status is neither raw value exactly, "xpcObject" is missing or not an
   // array, or only one of "answer" and "offset" is there, or either is not
-  // an unsigned integer.
+  // an unsigned integer, or a "failure" does not decode.
   static std::optional<LocalChangesDiffWrapper> decode(const xpc::Object& object);
 
  private:
@@ -65,6 +71,7 @@ class LocalChangesDiffWrapper {
   DiffResolverStatus m_status;
   std::optional<Part> m_part;
   xpc::Object m_xpcObject;  // always an array
+  std::optional<DiffFailure> m_failure;
 };
 
 }  // namespace vantry

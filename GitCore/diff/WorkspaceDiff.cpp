@@ -1,8 +1,10 @@
 #include "GitCore/diff/WorkspaceDiff.h"
 
 #include "GitCore/diff/Diff.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/git/Reference.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
@@ -44,18 +46,40 @@ struct IndexSnapshot {
   std::int64_t indexSeconds = 0;
 };
 
+// HEAD's tree; none while HEAD has no commit (an unborn branch), whose
+// files are all added. A commit or tree of HEAD that cannot be read fails
+// the diff: diffed from the empty tree, every file would read as changed.
 std::optional<Tree> headTree(const Repository& repository) {
   return repository.withLock([&]() -> std::optional<Tree> {
+    const std::optional<Reference> head = repository.headReference();
+    if (!head) return std::nullopt;
+    std::optional<Commit> commit;
     try {
-      const std::optional<Reference> head = repository.headReference();
-      if (!head) return std::nullopt;
-      const std::optional<Commit> commit = head->peelToCommit();
-      if (!commit) return std::nullopt;
+      commit = head->peelToCommit();
+    } catch (const LibGitError& error) {
+      throw DiffFailure::of(error);
+    }
+    if (!commit) return std::nullopt;
+    try {
       return commit->unlockedTree();
-    } catch (const LibGitError&) {
-      return std::nullopt;
+    } catch (const LibGitError& error) {
+      throw DiffFailure::ofTree(commit->treeID().rawValue(), error);
     }
   });
+}
+
+// The index as the diff reads it, read again when its file changed; a
+// failure names the index, which the diff would otherwise report in
+// libgit2's words alone. Under the lock.
+void checkIndexReads(const Repository& repository) {
+  try {
+    LibGitHandle<git_index> index;
+    LibGitError::check(git_repository_index(out(index), repository.handle()));
+    LibGitError::check(git_index_read(index.get(), false));
+  } catch (const LibGitError& error) {
+    throw DiffFailure(DiffFailure::Kind::damagedIndex, QString(), repository.indexPath().value_or(QString()),
+                      DiffFailure::of(error).reason());
+  }
 }
 
 IndexSnapshot snapshot(const Repository& repository, const Index& index) {
@@ -300,6 +324,7 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
                                     const QStringList& candidatePaths) {
   return repository->withLock([&] {
+    checkIndexReads(*repository);
     const std::optional<Tree> tree = headTree(*repository);
     return withGitStrArray(candidatePaths, [&](git_strarray& pathspec) {
       git_diff_options options = Diff::makeOptions();

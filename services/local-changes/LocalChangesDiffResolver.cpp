@@ -25,24 +25,28 @@ LocalChangesDiffResolver::LocalChangesDiffResolver()
                                    .count())) {}
 
 void LocalChangesDiffResolver::resolve(const QString& repositoryPath, std::int64_t numberOfContextLines,
-                                       Completion completion) {
-  m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion)]() mutable {
-    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion));
+                                       Completion completion, Failure failed) {
+  m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion),
+                 failed = std::move(failed)]() mutable {
+    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion), std::move(failed));
   });
 }
 
 void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
-                                              std::int64_t numberOfContextLines, Completion completion) {
+                                              std::int64_t numberOfContextLines, Completion completion,
+                                              Failure failed) {
   std::shared_ptr<Repository> repository;
   try {
     repository = RequestRepository::open(repositoryPath, true);
   } catch (const std::exception& error) {
     logError(nullptr, "Failed to open the repository at %{public}@: %{public}@", repositoryPath,
              RequestRepository::describe(error));
+    failed(DiffFailure::of(error));
     return;
   }
   if (!repository) {
     logError(nullptr, "No repository at %{public}@", repositoryPath);
+    failed(DiffFailure(DiffFailure::Kind::other, QString(), repositoryPath, QStringLiteral("no repository")));
     return;
   }
 
@@ -52,38 +56,43 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
   const Task task{m_nextTask++, platform::CancellationToken()};
   m_tasks.insert(repositoryPath, task);
 
-  QThreadPool::globalInstance()->start(
-      [this, repositoryPath, numberOfContextLines, repository, task, completion = std::move(completion)] {
-        const platform::CancellationToken::Scope cancellation(task.token);
-        const Preferences::ContextLinesScope contextLines(numberOfContextLines);
-        std::shared_ptr<const std::vector<Delta>> deltas;
-        // The deltas that went out in parts, which the list returned starts
-        // with.
-        std::uint64_t sent = 0;
-        try {
-          if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
-            sendFirstScreen(*diff, repository, completion);
-            deltas = diff->sharedDeltas(kPartLength, [&](std::span<const Delta> part) {
-              completion(part, DiffResolverStatus::visibleLines, Part{task.serial, sent});
-              sent += part.size();
-            });
-          } else if (!task.token.isCancelled()) {
-            deltas = std::make_shared<const std::vector<Delta>>();
-          }
-        } catch (const std::exception& error) {
-          logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
-                   RequestRepository::describe(error));
-        }
-        m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
-        // A superseded task with no diff has nothing to tell: an empty list
-        // would read as a clean working copy.
-        if (!deltas) return;
-        if (sent == 0)
-          completion(*deltas, DiffResolverStatus::full, std::nullopt);
-        else
-          completion(std::span<const Delta>(*deltas).subspan(sent), DiffResolverStatus::full,
-                     Part{task.serial, sent});
-      });
+  QThreadPool::globalInstance()->start([this, repositoryPath, numberOfContextLines, repository, task,
+                                        completion = std::move(completion), failed = std::move(failed)] {
+    const platform::CancellationToken::Scope cancellation(task.token);
+    const Preferences::ContextLinesScope contextLines(numberOfContextLines);
+    std::shared_ptr<const std::vector<Delta>> deltas;
+    // The deltas that went out in parts, which the list returned starts
+    // with.
+    std::uint64_t sent = 0;
+    std::optional<DiffFailure> failure;
+    try {
+      if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
+        sendFirstScreen(*diff, repository, completion);
+        deltas = diff->sharedDeltas(kPartLength, [&](std::span<const Delta> part) {
+          completion(part, DiffResolverStatus::visibleLines, Part{task.serial, sent});
+          sent += part.size();
+        });
+      } else if (!task.token.isCancelled()) {
+        deltas = std::make_shared<const std::vector<Delta>>();
+      }
+    } catch (const std::exception& error) {
+      failure = DiffFailure::of(error);
+      logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
+               failure->description());
+    }
+    m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
+    // A superseded task's failure may be its cancellation's: the newer
+    // task answers.
+    if (failure && !task.token.isCancelled()) return failed(*failure);
+    // A superseded task with no diff has nothing to tell: an empty list
+    // would read as a clean working copy.
+    if (!deltas) return;
+    if (sent == 0)
+      completion(*deltas, DiffResolverStatus::full, std::nullopt);
+    else
+      completion(std::span<const Delta>(*deltas).subspan(sent), DiffResolverStatus::full,
+                 Part{task.serial, sent});
+  });
 }
 
 // A diff longer than a screen: its first files go out at once, so that the

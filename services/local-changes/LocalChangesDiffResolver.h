@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/DiffResolverStatus.h"
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "platform/CancellationToken.h"
@@ -33,6 +34,7 @@ class LocalChangesDiffResolver {
   using Part = LocalChangesDiffWrapper::Part;
   using Completion =
       std::function<void(std::span<const Delta> deltas, DiffResolverStatus status, std::optional<Part> part)>;
+  using Failure = std::function<void(const DiffFailure& failure)>;
 
   static LocalChangesDiffResolver& shared();
 
@@ -52,16 +54,17 @@ class LocalChangesDiffResolver {
   // before, the last `full` and the others `visibleLines` (and run while
   // the patch workers hold the parallel pool); a diff whose patches were
   // all made before the first part goes out whole, without a part. A
-  // failure (no repository, opening or diffing throws) is logged and the
-  // request ends without a full completion; so does a task cancelled
-  // before it had a diff.
-  void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion);
+  // failure (no repository, opening or diffing throws) is logged and handed
+  // to `failed` in place of the full completion, on the task or the queue;
+  // a task cancelled before it had a diff ends with neither.
+  void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion,
+               Failure failed);
 
  private:
   LocalChangesDiffResolver();
 
-  void resolveOnQueue(const QString& repositoryPath, std::int64_t numberOfContextLines,
-                      Completion completion);
+  void resolveOnQueue(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion,
+                      Failure failed);
   static void sendFirstScreen(Diff& diff, const std::shared_ptr<Repository>& repository,
                               const Completion& completion);
   void finished(const QString& repositoryPath, std::uint64_t task);
