@@ -129,7 +129,14 @@ void CommitDiffManager::send(const Request& request) {
     std::lock_guard lock(m_mutex);
     helper = m_commitDiffHelper;
   }
-  if (repositoryPath.isEmpty() || !bookmark || !helper) return;
+  if (repositoryPath.isEmpty() || !bookmark || !helper) {
+    // Nothing will answer: the requester learns so rather than waits.
+    m_result.send(InternalCommitDiffResult(
+        request.sha, {}, request.context, request.waitingRequester->commitRequesterID(),
+        DiffFailure(DiffFailure::Kind::other, request.sha, repositoryPath,
+                    QStringLiteral("the repository's folder cannot be reached"))));
+    return;
+  }
   const std::int64_t maxVisibleLineCount = m_owner.maxVisibleLineCount();
   helper->generateDeltas(repositoryPath, *bookmark, request.sha,
                          request.waitingRequester->commitRequesterID(), isStash(request.context),

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/DiffFailureText.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesClient.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
@@ -97,6 +98,7 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
   // Replacing a subscription ends it before its filter goes.
   m_diffUpdater.reset();
   m_firstScreenFollower.reset();
+  m_failureFollower.reset();
   m_resultThrottle.reset();
   const std::shared_ptr<LocalChangesDiffManager> manager = localChangesDiffManager();
   if (!manager) return;
@@ -114,6 +116,12 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
       kResultThrottle, true, [weak](const SharedResult& result) {
         if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))
           self->setResultDiff(result);
+      });
+  // A failed request shows why in place of the diff, until a diff comes.
+  m_failureFollower =
+      manager->failurePublisher().subscribe([weak](const std::optional<DiffFailure>& failure) {
+        if (!failure) return;
+        if (const auto self = weak.lock()) self->showFailure(diffFailureText(*failure));
       });
   // The present results, as the client holds them.
   m_diffUpdater = manager->allResultsPublisher().subscribe(

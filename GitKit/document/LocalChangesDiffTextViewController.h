@@ -22,7 +22,8 @@ class LocalChangesDiffTextContainerOwner;
 // working-copy diff client publishes, sorted by folder and file name, and
 // brought into the text incrementally as each new result arrives. A cut
 // short file is asked of the client in full; a working copy without
-// changes shows the placeholder. It always lives in a
+// changes shows the placeholder, and a failed request why it failed in
+// place of the diff. It always lives in a
 // DiffTextContainerViewController, made with it by embeddedContainer().
 // Main thread, except `diff()` (any thread).
 class LocalChangesDiffTextViewController : public DiffTextViewController {
@@ -98,6 +99,7 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   bool m_nextUpdateShouldBeFromScratch = false;  // main thread
   std::optional<platform::Subscription> m_diffUpdater;
   std::optional<platform::Subscription> m_firstScreenFollower;
+  std::optional<platform::Subscription> m_failureFollower;
   // Results pass through it shared: a copy holds every line of the diff.
   std::shared_ptr<platform::Throttle<std::shared_ptr<const LocalChangesDiffResult>>> m_resultThrottle;
 };

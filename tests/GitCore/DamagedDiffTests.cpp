@@ -13,8 +13,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <functional>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantry;
 using testing::HasSubstr;
@@ -63,6 +69,22 @@ void expectFailure(const std::optional<DiffFailure>& failure, DiffFailure::Kind 
   EXPECT_EQ(failure->kind(), isMissing ? missing : damaged) << failure->description().toStdString();
   EXPECT_EQ(failure->object(), object);
   EXPECT_THAT(failure->reason().toStdString(), HasSubstr(isMissing ? "not found" : damage.says));
+}
+
+// Removes `top`/d, a chain of folders "d" each holding f.txt, from the
+// top, each inner folder taking its outer one's place, so that no path
+// grows with the depth.
+void removeDeepChain(const QString& top) {
+  const int folder = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  while (::renameat(folder, "d/d", folder, "inner") == 0) {
+    ::unlinkat(folder, "d/f.txt", 0);
+    ::unlinkat(folder, "d", AT_REMOVEDIR);
+    ::renameat(folder, "inner", folder, "d");
+  }
+  ::unlinkat(folder, "d/f.txt", 0);
+  ::unlinkat(folder, "d", AT_REMOVEDIR);
+  ::close(folder);
 }
 
 }  // namespace
@@ -194,4 +216,48 @@ TEST(DamagedDiff, AFileLargerThanTheLimitIsBinaryAndTooLargeToShow) {
     EXPECT_TRUE(Diff::isTooLargeToShow(deltas.front()));
     EXPECT_TRUE(deltas.front().patch.hunks.empty());
   }
+}
+
+// An untracked folder nested deeper than libgit2 goes (100) is listed as
+// git lists it, one untracked folder, or the diff fails saying why; never
+// an empty working copy.
+TEST(DamagedDiff, AnUntrackedFolderTooDeepForLibgit2IsOneUntrackedFolderOrAFailure) {
+  test::GitRepo repo;
+  repo.commitFile(S("a.txt"), S("a\n"), S("first"));
+  struct Removal {
+    QString top;
+    ~Removal() { removeDeepChain(top); }
+  } removal{repo.path()};
+  int folder = ::open(QFile::encodeName(repo.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  // A file in every folder: git lists the top one, whatever it can read
+  // below.
+  for (int depth = 0; depth < 200; ++depth) {
+    ASSERT_EQ(::mkdirat(folder, "d", 0700), 0);
+    const int inner = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    ASSERT_GE(inner, 0);
+    folder = inner;
+    const int file = ::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "f\n", 2), 2);
+    ::close(file);
+  }
+  ::close(folder);
+  ASSERT_EQ(repo.git({S("status"), S("--porcelain")}), S("?? d/"));
+
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  ASSERT_TRUE(repository);
+  std::shared_ptr<Diff> diff;
+  try {
+    test::LogCapture quiet;
+    diff = workspaceDiff(repository);
+  } catch (const std::exception& error) {
+    EXPECT_THAT(DiffFailure::of(error).reason().toStdString(), HasSubstr("nesting too deep"));
+    return;
+  }
+  ASSERT_TRUE(diff);
+  std::vector<QString> paths;
+  for (const DeltaLite& delta : diff->liteDeltas()) paths.push_back(delta.displayPath());
+  EXPECT_EQ(paths, std::vector<QString>{S("d/")});
 }

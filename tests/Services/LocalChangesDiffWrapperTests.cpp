@@ -1,3 +1,4 @@
+#include "GitCore/diff/CommitDiffWrapper.h"
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,44 @@ TEST(LocalChangesDiffWrapper, DecodingRejectsMissingOrMalformedEntries) {
     EXPECT_FALSE(LocalChangesDiffWrapper::decode(encoded));
   }
   EXPECT_FALSE(LocalChangesDiffWrapper::decode(xpc::Object::createArray()));
+}
+
+// The failures of both services' answers travel whole, every kind; a
+// failure that does not decode makes the answer none.
+TEST(DiffServiceWrappers, AFailureRoundTripsAndAMalformedOneIsRejected) {
+  for (const DiffFailure::Kind kind :
+       {DiffFailure::Kind::damagedTree, DiffFailure::Kind::missingTree, DiffFailure::Kind::damagedBlob,
+        DiffFailure::Kind::missingBlob, DiffFailure::Kind::damagedIndex, DiffFailure::Kind::serviceEnded,
+        DiffFailure::Kind::other}) {
+    SCOPED_TRACE(rawValue(kind).toStdString());
+    const DiffFailure failure(kind, QStringLiteral("0123abcd"), QStringLiteral("dir/a.txt"),
+                              QStringLiteral("its header claims 4294967296000 bytes"));
+    const std::optional<LocalChangesDiffWrapper> local = LocalChangesDiffWrapper::decode(
+        LocalChangesDiffWrapper::failed(QStringLiteral("/r"), failure).encode());
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->failure(), failure);
+    EXPECT_EQ(local->status(), DiffResolverStatus::full);
+    EXPECT_FALSE(local->part());
+    EXPECT_TRUE(local->deltas().empty());
+    const std::optional<CommitDiffWrapper> commit =
+        CommitDiffWrapper::decode(CommitDiffWrapper::failed(QStringLiteral("abc"), QUuid::createUuid(), false,
+                                                            QStringLiteral("commit"), failure)
+                                      .encode());
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->failure(), failure);
+    EXPECT_TRUE(commit->deltas().empty());
+  }
+  for (const xpc::Object& malformed :
+       {xpc::Object::createString(QStringLiteral("damaged")), xpc::Object::createDictionary()}) {
+    xpc::Object local =
+        LocalChangesDiffWrapper(QStringLiteral("/r"), DiffResolverStatus::full, std::vector<Delta>{})
+            .encode();
+    local.dictionarySetValue(QByteArrayLiteral("failure"), malformed);
+    EXPECT_FALSE(LocalChangesDiffWrapper::decode(local));
+    xpc::Object commit = CommitDiffWrapper(QStringLiteral("abc"), QUuid::createUuid(), false,
+                                           QStringLiteral("commit"), {}, 0, DiffResolverStatus::full)
+                             .encode();
+    commit.dictionarySetValue(QByteArrayLiteral("failure"), malformed);
+    EXPECT_FALSE(CommitDiffWrapper::decode(commit));
+  }
 }
