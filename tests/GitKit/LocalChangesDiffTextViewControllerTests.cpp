@@ -500,3 +500,31 @@ TEST_F(LocalChangesDiffTextViewControllerTest, ThePathsPickedForTheWorkingCopyNa
         << shownFiles().join(S(", ")).toStdString();
   }
 }
+
+// A failed answer shows why in place of the diff and ends the loading
+// indicator; the next diff shows again.
+TEST_F(LocalChangesDiffTextViewControllerTest, AFailedAnswerShowsTheFailureUntilADiffComes) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+  repo.writeFile(S("a.txt"), S("bb\n"));
+  open();
+  ASSERT_TRUE(showsResult());
+  manager->invalidate();
+  const std::vector<Delta> shownDiff = *controller->diff();
+
+  controller->showLoadingIndicator();
+  manager->handleDiff(LocalChangesDiffWrapper::failed(
+      S("/r"),
+      DiffFailure(DiffFailure::Kind::damagedTree, S("0123abcd"), QString(), S("its zlib stream is broken"))));
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->failureText().has_value(); }));
+  EXPECT_EQ(*controller->failureText(), S("The tree 0123abcd is damaged: its zlib stream is broken"));
+  EXPECT_EQ(controller->placeholder()->text(), *controller->failureText());
+  EXPECT_FALSE(controller->placeholder()->isHidden());
+  EXPECT_TRUE(controller->textView()->isHidden());
+  EXPECT_TRUE(controller->loadingBox()->isHidden());
+
+  manager->handleDiff(LocalChangesDiffWrapper(S("/again"), DiffResolverStatus::full, shownDiff));
+  ASSERT_TRUE(pumpMainUntil([&] { return !controller->failureText(); }));
+  ASSERT_TRUE(showsResult());
+  EXPECT_TRUE(controller->placeholder()->isHidden());
+  EXPECT_FALSE(controller->textView()->isHidden());
+}
