@@ -189,8 +189,14 @@ void CommitDiffManager::handleDiff(const CommitDiffWrapper& commitDeltas) {
       if (latest != m_latestRequests.end() && latest->sha == commitDeltas.sha())
         latest->waitingRequester.reset();
     }
-    m_result.send(InternalCommitDiffResult(commitDeltas.sha(), {}, *context, commitDeltas.requesterID(),
-                                           commitDeltas.failure()));
+    // Published on the main queue, as cache hits are: a failure often comes
+    // while its requester goes away, and what it reaches is let go there.
+    std::weak_ptr<CommitDiffManager> weakSelf = weak_from_this();
+    platform::DispatchQueue::main().async(
+        [weakSelf, result = InternalCommitDiffResult(commitDeltas.sha(), {}, *context,
+                                                     commitDeltas.requesterID(), commitDeltas.failure())] {
+          if (const auto self = weakSelf.lock()) self->m_result.send(result);
+        });
     return;
   }
   const CacheKey key{commitDeltas.sha(), commitDeltas.isStash(), numberOfContextLines};

@@ -43,8 +43,8 @@ class CommitDiffRequester {
 // in this process, a single delta that an answer left truncated.
 //
 // Requests and completions are made on the main thread. Answers are
-// published on the connection's queue, cache hits and completed deltas on
-// the main queue.
+// published on the connection's queue; failures, cache hits and completed
+// deltas on the main queue.
 //
 // When the service goes away (interruption) or the connection ends
 // (invalidation), the requests still waiting for a complete answer are sent
