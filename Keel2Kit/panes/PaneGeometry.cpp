@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace vantry::paneGeometry {
 
@@ -18,49 +17,7 @@ constexpr double kBarWidth = 5;
 // The bar's right edge, from the pane's left edge.
 constexpr double kBarRight = kBarInset + kBarWidth - kBandOutset;
 
-// The numbering's own line breaks: LF, VT, FF, CR, NEL, LS and PS.
-bool breaksLine(char16_t u) { return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029; }
-
-// The breaks of `text`, each CR LF one, `before` the character ahead of it
-// (0 for none). Counted without branches, so that the loop runs many
-// characters a step: every break, less the LF of each CR LF. The sums of a
-// stretch fit 16 bits, so that each step adds eight characters' worth.
-qsizetype breaksIn(QStringView text, char16_t before) {
-  const char16_t* chars = text.utf16();
-  const qsizetype size = text.size();
-  if (size == 0) return 0;
-  qsizetype count = qsizetype(breaksLine(chars[0])) - qsizetype(chars[0] == u'\n' && before == u'\r');
-  constexpr qsizetype kStretch = 16384;
-  for (qsizetype from = 1; from < size; from += kStretch) {
-    const qsizetype to = std::min(size, from + kStretch);
-    std::uint16_t stretch = 0;
-    for (qsizetype i = from; i < to; ++i) {
-      const char16_t u = chars[i];
-      const std::uint16_t isBreak = std::uint16_t(char16_t(u - 0x0A) <= 3) | std::uint16_t(u == 0x85) |
-                                    std::uint16_t(char16_t(u | 1) == 0x2029);
-      stretch += isBreak - (std::uint16_t(u == u'\n') & std::uint16_t(chars[i - 1] == u'\r'));
-    }
-    count += stretch;
-  }
-  return count;
-}
-
 }  // namespace
-
-qsizetype largestLineNumber(QStringView text) {
-  if (text.isEmpty()) return 0;
-  return breaksIn(text, 0) + (!breaksLine(text.back().unicode()) ? 1 : 0);
-}
-
-qsizetype largestLineNumber(const platform::AttributedString& text) {
-  // Where an edit left a gap, the text lies in two pieces: counted where it
-  // lies, as putting it together would copy all of it.
-  const auto [head, tail] = text.textPieces(platform::TextRange{0, text.length()});
-  if (tail.isEmpty()) return largestLineNumber(head);
-  if (head.isEmpty()) return largestLineNumber(tail);
-  return breaksIn(head, 0) + breaksIn(tail, head.back().unicode()) +
-         (!breaksLine(tail.back().unicode()) ? 1 : 0);
-}
 
 double gutterWidth(double digitAdvance, qsizetype largestLineNumber) {
   int digits = 1;
