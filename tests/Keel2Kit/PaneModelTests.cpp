@@ -294,8 +294,9 @@ TEST(PaneGeometry, EmptySegmentMarks) {
       {"chevron centred on the run's last line, right of the numbers", EmptyMark::chevron, false,
        QRectF(5.75 * 8 - 6 - 1, 105, 6, 10)},
       {"triangle one digit cell in", EmptyMark::triangle, false, QRectF(8, 105, 6, 10)},
-      {"a run that ends the text marks the last text line, not the empty one after it", EmptyMark::chevron,
-       true, QRectF(5.75 * 8 - 6 - 1, 140 - 15, 6, 10)},
+      {"a run that ends the text marks the last text line, not the empty one "
+       "after it",
+       EmptyMark::chevron, true, QRectF(5.75 * 8 - 6 - 1, 140 - 15, 6, 10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,6 +415,27 @@ TEST(GutterLineCount, KeptByEditsIsARecount) {
       SCOPED_TRACE(storage.attributedString().string().toStdString());
       ASSERT_EQ(kept.largestLineNumber(), largestLineNumber(storage.attributedString()))
           << "round " << round << ", edit " << edit;
+    }
+  }
+}
+
+// The wrap estimate reads a text an edit left in two pieces where it lies,
+// a line the gap cuts too, and counts it as the same text in one piece.
+TEST(PaneGeometry, WrapEstimateOfATextInTwoPieces) {
+  const AttributedString whole = build({{QStringLiteral("0123456789\nab\n")},
+                                        {QStringLiteral("h\u00e9llo w\u00f6rld\n\n"), SegmentType::insertion},
+                                        {QStringLiteral("tail line\nend")}});
+  for (qsizetype split = 1; split < whole.length(); ++split) {
+    SCOPED_TRACE(split);
+    AttributedString edited = whole;
+    edited.insert(AttributedString(QStringLiteral("x")), split);
+    edited.deleteCharacters(TextRange{split, 1});
+    ASSERT_FALSE(edited.textPieces(TextRange{0, edited.length()}).second.isEmpty());
+    for (const qsizetype perLine : {1, 4, 100}) {
+      EXPECT_EQ(paneGeometry::visualLineCount(edited, perLine),
+                paneGeometry::visualLineCount(whole, perLine));
+      EXPECT_EQ(paneGeometry::segmentLineExtents(edited, perLine),
+                paneGeometry::segmentLineExtents(whole, perLine));
     }
   }
 }
