@@ -43,11 +43,13 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
   connect(this, &TextView::textStorageEdited, this,
-          [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype) {
+          [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype delta) {
             // Only characters move line breaks; the panes restyle whole texts.
             // A replacing text was counted as it is.
-            if ((mask & platform::ui::TextStorage::Edit::characters) && !m_replacingText)
-              m_largestLineNumber.reset();
+            if ((mask & platform::ui::TextStorage::Edit::characters) && !m_replacingText &&
+                m_countedStorage == textStorage()) {
+              m_lineCount.update(textStorage()->attributedString(), range, delta, paragraphs().count() - 1);
+            }
             const TextRange previous = m_editedSinceChange.value_or(range);
             const qsizetype start = std::min(previous.location, range.location);
             m_editedSinceChange = TextRange{start, std::max(previous.end(), range.end()) - start};
@@ -163,11 +165,12 @@ void MergeToolTextView::applyWrapLines(bool wrap) {
 double MergeToolTextView::gutterWidth() {
   // Counted once a text: the width is asked for at every layout and wrap.
   const platform::ui::TextStorage* storage = textStorage();
-  if (!m_largestLineNumber || m_countedStorage != storage) {
-    m_largestLineNumber = paneGeometry::largestLineNumber(storage->attributedString());
+  if (m_countedStorage != storage) {
+    const platform::AttributedString& text = storage->attributedString();
+    m_lineCount.count(text.textPieces(TextRange{0, text.length()}));
     m_countedStorage = storage;
   }
-  return paneGeometry::gutterWidth(digitAdvance(), *m_largestLineNumber);
+  return paneGeometry::gutterWidth(digitAdvance(), m_lineCount.largestLineNumber());
 }
 
 std::optional<qsizetype> MergeToolTextView::charactersPerLine() const {

@@ -3,6 +3,7 @@
 #include "Keel2Core/compare/Panes.h"
 #include "Keel2Kit/model/MergeModel.h"
 #include "Keel2Kit/panes/ConflictLayoutManager.h"
+#include "Keel2Kit/panes/GutterLineCount.h"
 #include "Keel2Kit/panes/PaneStyle.h"
 #include "platform/Subscription.h"
 #include "platform/ui/text/TextView.h"
@@ -80,7 +81,7 @@ class MergeToolTextView : public platform::ui::TextView {
   // lines are counted again at the next gutterWidth(), and until
   // endReplacingText() that count stands when the edit is announced.
   void beginReplacingText() {
-    m_largestLineNumber.reset();
+    m_countedStorage = nullptr;
     m_replacingText = true;
   }
   void endReplacingText() { m_replacingText = false; }
@@ -152,7 +153,9 @@ class MergeToolTextView : public platform::ui::TextView {
   QPointer<MergeModel> m_model;
   ConflictLayoutManager m_layoutManager;
   PaneStyle m_style;
-  std::optional<qsizetype> m_largestLineNumber;
+  // Counted whole once a text, then kept by its edits; none counted while
+  // the storage is not the counted one.
+  GutterLineCount m_lineCount;
   const platform::ui::TextStorage* m_countedStorage = nullptr;
   bool m_replacingText = false;
   bool m_drawsNewlinesIfCarriageReturnDetected = false;

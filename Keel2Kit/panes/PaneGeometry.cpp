@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace vantry::paneGeometry {
 
@@ -18,49 +17,7 @@ constexpr double kBarWidth = 5;
 // The bar's right edge, from the pane's left edge.
 constexpr double kBarRight = kBarInset + kBarWidth - kBandOutset;
 
-// The numbering's own line breaks: LF, VT, FF, CR, NEL, LS and PS.
-bool breaksLine(char16_t u) { return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029; }
-
-// The breaks of `text`, each CR LF one, `before` the character ahead of it
-// (0 for none). Counted without branches, so that the loop runs many
-// characters a step: every break, less the LF of each CR LF. The sums of a
-// stretch fit 16 bits, so that each step adds eight characters' worth.
-qsizetype breaksIn(QStringView text, char16_t before) {
-  const char16_t* chars = text.utf16();
-  const qsizetype size = text.size();
-  if (size == 0) return 0;
-  qsizetype count = qsizetype(breaksLine(chars[0])) - qsizetype(chars[0] == u'\n' && before == u'\r');
-  constexpr qsizetype kStretch = 16384;
-  for (qsizetype from = 1; from < size; from += kStretch) {
-    const qsizetype to = std::min(size, from + kStretch);
-    std::uint16_t stretch = 0;
-    for (qsizetype i = from; i < to; ++i) {
-      const char16_t u = chars[i];
-      const std::uint16_t isBreak = std::uint16_t(char16_t(u - 0x0A) <= 3) | std::uint16_t(u == 0x85) |
-                                    std::uint16_t(char16_t(u | 1) == 0x2029);
-      stretch += isBreak - (std::uint16_t(u == u'\n') & std::uint16_t(chars[i - 1] == u'\r'));
-    }
-    count += stretch;
-  }
-  return count;
-}
-
 }  // namespace
-
-qsizetype largestLineNumber(QStringView text) {
-  if (text.isEmpty()) return 0;
-  return breaksIn(text, 0) + (!breaksLine(text.back().unicode()) ? 1 : 0);
-}
-
-qsizetype largestLineNumber(const platform::AttributedString& text) {
-  // Where an edit left a gap, the text lies in two pieces: counted where it
-  // lies, as putting it together would copy all of it.
-  const auto [head, tail] = text.textPieces(platform::TextRange{0, text.length()});
-  if (tail.isEmpty()) return largestLineNumber(head);
-  if (head.isEmpty()) return largestLineNumber(tail);
-  return breaksIn(head, 0) + breaksIn(tail, head.back().unicode()) +
-         (!breaksLine(tail.back().unicode()) ? 1 : 0);
-}
 
 double gutterWidth(double digitAdvance, qsizetype largestLineNumber) {
   int digits = 1;
@@ -80,15 +37,47 @@ namespace {
 
 qsizetype graphemes(QStringView line) { return isAscii(line) ? line.size() : graphemeCount(line); }
 
-// Calls `visit(lineRange, graphemes)` for every LF-ended line.
+// The text's lines read where the text lies, in the two pieces an edit in
+// the middle leaves, so that a count of them copies none of it.
+class LineReader {
+ public:
+  explicit LineReader(const platform::AttributedString& text)
+      : m_pieces(text.textPieces(platform::TextRange{0, text.length()})) {}
+
+  // The LF at or after `from`; -1 when there is none.
+  qsizetype nextLineFeed(qsizetype from) const {
+    const qsizetype head = m_pieces.first.size();
+    if (from < head) {
+      const qsizetype feed = m_pieces.first.indexOf(QLatin1Char('\n'), from);
+      if (feed >= 0) return feed;
+      from = head;
+    }
+    const qsizetype feed = m_pieces.second.indexOf(QLatin1Char('\n'), from - head);
+    return feed < 0 ? -1 : head + feed;
+  }
+
+  // The grapheme clusters of the characters from `start` to `end`.
+  qsizetype graphemesIn(qsizetype start, qsizetype end) const {
+    const qsizetype head = m_pieces.first.size();
+    if (end <= head) return graphemes(m_pieces.first.sliced(start, end - start));
+    if (start >= head) return graphemes(m_pieces.second.sliced(start - head, end - start));
+    // Only a line the gap cuts is put together.
+    QString line = m_pieces.first.sliced(start).toString();
+    line.append(m_pieces.second.first(end - head));
+    return graphemes(line);
+  }
+
+ private:
+  std::pair<QStringView, QStringView> m_pieces;
+};
+
+// Calls `visit(graphemes)` for every LF-ended line, with its LF.
 template <class Visit>
-void forEachLine(const QString& string, Visit visit) {
-  qsizetype start = 0;
-  for (qsizetype feed = string.indexOf(QLatin1Char('\n')); feed >= 0;
-       feed = string.indexOf(QLatin1Char('\n'), start)) {
-    const QStringView line = QStringView(string).mid(start, feed + 1 - start);
-    visit(platform::TextRange{start, feed + 1 - start}, graphemes(line));
-    start = feed + 1;
+void forEachLine(const platform::AttributedString& text, Visit visit) {
+  const LineReader reader(text);
+  for (qsizetype start = 0, feed = reader.nextLineFeed(0); feed >= 0;
+       start = feed + 1, feed = reader.nextLineFeed(start)) {
+    visit(reader.graphemesIn(start, feed + 1));
   }
 }
 
@@ -100,8 +89,7 @@ qsizetype visualHeight(qsizetype count, std::optional<qsizetype> perLine) {
 
 qsizetype visualLineCount(const platform::AttributedString& text, std::optional<qsizetype> perLine) {
   qsizetype total = 0;
-  forEachLine(text.string(),
-              [&](platform::TextRange, qsizetype count) { total += visualHeight(count, perLine); });
+  forEachLine(text, [&](qsizetype count) { total += visualHeight(count, perLine); });
   return total;
 }
 
@@ -114,7 +102,7 @@ std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& tex
   };
   std::vector<Stretch> stretches;
   std::optional<Stretch> open;
-  const QString string = text.string();
+  const LineReader reader(text);
   const qsizetype length = text.length();
   qsizetype v = 0;
   qsizetype lineStart = 0;
@@ -126,7 +114,7 @@ std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& tex
     if (run.isEmpty()) break;
     const std::optional<SegmentType> type = segment ? std::optional(segment->type()) : std::nullopt;
     while (lineStart < run.end()) {
-      const qsizetype feed = string.indexOf(QLatin1Char('\n'), lineStart);
+      const qsizetype feed = reader.nextLineFeed(lineStart);
       if (feed < 0) break;  // text after the last LF does not count
       if (open && (!type || *type != open->type)) {
         open->end = v;
@@ -134,12 +122,10 @@ std::vector<LineExtent> segmentLineExtents(const platform::AttributedString& tex
         open.reset();
       }
       if (!open && type && *type != SegmentType::context) open = Stretch{v, v, *type};
-      v += perLine
-               ? visualHeight(graphemes(QStringView(string).mid(lineStart, feed + 1 - lineStart)), perLine)
-               : 1;
+      v += perLine ? visualHeight(reader.graphemesIn(lineStart, feed + 1), perLine) : 1;
       lineStart = feed + 1;
     }
-    if (lineStart < run.end() && string.indexOf(QLatin1Char('\n'), lineStart) < 0) break;
+    if (lineStart < run.end() && reader.nextLineFeed(lineStart) < 0) break;
     index = run.end();
   }
   if (open) {

@@ -6,7 +6,6 @@
 
 #include <QRectF>
 #include <QSizeF>
-#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -17,11 +16,6 @@ namespace vantry {
 // scroller marks; all in pixels of the diff font.
 namespace paneGeometry {
 
-// The largest line number the gutter can show for `text`: one per line
-// break the numbering counts, and one for text after the last break.
-qsizetype largestLineNumber(QStringView text);
-// The same for an attributed string's text, read where it lies.
-qsizetype largestLineNumber(const platform::AttributedString& text);
 // The gutter, the head indent of every paragraph: the change bar, half a
 // digit cell, the widest number and the digit cell before the text; never
 // less than ceil(6.5 digit cells).

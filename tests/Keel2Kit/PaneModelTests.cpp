@@ -1,4 +1,5 @@
 #include "Keel2Core/compare/SegmentAttributes.h"
+#include "Keel2Kit/panes/GutterLineCount.h"
 #include "Keel2Kit/panes/MergeToolLineNumberCache.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/ui/text/ParagraphIndex.h"
@@ -35,6 +36,13 @@ AttributedString build(const std::vector<PaneRun>& runs) {
     ++index;
   }
   return text;
+}
+
+// The gutter's count of a whole text, read where it lies.
+qsizetype largestLineNumber(const AttributedString& text) {
+  GutterLineCount count;
+  count.count(text.textPieces(TextRange{0, text.length()}));
+  return count.largestLineNumber();
 }
 
 // The extents without wrapping, counted from the text's paragraphs.
@@ -286,8 +294,9 @@ TEST(PaneGeometry, EmptySegmentMarks) {
       {"chevron centred on the run's last line, right of the numbers", EmptyMark::chevron, false,
        QRectF(5.75 * 8 - 6 - 1, 105, 6, 10)},
       {"triangle one digit cell in", EmptyMark::triangle, false, QRectF(8, 105, 6, 10)},
-      {"a run that ends the text marks the last text line, not the empty one after it", EmptyMark::chevron,
-       true, QRectF(5.75 * 8 - 6 - 1, 140 - 15, 6, 10)},
+      {"a run that ends the text marks the last text line, not the empty one "
+       "after it",
+       EmptyMark::chevron, true, QRectF(5.75 * 8 - 6 - 1, 140 - 15, 6, 10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,7 +308,7 @@ TEST(PaneGeometry, EmptySegmentMarks) {
   EXPECT_EQ(paneGeometry::pillRect(QRectF(0, 0, 300, 40)), QRectF(8, 4, 5, 32));
 }
 
-TEST(PaneGeometry, LargestLineNumberCountsEachLineOnce) {
+TEST(GutterLineCount, CountsEachLineOnce) {
   const std::vector<std::pair<QString, qsizetype>> cases = {
       {QString(), 0},
       {QStringLiteral("a"), 1},
@@ -316,11 +325,11 @@ TEST(PaneGeometry, LargestLineNumberCountsEachLineOnce) {
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text.toStdString());
-    EXPECT_EQ(paneGeometry::largestLineNumber(text), expected);
+    EXPECT_EQ(largestLineNumber(AttributedString(text)), expected);
   }
 }
 
-TEST(PaneGeometry, LargestLineNumberOfLongTextsCountsTheirLines) {
+TEST(GutterLineCount, LongTextsCountTheirLines) {
   // Texts long enough to be counted in several stretches, dense in breaks
   // and CR LF pairs, also where one stretch ends and the next begins; the
   // lines are counted one by one beside them.
@@ -339,7 +348,7 @@ TEST(PaneGeometry, LargestLineNumberOfLongTextsCountsTheirLines) {
       if (i < text.size()) i += text.mid(i, 2) == QStringLiteral("\r\n") ? 2 : 1;
     }
     SCOPED_TRACE(round);
-    EXPECT_EQ(paneGeometry::largestLineNumber(text), lines);
+    EXPECT_EQ(largestLineNumber(AttributedString(text)), lines);
     // An edit in the middle leaves the text in two pieces, read where they
     // lie: split anywhere, inside a CR LF too, the count is the same.
     const qsizetype crlf = text.indexOf(QStringLiteral("\r\n"), text.size() / 3);
@@ -348,7 +357,85 @@ TEST(PaneGeometry, LargestLineNumberOfLongTextsCountsTheirLines) {
       AttributedString edited(text.left(split) + QLatin1Char('x') + text.mid(split));
       edited.deleteCharacters(TextRange{split, 1});
       ASSERT_EQ(edited.string(), text);
-      EXPECT_EQ(paneGeometry::largestLineNumber(edited), lines);
+      EXPECT_EQ(largestLineNumber(edited), lines);
+    }
+  }
+}
+
+// Kept by edits as a pane keeps it, with the line feeds of the paragraphs
+// that follow the same edits: after every one of many generated edits
+// (insertions, deletions, replacements of breaks of every kind, a CR LF
+// split and joined, the text emptied and refilled, at both ends and in
+// the middle, where the text is left in two pieces), the kept count is a
+// whole recount's.
+TEST(GutterLineCount, KeptByEditsIsARecount) {
+  const QString pieces[] = {QStringLiteral("a"),
+                            QStringLiteral("\n"),
+                            QStringLiteral("\r"),
+                            QStringLiteral("\r\n"),
+                            QStringLiteral("\v\f"),
+                            QStringLiteral("\u2028"),
+                            QStringLiteral("\u0085\u2029"),
+                            QStringLiteral("word "),
+                            QStringLiteral("\n\n")};
+  std::mt19937 random(63);
+  const auto generated = [&](int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    return text;
+  };
+  for (int round = 0; round < 20; ++round) {
+    platform::ui::TextStorage storage;
+    storage.setAttributedString(AttributedString(generated(int(random() % 400))));
+    platform::ui::ParagraphIndex paragraphs;
+    paragraphs.reset(storage);
+    GutterLineCount kept;
+    kept.count(storage.attributedString().textPieces(TextRange{0, storage.length()}));
+    QObject::connect(&storage, &platform::ui::TextStorage::edited,
+                     [&](platform::ui::TextStorage::EditMask, TextRange range, qsizetype delta) {
+                       paragraphs.update(storage, range, delta);
+                       kept.update(storage.attributedString(), range, delta, paragraphs.count() - 1);
+                     });
+    for (int edit = 0; edit < 150; ++edit) {
+      const qsizetype length = storage.length();
+      const qsizetype at =
+          random() % 4 == 0 ? (random() % 2 ? 0 : length) : qsizetype(random() % (length + 1));
+      const qsizetype removed =
+          random() % 40 == 0 ? length - at : std::min<qsizetype>(length - at, qsizetype(random() % 4));
+      const QString inserted = random() % 3 == 0 ? QString() : generated(int(random() % 4) + 1);
+      if (random() % 5 == 0) {
+        // Several edits announced as one.
+        storage.beginEditing();
+        storage.replaceCharacters(TextRange{at, removed}, inserted);
+        storage.replaceCharacters(TextRange{0, 0}, generated(1));
+        storage.endEditing();
+      } else {
+        storage.replaceCharacters(TextRange{at, removed}, inserted);
+      }
+      SCOPED_TRACE(storage.attributedString().string().toStdString());
+      ASSERT_EQ(kept.largestLineNumber(), largestLineNumber(storage.attributedString()))
+          << "round " << round << ", edit " << edit;
+    }
+  }
+}
+
+// The wrap estimate reads a text an edit left in two pieces where it lies,
+// a line the gap cuts too, and counts it as the same text in one piece.
+TEST(PaneGeometry, WrapEstimateOfATextInTwoPieces) {
+  const AttributedString whole = build({{QStringLiteral("0123456789\nab\n")},
+                                        {QStringLiteral("h\u00e9llo w\u00f6rld\n\n"), SegmentType::insertion},
+                                        {QStringLiteral("tail line\nend")}});
+  for (qsizetype split = 1; split < whole.length(); ++split) {
+    SCOPED_TRACE(split);
+    AttributedString edited = whole;
+    edited.insert(AttributedString(QStringLiteral("x")), split);
+    edited.deleteCharacters(TextRange{split, 1});
+    ASSERT_FALSE(edited.textPieces(TextRange{0, edited.length()}).second.isEmpty());
+    for (const qsizetype perLine : {1, 4, 100}) {
+      EXPECT_EQ(paneGeometry::visualLineCount(edited, perLine),
+                paneGeometry::visualLineCount(whole, perLine));
+      EXPECT_EQ(paneGeometry::segmentLineExtents(edited, perLine),
+                paneGeometry::segmentLineExtents(whole, perLine));
     }
   }
 }
