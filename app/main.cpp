@@ -5,6 +5,7 @@
 #include "Keel2Kit/window/Keel2WindowRegistration.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ApplicationDocuments.h"
+#include "app/shell/PlatformChoice.h"
 #include "app/shell/ProcessServices.h"
 #include "app/shell/SingleInstance.h"
 #include "handoff/HandoffError.h"
@@ -21,8 +22,12 @@
 
 int main(int argc, char** argv) {
   platform::limitAllocatorArenas();
+  vantry::app::PlatformChoice::applyFallback();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantry"));
+  // Wayland desktops match windows to the installed entry, and so to its
+  // icon, by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.quendar.Vantry"));
   QApplication::setApplicationVersion(QStringLiteral(VANTRY_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
 

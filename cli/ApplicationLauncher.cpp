@@ -40,6 +40,7 @@ void ApplicationLauncher::launchApplication() { openDocument(HandoffRequest{}); 
 std::unique_ptr<HandoffConnection> ApplicationLauncher::openDocument(const HandoffRequest& request) {
   HandoffRequest awaiting = request;
   awaiting.awaitsOutcome = !request.documents.isEmpty() || request.url.has_value();
+  awaiting.activationToken = HandoffRequest::activationTokenOfThisProcess();
   return HandoffConnection::send(openApplicationArguments(), awaiting);
 }
 

@@ -24,6 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTRY_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3-pygments, git, breeze-icon-theme, fonts-dejavu-core")
+# qt6-wayland: Wayland sessions pick the wayland platform plugin, which no
+# shared-library dependency pulls in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3-pygments, git, breeze-icon-theme, fonts-dejavu-core, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -24,6 +24,7 @@ QByteArray HandoffRequest::encode() const {
   if (url) object.insert(QStringLiteral("url"), url->toString(QUrl::FullyEncoded));
   if (awaitsOutcome) object.insert(QStringLiteral("awaitsOutcome"), true);
   if (reopen) object.insert(QStringLiteral("reopen"), true);
+  if (!activationToken.isEmpty()) object.insert(QStringLiteral("activationToken"), activationToken);
   return toLine(object);
 }
 
@@ -51,7 +52,16 @@ std::optional<HandoffRequest> HandoffRequest::decode(const QByteArray& line) {
     if (!value.isBool()) return std::nullopt;
     *flag = value.toBool();
   }
+  const QJsonValue token = object->value(QLatin1String("activationToken"));
+  if (!token.isUndefined()) {
+    if (!token.isString()) return std::nullopt;
+    request.activationToken = token.toString();
+  }
   return request;
+}
+
+QString HandoffRequest::activationTokenOfThisProcess() {
+  return qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
 }
 
 QByteArray HandoffReply::encode() const {

@@ -28,11 +28,20 @@ namespace vantry {
 // user asks to see the application, so it shows a window even when none is
 // open. The tool's own bringing up leaves it out, so that a window does not
 // flash before the document it hands over next. Written only when true.
+//
+// "activationToken" carries the token the desktop gave the requesting
+// process to bring a window to the front (Wayland's xdg-activation, from
+// its XDG_ACTIVATION_TOKEN); without it a compositor leaves the window
+// behind the others. Written only when there is one.
 struct HandoffRequest {
   QStringList documents;
   std::optional<QUrl> url;
   bool awaitsOutcome = false;
   bool reopen = false;
+  QString activationToken{};
+
+  // The token this process was started with; empty without one.
+  static QString activationTokenOfThisProcess();
 
   QByteArray encode() const;
   // Absent for anything but a well-formed request line.

@@ -33,6 +33,20 @@ QString describe(const DocumentError& error) {
   return error.reason().isEmpty() ? error.message() : error.message() + QLatin1Char(' ') + error.reason();
 }
 
+// A compositor brings a window to the front only for the token its
+// launcher gave the requesting process. Qt's wayland plugin takes the token
+// from the environment as a window asks to be activated (and unsets it);
+// one left unused once the request is done is withdrawn, so that no later
+// window takes it.
+void lendActivationToken(const QString& token) {
+  if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+}
+
+void withdrawActivationToken(const QString& token) {
+  if (!token.isEmpty() && qEnvironmentVariable("XDG_ACTIVATION_TOKEN") == token)
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 }  // namespace
 
 // The opens of one batch still under way and what failed so far.
@@ -138,18 +152,22 @@ HandoffReply ApplicationOpener::handleRequest(const HandoffRequest& request,
     if (!isUniversalLink(*request.url)) return {1, QStringLiteral("Vantry does not open this link")};
     urls.append(*request.url);
   }
+  const QString token = request.activationToken;
+  lendActivationToken(token);
   if (urls.isEmpty()) {
     if (request.reopen)
       m_windows.reopen();
     else
       m_windows.bringForward();
+    withdrawActivationToken(token);
     return {};
   }
   if (!report) {
-    openUrls(urls);
+    openUrls(urls, [token](const QStringList&) { withdrawActivationToken(token); });
     return {};
   }
-  openUrls(urls, [report](const QStringList& failures) {
+  openUrls(urls, [report, token](const QStringList& failures) {
+    withdrawActivationToken(token);
     report(failures.isEmpty() ? HandoffReply{} : HandoffReply{1, failures.join(QLatin1Char('\n'))});
   });
   HandoffReply accepted;

@@ -43,7 +43,8 @@ class ApplicationOpener : public QObject {
   // most one universal link; with neither, a reopen brings the windows back
   // and any other request only the welcome window, when it is shown.
   // Anything else is refused. With `report`, the acceptance promises the
-  // outcome, which `report` gets when the batch is done.
+  // outcome, which `report` gets when the batch is done. The request's
+  // activation token is in the environment while its windows come up.
   HandoffReply handleRequest(const HandoffRequest& request,
                              const HandoffListener::OutcomeReport& report = {});
 

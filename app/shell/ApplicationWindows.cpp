@@ -21,6 +21,8 @@ namespace vantry::app {
 namespace {
 
 void centreOnScreen(QWidget& window) {
+  // Wayland leaves placing windows to the compositor.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -14,6 +14,7 @@ HandoffRequest SingleInstance::requestFromArguments(const QStringList& arguments
     request.documents.append(QDir::cleanPath(QDir(folder).absoluteFilePath(argument)));
   }
   request.reopen = request.documents.isEmpty();
+  request.activationToken = HandoffRequest::activationTokenOfThisProcess();
   return request;
 }
 

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -279,10 +280,15 @@ void WelcomeWindow::dropEvent(QDropEvent* event) {
 }
 
 void WelcomeWindow::mousePressEvent(QMouseEvent* event) {
+  m_dragOffset.reset();
   if (event->button() == Qt::LeftButton) {
     activateWindow();
     raise();
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    // Wayland lets only the compositor move a window; where the platform
+    // has no move of its own, the window follows the pointer itself.
+    QWindow* window = windowHandle();
+    if (!window || !window->startSystemMove())
+      m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
   }
   QWidget::mousePressEvent(event);
 }

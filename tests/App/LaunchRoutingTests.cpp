@@ -316,6 +316,52 @@ TEST(HandoffRequests, OnlyAbsolutePathsAndOwnLinks) {
   }
 }
 
+// The desktop's token for bringing a window forward is in the environment,
+// where the windowing plugin takes it, while the request's window is made
+// and shown, and no later window finds one left over.
+TEST(HandoffRequests, TheActivationTokenIsLentWhileTheWindowComesUp) {
+  static std::optional<QByteArray> tokenWhenShown;
+  class TokenComparison : public RecordingComparison {
+   public:
+    void makeWindowControllers() override {
+      tokenWhenShown = qgetenv("XDG_ACTIVATION_TOKEN");
+      RecordingComparison::makeWindowControllers();
+    }
+  };
+  const QByteArray before = qgetenv("XDG_ACTIVATION_TOKEN");
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+  ControllerFixture fixture;
+  fixture.controller->registerType(DocumentController::kCompareTextTypeName,
+                                   [] { return std::make_shared<TokenComparison>(); });
+  AppDelegate delegate(*fixture.controller);
+  fixture.controller->finishLaunching();
+  const QUrl file = fixture.file(QStringLiteral("a.txt"));
+  {
+    QFile text(file.toLocalFile());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("a\n");
+  }
+  HandoffRequest request{{file.toLocalFile()}, std::nullopt};
+  request.activationToken = QStringLiteral("token-1");
+  bool done = false;
+  ASSERT_EQ(delegate.handleRequest(request, [&](const HandoffReply&) { done = true; }).status, 0);
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return done; }));
+  EXPECT_EQ(tokenWhenShown, QByteArray("token-1"));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")) << "withdrawn once the window is up";
+
+  // Nothing to open: the application comes forward with the token, and it
+  // is withdrawn at once.
+  request = HandoffRequest{};
+  request.activationToken = QStringLiteral("token-2");
+  EXPECT_EQ(delegate.handleRequest(request).status, 0);
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+  // A refused request lends nothing.
+  request.documents = QStringList{QStringLiteral("a.txt")};
+  EXPECT_EQ(delegate.handleRequest(request).status, 1);
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+  if (!before.isNull()) qputenv("XDG_ACTIVATION_TOKEN", before);
+}
+
 // What the tool learns and what the user sees when a request's documents
 // open or do not.
 TEST(HandoffRequests, TheOutcomeIsReportedAndEveryFailurePresented) {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,28 @@ TEST(WelcomeWindow, TabReachesEachButtonAndItShowsTheFocus) {
     ASSERT_EQ(QApplication::focusWidget(), button);
     EXPECT_NE(button->grab().toImage(), unfocused);
   }
+  delete window;
+}
+
+// Where the platform has no move of its own (offscreen, as any platform
+// whose window cannot start one), a drag on the background still moves the
+// window, by the pointer's travel.
+TEST(WelcomeWindow, ADragOnTheBackgroundMovesTheWindowWithoutAPlatformMove) {
+  ControllerFixture fixture;
+  auto* window = new WelcomeWindow(*fixture.controller);
+  window->move(100, 100);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const QPoint start = window->pos();
+  const QPoint inside(20, window->height() / 2);
+  const QPoint pressed = window->mapToGlobal(inside);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, pressed, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(window, &press);
+  QMouseEvent drag(QEvent::MouseMove, inside, pressed + QPoint(30, 40), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(window, &drag);
+  EXPECT_EQ(window->pos(), start + QPoint(30, 40));
   delete window;
 }
 

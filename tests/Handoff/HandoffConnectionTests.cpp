@@ -89,6 +89,17 @@ TEST(HandoffRequest, ReopenIsWrittenOnlyWhenSet) {
   EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[],\"reopen\":\"yes\"}").has_value());
 }
 
+// The activation token travels only when there is one: a request from an
+// older tool, without the key, still reads, as one without a token.
+TEST(HandoffRequest, TheActivationTokenIsOptionalOnTheWire) {
+  HandoffRequest request{{QStringLiteral("/a")}, std::nullopt};
+  EXPECT_EQ(request.encode(), "{\"documents\":[\"/a\"]}\n");
+  request.activationToken = QStringLiteral("kwin-1234_TIME5678");
+  EXPECT_EQ(HandoffRequest::decode(request.encode()), request);
+  EXPECT_EQ(HandoffRequest::decode("{\"documents\":[\"/a\"]}")->activationToken, QString());
+  EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[],\"activationToken\":7}").has_value());
+}
+
 // Tools and applications of different builds meet on one socket: the keys
 // that ask for and promise an outcome appear only when set, and their
 // absence reads as "no".

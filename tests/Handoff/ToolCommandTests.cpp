@@ -62,6 +62,24 @@ TEST_F(ToolCommand, OpenHandsOverTheRepositoryRoot) {
   }
 }
 
+// The token a launcher gave the tool goes with each request, so that the
+// window it asks for comes to the front; without one, none is sent.
+TEST_F(ToolCommand, TheLaunchersActivationTokenGoesWithTheRequest) {
+  for (const QString& token : {QStringLiteral("launcher-token-1"), QString()}) {
+    SCOPED_TRACE(token.toStdString());
+    if (token.isEmpty())
+      m_sandbox.environment().remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    else
+      m_sandbox.environment().insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
+    const ProcessResult result = m_sandbox.runTool({QStringLiteral("open")}, m_repository);
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput.constData();
+    const auto received = requests();
+    ASSERT_EQ(received.size(), 2u);
+    for (const HandoffRequest& request : received) EXPECT_EQ(request.activationToken, token);
+    m_sandbox.stopReceiver();
+  }
+}
+
 TEST_F(ToolCommand, OpenOutsideARepositoryFails) {
   const QString outside = m_root + QStringLiteral("/outside");
   QDir().mkpath(outside);
