@@ -63,12 +63,26 @@ struct Statement {
   const bool owned;
 };
 
-QString likePattern(const QString& term) {
-  QString escaped = term;
-  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-  escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-  return QLatin1Char('%') + escaped + QLatin1Char('%');
+// SQLite's LIKE and lower() fold ASCII letters only: a short term outside
+// ASCII ("ä", "éa", "Σ") would match its own case alone. The text is folded
+// here as the term was folded by the caller, in every script alike.
+constexpr char kContainsFunction[] = "vantry_folded_contains";
+
+void foldedContains(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  const auto* term = reinterpret_cast<const char*>(sqlite3_value_text(values[1]));
+  if (!text || !term) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  const QString folded = QString::fromUtf8(text, sqlite3_value_bytes(values[0])).toCaseFolded();
+  sqlite3_result_int(context,
+                     folded.contains(QString::fromUtf8(term, sqlite3_value_bytes(values[1]))) ? 1 : 0);
+}
+
+// The condition that `column` holds `term` in any case; the term is bound.
+QByteArray containsSQL(const QByteArray& column, const QByteArray& placeholder) {
+  return QByteArray(kContainsFunction) + "(" + column + ", " + placeholder + ")";
 }
 
 // The SQL of a condition on `text`, the category's text table: fixed words
@@ -84,7 +98,7 @@ QByteArray conditionSQL(const IndexCondition& condition, const QByteArray& text,
       return text + ".rowid IN (SELECT rowid FROM " + text + " WHERE " + text + " MATCH " +
              placeholder(condition.text) + ")";
     case Kind::contains:
-      return text + ".text LIKE " + placeholder(likePattern(condition.text)) + " ESCAPE '\\'";
+      return containsSQL(text + ".text", placeholder(condition.text.toCaseFolded()));
     case Kind::all:
     case Kind::any:
     case Kind::firstButNoOther:
@@ -127,6 +141,10 @@ std::shared_ptr<IndexDatabase> IndexDatabase::open(const QString& path) {
   // on another thread (its last holder gone, its checkpoint running) makes
   // the file busy for a moment, and a busy file is no damaged one.
   sqlite3_busy_timeout(handle, 2000);
+  if (sqlite3_create_function_v2(handle, kContainsFunction, 2,
+                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                 foldedContains, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return nullptr;
   // Reading the schema is the first read of the file: a damaged file fails here.
   if (!database->execute("PRAGMA journal_mode=WAL") || !database->execute("PRAGMA synchronous=NORMAL") ||
       !database->execute("SELECT count(*) FROM sqlite_schema"))
@@ -309,8 +327,8 @@ std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, c
     conditions.append(text + " MATCH ?" + QByteArray::number(parameters.size()));
   }
   for (const QString& term : query.contained) {
-    parameters.append(likePattern(term));
-    conditions.append(text + ".text LIKE ?" + QByteArray::number(parameters.size()) + " ESCAPE '\\'");
+    parameters.append(term.toCaseFolded());
+    conditions.append(containsSQL(text + ".text", "?" + QByteArray::number(parameters.size())));
   }
   sql += conditions.join(" AND ");
   sql +=

@@ -39,7 +39,7 @@ struct IndexCondition {
 // the expression's structure; it is bound as a parameter, never spliced
 // into SQL. The trigram index cannot match a term of fewer than three
 // characters, so in a query that only joins terms those go to `contained`
-// (each must occur in the text, as a bound LIKE pattern), and a query with
+// (each must occur in the text in any case, bound as a parameter), and a query with
 // operators that holds one becomes `condition` alone, every term bound on
 // its own. All empty: the query matches nothing.
 struct IndexQuery {

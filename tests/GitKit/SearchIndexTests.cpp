@@ -215,6 +215,29 @@ TEST(SearchIndexTests, ShortTermsMatchInEveryQueryForm) {
   EXPECT_EQ(findAll(*index, QStringLiteral("ui")), (QStringList{QStringLiteral("00"), QStringLiteral("01")}));
 }
 
+TEST(SearchIndexTests, ShortTermsMatchInAnyCaseInEveryScript) {
+  ScopedCacheHome cache;
+  const std::shared_ptr<SearchIndex> index = messageIndex({
+      QStringLiteral("Änderung am Übersetzer"),  // 00
+      QStringLiteral("Café öffnet später"),      // 01
+      QStringLiteral("ΣΦΑΛΜΑ στη λίστα"),        // 02
+      QStringLiteral("Ошибка в Журнале"),        // 03
+      QStringLiteral("plain ascii only"),        // 04
+      QStringLiteral("ÉTÉ überall"),             // 05
+  });
+  ASSERT_TRUE(index);
+  const std::vector<FindCase> cases = {
+      {"ä", {"00", "01"}},  {"Ä", {"00", "01"}},
+      {"üb", {"00", "05"}}, {"ÜB", {"00", "05"}},
+      {"é", {"01", "05"}},  {"σφ", {"02"}},
+      {"ΛΊ", {"02"}},       {"жу", {"03"}},
+      {"ОШ", {"03"}},       {"ä | жу", {"00", "01", "03"}},
+      {"é ! üb", {"01"}},   {"é später", {"01"}},
+      {"änderung", {"00"}}, {"ß", {}},
+  };
+  expectFinds(*index, cases);
+}
+
 TEST(SearchIndexTests, ReplacesOrKeepsTextsAndRemovesDocuments) {
   ScopedCacheHome cache;
   std::shared_ptr<SearchIndex> index = SearchIndex::make(kRepository, SearchCategory::message);
