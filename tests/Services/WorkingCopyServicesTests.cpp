@@ -295,9 +295,12 @@ TEST(WorkingCopyServices, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
   EXPECT_TRUE(client->answers.items().front().failure());
   client->request(repo.path());
   ASSERT_TRUE(client->answers.waitForCount(2));
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(client->answers.items().size(), 2u);
-  EXPECT_EQ(client->answers.items().back().repositoryPath(), repo.path());
+  EXPECT_EQ(client->answers.items()[1].repositoryPath(), repo.path());
+  EXPECT_FALSE(client->answers.items()[1].failure());
+  // Asked once more: an answer beyond one a request would stand before this one.
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(3));
+  ASSERT_EQ(client->answers.items().size(), 3u);
   EXPECT_FALSE(client->answers.items().back().failure());
 }
 
@@ -344,14 +347,26 @@ TEST(WorkingCopyDiffService, AnUnreadableHeadTreeOrIndexIsAnsweredWithTheDamage)
     makeChanges(repo);
     const QString object = c.damage(repo);
     client->request(repo.path());
+    // Answers come in order on one connection: a second answer to an
+    // earlier case would stand where this case's answer is looked for.
     ASSERT_TRUE(client->answers.waitForCount(++served));
-    std::this_thread::sleep_for(300ms);  // nothing more may follow
     ASSERT_EQ(client->answers.items().size(), served);
     const LocalChangesDiffWrapper answer = client->answers.items().back();
+    EXPECT_EQ(answer.repositoryPath(), repo.path());
     ASSERT_TRUE(answer.failure());
     EXPECT_EQ(answer.failure()->kind(), c.kind) << answer.failure()->description().toStdString();
     EXPECT_EQ(answer.failure()->object(), object);
     EXPECT_THAT(answer.failure()->reason().toStdString(), testing::HasSubstr(c.says));
     EXPECT_TRUE(answer.deltas().empty());
   }
+  // The last case's answer is followed by nothing but the answer to a sound
+  // repository asked for after it.
+  GitRepo sound;
+  makeChanges(sound);
+  client->request(sound.path());
+  ASSERT_TRUE(client->answers.waitForCount(served + 1));
+  const std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  ASSERT_EQ(answers.size(), served + 1);
+  EXPECT_EQ(answers.back().repositoryPath(), sound.path());
+  EXPECT_FALSE(answers.back().failure());
 }
