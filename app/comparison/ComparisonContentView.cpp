@@ -32,6 +32,10 @@ void ComparisonContentView::setPlaceholderShown(ComparisonSide side, bool shown)
   }
 }
 
+void ComparisonContentView::focusLeftPane() {
+  m_keel2->pane(MergePane::left)->textView()->setFocus(Qt::OtherFocusReason);
+}
+
 bool ComparisonContentView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
     placePlaceholders();

@@ -25,6 +25,8 @@ class ComparisonContentView : public QWidget {
   Keel2ViewController* keel2ViewController() const { return m_keel2; }
   ComparisonSidePlaceholder* placeholder(ComparisonSide side) const { return m_placeholders[index(side)]; }
   void setPlaceholderShown(ComparisonSide side, bool shown);
+  // The keyboard to the left pane's text, where the change steps start.
+  void focusLeftPane();
 
   static std::size_t index(ComparisonSide side) { return side == ComparisonSide::a ? 0 : 1; }
 

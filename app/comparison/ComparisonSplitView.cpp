@@ -5,6 +5,8 @@
 #include "app/comparison/sidebar/ShelfSidebar.h"
 #include "app/shelf/Shelf.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -18,7 +20,8 @@ ComparisonSplitView::ComparisonSplitView(Shelf& shelf, QWidget* parent)
       m_placeholder(new ShelfPlaceholder(*m_shelf, m_sidebar)),
       m_shelfSidebar(new ShelfSidebar(*m_shelf, m_sidebar)),
       m_content(new ComparisonContentView(this)),
-      m_previousEntries(std::make_unique<QList<ShelfEntry>>()) {
+      m_previousEntries(std::make_unique<QList<ShelfEntry>>()),
+      m_listFocusPolicy(m_shelfSidebar->focusPolicy()) {
   setObjectName(QStringLiteral("FileDiffSplitViewController"));
   m_sidebar->addWidget(m_placeholder);
   m_sidebar->addWidget(m_shelfSidebar);
@@ -29,7 +32,12 @@ ComparisonSplitView::ComparisonSplitView(Shelf& shelf, QWidget* parent)
   setCollapsible(0, true);
   setCollapsible(1, false);
   setStretchFactor(1, 1);
+  // A collapsed sidebar is only moved out of sight, never hidden, and it
+  // moves however it opens or closes: the user's drag of the divider, the
+  // toolbar, restored state.
+  m_sidebar->installEventFilter(this);
   setSidebarCollapsed(true);
+  updateSidebarFocus();
   connect(m_shelf, &Shelf::entriesChanged, this, &ComparisonSplitView::entriesChanged);
   showShelf();
 }
@@ -40,6 +48,19 @@ void ComparisonSplitView::setSidebarCollapsed(bool collapsed) {
   const int total = std::max(width(), 1000);
   const int sidebar = collapsed ? 0 : std::max(kSidebarMinimumWidth, int(total * kSidebarFraction));
   setSizes({sidebar, total - sidebar});
+}
+
+bool ComparisonSplitView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_sidebar && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    updateSidebarFocus();
+  return QSplitter::eventFilter(watched, event);
+}
+
+void ComparisonSplitView::updateSidebarFocus() {
+  const bool collapsed = isSidebarCollapsed();
+  m_shelfSidebar->setFocusPolicy(collapsed ? Qt::NoFocus : m_listFocusPolicy);
+  // A focus the sidebar holds as it closes goes to the compare view.
+  if (collapsed && m_sidebar->isAncestorOf(QApplication::focusWidget())) m_content->focusLeftPane();
 }
 
 void ComparisonSplitView::entriesChanged() {

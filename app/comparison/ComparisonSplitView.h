@@ -20,7 +20,7 @@ class ShelfSidebar;
 // compare view. It shows its document's shelf, which outlives it. The
 // sidebar starts collapsed and opens by itself when entries are added and
 // three or more are then on the shelf, more than the two panes show; it
-// never closes by itself.
+// never closes by itself. Collapsed, the sidebar takes no keyboard focus.
 class ComparisonSplitView : public QSplitter {
   Q_OBJECT
 
@@ -45,8 +45,12 @@ class ComparisonSplitView : public QSplitter {
   // After every assignment of the shelf's entries: toolbar items revalidate.
   void entriesDidChange();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showShelf();
+  void updateSidebarFocus();
 
   Shelf* m_shelf;
   QStackedWidget* m_sidebar;
@@ -54,6 +58,7 @@ class ComparisonSplitView : public QSplitter {
   ShelfSidebar* m_shelfSidebar;
   ComparisonContentView* m_content;
   std::unique_ptr<QList<ShelfEntry>> m_previousEntries;
+  Qt::FocusPolicy m_listFocusPolicy;  // the shelf list's while the sidebar is open
 };
 
 }  // namespace vantry::app

@@ -1,5 +1,6 @@
 #include "app/comparison/ComparisonWindow.h"
 
+#include "app/comparison/ComparisonContentView.h"
 #include "app/comparison/ComparisonSplitView.h"
 #include "app/shelf/ComparisonWindowPlacement.h"
 #include "platform/UserDefaults.h"
@@ -22,6 +23,8 @@ ComparisonWindow::ComparisonWindow(Shelf& shelf, QWidget* parent)
   // What the shelf already holds arrives as if just added, over the
   // restored sidebar.
   m_splitView->entriesChanged();
+  // The window opens on the left pane, so that the change steps work at once.
+  m_splitView->contentView()->focusLeftPane();
 }
 
 void ComparisonWindow::hideEvent(QHideEvent* event) {

@@ -9,7 +9,8 @@ class Shelf;
 
 // The window of a comparison: the split view as its content, a toolbar, and
 // a title that names the comparison (window menus, the task bar) and never
-// the document's file, whose package lives in the caches folder.
+// the document's file, whose package lives in the caches folder. It opens
+// with the keyboard in the left pane.
 class ComparisonWindow : public QMainWindow {
   Q_OBJECT
 

@@ -15,6 +15,7 @@
 #include "app/comparison/ComparisonWindow.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/comparison/ShelfPlaceholder.h"
+#include "app/comparison/sidebar/ShelfSidebar.h"
 #include "app/documents/DocumentController.h"
 #include "app/documents/RecentComparisons.h"
 #include "app/shelf/ComparisonPathControl.h"
@@ -49,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 #include <set>
@@ -540,6 +542,60 @@ TEST_F(ComparisonWindowTest, TheChangeNavigationStepsFromTheKeyboard) {
   QTest::keyClick(navigation, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
   EXPECT_EQ(QApplication::focusWidget(), navigation) << "the keys keep the focus where it is";
+}
+
+// The window opens with the keyboard in the left pane, where Alt+Down steps
+// at once; Tab never stops on a control out of sight, the collapsed
+// sidebar's list among them, and the sidebar gives up the focus it holds as
+// it collapses.
+TEST_F(ComparisonWindowTest, TheKeyboardStartsInTheLeftPaneAndTabSkipsWhatIsOutOfSight) {
+  document->addFileEntries({file(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n"),
+                            file(QStringLiteral("b.txt"), "one\n2\nthree\n4\n")});
+  react();
+  QWidget* window = controller->window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  MergeToolTextView* left = controller->keel2ViewController()->pane(MergePane::left)->textView();
+  ASSERT_EQ(QApplication::focusWidget(), left);
+  ComparisonToolbar* toolbar = controller->toolbar();
+  ASSERT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
+  QTest::keyClick(left, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
+
+  ComparisonSplitView* split = controller->splitView();
+  ShelfSidebar* list = split->shelfSidebar();
+  // The widgets Tab stops on, from the left pane once round the window.
+  const auto tabStops = [&] {
+    std::vector<QWidget*> stops;
+    left->setFocus(Qt::OtherFocusReason);
+    for (int step = 0; step < 100; ++step) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focused = QApplication::focusWidget();
+      if (!focused || focused == left) break;
+      stops.push_back(focused);
+    }
+    return stops;
+  };
+  for (const bool collapsed : {true, false}) {
+    SCOPED_TRACE(collapsed ? "collapsed" : "open");
+    split->setSidebarCollapsed(collapsed);
+    QApplication::processEvents();
+    ASSERT_EQ(split->isSidebarCollapsed(), collapsed);
+    const std::vector<QWidget*> stops = tabStops();
+    EXPECT_FALSE(stops.empty());
+    for (QWidget* stop : stops) {
+      SCOPED_TRACE(stop->metaObject()->className());
+      EXPECT_TRUE(stop->isVisible());
+      EXPECT_TRUE(QRect(stop->mapTo(window, QPoint(0, 0)), stop->size()).intersects(window->rect()))
+          << "a stop out of sight";
+    }
+    EXPECT_EQ(std::ranges::count(stops, list), collapsed ? 0 : 1);
+  }
+
+  list->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  split->setSidebarCollapsed(true);
+  EXPECT_EQ(QApplication::focusWidget(), left);
 }
 
 TEST_F(ComparisonWindowTest, HeadingsAndDropsFollowTheSides) {

@@ -3,6 +3,7 @@
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/diffview/FileSelectionBannerBox.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
+#include "GitKit/historyview/inspector/CommitInspectorOutlineModel.h"
 #include "GitKit/historyview/inspector/CommitInspectorOutlineView.h"
 #include "GitKit/historyview/inspector/CommitInspectorViewController.h"
 #include "Keel2Kit/window/InfoTabViewController.h"
@@ -96,6 +97,32 @@ class CommitFileSelection : public test::RepositoryWindowFixture {
   QString large;
 };
 
+// A commit of a few files in folders, whose list has a folder row above
+// each folder's files.
+class FileListKeyboard : public CommitFileSelection {
+ protected:
+  void SetUp() override {
+    RepositoryWindowFixture::SetUp();
+    write(S("README"), "readme\n");
+    commitAll(S("base"));
+    for (const QString& path : kPaths) write(path, "text of " + path.toUtf8() + "\n");
+    large = commitAll(S("files in folders"));
+    open();
+  }
+  // The path of the file on the outline's current row; the folder's name
+  // ("/" and the name) or the kind of the row when it shows no file.
+  QString currentRow() const {
+    const QModelIndex current = outline()->currentIndex();
+    if (!current.isValid()) return S("(none)");
+    const CommitInspectorOutlineItem item = outline()->outlineModel()->item(current);
+    if (const LiteDelta* file = item.file()) return file->displayPath();
+    return item.fileListRow() ? S("(folder)") : S("(inspector)");
+  }
+
+  static inline const QStringList kPaths{S("README"), S("docs/guide.md"), S("src/a.c"), S("src/b.c"),
+                                         S("src/lib/c.c")};
+};
+
 const QString kTruncated = S("Showing first 500 of 520 files. Select other files to view them.");
 
 }  // namespace
@@ -149,4 +176,44 @@ TEST_F(CommitFileSelection, TheBannerShowsInLightAndDark) {
               .arg(QString::fromLocal8Bit(folder), dark ? S("dark") : S("light")));
   }
   platform::ui::Appearance::shared().setMode(platform::ui::Appearance::Mode::light);
+}
+
+// The keyboard reaches every file of the list, over the folder rows and the
+// inspector's rows that cannot be chosen, and the diff shows the file it
+// chooses.
+TEST_F(FileListKeyboard, TheArrowsChooseEveryFileAndTheDiffFollows) {
+  ASSERT_TRUE(pumpMainUntil([&] { return rowsOf(kPaths).size() == kPaths.size(); }, 60s));
+  ASSERT_TRUE(settlesOn(kPaths, std::nullopt)) << shownFiles().join(S(", ")).toStdString();
+  outline()->setFocus(Qt::OtherFocusReason);
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QStringList chosen;  // the files then selected, the last one current
+  };
+  const std::vector<Step> steps = {
+      {"Down from nothing chosen", Qt::Key_Down, {}, {S("README")}},
+      {"Down over a folder row", Qt::Key_Down, {}, {S("docs/guide.md")}},
+      {"Down over the next folder row", Qt::Key_Down, {}, {S("src/a.c")}},
+      {"Down within a folder", Qt::Key_Down, {}, {S("src/b.c")}},
+      {"Down to the last file", Qt::Key_Down, {}, {S("src/lib/c.c")}},
+      {"Down past the last file", Qt::Key_Down, {}, {S("src/lib/c.c")}},
+      {"Up over a folder row", Qt::Key_Up, {}, {S("src/b.c")}},
+      {"Home", Qt::Key_Home, {}, {S("README")}},
+      {"Up past the first file", Qt::Key_Up, {}, {S("README")}},
+      {"End", Qt::Key_End, {}, {S("src/lib/c.c")}},
+      {"Left on a file", Qt::Key_Left, {}, {S("src/lib/c.c")}},
+      {"Page Up", Qt::Key_PageUp, {}, {S("README")}},
+      {"Shift+Down over a folder row", Qt::Key_Down, Qt::ShiftModifier, {S("README"), S("docs/guide.md")}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    QTest::keyClick(outline(), step.key, step.modifiers);
+    EXPECT_EQ(currentRow(), step.chosen.back());
+    EXPECT_EQ(outline()->selectedRows(), rowsOf(step.chosen));
+    EXPECT_EQ(document->selectedRelativePaths().value(DiffContext::commit), step.chosen);
+    EXPECT_TRUE(
+        settlesOn(step.chosen, S("Showing %1 of %2 files").arg(step.chosen.size()).arg(kPaths.size())))
+        << shownFiles().join(S(", ")).toStdString();
+  }
 }

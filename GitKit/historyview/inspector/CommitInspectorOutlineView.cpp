@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -351,7 +352,67 @@ void CommitInspectorOutlineView::keyPressEvent(QKeyEvent* event) {
     moveDownAndModifySelection();
     return;
   }
+  // Focus alone puts the cursor on a row without choosing it: a step from
+  // there starts as from no row, so that it chooses the row it lands on.
+  static constexpr std::array kSteps{Qt::Key_Up,  Qt::Key_Down,   Qt::Key_Home,
+                                     Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+  if (std::ranges::find(kSteps, event->key()) != kSteps.end() && currentIndex().isValid() &&
+      !selectionModel()->isSelected(currentIndex()))
+    selectionModel()->clearCurrentIndex();
   QTreeView::keyPressEvent(event);
+}
+
+QModelIndex CommitInspectorOutlineView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  const int from = current.isValid() ? rowForItem(m_model->item(current)) : -1;
+  const int last = numberOfRows() - 1;
+  int row = -1;
+  switch (action) {
+    case MoveUp:
+    case MovePrevious:
+      row = selectableRowFrom(from < 0 ? last : from - 1, -1);
+      break;
+    case MoveDown:
+    case MoveNext:
+      row = selectableRowFrom(from + 1, 1);
+      break;
+    case MoveHome:
+      row = selectableRowFrom(0, 1);
+      break;
+    case MoveEnd:
+      row = selectableRowFrom(last, -1);
+      break;
+    case MovePageUp:
+    case MovePageDown: {
+      // A page away as the tree view counts it, then the nearest row that
+      // can be selected, ahead first.
+      const QModelIndex paged = QTreeView::moveCursor(action, modifiers);
+      const int target = paged.isValid() ? rowForItem(m_model->item(paged)) : from;
+      const int ahead = action == MovePageDown ? 1 : -1;
+      row = selectableRowFrom(target, ahead);
+      if (row < 0) row = selectableRowFrom(target, -ahead);
+      break;
+    }
+    case MoveLeft:
+    case MoveRight: {
+      // Opens or closes the row, or goes to its parent or first child: a
+      // row that cannot be selected keeps the cursor where it is.
+      const QModelIndex moved = QTreeView::moveCursor(action, modifiers);
+      return moved.isValid() && (moved.flags() & Qt::ItemIsSelectable) ? moved : current;
+    }
+  }
+  return row >= 0 ? indexOfRow(row) : current;
+}
+
+bool CommitInspectorOutlineView::isSelectableRow(int row) const {
+  const QModelIndex index = indexOfRow(row);
+  return index.isValid() && (index.flags() & Qt::ItemIsSelectable);
+}
+
+int CommitInspectorOutlineView::selectableRowFrom(int row, int step) const {
+  for (const int count = numberOfRows(); row >= 0 && row < count; row += step)
+    if (isSelectableRow(row)) return row;
+  return -1;
 }
 
 void CommitInspectorOutlineView::resizeEvent(QResizeEvent* event) {

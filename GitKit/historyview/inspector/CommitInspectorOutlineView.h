@@ -20,8 +20,10 @@ class FileRowView;
 // points further right per level (none on group rows), knows the height of
 // all its rows, tells its data source when the selection changes and lets
 // Shift+Down start a range from the first selectable row. Only rows the
-// data source allows can be selected, and only those draw a highlight.
-// Rows are a cell widget each, or drawn by the data source. Main thread.
+// data source allows can be selected, and only those draw a highlight;
+// the arrow, page and Home and End keys step over the other rows to the
+// nearest one that can be selected. Rows are a cell widget each, or drawn
+// by the data source. Main thread.
 class CommitInspectorOutlineView : public QTreeView {
  public:
   static constexpr int kLevelIndentation = 10;
@@ -80,6 +82,7 @@ class CommitInspectorOutlineView : public QTreeView {
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   // Never handed on: the file's menu from the window's document, or nothing.
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -90,6 +93,10 @@ class CommitInspectorOutlineView : public QTreeView {
   class RowDelegate;
 
   QModelIndex indexOfRow(int row) const;
+  bool isSelectableRow(int row) const;
+  // The first row from `row` on, `step` rows at a time, that can be
+  // selected; -1 when there is none.
+  int selectableRowFrom(int row, int step) const;
   QModelIndex indexOfItem(const CommitInspectorOutlineItem& item) const;
   // `index` can be expanded.
   void expandIndex(const QModelIndex& index, bool expandChildren);
