@@ -141,8 +141,10 @@ std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Com
                                                        const std::shared_ptr<Repository>& repository,
                                                        const std::shared_ptr<RevWalk>& revWalk,
                                                        std::function<void()> didUpdate) {
+  // By commit date, as git's log lists a file's history: a topological walk
+  // alone runs down one branch before the next, whatever the dates.
   std::shared_ptr<CommitSequence> sequence =
-      CommitSequence::make(revWalk, filter->source(), RevWalkOptions::topological());
+      CommitSequence::make(revWalk, filter->source(), RevWalkOptions::time());
   if (!sequence) return nullptr;
   auto treeCache = std::make_shared<TreeCache>(repository);
   treeCache->setCountLimit(kTreeCountLimit);
