@@ -152,6 +152,21 @@ Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments)
   }
   if (implicitOpen) words.insert(words.begin(), "open");
 
+  // What follows diff's "--" is paths alone, as in git; the parser would
+  // take the first of them for a revision.
+  std::optional<std::vector<std::string>> separatedPaths;
+  if (words.front() == "diff") {
+    for (std::size_t k = 1; k < words.size(); ++k) {
+      if (words[k] == "-r" || words[k] == "--repo") {
+        ++k;
+      } else if (words[k] == "--") {
+        separatedPaths.emplace(words.begin() + std::ptrdiff_t(k) + 1, words.end());
+        words.resize(k);
+        break;
+      }
+    }
+  }
+
   Tree tree;
   std::vector<std::string> reversed(words.rbegin(), words.rend());
   ParseResult result;
@@ -170,6 +185,16 @@ Keel2CLI::ParseResult Keel2CLI::parse(const std::vector<std::string>& arguments)
     return usageError(error.what(), subcommand);
   }
   result.invocation = tree.invocation();
+  if (separatedPaths) {
+    if (!result.invocation->paths.isEmpty()) {
+      return usageError("A diff compares at most two revisions; '" +
+                            result.invocation->paths.front().toStdString() +
+                            "' stands before '--' after them.",
+                        "diff");
+    }
+    result.invocation->paths = texts(*separatedPaths);
+    result.invocation->separated = true;
+  }
   return result;
 }
 
@@ -182,7 +207,8 @@ int Keel2CLI::run(const Invocation& invocation) {
     case Command::merge:
       return Subcommands::merge(invocation.file);
     case Command::diff:
-      return Subcommands::diff(invocation.repo, invocation.revspecA, invocation.revspecB, invocation.paths);
+      return Subcommands::diff(invocation.repo, invocation.revspecA, invocation.revspecB, invocation.paths,
+                               invocation.separated);
     case Command::mergetool:
       return Subcommands::mergetool(invocation.merged);
     case Command::difftool:

@@ -24,6 +24,7 @@ class Keel2CLI {
     QString revspecA;                 // diff
     std::optional<QString> revspecB;  // diff
     QStringList paths;                // diff
+    bool separated = false;           // diff: the paths followed "--"
     std::optional<QString> base;      // _mergetool, _difftool
     QString local, remote, merged;    // _mergetool, _difftool
   };

@@ -47,11 +47,13 @@ int Subcommands::compare(const QStringList& files) {
 }
 
 int Subcommands::diff(const std::optional<QString>& repo, const QString& revspecA,
-                      const std::optional<QString>& revspecB, const QStringList& paths) {
+                      const std::optional<QString>& revspecB, const QStringList& paths, bool separated) {
   requireExisting(repo);
   ApplicationLauncher::launchApplication();
   const QString repository = RepositoryLocator::resolvedFilePath(repo.value_or(QStringLiteral(".")));
-  const auto link = diffLink(repository, revspecA, revspecB, paths);
+  // Which words are revisions and which paths is the application's to
+  // tell, as it alone reads the repository.
+  const auto link = diffLink(repository, revspecA, revspecB, paths, separated);
   if (!link) throw ToolError::noRepository(repository);
   ApplicationLauncher::openDocument(HandoffRequest{{}, *link});
   return 0;

@@ -22,7 +22,7 @@ class Subcommands {
   static int open(const std::optional<QString>& repo);
   static int compare(const QStringList& files);
   static int diff(const std::optional<QString>& repo, const QString& revspecA,
-                  const std::optional<QString>& revspecB, const QStringList& paths);
+                  const std::optional<QString>& revspecB, const QStringList& paths, bool separated);
   static int merge(const QString& file);
   static int mergetool(const QString& merged);
   static int difftool(const QString& local, const QString& remote, const QString& merged);

@@ -137,12 +137,14 @@ std::optional<QUrl> historyLink(const QString& path, const QString& repositoryPa
 }
 
 std::optional<QUrl> diffLink(const QString& repository, const std::optional<QString>& revspecA,
-                             const std::optional<QString>& revspecB, const QStringList& paths) {
+                             const std::optional<QString>& revspecB, const QStringList& paths,
+                             bool separated) {
   std::vector<UrlQueryItem> items{{QStringLiteral("revspecA"), revspecA},
                                   {QStringLiteral("revspecB"), revspecB}};
   for (qsizetype i = 0; i < paths.size(); ++i) {
     items.push_back({QStringLiteral("path_") + QString::number(i), paths[i]});
   }
+  if (separated) items.push_back({QStringLiteral("separated"), std::nullopt});
   return withQuery(universalLinkComponents(QStringLiteral("diff"), repository), items);
 }
 
@@ -216,6 +218,8 @@ std::optional<DiffLinkComponents> diffLinkComponents(const QUrl& url) {
       if (!revspecA) revspecA = &item;
     } else if (item.name == QLatin1String("revspecB")) {
       if (!revspecB) revspecB = &item;
+    } else if (item.name == QLatin1String("separated")) {
+      result.separated = true;
     } else if (const auto index = pathItemIndex(item.name, paths.size())) {
       if (!paths[*index]) paths[*index] = &item;
     }

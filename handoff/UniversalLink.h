@@ -31,6 +31,9 @@ struct DiffLinkComponents {
   std::optional<QString> revspecA;
   std::optional<QString> revspecB;
   QStringList paths;
+  // The command line put "--" after the revisions: the paths are paths
+  // whatever they name. Without it the words are told apart as git does.
+  bool separated = false;
 };
 
 // Scheme, host and path "/" + kind + "/" + path; no query.
@@ -43,9 +46,11 @@ std::optional<QUrl> mergeLink(const QString& path, const QString& repositoryPath
 std::optional<QUrl> historyLink(const QString& path, const QUrl& repository);
 std::optional<QUrl> historyLink(const QString& path, const QString& repositoryPath);
 
-// "revspecA" and "revspecB" always (bare when absent), then "path_0", ...
+// "revspecA" and "revspecB" always (bare when absent), then "path_0", ...,
+// then a bare "separated" when `separated`.
 std::optional<QUrl> diffLink(const QString& repository, const std::optional<QString>& revspecA,
-                             const std::optional<QString>& revspecB, const QStringList& paths);
+                             const std::optional<QString>& revspecB, const QStringList& paths,
+                             bool separated = false);
 
 std::optional<QUrl> universalLink(const MergeToolMetaData& metadata);
 std::optional<QUrl> universalLink(const HistoryMetaData& metadata);

@@ -141,8 +141,12 @@ std::shared_ptr<FilteredCommitSHAs> filteredCommitSHAs(const std::shared_ptr<Com
                                                        const std::shared_ptr<Repository>& repository,
                                                        const std::shared_ptr<RevWalk>& revWalk,
                                                        std::function<void()> didUpdate) {
+  // By commit date, as git's log lists a file's history: a topological walk
+  // alone runs down one branch before the next, whatever the dates. Still
+  // children first, also among commits of one second, so that a rename is
+  // met before the commits of the old name.
   std::shared_ptr<CommitSequence> sequence =
-      CommitSequence::make(revWalk, filter->source(), RevWalkOptions::topological());
+      CommitSequence::make(revWalk, filter->source(), CommitSequence::kHistorySorting);
   if (!sequence) return nullptr;
   auto treeCache = std::make_shared<TreeCache>(repository);
   treeCache->setCountLimit(kTreeCountLimit);

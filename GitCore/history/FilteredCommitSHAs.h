@@ -17,8 +17,9 @@ class CommitFilter;
 class CommitIterator;
 
 // The growing result of a path filter's walk: the commits that pass the
-// filter's check, in walk order (topological). The walk and the checks run
-// in the background; the set's state changes on the main thread only.
+// filter's check, in walk order (newest commit date first, children before
+// parents). The walk and the checks run in the background; the set's state
+// changes on the main thread only.
 class FilteredCommitSHAs : public std::enable_shared_from_this<FilteredCommitSHAs> {
  public:
   using Predicate = std::function<bool(const Commit&)>;

@@ -5,20 +5,12 @@
 #include "Keel2Kit/documents/Keel2WindowFactories.h"
 #include "Utilities/Logging.h"
 #include "handoff/UniversalLink.h"
+#include "platform/ui/Localized.h"
+#include "platform/ui/document/DocumentError.h"
 
 namespace vantry {
 
 namespace {
-
-// The commit `revspec` names; none for an empty text, an error or no commit.
-std::optional<Commit> resolvedCommit(const Repository& repository, const std::optional<QString>& revspec) {
-  if (!revspec || revspec->isEmpty()) return std::nullopt;
-  try {
-    return repository.commit(*revspec);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 std::optional<QString> label(const QString& revspec, const std::optional<Changeset>& side) {
   if (!side || !side->isCommitOrStash()) return std::nullopt;
@@ -33,36 +25,55 @@ void Keel2DiffDocument::read(const QUrl& url, const QString& type) {
   m_revspecA.reset();
   m_revspecB.reset();
   m_paths.reset();
+  m_separated = false;
   if (const std::optional<DiffLinkComponents> link = diffLinkComponents(url)) {
     m_revspecA = link->revspecA;
     m_revspecB = link->revspecB;
     m_paths = link->paths;
+    m_separated = link->separated;
   }
   Keel2BaseDocument::read(url, type);
   setDiffContext(DiffContext::commit);
 }
 
+DiffArguments Keel2DiffDocument::interpretedArguments(const Repository& repository) const {
+  QStringList words;
+  if (m_revspecA) words.append(*m_revspecA);
+  if (m_revspecB) words.append(*m_revspecB);
+  const QStringList paths = m_paths.value_or(QStringList());
+  if (m_separated) return DiffArguments::interpret(repository, words, paths);
+  return DiffArguments::interpret(repository, words + paths, std::nullopt);
+}
+
 void Keel2DiffDocument::setUp() {
-  Keel2BaseDocument::setUp();
   const std::shared_ptr<RepositoryController> controller = repositoryController();
   const std::shared_ptr<Repository> repository = controller ? controller->repository() : nullptr;
-  if (!repository) return;
+  std::optional<DiffArguments> arguments;
+  if (repository) {
+    arguments = interpretedArguments(*repository);
+    // Nothing to show: the request's error, and no window.
+    if (arguments->error) {
+      throw platform::ui::DocumentError(
+          platform::ui::L("diff.error.arguments", "The comparison could not be opened."), *arguments->error);
+    }
+  }
+  Keel2BaseDocument::setUp();
+  if (!arguments) return;
+  // The revisions' own names, for the subtitle: a word taken as a path is
+  // no side's.
+  // A link that names only its second revision compares the working copy
+  // with it.
+  const bool workingCopyFirst = !m_revspecA && m_revspecB && arguments->revisions.size() == 1;
+  const QStringList& names = arguments->revisionNames;
+  m_revspecA = names.isEmpty() || workingCopyFirst ? std::nullopt : std::optional(names[0]);
+  m_revspecB = names.size() < 2 ? std::nullopt : std::optional(names[1]);
   std::vector<Changeset> changesets;
-  if (const std::optional<Commit> first = resolvedCommit(*repository, m_revspecA)) {
-    changesets.push_back(Changeset::forCommit(*first));
-  } else {
-    changesets.push_back(Changeset::localCombined(repository));
-  }
-  if (!m_revspecB) {
-    if (changesets.front().kind() == Changeset::Kind::commit)
-      changesets.push_back(Changeset::localCombined(repository));
-  } else if (const std::optional<Commit> second = resolvedCommit(*repository, m_revspecB)) {
-    changesets.push_back(Changeset::forCommit(*second));
-  } else {
-    // What names no commit is taken as one more path.
-    setPathspec(pathspec() << *m_revspecB);
-  }
-  if (m_paths && !m_paths->isEmpty()) setPathspec(pathspec() + *m_paths);
+  if (workingCopyFirst) changesets.push_back(Changeset::localCombined(repository));
+  for (const Commit& commit : arguments->revisions) changesets.push_back(Changeset::forCommit(commit));
+  // One revision is compared with the working copy, as git's diff does;
+  // none shows the working copy's changes alone.
+  if (changesets.size() < 2 && !workingCopyFirst) changesets.push_back(Changeset::localCombined(repository));
+  if (!arguments->paths.isEmpty()) setPathspec(pathspec() + arguments->paths);
   setSelectedChangesets(std::move(changesets));
   Q_EMIT subtitleChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/repository/DiffArguments.h"
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
 
 #include <QString>
@@ -21,9 +22,11 @@ class Keel2DiffDocument : public Keel2BaseDocument {
   void read(const QUrl& url, const QString& type) override;
 
   bool observesSelectedCommitDiff() const override { return false; }
-  // The first revision (else the working copy), then the second revision,
-  // or the working copy after a first revision; a second revision that
-  // names no commit joins the path filter, as do the link's paths.
+  // The link's words told apart as git's diff tells them (see
+  // DiffArguments): the first revision (else the working copy), then the
+  // second revision, or the working copy after a first revision, limited
+  // to the paths. Throws DocumentError, saying which word is wrong, before
+  // anything is shown.
   void setUp() override;
   // The difftool window, its frame kept under "DiffDoc", titled with the
   // subtitle, which it follows.
@@ -49,9 +52,12 @@ class Keel2DiffDocument : public Keel2BaseDocument {
   void subtitleChanged();
 
  private:
+  DiffArguments interpretedArguments(const Repository& repository) const;
+
   std::optional<QString> m_revspecA;
   std::optional<QString> m_revspecB;
   std::optional<QStringList> m_paths;
+  bool m_separated = false;
 };
 
 }  // namespace vantry

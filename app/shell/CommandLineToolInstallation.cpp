@@ -166,15 +166,35 @@ CommandLineToolInstallation::Status CommandLineToolInstallation::status() const 
                                                                        : Status::foreignFile;
 }
 
-void CommandLineToolInstallation::checkFolderIsTheUsers(const QString& folder) {
-  // Resolve what exists of the folder, so that a link out of the home
-  // folder does not count as inside it.
+QString CommandLineToolInstallation::resolvedFolder(const QString& folder) {
+  // What exists of the folder, links resolved, and the rest as written.
   QString existing = folder;
   while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
     existing = QFileInfo(existing).path();
-  const QString resolved = canonical(existing) + folder.mid(existing.size());
+  const QString resolved = canonical(existing);
+  if (resolved.isEmpty()) return {};
+  const QString rest = folder.mid(existing.size());
+  return resolved == QLatin1String("/") && rest.startsWith(QLatin1Char('/')) ? rest : resolved + rest;
+}
+
+bool CommandLineToolInstallation::isAnotherUsers(const QString& folder) {
+  // The deepest folder that exists decides: a system folder such as /tmp
+  // belongs to root, which writing into it does not take from anyone.
+  QString existing = folder;
+  struct stat info {};
+  while (::stat(QFile::encodeName(existing).constData(), &info) != 0) {
+    if (QFileInfo(existing).path() == existing) return false;
+    existing = QFileInfo(existing).path();
+  }
+  return info.st_uid != ::getuid() && info.st_uid != 0;
+}
+
+void CommandLineToolInstallation::checkFolderIsTheUsers(const QString& folder) {
+  // A link out of the home folder does not count as inside it.
+  const QString resolved = resolvedFolder(folder);
   const QString home = canonical(QDir::homePath());
-  if (home.isEmpty() || home == QLatin1String("/") || !isWithin(resolved, home)) {
+  if (home.isEmpty() || home == QLatin1String("/") || resolved.isEmpty() || !isWithin(resolved, home) ||
+      isAnotherUsers(resolved)) {
     throw CommandLineToolError(L("command-line-tool.error.folder",
                                  "The command line tool is installed only into a folder inside your home "
                                  "folder, not into %1.")

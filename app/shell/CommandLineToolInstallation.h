@@ -57,8 +57,13 @@ class CommandLineToolInstallation {
   static QString bundledToolPath();
 
   // Throws CommandLineToolError unless `folder` lies inside the home
-  // folder, links resolved.
+  // folder, links resolved, and is not another user's.
   static void checkFolderIsTheUsers(const QString& folder);
+  // `folder` with what exists of it resolved through links; empty when
+  // that cannot be read.
+  static QString resolvedFolder(const QString& folder);
+  // What exists of `folder` belongs to a user other than this one and root.
+  static bool isAnotherUsers(const QString& folder);
 
   // The folder from the setting, "~" standing for the home folder.
   QString folder() const;

@@ -126,8 +126,12 @@ void refreshCache(const QString& tool, const QString& folder) {
 DesktopIntegration::DesktopIntegration(QString applicationPath)
     : m_applicationPath(std::move(applicationPath)) {}
 
-QString DesktopIntegration::dataFolder() const {
-  return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+QString DesktopIntegration::dataFolder() {
+  // A relative value is ignored, as the base directory specification says.
+  const QString chosen = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!chosen.isEmpty() && QDir::isAbsolutePath(chosen)) return QDir::cleanPath(chosen);
+  const QString home = QDir::homePath();
+  return home.isEmpty() ? QString() : QDir::cleanPath(home + QStringLiteral("/.local/share"));
 }
 
 QString DesktopIntegration::entryPath() const {
@@ -196,10 +200,22 @@ void DesktopIntegration::check() const {
     throw CommandLineToolError(
         L("desktop.error.no-folder", "There is no data folder to register Vantry with the desktop in."));
   }
-  // Each file's own folder, links resolved: a link in the data folder may
-  // lead out of the home folder.
-  CommandLineToolInstallation::checkFolderIsTheUsers(QFileInfo(typesPath()).path());
-  CommandLineToolInstallation::checkFolderIsTheUsers(QFileInfo(entryPath()).path());
+  // The data folder is where the user says, inside the home folder or
+  // not; a link below it may still lead out of it, or into another user's
+  // folder.
+  const QString base = CommandLineToolInstallation::resolvedFolder(folder);
+  for (const QString& path : {typesPath(), entryPath()}) {
+    const QString own = QFileInfo(path).path();
+    const QString resolved = CommandLineToolInstallation::resolvedFolder(own);
+    if (base.isEmpty() || resolved.isEmpty() ||
+        !(resolved == base || resolved.startsWith(base + QLatin1Char('/')))) {
+      throw CommandLineToolError(
+          L("desktop.error.outside-data-folder", "%1 leads out of your data folder, %2.").arg(own, folder));
+    }
+    if (CommandLineToolInstallation::isAnotherUsers(resolved)) {
+      throw CommandLineToolError(L("desktop.error.other-user", "%1 belongs to another user.").arg(resolved));
+    }
+  }
   entryBytes();
 }
 

@@ -34,7 +34,8 @@ class DesktopIntegration {
   // `applicationPath` is the executable the entry starts.
   explicit DesktopIntegration(QString applicationPath);
 
-  QString dataFolder() const;
+  // $XDG_DATA_HOME when absolute, wherever it lies, else ~/.local/share.
+  static QString dataFolder();
   QString entryPath() const;
   QString typesPath() const;
   // The application's icon, which the build puts beside its documents.

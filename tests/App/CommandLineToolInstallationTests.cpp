@@ -579,8 +579,10 @@ TEST_F(CommandLineToolTest, ARefusedDesktopFolderOrPathWritesNothing) {
     QString application;
   };
   QTemporaryDir outside;
+  QDir().mkpath(data() + QStringLiteral("/mime"));
+  QFile::link(outside.path(), data() + QStringLiteral("/mime/packages"));
   const std::vector<Case> cases = {
-      {"a data folder outside the home folder", outside.path(), m_home + QStringLiteral("/Vantry")},
+      {"a file type folder that leads out of the data folder", data(), m_home + QStringLiteral("/Vantry")},
       {"a path with a line break", data(), m_home + QStringLiteral("/a\nb/Vantry")},
   };
   for (const Case& c : cases) {
@@ -592,6 +594,66 @@ TEST_F(CommandLineToolTest, ARefusedDesktopFolderOrPathWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(installation.desktop().entryPath()));
     EXPECT_FALSE(QFileInfo::exists(installation.desktop().typesPath()));
   }
+}
+
+// The data folder is the user's choice, inside the home folder or not; a
+// relative one is no choice.
+TEST_F(CommandLineToolTest, TheDesktopFilesGoWhereTheDataFolderIsSet) {
+  QTemporaryDir outside;
+  const QString elsewhere = QFileInfo(outside.path()).canonicalFilePath() + QStringLiteral("/share");
+  QDir().mkpath(m_home + QStringLiteral("/data"));
+  QFile::link(elsewhere, m_home + QStringLiteral("/data/linked"));
+  struct Case {
+    const char* name;
+    QByteArray setting;
+    QString expected;
+  };
+  const std::vector<Case> cases = {
+      {"a folder outside the home folder", QFile::encodeName(elsewhere), elsewhere},
+      {"a link out of the home folder", QFile::encodeName(m_home + QStringLiteral("/data/linked")),
+       m_home + QStringLiteral("/data/linked")},
+      {"a relative folder", "relative/share", data()},
+      {"unset", {}, data()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(elsewhere).removeRecursively();
+    QDir().mkpath(elsewhere);
+    QDir(data()).removeRecursively();
+    if (c.setting.isNull()) {
+      qunsetenv("XDG_DATA_HOME");
+    } else {
+      qputenv("XDG_DATA_HOME", c.setting);
+    }
+    CommandLineToolInstallation installation(m_defaults, m_tool, m_home + QStringLiteral("/Vantry"));
+    EXPECT_EQ(installation.desktop().dataFolder(), c.expected);
+    try {
+      installation.install(false);
+    } catch (const CommandLineToolError& error) {
+      ADD_FAILURE() << error.description().toStdString();
+    }
+    EXPECT_TRUE(installation.isInstalled());
+    EXPECT_TRUE(QFileInfo::exists(c.expected + QStringLiteral("/applications/vantry.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(c.expected + QStringLiteral("/mime/packages/vantry.xml")));
+    QFile::remove(link());
+  }
+}
+
+TEST_F(CommandLineToolTest, ADataFolderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  QTemporaryDir outside;
+  const QString theirs = QFileInfo(outside.path()).canonicalFilePath() + QStringLiteral("/theirs");
+  ASSERT_TRUE(QDir().mkpath(theirs));
+  ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 54321, 54321), 0);
+  qputenv("XDG_DATA_HOME", QFile::encodeName(theirs + QStringLiteral("/share")));
+  CommandLineToolInstallation installation(m_defaults, m_tool, m_home + QStringLiteral("/Vantry"));
+  bool refused = false;
+  try {
+    installation.desktop().check();
+  } catch (const CommandLineToolError& error) {
+    refused = error.description().contains(QStringLiteral("another user"));
+  }
+  EXPECT_TRUE(refused);
 }
 
 // A copy installed by its package or by the install target came with its

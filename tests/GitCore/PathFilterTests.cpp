@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -111,6 +112,65 @@ TEST_F(PathFilterFixture, MergeBelongsOnlyWhenThePathDiffersFromEveryParent) {
   auto again = CommitFilter::make(Source::referenceNames({S("HEAD")}), {S("f.txt")});
   const QStringList kept = run(again);
   EXPECT_EQ(kept.first(), S("merge resolved"));
+}
+
+// Commits on two branches whose committer dates interleave, and whose
+// author dates run the other way: the file's history lists them as git's
+// log does for the file, by committer date.
+TEST_F(PathFilterFixture, ListsTheFilesCommitsInTheOrderOfGitsLog) {
+  const QString base = repo.commitFile(S("f.txt"), S("base\n"), S("base"));
+  // Commit objects written by hand, for dates of the test's choosing.
+  int serial = 0;
+  const auto commit = [&](const QString& parent, std::int64_t committed, std::int64_t authored) {
+    repo.writeFile(S("f.txt"), S("change %1\n").arg(++serial));
+    repo.git({S("add"), S("f.txt")});
+    const QString tree = repo.git({S("write-tree")});
+    const QString body = S("tree %1\nparent %2\nauthor A <a@example.com> %3 +0000\n"
+                           "committer C <c@example.com> %4 +0000\n\nchange %5\n")
+                             .arg(tree, parent)
+                             .arg(authored)
+                             .arg(committed)
+                             .arg(serial);
+    const QString file = S("commit-object");
+    QFile out(repo.filePath(file));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(body.toUtf8());
+    out.close();
+    const QString id = repo.git({S("hash-object"), S("-t"), S("commit"), S("-w"), file});
+    QFile::remove(repo.filePath(file));
+    return id;
+  };
+  constexpr std::int64_t kDay = 86400;
+  constexpr std::int64_t kStart = 1786000000;
+  // Each branch's own commits newest last, the dates interleaving.
+  QString main = base;
+  QString side = base;
+  for (int k = 0; k < 3; ++k) {
+    main = commit(main, kStart + (2 * k) * kDay, kStart + (10 - 2 * k) * kDay);
+    side = commit(side, kStart + (2 * k + 1) * kDay + 3600, kStart + (9 - 2 * k) * kDay);
+  }
+  repo.git({S("update-ref"), S("refs/heads/main"), main});
+  repo.git({S("update-ref"), S("refs/heads/side"), side});
+  repo.git({S("reset"), S("-q"), S("--hard"), S("main")});
+
+  struct Case {
+    const char* name;
+    Source source;
+    QStringList logArguments;
+  };
+  const std::vector<Case> cases = {
+      {"all branches", Source::allBranchesAndTags(), {S("--all")}},
+      {"the current branch", Source::referenceNames({S("HEAD")}), {S("HEAD")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(CommitFilter::make(c.source, {S("f.txt")}));
+    QStringList listed;
+    for (const Commit& listedCommit : set->commits()) listed.append(listedCommit.oid().rawValue());
+    const QString logged =
+        repo.git(QStringList{S("log"), S("--format=%H")} + c.logArguments + QStringList{S("--"), S("f.txt")});
+    EXPECT_EQ(listed, logged.split(QLatin1Char('\n')));
+  }
 }
 
 TEST_F(PathFilterFixture, ChecksWriteTheirLinesToTheDebugLogOnly) {

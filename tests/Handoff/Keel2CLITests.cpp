@@ -60,7 +60,27 @@ TEST(Keel2CLI, ParsesSubcommands) {
          EXPECT_EQ(i.paths, (QStringList{QStringLiteral("src/x.c"), QStringLiteral("b")}));
        }},
       {"diff --repo=", args({"diff", "--repo=/r", "main"}),
-       [](auto& i) { EXPECT_EQ(i.repo, QStringLiteral("/r")); }},
+       [](auto& i) {
+         EXPECT_EQ(i.repo, QStringLiteral("/r"));
+         EXPECT_FALSE(i.separated);
+       }},
+      {"diff with paths after --", args({"diff", "HEAD", "--", "Makefile", "-r", "--"}),
+       [](auto& i) {
+         EXPECT_EQ(i.revspecA, QStringLiteral("HEAD"));
+         EXPECT_FALSE(i.revspecB);
+         EXPECT_TRUE(i.separated);
+         EXPECT_EQ(i.paths,
+                   (QStringList{QStringLiteral("Makefile"), QStringLiteral("-r"), QStringLiteral("--")}));
+         EXPECT_FALSE(i.repo) << "an option's name after -- is a path";
+       }},
+      {"diff with two revisions and nothing after --", args({"diff", "a", "-r", "/r", "b", "--"}),
+       [](auto& i) {
+         EXPECT_EQ(i.repo, QStringLiteral("/r"));
+         EXPECT_EQ(i.revspecA, QStringLiteral("a"));
+         EXPECT_EQ(i.revspecB, QStringLiteral("b"));
+         EXPECT_TRUE(i.separated);
+         EXPECT_TRUE(i.paths.isEmpty());
+       }},
       {"mergetool with an empty base",
        args({"_mergetool", "--base", "", "--local", "l", "--remote", "r", "--merged", "m"}),
        [](auto& i) {
@@ -94,6 +114,7 @@ TEST(Keel2CLI, UsageErrorsAndHelp) {
       {"compare without files", args({"compare"})},
       {"merge without file", args({"merge"})},
       {"diff without revision", args({"diff"})},
+      {"diff with three revisions before --", args({"diff", "a", "b", "c", "--", "f"})},
       {"mergetool without base", args({"_mergetool", "--local", "l", "--remote", "r", "--merged", "m"})},
       {"difftool without merged", args({"_difftool", "--local", "l", "--remote", "r"})},
       {"unknown option", args({"merge", "--bogus", "f"})},

@@ -175,6 +175,19 @@ TEST_F(ToolCommand, CompareAndDiffHandOverPathsAndLinks) {
   EXPECT_EQ(link->revspecA, QStringLiteral("HEAD~1"));
   EXPECT_EQ(link->revspecB, QStringLiteral("HEAD"));
   EXPECT_EQ(link->paths, QStringList{QStringLiteral("src/x.c")});
+  EXPECT_FALSE(link->separated);
+
+  result = m_sandbox.runTool(
+      {QStringLiteral("diff"), QStringLiteral("HEAD"), QStringLiteral("--"), QStringLiteral("HEAD")},
+      m_repository);
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(requests().size(), 6u);
+  const auto separated = diffLinkComponents(requests()[5].url.value_or(QUrl()));
+  ASSERT_TRUE(separated.has_value());
+  EXPECT_EQ(separated->revspecA, QStringLiteral("HEAD"));
+  EXPECT_FALSE(separated->revspecB);
+  EXPECT_EQ(separated->paths, QStringList{QStringLiteral("HEAD")});
+  EXPECT_TRUE(separated->separated);
 
   m_sandbox.stopReceiver();
   m_sandbox.environment().insert(QStringLiteral("VANTRY_HOME"), m_root + QStringLiteral("/none"));

@@ -122,6 +122,14 @@ TEST(UniversalLink, DiffLinkItems) {
   ASSERT_TRUE(parts.has_value());
   EXPECT_EQ(parts->revspecA, QStringLiteral("main"));
   EXPECT_FALSE(parts->revspecB.has_value());
+  EXPECT_FALSE(parts->separated);
+  const auto separated = diffLink(QStringLiteral("/r"), QStringLiteral("main"), std::nullopt,
+                                  {QStringLiteral("separated")}, true);
+  ASSERT_TRUE(separated.has_value());
+  const auto separatedParts = diffLinkComponents(*separated);
+  ASSERT_TRUE(separatedParts.has_value());
+  EXPECT_TRUE(separatedParts->separated);
+  EXPECT_EQ(separatedParts->paths, QStringList{QStringLiteral("separated")}) << "a path of that name";
 
   struct Case {
     const char* name;

@@ -107,6 +107,7 @@ TEST_F(ComparisonDocuments, ADiffLinkSelectsItsRevisionsAndPaths) {
     std::vector<QString> sides;  // commit ids, "working copy"
     QStringList pathspec;
     std::optional<QString> subtitle;
+    bool separated = false;
   };
   const QString workingCopy = QStringLiteral("working copy");
   const std::vector<Case> cases = {
@@ -131,15 +132,28 @@ TEST_F(ComparisonDocuments, ADiffLinkSelectsItsRevisionsAndPaths) {
        {first, third},
        {},
        sha7(first) + QStringLiteral(" \u27F7 main")},
-      {"a second revision that names no commit",
+      {"a revision and paths",
        QStringLiteral("main"),
-       QStringLiteral("src/a.c"),
-       {QStringLiteral("src/b.c")},
-       {third},
-       {QStringLiteral("src/a.c"), QStringLiteral("src/b.c")},
+       QStringLiteral("a.txt"),
+       {QStringLiteral("b.txt")},
+       {third, workingCopy},
+       {QStringLiteral("a.txt"), QStringLiteral("b.txt")},
        std::nullopt},
-      {"an empty second revision", QStringLiteral("main"), QString(), {}, {third}, {QString()}, std::nullopt},
-      {"nothing that resolves", QStringLiteral("nosuch"), std::nullopt, {}, {workingCopy}, {}, std::nullopt},
+      {"a path alone",
+       QStringLiteral("a.txt"),
+       std::nullopt,
+       {},
+       {workingCopy},
+       {QStringLiteral("a.txt")},
+       std::nullopt},
+      {"two revisions and a path that is gone, after \"--\"",
+       QStringLiteral("HEAD~1"),
+       QStringLiteral("HEAD"),
+       {QStringLiteral("gone.txt")},
+       {second, third},
+       {QStringLiteral("gone.txt")},
+       QStringLiteral("HEAD~1 \u27F7 HEAD"),
+       true},
       {"only a second revision",
        std::nullopt,
        QStringLiteral("side"),
@@ -150,7 +164,7 @@ TEST_F(ComparisonDocuments, ADiffLinkSelectsItsRevisionsAndPaths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* document = open<Keel2DiffDocument>(*diffLink(root, c.revspecA, c.revspecB, c.paths));
+    auto* document = open<Keel2DiffDocument>(*diffLink(root, c.revspecA, c.revspecB, c.paths, c.separated));
     ASSERT_NE(document, nullptr);
     std::vector<QString> sides;
     for (const Changeset& side : document->selectedChangesets())
@@ -160,6 +174,52 @@ TEST_F(ComparisonDocuments, ADiffLinkSelectsItsRevisionsAndPaths) {
     EXPECT_EQ(document->subtitle(), c.subtitle);
     EXPECT_EQ(document->diffContext(), DiffContext::commit);
     document->close();
+  }
+}
+
+// Words that name nothing to compare are said in an alert, and no window
+// opens.
+TEST_F(ComparisonDocuments, ADiffLinkWithAWrongWordSaysWhichAndOpensNothing) {
+  write(QStringLiteral("side"), "notes\n");
+  struct Case {
+    const char* name;
+    std::optional<QString> revspecA, revspecB;
+    QStringList paths;
+    bool separated;
+    QString named;
+  };
+  const std::vector<Case> cases = {
+      {"an unknown name", QStringLiteral("nosuch"), std::nullopt, {}, false, QStringLiteral("nosuch")},
+      {"a revision and an unknown name",
+       QStringLiteral("main"),
+       QStringLiteral("gone.txt"),
+       {},
+       false,
+       QStringLiteral("gone.txt")},
+      {"an empty second word", QStringLiteral("main"), QString(), {}, false, QString()},
+      {"a name both a revision and a file",
+       QStringLiteral("side"),
+       std::nullopt,
+       {},
+       false,
+       QStringLiteral("side")},
+      {"an unknown revision before \"--\"",
+       QStringLiteral("nosuch"),
+       std::nullopt,
+       {QStringLiteral("a.txt")},
+       true,
+       QStringLiteral("nosuch")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedAlerts alerts;
+    const std::size_t before = controller.documents().size();
+    controller.openDocument(*diffLink(root, c.revspecA, c.revspecB, c.paths, c.separated), false,
+                            [](platform::ui::Document*, bool, auto) {});
+    ASSERT_TRUE(pumpMainUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_TRUE(alerts.shown.front().informativeText.contains(QChar(0x201C) + c.named + QChar(0x201D)))
+        << alerts.shown.front().informativeText.toStdString();
+    EXPECT_TRUE(pumpMainUntil([&] { return controller.documents().size() == before; }));
   }
 }
 
