@@ -73,6 +73,18 @@ bool mergedFileIsBinary(const Repository& repository, const QString& relativePat
   return WorkTreeAttributes::attributeValue(repository, QStringLiteral("diff"), relativePath) == false;
 }
 
+// The question asked before conflicts left untouched are resolved as they
+// stand; the caller gives its buttons.
+Alert untouchedConflictsQuestion(const QString& name, int untouchedCount) {
+  Alert alert;
+  alert.messageText = L("confirm.resolve.title", "Are you sure you want to resolve %1?").arg(name);
+  alert.informativeText =
+      untouchedCount == 1
+          ? L("confirm.resolve.info.one", "1 conflict has not been updated.")
+          : L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(untouchedCount);
+  return alert;
+}
+
 }  // namespace
 
 MergeError::MergeError(Kind kind, const QString& fileName)
@@ -285,12 +297,7 @@ void Keel2MergeDocument::saveMerge(std::function<void(bool)> done) {
   // A link holds one target, never a conflict: the question of closing is
   // asked before a save, and Resolve keeps what git left at the path.
   const QString name = fileUrl().isEmpty() ? QStringLiteral("<filename>") : fileUrl().fileName();
-  Alert alert;
-  alert.messageText = L("confirm.resolve.title", "Are you sure you want to resolve %1?").arg(name);
-  alert.informativeText =
-      m_untouchedCount == 1
-          ? L("confirm.resolve.info.one", "1 conflict has not been updated.")
-          : L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
+  Alert alert = untouchedConflictsQuestion(name, m_untouchedCount);
   alert.buttons = {L("confirm.resolve.resolve", "Resolve"), L("common.cancel", "Cancel")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();
   AlertPresenter::current().present(alert, sheetWindow(), [weak, done](int button) {
@@ -373,12 +380,7 @@ void Keel2MergeDocument::requestClose(CloseCompletion done) {
                 std::move(done));
     return;
   }
-  Alert alert;
-  alert.messageText = L("confirm.resolve.title", "Are you sure you want to resolve %1?").arg(name);
-  alert.informativeText =
-      m_untouchedCount == 1
-          ? L("confirm.resolve.info.one", "1 conflict has not been updated.")
-          : L("confirm.resolve.info", "%1 conflicts have not been updated.").arg(m_untouchedCount);
+  Alert alert = untouchedConflictsQuestion(name, m_untouchedCount);
   alert.buttons = {L("confirm.resolve.resolve", "Resolve"),
                    L("confirm.resolve.dont-resolve", "Don't Resolve"), L("common.cancel", "Cancel")};
   const std::weak_ptr<platform::ui::Document> weak = weak_from_this();

@@ -69,16 +69,7 @@ QString ReferenceControlMenu::sourceListImage(Kind kind) {
 }
 
 bool ReferenceControlMenu::isMergeInProgress(RepositoryState state) {
-  switch (state) {
-    case RepositoryState::merge:
-    case RepositoryState::revert:
-    case RepositoryState::revertSequence:
-    case RepositoryState::cherryPick:
-    case RepositoryState::cherryPickSequence:
-      return true;
-    default:
-      return false;
-  }
+  return state == RepositoryState::merge || (isReplayingCommits(state) && !isRebasing(state));
 }
 
 QList<ReferenceMenuEntry> ReferenceControlMenu::generalEntries(const ReferenceMenuInput& input) {
