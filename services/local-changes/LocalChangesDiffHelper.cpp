@@ -26,22 +26,18 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
         } catch (const std::exception& error) {
           logError(nullptr, "Failed to encode the local changes of %{public}@: %{public}@", repositoryPath,
                    QString::fromUtf8(error.what()));
-          if (const auto self = weakSelf.lock()) {
-            if (const auto handler = self->remoteHandler())
-              handler->handleDiff(LocalChangesDiffWrapper::failed(repositoryPath, DiffFailure::of(error)));
-          }
           return;
         }
         const auto self = weakSelf.lock();
         if (!self) return;
         if (const auto handler = self->remoteHandler()) handler->handleDiff(*wrapper);
       },
-      [weakSelf, repositoryPath, bookmark](const DiffFailure& failure) {
+      [weakSelf, repositoryPath, bookmark](const IndexFormError& error) {
         if (bookmark) bookmark->justifyCapture();
         const auto self = weakSelf.lock();
         if (!self) return;
         if (const auto handler = self->remoteHandler())
-          handler->handleDiff(LocalChangesDiffWrapper::failed(repositoryPath, failure));
+          handler->handleDiff(LocalChangesDiffWrapper::unreadableIndex(repositoryPath, error));
       });
 }
 

@@ -2,7 +2,6 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/WorkspaceDiff.h"
-#include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/Preferences.h"
 #include "GitCore/git/Repository.h"
 #include "Utilities/Logging.h"
@@ -26,28 +25,26 @@ LocalChangesDiffResolver::LocalChangesDiffResolver()
                                    .count())) {}
 
 void LocalChangesDiffResolver::resolve(const QString& repositoryPath, std::int64_t numberOfContextLines,
-                                       Completion completion, Failure failed) {
+                                       Completion completion, Unreadable unreadable) {
   m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion),
-                 failed = std::move(failed)]() mutable {
-    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion), std::move(failed));
+                 unreadable = std::move(unreadable)]() mutable {
+    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion), std::move(unreadable));
   });
 }
 
 void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
                                               std::int64_t numberOfContextLines, Completion completion,
-                                              Failure failed) {
+                                              Unreadable unreadable) {
   std::shared_ptr<Repository> repository;
   try {
     repository = RequestRepository::open(repositoryPath, true);
   } catch (const std::exception& error) {
     logError(nullptr, "Failed to open the repository at %{public}@: %{public}@", repositoryPath,
              RequestRepository::describe(error));
-    failed(DiffFailure::of(error));
     return;
   }
   if (!repository) {
     logError(nullptr, "No repository at %{public}@", repositoryPath);
-    failed(DiffFailure(DiffFailure::Kind::other, QString(), repositoryPath, QStringLiteral("no repository")));
     return;
   }
 
@@ -58,14 +55,15 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
   m_tasks.insert(repositoryPath, task);
 
   QThreadPool::globalInstance()->start([this, repositoryPath, numberOfContextLines, repository, task,
-                                        completion = std::move(completion), failed = std::move(failed)] {
+                                        completion = std::move(completion),
+                                        unreadable = std::move(unreadable)] {
     const platform::CancellationToken::Scope cancellation(task.token);
     const Preferences::ContextLinesScope contextLines(numberOfContextLines);
     std::shared_ptr<const std::vector<Delta>> deltas;
     // The deltas that went out in parts, which the list returned starts
     // with.
     std::uint64_t sent = 0;
-    std::optional<DiffFailure> failure;
+    std::optional<IndexFormError> unreadIndex;
     try {
       if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
         sendFirstScreen(*diff, repository, completion);
@@ -77,20 +75,18 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
         deltas = std::make_shared<const std::vector<Delta>>();
       }
     } catch (const IndexFormError& error) {
-      // A form of index the user chose, not a fault: the window says how to
-      // turn it off.
-      failure = DiffFailure::of(error);
-      logDebug(nullptr, "The index of %{public}@ is not read: %{public}@", repositoryPath,
-               failure->description());
+      unreadIndex = error;
     } catch (const std::exception& error) {
-      failure = DiffFailure::of(error);
       logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
-               failure->description());
+               RequestRepository::describe(error));
     }
     m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
-    // A superseded task's failure may be its cancellation's: the newer
-    // task answers.
-    if (failure && !task.token.isCancelled()) return failed(*failure);
+    if (unreadIndex) {
+      logDebug(nullptr, "The index of %{public}@ is not read: %{public}@", repositoryPath,
+               QString::fromUtf8(unreadIndex->what()));
+      unreadable(*unreadIndex);
+      return;
+    }
     // A superseded task with no diff has nothing to tell: an empty list
     // would read as a clean working copy.
     if (!deltas) return;
