@@ -127,7 +127,7 @@ DesktopIntegration::DesktopIntegration(QString applicationPath)
     : m_applicationPath(std::move(applicationPath)) {}
 
 QString DesktopIntegration::dataFolder() {
-  // A relative value is ignored, as the base directory specification says.
+  // A relative value names no place the desktop agrees on: it is ignored.
   const QString chosen = qEnvironmentVariable("XDG_DATA_HOME");
   if (!chosen.isEmpty() && QDir::isAbsolutePath(chosen)) return QDir::cleanPath(chosen);
   const QString home = QDir::homePath();
