@@ -11,11 +11,22 @@
 namespace vantry::app {
 
 QString WindowList::titleOf(const QWidget& window) {
-  QString title = window.windowTitle();
+  const QString raw = window.windowTitle();
+  const QLatin1String mark("[*]");
+  QString title;
+  title.reserve(raw.size());
   // "[*][*]" is a literal "[*]"; a lone one is the change mark's place.
-  title.replace(QLatin1String("[*][*]"), QStringLiteral("\u0001"));
-  title.remove(QLatin1String("[*]"));
-  title.replace(QChar(0x0001), QLatin1String("[*]"));
+  for (qsizetype at = 0; at < raw.size();) {
+    const QStringView rest = QStringView(raw).sliced(at);
+    if (rest.startsWith(mark) && rest.sliced(mark.size()).startsWith(mark)) {
+      title += mark;
+      at += 2 * mark.size();
+    } else if (rest.startsWith(mark)) {
+      at += mark.size();
+    } else {
+      title += raw.at(at++);
+    }
+  }
   return title.trimmed();
 }
 
