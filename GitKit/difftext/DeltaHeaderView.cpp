@@ -114,7 +114,12 @@ void DeltaHeaderView::setAccessoryView(QWidget* accessory) {
 void DeltaHeaderView::relayout() {
   m_icon->setPixmap(withShadow(fileIcon(m_model.filePath()).pixmap(kIconSize, kIconSize), 0.33));
   m_title->setText(m_model.fileName());
-  m_directory->setText(m_model.directoryText());
+  // A move names the folder it came from too, as the title line names the
+  // old file.
+  const std::optional<QString> oldDirectory = m_model.oldDirectoryText();
+  m_directory->setText(oldDirectory ? platform::ui::L("diff.header.moved-from", "%1 \u2190 %2")
+                                          .arg(m_model.directoryText(), *oldDirectory)
+                                    : m_model.directoryText());
   m_conflicts->setVisible(m_model.showsConflictsButton());
   const std::optional<QString> oldName = m_model.oldName();
   m_oldName->setVisible(oldName.has_value());

@@ -39,11 +39,27 @@ QString DeltaHeaderViewModel::fileName() const {
   return QFileInfo(file).fileName();
 }
 
-QString DeltaHeaderViewModel::directoryText() const {
-  const QString shown = path();
-  const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
-  const QString folders = slash < 0 ? QString() : shown.left(slash);
+namespace {
+
+QString foldersOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : path.left(slash);
+}
+
+QString folderText(const QString& folders) {
   return folders.isEmpty() ? platform::ui::L("diff.header.root-path", "(Root Path)") : folders;
+}
+
+}  // namespace
+
+QString DeltaHeaderViewModel::directoryText() const { return folderText(foldersOf(path())); }
+
+std::optional<QString> DeltaHeaderViewModel::oldDirectoryText() const {
+  const std::optional<QString> old = oldPath();
+  if (!old) return std::nullopt;
+  const QString folders = foldersOf(*old);
+  if (folders == foldersOf(path())) return std::nullopt;
+  return folderText(folders);
 }
 
 std::optional<DeltaType> DeltaHeaderViewModel::changeType() const {

@@ -45,6 +45,10 @@ class DeltaHeaderViewModel : public QObject {
   // whole old path; none without an old path or for other changes.
   std::optional<QString> oldName() const;
   std::optional<QString> oldPath() const;
+  // For a renamed or copied file that came from another folder, that
+  // folder as the directory line names folders ("(Root Path)" for the top);
+  // none when it stayed in its folder, and for other changes.
+  std::optional<QString> oldDirectoryText() const;
 
  Q_SIGNALS:
   void changed();

@@ -63,6 +63,23 @@ std::shared_ptr<ParagraphStyle> gapStyle() {
 
 bool isBinary(const Delta& delta) { return delta.flags.contains(FileFlag::binary()); }
 
+// Git's mode of a symbolic link (the octal 120000).
+constexpr std::int64_t kLinkMode = 0120000;
+
+// Whether each side the delta has is a symbolic link. A link stores its
+// target without a final newline: the end-of-file marker rows of its diff
+// say nothing about the target, and are left out. A change between a link
+// and a file keeps them.
+bool isLinkOnly(const Delta& delta) {
+  bool link = false;
+  for (const std::optional<File>* side : {&delta.oldFile, &delta.newFile}) {
+    if (!*side || (*side)->mode == 0) continue;
+    if ((*side)->mode != kLinkMode) return false;
+    link = true;
+  }
+  return link;
+}
+
 }  // namespace
 
 DeltaRichTextBuilder::DeltaRichTextBuilder(Delta delta)
@@ -147,6 +164,7 @@ bool DeltaRichTextBuilder::appendHunks(const IsCancelled& isCancelled) {
   std::vector<HunkWithMiniRanges> hunks = HunkWithMiniRanges::make(m_delta->patch.hunks, isCancelled);
   if (isCancelled()) return false;
   const bool hasSiblings = hunks.size() >= 2;
+  const bool linkOnly = isLinkOnly(*m_delta);
   // One gutter for the whole file, wide enough for its largest number.
   std::int64_t largestLineNumber = 0;
   for (const Hunk& hunk : m_delta->patch.hunks) {
@@ -181,6 +199,7 @@ bool DeltaRichTextBuilder::appendHunks(const IsCancelled& isCancelled) {
       };
       for (const auto& line : hunk->linesWithMiniRanges) {
         if (isCancelled()) return false;
+        if (linkOnly && isEndOfFileMarker(line->lineInput().lineOrigin)) continue;
         appendLine(line, hunkEntries);
       }
     }

@@ -2,9 +2,12 @@
 
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "platform/ui/Localized.h"
+#include "platform/ui/appearance/Appearance.h"
+#include "platform/ui/appearance/SystemColors.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,12 +18,32 @@ namespace vantry {
 
 namespace {
 
-// The banner draws as on a dark background in every appearance.
-const QColor kText = QColor(255, 255, 255);
-const QColor kLabel = QColor(255, 255, 255, 217);
-const QColor kSecondaryLabel = QColor(255, 255, 255, 140);
+using platform::ui::SystemColor;
+using platform::ui::SystemColors;
+
+// `tint` laid over `ground` at `amount` (0 to 1), opaque.
+QColor mixed(const QColor& ground, const QColor& tint, double amount) {
+  const auto channel = [amount](float from, float to) { return from + float(amount) * (to - from); };
+  return QColor::fromRgbF(channel(ground.redF(), tint.redF()), channel(ground.greenF(), tint.greenF()),
+                          channel(ground.blueF(), tint.blueF()));
+}
+
+// How much of the blue the fill takes: plain, under the pointer, pressed.
+// A dark ground needs more of it to show.
+double tintAmount(bool dark, int step) {
+  static constexpr double kLight[] = {0.14, 0.22, 0.30};
+  static constexpr double kDark[] = {0.30, 0.40, 0.50};
+  return dark ? kDark[step] : kLight[step];
+}
+
+QColor fillFor(bool dark, int step) {
+  return mixed(SystemColors::color(SystemColor::textBackground, dark),
+               SystemColors::color(SystemColor::systemBlue, dark), tintAmount(dark, step));
+}
 
 }  // namespace
+
+QColor FileSelectionBannerBox::bannerColor(bool dark) { return fillFor(dark, 0); }
 
 FileSelectionBannerBox::FileSelectionBannerBox(DiffTextContainerViewController* viewController,
                                                QWidget* parent)
@@ -43,20 +66,40 @@ FileSelectionBannerBox::FileSelectionBannerBox(DiffTextContainerViewController* 
   connect(m_button, &QPushButton::clicked, m_viewController, &DiffTextContainerViewController::deselectAll);
   connect(m_button, &QPushButton::pressed, this, &FileSelectionBannerBox::updateColours);
   connect(m_button, &QPushButton::released, this, &FileSelectionBannerBox::updateColours);
-  setColours(bannerColor(), kText, kSecondaryLabel);
+  const bool dark = isDark();
+  setColours(fillFor(dark, 0), SystemColors::color(SystemColor::label, dark),
+             SystemColors::color(SystemColor::secondaryLabel, dark));
 }
+
+bool FileSelectionBannerBox::isDark() const { return platform::ui::Appearance::isDark(palette()); }
 
 void FileSelectionBannerBox::updateColours() {
   if (!m_viewController->isShowingBanner()) return;
   const bool hovered =
       window()->isVisible() && rect().contains(mapFromGlobal(QCursor::pos())) && m_button->isEnabled();
   const bool pressed = hovered && QApplication::mouseButtons() == Qt::LeftButton;
+  const bool dark = isDark();
+  const QColor label = SystemColors::color(SystemColor::label, dark);
+  const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, dark);
+  // Under the pointer the action is what a click does: it takes the text's
+  // full colour.
   if (pressed)
-    setColours(bannerColor().darker(115), kSecondaryLabel, kText);
+    setColours(fillFor(dark, 2), secondary, label);
   else if (hovered)
-    setColours(bannerColor().lighter(112), kSecondaryLabel, kLabel);
+    setColours(fillFor(dark, 1), secondary, label);
   else
-    setColours(bannerColor(), kText, kSecondaryLabel);
+    setColours(fillFor(dark, 0), label, secondary);
+}
+
+void FileSelectionBannerBox::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange) return;
+  // The appearance changed: the same state in its colours. A banner out of
+  // view takes them when it next shows.
+  const bool dark = isDark();
+  setColours(fillFor(dark, 0), SystemColors::color(SystemColor::label, dark),
+             SystemColors::color(SystemColor::secondaryLabel, dark));
+  updateColours();
 }
 
 void FileSelectionBannerBox::setColours(const QColor& fill, const QColor& info, const QColor& action) {

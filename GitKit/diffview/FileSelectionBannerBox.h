@@ -11,15 +11,17 @@ namespace vantry {
 
 class DiffTextContainerViewController;
 
-// The coloured box of the diff's file-count banner: the text, the action's
-// text and a button over the whole box. It always draws as on a dark
-// background, whatever the window's appearance, and lights up while the
+// The tinted box of the diff's file-count banner: the text, the action's
+// text and a button over the whole box. The banner informs (how many files
+// the diff shows), so it takes the informational blue of its appearance,
+// light or dark, with the appearance's text colours; it deepens while the
 // pointer is over it and the button is enabled. Main thread.
 class FileSelectionBannerBox : public QFrame {
   Q_OBJECT
 
  public:
-  static QColor bannerColor() { return QColor::fromRgbF(0.8728f, 0.2819f, 0.3492f, 1.0f); }
+  // The plain fill in the light or the dark appearance.
+  static QColor bannerColor(bool dark);
 
   FileSelectionBannerBox(DiffTextContainerViewController* viewController, QWidget* parent = nullptr);
 
@@ -38,15 +40,17 @@ class FileSelectionBannerBox : public QFrame {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  bool isDark() const;
   void setColours(const QColor& fill, const QColor& info, const QColor& action);
 
   DiffTextContainerViewController* m_viewController;
   QLabel* m_infoLabel;
   QLabel* m_actionLabel;
   QPushButton* m_button;
-  QColor m_fill = bannerColor();
+  QColor m_fill;
 };
 
 }  // namespace vantry

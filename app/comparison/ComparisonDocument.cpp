@@ -9,6 +9,7 @@
 #include "app/shelf/Shelf.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/document/DocumentController.h"
+#include "platform/ui/document/DocumentError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QUuid>
 
 #include <stdexcept>
+#include <utility>
 
 namespace vantry::app {
 
@@ -122,7 +124,10 @@ void ComparisonDocument::keepPackage() {
     } catch (const std::exception& error) {
       logError(nullptr, "Error saving comparison file: %{public, redact.paths}@",
                QString::fromUtf8(error.what()));
+      reportSaveFailure(error);
+      return;
     }
+    m_saveFailureReported = false;
     return;
   }
   if (!held->hasNonTemporaryEntries()) return;
@@ -137,8 +142,10 @@ void ComparisonDocument::keepPackage() {
   } catch (const std::exception& error) {
     logError(nullptr, "Error renaming comparison file: %{public, redact.paths}@",
              QString::fromUtf8(error.what()));
+    reportSaveFailure(error);
     return;
   }
+  m_saveFailureReported = false;
   m_hasUnsavedShelfChange = false;
   const QUrl moved = QUrl::fromLocalFile(saved);
   const bool isNew = moved != fileUrl();
@@ -148,6 +155,19 @@ void ComparisonDocument::keepPackage() {
   // The recent list is where the welcome window and the pruning find it.
   if (isNew) platform::ui::DocumentController::shared().noteNewRecentDocumentUrl(moved);
   updateChangeCount(ChangeType::cleared);
+}
+
+void ComparisonDocument::reportSaveFailure(const std::exception& error) {
+  // Once until a save succeeds again: the package is written after every
+  // change, and one that cannot be written fails each time alike.
+  if (std::exchange(m_saveFailureReported, true)) return;
+  presentError(platform::ui::DocumentError(
+      platform::ui::L("comparison.error.save", "The comparison %1 could not be saved.")
+          .arg(QChar(0x201C) + displayName() + QChar(0x201D)),
+      platform::ui::L("comparison.error.save-reason",
+                      "%1\n\nThe window keeps the comparison as it is, and it is saved again at its "
+                      "next change.")
+          .arg(QString::fromUtf8(error.what()))));
 }
 
 QString ComparisonDocument::writePackage(const QString& target) {

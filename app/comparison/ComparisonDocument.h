@@ -11,6 +11,7 @@
 
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 
 class QMimeData;
@@ -27,7 +28,8 @@ class ComparisonWindowController;
 // temporary files. A package opened from elsewhere is saved where it is,
 // under its own name. An opened package is written only once the user has
 // changed the shelf, and then only the files its format owns (ShelfPackage).
-// Main thread only.
+// A package that cannot be written is reported on the window. Main thread
+// only.
 class ComparisonDocument : public platform::ui::Document,
                            public FileComparison,
                            public Keel2ViewControllerDelegate,
@@ -84,6 +86,9 @@ class ComparisonDocument : public platform::ui::Document,
   // folder (a new title); it stays where it is when it cannot move. Answers
   // where the package is. Throws PackageWriteError.
   QString writePackage(const QString& target);
+  // Tells the user, on the window, that the package could not be written;
+  // the shelf stays as the user left it and the next change tries again.
+  void reportSaveFailure(const std::exception& error);
   // A change of the shelf that the document did not make itself.
   void noteShelfEdit(std::optional<ComparisonSide> side);
 
@@ -91,6 +96,9 @@ class ComparisonDocument : public platform::ui::Document,
   ShelfPackage m_package;
   // Whether the shelf holds a change the package has not been written with.
   bool m_hasUnsavedShelfChange = false;
+  // Whether the user was told of a failed save since the last one that
+  // succeeded.
+  bool m_saveFailureReported = false;
   // While the document puts a package on the shelf, or swaps its sides.
   bool m_changingShelf = false;
   bool m_updatingEnabled = true;

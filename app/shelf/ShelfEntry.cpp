@@ -1,11 +1,11 @@
 #include "app/shelf/ShelfEntry.h"
 
+#include "handoff/PrivateFolder.h"
 #include "platform/ui/Localized.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextBoundaryFinder>
 
 namespace vantry::app {
@@ -60,13 +60,10 @@ bool pathIsInside(const QString& path, const QString& folder) {
 
 bool isTemporaryItem(const QUrl& url) {
   if (!url.isLocalFile()) return false;
-  const QString path = resolvedPath(url.toLocalFile());
-  QStringList folders = {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
-  const QString temporary = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-  if (!temporary.isEmpty()) folders.append(resolvedPath(temporary));
-  for (const QString& folder : folders)
-    if (pathIsInside(path, folder)) return true;
-  return false;
+  // Only the application's own scratch folder: /tmp and $TMPDIR hold the
+  // user's scratch files and the ones git's difftool writes, whose names
+  // are what the user knows them by.
+  return pathIsInside(resolvedPath(url.toLocalFile()), resolvedPath(PrivateFolder::path()));
 }
 
 std::optional<QUrl> ShelfEntry::url() const {

@@ -66,9 +66,9 @@ class ShelfEntry {
   std::variant<Clipping, File> m_payload;
 };
 
-// Whether `url` names something inside a temporary folder, its symbolic
-// links resolved. A folder contains a path only by whole components:
-// "/tmpfiles/a" is not inside "/tmp".
+// Whether `url` names something inside the application's own temporary
+// folder (PrivateFolder), its symbolic links resolved. A folder contains a
+// path only by whole components.
 bool isTemporaryItem(const QUrl& url);
 // Whether `path` is `folder` or lies below it, by whole path components.
 bool pathIsInside(const QString& path, const QString& folder);

@@ -10,6 +10,7 @@
 #include "app/repository/VantryRepoDocument.h"
 #include "app/shell/ApplicationCommands.h"
 #include "app/shell/DebugMenu.h"
+#include "app/shell/WindowList.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/commands/CommandRouter.h"
 
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProxyStyle>
 
 #include <map>
@@ -41,6 +43,34 @@ class MenuBarStyle : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
+
+constexpr const char* kWindowItemProperty = "vantryWindowListItem";
+
+// The window menu ends with the open windows, listed afresh each time it
+// opens; the one the menu bar belongs to is checked.
+void listWindows(QMenu* menu, const QWidget* own) {
+  for (QAction* action : menu->actions()) {
+    if (!action->property(kWindowItemProperty).toBool()) continue;
+    menu->removeAction(action);
+    delete action;
+  }
+  const std::vector<WindowList::Item> items = WindowList::items();
+  if (items.empty()) return;
+  QAction* separator = menu->addSeparator();
+  separator->setProperty(kWindowItemProperty, true);
+  for (const WindowList::Item& item : items) {
+    // A title's "&" is a character, not a mnemonic.
+    QString text = item.title;
+    QAction* action = menu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+    action->setProperty(kWindowItemProperty, true);
+    if (item.window == own) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    QObject::connect(action, &QAction::triggered, menu,
+                     [window = item.window] { WindowList::bringToFront(window.data()); });
+  }
+}
 
 }  // namespace
 
@@ -265,6 +295,9 @@ QMenuBar* MainMenu::install(QWidget* window) {
   }
   for (const auto& [menu, made] : built)
     if (made->isEmpty()) made->menuAction()->setVisible(false);
+  QMenu* windows = built[Menu::window];
+  QObject::connect(windows, &QMenu::aboutToShow, windows,
+                   [windows, window = QPointer<QWidget>(window)] { listWindows(windows, window.data()); });
   if (main)
     main->setMenuBar(bar);
   else

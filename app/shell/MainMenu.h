@@ -16,7 +16,8 @@ namespace vantry::app {
 // its window's focus widget, which validates it (enabled, checked, title)
 // before the menu shows and as its key is matched; the bar is the one place
 // that gives a command its key. The command key is Ctrl and the option key
-// Alt. Main thread only.
+// Alt. The Window menu ends with the open windows (WindowList), listed as
+// it opens. Main thread only.
 class MainMenu {
  public:
   enum class Menu { file, edit, view, merge, go, repository, window, help, debug };

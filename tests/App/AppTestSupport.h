@@ -5,6 +5,7 @@
 #include "app/shelf/ShelfEntry.h"
 #include "app/shell/ApplicationDocuments.h"
 #include "handoff/HandoffConnection.h"
+#include "handoff/PrivateFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/Document.h"
 
@@ -63,8 +64,8 @@ struct ControllerFixture {
 };
 
 // A folder whose files the application does not take for temporary ones
-// (it does those under /tmp): the build folder, else /dev/shm; empty when
-// neither will do.
+// (only its own private folder holds those): the build folder, else
+// /dev/shm; empty when neither will do.
 inline QString nonTemporaryFolder() {
   for (const QString& candidate : {QDir::currentPath(), QStringLiteral("/dev/shm")}) {
     if (!isTemporaryItem(QUrl::fromLocalFile(candidate + QStringLiteral("/probe"))) &&
@@ -72,6 +73,12 @@ inline QString nonTemporaryFolder() {
       return candidate;
   }
   return QString();
+}
+
+// The pattern of a folder for QTemporaryDir whose files the application
+// takes for temporary ones: one inside its own private folder.
+inline QString temporaryItemFolderPattern() {
+  return PrivateFolder::ensure() + QStringLiteral("/temporary-items-XXXXXX");
 }
 
 // Whether an application listens on the hand-off socket (this process's,

@@ -8,6 +8,7 @@
 #include "app/shell/ApplicationDocuments.h"
 #include "platform/UserDefaults.h"
 #include "tests/App/AppTestSupport.h"
+#include "tests/PlatformUi/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ QJsonObject recordOf(const QString& package) {
 class PackageSaveTest : public ::testing::Test {
  protected:
   PackageSaveTest()
-      : folder(test::nonTemporaryFolder() + QStringLiteral("/package-XXXXXX")),
+      : folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/package-XXXXXX")),
         defaults(defaultsFolder.filePath(QStringLiteral("defaults"))),
         documents(defaults) {
     registerApplicationDocuments(documents);
@@ -204,6 +205,50 @@ TEST_F(PackageSaveTest, WhatTheUserKeepsInAPackageSurvivesOpeningAndSaving) {
   EXPECT_FALSE(shrunk.contains("entry_3"));
   EXPECT_EQ(foreign(shrunk), foreign(before));
   EXPECT_EQ(ShelfData::read(package())->entries, opened->shelf().entries());
+}
+
+TEST_F(PackageSaveTest, APackageThatCannotBeWrittenIsReportedOnItsWindowOnceAndTheShelfStays) {
+  Shelf shelf;
+  shelf.add({file("a.txt"), file("b.txt")});
+  ShelfData::write(shelf, package());
+  vantry::test::ScriptedAlerts alerts;
+  ComparisonDocument* opened = open();
+  ASSERT_TRUE(opened);
+  ASSERT_NE(opened->comparisonWindowController(), nullptr);
+  // Something else took the package's place: it cannot be written there.
+  const QString moved = package() + QStringLiteral(".away");
+  ASSERT_TRUE(QDir().rename(package(), moved));
+  write(QFile::encodeName(package()), "not a folder\n");
+
+  const ShelfEntry words = ShelfEntry::clipping(QStringLiteral("words the user typed"));
+  opened->shelf().add({words});
+  opened->shelfDidChange();
+  ASSERT_EQ(alerts.shown.size(), 1u) << "the failure is told where the user looks";
+  EXPECT_TRUE(alerts.shown[0].messageText.contains(QStringLiteral("could not be saved")));
+  EXPECT_EQ(alerts.windows[0], opened->comparisonWindowController()->window());
+  EXPECT_TRUE(opened->shelf().entries().contains(words)) << "the user's text stays";
+
+  opened->shelf().add({ShelfEntry::clipping(QStringLiteral("more"))});
+  opened->shelfDidChange();
+  EXPECT_EQ(alerts.shown.size(), 1u) << "told once, not at every change";
+
+  ASSERT_TRUE(QFile::remove(package()));
+  ASSERT_TRUE(QDir().rename(moved, package()));
+  opened->shelf().add({ShelfEntry::clipping(QStringLiteral("again"))});
+  opened->shelfDidChange();
+  EXPECT_EQ(alerts.shown.size(), 1u);
+  const std::optional<ShelfData> read = ShelfData::read(package());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->entries, opened->shelf().entries()) << "the next change saves everything";
+
+  // A new failure after a save that succeeded is told again.
+  ASSERT_TRUE(QDir().rename(package(), moved));
+  write(QFile::encodeName(package()), "not a folder\n");
+  opened->shelf().remove(words);
+  opened->shelfDidChange();
+  EXPECT_EQ(alerts.shown.size(), 2u);
+  ASSERT_TRUE(QFile::remove(package()));
+  ASSERT_TRUE(QDir().rename(moved, package()));
 }
 
 TEST_F(PackageSaveTest, AnEntryTheReaderLeftOutKeepsItsBytesAndItsSide) {

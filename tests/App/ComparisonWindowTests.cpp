@@ -51,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <random>
 #include <set>
@@ -362,7 +363,7 @@ TEST_F(ComparisonWindowTest, AComparisonSupersededWhileItsEngineRunsStopsTheEngi
 }
 
 TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
-  QTemporaryDir temporary;
+  QTemporaryDir temporary(vantry::app::test::temporaryItemFolderPattern());
   for (const char* name : {"x.txt", "y.txt"}) {
     QFile out(QDir(temporary.path()).filePath(QLatin1String(name)));
     out.open(QIODevice::WriteOnly);
@@ -379,6 +380,33 @@ TEST_F(ComparisonWindowTest, TemporaryFilesAreComparedButNotKept) {
   react();
   EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << "a clipping is worth keeping";
   EXPECT_FALSE(controller->splitView()->isSidebarCollapsed()) << "a third entry opens the sidebar";
+}
+
+TEST_F(ComparisonWindowTest, ScratchFilesUnderTmpAreHeadedByTheirNamesAndKept) {
+  // Where the user keeps scratch files, and where git's difftool puts its
+  // copies under the names git gives them.
+  QTemporaryDir scratch(QStringLiteral("/tmp/scratch-XXXXXX"));
+  ASSERT_TRUE(scratch.isValid());
+  std::array<QUrl, 2> urls;
+  for (size_t k = 0; k < urls.size(); ++k) {
+    const QString path =
+        QDir(scratch.path()).filePath(k == 0 ? QStringLiteral("left.txt") : QStringLiteral("right.txt"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(k == 0 ? "left\n" : "right\n");
+    urls[k] = QUrl::fromLocalFile(path);
+  }
+  document->addFileEntries({urls[0], urls[1]});
+  react();
+  for (ComparisonSide side : {ComparisonSide::a, ComparisonSide::b}) {
+    SCOPED_TRACE(side == ComparisonSide::a ? "A" : "B");
+    ComparisonPathControl* path = controller->pathControl(side);
+    ASSERT_TRUE(path->isVisible());
+    EXPECT_EQ(path->components().last(),
+              side == ComparisonSide::a ? QStringLiteral("left.txt") : QStringLiteral("right.txt"));
+  }
+  EXPECT_FALSE(controller->window()->windowTitle().contains(QStringLiteral("Temporary Item")));
+  EXPECT_TRUE(RecentComparisons::contains(document->fileUrl())) << "a comparison of scratch files is kept";
 }
 
 // The application notes a comparison kept for the first time among the

@@ -43,7 +43,9 @@ QString s(const char* text) { return QString::fromUtf8(text); }
 // Files in a folder that does not count as temporary, and one that does.
 class FileMergeTest : public ::testing::Test {
  protected:
-  FileMergeTest() : folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/file-merge-XXXXXX")) {}
+  FileMergeTest()
+      : folder(vantry::app::test::nonTemporaryFolder() + QStringLiteral("/file-merge-XXXXXX")),
+        temporaryFolder(vantry::app::test::temporaryItemFolderPattern()) {}
 
   ShelfEntry file(const QString& name, const QByteArray& bytes, const QTemporaryDir& in) const {
     const QString path = QDir(in.path()).filePath(name);
@@ -72,7 +74,7 @@ class FileMergeTest : public ::testing::Test {
   }
 
   QTemporaryDir folder;
-  QTemporaryDir temporaryFolder;  // under the temporary folder
+  QTemporaryDir temporaryFolder;  // inside the application's own private folder
   vantry::test::ScriptedAlerts alerts;
 };
 

@@ -199,6 +199,76 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
   }
 }
 
+// The Window menu lists every open window by its title, the menu's own
+// checked, and brings the chosen one to the front.
+TEST_F(MainMenuWindows, TheWindowMenuListsEveryWindowAndBringsTheChosenOneForward) {
+  AppDelegate delegate(*controller.controller);
+  delegate.showWelcome();
+
+  auto comparison = std::make_shared<ComparisonDocument>();
+  comparison->makeWindowControllers();
+  comparison->shelf().add(
+      {ShelfEntry::clipping(s("left words\n")), ShelfEntry::clipping(s("right words\n"))});
+  comparison->comparisonWindowController()->showWindow();
+  documents.push_back(comparison);
+
+  auto merge = std::make_shared<FileMergeDocument>();
+  merge->makeWindowControllers();
+  merge->mergeWindowController()->showWindow();
+  documents.push_back(merge);
+
+  controller.controller->finishLaunching();
+  platform::ui::Document* repository = nullptr;
+  controller.controller->openDocument(
+      QUrl::fromLocalFile(root), true,
+      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+        repository = opened;
+      });
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return repository != nullptr; }));
+  ASSERT_FALSE(repository->windowControllers().empty());
+
+  const std::vector<QWidget*> windows = {comparison->comparisonWindowController()->window(),
+                                         merge->mergeWindowController()->window(),
+                                         repository->windowControllers().front()->window()};
+  QWidget* own = windows[0];
+  ASSERT_NO_FATAL_FAILURE(activate(own));
+  QMenu* menu = nullptr;
+  for (QAction* top : MainMenu::menuBar(own)->actions())
+    if (top->text() == MainMenu::title(MainMenu::Menu::window)) menu = top->menu();
+  ASSERT_NE(menu, nullptr);
+
+  // Listed afresh each time the menu opens.
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening == 0 ? "first opening" : "second opening");
+    Q_EMIT menu->aboutToShow();
+    QStringList listed;
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && platform::ui::CommandRouter::commandOf(item).isEmpty())
+        listed.append(item->text());
+    EXPECT_EQ(listed.size(), qsizetype(windows.size())) << listed.join(QLatin1Char('|')).toStdString();
+    for (QWidget* window : windows) {
+      SCOPED_TRACE(window->windowTitle().toStdString());
+      EXPECT_FALSE(window->windowTitle().isEmpty());
+      QString title = window->windowTitle();
+      title.remove(QLatin1String("[*]"));
+      EXPECT_TRUE(listed.contains(title.replace(QLatin1Char('&'), QLatin1String("&&"))));
+    }
+  }
+  QAction* repositoryItem = nullptr;
+  for (QAction* item : menu->actions()) {
+    if (item->isSeparator() || !platform::ui::CommandRouter::commandOf(item).isEmpty()) continue;
+    if (item->text() == windows[0]->windowTitle()) {
+      EXPECT_TRUE(item->isChecked()) << "the menu's own window is checked";
+    } else {
+      EXPECT_FALSE(item->isChecked());
+    }
+    if (item->text() == windows[2]->windowTitle()) repositoryItem = item;
+  }
+  ASSERT_NE(repositoryItem, nullptr);
+  repositoryItem->trigger();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(windows[2])) << "the chosen window comes to the front";
+}
+
 // A repository window's diff, focused, takes Edit > Find and the Go
 // menu's change steps, for the working copy's changes and for a commit's:
 // the items are enabled and open its find bar and step it from hunk to hunk.

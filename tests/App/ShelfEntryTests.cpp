@@ -1,4 +1,5 @@
 #include "app/shelf/ShelfEntry.h"
+#include "handoff/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantry;
 using namespace vantry::app;
 
 TEST(ShelfEntry, ClippingTitleSubtitleAndIdentity) {
@@ -42,6 +44,7 @@ TEST(ShelfEntry, FilesAndTheirFolders) {
   const QByteArray previousHome = qgetenv("HOME");
   qputenv("HOME", "/nonexistent/home/user");
   const QString home = QDir::homePath();
+  const QString scratch = PrivateFolder::path();
   struct Case {
     const char* name;
     QString path;
@@ -50,14 +53,20 @@ TEST(ShelfEntry, FilesAndTheirFolders) {
     QString subtitle;
   };
   const std::vector<Case> cases = {
-      {"in a temporary folder", QStringLiteral("/tmp/x/a.txt"), true, QStringLiteral("Temporary Item"),
-       QString()},
+      {"in the application's own private folder", scratch + QStringLiteral("/x/a.txt"), true,
+       QStringLiteral("Temporary Item"), QString()},
+      {"a scratch file of the user's in /tmp", QStringLiteral("/tmp/x/notes.txt"), false,
+       QStringLiteral("notes.txt"), QStringLiteral("/tmp/x")},
+      {"in /var/tmp", QStringLiteral("/var/tmp/b.txt"), false, QStringLiteral("b.txt"),
+       QStringLiteral("/var/tmp")},
+      {"git's difftool copy keeps the name git gives", QStringLiteral("/tmp/git-blob-a1B2c3/main.c"), false,
+       QStringLiteral("main.c"), QStringLiteral("/tmp/git-blob-a1B2c3")},
       {"in the home folder", home + QStringLiteral("/a.txt"), false, QStringLiteral("a.txt"),
        QStringLiteral("~")},
       {"below the home folder", home + QStringLiteral("/src/b.txt"), false, QStringLiteral("b.txt"),
        QStringLiteral("~/src")},
-      {"a folder whose name only begins like the temporary one", QStringLiteral("/tmpfiles/c.txt"), false,
-       QStringLiteral("c.txt"), QStringLiteral("/tmpfiles")},
+      {"a folder whose name only begins like the private one", scratch + QStringLiteral("-other/c.txt"),
+       false, QStringLiteral("c.txt"), scratch + QStringLiteral("-other")},
       {"a folder whose name only begins like the home folder", home + QStringLiteral("extra/d.txt"), false,
        QStringLiteral("d.txt"), home + QStringLiteral("extra")},
   };

@@ -1,4 +1,5 @@
 #include "app/comparison/sidebar/ShelfSidebarController.h"
+#include "handoff/PrivateFolder.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
@@ -215,14 +216,16 @@ TEST(ShelfSidebar, MenuActionsChangeOnlyTheShelf) {
 }
 
 TEST(ShelfSidebar, ShowingAFileOpensItsFolder) {
-  SidebarFixture fixture({kX, ShelfEntry::clipping(QStringLiteral("t")),
-                          ShelfEntry::file(QUrl::fromLocalFile(QStringLiteral("/tmp/held/a.txt")))});
+  SidebarFixture fixture(
+      {kX, ShelfEntry::clipping(QStringLiteral("t")),
+       ShelfEntry::file(QUrl::fromLocalFile(vantry::PrivateFolder::path() + QStringLiteral("/held/a.txt")))});
   RecordingWorkspace workspace;
   fixture.sidebar.perform(Action::showInFileViewer, 0);
   fixture.sidebar.perform(Action::showInFileViewer, 1);
   fixture.sidebar.perform(Action::showInFileViewer, 2);
-  EXPECT_EQ(workspace.opened, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/f")),
-                                           QUrl::fromLocalFile(QStringLiteral("/tmp/held"))}))
+  EXPECT_EQ(workspace.opened,
+            (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/f")),
+                         QUrl::fromLocalFile(vantry::PrivateFolder::path() + QStringLiteral("/held"))}))
       << "a clipping shows nothing; a temporary file is shown like any other";
 }
 

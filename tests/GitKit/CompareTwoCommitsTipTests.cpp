@@ -3,10 +3,13 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/controls/Popover.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QSplitter>
 #include <QStringListModel>
+#include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -119,6 +122,21 @@ TEST_F(CompareTwoCommitsTipTest, ShowsNothingAndStoresNothingWhereItDoesNotFit) 
     EXPECT_EQ(lastShown(), 0);
     EXPECT_FALSE(defaults().boolValue(CompareTwoCommitsTip::kHaveComparedTwoCommitsKey));
   }
+}
+
+TEST_F(CompareTwoCommitsTipTest, TheListKeepsTheKeysThatFollowTheTip) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  list->setFocus();
+  list->setCurrentIndex(model.index(0));
+  select({0});
+  QPointer<platform::ui::Popover> tip = CompareTwoCommitsTip::showIfNeeded(list, now);
+  ASSERT_TRUE(tip);
+  ASSERT_TRUE(tip->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(window.windowHandle(), Qt::Key_End);
+  EXPECT_EQ(list->currentIndex().row(), model.rowCount() - 1) << "End reaches the list";
+  EXPECT_TRUE(!tip || !tip->isVisible()) << "and closes the tip";
 }
 
 TEST(CompareTwoCommitsTipView, SaysCtrlClick) {

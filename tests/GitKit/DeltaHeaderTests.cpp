@@ -80,6 +80,47 @@ TEST(DeltaHeaderViewModel, DerivesWhatTheHeaderShowsForEachChange) {
   EXPECT_EQ(model.filePath(), QStringLiteral("/work/repos/garden/a/b.txt"));
 }
 
+TEST(DeltaHeaderViewModel, AMoveNamesTheFolderItCameFrom) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const LiteDelta> delta;
+    std::optional<QString> oldDirectory;
+  };
+  const QString root = QStringLiteral("(Root Path)");
+  const std::vector<Case> cases = {
+      {"renamed in its folder",
+       change(QStringLiteral("lib/a.h"), QStringLiteral("lib/b.h"), DeltaType::renamed), std::nullopt},
+      {"renamed at the top", change(QStringLiteral("a.txt"), QStringLiteral("b.txt"), DeltaType::renamed),
+       std::nullopt},
+      {"moved down from the top",
+       change(QStringLiteral("notes with spaces.txt"),
+              QString::fromUtf8("\xc3\x9c"
+                                "bersicht/Notes renamed.txt"),
+              DeltaType::renamed),
+       root},
+      {"moved up to the top", change(QStringLiteral("src/ui/a.c"), QStringLiteral("a.c"), DeltaType::renamed),
+       QStringLiteral("src/ui")},
+      {"moved to a sibling folder",
+       change(QStringLiteral("lib/a/first.h"), QStringLiteral("lib/b/first.h"), DeltaType::renamed),
+       QStringLiteral("lib/a")},
+      {"a folder whose name only begins like the old one",
+       change(QStringLiteral("lib/x.h"), QStringLiteral("library/x.h"), DeltaType::renamed),
+       QStringLiteral("lib")},
+      {"copied from another folder",
+       change(QStringLiteral("a/x.h"), QStringLiteral("b/x.h"), DeltaType::copied), QStringLiteral("a")},
+      {"modified", change(QStringLiteral("a/x.h"), QStringLiteral("a/x.h"), DeltaType::modified),
+       std::nullopt},
+      {"copied whose old side has no path", change(QString(), QStringLiteral("b/x.h"), DeltaType::copied),
+       std::nullopt},
+  };
+  DeltaHeaderViewModel model(QStringLiteral("/r"), nullptr, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.setDelta(c.delta);
+    EXPECT_EQ(model.oldDirectoryText(), c.oldDirectory);
+  }
+}
+
 TEST(DeltaHeaderView, ShowsTheModelAndFollowsItsChanges) {
   DeltaHeaderViewModel model(QStringLiteral("/work/repos/garden"), nullptr, false);
   Shower shower;
@@ -101,6 +142,11 @@ TEST(DeltaHeaderView, ShowsTheModelAndFollowsItsChanges) {
   EXPECT_EQ(header.oldNameLabel()->shownText(), QStringLiteral("first.h")) << "room for the whole old name";
   EXPECT_LT(header.oldNameLabel()->x(), header.width());
   EXPECT_GT(header.oldNameLabel()->x(), header.titleLabel()->x()) << "new name, then the old one";
+  EXPECT_EQ(header.directoryLabel()->text(), QStringLiteral("lib")) << "a rename in its folder names it once";
+
+  model.setDelta(change(QStringLiteral("first.h"), QStringLiteral("lib/first.h"), DeltaType::renamed));
+  EXPECT_EQ(header.directoryLabel()->text(), QStringLiteral("lib \u2190 (Root Path)"))
+      << "a move names the folder it came from";
 
   model.setDelta(change(QStringLiteral("Makefile"), QStringLiteral("Makefile"), DeltaType::conflicted));
   ASSERT_FALSE(header.conflictsButton()->isHidden());

@@ -34,6 +34,15 @@ Delta truncatedCopy(Delta delta) {
   return delta;
 }
 
+// `delta` with its sides' modes set; 0 leaves a side's mode unknown.
+Delta withModes(Delta delta, std::int64_t oldMode, std::int64_t newMode) {
+  if (delta.oldFile) delta.oldFile->mode = oldMode;
+  if (delta.newFile) delta.newFile->mode = newMode;
+  return delta;
+}
+
+constexpr std::int64_t kLink = 0120000;
+
 Delta binaryDelta() { return test::bufferDelta(QByteArray("a\0b", 3), QByteArray("a\0c", 3), S("f.bin")); }
 
 // The stretches of `key` that hold a value, each as its text.
@@ -80,6 +89,17 @@ TEST(DeltaRichTextBuilder, LaysOutEachKindOfDelta) {
        P{S("header"), S("mode"), S("spacer")}},
       {"old mode unknown", test::pathDelta(S("s.sh"), S("s.sh"), DeltaType::modified, 0, 0100755),
        P{S("header"), S("spacer")}},
+      // A link's target has no final newline: that is how links are kept,
+      // not a change of the target's.
+      {"a link's new target",
+       withModes(test::bufferDelta("target-one", "target-two", S("link")), kLink, kLink),
+       P{S("header"), S("spacer"), S("marker"), S("-target-one"), S("+target-two")}},
+      {"a new link", withModes(test::bufferDelta("", "target", S("link")), 0, kLink),
+       P{S("header"), S("spacer"), S("marker"), S("+target")}},
+      {"a file that became a link keeps the file's mark",
+       withModes(test::bufferDelta("one", "target", S("link")), 0100644, kLink),
+       P{S("header"), S("mode"), S("spacer"), S("marker"), S("-one"), S(">\\ No newline at end of file"),
+         S("+target"), S("<\\ No newline at end of file")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

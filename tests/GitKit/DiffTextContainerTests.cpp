@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -221,7 +222,9 @@ TEST_F(DiffTextContainerTest, TheFirstLineStaysBelowTheBannerWithOrWithoutTheFin
   }
 }
 
-TEST_F(DiffTextContainerTest, TheBannerKeepsItsColourInLightAndDark) {
+// The banner tells how many files show: an informational tint of the
+// appearance, never an error's red, with the appearance's text on it.
+TEST_F(DiffTextContainerTest, TheBannerTakesTheInformationalTintOfEachAppearance) {
   selection.paths[DiffContext::commit] = paths(3);
   container.updateBanner(Result(10));
   // Pointer away from the banner: the plain colours.
@@ -232,11 +235,16 @@ TEST_F(DiffTextContainerTest, TheBannerKeepsItsColourInLightAndDark) {
     container.view()->setPalette(platform::ui::Appearance::palette(dark));
     const QImage image = container.view()->grab().toImage();
     // Left of the text, inside the banner.
-    EXPECT_EQ(image.pixelColor(3, 15).rgb(), FileSelectionBannerBox::bannerColor().rgb());
+    const QColor fill = image.pixelColor(3, 15);
+    EXPECT_EQ(fill.rgb(), FileSelectionBannerBox::bannerColor(dark).rgb());
+    EXPECT_GT(fill.blue(), fill.red() + 20) << "blue, not red";
+    EXPECT_EQ(fill.lightness() > 128, !dark) << "a tint of the appearance's own ground";
+    const QColor text = box()->infoLabel()->palette().color(QPalette::WindowText);
+    EXPECT_GT(std::abs(text.lightness() - fill.lightness()), 110) << "the text reads on it";
     // The text's background below it follows the appearance.
     const QColor below = image.pixelColor(300, 300);
     EXPECT_EQ(platform::ui::Appearance::isDark(container.view()->palette()), dark);
-    EXPECT_NE(below.rgb(), FileSelectionBannerBox::bannerColor().rgb());
+    EXPECT_NE(below.rgb(), fill.rgb());
   }
 }
 
@@ -257,10 +265,11 @@ TEST_F(DiffTextContainerTest, OnlyAnEnabledBannerLightsUpUnderThePointer) {
     ASSERT_TRUE(container.isShowingBanner());
     QCursor::setPos(box()->mapToGlobal(QPoint(5, 5)));
     box()->updateColours();
-    EXPECT_EQ(box()->fillColor() != FileSelectionBannerBox::bannerColor(), c.lights);
+    const bool dark = platform::ui::Appearance::isDark(box()->palette());
+    EXPECT_EQ(box()->fillColor() != FileSelectionBannerBox::bannerColor(dark), c.lights);
     QCursor::setPos(container.view()->mapToGlobal(QPoint(300, 300)));
     box()->updateColours();
-    EXPECT_EQ(box()->fillColor(), FileSelectionBannerBox::bannerColor());
+    EXPECT_EQ(box()->fillColor(), FileSelectionBannerBox::bannerColor(dark));
   }
 }
 

@@ -6,11 +6,17 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -125,6 +131,61 @@ TEST(PopoverTest, ClosingAnnouncesItself) {
   popover.close();
   EXPECT_EQ(willShow.count(), 1);
   EXPECT_EQ(willClose.count(), 1);
+}
+
+// A tip takes none of the input meant for its window: the keys and the
+// click that follow it reach the window, and the first of them closes it.
+TEST(PopoverTest, ATipLeavesEveryKeyAndClickToItsWindow) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* field = new QLineEdit(&window);
+  auto* button = new QPushButton(QStringLiteral("Go"), &window);
+  layout->addWidget(field);
+  layout->addWidget(button);
+  window.resize(300, 120);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field->setFocus();
+  QSignalSpy clicked(button, &QPushButton::clicked);
+  QWindow* handle = window.windowHandle();
+
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool()> reached;
+  };
+  const std::vector<Case> cases = {
+      {"the first word typed",
+       [&] {
+         for (const char key : std::string("commit")) QTest::keyClick(handle, key);
+       },
+       [&] { return field->text() == QStringLiteral("commit"); }},
+      {"End",
+       [&] {
+         field->setCursorPosition(0);
+         QTest::keyClick(handle, Qt::Key_End);
+       },
+       [&] { return field->cursorPosition() == field->text().size(); }},
+      {"a click",
+       [&] {
+         QTest::mouseClick(handle, Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+       },
+       [&] { return clicked.count() == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<Popover> tip = new Popover(new QLabel(QStringLiteral("Tip")), &window, Popover::Behaviour::tip);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy willClose(tip.data(), &Popover::willClose);
+    tip->showRelativeTo(window.rect(), &window, Popover::Edge::right);
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the window keeps the keyboard";
+    c.act();
+    EXPECT_TRUE(c.reached());
+    EXPECT_EQ(willClose.count(), 1) << "the first key or click closes the tip";
+    field->setFocus();
+  }
 }
 
 }  // namespace

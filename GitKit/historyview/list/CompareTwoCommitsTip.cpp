@@ -43,7 +43,9 @@ platform::ui::Popover* CompareTwoCommitsTip::showIfNeeded(QAbstractItemView* tab
   if (table->rect().isEmpty() || !table->model() || table->model()->rowCount() < 2 || selected != 1)
     return nullptr;
 
-  auto* popover = new platform::ui::Popover(new CompareTwoCommitsTipView, table);
+  // A tip: the keys and clicks that follow the selection are the list's.
+  auto* popover =
+      new platform::ui::Popover(new CompareTwoCommitsTipView, table, platform::ui::Popover::Behaviour::tip);
   popover->setAttribute(Qt::WA_DeleteOnClose);
   const QRect bounds = table->rect();
   const QRect anchor(bounds.topLeft(),

@@ -29,8 +29,8 @@ class CompareTwoCommitsTip {
   static constexpr int kMaximumAnchorHeight = 300;
 
   // Run after every selection change of the history list. Returns the
-  // popover when it showed one (it closes itself when the user acts
-  // elsewhere).
+  // popover when it showed one: a tip, which takes no key or click of the
+  // window's and closes itself at the user's next key or click elsewhere.
   static platform::ui::Popover* showIfNeeded(QAbstractItemView* table,
                                              const QDateTime& now = QDateTime::currentDateTimeUtc());
 

@@ -1,13 +1,33 @@
 #include "platform/ui/controls/Popover.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace platform::ui {
 
-Popover::Popover(QWidget* content, QWidget* parent) : QFrame(parent, Qt::Popup), m_content(content) {
+namespace {
+
+Qt::WindowFlags flagsFor(Popover::Behaviour behaviour) {
+  if (behaviour == Popover::Behaviour::popup) return Qt::Popup;
+  // A window above the others that is never activated, as a tooltip's: a
+  // popup would take every key and the first click.
+  return Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
+}
+
+}  // namespace
+
+Popover::Popover(QWidget* content, QWidget* parent, Behaviour behaviour)
+    : QFrame(parent, flagsFor(behaviour)), m_content(content), m_behaviour(behaviour) {
+  if (behaviour == Behaviour::tip) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+  }
   setFrameShape(QFrame::StyledPanel);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -62,12 +82,41 @@ void Popover::showRelativeTo(const QRect& anchorRect, QWidget* anchor, Edge pref
   const QRect available = screen ? screen->availableGeometry() : QRect(global.topLeft(), QSize(4096, 4096));
   Q_EMIT willShow();
   setGeometry(placement(global, sizeHint(), available, preferredEdge));
+  // Watching from before it shows: the key that follows at once counts.
+  if (m_behaviour == Behaviour::tip) qApp->installEventFilter(this);
   show();
 }
 
 void Popover::hideEvent(QHideEvent* event) {
+  if (m_behaviour == Behaviour::tip) qApp->removeEventFilter(this);
   Q_EMIT willClose();
   QFrame::hideEvent(event);
+}
+
+bool Popover::holds(const QObject* watched) const {
+  if (const auto* window = qobject_cast<const QWindow*>(watched)) return window == windowHandle();
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool Popover::eventFilter(QObject* watched, QEvent* event) {
+  // The tip only looks on: every event goes on to where it was sent.
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      if (isVisible() && !(event->type() != QEvent::KeyPress && holds(watched))) close();
+      break;
+    case QEvent::ApplicationStateChange:
+      // It stays above every window: it goes when the user turns to
+      // another application.
+      if (isVisible() && QGuiApplication::applicationState() != Qt::ApplicationActive) close();
+      break;
+    default:
+      break;
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace platform::ui
