@@ -275,7 +275,15 @@ bool MergeToolTextView::isEditable() const {
 
 void MergeToolTextView::scrollRangeToVisible(TextRange range) {
   if (!m_revealRoute) return TextView::scrollRangeToVisible(range);
-  m_revealRoute(*this, [this, range] { TextView::scrollRangeToVisible(range); });
+  m_revealRoute(
+      *this, [this, range] { TextView::scrollRangeToVisible(range); }, std::nullopt);
+}
+
+void MergeToolTextView::revealChange(TextRange range) {
+  const double margin = kChangeContextLines * defaultLineHeight();
+  if (!m_revealRoute) return TextView::scrollRangeToVisible(range, margin);
+  m_revealRoute(
+      *this, [this, range, margin] { TextView::scrollRangeToVisible(range, margin); }, range);
 }
 
 void MergeToolTextView::deleteBackward() {
