@@ -280,7 +280,10 @@ void MergeToolTextView::scrollRangeToVisible(TextRange range) {
 }
 
 void MergeToolTextView::revealChange(TextRange range) {
-  const double margin = kChangeContextLines * defaultLineHeight();
+  // Lines of the change's own font, which the pane's text may set larger
+  // than the view's.
+  const double line = lineFragmentRect(range.location).height();
+  const double margin = kChangeContextLines * (line > 0 ? line : defaultLineHeight());
   if (!m_revealRoute) return TextView::scrollRangeToVisible(range, margin);
   m_revealRoute(
       *this, [this, range, margin] { TextView::scrollRangeToVisible(range, margin); }, range);

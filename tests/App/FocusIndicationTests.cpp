@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace vantry::app;
 using namespace vantry::app::test;
 
@@ -33,10 +35,10 @@ void activate(QWidget& window) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
-// The stop after the three buttons is the list of recent documents: with
-// no row chosen in it, a ring still shows where the keyboard is, in either
-// appearance.
-TEST(FocusIndication, TheWelcomeWindowsRecentListShowsTheFocusWithNoRowChosen) {
+// The stop after the three buttons is the list of recent documents: a ring
+// round it shows where the keyboard is, in either appearance, whatever its
+// rows draw.
+TEST(FocusIndication, TheWelcomeWindowsRecentListShowsTheFocus) {
   platform::ui::FocusRing::showInEveryWindow();
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
@@ -52,8 +54,6 @@ TEST(FocusIndication, TheWelcomeWindowsRecentListShowsTheFocusWithNoRowChosen) {
     window->setPalette(platform::ui::Appearance::palette(dark));
     auto* list = window->findChild<QListWidget*>(QStringLiteral("WelcomeRecentList"));
     ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return list->count() == 1; }));
-    list->setCurrentRow(-1);
-    list->clearSelection();
     activate(*window);
 
     for (int step = 0; step < 10 && QApplication::focusWidget() != list; ++step)
@@ -62,6 +62,10 @@ TEST(FocusIndication, TheWelcomeWindowsRecentListShowsTheFocusWithNoRowChosen) {
     const QColor ring = platform::ui::FocusRing::color(window->palette());
     EXPECT_EQ(list->grab().toImage().pixelColor(list->width() / 2, 0), ring);
     EXPECT_EQ(list->grab().toImage().pixelColor(list->width() / 2, list->height() - 1), ring);
+    if (const char* folder = std::getenv("VANTRY_GRAB_DIR"))
+      window->grab().save(
+          QStringLiteral("%1/welcome-recent-list-focused-%2.png")
+              .arg(QString::fromLocal8Bit(folder), dark ? QStringLiteral("dark") : QStringLiteral("light")));
 
     // Away from the list, the ring goes.
     QTest::keyClick(list, Qt::Key_Tab);

@@ -34,7 +34,12 @@ class ChangeReveal : public test::MergeViewTest {
     MergeToolTextView* text = pane(which)->textView();
     const std::optional<QRectF> rect = pane(which)->rect(selected());
     ASSERT_TRUE(rect);
-    const double context = MergeToolTextView::kChangeContextLines * text->defaultLineHeight();
+    const double line =
+        text->lineFragmentRect(
+                rangeOfSegmentIndex(text->textStorage()->attributedString(), selected())->location)
+            .height();
+    ASSERT_GT(line, text->defaultLineHeight() / 2);
+    const double context = MergeToolTextView::kChangeContextLines * line;
     const double top = text->scrollY();
     const double height = text->viewport()->height();
     const double maximum = text->verticalScrollBar()->maximum();
