@@ -10,6 +10,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/controls/FocusFrame.h"
 #include "platform/ui/text/TextFindBar.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 };
 
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
+  // A read-only pane draws no caret; the ring tells which pane the keys reach.
+  platform::ui::FocusFrame::attach(this);
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
   connect(this, &TextView::textStorageEdited, this,
           [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype delta) {
