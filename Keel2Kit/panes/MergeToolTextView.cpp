@@ -42,8 +42,9 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 };
 
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
-  // A read-only pane draws no caret; the ring tells which pane the keys reach.
-  platform::ui::FocusFrame::attach(this);
+  // A read-only pane draws no caret; the ring tells which pane the keys
+  // reach. An editable pane's caret does that.
+  platform::ui::FocusFrame::attach(this)->setWanted([this] { return !isEditable(); });
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
   connect(this, &TextView::textStorageEdited, this,
           [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype delta) {

@@ -37,4 +37,20 @@ TEST_F(PaneFocus, TheFocusedPaneOfAComparisonShowsARing) {
   }
 }
 
+// The merge's middle pane is edited and shows its caret: no ring is laid
+// over its text, which reaches its edges as before.
+TEST_F(PaneFocus, AnEditablePaneShowsItsCaretInstead) {
+  load(std::vector<test::MergeSegment>{
+      {SegmentType::context, QStringLiteral("a\n"), QStringLiteral("a\n"), QStringLiteral("a\n")},
+      {SegmentType::conflict, QStringLiteral("l\n"), QString(), QStringLiteral("r\n")}});
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  MergeToolTextView* middle = view->pane(MergePane::middle)->textView();
+  ASSERT_TRUE(middle->isEditable());
+  middle->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(middle->hasFocus());
+  const QColor ring = platform::ui::FocusRing::color(middle->palette());
+  EXPECT_NE(middle->grab().toImage().pixelColor(middle->width() / 2, 0), ring);
+}
+
 }  // namespace

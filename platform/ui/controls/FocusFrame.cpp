@@ -23,7 +23,12 @@ FocusFrame::FocusFrame(QWidget* view) : QFocusFrame(view), m_view(view) {
   show();
 }
 
-bool FocusFrame::isShowingFocus() const { return m_view && m_view->hasFocus(); }
+void FocusFrame::setWanted(std::function<bool()> wanted) {
+  m_wanted = std::move(wanted);
+  update();
+}
+
+bool FocusFrame::isShowingFocus() const { return m_view && m_view->hasFocus() && (!m_wanted || m_wanted()); }
 
 bool FocusFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_view) return false;

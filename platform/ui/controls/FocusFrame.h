@@ -3,6 +3,8 @@
 #include <QFocusFrame>
 #include <QPointer>
 
+#include <functional>
+
 namespace platform::ui {
 
 // The focus ring around a view whose own drawing shows no focus: a list
@@ -19,6 +21,9 @@ class FocusFrame : public QFocusFrame {
   static FocusFrame* attach(QWidget* view);
 
   QWidget* view() const { return m_view; }
+  // When the view shows its focus itself at times (an editable text's
+  // caret), the ring is drawn only while `wanted` answers true.
+  void setWanted(std::function<bool()> wanted);
   // Whether the ring is drawn now.
   bool isShowingFocus() const;
 
@@ -30,6 +35,7 @@ class FocusFrame : public QFocusFrame {
   explicit FocusFrame(QWidget* view);
 
   QPointer<QWidget> m_view;
+  std::function<bool()> m_wanted;
 };
 
 }  // namespace platform::ui
