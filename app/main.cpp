@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
+#include "platform/ui/controls/FocusRing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
   QApplication::setWindowIcon(platform::ui::Icons::icon(QStringLiteral("rectangle.split.2x1")));
   platform::ui::Appearance::shared();
+  platform::ui::FocusRing::showInEveryWindow();
   vantry::registerKeel2Windows();
   vantry::app::ProcessServices services(platform::UserDefaults::standard());
   vantry::app::registerApplicationDocuments(services.documents());

@@ -3,6 +3,7 @@
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/controls/FocusRing.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -66,6 +67,8 @@ void HeaderButton::paintEvent(QPaintEvent* /*event*/) {
   QRectF target(QPointF(0, 0), iconSize().boundedTo(size()));
   target.moveCenter(QRectF(rect()).center());
   platform::ui::Icons::drawTinted(painter, target, icon(), m_tint);
+  // A bare picture: nothing else would show that the keyboard is here.
+  if (hasFocus()) platform::ui::FocusRing::paint(painter, rect(), palette());
 }
 
 void HeaderButton::enterEvent(QEnterEvent* event) {

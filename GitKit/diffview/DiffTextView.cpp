@@ -4,6 +4,7 @@
 #include "GitCore/git/Preferences.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/TextBlockDecoratable.h"
+#include "GitKit/diffview/DiffLineAnnouncement.h"
 #include "GitKit/diffview/DiffTextUnits.h"
 #include "GitKit/diffview/FloatingHeaderView.h"
 #include "GitKit/diffview/TextStorageFont.h"
@@ -12,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/controls/FocusFrame.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "themes/FontManager.h"
 #include "themes/ThemeManager.h"
@@ -103,6 +105,8 @@ DiffTextView::SelectionMode DiffTextView::SelectionModeTracker::selectionMode(
 
 DiffTextView::DiffTextView(QWidget* parent) : TextView(parent) {
   setEditable(false);
+  // Read-only, it has no caret to show where the keyboard is.
+  platform::ui::FocusFrame::attach(this);
   setLineFragmentPadding(0);
   setFont(FontManager::font());
   m_dark = platform::ui::Appearance::isDark(palette());
@@ -153,6 +157,13 @@ void DiffTextView::setLayoutManager(DiffLayoutManager* manager) {
 }
 
 bool DiffTextView::isFocusedForDrawing() const { return hasFocus() && isActiveWindow(); }
+
+QString DiffTextView::accessiblePrefix(TextRange paragraph) const {
+  const platform::ui::TextStorage* storage = textStorage();
+  if (!storage || paragraph.location >= storage->length()) return QString();
+  const auto line = storage->attributedString().attribute(diffLineAttribute(), paragraph.location).as<Line>();
+  return line ? DiffLineAnnouncement::prefix(*line) : QString();
+}
 
 QRectF DiffTextView::blockBounds(qsizetype location) const {
   if (textStorage()->length() == 0) return {};

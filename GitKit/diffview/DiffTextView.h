@@ -111,6 +111,8 @@ class DiffTextView : public platform::ui::TextView,
   DiffLayoutManager* layoutManager() const { return m_layoutManager; }
   void setLayoutManager(DiffLayoutManager* manager);
   bool isFocusedForDrawing() const override;
+  // Whether a diff line was removed or added, and its number.
+  QString accessiblePrefix(platform::TextRange paragraph) const override;
 
   // What the block decorators and their overlay views read of the view.
   platform::ui::TextView& textView() override { return *this; }

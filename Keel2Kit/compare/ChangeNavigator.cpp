@@ -94,7 +94,7 @@ void ChangeNavigator::apply(MergeToolTextViewController& pane, const changeNavig
   } else {
     m_view.mergeSplitViewController()->applySelectedEntry(*step.selected);
   }
-  view->scrollRangeToVisible(*run);
+  view->revealChange(*run);
 }
 
 bool ChangeNavigator::handleKey(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 
 #include "Keel2Kit/model/PaneIndex.h"
+#include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 
 #include <QHBoxLayout>
@@ -33,6 +34,8 @@ Keel2HeaderViewController::Keel2HeaderViewController(QWidget* parent) : QWidget(
   // Raised only while the pointer is over it.
   m_swapButton->setAutoRaise(true);
   m_swapButton->setIcon(platform::ui::Icons::icon(QStringLiteral("arrow.left.arrow.right")));
+  // A picture alone names nothing to a screen reader.
+  m_swapButton->setAccessibleName(platform::ui::L("compare.swap-sides", "Swap the left and right sides"));
   auto* swapRow = new QHBoxLayout(m_swap);
   swapRow->setContentsMargins(0, 0, 0, 0);
   swapRow->addWidget(m_swapButton);

@@ -137,9 +137,9 @@ void Keel2ViewController::configurePane(MergeToolTextViewController& pane) {
   watchPane(pane, true);
   pane.setSyntaxStyler(comparePaneSyntaxStyler(ThemeManager::shared(), [this] { return m_dark; }));
   pane.scrollView()->setWheelForward([this](QWheelEvent* event) { scrollWheel(event); });
-  pane.textView()->setRevealRoute([this](MergeToolTextView& view, const std::function<void()>& scroll) {
-    m_scrolling.reveal(view, scroll);
-  });
+  pane.textView()->setRevealRoute(
+      [this](MergeToolTextView& view, const std::function<void()>& scroll,
+             std::optional<platform::TextRange> change) { m_scrolling.reveal(view, scroll, change); });
   // Only the right pane shows its scroll bar; the others' text runs up to
   // the strip on their right.
   pane.scroller()->setMiniControlSize(&pane != this->pane(MergePane::right));

@@ -5,6 +5,7 @@
 #include "Keel2Kit/model/PaneIndex.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
+#include "platform/ui/Localized.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ MergeSplitViewController::MergeSplitViewController(QWidget* parentWidget)
   setParent(m_splitView);
   m_splitView->setHandleWidth(MergeToolDividerPathsView::kStripWidth);
   for (const Side side : kSides) {
-    m_panes[mergePane(side)] = makePane();
+    m_panes[mergePane(side)] = makePane(mergePane(side));
     m_splitView->addWidget(m_panes[mergePane(side)]->textView());
   }
   MergeToolDividerPathsView* strip = divider(Side::left);
@@ -28,10 +29,22 @@ MergeSplitViewController::MergeSplitViewController(QWidget* parentWidget)
   strip->setBorders(true, true);
   connect(strip, &MergeToolDividerPathsView::selectedEntryIndexDidChange, this,
           &MergeSplitViewController::applySelectedEntry);
+  orderPanes();
 }
 
-MergeToolTextViewController* MergeSplitViewController::makePane() {
+MergeToolTextViewController* MergeSplitViewController::makePane(MergePane pane) {
   auto* view = new MergeToolTextView;
+  switch (pane) {
+    case MergePane::left:
+      view->setAccessibleName(platform::ui::L("compare.pane.left", "Left side"));
+      break;
+    case MergePane::middle:
+      view->setAccessibleName(platform::ui::L("compare.pane.middle", "Merged result"));
+      break;
+    case MergePane::right:
+      view->setAccessibleName(platform::ui::L("compare.pane.right", "Right side"));
+      break;
+  }
   view->setMinimumWidth(kMinimumPaneWidth);
   connect(view, &MergeToolTextView::selectedEntryIndexDidChange, this,
           [this, view] { applySelectedEntry(view->selectedEntryIndex()); });
@@ -61,7 +74,7 @@ void MergeSplitViewController::setThreePanes(bool three) {
   MergeToolTextViewController*& middle = m_panes[MergePane::middle];
   if (three == bool(middle)) return;
   if (three) {
-    middle = makePane();
+    middle = makePane(MergePane::middle);
     middle->setMiddlePane(true);
     // The split view makes a new strip left of the new pane; the strip
     // that was there (already wired) is now right of it.
@@ -82,10 +95,20 @@ void MergeSplitViewController::setThreePanes(bool three) {
     delete view;
     divider(Side::left)->setPanes(m_panes[MergePane::left], m_panes[MergePane::right]);
   }
+  orderPanes();
   // A merge's panes keep equal widths; a comparison's divider can be dragged.
   for (MergeToolDividerPathsView* strip : dividers()) strip->setDragEnabled(!three);
   const int share = m_splitView->width() / (three ? 3 : 2);
   m_splitView->setSizes(QList<int>(three ? 3 : 2, std::max(share, kMinimumPaneWidth)));
+}
+
+void MergeSplitViewController::orderPanes() {
+  // Raising a view moves it to the end of its parent's children; the panes
+  // and their strips never overlap, so nothing on screen changes.
+  for (int index = 0; index < m_splitView->count(); ++index) {
+    m_splitView->handle(index)->raise();
+    m_splitView->widget(index)->raise();
+  }
 }
 
 void MergeSplitViewController::setStyle(const PaneStyle& style) {

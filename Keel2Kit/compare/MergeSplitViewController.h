@@ -57,7 +57,10 @@ class MergeSplitViewController : public QObject {
   void selectedEntryIndexDidChange(std::int64_t index);
 
  private:
-  MergeToolTextViewController* makePane();
+  MergeToolTextViewController* makePane(MergePane pane);
+  // Puts the panes' views in their order on screen among the split view's
+  // children, the order assistive technology reads them in.
+  void orderPanes();
   std::vector<MergeToolDividerPathsView*> dividers() const;
 
   MergeToolSplitView* m_splitView;

@@ -1,5 +1,6 @@
 #include "Keel2Kit/compare/PaneScrollSynchronizer.h"
 
+#include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/MergeSplitViewController.h"
 #include "Keel2Kit/compare/OneTwoWayTabViewController.h"
 #include "Keel2Kit/model/PaneIndex.h"
@@ -85,7 +86,8 @@ void PaneScrollSynchronizer::scrollWheel(QWheelEvent* event) {
   drive.driver->scrollView()->driveScrollWheel(event);
 }
 
-void PaneScrollSynchronizer::reveal(MergeToolTextView& view, const std::function<void()>& scroll) {
+void PaneScrollSynchronizer::reveal(MergeToolTextView& view, const std::function<void()>& scroll,
+                                    std::optional<platform::TextRange> change) {
   const std::vector<MergeToolTextViewController*> all = panes();
   const auto found =
       std::find_if(all.begin(), all.end(), [&view](const auto* pane) { return pane->textView() == &view; });
@@ -94,7 +96,22 @@ void PaneScrollSynchronizer::reveal(MergeToolTextView& view, const std::function
   if (setsDriver) m_overridingDriver = revealing;
   scroll();
   updateScrollPositions(true);
+  if (change && revealing) level(*revealing, *change);
   if (setsDriver) m_overridingDriver = nullptr;
+}
+
+void PaneScrollSynchronizer::level(MergeToolTextViewController& driver, platform::TextRange change) {
+  const MergeToolTextView* view = driver.textView();
+  const std::int64_t index = segmentIndexAt(view->textStorage()->attributedString(), change.location);
+  const std::optional<QRectF> driven = driver.rect(index);
+  if (!driven) return;
+  const double viewportY = driven->top() - view->scrollY();
+  // The followers' own scrolls would make them follow the anchor again.
+  m_isUpdatingScrollPositions = true;
+  for (MergeToolTextViewController* pane : panes())
+    if (pane != &driver) pane->placeSegment(index, viewportY);
+  m_tabs.mergeSplitViewController()->invalidateDividerPaths();
+  m_isUpdatingScrollPositions = false;
 }
 
 void PaneScrollSynchronizer::updateScrollDriver(const QEvent& event, MergeToolTextViewController& pane) {

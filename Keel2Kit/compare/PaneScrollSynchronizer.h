@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/TextRange.h"
+
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QEvent;
@@ -52,11 +55,17 @@ class PaneScrollSynchronizer : public QObject {
   // A wheel turned over any pane scrolls the driver; the others follow.
   void scrollWheel(QWheelEvent* event);
   // A pane brings a range into sight: it drives while it does, and all
-  // panes follow it, also while Alt is held.
-  void reveal(MergeToolTextView& view, const std::function<void()>& scroll);
+  // panes follow it, also while Alt is held. A change stepped to (`change`,
+  // in the pane's text) then stands level in every pane that can scroll so
+  // far, where following alone can leave the panes a line or more apart.
+  void reveal(MergeToolTextView& view, const std::function<void()>& scroll,
+              std::optional<platform::TextRange> change = std::nullopt);
 
  private:
   std::vector<MergeToolTextViewController*> panes() const;
+  // Puts the segment at `change` of the driver's text at the driver's
+  // height in every other pane.
+  void level(MergeToolTextViewController& driver, platform::TextRange change);
 
   const OneTwoWayTabViewController& m_tabs;
   MergeToolTextViewController* m_overridingDriver = nullptr;

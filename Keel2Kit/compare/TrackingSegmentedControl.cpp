@@ -3,6 +3,7 @@
 #include "Keel2Kit/compare/DrawnToolbarImages.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/commands/Modifiers.h"
+#include "platform/ui/controls/FocusRing.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -23,7 +24,7 @@ TrackingSegmentedControl::TrackingSegmentedControl(std::vector<ImageSet> imageSe
   setSegmentCount(count);
   for (int i = 0; i < count; ++i) {
     setSegmentWidth(i, kSegmentWidth);
-    show(i, m_imageSets[size_t(i)].outside, m_imageSets[size_t(i)].tooltip);
+    show(i, m_imageSets[size_t(i)].outside, m_imageSets[size_t(i)].tooltip, m_imageSets[size_t(i)].name);
   }
 }
 
@@ -32,9 +33,12 @@ void TrackingSegmentedControl::setForceOption(bool force) {
   refreshSegments();
 }
 
-void TrackingSegmentedControl::show(int segment, const QIcon& icon, const QString& toolTip) {
+void TrackingSegmentedControl::show(int segment, const QIcon& icon, const QString& toolTip,
+                                    const QString& name) {
   setIcon(segment, isEnabled() ? icon : toolbarImages::disabledToolbarImage(icon), IconRendering::asDrawn);
   setToolTip(segment, toolTip);
+  const QString shown = name.isEmpty() ? toolTip : name;
+  if (segmentAccessibleName(segment) != shown) setAccessibleName(segment, shown);
 }
 
 void TrackingSegmentedControl::refreshSegments() {
@@ -43,10 +47,10 @@ void TrackingSegmentedControl::refreshSegments() {
   for (int i = 0; i < segmentCount() && i < int(m_imageSets.size()); ++i) {
     const ImageSet& set = m_imageSets[size_t(i)];
     if (option) {
-      show(i, set.option, set.optionTooltip);
+      show(i, set.option, set.optionTooltip, set.optionName);
     } else {
       const bool inside = m_segmentThatMouseIsInside == i && set.inside;
-      show(i, inside ? *set.inside : set.outside, set.tooltip);
+      show(i, inside ? *set.inside : set.outside, set.tooltip, set.name);
     }
   }
 }
@@ -146,12 +150,7 @@ void TrackingSegmentedControl::paintEvent(QPaintEvent* event) {
   SegmentedControl::paintEvent(event);
   if (!hasFocus() || m_focusedSegment >= segmentCount()) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(
-      QPen(platform::ui::SystemColors::color(platform::ui::SystemColor::controlAccent), kFocusFrameWidth));
-  painter.setBrush(Qt::NoBrush);
-  const qreal inset = kFocusFrameWidth / 2.0;
-  painter.drawRoundedRect(QRectF(segmentRect(m_focusedSegment)).adjusted(inset, inset, -inset, -inset), 4, 4);
+  platform::ui::FocusRing::paint(painter, segmentRect(m_focusedSegment), palette());
 }
 
 }  // namespace vantry

@@ -38,6 +38,10 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
     QIcon option;
     QString tooltip;
     QString optionTooltip;
+    // What assistive technology calls the segment, without and with
+    // Option; the tooltips stand in where these are empty.
+    QString name;
+    QString optionName;
   };
 
   static constexpr int kSegmentWidth = 38;
@@ -70,9 +74,8 @@ class TrackingSegmentedControl : public platform::ui::SegmentedControl {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  static constexpr int kFocusFrameWidth = 2;  // px, as the other focus frames
   void refreshSegments();
-  void show(int segment, const QIcon& icon, const QString& toolTip);
+  void show(int segment, const QIcon& icon, const QString& toolTip, const QString& name);
   void observeWindow();
 
   std::vector<ImageSet> m_imageSets;

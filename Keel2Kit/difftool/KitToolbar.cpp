@@ -47,6 +47,10 @@ TrackingSegmentedControl* makeChangeNavigationControl(QWidget* parent) {
   sets[1].tooltip = L("difftool.go-to-next-change-tip", "Go to next change (\u2193)");
   sets[1].optionTooltip =
       L("difftool.go-to-next-change-in-file-tip", "Go to next change in file (Alt+\u2193)");
+  sets[0].name = L("difftool.go-to-previous-change", "Go to the previous change");
+  sets[0].optionName = L("difftool.go-to-previous-change-in-file", "Go to the previous change in the file");
+  sets[1].name = L("difftool.go-to-next-change", "Go to the next change");
+  sets[1].optionName = L("difftool.go-to-next-change-in-file", "Go to the next change in the file");
   auto* control = new TrackingSegmentedControl(std::move(sets), parent);
   for (int segment = 0; segment < control->segmentCount(); ++segment)
     control->setSegmentWidth(segment, kNavSegmentWidth);

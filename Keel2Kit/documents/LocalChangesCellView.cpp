@@ -61,8 +61,8 @@ void LocalChangesCellView::refresh() {
   const QFont symbolFont = titleFont(QApplication::font());
   const int pixels = QFontMetrics(symbolFont).ascent();
   const QIcon folder = platform::ui::Icons::icon(QStringLiteral("folder.fill"));
-  m_folderSymbol->setPixmap(
-      platform::ui::Icons::tinted(folder.pixmap(pixels, pixels), SystemColors::color(SystemColor::label)));
+  m_folderSymbol->setPixmap(platform::ui::Icons::tinted(
+      folder.pixmap(QSize(pixels, pixels), devicePixelRatioF()), SystemColors::color(SystemColor::label)));
   m_title->setFont(title2Font(QApplication::font()));
 }
 

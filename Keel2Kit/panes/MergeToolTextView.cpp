@@ -10,6 +10,7 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "Keel2Kit/panes/PaneGeometry.h"
 #include "platform/DispatchQueue.h"
+#include "platform/ui/controls/FocusFrame.h"
 #include "platform/ui/text/TextFindBar.h"
 
 #include <QApplication>
@@ -41,6 +42,9 @@ class MergeToolTextView::MarkerCommand : public QUndoCommand {
 };
 
 MergeToolTextView::MergeToolTextView(QWidget* parent) : TextView(parent) {
+  // A read-only pane draws no caret; the ring tells which pane the keys
+  // reach. An editable pane's caret does that.
+  platform::ui::FocusFrame::attach(this)->setWanted([this] { return !isEditable(); });
   connect(this, &TextView::selectionChanged, this, &MergeToolTextView::selectionDidChange);
   connect(this, &TextView::textStorageEdited, this,
           [this](platform::ui::TextStorage::EditMask mask, TextRange range, qsizetype delta) {
@@ -275,7 +279,18 @@ bool MergeToolTextView::isEditable() const {
 
 void MergeToolTextView::scrollRangeToVisible(TextRange range) {
   if (!m_revealRoute) return TextView::scrollRangeToVisible(range);
-  m_revealRoute(*this, [this, range] { TextView::scrollRangeToVisible(range); });
+  m_revealRoute(
+      *this, [this, range] { TextView::scrollRangeToVisible(range); }, std::nullopt);
+}
+
+void MergeToolTextView::revealChange(TextRange range) {
+  // Lines of the change's own font, which the pane's text may set larger
+  // than the view's.
+  const double line = lineFragmentRect(range.location).height();
+  const double margin = kChangeContextLines * (line > 0 ? line : defaultLineHeight());
+  if (!m_revealRoute) return TextView::scrollRangeToVisible(range, margin);
+  m_revealRoute(
+      *this, [this, range, margin] { TextView::scrollRangeToVisible(range, margin); }, range);
 }
 
 void MergeToolTextView::deleteBackward() {

@@ -116,10 +116,17 @@ class MergeToolTextView : public platform::ui::TextView {
   // match as it is, edits nothing and leaves the selected entry alone.
   bool isEditable() const override;
   // Whoever scrolls this pane together with others: every reveal of the
-  // pane (`reveal` does it) goes through it, so that the others follow.
-  using RevealRoute = std::function<void(MergeToolTextView& pane, const std::function<void()>& reveal)>;
+  // pane (`reveal` does it) goes through it, so that the others follow; a
+  // change revealed comes as `change`, the characters the others put level
+  // with it.
+  using RevealRoute = std::function<void(MergeToolTextView& pane, const std::function<void()>& reveal,
+                                         std::optional<platform::TextRange> change)>;
   void setRevealRoute(RevealRoute route) { m_revealRoute = std::move(route); }
   void scrollRangeToVisible(platform::TextRange range) override;
+  // Scrolls a change the user stepped to into view with context: at least
+  // kChangeContextLines lines above and below it where the text has them.
+  void revealChange(platform::TextRange range);
+  static constexpr int kChangeContextLines = 3;
 
   void deleteBackward() override;
   // After every edit; also sent by whoever replaces the whole text.

@@ -455,6 +455,21 @@ void MergeToolTextViewController::follow(const scrollAnchoring::ScrollAnchor& an
   }
 }
 
+void MergeToolTextViewController::placeSegment(std::int64_t segmentIndex, double viewportY) {
+  const std::optional<platform::TextRange> segment =
+      rangeOfSegmentIndex(m_textView->textStorage()->attributedString(), segmentIndex);
+  // As in follow: measuring the lines that come into sight may move the
+  // segment, so it is aimed at once more.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::optional<QRectF> rect = rectOf(segment);
+    if (!rect) return;
+    const quint64 generation = m_textView->layoutGeneration();
+    m_textView->setScrollY(rect->top() - viewportY);
+    layOutVisibleText();
+    if (m_textView->layoutGeneration() == generation) return;
+  }
+}
+
 void MergeToolTextViewController::layOutVisibleText() const {
   const double top = m_textView->scrollY();
   const qsizetype first = m_textView->characterIndexAt(QPointF(0, top));

@@ -125,6 +125,9 @@ class MergeToolTextViewController : public QObject {
   std::optional<QRectF> rect(std::int64_t segmentIndex) const;
   scrollAnchoring::ScrollAnchor scrollAnchor() const;
   void follow(const scrollAnchoring::ScrollAnchor& anchor, double heightDifference);
+  // Scrolls so that the top of segment `segmentIndex` is `viewportY` pixels
+  // below the viewport's top, as near as the text lets the pane scroll.
+  void placeSegment(std::int64_t segmentIndex, double viewportY);
   // Measures the lines in sight, so that what is drawn next does not move.
   void layOutVisibleText() const;
 

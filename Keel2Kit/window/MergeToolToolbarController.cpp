@@ -169,6 +169,10 @@ TrackingSegmentedControl* MergeToolToolbarController::makeChooseControl() {
   sets[1].tooltip = L("window.choose-right-tip", "Choose right (Ctrl+\u2190)");
   sets[1].optionTooltip =
       L("window.choose-both-right-first-tip", "Choose both (right first) (Ctrl+Alt+\u2190)");
+  sets[0].name = L("window.choose-left", "Choose left");
+  sets[0].optionName = L("window.choose-both-left-first", "Choose both, left first");
+  sets[1].name = L("window.choose-right", "Choose right");
+  sets[1].optionName = L("window.choose-both-right-first", "Choose both, right first");
   auto* control = new TrackingSegmentedControl(std::move(sets));
   for (int segment = 0; segment < 2; ++segment) control->setSegmentWidth(segment, kChooseSegmentWidth);
   m_choose = control;
@@ -204,6 +208,10 @@ TrackingSegmentedControl* MergeToolToolbarController::makeNavControl() {
   sets[0].optionTooltip = L("window.go-to-previous-change-tip", "Go to previous change (Alt+\u2191)");
   sets[1].tooltip = L("window.go-to-next-conflict-tip", "Go to next conflict (Ctrl+\u2193)");
   sets[1].optionTooltip = L("window.go-to-next-change-tip", "Go to next change (Alt+\u2193)");
+  sets[0].name = L("window.go-to-previous-conflict", "Go to the previous conflict");
+  sets[0].optionName = L("window.go-to-previous-change", "Go to the previous change");
+  sets[1].name = L("window.go-to-next-conflict", "Go to the next conflict");
+  sets[1].optionName = L("window.go-to-next-change", "Go to the next change");
   auto* control = new TrackingSegmentedControl(std::move(sets));
   for (int segment = 0; segment < 2; ++segment) control->setSegmentWidth(segment, kNavSegmentWidth);
   m_nav = control;

@@ -41,10 +41,14 @@ ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWi
       m_navigation(new TrackingSegmentedControl(
           {{std::nullopt, toolbarImages::navUpToolbarImage(), toolbarImages::navUpToolbarImage(),
             L("comparison.go-to-previous-change-tip", "Go to previous change (⌥↑)"),
-            L("comparison.go-to-previous-change-tip", "Go to previous change (⌥↑)")},
+            L("comparison.go-to-previous-change-tip", "Go to previous change (⌥↑)"),
+            L("comparison.go-to-previous-change", "Go to the previous change"),
+            L("comparison.go-to-previous-change", "Go to the previous change")},
            {std::nullopt, toolbarImages::navDownToolbarImage(), toolbarImages::navDownToolbarImage(),
             L("comparison.go-to-next-change-tip", "Go to next change (⌥↓)"),
-            L("comparison.go-to-next-change-tip", "Go to next change (⌥↓)")}},
+            L("comparison.go-to-next-change-tip", "Go to next change (⌥↓)"),
+            L("comparison.go-to-next-change", "Go to the next change"),
+            L("comparison.go-to-next-change", "Go to the next change")}},
           this)),
       m_merge(new QAction(Icons::icon(QStringLiteral("rectangle.split.3x1.fill")),
                           L("comparison.start-new-merge", "Start new merge"), this)) {

@@ -128,9 +128,10 @@ void ConflictButtonBoard::refresh() {
   QFont arrowFont = conflictListFont(ConflictListTextStyle::largeTitle);
   const int arrowPixels = QFontMetrics(arrowFont).ascent();
   m_leftArrow->setPixmap(conflictListSymbolPixmap(QStringLiteral("arrow.left"), arrowPixels,
-                                                  arrowColour(isArrowEmphasized(true))));
+                                                  arrowColour(isArrowEmphasized(true)), devicePixelRatioF()));
   m_rightArrow->setPixmap(conflictListSymbolPixmap(QStringLiteral("arrow.right"), arrowPixels,
-                                                   arrowColour(isArrowEmphasized(false))));
+                                                   arrowColour(isArrowEmphasized(false)),
+                                                   devicePixelRatioF()));
 
   const bool usable = isMainButtonUsable(m_record);
   QPalette secondary = m_hint->palette();

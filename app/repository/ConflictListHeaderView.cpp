@@ -152,7 +152,7 @@ void ConflictListHeaderView::refresh() {
   m_checkmark->setVisible(!unresolved && listed);
   m_checkmark->setPixmap(conflictListSymbolPixmap(
       QStringLiteral("checkmark"), QFontMetrics(conflictListFont(kIconPoints, QFont::Normal)).ascent(),
-      SystemColors::color(SystemColor::secondaryLabel)));
+      SystemColors::color(SystemColor::secondaryLabel), devicePixelRatioF()));
   m_state->setText(m_listModel->summary());
   m_count->setText(conflictCountText());
   QPalette secondary = m_count->palette();

@@ -158,9 +158,9 @@ void ConflictListRow::refresh() {
   m_badge->setState(resolvedState(m_record));
   if (m_historyButton) {
     m_historyButton->setVisible(!badge);
-    m_historyButton->setIcon(
-        QIcon(conflictListSymbolPixmap(QStringLiteral("fossil.shell.fill"), kHistorySymbolPixels,
-                                       SystemColors::color(SystemColor::secondaryLabel))));
+    m_historyButton->setIcon(QIcon(
+        conflictListSymbolPixmap(QStringLiteral("fossil.shell.fill"), kHistorySymbolPixels,
+                                 SystemColors::color(SystemColor::secondaryLabel), devicePixelRatioF())));
   }
   m_board->setVisible(!badge);
   m_board->setState(m_record, isRowActive());

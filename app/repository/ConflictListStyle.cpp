@@ -7,6 +7,9 @@
 #include <QIcon>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantry {
 
 namespace {
@@ -46,23 +49,28 @@ QFont conflictListFont(ConflictListTextStyle style) {
                           style == ConflictListTextStyle::headline ? QFont::DemiBold : QFont::Normal);
 }
 
-QPixmap conflictListSymbolPixmap(const QString& symbol, int pixels, const QColor& colour) {
+QPixmap conflictListSymbolPixmap(const QString& symbol, int pixels, const QColor& colour,
+                                 qreal devicePixelRatio) {
   if (pixels <= 0) return {};
   // Every row of a long conflict list draws the same few symbols again on
   // each change; rendering a symbol's picture costs far more than a look-up.
   // The icon theme is part of the key, as it decides the picture. Main
   // thread only, as pixmaps are.
   static QHash<QString, QPixmap> drawn;
-  const QString key = QStringLiteral("%1|%2|%3|%4")
+  const qreal ratio = std::max<qreal>(devicePixelRatio, 1);
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                           .arg(symbol)
                           .arg(pixels)
                           .arg(quint64(colour.rgba64()), 0, 16)
-                          .arg(QIcon::themeName());
+                          .arg(QIcon::themeName())
+                          .arg(ratio);
   if (const auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
   const QIcon icon = platform::ui::Icons::icon(symbol);
   QPixmap pixmap;
   if (!icon.isNull()) {
-    pixmap = QPixmap(pixels, pixels);
+    const int devicePixels = int(std::ceil(pixels * ratio));
+    pixmap = QPixmap(devicePixels, devicePixels);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

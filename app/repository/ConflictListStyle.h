@@ -16,8 +16,10 @@ QFont conflictListFont(ConflictListTextStyle style);
 // The application font at `points` with `weight`.
 QFont conflictListFont(double points, QFont::Weight weight);
 
-// A named symbol (Icons) `pixels` high in `colour`; a null pixmap for a
-// symbol that is not known.
-QPixmap conflictListSymbolPixmap(const QString& symbol, int pixels, const QColor& colour);
+// A named symbol (Icons) `pixels` high in `colour`, drawn for a screen of
+// `devicePixelRatio` device pixels a pixel so that it stays sharp at any
+// scale; a null pixmap for a symbol that is not known.
+QPixmap conflictListSymbolPixmap(const QString& symbol, int pixels, const QColor& colour,
+                                 qreal devicePixelRatio);
 
 }  // namespace vantry

@@ -160,13 +160,14 @@ void ResolvedFileBadge::refresh() {
   const int symbolPixels = QFontMetrics(bold).ascent();
   m_resolvedLabel->setVisible(m_state != ResolvedState::usingMergetool);
   m_check->setPixmap(conflictListSymbolPixmap(QStringLiteral("checkmark.circle.fill"), symbolPixels,
-                                              SystemColors::color(SystemColor::systemGreen)));
+                                              SystemColors::color(SystemColor::systemGreen),
+                                              devicePixelRatioF()));
   QPalette green = m_text->palette();
   green.setColor(QPalette::WindowText, SystemColors::color(SystemColor::systemGreen));
   m_text->setPalette(green);
   m_button->setText(buttonTitle(m_state));
-  m_button->setIcon(QIcon(conflictListSymbolPixmap(buttonSymbol(m_state), symbolPixels,
-                                                   SystemColors::color(SystemColor::label))));
+  m_button->setIcon(QIcon(conflictListSymbolPixmap(
+      buttonSymbol(m_state), symbolPixels, SystemColors::color(SystemColor::label), devicePixelRatioF())));
   m_button->setIconSize(QSize(symbolPixels, symbolPixels));
   m_text->setFullText(labelText(m_state));
 }

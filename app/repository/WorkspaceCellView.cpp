@@ -120,7 +120,8 @@ void WorkspaceCellView::refresh() {
   m_conflictSymbol->setHighlighted(m_highlighted);
   m_folderSymbol->setVisible(!conflicts);
   m_folderSymbol->setPixmap(conflictListSymbolPixmap(QStringLiteral("folder.fill"), symbolPixels(symbolFont),
-                                                     SystemColors::color(SystemColor::label)));
+                                                     SystemColors::color(SystemColor::label),
+                                                     devicePixelRatioF()));
 
   m_title->setFont(conflictListFont(tall ? ConflictListTextStyle::headline : ConflictListTextStyle::title2));
   m_summaryLabel->setVisible(tall);

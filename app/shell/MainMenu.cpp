@@ -276,7 +276,9 @@ QMenuBar* MainMenu::install(QWidget* window) {
   platform::ui::CommandRouter& router = platform::ui::CommandRouter::shared();
   std::map<Menu, QMenu*> built;
   for (const Menu menu : menus()) {
-    QMenu* made = bar->addMenu(title(menu));
+    // A hidden menu stays out of the bar: the bar's accessible tree lists
+    // every action of the bar, the invisible ones too.
+    QMenu* made = isHidden(menu) ? new QMenu(title(menu), bar) : bar->addMenu(title(menu));
     made->menuAction()->setVisible(!isHidden(menu));
     built[menu] = made;
   }

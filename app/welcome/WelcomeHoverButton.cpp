@@ -3,6 +3,7 @@
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/controls/FocusRing.h"
 
 #include <QPainter>
 
@@ -50,13 +51,8 @@ void WelcomeHoverButton::paintEvent(QPaintEvent*) {
                                     colour);
     x += kIconSize + kSpacing;
   }
-  if (hasFocus()) {
-    // Without a bezel, nothing else shows where the keyboard is.
-    painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), kFocusFrameWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = kFocusFrameWidth / 2.0;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, 4);
-  }
+  // Without a bezel, nothing else shows where the keyboard is.
+  if (hasFocus()) platform::ui::FocusRing::paint(painter, rect(), palette());
   painter.setPen(colour);
   painter.setFont(font());
   painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -31,7 +31,6 @@ class WelcomeHoverButton : public QAbstractButton {
  private:
   static constexpr int kIconSize = 22;
   static constexpr int kSpacing = 8;
-  static constexpr int kFocusFrameWidth = 2;
 
   QString m_systemName;
   Style m_style;

@@ -9,6 +9,7 @@
 #include "platform/ui/appearance/Appearance.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/controls/FocusFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -193,6 +194,8 @@ QWidget* WelcomeWindow::makeRecentList() {
   m_list->setAutoFillBackground(false);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_list->setItemDelegate(new RecentDocumentDelegate(m_recentDocuments, m_list));
+  // With no row chosen yet, the rows themselves show nothing of the focus.
+  platform::ui::FocusFrame::attach(m_list);
   m_listStack->addWidget(m_list);
 
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -25,6 +25,7 @@
 #include "tests/Keel2Kit/MergeFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -372,10 +373,18 @@ TEST(MainMenuDebug, TheDebugMenuIsHiddenAndItsCommandsDoNothing) {
   QMenuBar* bar = MainMenu::install(&window);
   ASSERT_NE(bar, nullptr);
   QAction* debug = nullptr;
-  for (QAction* top : bar->actions())
-    if (top->menu() && top->menu()->title() == MainMenu::title(MainMenu::Menu::debug)) debug = top;
+  for (const QMenu* menu : bar->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+    if (menu->title() == MainMenu::title(MainMenu::Menu::debug)) debug = menu->menuAction();
   ASSERT_NE(debug, nullptr);
   EXPECT_FALSE(debug->isVisible());
+  // Nor does a screen reader find it among the bar's menus.
+  EXPECT_FALSE(bar->actions().contains(debug));
+  QAccessibleInterface* accessibleBar = QAccessible::queryAccessibleInterface(bar);
+  ASSERT_NE(accessibleBar, nullptr);
+  ASSERT_GT(accessibleBar->childCount(), 0);
+  for (int index = 0; index < accessibleBar->childCount(); ++index)
+    EXPECT_NE(accessibleBar->child(index)->text(QAccessible::Name),
+              MainMenu::title(MainMenu::Menu::debug).remove(QLatin1Char('&')));
   ASSERT_EQ(debug->menu()->actions().size(), qsizetype(DebugMenu::items().size()));
   for (const QAction* item : debug->menu()->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
 

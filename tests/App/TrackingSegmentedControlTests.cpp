@@ -24,9 +24,10 @@ struct Pictures {
 };
 
 std::vector<TrackingSegmentedControl::ImageSet> imageSets(const Pictures& pictures) {
-  return {
-      {pictures.inside, pictures.outside, pictures.option, QStringLiteral("next"), QStringLiteral("last")},
-      {std::nullopt, pictures.outside, pictures.option, QStringLiteral("previous"), QStringLiteral("first")}};
+  return {{pictures.inside, pictures.outside, pictures.option, QStringLiteral("next"), QStringLiteral("last"),
+           QString(), QString()},
+          {std::nullopt, pictures.outside, pictures.option, QStringLiteral("previous"),
+           QStringLiteral("first"), QString(), QString()}};
 }
 
 // A window that publishes its Option key.

@@ -6,6 +6,9 @@
 #include "tests/App/ConflictListModelFixture.h"
 
 #include <QLabel>
+#include <QPixmap>
+
+#include <cmath>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -71,5 +74,25 @@ TEST_F(WorkspaceCellViewTest, WithoutASummaryTheRowIsCompactAndTheBadgeShowsPosi
     if (c.badge) {
       EXPECT_EQ(view.badge()->text(), QLocale().toString(c.count));
     }
+  }
+}
+
+// On a screen of two device pixels a pixel the symbols are drawn at that
+// scale, not drawn at one and enlarged: as many device pixels as the
+// screen shows, and the finer picture in them.
+TEST(ConflictListSymbolPixmap, IsDrawnAtTheScreensScale) {
+  const QColor ink(Qt::black);
+  const QPixmap single = conflictListSymbolPixmap(QStringLiteral("folder.fill"), 16, ink, 1);
+  ASSERT_FALSE(single.isNull());
+  EXPECT_EQ(single.size(), QSize(16, 16));
+  EXPECT_EQ(single.devicePixelRatio(), 1);
+  for (const qreal ratio : {2.0, 1.5}) {
+    SCOPED_TRACE(ratio);
+    const QPixmap scaled = conflictListSymbolPixmap(QStringLiteral("folder.fill"), 16, ink, ratio);
+    EXPECT_EQ(scaled.devicePixelRatio(), ratio);
+    EXPECT_EQ(scaled.size(), QSize(int(std::ceil(16 * ratio)), int(std::ceil(16 * ratio))));
+    EXPECT_EQ(scaled.deviceIndependentSize(), QSizeF(scaled.size()) / ratio);
+    const QImage enlarged = single.toImage().scaled(scaled.size());
+    EXPECT_NE(scaled.toImage().convertToFormat(enlarged.format()), enlarged);
   }
 }

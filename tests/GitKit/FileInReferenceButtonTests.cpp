@@ -4,10 +4,13 @@
 #include "GitKit/historyview/summary/FileInReferenceButtonModel.h"
 #include "GitKit/historyview/summary/WorkspaceOrCommitView.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/controls/FocusRing.h"
+#include "platform/ui/controls/Popover.h"
 #include "tests/GitKit/CommitInspectorFixture.h"
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -161,4 +164,33 @@ TEST_F(CommitInspectorTest, TheHostingViewShowsTheButtonOnceGivenItsModelOrARepo
   EXPECT_EQ(window->deferredTaskCount(), 1u);
   document->addRepositoryWindowController(std::move(made));
   EXPECT_TRUE(pumpMainUntil([&] { return hosting->button() != nullptr; }));
+}
+
+// Tab reaches a button that a click can open; with the focus it shows a
+// ring in the accent colour and a key opens its popover.
+TEST(FileInReferenceButtonTest, TheKeyboardReachesAndOpensAClickableButton) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  // Where the window puts the focus when it opens.
+  layout->addWidget(new QLineEdit(&window));
+  FileInReferenceButtonModel ours(ButtonType::ours);
+  FileInReferenceButtonModel side(ButtonType::a);
+  auto* clickable = new FileInReferenceButton(&ours, &window);
+  auto* picture = new FileInReferenceButton(&side, &window);
+  layout->addWidget(clickable);
+  layout->addWidget(picture);
+  EXPECT_EQ(clickable->focusPolicy(), Qt::TabFocus);
+  EXPECT_EQ(picture->focusPolicy(), Qt::NoFocus) << "a side without a repository opens nothing";
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const QColor ring = platform::ui::FocusRing::color(clickable->palette());
+  const QPoint edge(clickable->width() / 2, 0);
+  EXPECT_NE(clickable->grab().toImage().pixelColor(edge), ring);
+  clickable->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(clickable->hasFocus());
+  EXPECT_EQ(clickable->grab().toImage().pixelColor(edge), ring);
+  EXPECT_EQ(clickable->findChild<platform::ui::Popover*>(), nullptr);
+  QTest::keyClick(clickable, Qt::Key_Space);
+  EXPECT_NE(window.findChild<platform::ui::Popover*>(), nullptr);
 }

@@ -117,6 +117,7 @@ QVariant CommitListModel::data(const QModelIndex& index, int role) const {
   }
   const std::shared_ptr<CommitRowItem> item = rowItem(row);
   if (!item || !item->commit()) return QString();
+  if (role == Qt::AccessibleTextRole && m_accessibleName) return m_accessibleName(*item);
   return commitSubject(item->commit()->message());
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace vantry {
@@ -31,6 +32,9 @@ class CommitListModel : public QAbstractListModel {
   void setContext(const std::shared_ptr<ChangesetContext>& context);
   std::shared_ptr<ChangesetContext> context() const { return m_context.lock(); }
   void setHeaderDelegate(CommitListHeaderDelegate* headerDelegate);
+  // What assistive technology calls a commit row; the subject without one.
+  using AccessibleNameSource = std::function<QString(const CommitRowItem& item)>;
+  void setAccessibleNameSource(AccessibleNameSource source) { m_accessibleName = std::move(source); }
   CommitListHeaderDelegate* headerDelegate() const { return m_headerDelegate; }
 
   // The rules over the sources as they are now.
@@ -63,6 +67,7 @@ class CommitListModel : public QAbstractListModel {
  private:
   std::weak_ptr<ChangesetContext> m_context;
   CommitListHeaderDelegate* m_headerDelegate = nullptr;
+  AccessibleNameSource m_accessibleName;
   int m_headerRows = 0;
   int m_listRows = 0;
   bool m_spinnerRow = false;

@@ -2,6 +2,7 @@
 
 #include "GitKit/historyview/rows/CommitCellView.h"
 #include "GitKit/historyview/rows/CommitRowView.h"
+#include "platform/ui/controls/FocusFrame.h"
 
 #include <QDrag>
 #include <QHeaderView>
@@ -43,6 +44,8 @@ CommitListTableView::CommitListTableView(QWidget* parent) : OverscrollTreeView(p
   setDragDropMode(QAbstractItemView::DragOnly);
   setDefaultDropAction(Qt::CopyAction);
   setItemDelegate(new RowDelegate(this));
+  // The rows' own views cover whatever the style would draw for the focus.
+  platform::ui::FocusFrame::attach(this);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A drag to the bottom, or the bar's own "Bottom"; a wheel reaching the

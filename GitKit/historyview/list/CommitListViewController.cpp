@@ -16,6 +16,7 @@
 #include "GitKit/historyview/list/CommitListViewControllerDelegate.h"
 #include "GitKit/historyview/list/CompareTwoCommitsTip.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
+#include "GitKit/historyview/rows/CommitRowAccessibleName.h"
 #include "GitKit/historyview/rows/CommitRowView.h"
 #include "platform/AttributedString.h"
 #include "platform/NotificationCenter.h"
@@ -36,7 +37,13 @@
 namespace vantry {
 
 CommitListViewController::CommitListViewController(QObject* parent)
-    : QObject(parent), m_model(new CommitListModel(this)) {}
+    : QObject(parent), m_model(new CommitListModel(this)) {
+  // The model belongs to this controller, so it never outlives it.
+  m_model->setAccessibleNameSource([this](const CommitRowItem& item) {
+    const std::shared_ptr<RepositoryController> controller = repositoryController();
+    return CommitRowAccessibleName::of(*item.commit(), controller.get(), QDateTime::currentDateTime());
+  });
+}
 
 CommitListViewController::~CommitListViewController() {
   if (m_tableView) m_tableView->setSource(nullptr);

@@ -5,8 +5,10 @@
 #include "platform/ui/Localized.h"
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/controls/FocusRing.h"
 #include "platform/ui/controls/Popover.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,6 +50,8 @@ void FileInReferenceButton::reevaluate() {
   m_isClickable = m_model && (!isSide() || m_model->repositoryController() != nullptr);
   if (!m_isClickable) m_isHovering = false;
   setCursor(m_isClickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // Tab reaches what a click can open; a click leaves the focus where it is.
+  setFocusPolicy(m_isClickable ? Qt::TabFocus : Qt::NoFocus);
   updateGeometry();
   update();
 }
@@ -96,6 +100,7 @@ void FileInReferenceButton::paintEvent(QPaintEvent*) {
     const int side = std::min(width(), height());
     const QRect square((width() - side) / 2, (height() - side) / 2, side, side);
     platform::ui::Icons::drawTinted(painter, square, symbol, colour);
+    if (hasFocus()) platform::ui::FocusRing::paint(painter, square, palette(), 3);
     return;
   }
   QPainterPath background;
@@ -105,6 +110,7 @@ void FileInReferenceButton::paintEvent(QPaintEvent*) {
   painter.setPen(textColour());
   painter.drawText(rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, -kBottomPadding),
                    Qt::AlignCenter, text());
+  if (hasFocus()) platform::ui::FocusRing::paint(painter, rect(), palette(), kCornerWidth);
 }
 
 void FileInReferenceButton::setHovering(bool hovering) {
@@ -126,6 +132,19 @@ void FileInReferenceButton::leaveEvent(QEvent* event) {
 void FileInReferenceButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) showPopover();
   QWidget::mouseReleaseEvent(event);
+}
+
+void FileInReferenceButton::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      showPopover();
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 void FileInReferenceButton::showPopover() {

@@ -48,6 +48,8 @@ class FileInReferenceButton : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Space, Return and Enter open the popover as a click does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool isSide() const;

@@ -2,6 +2,9 @@
 
 #include "platform/ui/appearance/Icons.h"
 #include "platform/ui/appearance/SystemColors.h"
+#include "platform/ui/controls/SegmentedControlAccessible.h"
+
+#include <QAccessible>
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -18,6 +21,11 @@ constexpr double kRadius = 5.0;
 }  // namespace
 
 SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(&SegmentedControlAccessible::create);
+    return true;
+  }();
+  Q_UNUSED(installed);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -43,6 +51,21 @@ void SegmentedControl::setIcon(int segment, const QIcon& icon, IconRendering ren
 
 void SegmentedControl::setToolTip(int segment, const QString& toolTip) {
   m_segments.at(size_t(segment)).toolTip = toolTip;
+}
+
+void SegmentedControl::setAccessibleName(int segment, const QString& name) {
+  m_segments.at(size_t(segment)).accessibleName = name;
+  if (QAccessible::isActive()) {
+    if (QAccessibleInterface* control = QAccessible::queryAccessibleInterface(this)) {
+      QAccessibleEvent changed(control->child(segment), QAccessible::NameChanged);
+      if (changed.accessibleInterface()) QAccessible::updateAccessibility(&changed);
+    }
+  }
+}
+
+QString SegmentedControl::segmentAccessibleName(int segment) const {
+  const Segment& chosen = m_segments.at(size_t(segment));
+  return chosen.accessibleName.isEmpty() ? chosen.label : chosen.accessibleName;
 }
 
 void SegmentedControl::setSegmentWidth(int segment, int width) {

@@ -35,6 +35,11 @@ class SegmentedControl : public QWidget {
   QIcon segmentIcon(int segment) const { return m_segments.at(size_t(segment)).icon; }
   void setToolTip(int segment, const QString& toolTip);
   QString segmentToolTip(int segment) const { return m_segments.at(size_t(segment)).toolTip; }
+  // What assistive technology calls the segment: this name when one is set,
+  // else its label.
+  void setAccessibleName(int segment, const QString& name);
+  QString segmentAccessibleName(int segment) const;
+  using QWidget::setAccessibleName;
   // A fixed width in pixels; 0 (the default) fits the segment's contents.
   void setSegmentWidth(int segment, int width);
   void setSegmentEnabled(int segment, bool enabled);
@@ -66,6 +71,7 @@ class SegmentedControl : public QWidget {
     QIcon icon;
     IconRendering rendering = IconRendering::tinted;
     QString toolTip;
+    QString accessibleName;
     int width = 0;
     bool enabled = true;
     bool selected = false;

@@ -605,7 +605,11 @@ bool TextView::layOutStretch(double top, double bottom) const {
   return changed;
 }
 
-void TextView::scrollRangeToVisible(TextRange range) {
+QString TextView::accessiblePrefix(TextRange) const { return QString(); }
+
+void TextView::scrollRangeToVisible(TextRange range) { scrollRangeToVisible(range, 0); }
+
+void TextView::scrollRangeToVisible(TextRange range, double margin) {
   const double height = viewport()->height();
   QRectF target;
   double y = scrollY();
@@ -617,10 +621,12 @@ void TextView::scrollRangeToVisible(TextRange range) {
     updateScrollBars();
     const double current = scrollY();
     y = current;
-    if (target.top() < current) {
-      y = target.top();
-    } else if (target.bottom() > current + height) {
-      y = std::min(target.top(), target.bottom() - height);
+    const double top = target.top() - margin;
+    const double bottom = target.bottom() + margin;
+    if (top < current) {
+      y = top;
+    } else if (bottom > current + height) {
+      y = std::min(top, bottom - height);
     }
     y = std::clamp(y, 0.0, double(verticalScrollBar()->maximum()));
     // A short scroll shows what it crosses; a far one only where it lands.

@@ -111,6 +111,16 @@ class TextView : public QAbstractScrollArea {
   // move, a find, a page) goes through here, so a subclass can scroll
   // others with it.
   virtual void scrollRangeToVisible(TextRange range);
+  // The same, keeping `margin` pixels of what lies above and below the range
+  // in sight where the text has them; a range taller than the view shows its
+  // top, `margin` below the view's top.
+  void scrollRangeToVisible(TextRange range, double margin);
+  // The default font's line height, in pixels.
+  double defaultLineHeight() const { return m_settings.lineHeight; }
+  // What assistive technology says before the paragraph `paragraph` when
+  // it reads the text by line or by paragraph (what the glyphs alone do not
+  // tell, such as a diff line's kind); empty, the default, for nothing.
+  virtual QString accessiblePrefix(TextRange paragraph) const;
 
   // Drawn over the text without editing the storage: backgroundColor and
   // foregroundColor (QColor values).

@@ -108,7 +108,18 @@ QString TextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
   const auto [start, end] = itemAt(offset, boundaryType);
   *startOffset = start;
   *endOffset = end;
-  return text(start, end);
+  return withPrefix(start, boundaryType, text(start, end));
+}
+
+QString TextViewAccessible::withPrefix(int start, QAccessible::TextBoundaryType boundary,
+                                       const QString& read) const {
+  if (boundary != QAccessible::LineBoundary && boundary != QAccessible::ParagraphBoundary) return read;
+  const ParagraphIndex& paragraphs = view()->paragraphs();
+  const TextRange paragraph = paragraphs.range(paragraphs.paragraphAt(start));
+  // A wrapped paragraph's later rows go on with what its first row began.
+  if (paragraph.location != start) return read;
+  const QString prefix = view()->accessiblePrefix(paragraph);
+  return prefix.isEmpty() ? read : prefix + QLatin1Char(' ') + read;
 }
 
 QString TextViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,

@@ -41,6 +41,10 @@ class TextViewAccessible : public QAccessibleWidget, public QAccessibleTextInter
 
  private:
   TextView* view() const;
+  // `read`, the unit of `boundary` kind from `start`, with the view's words
+  // for its paragraph in front when it reads a line or paragraph from the
+  // paragraph's start.
+  QString withPrefix(int start, QAccessible::TextBoundaryType boundary, const QString& read) const;
   // The stretch of `boundary` kind that holds `offset`.
   std::pair<int, int> itemAt(int offset, QAccessible::TextBoundaryType boundary) const;
 };
