@@ -109,6 +109,7 @@ TEST(WaylandSession, TheApplicationStartsAndComesForwardWithTheLaunchersToken) {
   EXPECT_EQ(application.state(), QProcess::Running);
   // A compositor that offers activation gets the launcher's token for the
   // window (Debian 12's weston offers none).
-  if (log.contains("\"xdg_activation_v1\""))
+  if (log.contains("\"xdg_activation_v1\"")) {
     EXPECT_TRUE(logged(".activate(\"launcher-token-42\", wl_surface@")) << log.right(4000).constData();
+  }
 }
