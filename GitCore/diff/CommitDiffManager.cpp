@@ -129,7 +129,14 @@ void CommitDiffManager::send(const Request& request) {
     std::lock_guard lock(m_mutex);
     helper = m_commitDiffHelper;
   }
-  if (repositoryPath.isEmpty() || !bookmark || !helper) return;
+  if (repositoryPath.isEmpty() || !bookmark || !helper) {
+    // Nothing will answer: the requester learns so rather than waits.
+    m_result.send(InternalCommitDiffResult(
+        request.sha, {}, request.context, request.waitingRequester->commitRequesterID(),
+        DiffFailure(DiffFailure::Kind::other, request.sha, repositoryPath,
+                    QStringLiteral("the repository's folder cannot be reached"))));
+    return;
+  }
   const std::int64_t maxVisibleLineCount = m_owner.maxVisibleLineCount();
   helper->generateDeltas(repositoryPath, *bookmark, request.sha,
                          request.waitingRequester->commitRequesterID(), isStash(request.context),
@@ -174,6 +181,24 @@ void CommitDiffManager::handleDiff(const CommitDiffWrapper& commitDeltas) {
     }
     numberOfContextLines = latest->numberOfContextLines;
   }
+  if (commitDeltas.failure()) {
+    {
+      // A failure is a complete answer: nothing more comes for the request.
+      std::lock_guard lock(m_mutex);
+      const auto latest = m_latestRequests.find(commitDeltas.requesterID());
+      if (latest != m_latestRequests.end() && latest->sha == commitDeltas.sha())
+        latest->waitingRequester.reset();
+    }
+    // Published on the main queue, as cache hits are: a failure often comes
+    // while its requester goes away, and what it reaches is let go there.
+    std::weak_ptr<CommitDiffManager> weakSelf = weak_from_this();
+    platform::DispatchQueue::main().async(
+        [weakSelf, result = InternalCommitDiffResult(commitDeltas.sha(), {}, *context,
+                                                     commitDeltas.requesterID(), commitDeltas.failure())] {
+          if (const auto self = weakSelf.lock()) self->m_result.send(result);
+        });
+    return;
+  }
   const CacheKey key{commitDeltas.sha(), commitDeltas.isStash(), numberOfContextLines};
   const bool isComplete = commitDeltas.status() == DiffResolverStatus::full;
   std::vector<Delta> diff;
@@ -182,7 +207,11 @@ void CommitDiffManager::handleDiff(const CommitDiffWrapper& commitDeltas) {
   } else {
     try {
       diff = sortedByDirectoryAndFilename(commitDeltas.deltas());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      logError(nullptr, "Dropped a diff of %{public}@ that does not decode: %{public}@", commitDeltas.sha(),
+               QString::fromUtf8(error.what()));
+      m_result.send(InternalCommitDiffResult(commitDeltas.sha(), {}, *context, commitDeltas.requesterID(),
+                                             DiffFailure::of(error)));
       return;
     }
     if (isComplete) m_cache.insert(key, diff, lineCount(diff));
@@ -230,16 +259,28 @@ void CommitDiffManager::invalidated(const std::shared_ptr<xpc::Connection>& conn
 
 void CommitDiffManager::resendWaitingRequests() {
   std::vector<Request> waiting;
+  std::vector<std::pair<QUuid, Request>> givenUp;
   {
     std::lock_guard lock(m_mutex);
-    for (Request& request : m_latestRequests) {
-      // A request that takes the service down each time is given up.
-      if (!request.waitingRequester || request.resends >= kMaxResends) continue;
-      ++request.resends;
-      waiting.push_back(request);
+    for (auto request = m_latestRequests.begin(); request != m_latestRequests.end(); ++request) {
+      if (!request->waitingRequester) continue;
+      // A request that takes the service down each time is given up, and
+      // its requester told so.
+      if (request->resends >= kMaxResends) {
+        givenUp.emplace_back(request.key(), *request);
+        request->waitingRequester.reset();
+        continue;
+      }
+      ++request->resends;
+      waiting.push_back(*request);
     }
   }
   for (const Request& request : waiting) send(request);
+  for (const auto& [requesterID, request] : givenUp) {
+    m_result.send(InternalCommitDiffResult(
+        request.sha, {}, request.context, requesterID,
+        DiffFailure(DiffFailure::Kind::serviceEnded, request.sha, QString(), serviceName())));
+  }
 }
 
 bool CommitDiffManager::currentResultMatches(const QString& sha, const QUuid& requesterID) const {

@@ -43,13 +43,14 @@ class CommitDiffRequester {
 // in this process, a single delta that an answer left truncated.
 //
 // Requests and completions are made on the main thread. Answers are
-// published on the connection's queue, cache hits and completed deltas on
-// the main queue.
+// published on the connection's queue; failures, cache hits and completed
+// deltas on the main queue.
 //
 // When the service goes away (interruption) or the connection ends
 // (invalidation), the requests still waiting for a complete answer are sent
 // again, at most kMaxResends times each, over a rebuilt connection when the
-// old one has ended.
+// old one has ended; after that their requesters get the failure. A
+// failure the service answers ends its request, as a complete answer does.
 class CommitDiffManager final : public CommitDiffHandler,
                                 public std::enable_shared_from_this<CommitDiffManager> {
  public:
@@ -100,8 +101,8 @@ class CommitDiffManager final : public CommitDiffHandler,
   // Asks for the deltas of the commit `sha`. A cached complete answer is
   // published on the main queue and nothing is sent; otherwise the request
   // goes to the service with the controller's visible line count and the
-  // user's context lines. Without controller, repository, bookmark or
-  // connection nothing is sent.
+  // user's context lines. Without controller or repository nothing is
+  // sent; without bookmark or connection the failure is published.
   void requestDeltas(const QString& sha, DiffContext context,
                      const std::shared_ptr<CommitDiffRequester>& requester);
 

@@ -1,6 +1,7 @@
 #include "GitCore/diff/WorkspaceDiff.h"
 
 #include "GitCore/diff/Diff.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/LibGitError.h"
@@ -49,18 +50,44 @@ struct IndexSnapshot {
   std::int64_t indexSeconds = 0;
 };
 
+// HEAD's tree; none while HEAD has no commit (an unborn branch), whose
+// files are all added. A commit or tree of HEAD that cannot be read fails
+// the diff: diffed from the empty tree, every file would read as changed.
 std::optional<Tree> headTree(const Repository& repository) {
   return repository.withLock([&]() -> std::optional<Tree> {
+    const std::optional<Reference> head = repository.headReference();
+    if (!head) return std::nullopt;
+    std::optional<Commit> commit;
     try {
-      const std::optional<Reference> head = repository.headReference();
-      if (!head) return std::nullopt;
-      const std::optional<Commit> commit = head->peelToCommit();
-      if (!commit) return std::nullopt;
+      commit = head->peelToCommit();
+    } catch (const LibGitError& error) {
+      throw DiffFailure::of(error);
+    }
+    if (!commit) return std::nullopt;
+    try {
       return commit->unlockedTree();
-    } catch (const LibGitError&) {
-      return std::nullopt;
+    } catch (const LibGitError& error) {
+      throw DiffFailure::ofTree(commit->treeID().rawValue(), error);
     }
   });
+}
+
+// The index as the diff reads it, read again when its file changed; a
+// failure names the index, which the diff would otherwise report in
+// libgit2's words alone, or the form libgit2 refused. Under the lock.
+LibGitHandle<git_index> readIndex(const Repository& repository) {
+  LibGitHandle<git_index> index;
+  try {
+    LibGitError::check(git_repository_index(out(index), repository.handle()));
+    LibGitError::check(git_index_read(index.get(), false));
+  } catch (const LibGitError& error) {
+    const std::optional<QString> path = repository.indexPath();
+    if (path)
+      if (const std::optional<IndexFormError> form = IndexFormError::ofFile(*path)) throw *form;
+    throw DiffFailure(DiffFailure::Kind::damagedIndex, QString(), path.value_or(QString()),
+                      DiffFailure::of(error).reason());
+  }
+  return index;
 }
 
 IndexSnapshot snapshot(const Repository& repository, const Index& index) {
@@ -324,14 +351,7 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
                                     const QStringList& candidatePaths) {
   return repository->withLock([&] {
     // The index the diff reads: the repository's one, which it re-reads.
-    LibGitHandle<git_index> index;
-    try {
-      LibGitError::check(git_repository_index(out(index), repository->handle()));
-    } catch (const LibGitError&) {
-      if (const std::optional<QString> path = repository->indexPath())
-        if (const std::optional<IndexFormError> form = IndexFormError::ofFile(*path)) throw *form;
-      throw;
-    }
+    const LibGitHandle<git_index> index = readIndex(*repository);
     const std::optional<Tree> tree = headTree(*repository);
     return withGitStrArray(candidatePaths, [&](git_strarray& pathspec) {
       git_diff_options options = Diff::makeOptions();

@@ -10,6 +10,7 @@
 #include "tests/GitKit/DiffTextFixture.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "tests/GitKit/SilentTransport.h"
+#include "tests/common/LooseObjectDamage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -211,5 +212,51 @@ TEST_F(CommitDiffTextViewControllerTest, ThePathsPickedForCommitsNarrowTheText) 
     ASSERT_TRUE(pumpMainUntil(
         [&] { return !controller->diffTextController()->isUpdating() && shownFiles() == c.shown; }, 30s))
         << shownFiles().join(S(", ")).toStdString();
+  }
+}
+
+// A commit whose tree or blob cannot be read shows why where its diff would
+// be, its loading indicator ended; the next commit shows its diff again.
+TEST_F(CommitDiffTextViewControllerTest, ACommitThatCannotBeReadShowsTheFailureAndEndsTheProgress) {
+  struct Case {
+    const char* name;
+    const char* object;
+    QByteArray stored;  // empty: the object is removed
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"a blob whose header claims 4 TB", "HEAD:damaged.txt",
+       deflated(QByteArray("blob 4294967296000\0abc", 22)),
+       "its header claims 4294967296000 bytes, more than the file holds"},
+      {"a missing blob", "HEAD:damaged.txt", QByteArray(), "is missing"},
+      {"a cut tree", "HEAD^{tree}", QByteArray("x"), "is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture quiet;
+    repo.git({S("checkout"), S("-q"), later});
+    const QString damaged = repo.commitFile(S("damaged.txt"), S(c.name) + S("\n"), S("damaged"));
+    const QString object = repo.git({S("rev-parse"), S(c.object)});
+    if (c.stored.isEmpty()) {
+      ASSERT_TRUE(QFile::remove(looseObjectPath(repo, object)));
+    } else {
+      replaceLooseObject(repo, object, c.stored);
+    }
+    select({damaged});
+    ASSERT_TRUE(pumpMainUntil([&] { return controller->failureText().has_value(); }, 30s));
+    const QString shown = *controller->failureText();
+    EXPECT_TRUE(shown.contains(object)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << shown.toStdString();
+    EXPECT_FALSE(controller->placeholder()->isHidden());
+    EXPECT_EQ(controller->placeholder()->text(), shown);
+    EXPECT_TRUE(controller->textView()->isHidden());
+    EXPECT_TRUE(controller->loadingBox()->isHidden());
+    EXPECT_EQ(controller->diff(), std::nullopt);
+
+    select({several});
+    ASSERT_TRUE(shows(several));
+    EXPECT_FALSE(controller->failureText());
+    EXPECT_TRUE(controller->placeholder()->isHidden());
+    EXPECT_FALSE(controller->textView()->isHidden());
   }
 }

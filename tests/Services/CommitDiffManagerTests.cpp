@@ -3,6 +3,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryControllerDelegate.h"
 #include "tests/Services/ServiceTestSupport.h"
+#include "tests/common/LooseObjectDamage.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
@@ -204,4 +205,35 @@ TEST_F(CommitDiffManagerTest, CompletesATruncatedDeltaInProcess) {
   ASSERT_EQ(completed.patch.hunks.size(), 1u);
   EXPECT_EQ(completed.patch.hunks.front().lines.size(), 100u);
   EXPECT_EQ(completed.newFile->path, truncated->newFile->path);
+}
+
+// A commit whose blob cannot be read is published as a result that carries
+// the failure and no deltas, and ends the request: the service going away
+// afterwards sends nothing again.
+TEST_F(CommitDiffManagerTest, AFailedDiffIsPublishedWithItsFailureAndEndsTheRequest) {
+  const QString damaged =
+      repo.commitFile(QStringLiteral("damaged.txt"), QStringLiteral("content\n"), QStringLiteral("damaged"));
+  const QString blob = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD:damaged.txt")});
+  replaceLooseObject(repo, blob, deflated(QByteArray("blob 4294967296000\0abc", 22)));
+  auto requester = std::make_shared<Requester>();
+  auto results = collect(requester);
+  manager->requestDeltas(damaged, DiffContext::commit, requester);
+  ASSERT_TRUE(pumpMainUntil([&] { return !results->items().empty(); }, 30s));
+  const InternalCommitDiffResult failed = results->items().back();
+  EXPECT_EQ(failed.commitSHA(), damaged);
+  EXPECT_TRUE(failed.diff().empty());
+  ASSERT_TRUE(failed.failure());
+  EXPECT_EQ(failed.failure()->kind(), DiffFailure::Kind::damagedBlob);
+  EXPECT_EQ(failed.failure()->object(), blob);
+  EXPECT_EQ(failed.failure()->path(), QStringLiteral("damaged.txt"));
+  EXPECT_TRUE(failed.failure()->reason().contains(QStringLiteral("claims 4294967296000 bytes")));
+
+  const pid_t pid = manager->serviceProcessIdentifier();
+  ASSERT_NE(pid, 0);
+  ::kill(pid, SIGKILL);
+  ASSERT_TRUE(vanishes(pid));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->serviceProcessIdentifier() == 0; }));
+  pumpMainFor(300ms);
+  EXPECT_EQ(manager->serviceProcessIdentifier(), 0) << "the failed request was sent again";
+  EXPECT_EQ(results->items().size(), 1u);
 }
