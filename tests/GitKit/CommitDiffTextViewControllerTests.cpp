@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <mutex>
-
 using namespace vantry;
 using namespace vantry::test;
 using namespace std::chrono_literals;
@@ -104,35 +102,31 @@ TEST_F(CommitDiffTextViewControllerTest, ShowsTheSelectedCommitCutFirstThenWhole
   EXPECT_EQ(document->commitDiffTextViewController(), controller);
   EXPECT_NE(dynamic_cast<CommitHeaderView*>(controller->floatingHeaderView()->headerView()), nullptr);
 
+  // Published on the main thread, where the controller, subscribed first,
+  // takes each answer before the test sees it.
   struct Answers {
-    std::mutex mutex;
     std::vector<InternalCommitDiffResult> results;
+    decltype(controller->diff()) shownOnTheCutOne;
   };
   auto answers = std::make_shared<Answers>();
   const platform::Subscription listening =
       document->repositoryController()->commitDiffManager()->resultPublisher(document).subscribe(
-          [answers, sha = several](const InternalCommitDiffResult& result) {
-            const std::lock_guard lock(answers->mutex);
-            if (result.commitSHA() == sha) answers->results.push_back(result);
+          [answers, sha = several, shown = controller.get()](const InternalCommitDiffResult& result) {
+            if (result.commitSHA() != sha) return;
+            answers->results.push_back(result);
+            if (answers->results.size() == 1) answers->shownOnTheCutOne = shown->diff();
           });
   select({several});
   ASSERT_TRUE(pumpMainUntil([&] { return controller->commit().has_value(); }));
   EXPECT_EQ(controller->diff(), std::nullopt) << "nothing shown while the request runs";
   EXPECT_FALSE(controller->textView()->isHidden());
 
-  // Both answers wait on the main queue: the first passes at once, the
-  // second only once the throttle's interval ended.
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const std::lock_guard lock(answers->mutex);
-        return answers->results.size() == 2;
-      },
-      30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return answers->results.size() == 2; }, 30s));
   const std::vector<Delta> cut = sortedByDirectoryAndFilename(answers->results.front().diff());
   const std::vector<Delta> whole = sortedByDirectoryAndFilename(answers->results.back().diff());
   ASSERT_NE(cut, whole);
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(controller->diff(), cut) << "the cut answer is shown first";
+  // The first passes the throttle at once.
+  EXPECT_EQ(answers->shownOnTheCutOne, cut) << "the cut answer is shown first";
 
   ASSERT_TRUE(shows(several, whole));
   EXPECT_EQ(shownLines(), gitShowLines(several));

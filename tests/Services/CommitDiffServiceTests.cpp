@@ -79,7 +79,7 @@ TEST(CommitDiffService, AnswersOnceWhenTheDiffFitsAndTwiceWhenItIsCut) {
     SCOPED_TRACE(c.name);
     client->request(repo.path(), c.sha, requester, c.maxVisibleLineCount, c.isStash);
     ASSERT_TRUE(client->answers.waitForCount(seen + c.expected.size()));
-    std::this_thread::sleep_for(300ms);  // nothing more may follow
+    ASSERT_TRUE(client->settle(repo.path(), small));  // nothing more may follow
     std::vector<CommitDiffWrapper> answers = client->answers.items();
     answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(seen));
     seen += answers.size();
@@ -121,7 +121,9 @@ TEST(CommitDiffService, ANewerRequestOfTheSameRequesterSupersedesTheOlder) {
         }
         return seen;
       }();
-  std::this_thread::sleep_for(500ms);
+  // Nothing more may follow: the superseded request's whole answer least of all.
+  GitRepo control;
+  ASSERT_TRUE(client->settle(control.path(), commitFiles(control, 1, 1, QStringLiteral("control"))));
 
   const std::vector<CommitDiffWrapper> answers = client->answers.items();
   std::vector<std::size_t> olderForRequester;
@@ -186,6 +188,8 @@ TEST(CommitDiffService, AFailedRequestIsLoggedAnsweredWithItsFailureAndTheServic
 // at all.
 TEST(CommitDiffService, ACommitWithADamagedObjectIsAnsweredWithTheDamage) {
   auto client = CommitDiffClient::connect();
+  GitRepo sound;
+  const QString soundHead = commitFiles(sound, 1, 1, QStringLiteral("sound"));
   std::size_t served = 0;
   for (const LooseObjectDamage& damage : looseObjectDamages()) {
     for (const char* object : {"HEAD^{tree}", "HEAD:a.txt"}) {
@@ -200,7 +204,7 @@ TEST(CommitDiffService, ACommitWithADamagedObjectIsAnsweredWithTheDamage) {
       // failure ends the request whichever part meets it.
       client->request(repo.path(), head, QUuid::createUuid(), 1);
       ASSERT_TRUE(client->answers.waitForCount(++served));
-      std::this_thread::sleep_for(300ms);  // nothing more may follow
+      ASSERT_TRUE(client->settle(sound.path(), soundHead));  // nothing more may follow
       ASSERT_EQ(client->answers.items().size(), served);
       const CommitDiffWrapper answer = client->answers.items().back();
       EXPECT_EQ(answer.sha(), head);

@@ -98,9 +98,16 @@ TEST(WorkingCopyDiffService, AnswersWithTheDiffOfTheWorkingCopy) {
   client->request(changed.path());
   client->request(clean.path());
   ASSERT_TRUE(client->answers.waitForCount(2));
-  std::this_thread::sleep_for(300ms);
-  const std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
-  ASSERT_EQ(answers.size(), 2u);
+  // Asked once the two came: a third answer to them would stand before the
+  // control's.
+  GitRepo control;
+  control.commitFile(QStringLiteral("c.txt"), QStringLiteral("c\n"), QStringLiteral("c"));
+  client->request(control.path());
+  ASSERT_TRUE(client->answers.waitForCount(3));
+  std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers.back().repositoryPath(), control.path());
+  answers.pop_back();
 
   std::map<QString, std::vector<Delta>> byPath;
   for (const LocalChangesDiffWrapper& answer : answers) {
