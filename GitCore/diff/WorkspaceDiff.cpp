@@ -13,7 +13,9 @@
 #include "platform/CancellationToken.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -305,6 +307,77 @@ int leaveOutSkippedWorktree(const git_diff*, const git_diff_delta* delta, const 
   return entry && (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) ? 1 : 0;
 }
 
+// libgit2 gives up a diff whose walk of the work tree meets folders nested
+// this deep (counted from the work tree's top), where git lists the
+// untracked folder that holds them.
+constexpr int kWalkedFolderDepth = 100;
+
+bool nestsTooDeep(const LibGitError& error) {
+  return error.message() && error.message()->startsWith(QLatin1String("directory nesting too deep"));
+}
+
+// Whether the folder `folder` of the work tree ("a/b/") holds folders nested
+// as deep as libgit2 gives up at (a few short of it, to be sure). Opened
+// one level at a time, as the path of such a folder is longer than a path
+// may be.
+bool holdsFoldersTooDeep(const std::string& workdir, const std::string& folder) {
+  const int depth = int(std::count(folder.begin(), folder.end(), '/'));
+  const int limit = kWalkedFolderDepth - 2 - depth;
+  const int top = ::open((workdir + folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (top < 0) return false;
+  // Depth first, one open folder a level: no more open at once than the limit.
+  std::vector<DIR*> levels;
+  if (DIR* first = ::fdopendir(top)) {
+    levels.push_back(first);
+  } else {
+    ::close(top);
+    return false;
+  }
+  bool tooDeep = false;
+  while (!levels.empty()) {
+    const dirent* item = ::readdir(levels.back());
+    if (item == nullptr) {
+      ::closedir(levels.back());
+      levels.pop_back();
+      continue;
+    }
+    const std::string_view name(item->d_name);
+    if (name == "." || name == ".." || name == ".git") continue;
+    if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN) continue;
+    const int child =
+        ::openat(::dirfd(levels.back()), item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;  // not a folder, or not to be read
+    if (int(levels.size()) >= limit) {
+      ::close(child);
+      tooDeep = true;
+      break;
+    }
+    if (DIR* opened = ::fdopendir(child)) {
+      levels.push_back(opened);
+    } else {
+      ::close(child);
+    }
+  }
+  for (DIR* level : levels) ::closedir(level);
+  return tooDeep;
+}
+
+// The untracked folders `folders` ("a/b/"), each one delta of its own, never
+// walked.
+std::shared_ptr<Diff> unwalkedUntrackedDiff(const std::shared_ptr<Repository>& repository,
+                                            const QStringList& folders) {
+  return repository->withLock([&] {
+    const std::optional<Tree> tree = headTree(*repository);
+    return withGitStrArray(folders, [&](git_strarray& pathspec) {
+      git_diff_options options = Diff::makeOptions();
+      options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_ENABLE_FAST_UNTRACKED_DIRS |
+                      GIT_DIFF_IGNORE_SUBMODULES | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+      options.pathspec = pathspec;
+      return Diff::treeToWorkdirWithIndex(options, repository, tree, std::nullopt);
+    });
+  });
+}
+
 }  // namespace
 
 QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository) {
@@ -347,8 +420,12 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
   return result;
 }
 
-std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
-                                    const QStringList& candidatePaths) {
+namespace {
+
+// The diff of exactly `candidatePaths` (everything when empty), untracked
+// folders walked for their files.
+std::shared_ptr<Diff> walkedWorkspaceDiff(const std::shared_ptr<Repository>& repository,
+                                          const QStringList& candidatePaths) {
   return repository->withLock([&] {
     // The index the diff reads: the repository's one, which it re-reads.
     const LibGitHandle<git_index> index = readIndex(*repository);
@@ -366,6 +443,35 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
                                           Diff::FindRenamesAndCopiesOptions{true, false, true});
     });
   });
+}
+
+}  // namespace
+
+std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
+                                    const QStringList& candidatePaths) {
+  try {
+    return walkedWorkspaceDiff(repository, candidatePaths);
+  } catch (const LibGitError& error) {
+    if (!nestsTooDeep(error) || candidatePaths.isEmpty()) throw;
+    // git lists such a folder as untracked, whole: so does the diff, and
+    // walks the rest as usual.
+    const std::string workdir =
+        repository->withLock([&] { return repository->unlockedWorkdirPath().toStdString(); });
+    QStringList walked;
+    QStringList whole;
+    for (const QString& path : candidatePaths) {
+      const bool tooDeep =
+          path.endsWith(QLatin1Char('/')) && holdsFoldersTooDeep(workdir, path.toStdString());
+      (tooDeep ? whole : walked).append(path);
+    }
+    if (whole.isEmpty()) throw;
+    std::shared_ptr<Diff> folders = unwalkedUntrackedDiff(repository, whole);
+    if (walked.isEmpty()) return folders;
+    std::shared_ptr<Diff> diff = walkedWorkspaceDiff(repository, walked);
+    if (!diff) return folders;
+    repository->withLock([&] { mergeDiffs(diff, folders); });
+    return diff;
+  }
 }
 
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository) {

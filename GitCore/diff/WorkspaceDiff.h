@@ -14,11 +14,12 @@ class Repository;
 // that can differ at all, and libgit2 then compares exactly those paths
 // (a literal pathspec) instead of every tracked file. Untracked files are
 // included with their content, submodules ignored, renames found among
-// them. Null when the calling task is cancelled during the pre-scan or
-// libgit2 gives no diff; throws LibGitError when the diff cannot be built,
-// DiffFailure when HEAD's commit or tree or the index cannot be read (never
-// diffed from the empty tree), and IndexFormError for an index in a form
-// libgit2 does not read.
+// them; an untracked folder nested too deep for libgit2 to walk is one
+// untracked delta, as git lists it. Null when the calling task is
+// cancelled during the pre-scan or libgit2 gives no diff; throws
+// LibGitError when the diff cannot be built, DiffFailure when HEAD's commit
+// or tree or the index cannot be read (never diffed from the empty tree),
+// and IndexFormError for an index in a form libgit2 does not read.
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository);
 
 // The paths that can differ between HEAD, the index and the work tree,
@@ -37,7 +38,8 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
 QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository);
 
 // The working-copy diff restricted to `candidatePaths` (all paths when
-// empty). Takes the repository lock; throws LibGitError, and DiffFailure as
+// empty), an untracked folder too deep to walk among them listed whole.
+// Takes the repository lock; throws LibGitError, and DiffFailure as
 // workspaceDiff(repository) does.
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
                                     const QStringList& candidatePaths);

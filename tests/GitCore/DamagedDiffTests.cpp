@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <fcntl.h>
@@ -219,45 +220,69 @@ TEST(DamagedDiff, AFileLargerThanTheLimitIsBinaryAndTooLargeToShow) {
 }
 
 // An untracked folder nested deeper than libgit2 goes (100) is listed as
-// git lists it, one untracked folder, or the diff fails saying why; never
-// an empty working copy.
-TEST(DamagedDiff, AnUntrackedFolderTooDeepForLibgit2IsOneUntrackedFolderOrAFailure) {
-  test::GitRepo repo;
-  repo.commitFile(S("a.txt"), S("a\n"), S("first"));
-  struct Removal {
-    QString top;
-    ~Removal() { removeDeepChain(top); }
-  } removal{repo.path()};
-  int folder = ::open(QFile::encodeName(repo.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
-  // A file in every folder: git lists the top one, whatever it can read
-  // below.
-  for (int depth = 0; depth < 200; ++depth) {
-    ASSERT_EQ(::mkdirat(folder, "d", 0700), 0);
-    const int inner = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// git lists it, one untracked folder, and the rest of the working copy as
+// ever: what `git status --porcelain` shows, untracked files with their
+// content.
+TEST(DamagedDiff, AnUntrackedFolderTooDeepForLibgit2IsListedAsGitListsIt) {
+  for (const int depth : {150, 10000}) {
+    SCOPED_TRACE(depth);
+    test::GitRepo repo;
+    repo.writeFile(S("a.txt"), S("a\n"));
+    repo.writeFile(S("gone.txt"), S("gone\n"));
+    repo.writeFile(S("kept/k.txt"), S("k\n"));
+    repo.commitAll(S("first"));
+    repo.writeFile(S("a.txt"), S("changed\n"));
+    ASSERT_TRUE(QFile::remove(repo.filePath(S("gone.txt"))));
+    repo.writeFile(S("new.txt"), S("new\n"));
+    repo.writeFile(S("kept/new.txt"), S("new in kept\n"));
+    struct Removal {
+      QString top;
+      ~Removal() { removeDeepChain(top); }
+    } removal{repo.path()};
+    int folder = ::open(QFile::encodeName(repo.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    // A file in every folder: git lists the top one, whatever it can read
+    // below.
+    for (int level = 0; level < depth; ++level) {
+      ASSERT_EQ(::mkdirat(folder, "d", 0700), 0);
+      const int inner = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(folder);
+      ASSERT_GE(inner, 0);
+      folder = inner;
+      const int file = ::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(file, 0);
+      ASSERT_EQ(::write(file, "f\n", 2), 2);
+      ::close(file);
+    }
     ::close(folder);
-    ASSERT_GE(inner, 0);
-    folder = inner;
-    const int file = ::openat(folder, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::write(file, "f\n", 2), 2);
-    ::close(file);
-  }
-  ::close(folder);
-  ASSERT_EQ(repo.git({S("status"), S("--porcelain")}), S("?? d/"));
+    // git's codes for the work tree's side, by path (the second form of its
+    // list, whose lines begin with no blank).
+    std::map<QString, QString> expected;
+    for (const QString& line :
+         repo.git({S("status"), S("--porcelain=v2")}).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QStringList fields = line.split(QLatin1Char(' '));
+      expected[fields.last()] = fields.first() == S("?")
+                                    ? S("??")
+                                    : QString(fields.value(1)).replace(QLatin1Char('.'), QLatin1Char(' '));
+    }
+    ASSERT_EQ(expected.count(S("d/")), 1u);
 
-  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
-  ASSERT_TRUE(repository);
-  std::shared_ptr<Diff> diff;
-  try {
-    test::LogCapture quiet;
-    diff = workspaceDiff(repository);
-  } catch (const std::exception& error) {
-    EXPECT_THAT(DiffFailure::of(error).reason().toStdString(), HasSubstr("nesting too deep"));
-    return;
+    const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+    ASSERT_TRUE(repository);
+    const std::shared_ptr<Diff> diff = workspaceDiff(repository);
+    ASSERT_TRUE(diff);
+    const std::shared_ptr<const std::vector<Delta>> deltas = diff->sharedDeltas();
+    std::map<QString, QString> listed;
+    for (const Delta& delta : *deltas) {
+      const QString code = delta.type == DeltaType::untracked  ? S("??")
+                           : delta.type == DeltaType::modified ? S(" M")
+                           : delta.type == DeltaType::deleted  ? S(" D")
+                                                               : S("other");
+      listed[delta.displayPath()] = code;
+      if (delta.type == DeltaType::untracked && delta.displayPath() != S("d/")) {
+        EXPECT_FALSE(delta.patch.hunks.empty()) << delta.displayPath().toStdString();
+      }
+    }
+    EXPECT_EQ(listed, expected);
   }
-  ASSERT_TRUE(diff);
-  std::vector<QString> paths;
-  for (const DeltaLite& delta : diff->liteDeltas()) paths.push_back(delta.displayPath());
-  EXPECT_EQ(paths, std::vector<QString>{S("d/")});
 }
