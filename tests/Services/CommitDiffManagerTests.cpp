@@ -252,9 +252,13 @@ TEST_F(CommitDiffManagerTest, AFailedDiffIsPublishedWithItsFailureAndEndsTheRequ
   ::kill(pid, SIGKILL);
   ASSERT_TRUE(vanishes(pid));
   ASSERT_TRUE(pumpMainUntil([&] { return manager->serviceProcessIdentifier() == 0; }));
-  pumpMainFor(300ms);
-  EXPECT_EQ(manager->serviceProcessIdentifier(), 0) << "the failed request was sent again";
-  EXPECT_EQ(results->items().size(), 1u);
+  // A request of another requester starts the service again; a failed
+  // request still held would be sent ahead of it, and answered first.
+  auto control = std::make_shared<Requester>();
+  auto controlResults = collect(control);
+  manager->requestDeltas(other, DiffContext::commit, control);
+  ASSERT_TRUE(pumpMainUntil([&] { return !controlResults->items().empty(); }, 30s));
+  EXPECT_EQ(results->items().size(), 1u) << "the failed request was sent again";
 }
 
 // A requester that goes away while its request waits ends then, on the
