@@ -97,10 +97,10 @@ void CommitDiffManager::requestDeltas(const QString& sha, DiffContext context,
                                       const std::shared_ptr<CommitDiffRequester>& requester) {
   if (!requester) return;
   const QUuid requesterID = requester->commitRequesterID();
-  Request request{sha, context, Preferences::numberOfContextLines(), requester, 0};
+  Request request{sha, context, Preferences::numberOfContextLines(), requesterID, requester, false, 0};
   std::optional<std::vector<Delta>> cached =
       m_cache.value({sha, isStash(context), request.numberOfContextLines});
-  if (cached) request.waitingRequester.reset();
+  request.waiting = !cached;
   {
     std::lock_guard lock(m_mutex);
     m_latestRequests.insert(requesterID, request);
@@ -121,7 +121,7 @@ void CommitDiffManager::requestDeltas(const QString& sha, DiffContext context,
 
 void CommitDiffManager::send(const Request& request) {
   const std::shared_ptr<Repository> repository = m_owner.repository();
-  if (!repository || !request.waitingRequester) return;
+  if (!repository || !request.waiting) return;
   const QString repositoryPath = repository->url().toLocalFile();
   const std::optional<QByteArray> bookmark = bookmarkData();
   std::shared_ptr<CommitDiffHelperProtocol> helper;
@@ -129,11 +129,18 @@ void CommitDiffManager::send(const Request& request) {
     std::lock_guard lock(m_mutex);
     helper = m_commitDiffHelper;
   }
-  if (repositoryPath.isEmpty() || !bookmark || !helper) return;
+  if (repositoryPath.isEmpty() || !bookmark || !helper) {
+    // Nothing will answer: the requester learns so rather than waits.
+    m_result.send(
+        InternalCommitDiffResult(request.sha, {}, request.context, request.requesterID,
+                                 DiffFailure(DiffFailure::Kind::other, request.sha, repositoryPath,
+                                             QStringLiteral("the repository's folder cannot be reached"))));
+    return;
+  }
   const std::int64_t maxVisibleLineCount = m_owner.maxVisibleLineCount();
-  helper->generateDeltas(repositoryPath, *bookmark, request.sha,
-                         request.waitingRequester->commitRequesterID(), isStash(request.context),
-                         rawValue(request.context), maxVisibleLineCount, request.numberOfContextLines);
+  helper->generateDeltas(repositoryPath, *bookmark, request.sha, request.requesterID,
+                         isStash(request.context), rawValue(request.context), maxVisibleLineCount,
+                         request.numberOfContextLines);
 }
 
 std::optional<QByteArray> CommitDiffManager::bookmarkData() {
@@ -163,37 +170,55 @@ pid_t CommitDiffManager::serviceProcessIdentifier() const {
 void CommitDiffManager::handleDiff(const CommitDiffWrapper& commitDeltas) {
   const std::optional<DiffContext> context = diffContextFromRawValue(commitDeltas.diffContext());
   if (!context) return;
-  std::int64_t numberOfContextLines = 0;
-  {
-    // An answer to anything but the requester's latest request is stale.
-    std::lock_guard lock(m_mutex);
-    const auto latest = m_latestRequests.constFind(commitDeltas.requesterID());
-    if (latest == m_latestRequests.constEnd() || latest->sha != commitDeltas.sha() ||
-        latest->context != *context) {
-      return;
-    }
-    numberOfContextLines = latest->numberOfContextLines;
-  }
-  const CacheKey key{commitDeltas.sha(), commitDeltas.isStash(), numberOfContextLines};
-  const bool isComplete = commitDeltas.status() == DiffResolverStatus::full;
+  std::optional<std::int64_t> numberOfContextLines =
+      latestRequestLines(commitDeltas.sha(), *context, commitDeltas.requesterID());
+  // An answer to anything but the requester's latest request is stale.
+  if (!numberOfContextLines) return;
+  const CacheKey key{commitDeltas.sha(), commitDeltas.isStash(), *numberOfContextLines};
+  // A failure is a complete answer: nothing more comes for the request.
+  const bool isComplete = commitDeltas.failure() || commitDeltas.status() == DiffResolverStatus::full;
+  std::optional<DiffFailure> failure = commitDeltas.failure();
   std::vector<Delta> diff;
-  if (std::optional<std::vector<Delta>> cached = m_cache.value(key)) {
+  if (std::optional<std::vector<Delta>> cached = failure ? std::nullopt : m_cache.value(key)) {
     diff = std::move(*cached);
-  } else {
+  } else if (!failure) {
     try {
       diff = sortedByDirectoryAndFilename(commitDeltas.deltas());
-    } catch (const std::exception&) {
-      return;
+      if (isComplete) m_cache.insert(key, diff, lineCount(diff));
+    } catch (const std::exception& error) {
+      logError(nullptr, "Dropped a diff of %{public}@ that does not decode: %{public}@", commitDeltas.sha(),
+               QString::fromUtf8(error.what()));
+      failure = DiffFailure::of(error);
     }
-    if (isComplete) m_cache.insert(key, diff, lineCount(diff));
   }
-  if (isComplete) {
-    std::lock_guard lock(m_mutex);
-    const auto latest = m_latestRequests.find(commitDeltas.requesterID());
-    if (latest != m_latestRequests.end() && latest->sha == commitDeltas.sha())
-      latest->waitingRequester.reset();
-  }
-  publish(commitDeltas.sha(), std::move(diff), *context, commitDeltas.requesterID());
+  // Published on the main queue: what the result reaches (a requester, and
+  // whatever it owns) is only ever held, and so let go, there.
+  std::weak_ptr<CommitDiffManager> weakSelf = weak_from_this();
+  platform::DispatchQueue::main().async(
+      [weakSelf, isComplete,
+       result = InternalCommitDiffResult(commitDeltas.sha(), std::move(diff), *context,
+                                         commitDeltas.requesterID(), std::move(failure))]() mutable {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        if (!self->latestRequestLines(result.commitSHA(), result.context(), result.requesterID())) return;
+        if (isComplete) self->endWaiting(result.requesterID(), result.commitSHA());
+        self->m_result.send(std::move(result));
+      });
+}
+
+std::optional<std::int64_t> CommitDiffManager::latestRequestLines(const QString& sha, DiffContext context,
+                                                                  const QUuid& requesterID) const {
+  std::lock_guard lock(m_mutex);
+  const auto latest = m_latestRequests.constFind(requesterID);
+  if (latest == m_latestRequests.constEnd() || latest->sha != sha || latest->context != context)
+    return std::nullopt;
+  return latest->numberOfContextLines;
+}
+
+void CommitDiffManager::endWaiting(const QUuid& requesterID, const QString& sha) {
+  std::lock_guard lock(m_mutex);
+  const auto latest = m_latestRequests.find(requesterID);
+  if (latest != m_latestRequests.end() && latest->sha == sha) latest->waiting = false;
 }
 
 void CommitDiffManager::publish(const QString& sha, std::vector<Delta> diff, DiffContext context,
@@ -230,16 +255,35 @@ void CommitDiffManager::invalidated(const std::shared_ptr<xpc::Connection>& conn
 
 void CommitDiffManager::resendWaitingRequests() {
   std::vector<Request> waiting;
+  std::vector<std::pair<QUuid, Request>> givenUp;
   {
     std::lock_guard lock(m_mutex);
-    for (Request& request : m_latestRequests) {
-      // A request that takes the service down each time is given up.
-      if (!request.waitingRequester || request.resends >= kMaxResends) continue;
-      ++request.resends;
-      waiting.push_back(request);
+    for (auto request = m_latestRequests.begin(); request != m_latestRequests.end();) {
+      // A requester that went away asks for nothing more.
+      if (request->requester.expired()) {
+        request = m_latestRequests.erase(request);
+        continue;
+      }
+      if (request->waiting) {
+        // A request that takes the service down each time is given up, and
+        // its requester told so.
+        if (request->resends >= kMaxResends) {
+          givenUp.emplace_back(request.key(), *request);
+          request->waiting = false;
+        } else {
+          ++request->resends;
+          waiting.push_back(*request);
+        }
+      }
+      ++request;
     }
   }
   for (const Request& request : waiting) send(request);
+  for (const auto& [requesterID, request] : givenUp) {
+    m_result.send(InternalCommitDiffResult(
+        request.sha, {}, request.context, requesterID,
+        DiffFailure(DiffFailure::Kind::serviceEnded, request.sha, QString(), serviceName())));
+  }
 }
 
 bool CommitDiffManager::currentResultMatches(const QString& sha, const QUuid& requesterID) const {

@@ -42,14 +42,15 @@ class CommitDiffRequester {
 // requester only the answers to its own latest request. It also completes,
 // in this process, a single delta that an answer left truncated.
 //
-// Requests and completions are made on the main thread. Answers are
-// published on the connection's queue, cache hits and completed deltas on
-// the main queue.
+// Requests and completions are made on the main thread. Answers arrive on
+// the connection's queue, where they are decoded; every result, answer,
+// failure, cache hit or completed delta, is published on the main queue.
 //
 // When the service goes away (interruption) or the connection ends
 // (invalidation), the requests still waiting for a complete answer are sent
 // again, at most kMaxResends times each, over a rebuilt connection when the
-// old one has ended.
+// old one has ended; after that their requesters get the failure. A
+// failure the service answers ends its request, as a complete answer does.
 class CommitDiffManager final : public CommitDiffHandler,
                                 public std::enable_shared_from_this<CommitDiffManager> {
  public:
@@ -92,16 +93,16 @@ class CommitDiffManager final : public CommitDiffHandler,
   CommitDiffManager& operator=(const CommitDiffManager&) = delete;
 
   // The published results that answer `requester` (held weakly): the
-  // current one on subscription, then each later one, on the thread that
-  // sets it. Nothing passes once the requester is gone.
+  // current one on subscription, then each later one, on the main thread.
+  // Nothing passes once the requester is gone.
   platform::Publisher<InternalCommitDiffResult> resultPublisher(
       const std::shared_ptr<CommitDiffRequester>& requester) const;
 
   // Asks for the deltas of the commit `sha`. A cached complete answer is
   // published on the main queue and nothing is sent; otherwise the request
   // goes to the service with the controller's visible line count and the
-  // user's context lines. Without controller, repository, bookmark or
-  // connection nothing is sent.
+  // user's context lines. Without controller or repository nothing is
+  // sent; without bookmark or connection the failure is published.
   void requestDeltas(const QString& sha, DiffContext context,
                      const std::shared_ptr<CommitDiffRequester>& requester);
 
@@ -134,13 +135,16 @@ class CommitDiffManager final : public CommitDiffHandler,
       return qHashMulti(seed, key.sha, key.isStash, key.numberOfContextLines);
     }
   };
-  // The latest request of one requester. It holds the requester while it
-  // waits for a complete answer.
+  // The latest request of one requester. The requester is held weakly: an
+  // answer arrives on the connection's thread, which must never be the one
+  // to let a requester go (a document, destroyed on its own thread).
   struct Request {
     QString sha;
     DiffContext context = DiffContext::commit;
     std::int64_t numberOfContextLines = 0;
-    std::shared_ptr<CommitDiffRequester> waitingRequester;
+    QUuid requesterID;
+    std::weak_ptr<CommitDiffRequester> requester;
+    bool waiting = false;  // for a complete answer
     int resends = 0;
   };
 
@@ -153,6 +157,13 @@ class CommitDiffManager final : public CommitDiffHandler,
   void resendWaitingRequests();
   void publish(const QString& sha, std::vector<Delta> diff, DiffContext context, const QUuid& requesterID);
   bool currentResultMatches(const QString& sha, const QUuid& requesterID) const;
+  // The context lines of the requester's latest request when it is the one
+  // for `sha` and `context`; none for a stale answer.
+  std::optional<std::int64_t> latestRequestLines(const QString& sha, DiffContext context,
+                                                 const QUuid& requesterID) const;
+  // The request for `sha`, if it is still the requester's latest, has its
+  // complete answer.
+  void endWaiting(const QUuid& requesterID, const QString& sha);
   void finishCompletion(const DeltaKey& key, const QString& sha, const QUuid& requesterID,
                         DiffContext context, std::size_t index, std::optional<Delta> completed);
 

@@ -16,6 +16,14 @@ CommitDiffWrapper::CommitDiffWrapper(QString sha, QUuid requesterID, bool isStas
       m_status(status),
       m_xpcObject(CommitDiffDeltaCoding::encode(diff)) {}
 
+CommitDiffWrapper CommitDiffWrapper::failed(QString sha, QUuid requesterID, bool isStash, QString context,
+                                            DiffFailure failure) {
+  CommitDiffWrapper wrapper(std::move(sha), requesterID, isStash, std::move(context), {}, 0,
+                            DiffResolverStatus::full);
+  wrapper.m_failure = std::move(failure);
+  return wrapper;
+}
+
 std::vector<Delta> CommitDiffWrapper::deltas() const {
   if (std::optional<std::vector<Delta>> read = CommitDiffDeltaCoding::decode(m_xpcObject))
     return *std::move(read);
@@ -34,6 +42,7 @@ xpc::Object CommitDiffWrapper::encode() const {
                             xpc::Object::createInt64(m_populatedLineCount));
   object.dictionarySetValue(QByteArrayLiteral("status"), xpc::Object::createString(rawValue(m_status)));
   object.dictionarySetValue(QByteArrayLiteral("xpcObject"), m_xpcObject);
+  if (m_failure) object.dictionarySetValue(QByteArrayLiteral("failure"), m_failure->encode());
   return object;
 }
 
@@ -58,6 +67,10 @@ std::optional<CommitDiffWrapper> CommitDiffWrapper::decode(const xpc::Object& ob
   wrapper.m_diffContext = *context;
   wrapper.m_status = *status;
   wrapper.m_xpcObject = *deltas;
+  if (const auto failure = object.dictionaryValue(QByteArrayLiteral("failure"))) {
+    wrapper.m_failure = DiffFailure::decode(*failure);
+    if (!wrapper.m_failure) return std::nullopt;
+  }
   return wrapper;
 }
 

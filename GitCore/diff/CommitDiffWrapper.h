@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/DiffResolverStatus.h"
 #include "platform/xpc/Object.h"
 
@@ -18,7 +19,8 @@ namespace vantry {
 // XPC value coder's form (written and read by CommitDiffDeltaCoding); the
 // wrapper itself is encoded as one XPC dictionary
 // under the keys "sha", "requesterID", "isStash", "diffContext",
-// "populatedLineCount", "status" and "xpcObject".
+// "populatedLineCount", "status" and "xpcObject", and, for a request that
+// failed, "failure" (DiffFailure's dictionary) with no deltas.
 //
 // Equal when sha and stash flag are; nothing else is compared.
 class CommitDiffWrapper {
@@ -26,6 +28,9 @@ class CommitDiffWrapper {
   CommitDiffWrapper(QString sha, QUuid requesterID, bool isStash, QString context,
                     const std::vector<Delta>& diff, std::int64_t populatedLineCount,
                     DiffResolverStatus status);
+  // The answer to a request that failed: no deltas, status full.
+  static CommitDiffWrapper failed(QString sha, QUuid requesterID, bool isStash, QString context,
+                                  DiffFailure failure);
 
   const QString& sha() const { return m_sha; }
   const QUuid& requesterID() const { return m_requesterID; }
@@ -35,6 +40,8 @@ class CommitDiffWrapper {
   std::int64_t populatedLineCount() const { return m_populatedLineCount; }
   DiffResolverStatus status() const { return m_status; }
   const xpc::Object& xpcObject() const { return m_xpcObject; }
+  // Why the request failed; none for an answer with deltas.
+  const std::optional<DiffFailure>& failure() const { return m_failure; }
 
   // The deltas read back; throws the coder's DecodingError.
   std::vector<Delta> deltas() const;
@@ -43,7 +50,8 @@ class CommitDiffWrapper {
   // None when a key is missing or malformed: "sha", "requesterID" (a UUID
   // text), "diffContext", "status" (exactly "visibleLines" or "full") and
   // "xpcObject" (an array) are required; "isStash" and "populatedLineCount"
-  // read as false and 0 when absent.
+  // read as false and 0 when absent; a "failure" that does not decode makes
+  // the whole none.
   static std::optional<CommitDiffWrapper> decode(const xpc::Object& object);
 
   friend bool operator==(const CommitDiffWrapper& a, const CommitDiffWrapper& b) {
@@ -60,6 +68,7 @@ class CommitDiffWrapper {
   std::int64_t m_populatedLineCount = 0;
   DiffResolverStatus m_status = DiffResolverStatus::full;
   xpc::Object m_xpcObject;
+  std::optional<DiffFailure> m_failure;
 };
 
 }  // namespace vantry

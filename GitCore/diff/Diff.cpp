@@ -1,6 +1,7 @@
 #include "GitCore/diff/Diff.h"
 
 #include "GitCore/diff/ComparableDelta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/ParallelPatches.h"
 #include "GitCore/diff/SubDiff.h"
 #include "GitCore/git/Index.h"
@@ -456,6 +457,36 @@ const std::vector<std::pair<size_t, DeltaLite>>& Diff::displayOrder() {
   return *m_displayOrder;
 }
 
+Delta Diff::patchedDelta(size_t index, const DeltaLite& lite) const {
+  try {
+    return Delta::fromDiff(handle(), index, true, m_patchMaker, repositoryHandle());
+  } catch (const LibGitError& error) {
+    // A file whose blob cannot be read is no change of it: the diff fails.
+    const QString* path = lite.sortPath();
+    throw DiffFailure::ofBlob(path ? *path : QString(), unreadableBlob(lite, error), error);
+  }
+}
+
+// The reader names the object it failed on, and libgit2's not-found
+// message does too; an object of another type is named by neither, and is
+// found by reading the old side (the new one may be the work tree's).
+QString Diff::unreadableBlob(const DeltaLite& lite, const LibGitError& error) const {
+  const auto blob = [](const std::optional<File>& file) {
+    return file && file->oid != OID::zero() ? file->oid.rawValue() : QString();
+  };
+  const QString oldBlob = blob(lite.oldFile);
+  const QString newBlob = blob(lite.newFile);
+  const QString message = error.message().value_or(QString());
+  if (!newBlob.isEmpty() && message.contains(newBlob, Qt::CaseInsensitive)) return newBlob;
+  if (!oldBlob.isEmpty() && message.contains(oldBlob, Qt::CaseInsensitive)) return oldBlob;
+  if (!oldBlob.isEmpty() && repositoryHandle() != nullptr) {
+    LibGitHandle<git_blob> read;
+    if (!LibGitError::succeeded(git_blob_lookup(out(read), repositoryHandle(), lite.oldFile->oid.get())))
+      return oldBlob;
+  }
+  return newBlob.isEmpty() ? oldBlob : newBlob;
+}
+
 std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
                                                  std::vector<Delta> loaded, std::int64_t populated) {
   return withLocks([&]() -> std::optional<LoadResult> {
@@ -466,7 +497,7 @@ std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> max
       if (taskIsCancelled()) return std::nullopt;
       const auto& [index, lite] = order[position];
       if (lite.type != DeltaType::unmodified && populated < kPopulatedLineBudget) {
-        Delta delta = Delta::fromDiff(handle(), index, true, m_patchMaker, repositoryHandle());
+        Delta delta = patchedDelta(index, lite);
         populated += delta.lineCount();
         result.push_back(std::move(delta));
       } else {
@@ -532,9 +563,17 @@ SubDiff Diff::subDiff(const QStringList& affectedPaths) {
 
 // --- Option builders ----------------------------------------------------------
 
+bool Diff::isTooLargeToShow(const LiteDelta& delta) {
+  const auto tooLarge = [](const std::optional<File>& file) {
+    return file && file->size > std::int64_t(kLargestTextFileSize);
+  };
+  return tooLarge(delta.oldFile) || tooLarge(delta.newFile);
+}
+
 git_diff_options Diff::makeOptions(const std::function<void(git_diff_options&)>& configure) {
   git_diff_options options;
   git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+  options.max_size = kLargestTextFileSize;
   if (configure) configure(options);
   return options;
 }

@@ -28,6 +28,7 @@
 namespace vantry {
 
 class Index;
+class LibGitError;
 class Repository;
 class Tree;
 struct SubDiff;
@@ -169,7 +170,15 @@ class Diff {
 
   // --- Option builders: each builds one option set and hands it to `body`.
 
-  // Version-1 options, after `configure` when given.
+  // A file larger than this (bytes) is diffed as binary, judged by its
+  // size alone, so that it is never read whole: the view says it is too
+  // large to show.
+  static constexpr git_off_t kLargestTextFileSize = git_off_t(32) << 20;
+  // True when a side of `delta` is larger than kLargestTextFileSize.
+  static bool isTooLargeToShow(const LiteDelta& delta);
+
+  // Version-1 options, with kLargestTextFileSize, after `configure` when
+  // given.
   static git_diff_options makeOptions(const std::function<void(git_diff_options&)>& configure = {});
   // The merge engine's text diff: forced text (and patience), one line of
   // context and of inter-hunk lines.
@@ -228,6 +237,11 @@ class Diff {
   // `populated` lines.
   std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
                                        std::vector<Delta> loaded = {}, std::int64_t populated = 0);
+  // Delta `index` with its patch and line count; throws DiffFailure when a
+  // blob of `lite`, its summary, cannot be read.
+  Delta patchedDelta(size_t index, const DeltaLite& lite) const;
+  // The id of the blob of `lite` that `error`, making its patch, failed on.
+  QString unreadableBlob(const DeltaLite& lite, const LibGitError& error) const;
   // Patches are made this many at a time.
   static constexpr size_t kPatchBatchSize = 64;
   struct PatchBatchItem {

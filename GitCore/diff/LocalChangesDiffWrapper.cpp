@@ -11,7 +11,7 @@ const QByteArray kStatusKey = QByteArrayLiteral("status");
 const QByteArray kXPCObjectKey = QByteArrayLiteral("xpcObject");
 const QByteArray kAnswerKey = QByteArrayLiteral("answer");
 const QByteArray kOffsetKey = QByteArrayLiteral("offset");
-const QByteArray kUnreadableIndexKey = QByteArrayLiteral("unreadableIndex");
+const QByteArray kFailureKey = QByteArrayLiteral("failure");
 }  // namespace
 
 LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status,
@@ -23,12 +23,11 @@ LocalChangesDiffWrapper::LocalChangesDiffWrapper(QString repositoryPath, DiffRes
       m_xpcObject(onThisThread ? CommitDiffDeltaCoding::encodeOnThisThread(diff)
                                : CommitDiffDeltaCoding::encode(diff)) {}
 
-LocalChangesDiffWrapper LocalChangesDiffWrapper::unreadableIndex(QString repositoryPath,
-                                                                 const IndexFormError& error) {
-  LocalChangesDiffWrapper answer(std::move(repositoryPath), DiffResolverStatus::full,
-                                 std::span<const Delta>(), std::nullopt, true);
-  answer.m_unreadableIndex = error;
-  return answer;
+LocalChangesDiffWrapper LocalChangesDiffWrapper::failed(QString repositoryPath, DiffFailure failure) {
+  LocalChangesDiffWrapper wrapper(std::move(repositoryPath), DiffResolverStatus::full, std::nullopt,
+                                  CommitDiffDeltaCoding::encode({}));
+  wrapper.m_failure = std::move(failure);
+  return wrapper;
 }
 
 std::vector<Delta> LocalChangesDiffWrapper::deltas() const {
@@ -46,8 +45,7 @@ xpc::Object LocalChangesDiffWrapper::encode() const {
     object.dictionarySetValue(kAnswerKey, xpc::Object::createUInt64(m_part->answer));
     object.dictionarySetValue(kOffsetKey, xpc::Object::createUInt64(m_part->offset));
   }
-  if (m_unreadableIndex)
-    object.dictionarySetValue(kUnreadableIndexKey, xpc::Object::createString(m_unreadableIndex->rawValue()));
+  if (m_failure) object.dictionarySetValue(kFailureKey, m_failure->encode());
   return object;
 }
 
@@ -66,15 +64,12 @@ std::optional<LocalChangesDiffWrapper> LocalChangesDiffWrapper::decode(const xpc
     if (!answer || !offset) return std::nullopt;
     part = Part{*answer, *offset};
   }
-  std::optional<IndexFormError> unreadableIndex;
-  if (object.dictionaryValue(kUnreadableIndexKey)) {
-    const std::optional<QString> form = object.dictionaryString(kUnreadableIndexKey);
-    unreadableIndex = form ? IndexFormError::fromRawValue(*form) : std::nullopt;
-    if (!unreadableIndex) return std::nullopt;
+  LocalChangesDiffWrapper wrapper(std::move(*repositoryPath), *status, part, std::move(*deltas));
+  if (const std::optional<xpc::Object> failure = object.dictionaryValue(kFailureKey)) {
+    wrapper.m_failure = DiffFailure::decode(*failure);
+    if (!wrapper.m_failure) return std::nullopt;
   }
-  LocalChangesDiffWrapper result(std::move(*repositoryPath), *status, part, std::move(*deltas));
-  result.m_unreadableIndex = unreadableIndex;
-  return result;
+  return wrapper;
 }
 
 }  // namespace vantry

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/DiffResolverStatus.h"
-#include "GitCore/git/IndexFormError.h"
 #include "platform/xpc/Object.h"
 
 #include <QString>
@@ -20,9 +20,8 @@ namespace vantry {
 // encoded as one XPC dictionary under the keys
 // "repositoryPath" (string), "status" (string: "visibleLines" or "full")
 // and "xpcObject" (the array), and, for a part of an answer sent in parts,
-// "answer" and "offset" (both unsigned 64-bit integers). An answer for a
-// working copy whose index is in a form that is not read carries no deltas
-// and the form under "unreadableIndex" (IndexFormError's raw value).
+// "answer" and "offset" (both unsigned 64-bit integers), and, for a request
+// that failed, "failure" (DiffFailure's dictionary) with no deltas.
 class LocalChangesDiffWrapper {
  public:
   // Where the deltas of a part go: the service's number for the answer, and
@@ -40,16 +39,14 @@ class LocalChangesDiffWrapper {
   LocalChangesDiffWrapper(QString repositoryPath, DiffResolverStatus status, std::span<const Delta> diff,
                           std::optional<Part> part = std::nullopt, bool onThisThread = false);
 
-  // The whole answer for a working copy whose index is in the form of
-  // `error`: full, without deltas.
-  static LocalChangesDiffWrapper unreadableIndex(QString repositoryPath, const IndexFormError& error);
-
   const QString& repositoryPath() const { return m_repositoryPath; }
-  // None but for an answer made by unreadableIndex().
-  const std::optional<IndexFormError>& unreadableIndexForm() const { return m_unreadableIndex; }
   DiffResolverStatus status() const { return m_status; }
   // None for an answer sent whole.
   const std::optional<Part>& part() const { return m_part; }
+  // The answer to a request that failed: no deltas, status full, sent whole.
+  static LocalChangesDiffWrapper failed(QString repositoryPath, DiffFailure failure);
+  // Why the request failed; none for an answer with deltas.
+  const std::optional<DiffFailure>& failure() const { return m_failure; }
   const xpc::Object& xpcObject() const { return m_xpcObject; }
 
   // The deltas read back; throws the coder's DecodingError.
@@ -59,8 +56,7 @@ class LocalChangesDiffWrapper {
   // None when "repositoryPath" or "status" is missing or not a string, the
   // status is neither raw value exactly, "xpcObject" is missing or not an
   // array, or only one of "answer" and "offset" is there, or either is not
-  // an unsigned integer, or "unreadableIndex" is there but no form's raw
-  // value.
+  // an unsigned integer, or a "failure" does not decode.
   static std::optional<LocalChangesDiffWrapper> decode(const xpc::Object& object);
 
  private:
@@ -75,7 +71,7 @@ class LocalChangesDiffWrapper {
   DiffResolverStatus m_status;
   std::optional<Part> m_part;
   xpc::Object m_xpcObject;  // always an array
-  std::optional<IndexFormError> m_unreadableIndex;
+  std::optional<DiffFailure> m_failure;
 };
 
 }  // namespace vantry

@@ -1,6 +1,7 @@
 #include "GitCore/diff/WorkspaceDiff.h"
 
 #include "GitCore/diff/Diff.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/LibGitError.h"
@@ -12,7 +13,9 @@
 #include "platform/CancellationToken.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -49,18 +52,44 @@ struct IndexSnapshot {
   std::int64_t indexSeconds = 0;
 };
 
+// HEAD's tree; none while HEAD has no commit (an unborn branch), whose
+// files are all added. A commit or tree of HEAD that cannot be read fails
+// the diff: diffed from the empty tree, every file would read as changed.
 std::optional<Tree> headTree(const Repository& repository) {
   return repository.withLock([&]() -> std::optional<Tree> {
+    const std::optional<Reference> head = repository.headReference();
+    if (!head) return std::nullopt;
+    std::optional<Commit> commit;
     try {
-      const std::optional<Reference> head = repository.headReference();
-      if (!head) return std::nullopt;
-      const std::optional<Commit> commit = head->peelToCommit();
-      if (!commit) return std::nullopt;
+      commit = head->peelToCommit();
+    } catch (const LibGitError& error) {
+      throw DiffFailure::of(error);
+    }
+    if (!commit) return std::nullopt;
+    try {
       return commit->unlockedTree();
-    } catch (const LibGitError&) {
-      return std::nullopt;
+    } catch (const LibGitError& error) {
+      throw DiffFailure::ofTree(commit->treeID().rawValue(), error);
     }
   });
+}
+
+// The index as the diff reads it, read again when its file changed; a
+// failure names the index, which the diff would otherwise report in
+// libgit2's words alone, or the form libgit2 refused. Under the lock.
+LibGitHandle<git_index> readIndex(const Repository& repository) {
+  LibGitHandle<git_index> index;
+  try {
+    LibGitError::check(git_repository_index(out(index), repository.handle()));
+    LibGitError::check(git_index_read(index.get(), false));
+  } catch (const LibGitError& error) {
+    const std::optional<QString> path = repository.indexPath();
+    if (path)
+      if (const std::optional<IndexFormError> form = IndexFormError::ofFile(*path)) throw *form;
+    throw DiffFailure(DiffFailure::Kind::damagedIndex, QString(), path.value_or(QString()),
+                      DiffFailure::of(error).reason());
+  }
+  return index;
 }
 
 IndexSnapshot snapshot(const Repository& repository, const Index& index) {
@@ -278,6 +307,77 @@ int leaveOutSkippedWorktree(const git_diff*, const git_diff_delta* delta, const 
   return entry && (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) ? 1 : 0;
 }
 
+// libgit2 gives up a diff whose walk of the work tree meets folders nested
+// this deep (counted from the work tree's top), where git lists the
+// untracked folder that holds them.
+constexpr int kWalkedFolderDepth = 100;
+
+bool nestsTooDeep(const LibGitError& error) {
+  return error.message() && error.message()->startsWith(QLatin1String("directory nesting too deep"));
+}
+
+// Whether the folder `folder` of the work tree ("a/b/") holds folders nested
+// as deep as libgit2 gives up at (a few short of it, to be sure). Opened
+// one level at a time, as the path of such a folder is longer than a path
+// may be.
+bool holdsFoldersTooDeep(const std::string& workdir, const std::string& folder) {
+  const int depth = int(std::count(folder.begin(), folder.end(), '/'));
+  const int limit = kWalkedFolderDepth - 2 - depth;
+  const int top = ::open((workdir + folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (top < 0) return false;
+  // Depth first, one open folder a level: no more open at once than the limit.
+  std::vector<DIR*> levels;
+  if (DIR* first = ::fdopendir(top)) {
+    levels.push_back(first);
+  } else {
+    ::close(top);
+    return false;
+  }
+  bool tooDeep = false;
+  while (!levels.empty()) {
+    const dirent* item = ::readdir(levels.back());
+    if (item == nullptr) {
+      ::closedir(levels.back());
+      levels.pop_back();
+      continue;
+    }
+    const std::string_view name(item->d_name);
+    if (name == "." || name == ".." || name == ".git") continue;
+    if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN) continue;
+    const int child =
+        ::openat(::dirfd(levels.back()), item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;  // not a folder, or not to be read
+    if (int(levels.size()) >= limit) {
+      ::close(child);
+      tooDeep = true;
+      break;
+    }
+    if (DIR* opened = ::fdopendir(child)) {
+      levels.push_back(opened);
+    } else {
+      ::close(child);
+    }
+  }
+  for (DIR* level : levels) ::closedir(level);
+  return tooDeep;
+}
+
+// The untracked folders `folders` ("a/b/"), each one delta of its own, never
+// walked.
+std::shared_ptr<Diff> unwalkedUntrackedDiff(const std::shared_ptr<Repository>& repository,
+                                            const QStringList& folders) {
+  return repository->withLock([&] {
+    const std::optional<Tree> tree = headTree(*repository);
+    return withGitStrArray(folders, [&](git_strarray& pathspec) {
+      git_diff_options options = Diff::makeOptions();
+      options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_ENABLE_FAST_UNTRACKED_DIRS |
+                      GIT_DIFF_IGNORE_SUBMODULES | GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+      options.pathspec = pathspec;
+      return Diff::treeToWorkdirWithIndex(options, repository, tree, std::nullopt);
+    });
+  });
+}
+
 }  // namespace
 
 QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository) {
@@ -320,18 +420,15 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
   return result;
 }
 
-std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
-                                    const QStringList& candidatePaths) {
+namespace {
+
+// The diff of exactly `candidatePaths` (everything when empty), untracked
+// folders walked for their files.
+std::shared_ptr<Diff> walkedWorkspaceDiff(const std::shared_ptr<Repository>& repository,
+                                          const QStringList& candidatePaths) {
   return repository->withLock([&] {
     // The index the diff reads: the repository's one, which it re-reads.
-    LibGitHandle<git_index> index;
-    try {
-      LibGitError::check(git_repository_index(out(index), repository->handle()));
-    } catch (const LibGitError&) {
-      if (const std::optional<QString> path = repository->indexPath())
-        if (const std::optional<IndexFormError> form = IndexFormError::ofFile(*path)) throw *form;
-      throw;
-    }
+    const LibGitHandle<git_index> index = readIndex(*repository);
     const std::optional<Tree> tree = headTree(*repository);
     return withGitStrArray(candidatePaths, [&](git_strarray& pathspec) {
       git_diff_options options = Diff::makeOptions();
@@ -346,6 +443,35 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
                                           Diff::FindRenamesAndCopiesOptions{true, false, true});
     });
   });
+}
+
+}  // namespace
+
+std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
+                                    const QStringList& candidatePaths) {
+  try {
+    return walkedWorkspaceDiff(repository, candidatePaths);
+  } catch (const LibGitError& error) {
+    if (!nestsTooDeep(error) || candidatePaths.isEmpty()) throw;
+    // git lists such a folder as untracked, whole: so does the diff, and
+    // walks the rest as usual.
+    const std::string workdir =
+        repository->withLock([&] { return repository->unlockedWorkdirPath().toStdString(); });
+    QStringList walked;
+    QStringList whole;
+    for (const QString& path : candidatePaths) {
+      const bool tooDeep =
+          path.endsWith(QLatin1Char('/')) && holdsFoldersTooDeep(workdir, path.toStdString());
+      (tooDeep ? whole : walked).append(path);
+    }
+    if (whole.isEmpty()) throw;
+    std::shared_ptr<Diff> folders = unwalkedUntrackedDiff(repository, whole);
+    if (walked.isEmpty()) return folders;
+    std::shared_ptr<Diff> diff = walkedWorkspaceDiff(repository, walked);
+    if (!diff) return folders;
+    repository->withLock([&] { mergeDiffs(diff, folders); });
+    return diff;
+  }
 }
 
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository) {

@@ -14,8 +14,12 @@ class Repository;
 // that can differ at all, and libgit2 then compares exactly those paths
 // (a literal pathspec) instead of every tracked file. Untracked files are
 // included with their content, submodules ignored, renames found among
-// them. Null when the calling task is cancelled during the pre-scan or
-// libgit2 gives no diff; throws LibGitError when the diff cannot be built.
+// them; an untracked folder nested too deep for libgit2 to walk is one
+// untracked delta, as git lists it. Null when the calling task is
+// cancelled during the pre-scan or libgit2 gives no diff; throws
+// LibGitError when the diff cannot be built, DiffFailure when HEAD's commit
+// or tree or the index cannot be read (never diffed from the empty tree),
+// and IndexFormError for an index in a form libgit2 does not read.
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository);
 
 // The paths that can differ between HEAD, the index and the work tree,
@@ -28,12 +32,15 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
 // the index too, and takes a folder none of whose tracked paths it holds
 // for untracked). Submodule folders are never untracked. An empty list means
 // "compare everything" (also after a cancellation, or for a path that is
-// not UTF-8). Never fails. Call it without holding the repository lock
+// not UTF-8). Throws DiffFailure when HEAD's commit or tree cannot be
+// read, and fails no other way. Call it without holding the repository lock
 // where possible: the file-system scan runs on several threads.
 QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repository);
 
 // The working-copy diff restricted to `candidatePaths` (all paths when
-// empty). Takes the repository lock; throws LibGitError.
+// empty), an untracked folder too deep to walk among them listed whole.
+// Takes the repository lock; throws LibGitError, and DiffFailure as
+// workspaceDiff(repository) does.
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
                                     const QStringList& candidatePaths);
 

@@ -1,5 +1,6 @@
 #include "GitKit/difftext/DeltaRichTextBuilder.h"
 
+#include "GitCore/diff/Diff.h"
 #include "GitKit/difftext/BinaryBlock.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/HunkParagraphStyle.h"
@@ -108,7 +109,7 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
   m_indexes.files->add(header, {0, 1});
   appendParagraph(AttributeValue(headerStyle(header)), false);
   if (ModeChangeBlock::hasModeChange(*m_delta)) appendBlock(std::make_shared<ModeChangeBlock>(m_delta));
-  if (isBinary(*m_delta)) appendBlock(std::make_shared<BinaryBlock>());
+  if (isBinary(*m_delta)) appendBlock(std::make_shared<BinaryBlock>(Diff::isTooLargeToShow(*m_delta)));
   appendParagraph(AttributeValue(markerStyle({})), false);
   m_hunkIndexOffset = m_string.size();
 

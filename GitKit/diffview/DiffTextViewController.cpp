@@ -32,6 +32,8 @@ namespace vantry {
 namespace {
 constexpr int kLoadingBoxMinimumSide = 72;
 constexpr int kLoadingBoxMargin = 20;
+
+QString emptyDiffText() { return platform::ui::L("diff.placeholder.empty", "Empty Diff"); }
 }  // namespace
 
 DiffTextViewController::DiffTextViewController(HighlightTransport& transport) : m_transport(transport) {
@@ -110,11 +112,20 @@ void DiffTextViewController::loadView() {
 void DiffTextViewController::viewDidLoad() {
   updateFloatingHeader(false);
 
-  m_placeholder = new QLabel(platform::ui::L("diff.placeholder.empty", "Empty Diff"));
+  m_placeholder = new QLabel(m_failureText.value_or(emptyDiffText()));
   m_placeholder->setAlignment(Qt::AlignCenter);
+  // A failure's words can be long: they wrap, and can be copied.
+  m_placeholder->setWordWrap(true);
+  m_placeholder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_placeholder->setTextFormat(Qt::PlainText);
   m_placeholder->setForegroundRole(QPalette::PlaceholderText);
   m_placeholder->hide();
   m_view->layout()->addWidget(m_placeholder);
+  // A failure that came before the view shows at once.
+  if (m_failureText) {
+    m_placeholder->show();
+    if (m_textView) m_textView->hide();
+  }
 
   m_loadingBox = new QFrame(m_view);
   m_loadingBox->setObjectName(QStringLiteral("loadingBox"));
@@ -184,15 +195,38 @@ void DiffTextViewController::onMain(const std::function<void(DiffTextViewControl
 
 void DiffTextViewController::showPlaceholder() {
   onMain([](DiffTextViewController& self) {
-    if (self.m_placeholder) self.m_placeholder->show();
+    self.m_failureText.reset();
+    if (self.m_placeholder) {
+      self.m_placeholder->setText(emptyDiffText());
+      self.m_placeholder->show();
+    }
     if (self.m_textView) self.m_textView->hide();
   });
 }
 
 void DiffTextViewController::showDiff() {
   onMain([](DiffTextViewController& self) {
-    if (self.m_placeholder) self.m_placeholder->hide();
+    self.m_failureText.reset();
+    if (self.m_placeholder) {
+      self.m_placeholder->hide();
+      self.m_placeholder->setText(emptyDiffText());
+    }
     if (self.m_textView) self.m_textView->show();
+  });
+}
+
+void DiffTextViewController::showFailure(const QString& text) {
+  onMain([text](DiffTextViewController& self) {
+    self.m_failureText = text;
+    if (self.m_placeholder) {
+      self.m_placeholder->setText(text);
+      self.m_placeholder->show();
+    }
+    if (self.m_textView) self.m_textView->hide();
+    if (self.m_loadingBox) {
+      self.m_loadingBox->hide();
+      self.m_progressView->setRange(0, 1);
+    }
   });
 }
 

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantry {
@@ -98,6 +99,12 @@ class DiffTextViewController : public QObject,
   // caller does not wait for it.
   void showPlaceholder();
   void showDiff();
+  // In place of the diff: `text`, the words of why it could not be made;
+  // the loading indicator ends. showPlaceholder() and showDiff() take it
+  // away again.
+  void showFailure(const QString& text);
+  // The failure shown; none while the placeholder or the diff is.
+  const std::optional<QString>& failureText() const { return m_failureText; }
   // The box shows at once, transparent, and fades in after a short delay,
   // so that quick loads do not flash it.
   void showLoadingIndicator();
@@ -160,6 +167,7 @@ class DiffTextViewController : public QObject,
   QPointer<DiffLayoutManager> m_layoutManager;
   QPointer<DiffTextHighlighter> m_highlighter;
   QPointer<QLabel> m_placeholder;
+  std::optional<QString> m_failureText;  // main thread
   QPointer<QFrame> m_loadingBox;
   QPointer<QGraphicsOpacityEffect> m_loadingOpacity;
   QPointer<QProgressBar> m_progressView;

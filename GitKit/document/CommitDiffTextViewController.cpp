@@ -5,6 +5,7 @@
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/difftext/DiffTextController.h"
 #include "GitKit/diffview/CommitHeaderView.h"
+#include "GitKit/diffview/DiffFailureText.h"
 #include "GitKit/document/ChangesetContext.h"
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
@@ -76,8 +77,16 @@ void CommitDiffTextViewController::setDiff(std::optional<std::vector<Delta>> del
     showPlaceholder();
 }
 
-void CommitDiffTextViewController::receive(const CommitDiffResult& result) {
-  if (m_commit && m_commit->oid().rawValue() == result.commitSHA()) setDiff(result.diff());
+void CommitDiffTextViewController::receive(const InternalCommitDiffResult& result) {
+  if (!m_commit || m_commit->oid().rawValue() != result.commitSHA()) return;
+  if (!result.failure()) return setDiff(result.diff());
+  // No deltas: the text empties, and the failure shows where it was.
+  {
+    const std::lock_guard lock(m_serial);
+    m_diff.reset();
+  }
+  if (diffTextController()) diffTextController()->setNeedsUpdate();
+  showFailure(diffFailureText(*result.failure()));
 }
 
 void CommitDiffTextViewController::applySelection(const std::vector<Changeset>& changesets) {

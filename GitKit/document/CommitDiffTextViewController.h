@@ -23,7 +23,8 @@ class ChangesetContext;
 // history. It follows the selection of the window's changeset context, asks
 // the commit-diff client for the selected commit's deltas and shows each
 // result that arrives for that commit: first the deltas cut to the lines
-// that fit the window, then the whole diff, which edits the text again.
+// that fit the window, then the whole diff, which edits the text again; or
+// why the diff could not be made, in place of the text.
 // Main thread, except `diff()` and `selectedPaths()` (any thread).
 class CommitDiffTextViewController : public DiffTextViewController {
   Q_OBJECT
@@ -74,7 +75,9 @@ class CommitDiffTextViewController : public DiffTextViewController {
  private:
   ChangesetContext* changesetContext() const;
   void commitDidChange(const std::optional<Commit>& oldValue);
-  void receive(const CommitDiffResult& result);
+  // Shows the result when it answers the shown commit: its deltas, or in
+  // their place why they could not be made.
+  void receive(const InternalCommitDiffResult& result);
   void applySelection(const std::vector<Changeset>& changesets);
 
   std::optional<platform::Subscription> m_refreshHelper;

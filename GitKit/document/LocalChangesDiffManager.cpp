@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <variant>
 
 namespace vantry {
 
@@ -29,14 +30,14 @@ void writeLine(const char* line) {
   std::fflush(stdout);
 }
 
-// The deltas of an answer; none, logged, when they do not decode.
-std::optional<std::vector<Delta>> decodedDeltas(const LocalChangesDiffWrapper& localChanges) {
+// The deltas of an answer, or why they do not decode (logged).
+std::variant<std::vector<Delta>, DiffFailure> decodedDeltas(const LocalChangesDiffWrapper& localChanges) {
   try {
     return localChanges.deltas();
   } catch (const std::exception& error) {
     logError(nullptr, "Dropped a working-copy diff of %{public}@ that does not decode: %{public}@",
              localChanges.repositoryPath(), QString::fromUtf8(error.what()));
-    return std::nullopt;
+    return DiffFailure::of(error);
   }
 }
 
@@ -173,7 +174,15 @@ std::optional<QByteArray> LocalChangesDiffManager::bookmarkData() {
 pid_t LocalChangesDiffManager::serviceProcessIdentifier() const { return m_connection->processIdentifier(); }
 
 void LocalChangesDiffManager::interrupted() {
-  if (m_haveRerequested) return;
+  if (m_haveRerequested) {
+    // The request asked again took the service down too: it is given up,
+    // and the view told so.
+    m_haveRerequested = false;
+    m_answerShown = ++m_answersReceived;
+    if (m_firstScreen.value()) m_firstScreen.send(nullptr);
+    m_failure.send(DiffFailure(DiffFailure::Kind::serviceEnded, QString(), repositoryPath(), serviceName()));
+    return;
+  }
   m_haveRerequested = true;
   scheduleRequest();
 }
@@ -195,18 +204,34 @@ platform::Publisher<LocalChangesDiffResult> LocalChangesDiffManager::resultPubli
 
 void LocalChangesDiffManager::handleDiff(const LocalChangesDiffWrapper& localChanges) {
   const std::uint64_t serial = ++m_answersReceived;
-  if (localChanges.part()) return handlePart(serial, localChanges);
   const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
+  if (localChanges.failure()) {
+    {
+      // The answer whose parts were coming failed as a whole.
+      const std::lock_guard lock(m_assemblyMutex);
+      m_assembly.reset();
+    }
+    platform::DispatchQueue::main().async([weakSelf, serial, failure = *localChanges.failure()] {
+      if (const auto self = weakSelf.lock()) self->publishFailure(serial, failure);
+    });
+    return;
+  }
+  if (localChanges.part()) return handlePart(serial, localChanges);
   // A whole working copy's deltas can take a while to read: never on the
   // main thread, and never holding up the connection's next message.
   QThreadPool::globalInstance()->start([weakSelf, serial, localChanges] {
-    std::optional<std::vector<Delta>> diff = decodedDeltas(localChanges);
-    if (!diff) return;
+    std::variant<std::vector<Delta>, DiffFailure> decoded = decodedDeltas(localChanges);
+    if (const DiffFailure* failure = std::get_if<DiffFailure>(&decoded)) {
+      platform::DispatchQueue::main().async([weakSelf, serial, failure = *failure] {
+        if (const auto self = weakSelf.lock()) self->publishFailure(serial, failure);
+      });
+      return;
+    }
     platform::DispatchQueue::main().async(
-        [weakSelf, serial, diff = std::move(*diff), path = localChanges.repositoryPath(),
-         status = localChanges.status(), unreadable = localChanges.unreadableIndexForm()]() mutable {
+        [weakSelf, serial, diff = std::get<std::vector<Delta>>(std::move(decoded)),
+         path = localChanges.repositoryPath(), status = localChanges.status()]() mutable {
           if (const auto self = weakSelf.lock())
-            self->publishAnswer(serial, std::move(diff), std::move(path), status, unreadable);
+            self->publishAnswer(serial, std::move(diff), std::move(path), status);
         });
   });
 }
@@ -215,12 +240,19 @@ void LocalChangesDiffManager::handleDiff(const LocalChangesDiffWrapper& localCha
 // part is a small share of the answer.
 void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChangesDiffWrapper& localChanges) {
   const LocalChangesDiffWrapper::Part part = *localChanges.part();
-  std::optional<std::vector<Delta>> deltas = decodedDeltas(localChanges);
-  if (!deltas) {
-    const std::lock_guard lock(m_assemblyMutex);
-    if (m_assembly && m_assembly->answer == part.answer) m_assembly.reset();
+  std::variant<std::vector<Delta>, DiffFailure> decoded = decodedDeltas(localChanges);
+  if (const DiffFailure* failure = std::get_if<DiffFailure>(&decoded)) {
+    {
+      const std::lock_guard lock(m_assemblyMutex);
+      if (m_assembly && m_assembly->answer == part.answer) m_assembly.reset();
+    }
+    const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
+    platform::DispatchQueue::main().async([weakSelf, serial, failure = *failure] {
+      if (const auto self = weakSelf.lock()) self->publishFailure(serial, failure);
+    });
     return;
   }
+  std::vector<Delta>* deltas = std::get_if<std::vector<Delta>>(&decoded);
   std::vector<Delta> whole;
   {
     const std::lock_guard lock(m_assemblyMutex);
@@ -248,18 +280,26 @@ void LocalChangesDiffManager::handlePart(std::uint64_t serial, const LocalChange
 }
 
 void LocalChangesDiffManager::publishAnswer(std::uint64_t serial, std::vector<Delta> diff,
-                                            QString repositoryPath, DiffResolverStatus status,
-                                            std::optional<IndexFormError> unreadableIndex) {
+                                            QString repositoryPath, DiffResolverStatus status) {
   if (serial <= m_answerShown) return;
   m_answerShown = serial;
-  auto answer = std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath),
-                                                               unreadableIndex);
+  auto answer = std::make_shared<const LocalChangesDiffResult>(std::move(diff), std::move(repositoryPath));
   if (status == DiffResolverStatus::visibleLines) {
     m_firstScreen.send(std::move(answer));
     return;
   }
+  if (m_failure.value()) m_failure.send(std::nullopt);
   setResult(std::move(answer));
   if (m_firstScreen.value()) m_firstScreen.send(nullptr);
+}
+
+void LocalChangesDiffManager::publishFailure(std::uint64_t serial, const DiffFailure& failure) {
+  if (serial <= m_answerShown) return;
+  m_answerShown = serial;
+  // An outstanding re-request after an interruption has its answer.
+  m_haveRerequested = false;
+  if (m_firstScreen.value()) m_firstScreen.send(nullptr);
+  m_failure.send(failure);
 }
 
 void LocalChangesDiffManager::untruncate(const Delta& delta) {

@@ -87,6 +87,14 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // each later one.
   platform::Publisher<Result> firstScreenPublisher() const { return m_firstScreen.publisher(); }
 
+  // Why the latest answer could not be made; none once an answer with
+  // deltas came (before the first answer too). `result` keeps the last
+  // diff that was made.
+  std::optional<DiffFailure> failure() const { return m_failure.value(); }
+  // Every value of `failure`: the current one on subscription, then each
+  // later one.
+  platform::Publisher<std::optional<DiffFailure>> failurePublisher() const { return m_failure.publisher(); }
+
   // The repository window the manager serves. Setting it (again) binds the
   // manager to its client's isShowingLocalChangesPublisher().
   QObject* window() const { return m_window; }
@@ -113,8 +121,9 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   // shared pool, then published on the main thread, as `firstScreen` when
   // it holds the visible lines only, else as `result`. An answer that does
   // not decode is logged and leaves the result as it was; an answer
-  // overtaken by a later one is dropped. An answer for an index that is not
-  // read is published as a result that carries its form.
+  // overtaken by a later one is dropped. An answer that the request failed,
+  // or one that does not decode, is published as `failure` on the main
+  // thread, and ends the first screen.
   //
   // A part of an answer sent in parts is decoded here and joins the parts
   // before it; with the last, all of them are published as `result`. A part
@@ -149,7 +158,8 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   void interrupted();
   void sendRequest();
   void publishAnswer(std::uint64_t serial, std::vector<Delta> diff, QString repositoryPath,
-                     DiffResolverStatus status, std::optional<IndexFormError> unreadableIndex = std::nullopt);
+                     DiffResolverStatus status);
+  void publishFailure(std::uint64_t serial, const DiffFailure& failure);
   void handlePart(std::uint64_t serial, const LocalChangesDiffWrapper& localChanges);
   void finishUntruncation(const DeltaKey& key, std::optional<Delta> full);
   std::shared_ptr<LocalChangesClient> client() const;
@@ -163,6 +173,7 @@ class LocalChangesDiffManager final : public LocalChangesDiffHandler,
   bool m_haveRerequested = false;
   platform::Published<Result> m_result{nullptr};
   platform::Published<Result> m_firstScreen{nullptr};
+  platform::Published<std::optional<DiffFailure>> m_failure{std::nullopt};
   bool m_isPending = false;
   std::optional<platform::Subscription> m_workspaceListener;
   std::optional<platform::Subscription> m_stateListener;

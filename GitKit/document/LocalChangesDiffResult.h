@@ -3,11 +3,9 @@
 #include "GitCore/diff/CommitDiffResult.h"
 #include "GitCore/diff/Delta.h"
 #include "GitCore/diff/DiffContext.h"
-#include "GitCore/git/IndexFormError.h"
 
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace vantry {
@@ -15,32 +13,24 @@ namespace vantry {
 // A working-copy diff as its client publishes it, which lets an observer
 // tell it from a commit's diff: the deltas in the answer's order, always the
 // workspace context, and the repository path the answer carried (the
-// client's own after an untruncation), and, when the service could not
-// read the index, its form (no deltas then: the changes are unknown, not
-// none). Equal when the deltas (Delta equality), the context, the path and
-// the form are.
+// client's own after an untruncation). Equal when the deltas (Delta
+// equality), the context and the path are.
 class LocalChangesDiffResult final : public DiffResult {
  public:
-  LocalChangesDiffResult(std::vector<Delta> diff, QString repositoryPath,
-                         std::optional<IndexFormError> unreadableIndex = std::nullopt)
-      : m_diff(std::move(diff)),
-        m_repositoryPath(std::move(repositoryPath)),
-        m_unreadableIndex(unreadableIndex) {}
+  LocalChangesDiffResult(std::vector<Delta> diff, QString repositoryPath)
+      : m_diff(std::move(diff)), m_repositoryPath(std::move(repositoryPath)) {}
 
   const std::vector<Delta>& diff() const override { return m_diff; }
   DiffContext context() const override { return DiffContext::workspace; }
   const QString& repositoryPath() const { return m_repositoryPath; }
-  const std::optional<IndexFormError>& unreadableIndex() const { return m_unreadableIndex; }
 
   friend bool operator==(const LocalChangesDiffResult& a, const LocalChangesDiffResult& b) {
-    return a.m_diff == b.m_diff && a.m_repositoryPath == b.m_repositoryPath &&
-           a.m_unreadableIndex == b.m_unreadableIndex;
+    return a.m_diff == b.m_diff && a.m_repositoryPath == b.m_repositoryPath;
   }
 
  private:
   std::vector<Delta> m_diff;
   QString m_repositoryPath;
-  std::optional<IndexFormError> m_unreadableIndex;
 };
 
 }  // namespace vantry

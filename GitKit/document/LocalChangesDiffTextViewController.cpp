@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/diffview/DiffFailureText.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesClient.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
@@ -10,9 +11,6 @@
 #include "GitKit/document/RepositoryDocument.h"
 #include "GitKit/document/RepositoryLookups.h"
 #include "GitKit/document/SelectedPathsFollowing.h"
-#include "platform/ui/Localized.h"
-
-#include <QLabel>
 
 #include <utility>
 
@@ -56,29 +54,8 @@ void LocalChangesDiffTextViewController::setDiff(std::optional<std::vector<Delta
              : nullptr);
 }
 
-QString LocalChangesDiffTextViewController::unreadableIndexText(const IndexFormError& error) {
-  using platform::ui::L;
-  if (error.form() == IndexFormError::Form::split)
-    return L(
-        "local-changes.unreadable-index.split",
-        "The changes cannot be shown: the index is a split index, which is not supported here. Run \u201cgit "
-        "update-index --no-split-index\u201d (and \u201cgit config core.splitIndex false\u201d where it "
-        "is set) to show them.");
-  return L(
-      "local-changes.unreadable-index.sparse",
-      "The changes cannot be shown: the index is a sparse index, which is not supported here. Run \u201cgit "
-      "sparse-checkout init --no-sparse-index\u201d to show them.");
-}
-
 void LocalChangesDiffTextViewController::setResultDiff(
     const std::shared_ptr<const LocalChangesDiffResult>& result) {
-  // Where the list would be: the empty list's placeholder, with the reason.
-  if (QLabel* label = placeholder()) {
-    if (!m_emptyText) m_emptyText = label->text();
-    label->setWordWrap(true);
-    label->setText(result->unreadableIndex() ? unreadableIndexText(*result->unreadableIndex())
-                                             : *m_emptyText);
-  }
   const std::vector<Delta>& deltas = result->diff();
   if (isInDisplayOrder(deltas))
     setSortedDiff(std::shared_ptr<const std::vector<Delta>>(result, &deltas));
@@ -121,6 +98,7 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
   // Replacing a subscription ends it before its filter goes.
   m_diffUpdater.reset();
   m_firstScreenFollower.reset();
+  m_failureFollower.reset();
   m_resultThrottle.reset();
   const std::shared_ptr<LocalChangesDiffManager> manager = localChangesDiffManager();
   if (!manager) return;
@@ -138,6 +116,12 @@ void LocalChangesDiffTextViewController::viewDidAppear() {
       kResultThrottle, true, [weak](const SharedResult& result) {
         if (const auto self = std::static_pointer_cast<LocalChangesDiffTextViewController>(weak.lock()))
           self->setResultDiff(result);
+      });
+  // A failed request shows why in place of the diff, until a diff comes.
+  m_failureFollower =
+      manager->failurePublisher().subscribe([weak](const std::optional<DiffFailure>& failure) {
+        if (!failure) return;
+        if (const auto self = weak.lock()) self->showFailure(diffFailureText(*failure));
       });
   // The present results, as the client holds them.
   m_diffUpdater = manager->allResultsPublisher().subscribe(

@@ -22,8 +22,8 @@ class LocalChangesDiffTextContainerOwner;
 // working-copy diff client publishes, sorted by folder and file name, and
 // brought into the text incrementally as each new result arrives. A cut
 // short file is asked of the client in full; a working copy without
-// changes shows the placeholder, and so does one whose index is in a form
-// that is not read, saying so and how to turn that form off. It always lives in a
+// changes shows the placeholder, and a failed request why it failed in
+// place of the diff. It always lives in a
 // DiffTextContainerViewController, made with it by embeddedContainer().
 // Main thread, except `diff()` (any thread).
 class LocalChangesDiffTextViewController : public DiffTextViewController {
@@ -63,9 +63,6 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   // otherwise, and the loading indicator only when the list changed.
   void setDiff(std::optional<std::vector<Delta>> deltas);
 
-  // What the placeholder says for a result whose index is not read.
-  static QString unreadableIndexText(const IndexFormError& error);
-
   // Also follows the paths the window picked for the working copy and the
   // results of the document's working-copy diff client, when the window's
   // document has one; until the first result, its first screens too.
@@ -102,8 +99,7 @@ class LocalChangesDiffTextViewController : public DiffTextViewController {
   bool m_nextUpdateShouldBeFromScratch = false;  // main thread
   std::optional<platform::Subscription> m_diffUpdater;
   std::optional<platform::Subscription> m_firstScreenFollower;
-  // The placeholder's own text, kept while it tells why no list is shown.
-  std::optional<QString> m_emptyText;
+  std::optional<platform::Subscription> m_failureFollower;
   // Results pass through it shared: a copy holds every line of the diff.
   std::shared_ptr<platform::Throttle<std::shared_ptr<const LocalChangesDiffResult>>> m_resultThrottle;
 };

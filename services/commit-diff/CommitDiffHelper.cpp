@@ -43,16 +43,19 @@ void CommitDiffHelper::run(const std::weak_ptr<CommitDiffHelper>& weakSelf, cons
       request.repositoryPath, request.sha, request.requesterID, request.isStash, request.maxVisibleLineCount,
       request.numberOfContextLines);
   if (!answer || token.isCancelled()) return;
+  if (answer->failure) return replyFailure(weakSelf, request, *answer->failure, token);
   const auto& [deltas, lineCount, status] = answer->first;
   if (!reply(weakSelf, request, deltas, lineCount, status, token)) return;
   if (token.isCancelled() || !answer->cutFrom) return;
   // The first part is sent: the whole goes on from its deltas.
   CommitDiffResolver::shared().whole(
       request.repositoryPath, request.sha, request.requesterID, request.isStash, request.numberOfContextLines,
-      answer->cutFrom, std::move(answer->first), [&](const std::vector<Delta>& whole) {
+      answer->cutFrom, std::move(answer->first),
+      [&](const std::vector<Delta>& whole) {
         if (!token.isCancelled())
           reply(weakSelf, request, whole, kFullPopulatedLineCount, DiffResolverStatus::full, token);
-      });
+      },
+      [&](const DiffFailure& failure) { replyFailure(weakSelf, request, failure, token); });
 }
 
 bool CommitDiffHelper::reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,
@@ -65,6 +68,7 @@ bool CommitDiffHelper::reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, co
   } catch (const std::exception& error) {
     logError(nullptr, "Failed to encode the diff of %{public}@: %{public}@", request.sha,
              QString::fromUtf8(error.what()));
+    replyFailure(weakSelf, request, DiffFailure::of(error), token);
     return false;
   }
   if (token.isCancelled()) return false;
@@ -72,6 +76,16 @@ bool CommitDiffHelper::reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, co
     if (const auto handler = self->remoteHandler()) handler->handleDiff(*wrapper);
   }
   return true;
+}
+
+void CommitDiffHelper::replyFailure(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,
+                                    const DiffFailure& failure, const platform::CancellationToken& token) {
+  if (token.isCancelled()) return;
+  const CommitDiffWrapper wrapper =
+      CommitDiffWrapper::failed(request.sha, request.requesterID, request.isStash, request.context, failure);
+  if (const auto self = weakSelf.lock()) {
+    if (const auto handler = self->remoteHandler()) handler->handleDiff(wrapper);
+  }
 }
 
 void CommitDiffHelper::ended(const QUuid& requesterID, std::uint64_t task) {

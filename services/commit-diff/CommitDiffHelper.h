@@ -58,10 +58,14 @@ class CommitDiffHelper final : public CommitDiffHelperProtocol,
   // The request task, on a pool thread.
   static void run(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,
                   const platform::CancellationToken& token);
-  // Builds a reply and sends it; false when it could not be built.
+  // Builds a reply and sends it; false when it could not be built, which
+  // sends the failure instead.
   static bool reply(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,
                     const std::vector<Delta>& deltas, std::int64_t populatedLineCount,
                     DiffResolverStatus status, const platform::CancellationToken& token);
+  // Sends the answer that the request failed, unless it was cancelled.
+  static void replyFailure(const std::weak_ptr<CommitDiffHelper>& weakSelf, const Request& request,
+                           const DiffFailure& failure, const platform::CancellationToken& token);
   void ended(const QUuid& requesterID, std::uint64_t task);
 
   std::shared_ptr<xpc::Connection> m_connection;

@@ -28,39 +28,35 @@ std::int64_t cacheCost(const std::vector<Delta>& deltas) {
   return cost;
 }
 
-void logFailure(const CommitDiffResolver::Key& key, const QString& reason) {
+void logFailure(const CommitDiffResolver::Key& key, const DiffFailure& failure) {
   logError(nullptr, "Failed to compute the diff of %{public}@ in %{public}@: %{public}@", key.sha,
-           key.repositoryPath, reason);
+           key.repositoryPath, failure.description());
+}
+
+DiffFailure failureWithReason(const char* reason) {
+  return DiffFailure(DiffFailure::Kind::other, QString(), QString(), QString::fromUtf8(reason));
 }
 
 // The commit's diff, renames found, built with the request's context lines;
-// none (logged) when anything is missing or fails.
+// throws DiffFailure when anything is missing or fails, and none only when
+// libgit2 gives no diff.
 std::shared_ptr<Diff> commitDiff(const CommitDiffResolver::Key& key,
                                  std::shared_ptr<Repository>* repositoryOut) {
   try {
     const std::shared_ptr<Repository> repository = RequestRepository::open(key.repositoryPath, false);
-    if (!repository) {
-      logFailure(key, QStringLiteral("no repository"));
-      return nullptr;
-    }
+    if (!repository) throw failureWithReason("no repository");
     const std::optional<OID> oid = OID::fromUnsafeRawValue(key.sha);
-    if (!oid) {
-      logFailure(key, QStringLiteral("not an object id"));
-      return nullptr;
-    }
+    if (!oid) throw failureWithReason("not an object id");
     const std::optional<Commit> commit = repository->commit(*oid);
-    if (!commit) {
-      logFailure(key, QStringLiteral("no such commit"));
-      return nullptr;
-    }
+    if (!commit)
+      throw DiffFailure(DiffFailure::Kind::other, key.sha, QString(), QStringLiteral("no such commit"));
     const Preferences::ContextLinesScope contextLines(key.numberOfContextLines);
-    std::shared_ptr<Diff> diff = commitDiff(commit->wrap(key.isStash), false, {}, true);
-    if (!diff) logFailure(key, QStringLiteral("no diff"));
+    std::shared_ptr<Diff> diff = checkedCommitDiff(commit->wrap(key.isStash), false, {}, true);
+    if (!diff) throw failureWithReason("no diff");
     *repositoryOut = repository;
     return diff;
   } catch (const std::exception& error) {
-    logFailure(key, RequestRepository::describe(error));
-    return nullptr;
+    throw DiffFailure::of(error);
   }
 }
 
@@ -119,49 +115,55 @@ std::optional<CommitDiffResolver::Answer> CommitDiffResolver::first(
   if (std::optional<Answer> hit = cached(key)) return hit;
 
   std::shared_ptr<Repository> repository;
-  const std::shared_ptr<Diff> diff = commitDiff(key, &repository);
-  if (!diff || token.isCancelled()) return std::nullopt;
-
-  if (key.isStash) {
-    std::shared_ptr<const std::vector<Delta>> deltas = diff->sharedDeltas();
-    if (token.isCancelled()) return std::nullopt;
-    store(key, deltas, kStashLineCount);
-    return Answer{Result{*deltas, 0, DiffResolverStatus::full}, nullptr};
-  }
-
+  std::shared_ptr<Diff> diff;
   std::optional<Diff::LoadResult> loaded;
   try {
+    diff = commitDiff(key, &repository);
+    if (token.isCancelled()) return std::nullopt;
+    if (key.isStash) {
+      std::shared_ptr<const std::vector<Delta>> deltas = diff->sharedDeltas();
+      if (token.isCancelled()) return std::nullopt;
+      store(key, deltas, kStashLineCount);
+      return Answer{Result{*deltas, 0, DiffResolverStatus::full}, nullptr, std::nullopt};
+    }
     loaded = diff->truncatedDeltas(maxVisibleLineCount, repository);
   } catch (const std::exception& error) {
-    logFailure(key, RequestRepository::describe(error));
-    return std::nullopt;
+    if (token.isCancelled()) return std::nullopt;
+    DiffFailure failure = DiffFailure::of(error);
+    logFailure(key, failure);
+    return Answer{Result{{}, 0, DiffResolverStatus::full}, nullptr, std::move(failure)};
   }
   if (!loaded || token.isCancelled()) return std::nullopt;
   const auto& [deltas, lineCount, status] = *loaded;
   if (status == DiffResolverStatus::full) {
     store(key, std::make_shared<const std::vector<Delta>>(deltas), lineCount);
-    return Answer{std::move(*loaded), nullptr};
+    return Answer{std::move(*loaded), nullptr, std::nullopt};
   }
-  return Answer{std::move(*loaded), diff};
+  return Answer{std::move(*loaded), diff, std::nullopt};
 }
 
 void CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha, const QUuid& requesterID,
                                bool isStash, std::int64_t numberOfContextLines,
                                const std::shared_ptr<Diff>& cutFrom, Result first,
-                               const std::function<void(const std::vector<Delta>&)>& deliver) {
+                               const std::function<void(const std::vector<Delta>&)>& deliver,
+                               const std::function<void(const DiffFailure&)>& fail) {
   const Key key{repositoryPath, sha, requesterID, isStash, numberOfContextLines};
+  std::optional<DiffFailure> failure;
   std::optional<Diff::LoadResult> loaded =
       tracked(key, [&](const platform::CancellationToken& token) -> std::optional<Diff::LoadResult> {
         std::optional<Diff::LoadResult> completed;
         try {
           completed = cutFrom->completedDeltas(std::move(first));
         } catch (const std::exception& error) {
-          logFailure(key, RequestRepository::describe(error));
+          if (token.isCancelled()) return std::nullopt;
+          failure = DiffFailure::of(error);
+          logFailure(key, *failure);
           return std::nullopt;
         }
         if (token.isCancelled()) return std::nullopt;
         return completed;
       });
+  if (failure) return fail(*failure);
   if (!loaded) return;
   auto& [deltas, lineCount, status] = *loaded;
   auto shared = std::make_shared<const std::vector<Delta>>(std::move(deltas));
@@ -172,7 +174,7 @@ void CommitDiffResolver::whole(const QString& repositoryPath, const QString& sha
 std::optional<CommitDiffResolver::Answer> CommitDiffResolver::cached(const Key& key) {
   std::optional<Value> value = m_cache.value(key);
   if (!value) return std::nullopt;
-  return Answer{Result{*value->diff, value->lineCount, DiffResolverStatus::full}, nullptr};
+  return Answer{Result{*value->diff, value->lineCount, DiffResolverStatus::full}, nullptr, std::nullopt};
 }
 
 void CommitDiffResolver::store(const Key& key, std::shared_ptr<const std::vector<Delta>> deltas,

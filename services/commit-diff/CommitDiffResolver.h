@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/DiffResolverStatus.h"
 #include "Utilities/CostLimitedCache.h"
 #include "platform/CancellationToken.h"
@@ -35,10 +36,11 @@ class CommitDiffResolver {
   // The deltas, the populated line count and whether they are complete.
   using Result = std::tuple<std::vector<Delta>, std::int64_t, DiffResolverStatus>;
   // The first part of an answer, and the diff it was cut from when it was
-  // cut, for `whole`.
+  // cut, for `whole`; or, with no deltas, why the request failed.
   struct Answer {
     Result first;
     std::shared_ptr<Diff> cutFrom;
+    std::optional<DiffFailure> failure;
   };
 
   // What a result is computed from and cached under: two requests share a
@@ -63,21 +65,22 @@ class CommitDiffResolver {
 
   // The first part of the answer to a request: the diff cut after the delta
   // that takes the populated lines past `maxVisibleLineCount`. A stash, and
-  // a result from the cache, is never cut. None when the request fails
-  // (logged) or is cancelled: the calling task's token (installed for the
-  // thread) is the request's, and a request whose token is cancelled starts
-  // nothing.
+  // a result from the cache, is never cut. A request that fails (logged)
+  // answers its failure, never cached. None when the request is cancelled:
+  // the calling task's token (installed for the thread) is the request's,
+  // and a request whose token is cancelled starts nothing.
   std::optional<Answer> deltas(const QString& repositoryPath, const QString& sha, const QUuid& requesterID,
                                bool isStash, std::int64_t maxVisibleLineCount,
                                std::int64_t numberOfContextLines);
   // The whole diff of the same request, loaded from `cutFrom` on from
   // `first`, the answer's first part handed back, is handed to `deliver`
-  // and then cached; nothing is delivered when the request fails or is
-  // cancelled, as for `deltas`. Caching last keeps the release of what the
-  // cache lets go of out of the answer's time.
+  // and then cached; a failure (logged) is handed to `fail`; nothing is
+  // handed on when the request is cancelled, as for `deltas`. Caching last
+  // keeps the release of what the cache lets go of out of the answer's time.
   void whole(const QString& repositoryPath, const QString& sha, const QUuid& requesterID, bool isStash,
              std::int64_t numberOfContextLines, const std::shared_ptr<Diff>& cutFrom, Result first,
-             const std::function<void(const std::vector<Delta>&)>& deliver);
+             const std::function<void(const std::vector<Delta>&)>& deliver,
+             const std::function<void(const DiffFailure&)>& fail);
 
   // Drops every cached result, for a caller that wants the memory back.
   void removeAllCachedResults() { m_cache.removeAllObjects(); }

@@ -26,18 +26,22 @@ void LocalChangesDiffHelper::generateDeltas(const QString& repositoryPath, const
         } catch (const std::exception& error) {
           logError(nullptr, "Failed to encode the local changes of %{public}@: %{public}@", repositoryPath,
                    QString::fromUtf8(error.what()));
+          if (const auto self = weakSelf.lock()) {
+            if (const auto handler = self->remoteHandler())
+              handler->handleDiff(LocalChangesDiffWrapper::failed(repositoryPath, DiffFailure::of(error)));
+          }
           return;
         }
         const auto self = weakSelf.lock();
         if (!self) return;
         if (const auto handler = self->remoteHandler()) handler->handleDiff(*wrapper);
       },
-      [weakSelf, repositoryPath, bookmark](const IndexFormError& error) {
+      [weakSelf, repositoryPath, bookmark](const DiffFailure& failure) {
         if (bookmark) bookmark->justifyCapture();
         const auto self = weakSelf.lock();
         if (!self) return;
         if (const auto handler = self->remoteHandler())
-          handler->handleDiff(LocalChangesDiffWrapper::unreadableIndex(repositoryPath, error));
+          handler->handleDiff(LocalChangesDiffWrapper::failed(repositoryPath, failure));
       });
 }
 

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/WorkspaceDiff.h"
+#include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/Preferences.h"
 #include "GitCore/git/Repository.h"
 #include "Utilities/Logging.h"
@@ -25,26 +26,28 @@ LocalChangesDiffResolver::LocalChangesDiffResolver()
                                    .count())) {}
 
 void LocalChangesDiffResolver::resolve(const QString& repositoryPath, std::int64_t numberOfContextLines,
-                                       Completion completion, Unreadable unreadable) {
+                                       Completion completion, Failure failed) {
   m_queue.async([this, repositoryPath, numberOfContextLines, completion = std::move(completion),
-                 unreadable = std::move(unreadable)]() mutable {
-    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion), std::move(unreadable));
+                 failed = std::move(failed)]() mutable {
+    resolveOnQueue(repositoryPath, numberOfContextLines, std::move(completion), std::move(failed));
   });
 }
 
 void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
                                               std::int64_t numberOfContextLines, Completion completion,
-                                              Unreadable unreadable) {
+                                              Failure failed) {
   std::shared_ptr<Repository> repository;
   try {
     repository = RequestRepository::open(repositoryPath, true);
   } catch (const std::exception& error) {
     logError(nullptr, "Failed to open the repository at %{public}@: %{public}@", repositoryPath,
              RequestRepository::describe(error));
+    failed(DiffFailure::of(error));
     return;
   }
   if (!repository) {
     logError(nullptr, "No repository at %{public}@", repositoryPath);
+    failed(DiffFailure(DiffFailure::Kind::other, QString(), repositoryPath, QStringLiteral("no repository")));
     return;
   }
 
@@ -55,15 +58,14 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
   m_tasks.insert(repositoryPath, task);
 
   QThreadPool::globalInstance()->start([this, repositoryPath, numberOfContextLines, repository, task,
-                                        completion = std::move(completion),
-                                        unreadable = std::move(unreadable)] {
+                                        completion = std::move(completion), failed = std::move(failed)] {
     const platform::CancellationToken::Scope cancellation(task.token);
     const Preferences::ContextLinesScope contextLines(numberOfContextLines);
     std::shared_ptr<const std::vector<Delta>> deltas;
     // The deltas that went out in parts, which the list returned starts
     // with.
     std::uint64_t sent = 0;
-    std::optional<IndexFormError> unreadIndex;
+    std::optional<DiffFailure> failure;
     try {
       if (const std::shared_ptr<Diff> diff = workspaceDiff(repository)) {
         sendFirstScreen(*diff, repository, completion);
@@ -75,18 +77,20 @@ void LocalChangesDiffResolver::resolveOnQueue(const QString& repositoryPath,
         deltas = std::make_shared<const std::vector<Delta>>();
       }
     } catch (const IndexFormError& error) {
-      unreadIndex = error;
+      // A form of index the user chose, not a fault: the window says how to
+      // turn it off.
+      failure = DiffFailure::of(error);
+      logDebug(nullptr, "The index of %{public}@ is not read: %{public}@", repositoryPath,
+               failure->description());
     } catch (const std::exception& error) {
+      failure = DiffFailure::of(error);
       logError(nullptr, "Failed to compute the local changes of %{public}@: %{public}@", repositoryPath,
-               RequestRepository::describe(error));
+               failure->description());
     }
     m_queue.async([this, repositoryPath, serial = task.serial] { finished(repositoryPath, serial); });
-    if (unreadIndex) {
-      logDebug(nullptr, "The index of %{public}@ is not read: %{public}@", repositoryPath,
-               QString::fromUtf8(unreadIndex->what()));
-      unreadable(*unreadIndex);
-      return;
-    }
+    // A superseded task's failure may be its cancellation's: the newer
+    // task answers.
+    if (failure && !task.token.isCancelled()) return failed(*failure);
     // A superseded task with no diff has nothing to tell: an empty list
     // would read as a clean working copy.
     if (!deltas) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitCore/diff/Delta.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/DiffResolverStatus.h"
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
 #include "platform/CancellationToken.h"
@@ -33,9 +34,7 @@ class LocalChangesDiffResolver {
   using Part = LocalChangesDiffWrapper::Part;
   using Completion =
       std::function<void(std::span<const Delta> deltas, DiffResolverStatus status, std::optional<Part> part)>;
-  // The answer instead of any completion for a working copy whose index is
-  // in a form that is not read.
-  using Unreadable = std::function<void(const IndexFormError& error)>;
+  using Failure = std::function<void(const DiffFailure& failure)>;
 
   static LocalChangesDiffResolver& shared();
 
@@ -55,18 +54,19 @@ class LocalChangesDiffResolver {
   // before, the last `full` and the others `visibleLines` (and run while
   // the patch workers hold the parallel pool); a diff whose patches were
   // all made before the first part goes out whole, without a part. A
-  // failure (no repository, opening or diffing throws) is logged and the
-  // request ends without a full completion; so does a task cancelled
-  // before it had a diff. An index libgit2 does not read (IndexFormError)
-  // ends it with `unreadable` instead, so that the window can say so.
+  // failure (no repository, opening or diffing throws) is logged and handed
+  // to `failed` in place of the full completion, on the task or the queue;
+  // a task cancelled before it had a diff ends with neither. An index in a
+  // form libgit2 does not read (IndexFormError) fails as that form's kind,
+  // so that the window can say how to turn it off.
   void resolve(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion,
-               Unreadable unreadable);
+               Failure failed);
 
  private:
   LocalChangesDiffResolver();
 
   void resolveOnQueue(const QString& repositoryPath, std::int64_t numberOfContextLines, Completion completion,
-                      Unreadable unreadable);
+                      Failure failed);
   static void sendFirstScreen(Diff& diff, const std::shared_ptr<Repository>& repository,
                               const Completion& completion);
   void finished(const QString& repositoryPath, std::uint64_t task);

@@ -10,6 +10,7 @@
 #include "GitCore/git/StoredObjectReadAhead.h"
 #include "GitCore/git/Tree.h"
 #include "tests/GitCore/GitFixture.h"
+#include "tests/common/LooseObjectDamage.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,11 @@
 using namespace vantry;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using vantry::test::blobObject;
+using vantry::test::deflated;
+using vantry::test::fileBytes;
+using vantry::test::looseObjectPath;
+using vantry::test::replaceLooseObject;
 using vantry::test::S;
 
 namespace {
@@ -114,25 +120,6 @@ ChildEnd runInChild(const std::function<void()>& body, std::chrono::seconds boun
   }
 }
 
-QByteArray deflated(const QByteArray& bytes, bool finished = true) {
-  z_stream stream{};
-  deflateInit(&stream, Z_DEFAULT_COMPRESSION);
-  QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-  stream.avail_in = uInt(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = uInt(out.size());
-  // A full flush without the finish leaves a stream that has not ended.
-  deflate(&stream, finished ? Z_FINISH : Z_FULL_FLUSH);
-  out.resize(out.size() - qsizetype(stream.avail_out));
-  deflateEnd(&stream);
-  return out;
-}
-
-QByteArray blobObject(qsizetype claimedSize, const QByteArray& content) {
-  return "blob " + QByteArray::number(claimedSize) + '\0' + content;
-}
-
 // Text that deflate packs only a few times smaller, so that half of the
 // file ends inside the data.
 QByteArray sampleContent() {
@@ -143,25 +130,6 @@ QByteArray sampleContent() {
     content += "line " + QByteArray::number(line) + ": " + QByteArray::number(value % 100000) + '\n';
   }
   return content;
-}
-
-QString looseObjectPath(const test::GitRepo& repo, const QString& hex) {
-  return repo.filePath(S(".git/objects/%1/%2").arg(hex.left(2), hex.mid(2)));
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Puts `bytes` where git keeps the loose object `hex` (git leaves the file
-// read-only).
-void replaceLooseObject(const test::GitRepo& repo, const QString& hex, const QByteArray& bytes) {
-  const QString path = looseObjectPath(repo, hex);
-  ASSERT_TRUE(QFile::remove(path));
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 std::shared_ptr<Repository> openRepository(const test::GitRepo& repo) {

@@ -10,12 +10,11 @@
 #include "tests/GitKit/DiffTextFixture.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
 #include "tests/GitKit/SilentTransport.h"
+#include "tests/common/LooseObjectDamage.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
-
-#include <mutex>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -103,35 +102,31 @@ TEST_F(CommitDiffTextViewControllerTest, ShowsTheSelectedCommitCutFirstThenWhole
   EXPECT_EQ(document->commitDiffTextViewController(), controller);
   EXPECT_NE(dynamic_cast<CommitHeaderView*>(controller->floatingHeaderView()->headerView()), nullptr);
 
+  // Published on the main thread, where the controller, subscribed first,
+  // takes each answer before the test sees it.
   struct Answers {
-    std::mutex mutex;
     std::vector<InternalCommitDiffResult> results;
+    decltype(controller->diff()) shownOnTheCutOne;
   };
   auto answers = std::make_shared<Answers>();
   const platform::Subscription listening =
       document->repositoryController()->commitDiffManager()->resultPublisher(document).subscribe(
-          [answers, sha = several](const InternalCommitDiffResult& result) {
-            const std::lock_guard lock(answers->mutex);
-            if (result.commitSHA() == sha) answers->results.push_back(result);
+          [answers, sha = several, shown = controller.get()](const InternalCommitDiffResult& result) {
+            if (result.commitSHA() != sha) return;
+            answers->results.push_back(result);
+            if (answers->results.size() == 1) answers->shownOnTheCutOne = shown->diff();
           });
   select({several});
   ASSERT_TRUE(pumpMainUntil([&] { return controller->commit().has_value(); }));
   EXPECT_EQ(controller->diff(), std::nullopt) << "nothing shown while the request runs";
   EXPECT_FALSE(controller->textView()->isHidden());
 
-  // Both answers wait on the main queue: the first passes at once, the
-  // second only once the throttle's interval ended.
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const std::lock_guard lock(answers->mutex);
-        return answers->results.size() == 2;
-      },
-      30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return answers->results.size() == 2; }, 30s));
   const std::vector<Delta> cut = sortedByDirectoryAndFilename(answers->results.front().diff());
   const std::vector<Delta> whole = sortedByDirectoryAndFilename(answers->results.back().diff());
   ASSERT_NE(cut, whole);
-  QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(controller->diff(), cut) << "the cut answer is shown first";
+  // The first passes the throttle at once.
+  EXPECT_EQ(answers->shownOnTheCutOne, cut) << "the cut answer is shown first";
 
   ASSERT_TRUE(shows(several, whole));
   EXPECT_EQ(shownLines(), gitShowLines(several));
@@ -211,5 +206,51 @@ TEST_F(CommitDiffTextViewControllerTest, ThePathsPickedForCommitsNarrowTheText) 
     ASSERT_TRUE(pumpMainUntil(
         [&] { return !controller->diffTextController()->isUpdating() && shownFiles() == c.shown; }, 30s))
         << shownFiles().join(S(", ")).toStdString();
+  }
+}
+
+// A commit whose tree or blob cannot be read shows why where its diff would
+// be, its loading indicator ended; the next commit shows its diff again.
+TEST_F(CommitDiffTextViewControllerTest, ACommitThatCannotBeReadShowsTheFailureAndEndsTheProgress) {
+  struct Case {
+    const char* name;
+    const char* object;
+    QByteArray stored;  // empty: the object is removed
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"a blob whose header claims 4 TB", "HEAD:damaged.txt",
+       deflated(QByteArray("blob 4294967296000\0abc", 22)),
+       "its header claims 4294967296000 bytes, more than the file holds"},
+      {"a missing blob", "HEAD:damaged.txt", QByteArray(), "is missing"},
+      {"a cut tree", "HEAD^{tree}", QByteArray("x"), "is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture quiet;
+    repo.git({S("checkout"), S("-q"), later});
+    const QString damaged = repo.commitFile(S("damaged.txt"), S(c.name) + S("\n"), S("damaged"));
+    const QString object = repo.git({S("rev-parse"), S(c.object)});
+    if (c.stored.isEmpty()) {
+      ASSERT_TRUE(QFile::remove(looseObjectPath(repo, object)));
+    } else {
+      replaceLooseObject(repo, object, c.stored);
+    }
+    select({damaged});
+    ASSERT_TRUE(pumpMainUntil([&] { return controller->failureText().has_value(); }, 30s));
+    const QString shown = *controller->failureText();
+    EXPECT_TRUE(shown.contains(object)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown))) << shown.toStdString();
+    EXPECT_FALSE(controller->placeholder()->isHidden());
+    EXPECT_EQ(controller->placeholder()->text(), shown);
+    EXPECT_TRUE(controller->textView()->isHidden());
+    EXPECT_TRUE(controller->loadingBox()->isHidden());
+    EXPECT_EQ(controller->diff(), std::nullopt);
+
+    select({several});
+    ASSERT_TRUE(shows(several));
+    EXPECT_FALSE(controller->failureText());
+    EXPECT_TRUE(controller->placeholder()->isHidden());
+    EXPECT_FALSE(controller->textView()->isHidden());
   }
 }

@@ -1,3 +1,4 @@
+#include "GitCore/diff/Diff.h"
 #include "GitKit/difftext/BinaryBlock.h"
 #include "GitKit/difftext/DeltaRichTextBuilder.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
@@ -523,6 +524,40 @@ TEST(DeltaRichTextBuilder, AStoredTextComesOutInTheCurrentFont) {
     const auto font = after.attribute(platform::ui::fontAttribute(), index).as<QFont>();
     ASSERT_TRUE(font);
     EXPECT_EQ(font->pointSizeF(), saved + 3);
+  }
+}
+
+// A binary delta with a side larger than the diff reads says it is too
+// large to show; one within the limit says binary.
+TEST(DeltaRichTextBuilder, ABinaryFileLargerThanTheDiffReadsIsTooLargeToShow) {
+  struct Case {
+    const char* name;
+    std::int64_t size;
+    bool tooLarge;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"within the limit", std::int64_t(Diff::kLargestTextFileSize), false, "binary"},
+      {"past the limit", std::int64_t(Diff::kLargestTextFileSize) + 1, true, "too large to show"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Delta delta = binaryDelta();
+    delta.newFile->size = c.size;
+    const AttributedString text = textOf(built(delta));
+    std::shared_ptr<const BinaryBlock> found;
+    text.enumerateAttribute(
+        AttributeKey::paragraphStyle(), {0, text.length()},
+        [&](const platform::AttributeValue& value, TextRange, bool&) {
+          const auto style = value.as<platform::ParagraphStyle>();
+          if (!style || style->textBlocks.size() != 1) return;
+          if (auto block = std::dynamic_pointer_cast<const BinaryBlock>(style->textBlocks[0])) found = block;
+        });
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->isTooLarge(), c.tooLarge);
+    const std::optional<AttributedString> status = found->statusText();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->string().contains(QString::fromUtf8(c.says))) << status->string().toStdString();
   }
 }
 

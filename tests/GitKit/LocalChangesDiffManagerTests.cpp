@@ -7,6 +7,7 @@
 #include "GitKit/document/RepositoryWindow.h"
 #include "GitKit/document/RepositoryWindowController.h"
 #include "tests/GitKit/RepositoryDocumentFixture.h"
+#include "tests/common/LooseObjectDamage.h"
 
 #include <QDir>
 
@@ -474,4 +475,28 @@ TEST_F(LocalChangesDiffManagerTest, ALineThatBeginsWithFEFFKeepsIt) {
     SCOPED_TRACE(cases[i].path.toStdString());
     EXPECT_EQ(addedLines(manager->result()->diff()[i]), QStringList{cases[i].addedLine});
   }
+}
+
+// A working copy whose HEAD tree cannot be read is never published as a
+// diff (it would list every file as changed): the failure is, naming the
+// tree, and a diff that is made later takes its place.
+TEST_F(LocalChangesDiffManagerTest, AnUnreadableHeadTreeIsPublishedAsTheFailure) {
+  repo.commitFile(kA, QStringLiteral("one\n"), QStringLiteral("one"));
+  repo.writeFile(kA, QStringLiteral("two\n"));
+  const QString tree = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
+  const QByteArray stored = fileBytes(looseObjectPath(repo, tree));
+  replaceLooseObject(repo, tree, stored.left(stored.size() / 2));
+  LogCapture quiet;
+  open(repo.path());
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->failure().has_value(); }, 30s));
+  EXPECT_EQ(manager->failure()->kind(), DiffFailure::Kind::damagedTree);
+  EXPECT_EQ(manager->failure()->object(), tree);
+  EXPECT_FALSE(manager->result());
+  EXPECT_FALSE(manager->firstScreen());
+
+  manager->invalidate();
+  manager->handleDiff(
+      LocalChangesDiffWrapper(QStringLiteral("/control"), DiffResolverStatus::full, std::vector<Delta>()));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->result() != nullptr; }));
+  EXPECT_FALSE(manager->failure());
 }

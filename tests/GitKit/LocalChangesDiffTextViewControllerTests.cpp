@@ -10,6 +10,7 @@
 #include "GitKit/difftext/HunkParagraphStyle.h"
 #include "GitKit/difftext/RepositoryWindowLink.h"
 #include "GitKit/difftext/TruncatedBlock.h"
+#include "GitKit/diffview/DiffFailureText.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
@@ -382,18 +383,19 @@ TEST_F(LocalChangesDiffTextViewControllerTest, AnEmptyWorkingCopyShowsThePlaceho
 }
 
 // A working copy whose index is not read shows why where the changes would
-// be, and how to turn that form of index off.
+// be, as every failure is shown, and how to turn that form of index off.
 TEST_F(LocalChangesDiffTextViewControllerTest, AnUnreadIndexIsToldInThePlaceholder) {
   repo.commitFile(S("a.txt"), S("a\n"), S("a"));
   repo.writeFile(S("a.txt"), S("bb\n"));
   repo.git({S("update-index"), S("--split-index")});
   open();
-  ASSERT_TRUE(pumpMainUntil([&] { return manager->result() && manager->result()->unreadableIndex(); }, 30s));
-  ASSERT_TRUE(
-      pumpMainUntil([&] { return controller->diff() && !controller->placeholder()->isHidden(); }, 30s));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->failure().has_value(); }, 30s));
+  EXPECT_EQ(manager->failure()->kind(), DiffFailure::Kind::splitIndex);
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->failureText().has_value(); }, 30s));
+  EXPECT_EQ(*controller->failureText(), diffFailureText(*manager->failure()));
+  EXPECT_EQ(controller->placeholder()->text(), *controller->failureText());
+  EXPECT_FALSE(controller->placeholder()->isHidden());
   EXPECT_TRUE(controller->textView()->isHidden());
-  EXPECT_EQ(controller->placeholder()->text(), LocalChangesDiffTextViewController::unreadableIndexText(
-                                                   IndexFormError(IndexFormError::Form::split)));
   EXPECT_TRUE(controller->placeholder()->text().contains(S("git update-index --no-split-index")));
 }
 
@@ -515,4 +517,32 @@ TEST_F(LocalChangesDiffTextViewControllerTest, ThePathsPickedForTheWorkingCopyNa
         [&] { return !controller->diffTextController()->isUpdating() && shownFiles() == c.shown; }, 30s))
         << shownFiles().join(S(", ")).toStdString();
   }
+}
+
+// A failed answer shows why in place of the diff and ends the loading
+// indicator; the next diff shows again.
+TEST_F(LocalChangesDiffTextViewControllerTest, AFailedAnswerShowsTheFailureUntilADiffComes) {
+  repo.commitFile(S("a.txt"), S("a\n"), S("a"));
+  repo.writeFile(S("a.txt"), S("bb\n"));
+  open();
+  ASSERT_TRUE(showsResult());
+  manager->invalidate();
+  const std::vector<Delta> shownDiff = *controller->diff();
+
+  controller->showLoadingIndicator();
+  manager->handleDiff(LocalChangesDiffWrapper::failed(
+      S("/r"),
+      DiffFailure(DiffFailure::Kind::damagedTree, S("0123abcd"), QString(), S("its zlib stream is broken"))));
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->failureText().has_value(); }));
+  EXPECT_EQ(*controller->failureText(), S("The tree 0123abcd is damaged: its zlib stream is broken"));
+  EXPECT_EQ(controller->placeholder()->text(), *controller->failureText());
+  EXPECT_FALSE(controller->placeholder()->isHidden());
+  EXPECT_TRUE(controller->textView()->isHidden());
+  EXPECT_TRUE(controller->loadingBox()->isHidden());
+
+  manager->handleDiff(LocalChangesDiffWrapper(S("/again"), DiffResolverStatus::full, shownDiff));
+  ASSERT_TRUE(pumpMainUntil([&] { return !controller->failureText(); }));
+  ASSERT_TRUE(showsResult());
+  EXPECT_TRUE(controller->placeholder()->isHidden());
+  EXPECT_FALSE(controller->textView()->isHidden());
 }

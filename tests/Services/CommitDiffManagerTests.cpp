@@ -2,12 +2,17 @@
 #include "GitCore/git/OID.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitCore/repository/RepositoryControllerDelegate.h"
+#include "platform/DispatchQueue.h"
 #include "tests/Services/ServiceTestSupport.h"
+#include "tests/common/LooseObjectDamage.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
 
 using namespace vantry;
 using namespace vantry::test;
@@ -30,11 +35,25 @@ class TestDelegate final : public RepositoryControllerDelegate {
 
 class Requester final : public CommitDiffRequester {
  public:
+  Requester() = default;
+  // `destroyed` is told the thread the requester ends on.
+  explicit Requester(std::function<void(QThread*)> destroyed) : m_destroyed(std::move(destroyed)) {}
+  ~Requester() override {
+    if (m_destroyed) m_destroyed(QThread::currentThread());
+  }
   QUuid commitRequesterID() const override { return m_id; }
 
  private:
   const QUuid m_id = QUuid::createUuid();
+  std::function<void(QThread*)> m_destroyed;
 };
+
+// Runs the main queue until what was posted to it before now has run.
+bool drainMainQueue() {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  platform::DispatchQueue::main().async([ran] { *ran = true; });
+  return pumpMainUntil([ran] { return ran->load(); });
+}
 
 bool vanishes(pid_t pid) {
   return pumpMainUntil([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 10s);
@@ -146,6 +165,7 @@ TEST_F(CommitDiffManagerTest, AnswersThatDoNotMatchTheLatestRequestAreDropped) {
     const std::size_t before = results->items().size();
     manager->handleDiff(
         CommitDiffWrapper(c.sha, requester->commitRequesterID(), false, c.context, {}, 0, c.status));
+    ASSERT_TRUE(drainMainQueue());
     ASSERT_EQ(results->items().size(), before + (c.published ? 1 : 0));
     // The cached complete list stands in for the cut one.
     if (c.published) {
@@ -204,4 +224,75 @@ TEST_F(CommitDiffManagerTest, CompletesATruncatedDeltaInProcess) {
   ASSERT_EQ(completed.patch.hunks.size(), 1u);
   EXPECT_EQ(completed.patch.hunks.front().lines.size(), 100u);
   EXPECT_EQ(completed.newFile->path, truncated->newFile->path);
+}
+
+// A commit whose blob cannot be read is published as a result that carries
+// the failure and no deltas, and ends the request: the service going away
+// afterwards sends nothing again.
+TEST_F(CommitDiffManagerTest, AFailedDiffIsPublishedWithItsFailureAndEndsTheRequest) {
+  const QString damaged =
+      repo.commitFile(QStringLiteral("damaged.txt"), QStringLiteral("content\n"), QStringLiteral("damaged"));
+  const QString blob = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD:damaged.txt")});
+  replaceLooseObject(repo, blob, deflated(QByteArray("blob 4294967296000\0abc", 22)));
+  auto requester = std::make_shared<Requester>();
+  auto results = collect(requester);
+  manager->requestDeltas(damaged, DiffContext::commit, requester);
+  ASSERT_TRUE(pumpMainUntil([&] { return !results->items().empty(); }, 30s));
+  const InternalCommitDiffResult failed = results->items().back();
+  EXPECT_EQ(failed.commitSHA(), damaged);
+  EXPECT_TRUE(failed.diff().empty());
+  ASSERT_TRUE(failed.failure());
+  EXPECT_EQ(failed.failure()->kind(), DiffFailure::Kind::damagedBlob);
+  EXPECT_EQ(failed.failure()->object(), blob);
+  EXPECT_EQ(failed.failure()->path(), QStringLiteral("damaged.txt"));
+  EXPECT_TRUE(failed.failure()->reason().contains(QStringLiteral("claims 4294967296000 bytes")));
+
+  const pid_t pid = manager->serviceProcessIdentifier();
+  ASSERT_NE(pid, 0);
+  ::kill(pid, SIGKILL);
+  ASSERT_TRUE(vanishes(pid));
+  ASSERT_TRUE(pumpMainUntil([&] { return manager->serviceProcessIdentifier() == 0; }));
+  // A request of another requester starts the service again; a failed
+  // request still held would be sent ahead of it, and answered first.
+  auto control = std::make_shared<Requester>();
+  auto controlResults = collect(control);
+  manager->requestDeltas(other, DiffContext::commit, control);
+  ASSERT_TRUE(pumpMainUntil([&] { return !controlResults->items().empty(); }, 30s));
+  EXPECT_EQ(results->items().size(), 1u) << "the failed request was sent again";
+}
+
+// A requester that goes away while its request waits ends then, on the
+// thread that let it go: the answer, whole or failed, arrives on the
+// connection's thread, which must never hold the last reference to it (a
+// document, whose timers are the main thread's).
+TEST_F(CommitDiffManagerTest, ARequesterLetGoWhileItsRequestWaitsEndsAtOnceOnItsThread) {
+  struct Case {
+    const char* name;
+    QString sha;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"a whole answer", other, false},
+      {"a failure", QString(40, QLatin1Char('1')), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<QThread*> endedOn{nullptr};
+    auto requester = std::make_shared<Requester>([&endedOn](QThread* thread) { endedOn = thread; });
+    manager->requestDeltas(c.sha, DiffContext::commit, requester);
+    requester.reset();
+    EXPECT_EQ(endedOn.load(), QThread::currentThread()) << "the request kept its requester";
+    // The answer to the request of the requester gone arrives all the same,
+    // and finds nothing to let go.
+    ASSERT_TRUE(pumpMainUntil([&] {
+      const std::optional<InternalCommitDiffResult> result = manager->result();
+      return result && result->commitSHA() == c.sha;
+    }));
+    EXPECT_EQ(manager->result()->failure().has_value(), c.fails);
+  }
+  // The manager goes on serving.
+  auto requester = std::make_shared<Requester>();
+  auto results = collect(requester);
+  manager->requestDeltas(small, DiffContext::commit, requester);
+  EXPECT_TRUE(waitForWhole(*results, small, 1));
 }

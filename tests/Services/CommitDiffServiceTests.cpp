@@ -1,4 +1,7 @@
 #include "tests/Services/ServiceTestSupport.h"
+#include "tests/common/LooseObjectDamage.h"
+
+#include <gmock/gmock.h>
 
 #include <QUuid>
 
@@ -76,7 +79,7 @@ TEST(CommitDiffService, AnswersOnceWhenTheDiffFitsAndTwiceWhenItIsCut) {
     SCOPED_TRACE(c.name);
     client->request(repo.path(), c.sha, requester, c.maxVisibleLineCount, c.isStash);
     ASSERT_TRUE(client->answers.waitForCount(seen + c.expected.size()));
-    std::this_thread::sleep_for(300ms);  // nothing more may follow
+    ASSERT_TRUE(client->settle(repo.path(), small));  // nothing more may follow
     std::vector<CommitDiffWrapper> answers = client->answers.items();
     answers.erase(answers.begin(), answers.begin() + std::ptrdiff_t(seen));
     seen += answers.size();
@@ -118,7 +121,9 @@ TEST(CommitDiffService, ANewerRequestOfTheSameRequesterSupersedesTheOlder) {
         }
         return seen;
       }();
-  std::this_thread::sleep_for(500ms);
+  // Nothing more may follow: the superseded request's whole answer least of all.
+  GitRepo control;
+  ASSERT_TRUE(client->settle(control.path(), commitFiles(control, 1, 1, QStringLiteral("control"))));
 
   const std::vector<CommitDiffWrapper> answers = client->answers.items();
   std::vector<std::size_t> olderForRequester;
@@ -140,7 +145,7 @@ TEST(CommitDiffService, ANewerRequestOfTheSameRequesterSupersedesTheOlder) {
   EXPECT_EQ(wholeOlderForOther, 1) << "another requester's request is not cancelled";
 }
 
-TEST(CommitDiffService, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
+TEST(CommitDiffService, AFailedRequestIsLoggedAnsweredWithItsFailureAndTheServiceKeepsServing) {
   StderrCapture log;
   GitRepo repo;
   const QString good = commitFiles(repo, 1, 5, QStringLiteral("good"));
@@ -154,24 +159,62 @@ TEST(CommitDiffService, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"no repository", repo.path() + QStringLiteral("/missing"), good, "/missing: "},
-      {"not an id", repo.path(), QStringLiteral("not-a-commit"), ": not an object id"},
-      {"unknown commit", repo.path(), QString(40, QLatin1Char('1')), "Failed to compute the diff of 1111"},
+      {"no repository", repo.path() + QStringLiteral("/missing"), good, "/missing"},
+      {"not an id", repo.path(), QStringLiteral("not-a-commit"), "not an object id"},
+      {"unknown commit", repo.path(), QString(40, QLatin1Char('1')), ""},
   };
   pid_t pid = 0;
   std::size_t served = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     client->request(c.repositoryPath, c.sha, QUuid::createUuid(), 1000);
-    EXPECT_TRUE(log.waitFor({QStringLiteral("patchloom["), QString::fromUtf8(c.reason)}));
+    ASSERT_TRUE(client->answers.waitForCount(++served));
+    const CommitDiffWrapper failed = client->answers.items().back();
+    EXPECT_EQ(failed.sha(), c.sha);
+    ASSERT_TRUE(failed.failure());
+    EXPECT_THAT(failed.failure()->reason().toStdString(), testing::HasSubstr(c.reason));
+    EXPECT_TRUE(failed.deltas().empty());
+    EXPECT_TRUE(log.hasLine({QStringLiteral("patchloom["), QStringLiteral("Failed to compute the diff of")}));
     client->request(repo.path(), good, requester, 1000);
     ASSERT_TRUE(client->answers.waitForCount(++served));
+    EXPECT_FALSE(client->answers.items().back().failure());
     if (pid == 0) pid = client->connection->processIdentifier();
     EXPECT_EQ(client->connection->processIdentifier(), pid) << "the service was restarted";
   }
-  std::this_thread::sleep_for(300ms);
-  for (const CommitDiffWrapper& answer : client->answers.items()) EXPECT_EQ(answer.sha(), good);
-  EXPECT_TRUE(log.hasLine({QStringLiteral("Failed to compute the diff of not-a-commit")}));
+}
+
+// A commit whose tree or blob cannot be read is answered once, with the
+// failure naming the object and the damage: never with deltas, never not
+// at all.
+TEST(CommitDiffService, ACommitWithADamagedObjectIsAnsweredWithTheDamage) {
+  auto client = CommitDiffClient::connect();
+  GitRepo sound;
+  const QString soundHead = commitFiles(sound, 1, 1, QStringLiteral("sound"));
+  std::size_t served = 0;
+  for (const LooseObjectDamage& damage : looseObjectDamages()) {
+    for (const char* object : {"HEAD^{tree}", "HEAD:a.txt"}) {
+      SCOPED_TRACE(std::string(damage.name) + ", " + object);
+      GitRepo repo;
+      repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("one\n"), QStringLiteral("first"));
+      const QString head =
+          repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("two\n"), QStringLiteral("second"));
+      const QString id = repo.git({QStringLiteral("rev-parse"), QString::fromLatin1(object)});
+      damage.apply(repo, id);
+      // Cut to one line, so that the whole follows the first part: the
+      // failure ends the request whichever part meets it.
+      client->request(repo.path(), head, QUuid::createUuid(), 1);
+      ASSERT_TRUE(client->answers.waitForCount(++served));
+      ASSERT_TRUE(client->settle(sound.path(), soundHead));  // nothing more may follow
+      ASSERT_EQ(client->answers.items().size(), served);
+      const CommitDiffWrapper answer = client->answers.items().back();
+      EXPECT_EQ(answer.sha(), head);
+      ASSERT_TRUE(answer.failure());
+      EXPECT_EQ(answer.failure()->object(), id);
+      if (*damage.says) {
+        EXPECT_THAT(answer.failure()->reason().toStdString(), testing::HasSubstr(damage.says));
+      }
+    }
+  }
 }
 
 // The cut answer is the start of the whole one, renames found in both.

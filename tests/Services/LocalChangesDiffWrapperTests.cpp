@@ -1,4 +1,6 @@
+#include "GitCore/diff/CommitDiffWrapper.h"
 #include "GitCore/diff/LocalChangesDiffWrapper.h"
+#include "GitCore/git/IndexFormError.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +24,20 @@ TEST(LocalChangesDiffWrapper, RoundTripsThroughItsEncodedForm) {
       EXPECT_EQ(decoded->part(), part);
       EXPECT_TRUE(decoded->xpcObject().isArray());
       EXPECT_TRUE(decoded->deltas().empty());
-      EXPECT_FALSE(decoded->unreadableIndexForm());
+      EXPECT_FALSE(decoded->failure());
     }
   }
-  for (const IndexFormError::Form form : {IndexFormError::Form::split, IndexFormError::Form::sparse}) {
+  // An index in a form that is not read answers as a failure of its kind.
+  using Form = IndexFormError::Form;
+  for (const auto& [form, kind] : {std::pair(Form::split, DiffFailure::Kind::splitIndex),
+                                   std::pair(Form::sparse, DiffFailure::Kind::sparseIndex)}) {
     const xpc::Object encoded =
-        LocalChangesDiffWrapper::unreadableIndex(QStringLiteral("/work/repo"), IndexFormError(form)).encode();
+        LocalChangesDiffWrapper::failed(QStringLiteral("/work/repo"), DiffFailure::of(IndexFormError(form)))
+            .encode();
     const std::optional<LocalChangesDiffWrapper> decoded = LocalChangesDiffWrapper::decode(encoded);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->unreadableIndexForm(), IndexFormError(form));
+    ASSERT_TRUE(decoded->failure());
+    EXPECT_EQ(decoded->failure()->kind(), kind);
     EXPECT_EQ(decoded->status(), DiffResolverStatus::full);
     EXPECT_FALSE(decoded->part());
     EXPECT_TRUE(decoded->deltas().empty());
@@ -55,8 +62,13 @@ TEST(LocalChangesDiffWrapper, DecodingRejectsMissingOrMalformedEntries) {
       {"a part without its offset", "offset", std::nullopt},
       {"an answer not unsigned", "answer", xpc::Object::createInt64(3)},
       {"an offset not unsigned", "offset", xpc::Object::createString(QStringLiteral("0"))},
-      {"an index form not a string", "unreadableIndex", xpc::Object::createInt64(1)},
-      {"an unknown index form", "unreadableIndex", xpc::Object::createString(QStringLiteral("Split"))},
+      {"a failure of no known kind", "failure",
+       [] {
+         xpc::Object failure = DiffFailure::of(IndexFormError(IndexFormError::Form::split)).encode();
+         failure.dictionarySetValue(QByteArrayLiteral("kind"),
+                                    xpc::Object::createString(QStringLiteral("split")));
+         return failure;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,4 +83,44 @@ TEST(LocalChangesDiffWrapper, DecodingRejectsMissingOrMalformedEntries) {
     EXPECT_FALSE(LocalChangesDiffWrapper::decode(encoded));
   }
   EXPECT_FALSE(LocalChangesDiffWrapper::decode(xpc::Object::createArray()));
+}
+
+// The failures of both services' answers travel whole, every kind; a
+// failure that does not decode makes the answer none.
+TEST(DiffServiceWrappers, AFailureRoundTripsAndAMalformedOneIsRejected) {
+  for (const DiffFailure::Kind kind :
+       {DiffFailure::Kind::damagedTree, DiffFailure::Kind::missingTree, DiffFailure::Kind::damagedBlob,
+        DiffFailure::Kind::missingBlob, DiffFailure::Kind::damagedIndex, DiffFailure::Kind::splitIndex,
+        DiffFailure::Kind::sparseIndex, DiffFailure::Kind::serviceEnded, DiffFailure::Kind::other}) {
+    SCOPED_TRACE(rawValue(kind).toStdString());
+    const DiffFailure failure(kind, QStringLiteral("0123abcd"), QStringLiteral("dir/a.txt"),
+                              QStringLiteral("its header claims 4294967296000 bytes"));
+    const std::optional<LocalChangesDiffWrapper> local = LocalChangesDiffWrapper::decode(
+        LocalChangesDiffWrapper::failed(QStringLiteral("/r"), failure).encode());
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->failure(), failure);
+    EXPECT_EQ(local->status(), DiffResolverStatus::full);
+    EXPECT_FALSE(local->part());
+    EXPECT_TRUE(local->deltas().empty());
+    const std::optional<CommitDiffWrapper> commit =
+        CommitDiffWrapper::decode(CommitDiffWrapper::failed(QStringLiteral("abc"), QUuid::createUuid(), false,
+                                                            QStringLiteral("commit"), failure)
+                                      .encode());
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->failure(), failure);
+    EXPECT_TRUE(commit->deltas().empty());
+  }
+  for (const xpc::Object& malformed :
+       {xpc::Object::createString(QStringLiteral("damaged")), xpc::Object::createDictionary()}) {
+    xpc::Object local =
+        LocalChangesDiffWrapper(QStringLiteral("/r"), DiffResolverStatus::full, std::vector<Delta>{})
+            .encode();
+    local.dictionarySetValue(QByteArrayLiteral("failure"), malformed);
+    EXPECT_FALSE(LocalChangesDiffWrapper::decode(local));
+    xpc::Object commit = CommitDiffWrapper(QStringLiteral("abc"), QUuid::createUuid(), false,
+                                           QStringLiteral("commit"), {}, 0, DiffResolverStatus::full)
+                             .encode();
+    commit.dictionarySetValue(QByteArrayLiteral("failure"), malformed);
+    EXPECT_FALSE(CommitDiffWrapper::decode(commit));
+  }
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ class Inbox {
   std::vector<T> items() {
     std::lock_guard lock(m_mutex);
     return m_items;
+  }
+  void removeIf(const std::function<bool(const T&)>& unwanted) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_items, unwanted);
   }
 
  private:
@@ -98,6 +103,25 @@ class CommitDiffClient final : public CommitDiffHandler {
     helper->generateDeltas(repositoryPath, bookmarkOf(repositoryPath), sha, requesterID, isStash,
                            isStash ? QStringLiteral("stash") : QStringLiteral("commit"), maxVisibleLineCount,
                            3);
+  }
+
+  // A live control for "nothing more follows": asks for `sha` of
+  // `repositoryPath` as a requester of its own and waits for its whole
+  // answer. It is asked once the answers looked for have come, so an answer
+  // beyond them, which the service sends as soon as the one before, would
+  // have come ahead of it. Leaves the control's answers out of `answers`;
+  // answers whether it was answered.
+  bool settle(const QString& repositoryPath, const QString& sha) {
+    const QUuid control = QUuid::createUuid();
+    request(repositoryPath, sha, control, 1000);
+    const bool answered = answers.waitUntil([&control](const std::vector<CommitDiffWrapper>& items) {
+      return std::any_of(items.begin(), items.end(), [&control](const CommitDiffWrapper& answer) {
+        return answer.requesterID() == control &&
+               (answer.failure() || answer.status() == DiffResolverStatus::full);
+      });
+    });
+    answers.removeIf([&control](const CommitDiffWrapper& answer) { return answer.requesterID() == control; });
+    return answered;
   }
 
   // The answers that carry `sha`.

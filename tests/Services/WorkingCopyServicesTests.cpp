@@ -3,8 +3,12 @@
 #include "GitCore/diff/LocalChangesDiffHelperProtocol.h"
 #include "GitCore/diff/PathwardenProtocol.h"
 #include "GitCore/diff/WorkspaceDiff.h"
+#include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/Repository.h"
 #include "tests/Services/ServiceTestSupport.h"
+#include "tests/common/LooseObjectDamage.h"
+
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <map>
@@ -94,9 +98,16 @@ TEST(WorkingCopyDiffService, AnswersWithTheDiffOfTheWorkingCopy) {
   client->request(changed.path());
   client->request(clean.path());
   ASSERT_TRUE(client->answers.waitForCount(2));
-  std::this_thread::sleep_for(300ms);
-  const std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
-  ASSERT_EQ(answers.size(), 2u);
+  // Asked once the two came: a third answer to them would stand before the
+  // control's.
+  GitRepo control;
+  control.commitFile(QStringLiteral("c.txt"), QStringLiteral("c\n"), QStringLiteral("c"));
+  client->request(control.path());
+  ASSERT_TRUE(client->answers.waitForCount(3));
+  std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers.back().repositoryPath(), control.path());
+  answers.pop_back();
 
   std::map<QString, std::vector<Delta>> byPath;
   for (const LocalChangesDiffWrapper& answer : answers) {
@@ -245,7 +256,7 @@ TEST(FileStatusService, RepliesInTheOrderOfTheRequests) {
   EXPECT_EQ(order.items(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
 }
 
-// An index libgit2 does not read gets an answer that names its form, in
+// An index libgit2 does not read gets a failure of its form's kind, in
 // place of a diff that never comes; the index stays as git wrote it.
 TEST(WorkingCopyDiffService, AnswersThatASplitIndexIsNotRead) {
   GitRepo repo;
@@ -259,7 +270,9 @@ TEST(WorkingCopyDiffService, AnswersThatASplitIndexIsNotRead) {
   client->request(repo.path());
   ASSERT_TRUE(client->answers.waitForCount(1));
   const LocalChangesDiffWrapper answer = client->answers.items().front();
-  EXPECT_EQ(answer.unreadableIndexForm(), before);
+  ASSERT_TRUE(answer.failure());
+  EXPECT_EQ(answer.failure()->kind(), DiffFailure::Kind::splitIndex)
+      << answer.failure()->description().toStdString();
   EXPECT_EQ(answer.status(), DiffResolverStatus::full);
   EXPECT_TRUE(answer.deltas().empty());
   EXPECT_EQ(IndexFormError::ofFile(index), before);
@@ -280,12 +293,87 @@ TEST(WorkingCopyServices, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
   EXPECT_TRUE(fileStatuses(*statusConnection, repo.path(), false));
   EXPECT_EQ(statusConnection->processIdentifier(), statusPid);
 
+  // The working-copy diff answers the failure, and serves the next request.
   auto client = LocalChangesClient::connect();
   client->request(missing);
   EXPECT_TRUE(log.waitFor({QStringLiteral("worktally["), missing}));
-  client->request(repo.path());
   ASSERT_TRUE(client->answers.waitForCount(1));
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(client->answers.items().size(), 1u);
-  EXPECT_EQ(client->answers.items().front().repositoryPath(), repo.path());
+  EXPECT_EQ(client->answers.items().front().repositoryPath(), missing);
+  EXPECT_TRUE(client->answers.items().front().failure());
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(2));
+  EXPECT_EQ(client->answers.items()[1].repositoryPath(), repo.path());
+  EXPECT_FALSE(client->answers.items()[1].failure());
+  // Asked once more: an answer beyond one a request would stand before this one.
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(3));
+  ASSERT_EQ(client->answers.items().size(), 3u);
+  EXPECT_FALSE(client->answers.items().back().failure());
+}
+
+// A working copy whose HEAD tree or index cannot be read is answered once,
+// with the failure naming what could not be read: never with a diff that
+// shows every file deleted or added, never not at all.
+TEST(WorkingCopyDiffService, AnUnreadableHeadTreeOrIndexIsAnsweredWithTheDamage) {
+  struct Case {
+    std::string name;
+    std::function<QString(GitRepo& repo)> damage;  // answers the object the failure names
+    DiffFailure::Kind kind;
+    const char* says;
+  };
+  std::vector<Case> cases;
+  for (const LooseObjectDamage& damage : looseObjectDamages()) {
+    const bool missing = !*damage.says;
+    cases.push_back(
+        {std::string("HEAD's tree ") + damage.name,
+         [apply = damage.apply](GitRepo& repo) {
+           const QString tree = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
+           apply(repo, tree);
+           return tree;
+         },
+         missing ? DiffFailure::Kind::missingTree : DiffFailure::Kind::damagedTree, damage.says});
+  }
+  cases.push_back({"an index of half its length",
+                   [](GitRepo& repo) {
+                     const QByteArray index = fileBytes(repo.filePath(QStringLiteral(".git/index")));
+                     repo.writeBytes(QStringLiteral(".git/index"), index.left(index.size() / 2));
+                     return QString();
+                   },
+                   DiffFailure::Kind::damagedIndex, ""});
+  cases.push_back({"an index of random bytes",
+                   [](GitRepo& repo) {
+                     repo.writeBytes(QStringLiteral(".git/index"), QByteArray(200, char(0x5a)));
+                     return QString();
+                   },
+                   DiffFailure::Kind::damagedIndex, ""});
+  auto client = LocalChangesClient::connect();
+  std::size_t served = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GitRepo repo;
+    makeChanges(repo);
+    const QString object = c.damage(repo);
+    client->request(repo.path());
+    // Answers come in order on one connection: a second answer to an
+    // earlier case would stand where this case's answer is looked for.
+    ASSERT_TRUE(client->answers.waitForCount(++served));
+    ASSERT_EQ(client->answers.items().size(), served);
+    const LocalChangesDiffWrapper answer = client->answers.items().back();
+    EXPECT_EQ(answer.repositoryPath(), repo.path());
+    ASSERT_TRUE(answer.failure());
+    EXPECT_EQ(answer.failure()->kind(), c.kind) << answer.failure()->description().toStdString();
+    EXPECT_EQ(answer.failure()->object(), object);
+    EXPECT_THAT(answer.failure()->reason().toStdString(), testing::HasSubstr(c.says));
+    EXPECT_TRUE(answer.deltas().empty());
+  }
+  // The last case's answer is followed by nothing but the answer to a sound
+  // repository asked for after it.
+  GitRepo sound;
+  makeChanges(sound);
+  client->request(sound.path());
+  ASSERT_TRUE(client->answers.waitForCount(served + 1));
+  const std::vector<LocalChangesDiffWrapper> answers = client->answers.items();
+  ASSERT_EQ(answers.size(), served + 1);
+  EXPECT_EQ(answers.back().repositoryPath(), sound.path());
+  EXPECT_FALSE(answers.back().failure());
 }
