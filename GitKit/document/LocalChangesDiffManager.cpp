@@ -15,19 +15,12 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <iterator>
 
 namespace vantry {
 
 namespace {
-
-void writeLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 // The deltas of an answer; none, logged, when they do not decode.
 std::optional<std::vector<Delta>> decodedDeltas(const LocalChangesDiffWrapper& localChanges) {
@@ -68,7 +61,7 @@ void LocalChangesDiffManager::connect() {
   const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
   m_connection->setExportedInterface(LocalChangesDiffHandler::exportedInterface(weakSelf));
   m_connection->setInterruptionHandler([weakSelf] {
-    writeLine("interrupted");
+    logDebug(nullptr, "Local changes service interrupted");
     // Handled on the main thread, which owns the re-request flag and the
     // timer; the connection's queue never waits for it.
     platform::DispatchQueue::main().async([weakSelf] {
