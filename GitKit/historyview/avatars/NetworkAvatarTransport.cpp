@@ -71,7 +71,7 @@ struct NetworkAvatarTransport::Shared : std::enable_shared_from_this<NetworkAvat
   // is going.
   void post(std::function<void()> work) {
     std::lock_guard lock(mutex);
-    if (manager) QMetaObject::invokeMethod(manager, std::move(work), Qt::QueuedConnection);
+    if (target) QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
   }
 
   NetworkFetch::Canceller canceller() {
@@ -147,8 +147,9 @@ struct NetworkAvatarTransport::Shared : std::enable_shared_from_this<NetworkAvat
 
   const std::chrono::milliseconds deadline;
   const HostLookup lookup;
-  std::mutex mutex;                          // guards `manager` as seen from other threads
   QNetworkAccessManager* manager = nullptr;  // lives on the transport's thread
+  std::mutex mutex;                          // guards `target`
+  QObject* target = nullptr;                 // `manager` until the transport goes
   std::unordered_set<std::shared_ptr<NetworkFetch>> live;
 };
 
@@ -165,6 +166,7 @@ bool NetworkAvatarTransport::systemHostLookup(const QString& host) {
 NetworkAvatarTransport::NetworkAvatarTransport(std::chrono::milliseconds deadline, HostLookup lookup)
     : m_shared(std::make_shared<Shared>(deadline, std::move(lookup))) {
   m_shared->manager = new QNetworkAccessManager;
+  m_shared->target = m_shared->manager;
   m_thread.setObjectName(QStringLiteral("avatar-network"));
   m_shared->manager->moveToThread(&m_thread);
   QObject::connect(&m_thread, &QThread::finished, m_shared->manager, &QObject::deleteLater);
@@ -172,13 +174,12 @@ NetworkAvatarTransport::NetworkAvatarTransport(std::chrono::milliseconds deadlin
 }
 
 NetworkAvatarTransport::~NetworkAvatarTransport() {
-  QNetworkAccessManager* manager;
   {
     std::lock_guard lock(m_shared->mutex);
-    manager = std::exchange(m_shared->manager, nullptr);
+    m_shared->target = nullptr;
   }
   QMetaObject::invokeMethod(
-      manager, [shared = m_shared] { shared->endAll(); }, Qt::BlockingQueuedConnection);
+      m_shared->manager, [shared = m_shared] { shared->endAll(); }, Qt::BlockingQueuedConnection);
   m_thread.quit();
   m_thread.wait();
 }
