@@ -107,5 +107,5 @@ bench-build: deps
 
 fuzz: deps
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVANTRY_FUZZ=ON $(CCACHE)
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DVANTRY_FUZZ=ON $(CCACHE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
