@@ -2,7 +2,8 @@
 # `make test-whole` runs each test executable of the same build whole and
 # shuffled; `make bench` builds and runs the benchmarks; `make test-asan`
 # runs every test under AddressSanitizer and UndefinedBehaviorSanitizer;
-# `make fuzz` builds the libFuzzer targets with clang. `make install`
+# `make fuzz` builds the libFuzzer targets with clang; `make bench-build`
+# builds the benchmarks without running them. `make install`
 # installs the release build's programs under PREFIX (/usr/local unless
 # given; DESTDIR stages them), `make uninstall` removes what it installed,
 # and `make package` makes a Debian package of them in build/release.
@@ -26,7 +27,7 @@ SANITIZER_ENV := \
   LSAN_OPTIONS=suppressions=$(SANITIZERS)/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-whole test-asan bench fuzz deps programs install uninstall package
+.PHONY: run test test-whole test-asan bench bench-build fuzz deps programs install uninstall package
 
 PREFIX ?= /usr/local
 
@@ -97,7 +98,14 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	build/bench/bin/vantry-bench
 
+# The benchmarks in the tests' own tree, built and not run: CI's check that
+# none has stopped compiling. Their figures come from `make bench`.
+BENCH_TARGETS := vantry-bench vantry-bench-ui vantry-pictures
+bench-build: deps
+	cmake -S . -B build/debug $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVANTRY_BUILD_BENCH=ON
+	cmake --build build/debug -j $(JOBS) --target $(BENCH_TARGETS)
+
 fuzz: deps
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVANTRY_FUZZ=ON $(CCACHE)
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DVANTRY_FUZZ=ON $(CCACHE)
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers

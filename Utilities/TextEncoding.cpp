@@ -3,6 +3,7 @@
 #include "Utilities/Breadcrumbs.h"
 #include "Utilities/CharacterEncodingDetector.h"
 #include "Utilities/IconvConverter.h"
+#include "Utilities/Logging.h"
 #include "platform/CancellationToken.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,11 +23,7 @@ void breadcrumb(const QString& message) {
                                  BreadcrumbType::defaultType());
 }
 
-void printLine(const QString& message) {
-  std::fputs(message.toUtf8().constData(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void logFailure(const QString& message) { logDebug(nullptr, "%{public}@", message); }
 
 bool callingTaskIsCancelled() { return platform::CancellationToken::isCurrentCancelled(); }
 
@@ -653,7 +649,7 @@ std::optional<QByteArray> convertToUtf8(const QByteArray& bytes, const Encoding&
   const auto converter = openConverter(from, orderedFamily(familyOf(from), data, length), false, "UTF-8");
   if (!converter) {
     breadcrumb(openFailure(from));
-    printLine(openFailure(from));
+    logFailure(openFailure(from));
     return std::nullopt;
   }
   QByteArray output;
@@ -662,7 +658,7 @@ std::optional<QByteArray> convertToUtf8(const QByteArray& bytes, const Encoding&
   const auto outcome = converter->convert(data, length, output, hooks);
   if (!outcome.ok()) {
     const QString message = QStringLiteral("Conversion failed with error: ") + QString::number(outcome.error);
-    printLine(message);
+    logFailure(message);
     breadcrumb(message);
     return std::nullopt;
   }

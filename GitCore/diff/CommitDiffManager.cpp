@@ -15,7 +15,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vantry {
 
@@ -29,12 +28,6 @@ std::int64_t lineCount(const std::vector<Delta>& deltas) {
     for (const Hunk& hunk : delta.patch.hunks) lines += std::int64_t(hunk.lines.size());
   }
   return lines;
-}
-
-void writeLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace
@@ -61,11 +54,11 @@ void CommitDiffManager::connect() {
   std::weak_ptr<xpc::Connection> weakConnection = connection;
   connection->setExportedInterface(CommitDiffHandler::exportedInterface(weakSelf));
   connection->setInterruptionHandler([weakSelf] {
-    writeLine("interrupted");
+    logDebug(nullptr, "Commit diff service interrupted");
     if (const auto self = weakSelf.lock()) self->interrupted();
   });
   connection->setInvalidationHandler([weakSelf, weakConnection] {
-    writeLine("invalidated");
+    logDebug(nullptr, "Commit diff service invalidated");
     if (const auto self = weakSelf.lock()) self->invalidated(weakConnection.lock());
   });
   connection->resume();

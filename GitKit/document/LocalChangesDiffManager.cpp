@@ -15,7 +15,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <variant>
@@ -24,18 +23,12 @@ namespace vantry {
 
 namespace {
 
-void writeLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // The deltas of an answer, or why they do not decode (logged).
 std::variant<std::vector<Delta>, DiffFailure> decodedDeltas(const LocalChangesDiffWrapper& localChanges) {
   try {
     return localChanges.deltas();
   } catch (const std::exception& error) {
-    logError(nullptr, "Dropped a working-copy diff of %{public}@ that does not decode: %{public}@",
+    logError(nullptr, "The working-copy diff of %{public}@ does not decode: %{public}@",
              localChanges.repositoryPath(), QString::fromUtf8(error.what()));
     return DiffFailure::of(error);
   }
@@ -69,7 +62,7 @@ void LocalChangesDiffManager::connect() {
   const std::weak_ptr<LocalChangesDiffManager> weakSelf = weak_from_this();
   m_connection->setExportedInterface(LocalChangesDiffHandler::exportedInterface(weakSelf));
   m_connection->setInterruptionHandler([weakSelf] {
-    writeLine("interrupted");
+    logDebug(nullptr, "Local changes service interrupted");
     // Handled on the main thread, which owns the re-request flag and the
     // timer; the connection's queue never waits for it.
     platform::DispatchQueue::main().async([weakSelf] {

@@ -46,8 +46,6 @@ void SearchProgressIndicator::attach(const std::shared_ptr<SearchClient>& client
   m_progressObserver = platform::NotificationCenter::defaultCenter().addObserver(
       changesetNotifications::kSearchProgressDidChange, current->notificationObject().get(),
       [this](const platform::Notification&) { updateVisibility(); });
-  // The spinner turns for good: visibility alone says whether a search runs.
-  m_spin->start();
   updateVisibility();
 }
 
@@ -76,6 +74,14 @@ void SearchProgressIndicator::fade(bool hide) {
   });
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+bool SearchProgressIndicator::isSpinning() const { return m_spin->isActive(); }
+
+// Visibility says whether a search runs; hidden, the spinner does not turn,
+// so that an idle window wakes nothing.
+void SearchProgressIndicator::showEvent(QShowEvent*) { m_spin->start(); }
+
+void SearchProgressIndicator::hideEvent(QHideEvent*) { m_spin->stop(); }
 
 void SearchProgressIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -37,10 +37,14 @@ class SearchProgressIndicator final : public QWidget {
   // Absent: no fade runs; true: fading out; false: fading in.
   std::optional<bool> isHiding() const { return m_isHiding; }
   qreal opacity() const;
+  // Only while shown.
+  bool isSpinning() const;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void fade(bool hide);

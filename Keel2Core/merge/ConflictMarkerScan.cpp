@@ -1,8 +1,7 @@
 #include "Keel2Core/merge/ConflictMarkerScan.h"
 
 #include "GitCore/diff/GraphemeIndex.h"
-
-#include <cstdio>
+#include "Utilities/Logging.h"
 
 namespace vantry {
 
@@ -53,10 +52,7 @@ ConflictLabels conflictLabels(const QString& text, const ConflictMarkers& confli
   return ConflictLabels{labelAfter(conflictMarkers.start), labelAfter(conflictMarkers.end)};
 }
 
-void warnOfConflictMarkers() {
-  std::fputs("WARN: found conflict marker in pre-merged content\n", stdout);
-  std::fflush(stdout);
-}
+void warnOfConflictMarkers() { OSLog::larkspan().info("Found a conflict marker in pre-merged content"); }
 
 bool scanForConflictMarkers(const QString& left, const QString& right,
                             const ConflictMarkers& conflictMarkers) {

@@ -21,8 +21,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace vantry {
 
 namespace {
@@ -120,8 +118,7 @@ void Keel2DifftoolDocument::sessionFolderDidChange() {
   try {
     setMetadata(DiffToolMetaData::load(QUrl::fromLocalFile(m_sessionFolder)));
   } catch (const HandoffError& error) {
-    std::fprintf(stdout, "%s\n", error.what());
-    std::fflush(stdout);
+    logError(nullptr, "difftool: %{public}@", QString::fromUtf8(error.what()));
   }
 }
 
@@ -202,8 +199,9 @@ void Keel2DifftoolDocument::add(const DifftoolOptions& options) {
   // puts them.
   for (const QString& side : {options.local(), options.remote()}) {
     if (isAllowedSide(side)) continue;
-    std::fprintf(stdout, "Ignoring a file pair outside the session: %s\n", qPrintable(options.merged()));
-    std::fflush(stdout);
+    logShell(platform::LogLevel::info,
+             "difftool: ignoring a file pair outside the session: %{public, redact.paths}@",
+             options.merged());
     m_ignoredPairs.append(L("difftool.error.pair-outside",
                             "The pair for %1 names %2, which is neither in the session folder nor in the "
                             "repository %3.")

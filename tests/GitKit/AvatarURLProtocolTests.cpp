@@ -1,10 +1,12 @@
 #include "GitCore/git/AvatarInfo.h"
 #include "GitKit/historyview/avatars/AvatarImageTable.h"
 #include "GitKit/historyview/avatars/AvatarURLCache.h"
+#include "GitKit/historyview/avatars/AvatarURLLoader.h"
 #include "GitKit/historyview/avatars/AvatarURLProtocol.h"
 #include "GitKit/historyview/avatars/NetworkAvatarTransport.h"
 #include "platform/UserDefaults.h"
 #include "tests/GitKit/AvatarFakeTransport.h"
+#include "tests/GitKit/FakeAvatarScope.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -227,6 +229,16 @@ TEST(AvatarURLProtocolTest, NetworkTransportFetchesOnlyOverHttps) {
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->failed);
   EXPECT_FALSE(result->hasResponse);
+}
+
+// A transport that never answers holds a read only until its bound, and
+// the load is stopped then.
+TEST(AvatarURLProtocolTest, AReadWithoutAnAnswerEndsAtItsBoundAndStopsItsFetch) {
+  test::FakeAvatarScope avatars;
+  EXPECT_FALSE(AvatarURLLoader::readImage(*AvatarInfo::avatarURL(S("silent@example.com")),
+                                          std::chrono::milliseconds(50)));
+  ASSERT_EQ(avatars.transport->count(), 1u);
+  EXPECT_TRUE(avatars.transport->request(0).cancelled);
 }
 
 }  // namespace

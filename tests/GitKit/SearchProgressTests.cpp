@@ -99,6 +99,7 @@ TEST(SearchProgressIndicator, FadesInWhileASearchRunsAndOutWhenItEnds) {
   EXPECT_EQ(indicator->isHiding(), true);
   ASSERT_TRUE(pumpMainUntil([&] { return !indicator->isHiding(); }));
   EXPECT_TRUE(indicator->isHidden());
+  EXPECT_FALSE(indicator->isSpinning());
 
   // A search starts after the fade-out: alpha rises while it is still
   // hidden, and it shows at full alpha when the fade ends.
@@ -110,12 +111,19 @@ TEST(SearchProgressIndicator, FadesInWhileASearchRunsAndOutWhenItEnds) {
   ASSERT_TRUE(pumpMainUntil([&] { return !indicator->isHiding(); }));
   EXPECT_TRUE(indicator->isVisible());
   EXPECT_DOUBLE_EQ(indicator->opacity(), 1.0);
+  EXPECT_TRUE(indicator->isSpinning());
+  // Its window hidden, it stops turning, and turns again when shown.
+  window.hide();
+  EXPECT_FALSE(indicator->isSpinning());
+  window.show();
+  EXPECT_TRUE(indicator->isSpinning());
 
   // The search ends: it fades out and ends hidden.
   document.search->searching = false;
   document.post();
   ASSERT_TRUE(pumpMainUntil([&] { return !indicator->isHiding(); }));
   EXPECT_TRUE(indicator->isHidden());
+  EXPECT_FALSE(indicator->isSpinning());
 
   // The client found once stays.
   indicator->attach(nullptr);

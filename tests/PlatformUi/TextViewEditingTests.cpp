@@ -1,6 +1,7 @@
 #include "TextViewFixture.h"
 
 #include "platform/ui/text/TextFindBar.h"
+#include "tests/common/TestSupport.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 #include <QUndoStack>
 
@@ -271,6 +274,27 @@ TEST_F(TextViewEditing, TheCaretAndComposedTextAreDrawnAtTheInsertionPoint) {
 }  // namespace
 
 namespace {
+
+TEST_F(TextViewEditing, TheCaretBlinksForAWhileThenRestsShownUntilItMoves) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int flashTime = hints->cursorFlashTime();
+  const auto restore = qScopeGuard([&] { hints->setCursorFlashTime(flashTime); });
+  hints->setCursorFlashTime(20);
+  setText(QStringLiteral("ab"));
+  QApplication::setActiveWindow(view.get());
+  view->setFocus();
+  ASSERT_TRUE(view->hasFocus());
+  view->setSelectedRange(TextRange{1, 0});
+  EXPECT_TRUE(view->isCaretBlinking());
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return !view->isCaretBlinking(); }));
+  // It rests shown: the caret is drawn.
+  const QRectF caret = view->caretRect(1);
+  const QImage image = view->viewport()->grab().toImage();
+  EXPECT_EQ(image.pixelColor(int(caret.left()), int(caret.center().y())),
+            view->palette().color(QPalette::Text));
+  view->setSelectedRange(TextRange{2, 0});
+  EXPECT_TRUE(view->isCaretBlinking());
+}
 
 TEST_F(TextViewEditing, TabTypesATabAndEditsFromElsewhereEndTheUndoHistory) {
   setText(QStringLiteral("ab"));

@@ -29,9 +29,10 @@ class BlockingClient final : public AvatarURLProtocolClient {
     }
     m_condition.notify_all();
   }
-  QByteArray wait() {
+  // None when the load has not ended within `bound`.
+  std::optional<QByteArray> wait(std::chrono::milliseconds bound) {
     std::unique_lock lock(m_mutex);
-    m_condition.wait(lock, [this] { return m_finished; });
+    if (!m_condition.wait_for(lock, bound, [this] { return m_finished; })) return std::nullopt;
     return m_data;
   }
 
@@ -51,10 +52,16 @@ AvatarURLLoader& AvatarURLLoader::shared() {
   return *loader;
 }
 
-std::optional<QImage> AvatarURLLoader::readImage(const QUrl& url) {
+std::optional<QImage> AvatarURLLoader::readImage(const QUrl& url, std::chrono::milliseconds bound) {
   auto client = std::make_shared<BlockingClient>();
-  AvatarURLProtocol::make(url, client)->startLoading();
-  std::optional<QImage> image = AvatarURLProtocol::decodedImage(client->wait());
+  const std::shared_ptr<AvatarURLProtocol> load = AvatarURLProtocol::make(url, client);
+  load->startLoading();
+  const std::optional<QByteArray> data = client->wait(bound);
+  if (!data) {
+    load->stopLoading();
+    return std::nullopt;
+  }
+  std::optional<QImage> image = AvatarURLProtocol::decodedImage(*data);
   if (!image || image->height() > AvatarURLProtocol::kAvatarSize) return std::nullopt;
   return image;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,9 +39,14 @@ class AvatarURLLoader {
   // on the loader's thread.
   void loadImage(const AnyAvatarInfo& info, Completion completion);
 
+  // Far beyond what the network transport's deadlines let both services
+  // take: only a transport that never answers reaches it.
+  static constexpr std::chrono::seconds kLoadBound{30};
+
   // The picture an "avatar:" URL loads to, or none when the load gives no
-  // image or one taller than the avatar size. Blocks until the load ends.
-  static std::optional<QImage> readImage(const QUrl& url);
+  // image or one taller than the avatar size, or has not ended within
+  // `bound`, when it is stopped. Blocks until then.
+  static std::optional<QImage> readImage(const QUrl& url, std::chrono::milliseconds bound = kLoadBound);
 
  private:
   AvatarURLLoader() = default;

@@ -1125,6 +1125,7 @@ void TextView::focusOutEvent(QFocusEvent* event) {
 
 void TextView::restartCaretBlink() {
   m_caretShown = true;
+  m_caretBlinks = 0;
   if (m_blinkTimer) killTimer(m_blinkTimer);
   m_blinkTimer = 0;
   const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
@@ -1134,6 +1135,10 @@ void TextView::restartCaretBlink() {
 void TextView::timerEvent(QTimerEvent* event) {
   if (event->timerId() != m_blinkTimer) return QAbstractScrollArea::timerEvent(event);
   m_caretShown = !m_caretShown;
+  if (m_caretShown && ++m_caretBlinks >= kCaretBlinks) {
+    killTimer(m_blinkTimer);
+    m_blinkTimer = 0;
+  }
   viewport()->update(caretRect(m_active).translated(-contentOffset()).toAlignedRect().adjusted(-1, 0, 1, 0));
 }
 

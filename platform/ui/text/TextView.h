@@ -97,6 +97,10 @@ class TextView : public QAbstractScrollArea {
   qsizetype characterIndexAt(QPointF point) const;
   // The caret's rect for the insertion position.
   QRectF caretRect(qsizetype position) const;
+  // The caret blinks this many times after the last move of the selection
+  // or focus, then rests shown, so that an untouched window wakes nothing.
+  static constexpr int kCaretBlinks = 10;
+  bool isCaretBlinking() const { return m_blinkTimer != 0; }
   // The empty line after a final line feed (or of an empty text), where
   // the caret goes at the end; an empty rect when the text ends otherwise.
   QRectF extraLineFragmentRect() const;
@@ -314,6 +318,7 @@ class TextView : public QAbstractScrollArea {
   std::optional<PageAim> m_pageAim;
   bool m_caretShown = true;
   int m_blinkTimer = 0;
+  int m_caretBlinks = 0;  // whole blinks since the blink last restarted
   bool m_dragging = false;
   QString m_preedit;
 

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Opens a repository window and a comparison, touches nothing, and prints
+what the application's processes do meanwhile: CPU ticks and wake-ups per
+process and per thread over a quiet minute.
+
+A wake-up is a context switch of a thread, voluntary or not, read from
+/proc/<pid>/task/*/status; a tick is a clock tick of user and system time
+(utime and stime of /proc/<pid>/task/*/stat). The services the application
+starts are its child processes and are counted apart.
+
+    xvfb-run -a -s "-screen 0 1600x1000x24" bench/idle/idle.py --bin build/release/bin
+
+Inputs are generated once into $VANTRY_BENCH_CACHE/idle (else
+~/.cache/vantry-bench/idle): a repository of --commits commits by 40 people,
+and two files of --lines lines that differ in one line in 50.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
+from inputs import edited, generated, write  # noqa: E402
+from measure import TICK, process_table, tree_cpu, tree_of, windows_of  # noqa: E402
+
+
+def repository(folder, commits):
+    repo = os.path.join(folder, f"repo-{commits}")
+    if os.path.exists(os.path.join(repo, ".git", "refs", "heads", "main")):
+        return repo
+    shutil.rmtree(repo, ignore_errors=True)
+    os.makedirs(repo)
+    subprocess.run(["git", "init", "-q", "-b", "main", repo], check=True)
+    stream = []
+    for n in range(commits):
+        person = n % 40
+        when = 1600000000 + n * 3600
+        body = f"line {n}\n".encode()
+        message = f"Change {n} of the generated history\n".encode()
+        stream.append(b"commit refs/heads/main\n")
+        for role in (b"author", b"committer"):
+            stream.append(b"%s Person %d <person%d@example.com> %d +0000\n" % (role, person, person, when))
+        stream.append(b"data %d\n%s" % (len(message), message))
+        stream.append(b"M 100644 inline file%d.txt\ndata %d\n%s\n" % (n % 200, len(body), body))
+    subprocess.run(["git", "fast-import", "--quiet"], cwd=repo, input=b"".join(stream), check=True)
+    subprocess.run(["git", "checkout", "-q", "-f", "main"], cwd=repo, check=True)
+    return repo
+
+
+def comparison(folder, lines):
+    left = os.path.join(folder, f"left-{lines}.cpp")
+    right = os.path.join(folder, f"right-{lines}.cpp")
+    text = generated(lines, 104)
+    write(left, text)
+    write(right, edited(text, 50, 105))
+    return left, right
+
+
+def threads(pid):
+    """{tid: (name, wake-ups, ticks)} of one process."""
+    found = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return found
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                status = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+            with open(f"/proc/{pid}/task/{tid}/stat", "rb") as f:
+                stat = f.read().decode(errors="replace")
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        wakes = int(status["voluntary_ctxt_switches"]) + int(status["nonvoluntary_ctxt_switches"])
+        found[int(tid)] = (status["Name"], wakes, int(fields[11]) + int(fields[12]))
+    return found
+
+
+def name_of(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def settle(root, timeout, quiet):
+    """Waits until the process tree used no CPU for `quiet` seconds."""
+    end = time.monotonic() + timeout
+    last, since = tree_cpu(root), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        now = tree_cpu(root)
+        if now - last > 1.0 / TICK:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return True
+    return False
+
+
+def wait_for_windows(pid, count, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if len(windows_of(pid)) >= count:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True, help="the folder of the Vantry executable and its services")
+    parser.add_argument("--commits", type=int, default=5000)
+    parser.add_argument("--lines", type=int, default=100000)
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--settle", type=float, default=120, help="the longest wait for quiet before measuring")
+    parser.add_argument("--threads", action="store_true", help="list every thread that woke")
+    parser.add_argument("--select", action="store_true",
+                        help="click the third commit of the history before the comparison opens")
+    args = parser.parse_args()
+
+    inputs = os.path.join(os.environ.get("VANTRY_BENCH_CACHE", os.path.expanduser("~/.cache/vantry-bench")),
+                          "idle")
+    os.makedirs(inputs, exist_ok=True)
+    repo = repository(inputs, args.commits)
+    left, right = comparison(inputs, args.lines)
+
+    home = tempfile.mkdtemp(prefix="idle-")
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+               QT_QPA_PLATFORM="xcb")
+    env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
+    executable = os.path.join(os.path.abspath(args.bin), "Vantry")
+    app = subprocess.Popen([executable, repo], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           start_new_session=True)
+    try:
+        if not wait_for_windows(app.pid, 1, 60):
+            sys.exit("The repository window did not show")
+        if args.select:
+            window = windows_of(app.pid)[0]
+            settle(app.pid, args.settle, 1)
+            subprocess.run(["xdotool", "windowactivate", "--sync", window, "mousemove", "--window", window, "300",
+                            "200", "click", "1"], check=False)
+        # The second start hands the comparison to the first and ends.
+        subprocess.run([executable, left, right], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=60)
+        if not wait_for_windows(app.pid, 2, 60):
+            sys.exit("The comparison window did not show")
+        if not settle(app.pid, args.settle, 3):
+            print(f"Still busy after {args.settle:.0f} s; measuring anyway", file=sys.stderr)
+        pids = tree_of(app.pid, process_table())
+        before = {pid: threads(pid) for pid in pids}
+        time.sleep(args.seconds)
+        after = {pid: threads(pid) for pid in tree_of(app.pid, process_table())}
+        names = {pid: name_of(pid) for pid in after}
+    finally:
+        try:
+            os.killpg(app.pid, 15)
+        except ProcessLookupError:
+            pass
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(app.pid, 9)
+            app.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+    scale = 60 / args.seconds
+    print(f"Over {args.seconds:.0f} s idle, {args.commits} commits and a {args.lines}-line comparison open")
+    print(f"{'process':<14}{'pid':>8}{'ticks/60s':>11}{'wakes/s':>9}{'threads':>9}")
+    total_ticks = total_wakes = 0
+    rows = []
+    for pid, now in after.items():
+        then = before.get(pid, {})
+        ticks = wakes = 0
+        for tid, (name, w, t) in now.items():
+            _, w0, t0 = then.get(tid, (name, 0, 0))
+            ticks += t - t0
+            wakes += w - w0
+            if w - w0 or t - t0:
+                rows.append((names[pid], pid, name, tid, (w - w0) / args.seconds, (t - t0) * scale))
+        total_ticks += ticks
+        total_wakes += wakes
+        print(f"{names[pid]:<14}{pid:>8}{ticks * scale:>11.1f}{wakes / args.seconds:>9.2f}{len(now):>9}")
+    print(f"{'all':<22}{total_ticks * scale:>11.1f}{total_wakes / args.seconds:>9.2f}")
+    if args.threads:
+        print(f"\n{'process':<14}{'thread':<18}{'tid':>8}{'wakes/s':>9}{'ticks/60s':>11}")
+        for process, _, name, tid, wakes, ticks in sorted(rows, key=lambda r: -r[4]):
+            print(f"{process:<14}{name:<18}{tid:>8}{wakes:>9.2f}{ticks:>11.1f}")
+
+
+if __name__ == "__main__":
+    main()
