@@ -1,7 +1,8 @@
 // The search index brought up to date after one new commit: a copy of the
 // generated history of 10,000 commits, indexed once, then a commit added on
 // HEAD and the indexer's refresh timed until its pass has put the commit
-// into the index. Beside it, `git log -1` over the same copy.
+// into the index; and the pass over an index that is current already.
+// Beside them, `git log -1` over the same copy.
 #include "GitCore/git/OID.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/RevWalk.h"
@@ -108,6 +109,36 @@ void SearchIndexRefresh(benchmark::State& state) {
   qunsetenv("XDG_CACHE_HOME");
 }
 BENCHMARK(SearchIndexRefresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An index that is already current, opened again: the pass the open
+// starts, timed until it has finished without adding anything.
+void SearchIndexRefreshCurrent(benchmark::State& state) {
+  QTemporaryDir caches;
+  qputenv("XDG_CACHE_HOME", caches.path().toUtf8());
+  RepositoryCopy copy;
+  if (!copy.cloned) return state.SkipWithError("the bench repository could not be copied");
+  const auto repository = vantry::bench::openRepository(copy.path, true);
+  auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
+  std::vector<int> passes;
+  std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(
+      host, vantry::writeIndexState,
+      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+  platform::Subscription subscription =
+      indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
+  while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  for (auto _ : state) {
+    passes.clear();
+    const Clock::time_point start = Clock::now();
+    indexer->refreshIndex();
+    while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (passes.front() != 0) return state.SkipWithError("a pass over a current index added commits");
+  }
+  subscription = platform::Subscription();
+  indexer.reset();
+  qunsetenv("XDG_CACHE_HOME");
+}
+BENCHMARK(SearchIndexRefreshCurrent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void SearchIndexRefreshGitLog(benchmark::State& state) {
   const QString folder = vantry::bench::repository(kCommits);

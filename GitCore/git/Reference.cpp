@@ -7,7 +7,36 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+
 namespace vantry {
+
+Repository::ReferenceTargets Repository::branchAndTagTargets() const {
+  return withLock([this] {
+    ReferenceTargets targets;
+    git_oid head;
+    if (git_reference_name_to_id(&head, handle(), "HEAD") == 0) targets.head = OID(head);
+    git_error_clear();  // an unborn HEAD is no failure
+    LibGitHandle<git_reference_iterator> iterator;
+    const int status = git_reference_iterator_new(out(iterator), handle());
+    if (!LibGitError::succeeded(status) || !iterator) return targets;
+    static constexpr const char* kWalked[] = {"refs/heads/", "refs/remotes/", "refs/tags/"};
+    git_reference* reference = nullptr;
+    while (git_reference_next(&reference, iterator.get()) == 0) {
+      LibGitHandle<git_reference> owned(reference);
+      const git_oid* target = git_reference_target(reference);
+      if (!target) continue;
+      const char* name = git_reference_name(reference);
+      for (const char* prefix : kWalked) {
+        if (std::strncmp(name, prefix, std::strlen(prefix)) != 0) continue;
+        targets.references.emplace_back(QString::fromUtf8(name), OID(*target));
+        break;
+      }
+    }
+    git_error_clear();  // the iterator's end is no failure
+    return targets;
+  });
+}
 
 Reference::Reference(LibGitHandle<git_reference> handle, std::shared_ptr<Repository> repository)
     : m_libgitObject(std::move(handle)), m_repository(std::move(repository)), m_target(OID::zero()) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vantry {
 
@@ -206,6 +207,17 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   // lock held; reference takes it.
   std::optional<Reference> lookupReference(const QString& name) const;
   std::optional<Reference> reference(const QString& name) const;
+  // HEAD's commit (none while it is unborn) and the direct target of every
+  // reference under refs/heads, refs/remotes and refs/tags, by full name:
+  // where a walk of all branches and tags starts, read in one locked pass
+  // without loading or peeling an object. A failing iterator gives what it
+  // read.
+  struct ReferenceTargets {
+    std::optional<OID> head;
+    std::vector<std::pair<QString, OID>> references;
+    friend bool operator==(const ReferenceTargets&, const ReferenceTargets&) = default;
+  };
+  ReferenceTargets branchAndTagTargets() const;
   // A direct reference, never replacing an existing one. Throws LibGitError.
   std::optional<Reference> createReference(const QString& name, const OID& oid, const QString& message) const;
   // A local branch at HEAD's commit. Throws LibGitError.

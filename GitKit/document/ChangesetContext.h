@@ -100,6 +100,12 @@ class ChangesetContext : public CommitDiffRequester,
   // The file changes of the selection, handed to `done` on the main thread.
   virtual void loadSelectedDeltas(std::function<void(std::vector<DeltaLite>)> done) = 0;
   virtual bool includeTrackedBranchInSource() const = 0;
+  // Whether the history's text search may still bring results; a context
+  // that runs no text search of its own has none running.
+  virtual bool isTextSearchRunning() const { return false; }
+  // Why that search found nothing though its text may match, when it
+  // failed: the sentence shown where its results would be.
+  virtual std::optional<QString> textSearchFailure() const { return std::nullopt; }
 
   // --- Behaviour every context shares ---------------------------------
 

@@ -18,7 +18,15 @@ bool HistorySource::setSelectedSourceItem(std::optional<SelectedSourceItem> item
   const std::optional<SelectedSourceItem> old = m_selectedSourceItem.value();
   m_selectedSourceItem.send(std::move(item));
   const std::optional<SelectedSourceItem> current = m_selectedSourceItem.value();
-  if (current && current->isSearch()) m_searchSourceItem.send(current);
+  const bool wasSearch = old && old->isSearch();
+  if (current && current->isSearch()) {
+    // A search, file tokens and all, only stands in for the user's
+    // reference, which comes back when the search ends.
+    if (!wasSearch) m_itemBeforeSearch = old;
+    m_searchSourceItem.send(current);
+  } else {
+    m_itemBeforeSearch.reset();
+  }
   if (!old) return false;
   const auto* search = std::get_if<SelectedSourceItem::Search>(&old->value());
   return search && search->filter && !search->filter->paths().isEmpty();

@@ -35,6 +35,9 @@ class HistorySource {
     return m_selectedSourceItem.publisher();
   }
   std::optional<SelectedSourceItem> searchSourceItem() const { return m_searchSourceItem.value(); }
+  // What the history showed when the current search began; none while no
+  // search is shown.
+  const std::optional<SelectedSourceItem>& itemBeforeSearch() const { return m_itemBeforeSearch; }
   platform::Publisher<std::optional<SelectedSourceItem>> searchSourceItemPublisher() const {
     return m_searchSourceItem.publisher();
   }
@@ -50,6 +53,7 @@ class HistorySource {
   platform::Published<std::optional<SelectedSourceItem>> m_selectedSourceItem{
       SelectedSourceItem(SelectedSourceItem::None{})};
   platform::Published<std::optional<SelectedSourceItem>> m_searchSourceItem{std::nullopt};
+  std::optional<SelectedSourceItem> m_itemBeforeSearch;
   std::optional<platform::AttributedString> m_historyQuery;
 };
 

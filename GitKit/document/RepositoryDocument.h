@@ -179,6 +179,7 @@ class RepositoryDocument : public platform::ui::Document,
   std::optional<platform::AttributedString> historyQuery() const override { return m_history.historyQuery(); }
   void setHistoryQuery(std::optional<platform::AttributedString> query) override;
   bool hasHistoryQuery() const { return m_history.hasHistoryQuery(); }
+  const std::optional<SelectedSourceItem>& itemBeforeSearch() const { return m_history.itemBeforeSearch(); }
 
   // --- Services and working-copy changes -----------------------------------
 

@@ -20,15 +20,18 @@ Fetcher::Fetcher(std::shared_ptr<SearchIndex> index, SearchCategory category)
   m_queue.setMaxConcurrentOperationCount(1);
 }
 
-Fetcher::~Fetcher() { cancel(); }
+// A fetcher that goes tells nobody: whoever followed it follows its
+// successor, or nothing, from then on.
+Fetcher::~Fetcher() { stopBatches(); }
 
 void Fetcher::fetch(const QString& query, bool force) {
   const QString translated = translatedQuery(query);
   if (!force && translated == m_lastQuery) return;
   m_lastQuery = translated;
-  m_searching = true;
-  m_results.send({});
   m_queue.cancelAllOperations();
+  m_failure.send(std::nullopt);
+  setSearching(true);
+  m_results.send({});
   std::uint64_t generation;
   {
     std::lock_guard lock(m_shared->mutex);
@@ -42,7 +45,15 @@ void Fetcher::fetch(const QString& query, bool force) {
 }
 
 void Fetcher::cancel() {
-  m_searching = false;
+  stopBatches();
+  setSearching(false);
+}
+
+void Fetcher::setSearching(bool searching) {
+  if (m_searching.value() != searching) m_searching.send(searching);
+}
+
+void Fetcher::stopBatches() {
   m_queue.cancelAllOperations();
   std::lock_guard lock(m_shared->mutex);
   // Publications still on their way to the main thread are dropped too.
@@ -92,25 +103,26 @@ void Fetcher::queueBatches(std::uint64_t generation, qsizetype queryLength) {
         texts.reserve(total);
         for (const SearchResult& result : gathered) texts.append(result.result);
       }
-      const bool more = batch.moreMayFollow;
-      const bool last = !more || total >= bound;
-      if (!(int(batch.hits.size()) < kBatchSize && more)) {
-        platform::DispatchQueue::main().async([weak, generation, texts = std::move(texts), last]() mutable {
-          if (auto fetcher = weak.lock()) fetcher->publish(generation, std::move(texts), last);
-        });
-      }
+      const bool last = !batch.moreMayFollow || total >= bound;
+      platform::DispatchQueue::main().async(
+          [weak, generation, texts = std::move(texts), last, failure = batch.failure]() mutable {
+            if (auto fetcher = weak.lock()) fetcher->publish(generation, std::move(texts), last, failure);
+          });
       if (last) return;
     }
   });
 }
 
-void Fetcher::publish(std::uint64_t generation, QStringList texts, bool last) {
+void Fetcher::publish(std::uint64_t generation, QStringList texts, bool last,
+                      std::optional<SearchFailure> failure) {
   {
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->generation != generation) return;
   }
-  // Before the results go out: their subscribers redraw the progress too.
-  if (last) m_searching = false;
+  // Before the results go out: their subscribers redraw the progress and
+  // the reason for no results too.
+  if (failure) m_failure.send(failure);
+  if (last) setSearching(false);
   // The whole sorted list, not appended to the last one: each hit once.
   m_results.send(std::move(texts));
 }

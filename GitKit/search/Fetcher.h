@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GitKit/search/SearchCategory.h"
+#include "GitKit/search/SearchFailure.h"
 #include "GitKit/search/SearchResult.h"
 #include "platform/OperationQueue.h"
 #include "platform/Published.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vantry {
@@ -25,7 +27,7 @@ class SearchIndex;
 // the hits gathered so far, best first. A new query cancels the old one's
 // batches, and publications of an older query are dropped. A search ends on
 // the main thread with its last publication, so that whoever redraws on new
-// results also finds it over.
+// results also finds it over; `searching` tells every end, a cancel's too.
 //
 // Made, used and destroyed on the main thread.
 class Fetcher : public std::enable_shared_from_this<Fetcher> {
@@ -45,7 +47,12 @@ class Fetcher : public std::enable_shared_from_this<Fetcher> {
   QString lastQuery() const { return m_lastQuery; }
   // From fetch() until the last results of its query have been published
   // (or cancel()); the batches may still be returning then.
-  bool isSearching() const { return m_searching; }
+  bool isSearching() const { return m_searching.value(); }
+  // Each change of isSearching(), on the main thread.
+  const platform::Published<bool>& searching() const { return m_searching; }
+  // Why the current query found nothing though it may have matched: its
+  // text cannot be read, or the index failed. Sent before the last results.
+  const platform::Published<std::optional<SearchFailure>>& failure() const { return m_failure; }
 
   // Searches for the user's text; the same text again does nothing unless
   // forced.
@@ -70,14 +77,18 @@ class Fetcher : public std::enable_shared_from_this<Fetcher> {
   };
 
   void queueBatches(std::uint64_t generation, qsizetype queryLength);
-  void publish(std::uint64_t generation, QStringList texts, bool last);
+  void publish(std::uint64_t generation, QStringList texts, bool last, std::optional<SearchFailure> failure);
+  // Stops the batches and drops what is on its way, telling no one.
+  void stopBatches();
+  void setSearching(bool searching);
 
   const std::shared_ptr<SearchIndex> m_index;
   const SearchCategory m_category;
   const std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
   platform::Published<QStringList> m_results;
   QString m_lastQuery;
-  bool m_searching = false;
+  platform::Published<bool> m_searching{false};
+  platform::Published<std::optional<SearchFailure>> m_failure{std::nullopt};
   platform::OperationQueue m_queue;
 };
 

@@ -1,7 +1,5 @@
 #include "GitKit/search/IndexSearch.h"
 
-#include "Utilities/Logging.h"
-
 namespace vantry {
 
 IndexSearch::IndexSearch(std::shared_ptr<IndexDatabase> database, SearchCategory category,
@@ -10,18 +8,16 @@ IndexSearch::IndexSearch(std::shared_ptr<IndexDatabase> database, SearchCategory
 
 IndexSearch::Batch IndexSearch::findMatches(int maximum) {
   if (m_cancelled) return {};
+  Batch batch;
   if (!m_query) {
-    // Most likely still being typed: worth a line, but no fault of ours.
-    if (!m_reportedUnreadable)
-      OSLog::larkspan().notice(
-          "commit search could not read its query: a quote is left open, or an operator joins no terms");
-    m_reportedUnreadable = true;
-    return {};
+    // Most likely still being typed: the user is told, nothing is logged.
+    batch.failure = SearchFailure::unreadableQuery;
+    return batch;
   }
   bool failed = false;
-  Batch batch;
   batch.hits = m_database->search(m_category, *m_query, maximum, m_offset, &m_cancelled, &failed);
   m_offset += int(batch.hits.size());
+  if (failed) batch.failure = SearchFailure::indexFailed;
   batch.moreMayFollow = !failed && !m_cancelled && int(batch.hits.size()) == maximum;
   return batch;
 }

@@ -2,6 +2,7 @@
 
 #include "GitKit/search/IndexDatabase.h"
 #include "GitKit/search/SearchCategory.h"
+#include "GitKit/search/SearchFailure.h"
 #include "GitKit/search/SearchQuery.h"
 
 #include <atomic>
@@ -22,9 +23,11 @@ class IndexSearch {
   struct Batch {
     std::vector<IndexDatabase::Hit> hits;
     bool moreMayFollow = false;
+    // Set when the query cannot be read or the index failed to run it.
+    std::optional<SearchFailure> failure;
   };
   // The next `maximum` hits, best first. A query that cannot be read or
-  // parsed, or a cancelled search, finds nothing more.
+  // run, or a cancelled search, finds nothing more.
   Batch findMatches(int maximum);
   void cancel() { m_cancelled = true; }
   bool isCancelled() const { return m_cancelled; }
@@ -34,7 +37,6 @@ class IndexSearch {
   const SearchCategory m_category;
   const std::optional<IndexQuery> m_query;
   int m_offset = 0;
-  bool m_reportedUnreadable = false;
   std::atomic<bool> m_cancelled{false};
 };
 

@@ -9,6 +9,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,7 @@ const char* const kVersionKey = "version";
 const char* const kYoungestKey = "youngestCommit";
 const char* const kOldestKey = "oldestCommit";
 const char* const kExhaustedKey = "isExhausted";
+const char* const kReferencesDigestKey = "referencesDigest";
 
 // libplist reads nested containers by recursion on the calling thread (the
 // main thread, as a repository opens) with no bound of its own: a deep
@@ -156,6 +158,22 @@ std::optional<std::optional<OID>> readCommit(plist_t dictionary, const char* key
   return oid;
 }
 
+// Absent key: no digest. Present: it must be forty hexadecimal digits.
+std::optional<std::optional<QString>> readDigest(plist_t dictionary, const char* key) {
+  plist_t node = plist_dict_get_item(dictionary, key);
+  if (!node) return std::optional<QString>();
+  if (plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+  char* text = nullptr;
+  plist_get_string_val(node, &text);
+  const QString value = QString::fromUtf8(text ? text : "");
+  std::free(text);
+  if (value.size() != 40 || !std::all_of(value.begin(), value.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+      }))
+    return std::nullopt;
+  return std::optional(value);
+}
+
 std::optional<IndexState> decode(const QByteArray& bytes) {
   if (bytes.isEmpty()) return std::nullopt;
   const PlistPtr root = parse(bytes);
@@ -166,7 +184,8 @@ std::optional<IndexState> decode(const QByteArray& bytes) {
   if (!exhausted || plist_get_node_type(exhausted) != PLIST_BOOLEAN) return std::nullopt;
   const auto youngest = readCommit(root.get(), kYoungestKey);
   const auto oldest = readCommit(root.get(), kOldestKey);
-  if (!youngest || !oldest) return std::nullopt;
+  const auto digest = readDigest(root.get(), kReferencesDigestKey);
+  if (!youngest || !oldest || !digest) return std::nullopt;
   uint64_t versionValue = 0;
   plist_get_uint_val(version, &versionValue);
   uint8_t exhaustedValue = 0;
@@ -178,6 +197,7 @@ std::optional<IndexState> decode(const QByteArray& bytes) {
   state.youngestCommit = *youngest;
   state.oldestCommit = *oldest;
   state.isExhausted = exhaustedValue != 0;
+  state.referencesDigest = *digest;
   return state;
 }
 
@@ -191,6 +211,9 @@ QByteArray encode(const IndexState& state) {
     plist_dict_set_item(root.get(), kOldestKey,
                         plist_new_string(state.oldestCommit->rawValue().toUtf8().constData()));
   plist_dict_set_item(root.get(), kExhaustedKey, plist_new_bool(state.isExhausted ? 1 : 0));
+  if (state.referencesDigest)
+    plist_dict_set_item(root.get(), kReferencesDigestKey,
+                        plist_new_string(state.referencesDigest->toUtf8().constData()));
   char* bytes = nullptr;
   uint32_t length = 0;
   plist_to_bin(root.get(), &bytes, &length);

@@ -11,7 +11,8 @@ namespace vantry {
 
 // How far the indexer got, stored as "index-state" in the repository's
 // index folder: a binary property list with the keys "version",
-// "youngestCommit", "oldestCommit" (both absent when empty) and "isExhausted".
+// "youngestCommit", "oldestCommit", "referencesDigest" (the three absent
+// when empty) and "isExhausted".
 struct IndexState {
   static constexpr std::int64_t kCurrentVersion = 1;
 
@@ -20,6 +21,10 @@ struct IndexState {
   std::optional<OID> youngestCommit;
   std::optional<OID> oldestCommit;
   bool isExhausted = false;
+  // What that pass walked from (referencesDigest()): while the references
+  // give the same digest, there is nothing new to index. Forty hexadecimal
+  // digits.
+  std::optional<QString> referencesDigest;
 
   friend bool operator==(const IndexState&, const IndexState&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -149,6 +150,23 @@ void removeIndexFolder(const QString& folder) {
 void removeIndexFiles(const QString& folder) {
   const FolderHandle handle(folder);
   if (handle.fd() >= 0) removeIndexFilesIn(handle);
+}
+
+SearchIndexesSize measureSearchIndexes(const QString& root) {
+  SearchIndexesSize size;
+  if (!isRealFolder(root)) return size;
+  // Links are neither listed nor entered.
+  const QDir::Filters filters =
+      QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+  for (const QFileInfo& entry : QDir(root).entryInfoList(filters)) {
+    if (entry.isDir()) ++size.indexes;
+  }
+  QDirIterator files(root, filters, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QFileInfo entry = files.nextFileInfo();
+    if (entry.isFile()) size.bytes += entry.size();
+  }
+  return size;
 }
 
 bool setAsideIndexState(const QString& folder) {

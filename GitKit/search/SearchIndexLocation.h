@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -56,6 +57,15 @@ void removeIndexFolder(const QString& folder);
 // Deletes the index's files in `folder` as removeIndexFolder() does, and
 // keeps the folder.
 void removeIndexFiles(const QString& folder);
+
+// What the folder of every repository's index holds: the index folders of
+// its repositories and the bytes of every regular file below it. Nothing
+// is entered or counted through a link; a root that is a link holds none.
+struct SearchIndexesSize {
+  int indexes = 0;
+  qint64 bytes = 0;
+};
+SearchIndexesSize measureSearchIndexes(const QString& root);
 
 // Moves the state file of `folder` out of the way, as
 // "index-state.unusable" (replacing one set aside before): whatever stands

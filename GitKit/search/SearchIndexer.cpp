@@ -14,6 +14,8 @@
 #include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <condition_variable>
 #include <iterator>
@@ -102,6 +104,22 @@ void write(const PassInput& input, const Additions& additions) {
   if (!additions.messages.empty()) input.messageIndex->addDocuments(additions.messages, true);
 }
 
+// Where a walk of all branches and tags starts, as forty hexadecimal
+// digits: the same digest means the same starting points.
+QString referencesDigest(Repository::ReferenceTargets targets) {
+  std::sort(targets.references.begin(), targets.references.end());
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  hash.addData(targets.head ? targets.head->rawValue().toLatin1() : QByteArrayLiteral("unborn"));
+  hash.addData(QByteArrayView("\n"));
+  for (const auto& [name, target] : targets.references) {
+    hash.addData(name.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(target.rawValue().toLatin1());
+    hash.addData(QByteArrayView("\n"));
+  }
+  return QString::fromLatin1(hash.result().toHex());
+}
+
 void reportSave(const std::weak_ptr<SearchIndexerHost>& host, bool saved) {
   platform::DispatchQueue::main().async([host, saved] {
     if (auto strong = host.lock()) saved ? strong->indexStateSaved() : strong->indexStateSaveFailed();
@@ -116,6 +134,12 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   std::lock_guard pass(shared.passMutex);
   if (token.isCancelled()) return std::nullopt;
   const IndexState loaded = shared.currentState();
+  // One read of the references instead of a walk: an index that took in
+  // everything they reached has nothing to add while they stay where they
+  // were. A walk hidden below the youngest commit still reads the history
+  // down to the oldest tag, which is most of it.
+  const QString digest = referencesDigest(input.revWalk->repository()->branchAndTagTargets());
+  if (loaded.youngestCommit && loaded.referencesDigest == digest) return 0;
   std::shared_ptr<CommitSequence> sequence = CommitSequence::make(input.revWalk);
   if (!sequence) return std::nullopt;
   // libgit2's walk with a hidden commit fails at a shallow clone's roots:
@@ -202,10 +226,12 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   writer.sync([] {});
   if (token.isCancelled()) return std::nullopt;
   if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();
-  if (newYoungest && !token.isCancelled()) {
+  if (!token.isCancelled()) {
     IndexState state = shared.currentState();
-    state.youngestCommit = newYoungest;
-    reportSave(host, shared.store(state, input.statePath));
+    if (newYoungest) state.youngestCommit = newYoungest;
+    // Everything the references reached is in: the next pass asks them only.
+    if (state.youngestCommit) state.referencesDigest = digest;
+    if (state != shared.currentState() || newYoungest) reportSave(host, shared.store(state, input.statePath));
   }
   return count;
 }

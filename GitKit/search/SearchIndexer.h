@@ -18,10 +18,13 @@ class SearchIndexerHost;
 // a finder of added files, its file index with the names of the files each
 // commit added. A pass walks the history reachable from HEAD, branches,
 // remote-tracking branches and tags, newest first, and adds every commit
-// that the message index does not hold yet; once a pass has reached its end, later passes leave out the
-// ancestry of its first commit (`youngestCommit`), so that a refresh reads
-// only what was added since. A pass starts at creation and on every
-// programmatic refresh of the repository; a new pass cancels the running one.
+// that the message index does not hold yet; once a pass has reached its
+// end, later passes leave out the ancestry of its first commit
+// (`youngestCommit`), so that a refresh reads only what was added since,
+// and while HEAD, the branches and the tags stand where they stood for that
+// pass, a pass reads them and walks nothing. A pass starts at creation and
+// on every programmatic refresh of the repository; a new pass cancels the
+// running one.
 //
 // Made, refreshed and destroyed on the main thread; passes run on the
 // shared pool, one at a time, each writing to the indexes on a queue of its

@@ -53,13 +53,19 @@ void SearchProgressIndicator::updateVisibility() {
   const std::shared_ptr<SearchClient> client = searchClient();
   const std::shared_ptr<SearchProgress> progress = client ? client->searchProgress() : nullptr;
   const bool hide = !progress || !progress->isSearching();
-  if (m_isHiding == hide) return;
-  // A fade-out under way when a search starts is not reversed.
-  if (isHidden() == hide) return;
+  // A running fade counts for where it ends, not for the hidden state it
+  // starts from: a fade-in keeps the indicator hidden until it ends.
+  if (m_isHiding ? *m_isHiding == hide : isHidden() == hide) return;
   fade(hide);
 }
 
 void SearchProgressIndicator::fade(bool hide) {
+  // A fade the other way is turned round from the alpha it has reached, so
+  // that the indicator always ends as the last answer says.
+  if (m_animation) {
+    m_animation->disconnect(this);
+    m_animation->stop();
+  }
   m_isHiding = hide;
   if (!hide && m_opacity->opacity() == 1.0) {
     m_opacity->setOpacity(0);
@@ -68,6 +74,7 @@ void SearchProgressIndicator::fade(bool hide) {
   auto* animation = new QPropertyAnimation(m_opacity, "opacity", this);
   animation->setDuration(kFadeDurationMs);
   animation->setEndValue(hide ? 0.0 : 1.0);
+  m_animation = animation;
   connect(animation, &QPropertyAnimation::finished, this, [this, hide] {
     m_isHiding.reset();
     setVisible(!hide);

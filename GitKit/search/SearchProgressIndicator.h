@@ -2,6 +2,8 @@
 
 #include "platform/Subscription.h"
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 #include <memory>
@@ -15,7 +17,8 @@ namespace vantry {
 class SearchClient;
 
 // A small spinner beside the search field that fades in while its client's
-// search runs and fades out when it ends. It follows the client's
+// search runs and fades out when it ends; an answer that changes during a
+// fade turns the fade round. It follows the client's
 // "com.quendar.GitKit.searchProgressDidChange". Main thread only.
 class SearchProgressIndicator final : public QWidget {
   Q_OBJECT
@@ -52,6 +55,7 @@ class SearchProgressIndicator final : public QWidget {
   std::weak_ptr<SearchClient> m_client;
   std::optional<platform::Subscription> m_progressObserver;
   std::optional<bool> m_isHiding;
+  QPointer<QPropertyAnimation> m_animation;
   QGraphicsOpacityEffect* m_opacity;
   QTimer* m_spin;
   int m_step = 0;

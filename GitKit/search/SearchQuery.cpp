@@ -208,10 +208,13 @@ std::optional<IndexQuery> indexQuery(const QString& translated) {
     query.match = matched.join(QStringLiteral(" AND "));
     return query;
   }
+  // Read in full either way: operators or parentheses that do not join
+  // terms are the user's text to mend, never a query the index fails on.
+  std::optional<IndexCondition> condition = ConditionReader(*list).read();
+  if (!condition) return std::nullopt;
   if (std::any_of(list->begin(), list->end(),
                   [](const Token& token) { return token.kind == Token::Kind::operand && isShort(token); })) {
-    query.condition = ConditionReader(*list).read();
-    if (!query.condition) return std::nullopt;
+    query.condition = std::move(condition);
     return query;
   }
   // Operators stay FTS5's; an operand next to an operand or a group is

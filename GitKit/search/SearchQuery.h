@@ -51,9 +51,9 @@ struct IndexQuery {
   friend bool operator==(const IndexQuery&, const IndexQuery&) = default;
 };
 
-// None when the query cannot be read: a quote left open, or, in a query
-// with a short term, operators or parentheses that do not join terms (or
-// groups nested deeper than kMaximumQueryNesting).
+// None when the query cannot be read: a quote left open, operators or
+// parentheses that do not join terms, or groups nested deeper than
+// kMaximumQueryNesting.
 constexpr int kMaximumQueryNesting = 64;
 std::optional<IndexQuery> indexQuery(const QString& translatedQuery);
 

@@ -27,6 +27,8 @@ class SearcherOwner final : public SearchResultsPublisher {
   platform::Publisher<QList<OID>> commitResultsPublisher() const override;
   platform::Publisher<QStringList> fileResultsPublisher() const override;
   bool isSearching() const override;
+  platform::Publisher<bool> searchingPublisher() const override;
+  platform::Publisher<std::optional<SearchFailure>> failurePublisher() const override;
   // Without a searcher it does nothing.
   void search(const QString& text) override;
 

@@ -10,6 +10,7 @@
 #include "Utilities/Logging.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cxxabi.h>
 
@@ -57,17 +58,42 @@ void Keel2BaseRepoDocument::setUp() {
 }
 
 void Keel2BaseRepoDocument::attachSearcher() {
+  m_searchingListener.reset();
+  m_failureListener.reset();
+  m_searchFailure.reset();
   m_searcher = m_searchManager ? m_searchManager->makeSearcherOwner() : nullptr;
+  if (!m_searcher) return;
   // The history's search results follow the searcher for as long as the
   // commit list lives; the owner keeps its subscribers across rebuilds.
-  if (const std::shared_ptr<CommitListFacade> list = commitList(); list && m_searcher)
+  if (const std::shared_ptr<CommitListFacade> list = commitList()) {
     list->setSearchResultOIDs(m_searcher->commitResultsPublisher());
+  }
+  // Every end of a search is told, a stopped or replaced one's too, so that
+  // no spinner or loading bar runs on after it.
+  const QPointer<Keel2BaseRepoDocument> self(this);
+  m_searchingListener = m_searcher->searchingPublisher().subscribe([self](bool) {
+    if (self) self->postSearchProgressDidChange();
+  });
+  // A failure is told with the end of its search, where the spinner was.
+  m_failureListener =
+      m_searcher->failurePublisher().subscribe([self](const std::optional<SearchFailure>& failure) {
+        if (!self || self->m_searchFailure == failure) return;
+        self->m_searchFailure = failure;
+        self->postSearchProgressDidChange();
+      });
+}
+
+std::optional<QString> Keel2BaseRepoDocument::textSearchFailure() const {
+  if (!m_searchFailure) return std::nullopt;
+  return searchFailureMessage(*m_searchFailure);
 }
 
 bool Keel2BaseRepoDocument::isFilteringCommits() const {
   const std::shared_ptr<CommitListFacade> list = commitList();
   return list && list->isFiltering();
 }
+
+bool Keel2BaseRepoDocument::isTextSearchRunning() const { return m_searcher && m_searcher->isSearching(); }
 
 std::optional<QString> Keel2BaseRepoDocument::tabbingIdentifier() const {
   const std::optional<QUrl> url = repositoryURL();

@@ -2,11 +2,14 @@
 
 #include "GitKit/document/LocalChangesDiffTextContainerOwner.h"
 #include "GitKit/search/SearchClient.h"
+#include "GitKit/search/SearchFailure.h"
 #include "Keel2Kit/documents/Keel2BaseDocument.h"
+#include "platform/Subscription.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace vantry {
 
@@ -79,6 +82,8 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument,
   // path filter's while it shows a filtered history; made by setUp().
   std::shared_ptr<SearchProgress> searchProgress() const override { return m_searchProgress; }
   bool isFilteringCommits() const override;
+  bool isTextSearchRunning() const override;
+  std::optional<QString> textSearchFailure() const override;
   std::shared_ptr<void> notificationObject() override { return Keel2BaseDocument::notificationObject(); }
 
   // The repository window; without a registered factory the document logs
@@ -114,6 +119,9 @@ class Keel2BaseRepoDocument : public Keel2BaseDocument,
   std::shared_ptr<SearchManager> m_searchManager;
   std::shared_ptr<SearchResultsPublisher> m_searcher;
   std::shared_ptr<SearchProgress> m_searchProgress;
+  std::optional<SearchFailure> m_searchFailure;
+  std::optional<platform::Subscription> m_searchingListener;
+  std::optional<platform::Subscription> m_failureListener;
 };
 
 }  // namespace vantry

@@ -184,6 +184,7 @@ void ReferenceControl::apply(QList<QAction*> items, std::optional<SelectedSource
   if (*cancelled) return;
   showSelected(selected);
   if (*cancelled) return;
+  showSearchNote();
   const std::optional<SelectedSourceItem> choice = selectedChoice();
   if (previous.has_value() == choice.has_value() && (!choice || *previous == *choice)) return;
   ChangesetContext* changesetContext = context();
@@ -194,6 +195,13 @@ void ReferenceControl::apply(QList<QAction*> items, std::optional<SelectedSource
       current && current->isSearch())
     return;
   changesetContext->setSelectedSourceItem(choice);
+}
+
+void ReferenceControl::showSearchNote() {
+  const auto* document = dynamic_cast<const RepositoryDocument*>(context());
+  setToolTip(document ? ReferenceControlMenu::searchNote(document->selectedSourceItem(),
+                                                         document->itemBeforeSearch())
+                      : QString());
 }
 
 void ReferenceControl::showSelected(QAction* item) {

@@ -76,6 +76,8 @@ class ReferenceControl : public FilterPopUpButton {
              const std::shared_ptr<bool>& cancelled);
   std::optional<SelectedSourceItem> selectedChoice() const;
   void showSelected(QAction* item);
+  // The tooltip: what a search of files does with the chosen reference.
+  void showSearchNote();
   void updateAlpha();
 
   std::weak_ptr<ChangesetContext> m_contextOverride;

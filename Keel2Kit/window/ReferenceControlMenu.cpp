@@ -3,6 +3,9 @@
 #include "GitCore/repository/CommitFilter.h"
 #include "platform/ui/Localized.h"
 
+#include <type_traits>
+#include <variant>
+
 namespace vantry {
 
 namespace {
@@ -66,6 +69,33 @@ QString ReferenceControlMenu::sourceListImage(Kind kind) {
     default:
       return QString();
   }
+}
+
+QString ReferenceControlMenu::searchNote(const std::optional<SelectedSourceItem>& current,
+                                         const std::optional<SelectedSourceItem>& beforeSearch) {
+  const auto* search = current ? std::get_if<SelectedSourceItem::Search>(&current->value()) : nullptr;
+  if (!search || !search->filter || search->filter->paths().isEmpty() || !beforeSearch) return QString();
+  if (search->filter->source() != Source::allBranchesAndTags()) return QString();
+  const QString chosen = std::visit(
+      [](const auto& item) -> QString {
+        using Item = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<Item, Branch> || std::is_same_v<Item, Tag>)
+          return item.name();
+        else if constexpr (std::is_same_v<Item, Commit>)
+          return item.oid().shortRawValue();
+        else if constexpr (std::is_same_v<Item, SelectedSourceItem::MergeHeads>)
+          return platform::ui::L("reference-control.ours-and-theirs", "Ours & Theirs");
+        else
+          return QString();
+      },
+      beforeSearch->value());
+  // All branches and tags is what the search looks through already.
+  if (chosen.isEmpty()) return QString();
+  return platform::ui::L(
+             "reference-control.file-search-note",
+             "A file search looks through all branches and tags; %1 comes back when the search is "
+             "cleared.")
+      .arg(chosen);
 }
 
 bool ReferenceControlMenu::isMergeInProgress(RepositoryState state) {

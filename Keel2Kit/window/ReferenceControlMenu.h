@@ -60,6 +60,12 @@ class ReferenceControlMenu {
 
   // The non-empty sections in order, one separator between two neighbours.
   static QList<ReferenceMenuEntry> entries(const ReferenceMenuInput& input);
+  // What the control says while a search of files stands in for the
+  // reference the user chose (`beforeSearch`): that it looks through all
+  // branches and tags, and that the reference comes back when the search is
+  // cleared. Empty for any other choice.
+  static QString searchNote(const std::optional<SelectedSourceItem>& current,
+                            const std::optional<SelectedSourceItem>& beforeSearch);
   // Whether `state` is an operation that stopped on its conflicts and waits
   // for its commit: a merge, a revert or a cherry-pick.
   static bool isMergeInProgress(RepositoryState state);

@@ -49,13 +49,16 @@ void ReferencesToolbarItem::validate() {
   m_updateSink->subscriptions[0] = document->searchSourceItemPublisher().subscribe(follow(0));
   m_updateSink->subscriptions[1] = controller->referenceManager()->statePublisher().subscribe(follow(1));
   m_updateSink->subscriptions[2] = controller->conflictStatus()->statePublisher().subscribe(follow(2));
+  // The history's own choice too: a search that ends gives the history
+  // back the reference chosen before it, which the control then shows.
+  m_updateSink->subscriptions[3] = document->selectedSourceItemPublisher().subscribe(follow(3));
   if (ReferenceControl* control = referenceControl()) control->updateMenu();
 }
 
 void ReferencesToolbarItem::sourceDidChange(std::size_t source) {
   if (!m_updateSink) return;
   m_updateSink->received[source] = true;
-  // Like the latest of three values: nothing until each source has given one.
+  // Like the latest of four values: nothing until each source has given one.
   if (std::ranges::all_of(m_updateSink->received, [](bool received) { return received; }))
     m_updateSink->throttle.send(0);
 }

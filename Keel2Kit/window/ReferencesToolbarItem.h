@@ -33,21 +33,21 @@ class ReferencesToolbarItem : public QWidgetAction {
   const QString& identifier() const { return m_identifier; }
   ReferenceControl* referenceControl() const;
 
-  // Starts following the three sources the first time the window
+  // Starts following the four sources the first time the window
   // controller has a repository document with references and a conflict
   // state, and fills the pop-up then; later calls change nothing.
   void validate();
   bool isFollowingUpdates() const { return m_updateSink != nullptr; }
 
  private:
-  // The latest of the three sources, throttled; what arrives only triggers
+  // The latest of the four sources, throttled; what arrives only triggers
   // a rebuild from the state current then.
   struct UpdateSink {
     explicit UpdateSink(platform::Throttle<int>::Output output)
         : throttle(kUpdateInterval, true, std::move(output)) {}
     platform::Throttle<int> throttle;
-    std::array<bool, 3> received{};
-    std::array<platform::Subscription, 3> subscriptions;
+    std::array<bool, 4> received{};
+    std::array<platform::Subscription, 4> subscriptions;
   };
 
   void sourceDidChange(std::size_t source);

@@ -86,7 +86,10 @@ bool VantryRepoDocument::hasKeel2URL(const QUrl& url) const {
 
 void VantryRepoDocument::setHistoryQuery(std::optional<platform::AttributedString> query) {
   Keel2BaseRepoDocument::setHistoryQuery(std::move(query));
-  if (!hasHistoryQuery()) setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::None{}));
+  if (hasHistoryQuery()) return;
+  // A search that ends gives the history back the reference it showed
+  // before the search, not every branch and tag.
+  setSelectedSourceItem(itemBeforeSearch().value_or(SelectedSourceItem(SelectedSourceItem::None{})));
 }
 
 // --- State -------------------------------------------------------------------

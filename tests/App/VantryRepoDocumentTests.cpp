@@ -1,10 +1,16 @@
 #include "GitCore/git/Repository.h"
+#include "GitCore/repository/CommitFilter.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/document/LocalChangesDiffManager.h"
 #include "GitKit/document/LocalChangesDiffResult.h"
 #include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
+#include "GitKit/search/FileAttachment.h"
+#include "GitKit/search/SearchClient.h"
+#include "GitKit/search/SearchField.h"
+#include "GitKit/search/SearchFieldModel.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "Keel2Kit/window/ReferenceControl.h"
 #include "UtilityKit/controls/Toolbar.h"
 #include "app/repository/ConflictListModel.h"
 #include "app/repository/VantryRepoDocument.h"
@@ -150,6 +156,78 @@ TEST_F(VantryRepoDocumentTests, ClearingTheHistoryQueryShowsTheDefaultSource) {
     document->setHistoryQuery(cleared);
     EXPECT_EQ(document->selectedSourceItem(), SelectedSourceItem(SelectedSourceItem::None{}));
   }
+}
+
+// A search stands in for the reference the user chose only while it runs:
+// a file token searches every branch and tag, as the reference control then
+// shows, and clearing the field brings the chosen reference back.
+TEST_F(VantryRepoDocumentTests, EndingASearchBringsBackTheReferenceChosenBeforeIt) {
+  open();
+  const SelectedSourceItem chosenCommit(
+      *document->repositoryController()->repository()->commit(*OID::fromRawValue(first)));
+  struct Case {
+    const char* name;
+    SelectedSourceItem chosen;
+    bool fileToken;
+  };
+  const std::vector<Case> cases = {
+      {"a commit, a file token", chosenCommit, true},
+      {"a commit, typed text", chosenCommit, false},
+      {"both heads, a file token", SelectedSourceItem(SelectedSourceItem::MergeHeads{}), true},
+      {"everything, typed text", SelectedSourceItem(SelectedSourceItem::None{}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document->setSelectedSourceItem(c.chosen);
+    SearchFieldModel field;
+    field.attach(std::static_pointer_cast<SearchClient>(document));
+    if (c.fileToken) {
+      ASSERT_TRUE(field.insertToken(FileAttachment::make(QUrl::fromLocalFile(root + QStringLiteral("/a.txt")),
+                                                         QStringLiteral("a.txt"))));
+      const std::optional<SelectedSourceItem> item = document->selectedSourceItem();
+      ASSERT_TRUE(item && item->isSearch());
+      const auto& search = std::get<SelectedSourceItem::Search>(item->value());
+      ASSERT_TRUE(search.filter);
+      EXPECT_EQ(search.filter->source(), Source::allBranchesAndTags());
+      EXPECT_EQ(search.filter->paths(), QStringList{QStringLiteral("a.txt")});
+    } else {
+      ASSERT_TRUE(field.replaceCharacters({0, 0}, QStringLiteral("fi")));
+      ASSERT_TRUE(field.replaceCharacters({2, 0}, QStringLiteral("rst")));
+      ASSERT_TRUE(document->selectedSourceItem() && document->selectedSourceItem()->isSearch());
+    }
+    // Deleted character by character, as the user would.
+    while (field.text().length() > 0)
+      ASSERT_TRUE(field.replaceCharacters({field.text().length() - 1, 1}, QString()));
+    EXPECT_EQ(document->selectedSourceItem(), c.chosen);
+  }
+}
+
+// In the window: while a file token searches every branch and tag, the
+// reference control says so and names the branch chosen before; when the
+// token goes, the history lists that branch again and the note goes.
+TEST_F(VantryRepoDocumentTests, AFileTokenSaysItSpansAllReferencesAndGivesTheBranchBack) {
+  open();
+  showWindow();
+  auto* control = window()->findChild<ReferenceControl*>();
+  SearchField* field = window()->searchField();
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(field, nullptr);
+  const SelectedSourceItem chosen(
+      Branch(document->repositoryController()->repository(), QStringLiteral("main"), false));
+  document->setSelectedSourceItem(chosen);
+  ASSERT_TRUE(field->model().insertToken(
+      FileAttachment::make(QUrl::fromLocalFile(root + QStringLiteral("/a.txt")), QStringLiteral("a.txt"))));
+  const QString note = QStringLiteral(
+      "A file search looks through all branches and tags; main comes back when the search is cleared.");
+  EXPECT_TRUE(pumpMainUntil([&] { return control->toolTip() == note; })) << control->toolTip().toStdString();
+
+  ASSERT_TRUE(field->model().replaceCharacters({0, 1}, QString()));
+  EXPECT_EQ(document->selectedSourceItem(), chosen);
+  // The control shows the branch again, and no note.
+  EXPECT_TRUE(pumpMainUntil([&] {
+    return control->toolTip().isEmpty() && control->text() == QStringLiteral("main");
+  })) << control->toolTip().toStdString()
+      << " " << control->text().toStdString();
 }
 
 TEST_F(VantryRepoDocumentTests, TheWorkspaceAnswersTheWorkingCopyDeltas) {

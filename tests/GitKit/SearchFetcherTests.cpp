@@ -136,4 +136,44 @@ TEST_F(FetcherTests, ASearchEndsWithItsLastResults) {
   }
 }
 
+// Every end of a search is told, a cancel's too, and a text that cannot be
+// read says so before its search ends; the next text takes the reason back.
+TEST_F(FetcherTests, EveryEndIsToldAndAnUnreadableTextSaysWhy) {
+  std::vector<bool> told;
+  platform::Subscription searching = fetcher->searching().subscribe([&](bool now) { told.push_back(now); });
+  std::vector<std::optional<SearchFailure>> failureAtEnd;
+  platform::Subscription ends = fetcher->searching().subscribe([&](bool now) {
+    if (!now) failureAtEnd.push_back(fetcher->failure().value());
+  });
+  struct Case {
+    const char* name;
+    const char* text;
+    bool cancelled;
+    std::optional<SearchFailure> failure;
+  };
+  const std::vector<Case> cases = {
+      {"a text that finds", "alpha", false, std::nullopt},
+      {"a quote left open", "\"alpha", false, SearchFailure::unreadableQuery},
+      {"a parenthesis left open", "(alpha | beta", false, SearchFailure::unreadableQuery},
+      {"cancelled", "commit", true, std::nullopt},
+      {"a text that finds nothing", "nothing", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    failureAtEnd.clear();
+    fetcher->fetch(QString::fromUtf8(c.text), false);
+    EXPECT_EQ(fetcher->failure().value(), std::nullopt) << "a new text has no reason yet";
+    if (c.cancelled) fetcher->cancel();
+    settle();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(failureAtEnd, std::vector<std::optional<SearchFailure>>{c.failure});
+    EXPECT_EQ(fetcher->failure().value(), c.failure);
+  }
+  // A cancel with no search running tells nothing more.
+  told.clear();
+  fetcher->cancel();
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(FetcherTests, NeedsAnIndex) { EXPECT_FALSE(Fetcher::make(nullptr, SearchCategory::file)); }

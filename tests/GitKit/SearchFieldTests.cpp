@@ -196,12 +196,18 @@ TEST_F(SearchFieldWidgetTests, EachKindOfQueryFindsItsCommits) {
   }
 }
 
-TEST_F(SearchFieldWidgetTests, AQueryTheIndexCannotReadFindsNothingAndLogs) {
+// A text the index cannot read finds nothing and says why, for the history
+// to show; it is the user's to mend, no error to log.
+TEST_F(SearchFieldWidgetTests, AQueryTheIndexCannotReadFindsNothingAndSaysWhy) {
   LogCapture log;
+  std::optional<SearchFailure> failure;
+  const platform::Subscription failures = fixture.client->search->failurePublisher().subscribe(
+      [&](const std::optional<SearchFailure>& reason) { failure = reason; });
   QTest::keyClicks(window.field, QStringLiteral("\"unclosed (quote"));
   found = {oid(fixture.crash)};
   EXPECT_TRUE(OpenedRepository::waitFor([&] { return found.isEmpty(); }));
-  EXPECT_TRUE(OpenedRepository::waitFor([&] { return !log.messages().empty(); }));
+  EXPECT_TRUE(OpenedRepository::waitFor([&] { return failure == SearchFailure::unreadableQuery; }));
+  EXPECT_TRUE(log.errors().empty());
   EXPECT_TRUE(window.field->isEnabled());
 }
 

@@ -182,6 +182,7 @@ TEST(IndexStateTests, RoundTripsGeneratedStates) {
     if (random() % 2) state.youngestCommit = randomOID(random);
     if (random() % 2) state.oldestCommit = randomOID(random);
     state.isExhausted = random() % 2;
+    if (random() % 2) state.referencesDigest = randomOID(random).rawValue();
     writeIndexState(state, path);
     ASSERT_EQ(loadIndexState(path), state) << "iteration " << i;
   }
@@ -197,6 +198,7 @@ TEST(IndexStateTests, EmptyCommitsAreWrittenWithoutTheirKeys) {
   EXPECT_TRUE(bytes.startsWith("bplist00"));
   EXPECT_FALSE(bytes.contains("youngestCommit"));
   EXPECT_FALSE(bytes.contains("oldestCommit"));
+  EXPECT_FALSE(bytes.contains("referencesDigest"));
   EXPECT_EQ(loadIndexState(path), IndexState());
 }
 
@@ -234,6 +236,14 @@ TEST(IndexStateTests, InvalidFilesReadAsTheEmptyState) {
       {"commit as integer", binaryPlist([&](plist_t root) {
          valid(root);
          plist_dict_set_item(root, "youngestCommit", plist_new_uint(7));
+       })},
+      {"digest in capitals", binaryPlist([&](plist_t root) {
+         valid(root);
+         plist_dict_set_item(root, "referencesDigest", plist_new_string(a.toUpper().constData()));
+       })},
+      {"digest of 39 digits", binaryPlist([&](plist_t root) {
+         valid(root);
+         plist_dict_set_item(root, "referencesDigest", plist_new_string(a.left(39).constData()));
        })},
       {"top level is an array", binaryPlist([](plist_t) {}).replace("\xd0", "\xa0")},
       {"no property list", "not a property list"},

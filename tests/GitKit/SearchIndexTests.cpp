@@ -88,6 +88,11 @@ TEST(SearchQueryTests, EveryTermReachesTheIndexQuoted) {
       {"phrase", "\"null pointer\"", q("\"null pointer\"")},
       {"adjacent operands", "(fix) crash*", q("( \"fix\" ) AND \"crash\"")},
       {"unbalanced quote", "say \"hi", std::nullopt},
+      {"unbalanced parenthesis", "(fix crash", std::nullopt},
+      {"a closing parenthesis first", "'); DROP TABLE x; --", std::nullopt},
+      {"an operator at the end", "fix &", std::nullopt},
+      {"a leading not", "! fix", std::nullopt},
+      {"an empty group", "fix ()", std::nullopt},
       {"empty", "", q("")},
       {"sql", "x' OR 1=1; DROP TABLE message_documents; --",
        q("\"1=1;\" AND \"DROP\" AND \"TABLE\" AND \"message_documents;\"",
@@ -162,8 +167,9 @@ TEST(SearchIndexTests, FindsSubstringsAndNoTextChangesTheQuery) {
   };
   LogCapture log;
   expectFinds(*index, cases);
-  // The texts FTS5 or our reader cannot parse were logged, and the index is whole.
-  EXPECT_GE(log.messages().size(), 2u);
+  // Texts that cannot be read are the user's to mend, no error of the
+  // index's, and the index is whole.
+  EXPECT_TRUE(log.errors().empty()) << log.errors().front().toStdString();
   EXPECT_EQ(findAll(*index, QStringLiteral("fix")),
             (QStringList{QStringLiteral("00"), QStringLiteral("05")}));
 }

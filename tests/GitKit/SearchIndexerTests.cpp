@@ -162,6 +162,58 @@ TEST_F(SearchIndexerTests, LaterPassesIndexOnlyWhatWasAdded) {
   EXPECT_FALSE(host->messageIndex()->containsDocument(QStringLiteral("sha://") + root));
 }
 
+// While HEAD, the branches and the tags stand where they stood for the last
+// pass that reached its end, a pass reads them and walks nothing: a commit
+// outside the youngest commit's ancestry, taken out of the index, stays out
+// until a reference moves, and then the walk brings it back.
+TEST_F(SearchIndexerTests, APassWalksOnlyOnceTheReferencesMoved) {
+  repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("side")});
+  repo.commitFile(QStringLiteral("s.txt"), QStringLiteral("1"), QStringLiteral("Side"));
+  const QString side = repo.head();
+  repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("4"), QStringLiteral("Commit 4"));
+  const QString main = repo.head();
+  start();
+  EXPECT_EQ(nextPass(), 5);
+  const IndexState first = indexer->indexState();
+  ASSERT_TRUE(first.youngestCommit && first.referencesDigest);
+  EXPECT_EQ(loadIndexState(host->indexStateURL()), first);
+  // Of the two tips, the one the walk gave second lies outside the
+  // youngest commit's ancestry.
+  const QString outside = first.youngestCommit->rawValue() == main ? side : main;
+  host->messageIndex()->removeDocument(QStringLiteral("sha://") + outside);
+  host->messageIndex()->flush();
+  passes.clear();
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    int added;
+    bool digestChanges;
+    bool outsideIndexed;
+  };
+  const std::vector<Step> steps = {
+      {"references unchanged", [] {}, 0, false, false},
+      {"a tag added",
+       [&] {
+         repo.git({QStringLiteral("tag"), QStringLiteral("v1"), main});
+       },
+       1, true, true},
+      {"unchanged again", [] {}, 0, false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const IndexState before = indexer->indexState();
+    step.change();
+    opened->document->refresh(RefreshTrigger::programmatic);
+    EXPECT_EQ(nextPass(), step.added);
+    EXPECT_EQ(indexer->indexState().referencesDigest != before.referencesDigest, step.digestChanges);
+    EXPECT_EQ(indexer->indexState(), loadIndexState(host->indexStateURL()));
+    EXPECT_EQ(host->messageIndex()->containsDocument(QStringLiteral("sha://") + outside),
+              step.outsideIndexed);
+  }
+}
+
 TEST_F(SearchIndexerTests, ALoadedStateIsResumedAndAFailedSaveIsReported) {
   start();
   EXPECT_EQ(nextPass(), 3);

@@ -17,6 +17,10 @@ class FakeSearch final : public SearchResultsPublisher {
   platform::Publisher<QList<OID>> commitResultsPublisher() const override { return m_commits.publisher(); }
   platform::Publisher<QStringList> fileResultsPublisher() const override { return m_files.publisher(); }
   bool isSearching() const override { return searching; }
+  platform::Publisher<bool> searchingPublisher() const override { return m_searching.publisher(); }
+  platform::Publisher<std::optional<SearchFailure>> failurePublisher() const override {
+    return m_failure.publisher();
+  }
   void search(const QString&) override {}
 
   bool searching = false;
@@ -24,6 +28,8 @@ class FakeSearch final : public SearchResultsPublisher {
  private:
   platform::Published<QList<OID>> m_commits;
   platform::Published<QStringList> m_files;
+  platform::Published<bool> m_searching{false};
+  platform::Published<std::optional<SearchFailure>> m_failure{std::nullopt};
 };
 
 class ProgressClient {
@@ -128,4 +134,42 @@ TEST(SearchProgressIndicator, FadesInWhileASearchRunsAndOutWhenItEnds) {
   // The client found once stays.
   indicator->attach(nullptr);
   EXPECT_EQ(indicator->searchClient(), document.client);
+}
+
+// An answer that changes while a fade runs turns the fade round, from the
+// alpha it has reached: the indicator ends as the last answer says.
+TEST(SearchProgressIndicator, AnAnswerThatChangesDuringAFadeTurnsItRound) {
+  ProgressClient document;
+  document.client->sourceItem = SelectedSourceItem(SelectedSourceItem::Search{});
+  QWidget window;
+  auto* indicator = new SearchProgressIndicator(&window);
+  window.show();
+  indicator->attach(document.client);
+  ASSERT_TRUE(pumpMainUntil([&] { return !indicator->isHiding(); }));
+
+  struct Case {
+    const char* name;
+    bool first, last;
+  };
+  const std::vector<Case> cases = {
+      {"the search ends during the fade-in", true, false},
+      {"a search starts during the fade-out", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document.search->searching = !c.first;
+    document.post();
+    ASSERT_TRUE(pumpMainUntil([&] { return !indicator->isHiding(); }));
+    ASSERT_EQ(indicator->isHidden(), c.first);
+
+    document.search->searching = c.first;
+    document.post();
+    EXPECT_EQ(indicator->isHiding(), !c.first);
+    document.search->searching = c.last;
+    document.post();
+    EXPECT_EQ(indicator->isHiding(), !c.last);
+    ASSERT_TRUE(pumpMainUntil([&] { return !indicator->isHiding(); }));
+    EXPECT_EQ(indicator->isHidden(), !c.last);
+    EXPECT_DOUBLE_EQ(indicator->opacity(), c.last ? 1.0 : 0.0);
+  }
 }

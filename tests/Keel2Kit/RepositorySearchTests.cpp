@@ -1,5 +1,6 @@
 #include "GitCore/history/CommitListFacade.h"
 #include "GitKit/document/ChangesetContext.h"
+#include "GitKit/historyview/list/CommitListRows.h"
 #include "GitKit/search/FileSearchMenuItem.h"
 #include "GitKit/search/IndexState.h"
 #include "GitKit/search/SearchFieldModel.h"
@@ -32,10 +33,15 @@ class RepositorySearchTest : public test::RepositoryWindowFixture {
     crash = commitAs(S("Fix a crash when parsing"), S("Grace Hopper <grace@example.com>"));
   }
 
+  // A commit of whatever the work tree holds, none needed: a message alone
+  // makes a commit, as the searches here only read messages.
   QString commitAs(const QString& message, const QString& author) const {
     git({S("add"), S("-A")});
-    git({S("commit"), S("-q"), S("--author=") + author, S("-m"), message});
-    return git({S("rev-parse"), S("HEAD")});
+    const QString before = git({S("rev-parse"), S("--verify"), S("-q"), S("HEAD")});
+    git({S("commit"), S("-q"), S("--allow-empty"), S("--author=") + author, S("-m"), message});
+    const QString made = git({S("rev-parse"), S("HEAD")});
+    EXPECT_NE(made, before) << "no commit was made for " << message.toStdString();
+    return made;
   }
   std::shared_ptr<SearchClient> client() const { return std::static_pointer_cast<SearchClient>(document); }
   // Waits until the indexer has put every commit into the message index.
@@ -134,6 +140,55 @@ TEST_F(RepositorySearchTest, TypedTextRestrictsTheHistoryToTheFoundCommits) {
         [&] { return !document->searchProgress()->isSearching() && foundCommits() == c.found; }, 30s))
         << foundCommits().join(QLatin1Char(' ')).toStdString();
     EXPECT_GT(progressPosts, 0);
+  }
+}
+
+// A term too short for the index's trigrams matches in any case in every
+// script, as a longer one does; each search, with results or none, ends the
+// field's progress and the history's loading bar and replaces the results
+// before it.
+TEST_F(RepositorySearchTest, ShortTermsMatchInAnyCaseAndEverySearchEnds) {
+  const QString german = commitAs(S("Änderung der Übersicht"), S("Ada Lovelace <ada@example.com>"));
+  const QString french = commitAs(S("Résumé à jour"), S("Ada Lovelace <ada@example.com>"));
+  const QString greek = commitAs(S("ΔΙΟΡΘΩΣΗ σφάλματος"), S("Ada Lovelace <ada@example.com>"));
+  const QString russian = commitAs(S("Исправить Журнал"), S("Ada Lovelace <ada@example.com>"));
+  openDocument();
+  const std::shared_ptr<SearchManager> manager = document->searchManager();
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        if (!manager || !manager->messageIndex()) return false;
+        for (const QString& sha : {parser, thanks, crash, german, french, greek, russian})
+          if (!manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromRawValue(sha))))
+            return false;
+        return true;
+      },
+      30s));
+  SearchFieldModel field;
+  field.attach(client());
+  const CommitListRows rows(document->sharedChangesetContext().get(), nullptr);
+
+  struct Case {
+    const char* text;
+    QStringList found;
+  };
+  // Each case follows one with other results, so that stale rows would show.
+  const std::vector<Case> cases = {
+      {"crash", {crash}},        {"ä", {german}},   {"Ü", {german}},        {"üb", {german}},
+      {"é", {french}},           {"À", {french}},   {"änderung", {german}}, {"σφ", {greek}},
+      {"δι", {greek}},           {"жу", {russian}}, {"ИС", {russian}},      {"ß", {}},
+      {"pars", {parser, crash}}, {"zq", {}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.text);
+    c.found.sort();
+    ASSERT_TRUE(field.replaceCharacters({0, field.text().length()}, S(c.text)));
+    EXPECT_TRUE(pumpMainUntil(
+        [&] {
+          return !document->searchProgress()->isSearching() && !rows.isSearchRunning() &&
+                 foundCommits() == c.found && document->commitList()->count() == int(c.found.size());
+        },
+        30s))
+        << foundCommits().join(QLatin1Char(' ')).toStdString();
   }
 }
 

@@ -2,10 +2,12 @@
 #include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
 #include "GitKit/search/FileSearchMenuItem.h"
+#include "GitKit/search/SearchFailure.h"
 #include "GitKit/search/SearchField.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchManager.h"
 #include "GitKit/search/SearchMenuWindow.h"
+#include "GitKit/search/SearchProgress.h"
 #include "GitKit/search/SearchProgressIndicator.h"
 #include "Keel2Kit/window/BaseRepoToolbar.h"
 #include "Keel2Kit/window/SearchToolbarItem.h"
@@ -14,7 +16,9 @@
 #include "tests/Keel2Kit/RepositoryWindowFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -168,6 +172,34 @@ TEST_F(RepositoryWindowSearchTest, KeysTypedOverTheHistoryGoToTheField) {
   table->setFocus();
   QTest::keyClick(table, Qt::Key_D);
   EXPECT_EQ(field->text(), S("read"));
+}
+
+// A text that cannot be read says why where the results would be, in the
+// row of the spinner; the next text that can be read takes it back.
+TEST_F(RepositoryWindowSearchTest, ATextThatCannotBeReadSaysSoWhereTheResultsWouldBe) {
+  const auto shownFailure = [&]() -> QString {
+    const auto* label = list->tableView()->findChild<QLabel*>(S("SearchFailure"));
+    return label && label->isVisible() ? label->text() : QString();
+  };
+  field->setFocus();
+  QTest::keyClicks(field, S("(crash"));
+  EXPECT_TRUE(pumpMainUntil(
+      [&] { return shownFailure() == searchFailureMessage(SearchFailure::unreadableQuery); }, 30s))
+      << shownFailure().toStdString();
+  EXPECT_EQ(list->model()->rows().searchFailure(), searchFailureMessage(SearchFailure::unreadableQuery));
+
+  field->selectAll();
+  QTest::keyClicks(field, S("zzzz"));
+  EXPECT_TRUE(pumpMainUntil(
+      [&] {
+        return !document->searchProgress()->isSearching() && list->model()->rows().numberOfListRows() == 0;
+      },
+      30s));
+  EXPECT_EQ(shownFailure(), QString());
+  EXPECT_EQ(list->model()->rows().searchFailure(), std::nullopt);
+  // Nor does a loading bar stay under the finished search.
+  const auto* bar = list->tableView()->findChild<QProgressBar*>();
+  EXPECT_TRUE(!bar || !bar->isVisible());
 }
 
 // A file's name lists the file in the menu under the field; Escape closes

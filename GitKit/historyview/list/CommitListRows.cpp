@@ -79,13 +79,21 @@ bool CommitListRows::isSearchRunning() const {
   if (!showsSpinnerRow()) return false;
   const std::optional<SelectedSourceItem> item = m_context->selectedSourceItem();
   const auto* search = item ? std::get_if<SelectedSourceItem::Search>(&item->value()) : nullptr;
-  if (!search || !search->filter) return true;
+  if (!search || !search->filter) return m_context->isTextSearchRunning();
   // The filter's walk is the list's once the list has taken the filter up.
   const std::shared_ptr<CommitListFacade> list = m_context->commitList();
   const std::shared_ptr<FilteredCommitList> filtered = list ? list->filteredCommitList() : nullptr;
   if (!filtered || list->currentCommitList() != filtered) return true;
   const std::shared_ptr<FilteredCommitSHAs>& shas = filtered->shas();
   return !shas || !shas->isExhausted();
+}
+
+std::optional<QString> CommitListRows::searchFailure() const {
+  if (!showsSpinnerRow()) return std::nullopt;
+  const std::optional<SelectedSourceItem> item = m_context->selectedSourceItem();
+  const auto* search = item ? std::get_if<SelectedSourceItem::Search>(&item->value()) : nullptr;
+  if (!search || search->filter) return std::nullopt;
+  return m_context->textSearchFailure();
 }
 
 std::optional<Changeset> CommitListRows::changeset(int row) const {

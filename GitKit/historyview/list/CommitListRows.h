@@ -45,9 +45,12 @@ class CommitListRows {
   // Search results hold what they show.
   bool holdsAllRows() const;
   // Whether the search whose spinner row the list shows may still bring
-  // rows: a path filter until its walk ended; a text search, whose end
-  // only the search knows, as long as it is shown.
+  // rows: a path filter until its walk ended; a text search until the
+  // context's search has published its last results.
   bool isSearchRunning() const;
+  // Why the text search whose spinner row the list shows failed; none while
+  // it runs, found what it found, or is no text search.
+  std::optional<QString> searchFailure() const;
 
   // None for a negative row, a spinner row or a row past the list.
   std::optional<Changeset> changeset(int row) const;

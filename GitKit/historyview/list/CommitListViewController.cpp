@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSet>
@@ -97,6 +98,7 @@ void CommitListViewController::loadView() {
     m_tableView = nullptr;
     m_spinner = nullptr;
     m_spinnerBar = nullptr;
+    m_spinnerFailure = nullptr;
   });
 }
 
@@ -502,7 +504,13 @@ void CommitListViewController::continueToEnd() {
 bool CommitListViewController::isSpinnerBusy() const { return m_spinnerBar && !m_spinnerBar->isHidden(); }
 
 void CommitListViewController::updateSpinner() {
-  if (m_spinnerBar) m_spinnerBar->setVisible(m_model->rows().isSearchRunning());
+  const CommitListRows rows = m_model->rows();
+  const std::optional<QString> failure = rows.searchFailure();
+  if (m_spinnerBar) m_spinnerBar->setVisible(!failure && rows.isSearchRunning());
+  if (m_spinnerFailure) {
+    m_spinnerFailure->setText(failure.value_or(QString()));
+    m_spinnerFailure->setVisible(failure.has_value());
+  }
 }
 
 void CommitListViewController::updateTrackLineWidth() {
@@ -522,6 +530,12 @@ QWidget* CommitListViewController::spinnerView() {
     m_spinnerBar->setTextVisible(false);
     m_spinnerBar->setMaximumWidth(80);
     layout->addWidget(m_spinnerBar);
+    m_spinnerFailure = new QLabel(m_spinner);
+    m_spinnerFailure->setObjectName(QStringLiteral("SearchFailure"));
+    m_spinnerFailure->setWordWrap(true);
+    m_spinnerFailure->setAlignment(Qt::AlignCenter);
+    m_spinnerFailure->hide();
+    layout->addWidget(m_spinnerFailure, 1);
     updateSpinner();
   }
   return m_spinner;

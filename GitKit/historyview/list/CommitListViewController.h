@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QProgressBar;
 
 namespace platform {
@@ -168,6 +169,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   CommitListModel* m_model;
   QWidget* m_spinner = nullptr;
   QProgressBar* m_spinnerBar = nullptr;
+  // Where the bar was, why a failed search found nothing.
+  QLabel* m_spinnerFailure = nullptr;
   struct GoingToEnd {
     bool selectsLastRow = false;
     // The source whose list it goes through.
