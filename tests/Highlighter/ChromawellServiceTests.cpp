@@ -282,10 +282,9 @@ TEST_F(ChromawellService, SupersessionSpansConnections) {
 
 }  // namespace
 
-// A text asked for again, as a comparison does when it runs again a second
-// after it opens, gets the runs it had without being lexed again, whoever
-// asks; a changed text, or the same text for another file, is lexed.
-TEST_F(ChromawellService, ATextAskedForAgainIsAnsweredWithoutLexingItAgain) {
+// Nothing of a run is kept once its answer has gone: a text asked for again
+// afterwards, by its requester or another, is lexed again, to the same runs.
+TEST_F(ChromawellService, ATextAskedForAgainAfterItsAnswerIsLexedAgain) {
   ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
   const auto lexed = [] {
     pybind11::gil_scoped_acquire gil;
@@ -313,9 +312,7 @@ if not hasattr(_lexers, "_vantry_lexed_again"):
 )");
   }
   const int before = lexed();
-  // Another text at every run of the test, as what the service kept of the
-  // last run would answer it.
-  static int runs = 0;
+  static int runs = 0;  // a text of its own each time
   const QString text = QStringLiteral("def asked_again_%1(a):\r\n    return 'caf\u00e9' + a\n").arg(++runs);
   InProcessSession session;
   struct Step {
@@ -327,10 +324,9 @@ if not hasattr(_lexers, "_vantry_lexed_again"):
   };
   const std::vector<Step> steps = {
       {"left", "first", text, nullptr, 1},
-      {"right", "again", text, nullptr, 1},
-      {"left", "changed", text + QStringLiteral("x = 1\n"), nullptr, 2},
-      {"left", "for-a-file", text, "notes.py", 3},
-      {"left", "again-for-the-file", text, "notes.py", 3},
+      {"right", "again", text, nullptr, 2},
+      {"left", "again-by-its-requester", text, nullptr, 3},
+      {"left", "for-a-file", text, "notes.py", 4},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.requestId);
@@ -363,7 +359,8 @@ PYBIND11_EMBEDDED_MODULE(_vantry_gate, module) {
 // A newer request of a requester whose text is being lexed, as a pane's
 // after a comparison changed its text, or a cancel, as a pane's that
 // closed, ends that run at once; a request for the same text lets the run
-// go on, and its runs answer the newer request.
+// go on, and its runs answer the newer request only: the client would drop
+// an answer to the superseded one.
 TEST_F(ChromawellService, ANewerRequestOrACancelEndsTheRunInProgress) {
   ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
   const auto lexed = [] {
@@ -396,7 +393,7 @@ if not hasattr(_lexers, "_vantry_gate"):
     _lexers._vantry_gate = _Gate
 )");
   }
-  enum class Meanwhile { anotherText, sameText, cancel };
+  enum class Meanwhile { anotherText, sameText, sameTextThenCancel, cancel };
   struct Case {
     const char* name;
     Meanwhile meanwhile;
@@ -405,28 +402,29 @@ if not hasattr(_lexers, "_vantry_gate"):
   };
   const std::vector<Case> cases = {
       {"a request for another text", Meanwhile::anotherText, {QStringLiteral("newer")}, 2},
-      {"a request for the same text",
-       Meanwhile::sameText,
-       {QStringLiteral("older"), QStringLiteral("newer")},
+      {"a request for the same text", Meanwhile::sameText, {QStringLiteral("newer")}, 1},
+      {"a request for the same text, then a cancel",
+       Meanwhile::sameTextThenCancel,
+       {QStringLiteral("marker")},
        1},
       {"a cancel", Meanwhile::cancel, {QStringLiteral("marker")}, 1},
   };
-  static int runs = 0;  // a text of its own each time, never one kept from before
+  static int runs = 0;  // a text of its own each time
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString text;
     for (int line = 0; line < 200; ++line) text += QStringLiteral("value_%1 = %2\n").arg(++runs).arg(line);
     const QByteArray older = text.toUtf8();
-    const QByteArray newer = c.meanwhile == Meanwhile::sameText ? older : older + "changed = 1\n";
+    const QByteArray newer = c.meanwhile == Meanwhile::anotherText ? older + "changed = 1\n" : older;
     const int before = lexed();
     InProcessSession session;
     afterFirstRun = [&] {
-      if (c.meanwhile == Meanwhile::cancel) {
-        session.service->cancelRequest(QStringLiteral("pane"));
-        session.request(QStringLiteral("x"), "other", "marker", "python");
-      } else {
+      if (c.meanwhile != Meanwhile::cancel)
         session.service->requestTokensInUtf8(newer, QStringLiteral("pane"), QStringLiteral("newer"),
                                              QStringLiteral("gate"), std::nullopt);
+      if (c.meanwhile == Meanwhile::cancel || c.meanwhile == Meanwhile::sameTextThenCancel) {
+        session.service->cancelRequest(QStringLiteral("pane"));
+        session.request(QStringLiteral("x"), "other", "marker", "python");
       }
     };
     session.service->requestTokensInUtf8(older, QStringLiteral("pane"), QStringLiteral("older"),
