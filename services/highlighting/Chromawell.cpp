@@ -19,17 +19,17 @@ void Chromawell::requestTokensInUtf8(const QByteArray& text, const QString& requ
                                      const std::optional<QString>& filename) {
   CurrentLexerRun::shared().supersede(requesterId,
                                       [&] { return CurrentLexerRun::keyOf(text, lexerName, filename); });
-  PendingTexts::shared().arrive(requesterId, text, [&](std::shared_ptr<PendingTexts::Entry> entry) {
-    platform::DispatchQueue::main().async([self = shared_from_this(), entry = std::move(entry), requesterId,
-                                           requestId, lexerName, filename] {
-      HighlightJobManager::shared().highlight(requesterId, requestId, PendingTexts::shared().take(entry),
-                                              lexerName, filename,
-                                              [self, requesterId](std::optional<xpc::Object> codedResult) {
-                                                if (codedResult)
-                                                  self->answer(requesterId, std::move(*codedResult));
-                                              });
-    });
-  });
+  PendingTexts::shared().arrive(
+      requesterId, text, lexerName, filename, [&](std::shared_ptr<PendingTexts::Entry> entry) {
+        platform::DispatchQueue::main().async([self = shared_from_this(), entry = std::move(entry),
+                                               requesterId, requestId, lexerName, filename] {
+          HighlightJobManager::shared().highlight(
+              requesterId, requestId, PendingTexts::shared().take(entry), lexerName, filename,
+              [self, requesterId](std::optional<xpc::Object> codedResult) {
+                if (codedResult) self->answer(requesterId, std::move(*codedResult));
+              });
+        });
+      });
 }
 
 void Chromawell::answer(const QString& requesterId, xpc::Object codedResult) const {

@@ -4,6 +4,7 @@
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "services/highlighting/CurrentLexerRun.h"
+#include "services/highlighting/PendingTexts.h"
 #include "tokens/HighlightResultWriter.h"
 
 namespace vantry {
@@ -76,10 +77,16 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
         platform::CancellationToken::Scope scope(token);
         CodedResult sink(requestId, content->size());
         const CurrentLexerRun::Scope running(requesterId, key, token);
+        // A newer request that arrived before the run began, and is still on
+        // its way here, is seen now; one that arrives later, by the scope.
+        // For another text, this run's answer would only be dropped.
+        const std::optional<QByteArray> newer = PendingTexts::shared().keyOnItsWay(requesterId);
+        if (newer && *newer != key) platform::CancellationToken(token).cancel();
         // Handed over, a large file's text is gone before its answer is written.
-        if (Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
+        if (!token.isCancelled() &&
+            Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
           coded = sink.finish();
-        askedAgain = running.askedAgain();
+        askedAgain = newer || running.askedAgain();
       }
     }
     handedOn.reset();

@@ -356,20 +356,14 @@ PYBIND11_EMBEDDED_MODULE(_vantry_gate, module) {
   });
 }
 
-// A newer request of a requester whose text is being lexed, as a pane's
-// after a comparison changed its text, or a cancel, as a pane's that
-// closed, ends that run at once; a request for the same text lets the run
-// go on, and its runs answer the newer request only: the client would drop
-// an answer to the superseded one.
-TEST_F(ChromawellService, ANewerRequestOrACancelEndsTheRunInProgress) {
-  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
-  const auto lexed = [] {
-    pybind11::gil_scoped_acquire gil;
-    return pybind11::eval("__import__('pygments.lexers').lexers._vantry_gate.lexed").cast<int>();
-  };
-  {
-    pybind11::gil_scoped_acquire gil;
-    pybind11::exec(R"(
+namespace {
+
+// Installs, once, the "gate" lexer: a Python lexer that counts its runs and
+// calls `afterFirstRun` once it has given its first run; answers how many
+// runs it has made so far.
+int gateLexed() {
+  pybind11::gil_scoped_acquire gil;
+  pybind11::exec(R"(
 import pygments.lexers as _lexers
 from pygments.lexers.python import PythonLexer as _PythonLexer
 
@@ -392,7 +386,19 @@ if not hasattr(_lexers, "_vantry_gate"):
     _lexers.get_lexer_by_name = _with_gate
     _lexers._vantry_gate = _Gate
 )");
-  }
+  return pybind11::eval("__import__('pygments.lexers').lexers._vantry_gate.lexed").cast<int>();
+}
+
+}  // namespace
+
+// A newer request of a requester whose text is being lexed, as a pane's
+// after a comparison changed its text, or a cancel, as a pane's that
+// closed, ends that run at once; a request for the same text lets the run
+// go on, and its runs answer the newer request only: the client would drop
+// an answer to the superseded one.
+TEST_F(ChromawellService, ANewerRequestOrACancelEndsTheRunInProgress) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  const auto lexed = [] { return gateLexed(); };
   enum class Meanwhile { anotherText, sameText, sameTextThenCancel, cancel };
   struct Case {
     const char* name;
@@ -433,5 +439,42 @@ if not hasattr(_lexers, "_vantry_gate"):
     EXPECT_EQ(afterFirstRun, nullptr);
     EXPECT_EQ(session.client->receivedIds(), c.answered);
     EXPECT_EQ(lexed() - before, c.lexed);
+  }
+}
+
+// A newer request of a requester that arrives after its older one was
+// registered but before that one's run began, behind another requester's
+// run: the older run answers the newer request when the text is the same,
+// and is not lexed at all when it is another; either way the requester's
+// text is lexed once.
+TEST_F(ChromawellService, ANewerRequestWaitingBehindAnotherRunIsAnsweredByOneRun) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  const auto lexed = [] { return gateLexed(); };
+  struct Case {
+    const char* name;
+    bool sameText;
+  };
+  const std::vector<Case> cases = {{"the same text", true}, {"another text", false}};
+  static int runs = 0;  // texts of their own each time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray text;
+    for (int line = 0; line < 200; ++line) text += "waiting_" + QByteArray::number(++runs) + " = 1\n";
+    const QByteArray newer = c.sameText ? text : text + "changed = 1\n";
+    const int before = lexed();
+    InProcessSession session;
+    afterFirstRun = [&] {
+      session.service->requestTokensInUtf8(newer, QStringLiteral("pane"), QStringLiteral("newer"),
+                                           QStringLiteral("gate"), std::nullopt);
+    };
+    session.service->requestTokensInUtf8(text + "other = 1\n", QStringLiteral("other"),
+                                         QStringLiteral("other"), QStringLiteral("gate"), std::nullopt);
+    session.service->requestTokensInUtf8(text, QStringLiteral("pane"), QStringLiteral("older"),
+                                         QStringLiteral("gate"), std::nullopt);
+    ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("newer")));
+    EXPECT_EQ(afterFirstRun, nullptr);
+    EXPECT_EQ(session.client->receivedIds(),
+              (std::vector<QString>{QStringLiteral("other"), QStringLiteral("newer")}));
+    EXPECT_EQ(lexed() - before, 2);  // the other requester's text and the pane's
   }
 }
