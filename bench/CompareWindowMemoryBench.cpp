@@ -180,7 +180,7 @@ void CompareWindowMemoryKDiff3(benchmark::State& state) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProgram(kdiff3);
-    process.setArguments({QStringLiteral("-geometry"), QStringLiteral("1400x900"), left, right});
+    process.setArguments({left, right});
     process.start();
     if (!process.waitForStarted()) {
       state.SkipWithError("KDiff3 did not start");
