@@ -10,14 +10,18 @@
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/Wire.h"
 
+#include <QProcess>
 #include <QUrl>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,5 +155,81 @@ void CommitDiffDecodeWhole(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(received->deltas());
 }
 BENCHMARK(CommitDiffDecodeWhole)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Whether each answer that arrived was the whole diff.
+class StatusReceiver final : public vantry::CommitDiffHandler {
+ public:
+  void handleDiff(const vantry::CommitDiffWrapper& commitDeltas) override {
+    std::lock_guard lock(m_mutex);
+    m_whole.push_back(commitDeltas.status() == vantry::DiffResolverStatus::full);
+    m_changed.notify_all();
+  }
+  // Waits for an answer that is the whole diff, for a minute at most.
+  bool awaitWhole() {
+    std::unique_lock lock(m_mutex);
+    const bool arrived = m_changed.wait_for(lock, std::chrono::minutes(1), [&] {
+      return std::find(m_whole.begin(), m_whole.end(), true) != m_whole.end();
+    });
+    m_whole.clear();
+    return arrived;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<bool> m_whole;
+};
+
+long residentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// A commit view browsing history: 300 commits of the repository, newest
+// first and merges left out, selected one after another by one requester,
+// each once its whole answer has come, as a user going down the list does.
+// Counters: the service's resident set after the first commit and after
+// each hundred (`rss_0_mb` ... `rss_300_mb`): what it keeps should settle,
+// whatever the count of commits seen. On git.git
+// (VANTRY_BENCH_REPO=~/src/git) as on the generated history.
+void CommitDiffBrowseMemory(benchmark::State& state) {
+  const QString repository = vantry::bench::repository();
+  QProcess git;
+  git.setWorkingDirectory(repository);
+  git.start(QStringLiteral("git"), {QStringLiteral("rev-list"), QStringLiteral("--no-merges"),
+                                    QStringLiteral("-n"), QStringLiteral("301"), QStringLiteral("HEAD")});
+  git.waitForFinished(-1);
+  const QStringList commits =
+      QString::fromLatin1(git.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (commits.size() < 301) return state.SkipWithError("the repository has fewer than 301 commits");
+  const QByteArray bookmark =
+      platform::Bookmark::create(repository, platform::Bookmark::kCreationMinimalBookmark)
+          .value_or(QByteArray());
+  for (auto _ : state) {
+    auto connection = xpc::Connection::toService(QStringLiteral("com.quendar.Patchloom"));
+    auto receiver = std::make_shared<StatusReceiver>();
+    connection->setExportedInterface(vantry::CommitDiffHandler::exportedInterface(receiver));
+    connection->resume();
+    const auto service = vantry::CommitDiffHelperProtocol::remoteObjectProxy(connection);
+    const QUuid requester = QUuid::createUuid();
+    for (int index = 0; index < commits.size(); ++index) {
+      service->generateDeltas(repository, bookmark, commits[index], requester, false,
+                              QStringLiteral("commit"), 200, 3);
+      if (!receiver->awaitWhole()) return state.SkipWithError("the service did not answer");
+      if (index % 100 == 0) {
+        state.counters["rss_" + std::to_string(index) + "_mb"] =
+            double(residentKiB(connection->processIdentifier())) / 1024.0;
+      }
+    }
+    connection->invalidate();
+  }
+}
+BENCHMARK(CommitDiffBrowseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

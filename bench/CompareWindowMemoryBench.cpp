@@ -2,14 +2,23 @@
 // generated C++ files of the argument's line count (the right one with about
 // one line in 50 edited) opened in a comparison window, offscreen at
 // 1400x900, until both panes have applied the highlighting service's
-// tokens. Counters: `peak_mb`, the peak resident set of this process plus
-// that of its service processes (the highlighting service), `app_mb` and
-// `services_mb` the two parts, `paint_mb` the peak of this process at the
-// first paint of the compared texts, and `text_mb`, the two files' size. One
-// iteration per argument: the service holds on to its peak, so a second
-// round in the same process would not measure anew.
+// tokens. The whole process tree (this process and its services) is sampled
+// all at once every few milliseconds. Counters: `tree_mb`, the most the tree
+// held at one moment (resident sets added up), with `app_mb` and
+// `services_mb` its two parts at that moment; `tree_pss_mb`, the same in
+// proportional sets (shared pages counted once in all); `peaks_sum_mb`, the
+// peaks of this process and of each service added up although they came at
+// different moments, for comparison with earlier figures; `paint_mb`, the
+// peak of this process at the first paint of the compared texts; `text_mb`,
+// the two files' size. One iteration per argument: a service holds on to its
+// peak, so a second round in the same process would not measure anew.
+//
+// Beside it, `CompareWindowMemoryKDiff3` opens the same files in KDiff3
+// (offscreen, a home of its own) and samples its tree the same way until it
+// has been idle for a second; skipped where KDiff3 is not installed.
 #include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
+#include "bench/TreeMemorySampler.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
@@ -21,18 +30,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using vantry::MergePane;
+using vantry::bench::TreeMemorySampler;
 
 // The two files of `lines` lines, written once.
 std::pair<QString, QString> codeFiles(int lines) {
@@ -40,25 +56,6 @@ std::pair<QString, QString> codeFiles(int lines) {
   const QByteArray right = vantry::bench::editedText(left, 50, 72);
   return {vantry::bench::fileWithContents(QStringLiteral("memory-left-%1.cpp").arg(lines), left),
           vantry::bench::fileWithContents(QStringLiteral("memory-right-%1.cpp").arg(lines), right)};
-}
-
-// The processes this one started (its services), by /proc.
-std::vector<int> childProcesses() {
-  std::vector<int> children;
-  const QString self = QString::number(getpid());
-  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool number = false;
-    const int pid = name.toInt(&number);
-    if (!number) continue;
-    std::ifstream status("/proc/" + name.toStdString() + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("PPid:", 0) == 0) {
-        if (QString::fromStdString(line.substr(5)).trimmed() == self) children.push_back(pid);
-        break;
-      }
-    }
-  }
-  return children;
 }
 
 long statusKiB(int pid, const char* field) {
@@ -74,19 +71,31 @@ long statusKiB(int pid, const char* field) {
 // benchmark of this run counts from here.
 void resetPeakOf(int pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
 
+void setTreeCounters(benchmark::State& state, const TreeMemorySampler::Peak& peak, double textMiB) {
+  state.counters["tree_mb"] = peak.treeRssMiB;
+  state.counters["app_mb"] = peak.rootRssMiB;
+  state.counters["services_mb"] = peak.belowRssMiB;
+  state.counters["tree_pss_mb"] = peak.treePssMiB;
+  state.counters["text_mb"] = textMiB;
+}
+
+double textMiBOf(const QString& left, const QString& right) {
+  return double(QFileInfo(left).size() + QFileInfo(right).size()) / (1024.0 * 1024.0);
+}
+
 void CompareWindowMemory(benchmark::State& state) {
   const int lines = int(state.range(0));
   const auto [left, right] = codeFiles(lines);
-  const double textMiB = double(QFileInfo(left).size() + QFileInfo(right).size()) / (1024.0 * 1024.0);
-  long appKiB = 0;
-  long servicesKiB = 0;
+  TreeMemorySampler::Peak peak;
+  long peaksSumKiB = 0;
   long firstPaintKiB = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (const int child : childProcesses()) resetPeakOf(child);
+    for (const int child : TreeMemorySampler::descendants(getpid())) resetPeakOf(child);
     vantry::bench::resetPeakMemory();
     state.ResumeTiming();
 
+    TreeMemorySampler sampler(getpid());
     // Through the application's document controller, as every window's.
     vantry::bench::applicationDocuments();
     auto document = std::make_shared<vantry::app::ComparisonDocument>();
@@ -113,10 +122,10 @@ void CompareWindowMemory(benchmark::State& state) {
     keel2->repaint();
 
     state.PauseTiming();
-    appKiB = vantry::bench::peakMemoryKiB();
+    peak = sampler.stop();
     firstPaintKiB = paintKiB;
-    servicesKiB = 0;
-    for (const int child : childProcesses()) servicesKiB += statusKiB(child, "VmHWM");
+    peaksSumKiB = vantry::bench::peakMemoryKiB();
+    for (const int child : TreeMemorySampler::descendants(getpid())) peaksSumKiB += statusKiB(child, "VmHWM");
     if (controller->changeCount() == 0) state.SkipWithError("nothing was compared");
     const QUrl package = document->fileUrl();
     document->close();
@@ -125,13 +134,85 @@ void CompareWindowMemory(benchmark::State& state) {
     QApplication::processEvents();
     state.ResumeTiming();
   }
-  state.counters["peak_mb"] = double(appKiB + servicesKiB) / 1024.0;
-  state.counters["app_mb"] = double(appKiB) / 1024.0;
-  state.counters["services_mb"] = double(servicesKiB) / 1024.0;
+  setTreeCounters(state, peak, textMiBOf(left, right));
+  state.counters["peaks_sum_mb"] = double(peaksSumKiB) / 1024.0;
   state.counters["paint_mb"] = double(firstPaintKiB) / 1024.0;
-  state.counters["text_mb"] = textMiB;
 }
 BENCHMARK(CompareWindowMemory)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The CPU time of a process and the children it waited for, in clock ticks.
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int index = 0; index < 15 && fields >> field; ++index) {
+    if (index >= 11) ticks += std::atol(field.c_str());  // utime, stime, cutime, cstime
+  }
+  return ticks;
+}
+
+void CompareWindowMemoryKDiff3(benchmark::State& state) {
+  const QString kdiff3 = QStandardPaths::findExecutable(QStringLiteral("kdiff3"));
+  if (kdiff3.isEmpty()) {
+    state.SkipWithError("KDiff3 is not installed");
+    return;
+  }
+  const int lines = int(state.range(0));
+  const auto [left, right] = codeFiles(lines);
+  TreeMemorySampler::Peak peak;
+  for (auto _ : state) {
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProgram(kdiff3);
+    process.setArguments({left, right});
+    process.start();
+    if (!process.waitForStarted()) {
+      state.SkipWithError("KDiff3 did not start");
+      return;
+    }
+    const pid_t pid = pid_t(process.processId());
+    TreeMemorySampler sampler(pid);
+    // Done when its CPU time has not moved for a second, after it has
+    // started to use some.
+    QElapsedTimer timer;
+    timer.start();
+    long last = cpuTicks(pid);
+    QElapsedTimer quiet;
+    quiet.start();
+    while (process.state() == QProcess::Running && timer.elapsed() < 300'000) {
+      QThread::msleep(100);
+      const long now = cpuTicks(pid);
+      if (now != last) {
+        last = now;
+        quiet.restart();
+      } else if (quiet.elapsed() >= 1000 && now > 0) {
+        break;
+      }
+    }
+    peak = sampler.stop();
+    process.kill();
+    process.waitForFinished();
+  }
+  setTreeCounters(state, peak, textMiBOf(left, right));
+}
+BENCHMARK(CompareWindowMemoryKDiff3)
+    ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)

@@ -3,6 +3,8 @@
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 
+#include <set>
+
 namespace vantry {
 
 Remote::Remote(LibGitHandle<git_remote> handle, std::shared_ptr<Repository> repository)
@@ -49,14 +51,31 @@ void Remote::storeURL(const Repository& repository) const {
 
 // --- Repository: remotes ----------------------------------------------------
 
+// The names git_remote_list gives, from every "remote.<name>.url" and
+// "remote.<name>.pushurl" entry, sorted and once each. Not through it:
+// libgit2 1.5 matches each entry against a pattern there and never frees
+// the match data of an entry that does not match, some 20 KB each time, so
+// that every window that listed the remotes left memory behind.
 QStringList Repository::unlockedRemoteNames() const {
   QStringList names;
-  git_strarray list{nullptr, 0};
-  if (!LibGitError::succeeded(git_remote_list(&list, handle()))) return names;
-  for (size_t i = 0; i < list.count; ++i) {
-    if (list.strings[i]) names.append(QString::fromUtf8(list.strings[i]));
-  }
-  git_strarray_dispose(&list);
+  LibGitHandle<git_config> config;
+  if (!LibGitError::succeeded(git_repository_config(out(config), handle()))) return names;
+  std::set<QByteArray> found;
+  const auto collect = [](const git_config_entry* entry, void* payload) {
+    const QByteArrayView name(entry->name);
+    constexpr QByteArrayView kPrefix("remote.");
+    if (!name.startsWith(kPrefix)) return 0;
+    const QByteArrayView rest = name.sliced(kPrefix.size());
+    for (const QByteArrayView suffix : {QByteArrayView(".url"), QByteArrayView(".pushurl")}) {
+      if (rest.endsWith(suffix)) {
+        static_cast<std::set<QByteArray>*>(payload)->insert(rest.chopped(suffix.size()).toByteArray());
+        break;
+      }
+    }
+    return 0;
+  };
+  if (!LibGitError::succeeded(git_config_foreach(config.get(), collect, &found))) return names;
+  for (const QByteArray& name : found) names.append(QString::fromUtf8(name));
   return names;
 }
 

@@ -8,8 +8,6 @@
 
 #include <QUuid>
 
-#include <algorithm>
-
 namespace vantry {
 
 namespace {
@@ -65,15 +63,14 @@ HighlightClient::HighlightClient(QString serviceName)
 HighlightClient::~HighlightClient() {
   m_queue.sync([this] {
     *m_self = nullptr;
-    for (const std::shared_ptr<xpc::Connection>& connection : m_connections)
-      if (connection) connection->invalidate();
+    if (m_connection) m_connection->invalidate();
   });
 }
 
-const std::shared_ptr<xpc::Connection>& HighlightClient::connection(int instance) {
-  std::shared_ptr<xpc::Connection>& connection = m_connections[std::size_t(instance)];
+const std::shared_ptr<xpc::Connection>& HighlightClient::connection() {
+  std::shared_ptr<xpc::Connection>& connection = m_connection;
   if (connection) return connection;
-  connection = xpc::Connection::toService(m_serviceName, instance);
+  connection = xpc::Connection::toService(m_serviceName);
   connection->setExportedInterface(
       VantryHighlightClientProtocol::exportedInterface(std::make_shared<Receiver>(m_self)));
   connection->setInterruptionHandler([] { highlightLog().debug("Highlight service interrupted"); });
@@ -83,26 +80,16 @@ const std::shared_ptr<xpc::Connection>& HighlightClient::connection(int instance
 }
 
 void HighlightClient::prepare() {
-  m_queue.async([this] {
-    for (int instance = 0; instance < kServiceInstances; ++instance) connection(instance)->activate();
-  });
+  m_queue.async([this] { connection()->activate(); });
 }
 
 void HighlightClient::requestTokens(const QString& text, const QString& requesterId,
                                     const std::optional<QString>& lexerName,
                                     const std::optional<QString>& filename, Handler handler) {
   m_queue.async([this, text, requesterId, lexerName, filename, handler = std::move(handler)]() mutable {
-    const auto known = m_handlers.find(requesterId);
-    int instance = 0;
-    if (known != m_handlers.end()) {
-      instance = known->second.instance;
-    } else {
-      instance = int(std::min_element(m_requesters.begin(), m_requesters.end()) - m_requesters.begin());
-      ++m_requesters[std::size_t(instance)];
-    }
-    const auto proxy = ChromawellProtocol::remoteObjectProxy(connection(instance), logSendError);
+    const auto proxy = ChromawellProtocol::remoteObjectProxy(connection(), logSendError);
     const QString requestId = newId();
-    m_handlers[requesterId] = Entry{requestId, std::move(handler), instance};
+    m_handlers[requesterId] = Entry{requestId, std::move(handler)};
     proxy->requestTokens(text, requesterId, requestId, lexerName, filename);
   });
 }
@@ -113,10 +100,8 @@ void HighlightClient::cancelRequests(const QString& requesterId) {
     // started only to be told so (panes going away at exit did that).
     const auto found = m_handlers.find(requesterId);
     if (found == m_handlers.end()) return;
-    const int instance = found->second.instance;
     m_handlers.erase(found);
-    --m_requesters[std::size_t(instance)];
-    ChromawellProtocol::remoteObjectProxy(connection(instance), logSendError)->cancelRequest(requesterId);
+    ChromawellProtocol::remoteObjectProxy(connection(), logSendError)->cancelRequest(requesterId);
   });
 }
 
@@ -168,8 +153,7 @@ void HighlightClient::sync(const std::function<void()>& work) { m_queue.sync(wor
 std::vector<pid_t> HighlightClient::serviceProcessIdentifiers() {
   std::vector<pid_t> pids;
   m_queue.sync([&] {
-    for (const std::shared_ptr<xpc::Connection>& connection : m_connections)
-      if (const pid_t pid = connection ? connection->processIdentifier() : 0) pids.push_back(pid);
+    if (const pid_t pid = m_connection ? m_connection->processIdentifier() : 0) pids.push_back(pid);
   });
   return pids;
 }

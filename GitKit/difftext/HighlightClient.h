@@ -8,7 +8,6 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,11 +30,10 @@ namespace vantry {
 // logged and answers the requester's latest request without tokens, so
 // that its text shows uncoloured instead of waiting.
 //
-// A service process lexes one text at a time, so the service runs as
-// kServiceInstances processes: a requester is given the one with the
-// fewest requesters at its first request and keeps it, so that its later
-// requests supersede its earlier ones and meet the texts that process
-// already lexed, while two panes' texts are lexed side by side.
+// One service process lexes every requester's texts, one after another: a
+// second process would lex the other pane's text meanwhile, but would hold
+// its own interpreter and libraries again, which is most of what a
+// service holds.
 //
 // Its own state lives on a private serial queue; callbacks run on the
 // shared thread pool, never on the main thread, in no promised order.
@@ -48,7 +46,6 @@ class HighlightClient {
 
   // The highlighting service the application talks to.
   static inline const QString kServiceName = QStringLiteral("com.quendar.vantry.Chromawell");
-  static constexpr int kServiceInstances = 2;
   // Makes a client the process-wide one while it lives: the application's
   // main() installs the one it owns, which ends, with its connection and
   // its queue, before the application does.
@@ -60,8 +57,8 @@ class HighlightClient {
   HighlightClient(const HighlightClient&) = delete;
   HighlightClient& operator=(const HighlightClient&) = delete;
 
-  // Starts the service processes ahead of the first request, so that their
-  // interpreters come up while the caller's texts are still being read.
+  // Starts the service process ahead of the first request, so that its
+  // interpreter comes up while the caller's texts are still being read.
   void prepare();
   // Replaces the requester's outstanding request; its entry is stored
   // before the message leaves, so the answer always finds it.
@@ -78,21 +75,20 @@ class HighlightClient {
 
   // Runs `work` after everything queued on the client so far; for tests.
   void sync(const std::function<void()>& work);
-  // The service processes that have taken this client's connections, after
-  // everything queued so far; for tests, which must tell them from other
-  // clients' services in the same process.
+  // The service process that has taken this client's connection, if any,
+  // after everything queued so far; for tests, which must tell it from
+  // other clients' services in the same process.
   std::vector<pid_t> serviceProcessIdentifiers();
 
  private:
   struct Entry {
     QString requestId;
     Handler handler;
-    int instance = 0;
   };
   class Receiver;
 
-  // On m_queue: the instance's connection, made when it has none.
-  const std::shared_ptr<xpc::Connection>& connection(int instance);
+  // On m_queue: the connection, made when there is none.
+  const std::shared_ptr<xpc::Connection>& connection();
   // On m_queue: runs `read` and hands its reply to the requester's handler,
   // on the pool; none from `read` hands on the latest request's reply
   // without tokens.
@@ -104,9 +100,8 @@ class HighlightClient {
   // m_queue so that it outlives the queue's last hand-on.
   QThreadPool m_readers;
   platform::DispatchQueue m_queue;
-  std::array<std::shared_ptr<xpc::Connection>, kServiceInstances> m_connections;
+  std::shared_ptr<xpc::Connection> m_connection;
   std::map<QString, Entry> m_handlers;
-  std::array<int, kServiceInstances> m_requesters{};  // entries of each instance
   // Cleared when the client goes, so a result arriving late is dropped.
   std::shared_ptr<HighlightClient*> m_self;
 };

@@ -55,9 +55,11 @@ class CommitDiffResolver {
     friend bool operator==(const Key&, const Key&) = default;
   };
 
-  // Cost is counted in diff lines; enough for a few very large commits.
-  static constexpr std::int64_t kCacheTotalCostLimit = 1'000'000;
-  static constexpr std::size_t kCacheCountLimit = 200;
+  // Cost is counted in diff lines, some 140 bytes each with their text:
+  // a large commit or two, or the last few dozen a user browsed, at most
+  // about 35 MB however many commits are seen.
+  static constexpr std::int64_t kCacheTotalCostLimit = 250'000;
+  static constexpr std::size_t kCacheCountLimit = 50;
   // The line count a cached stash answers with.
   static constexpr std::int64_t kStashLineCount = 1000;
 

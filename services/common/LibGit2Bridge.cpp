@@ -17,6 +17,13 @@ struct CacheLimits {
 constexpr size_t kBlobCacheLimit = 102400;
 constexpr size_t kTreeCacheLimit = 10240;
 constexpr ssize_t kCacheMaxSize = 5 * 1024 * 1024;
+// libgit2 maps a pack in windows of up to 1 GiB and keeps up to 8 GiB
+// mapped: browsing commit after commit touches more and more of a large
+// pack, and every page touched stays resident. In smaller windows, with
+// the least recently used ones unmapped past the limit, what the commit
+// views read stays bounded; a page read again comes from the page cache.
+constexpr size_t kPackWindowSize = 16 * 1024 * 1024;
+constexpr size_t kPackMappedLimit = 64 * 1024 * 1024;
 
 // The calls and their order are the same for both presets.
 void applyPreset(const CacheLimits& limits) {
@@ -35,6 +42,10 @@ void applyPreset(const CacheLimits& limits) {
 
 void LibGit2Bridge::setupForPatchGenerator() { applyPreset({.commits = 0, .tags = 0}); }
 
-void LibGit2Bridge::setupForCommitPatchGenerator() { applyPreset({.commits = 10240, .tags = 10240}); }
+void LibGit2Bridge::setupForCommitPatchGenerator() {
+  applyPreset({.commits = 10240, .tags = 10240});
+  git_libgit2_opts(GIT_OPT_SET_MWINDOW_SIZE, kPackWindowSize);
+  git_libgit2_opts(GIT_OPT_SET_MWINDOW_MAPPED_LIMIT, kPackMappedLimit);
+}
 
 }  // namespace vantry

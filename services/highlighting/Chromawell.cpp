@@ -4,7 +4,6 @@
 #include "platform/DispatchQueue.h"
 #include "services/highlighting/CurrentLexerRun.h"
 #include "services/highlighting/HighlightJobManager.h"
-#include "services/highlighting/LexedTexts.h"
 #include "services/highlighting/PendingTexts.h"
 
 namespace vantry {
@@ -19,18 +18,18 @@ void Chromawell::requestTokensInUtf8(const QByteArray& text, const QString& requ
                                      const QString& requestId, const std::optional<QString>& lexerName,
                                      const std::optional<QString>& filename) {
   CurrentLexerRun::shared().supersede(requesterId,
-                                      [&] { return LexedTexts::keyOf(text, lexerName, filename); });
-  PendingTexts::shared().arrive(requesterId, text, [&](std::shared_ptr<PendingTexts::Entry> entry) {
-    platform::DispatchQueue::main().async([self = shared_from_this(), entry = std::move(entry), requesterId,
-                                           requestId, lexerName, filename] {
-      HighlightJobManager::shared().highlight(requesterId, requestId, PendingTexts::shared().take(entry),
-                                              lexerName, filename,
-                                              [self, requesterId](std::optional<xpc::Object> codedResult) {
-                                                if (codedResult)
-                                                  self->answer(requesterId, std::move(*codedResult));
-                                              });
-    });
-  });
+                                      [&] { return CurrentLexerRun::keyOf(text, lexerName, filename); });
+  PendingTexts::shared().arrive(
+      requesterId, text, lexerName, filename, [&](std::shared_ptr<PendingTexts::Entry> entry) {
+        platform::DispatchQueue::main().async([self = shared_from_this(), entry = std::move(entry),
+                                               requesterId, requestId, lexerName, filename] {
+          HighlightJobManager::shared().highlight(
+              requesterId, requestId, PendingTexts::shared().take(entry), lexerName, filename,
+              [self, requesterId](std::optional<xpc::Object> codedResult) {
+                if (codedResult) self->answer(requesterId, std::move(*codedResult));
+              });
+        });
+      });
 }
 
 void Chromawell::answer(const QString& requesterId, xpc::Object codedResult) const {

@@ -17,10 +17,16 @@ namespace vantry {
 // which would end it there, waits behind it; seen here as it arrives on a
 // connection's queue, it ends the run at once. A newer request for the same
 // text (a comparison asks again for both its sides a second after it
-// opens) lets the run go on: its runs answer the newer request too.
+// opens) lets the run go on, and is noted: its runs answer the newer
+// request instead.
 class CurrentLexerRun {
  public:
   static CurrentLexerRun& shared();
+
+  // What tells one request's text from another's: a hash of the text and
+  // of the lexer it was asked for.
+  static QByteArray keyOf(const QByteArray& text, const std::optional<QString>& lexerName,
+                          const std::optional<QString>& filename);
 
   // On the main queue, for the length of one run of `requesterId`'s job on
   // the text of `key`.
@@ -30,6 +36,9 @@ class CurrentLexerRun {
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
+    // Whether a newer request of the requester for the same text has
+    // arrived since the run began.
+    bool askedAgain() const;
   };
 
   // On a connection's queue, as a newer request of `requesterId` arrives:
@@ -45,6 +54,7 @@ class CurrentLexerRun {
     QString requesterId;
     QByteArray key;
     platform::CancellationToken token;
+    bool askedAgain = false;
   };
 
   CurrentLexerRun() = default;

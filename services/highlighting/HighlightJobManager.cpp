@@ -4,6 +4,7 @@
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "services/highlighting/CurrentLexerRun.h"
+#include "services/highlighting/PendingTexts.h"
 #include "tokens/HighlightResultWriter.h"
 
 namespace vantry {
@@ -59,28 +60,46 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   // the token only, never the job.
   platform::DispatchQueue::main().async([this, token, requesterId, requestId, content = std::move(content),
                                          lexerName, filename, completion = std::move(completion)]() mutable {
+    // What an earlier run handed on is for this run of the requester only.
+    std::optional<HandedOn> handedOn;
+    if (auto found = m_handedOn.extract(requesterId)) handedOn = std::move(found.mapped());
     std::optional<xpc::Object> coded;
+    QByteArray key;
+    bool askedAgain = false;
     if (!token.isCancelled() && content) {
-      platform::CancellationToken::Scope scope(token);
-      CodedResult sink(requestId, content->size());
-      const QByteArray key = LexedTexts::keyOf(*content, lexerName, filename);
-      const CurrentLexerRun::Scope running(requesterId, key, token);
-      if (m_lexedTexts.replay(key, sink)) {
+      key = CurrentLexerRun::keyOf(*content, lexerName, filename);
+      if (handedOn && handedOn->key == key) {
         content.reset();
-        coded = sink.finish();
+        coded = std::move(handedOn->codedResult);
+        coded->dictionarySetValue(QByteArray("id"), xpc::Object::createString(requestId));
       } else {
-        LexedTexts::Recording recording(sink);
+        handedOn.reset();
+        platform::CancellationToken::Scope scope(token);
+        CodedResult sink(requestId, content->size());
+        const CurrentLexerRun::Scope running(requesterId, key, token);
+        // A newer request that arrived before the run began, and is still on
+        // its way here, is seen now; one that arrives later, by the scope.
+        // For another text, this run's answer would only be dropped.
+        const std::optional<QByteArray> newer = PendingTexts::shared().keyOnItsWay(requesterId);
+        if (newer && *newer != key) platform::CancellationToken(token).cancel();
         // Handed over, a large file's text is gone before its answer is written.
-        if (Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, recording)) {
+        if (!token.isCancelled() &&
+            Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
           coded = sink.finish();
-          m_lexedTexts.keep(key, recording.take());
-        }
+        askedAgain = newer || running.askedAgain();
       }
     }
+    handedOn.reset();
     const auto entry = m_jobs.find(requesterId);
     if (coded && entry != m_jobs.end() && entry->second->requestId == requestId) {
       m_jobs.erase(entry);
-      completion(std::move(coded));
+      if (askedAgain) {
+        // The newer request is on its way to the main queue; its run takes this.
+        m_handedOn[requesterId] = HandedOn{std::move(key), std::move(*coded)};
+        completion(std::nullopt);
+      } else {
+        completion(std::move(coded));
+      }
     } else {
       completion(std::nullopt);
     }
@@ -90,6 +109,9 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   });
 }
 
-void HighlightJobManager::cancelRequest(const QString& requesterId) { m_jobs.erase(requesterId); }
+void HighlightJobManager::cancelRequest(const QString& requesterId) {
+  m_jobs.erase(requesterId);
+  m_handedOn.erase(requesterId);
+}
 
 }  // namespace vantry

@@ -2,7 +2,6 @@
 
 #include "platform/CancellationToken.h"
 #include "platform/xpc/Object.h"
-#include "services/highlighting/LexedTexts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +17,13 @@ namespace vantry {
 // process. Used on the main queue only, so it needs no lock; every lexer run
 // happens there too, one at a time.
 //
-// A text lexed a moment ago is answered from the runs kept of it.
-//
 // A newer request of a requester replaces its job, and a cancel removes it;
 // either cancels the job's run. A result is handed on only when its job is
-// still the requester's when the run ends.
+// still the requester's when the run ends. Nothing of a run is kept once
+// its answer has gone, with one exception: a run during which the
+// requester asked again for the same text gives its answer to that newer
+// request, whose run comes next for the requester, rather than to the
+// superseded one, which the client would drop.
 class HighlightJobManager {
  public:
   // The result tagged with its request id, in the coded form of
@@ -54,8 +55,14 @@ class HighlightJobManager {
     ~Job() { token.cancel(); }
   };
 
+  // An answer on its way to the requester's newer request for the same text.
+  struct HandedOn {
+    QByteArray key;
+    xpc::Object codedResult;
+  };
+
   std::map<QString, std::shared_ptr<Job>> m_jobs;
-  LexedTexts m_lexedTexts;
+  std::map<QString, HandedOn> m_handedOn;  // by requester
 };
 
 }  // namespace vantry

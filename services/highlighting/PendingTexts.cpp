@@ -1,5 +1,7 @@
 #include "services/highlighting/PendingTexts.h"
 
+#include "services/highlighting/CurrentLexerRun.h"
+
 #include <utility>
 
 namespace vantry {
@@ -10,9 +12,12 @@ PendingTexts& PendingTexts::shared() {
 }
 
 void PendingTexts::arrive(const QString& requesterId, const QByteArray& text,
+                          const std::optional<QString>& lexerName, const std::optional<QString>& filename,
                           const std::function<void(std::shared_ptr<Entry>)>& post) {
   auto entry = std::make_shared<Entry>();
   entry->m_requesterId = requesterId;
+  entry->m_lexerName = lexerName;
+  entry->m_filename = filename;
   entry->m_text = text;
   std::lock_guard lock(m_mutex);
   letGoLocked(requesterId);
@@ -32,6 +37,21 @@ std::optional<QByteArray> PendingTexts::take(const std::shared_ptr<Entry>& entry
   const auto newest = m_onTheirWay.find(entry->m_requesterId);
   if (newest != m_onTheirWay.end() && newest->second == entry) m_onTheirWay.erase(newest);
   return std::exchange(entry->m_text, std::nullopt);
+}
+
+std::optional<QByteArray> PendingTexts::keyOnItsWay(const QString& requesterId) {
+  std::shared_ptr<Entry> newest;
+  std::optional<QByteArray> text;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_onTheirWay.find(requesterId);
+    if (found == m_onTheirWay.end()) return std::nullopt;
+    newest = found->second;
+    text = newest->m_text;  // shared, not copied
+  }
+  // Hashed outside the lock, which connection queues wait for.
+  if (!text) return std::nullopt;
+  return CurrentLexerRun::keyOf(*text, newest->m_lexerName, newest->m_filename);
 }
 
 void PendingTexts::letGoLocked(const QString& requesterId) {

@@ -30,7 +30,8 @@ class PendingTexts {
   // request, lets go of the text of its previous one when that is still on
   // its way, and calls `post` (which puts the request on the main queue)
   // in the same step, so that no registration falls between the two.
-  void arrive(const QString& requesterId, const QByteArray& text,
+  void arrive(const QString& requesterId, const QByteArray& text, const std::optional<QString>& lexerName,
+              const std::optional<QString>& filename,
               const std::function<void(std::shared_ptr<Entry>)>& post);
   // On a connection's queue: lets go of the text of the requester's request
   // still on its way, and calls `post` (which puts the cancel on the main
@@ -40,6 +41,11 @@ class PendingTexts {
   // On the main queue, as the request's job is registered: its text, or
   // none when it was let go.
   std::optional<QByteArray> take(const std::shared_ptr<Entry>& entry);
+
+  // On the main queue, as a run of the requester begins: the key
+  // (`CurrentLexerRun::keyOf`) of its newer request still on its way, if
+  // any. That request replaces the run's job as soon as it is registered.
+  std::optional<QByteArray> keyOnItsWay(const QString& requesterId);
 
  private:
   PendingTexts() = default;
@@ -55,6 +61,8 @@ class PendingTexts::Entry {
  private:
   friend class PendingTexts;
   QString m_requesterId;
+  std::optional<QString> m_lexerName;
+  std::optional<QString> m_filename;
   std::optional<QByteArray> m_text;  // guarded by the mutex of `PendingTexts`
 };
 

@@ -35,11 +35,12 @@ TEST(Remote, ListsAndFindsRemotes) {
   repo.git({S("remote"), S("add"), S("origin"), S("https://example.com/project.git")});
   repo.git({S("remote"), S("add"), S("Origin"), S("https://example.com/other.git")});
   repo.git({S("config"), S("remote.pushonly.pushurl"), S("https://example.com/push.git")});
+  repo.git({S("config"), S("remote.origin.pushurl"), S("https://example.com/push.git")});
+  repo.git({S("config"), S("remote.url"), S("not a remote's")});
   const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
 
-  QStringList listed = repository->remoteNames();
-  listed.sort();
-  EXPECT_EQ(listed, QStringList({S("Origin"), S("origin"), S("pushonly")}));
+  // Sorted, once each, whether a remote has a URL, a push URL or both.
+  EXPECT_EQ(repository->remoteNames(), QStringList({S("Origin"), S("origin"), S("pushonly")}));
   EXPECT_EQ(names(repository->withLock([&] { return repository->unlockedRemotes(); })),
             repository->remoteNames());
 

@@ -62,18 +62,13 @@ TEST_F(HighlightClientTest, ALaterRequestSupersedesTheEarlierOne) {
     requester.requestTokens(big, QStringLiteral("python"), std::nullopt);
     requester.requestTokens(QStringLiteral("def f():\n    return 1\n"), std::nullopt, QStringLiteral("a.py"));
     ASSERT_TRUE(inbox.waitFor(1));
-    // Each service process answers in order: once later requesters, one of
-    // them sharing the first one's process, have their answers, an answer
-    // to the superseded request has come in before them, and its callback
-    // has run once the pool is idle.
-    std::vector<std::unique_ptr<Inbox>> controls;
-    std::vector<std::unique_ptr<HighlightRequester>> later;
-    for (int i = 0; i < HighlightClient::kServiceInstances; ++i) {
-      controls.push_back(std::make_unique<Inbox>());
-      later.push_back(std::make_unique<HighlightRequester>(controls.back()->handler(), client));
-      later.back()->requestTokens(QStringLiteral("y = 2\n"), QStringLiteral("python"), std::nullopt);
-    }
-    for (const std::unique_ptr<Inbox>& control : controls) ASSERT_TRUE(control->waitFor(1));
+    // The service answers in order: once a later requester has its answer,
+    // an answer to the superseded request has come in before it, and its
+    // callback has run once the pool is idle.
+    Inbox control;
+    HighlightRequester later(control.handler(), client);
+    later.requestTokens(QStringLiteral("y = 2\n"), QStringLiteral("python"), std::nullopt);
+    ASSERT_TRUE(control.waitFor(1));
     ASSERT_TRUE(vantry::test::pumpMainUntilPoolIdle());
   }
   std::lock_guard lock(inbox.mutex);
@@ -121,27 +116,33 @@ std::set<int> highlightingServices() {
 
 }  // namespace
 
-// Two panes' texts are lexed by two service processes, so neither waits for
-// the other's; a third requester shares one of them, and the processes end
+// One service process lexes every requester's text, the two panes' of a
+// comparison and a third's, and each gets its own colours; the process ends
 // with the client.
-TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
+TEST_F(HighlightClientTest, OneServiceProcessServesEveryRequester) {
   std::set<int> during;
   {
     HighlightClient client(QStringLiteral("com.quendar.vantry.Chromawell"));
     std::vector<std::unique_ptr<Inbox>> inboxes;
     std::vector<std::unique_ptr<HighlightRequester>> requesters;
-    for (int i = 0; i < HighlightClient::kServiceInstances + 1; ++i) {
+    for (int i = 0; i < 3; ++i) {
       inboxes.push_back(std::make_unique<Inbox>());
       requesters.push_back(std::make_unique<HighlightRequester>(inboxes.back()->handler(), client));
-      requesters.back()->requestTokens(QStringLiteral("int v%1 = 0;\n").arg(i), std::nullopt,
-                                       QStringLiteral("main.cpp"));
+      // A name of its own length in each text.
+      requesters.back()->requestTokens(QStringLiteral("int %1 = 0;\n").arg(QString(i + 1, QLatin1Char('v'))),
+                                       std::nullopt, QStringLiteral("main.cpp"));
     }
-    for (const std::unique_ptr<Inbox>& inbox : inboxes) {
-      ASSERT_TRUE(inbox->waitFor(1));
-      EXPECT_EQ(inbox->results.front().lexerName, QStringLiteral("C++"));
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(inboxes[std::size_t(i)]->waitFor(1));
+      const HighlightResult& result = inboxes[std::size_t(i)]->results.front();
+      EXPECT_EQ(result.lexerName, QStringLiteral("C++"));
+      EXPECT_TRUE(std::any_of(result.tokens.begin(), result.tokens.end(), [&](const auto& run) {
+        return run.startIndex == 4 && run.length == i + 1;
+      })) << "the runs of its own text";
     }
     for (const pid_t pid : client.serviceProcessIdentifiers()) during.insert(pid);
-    EXPECT_EQ(during.size(), size_t(HighlightClient::kServiceInstances));
+    EXPECT_EQ(during.size(), 1u);
     const std::set<int> running = highlightingServices();
     for (const int pid : during) EXPECT_TRUE(running.count(pid)) << "a highlighting service of this process";
   }
@@ -152,8 +153,8 @@ TEST_F(HighlightClientTest, RequestersAreSpreadOverTheServiceProcesses) {
   }));
 }
 
-// Prepared, the services are up before anything is asked of them, and they
-// answer what is asked later.
+// Prepared, the service is up before anything is asked of it, and it
+// answers what is asked later.
 TEST_F(HighlightClientTest, PreparedServicesStartBeforeTheFirstRequest) {
   std::set<int> started;
   {
@@ -164,7 +165,7 @@ TEST_F(HighlightClientTest, PreparedServicesStartBeforeTheFirstRequest) {
     ASSERT_TRUE(vantry::test::pumpMainUntil([&] {
       const std::vector<pid_t> pids = client.serviceProcessIdentifiers();
       started = std::set<int>(pids.begin(), pids.end());
-      return started.size() == size_t(HighlightClient::kServiceInstances);
+      return started.size() == 1u;
     }));
     const std::set<int> running = highlightingServices();
     for (const int pid : started) EXPECT_TRUE(running.count(pid)) << "a highlighting service of this process";

@@ -282,10 +282,9 @@ TEST_F(ChromawellService, SupersessionSpansConnections) {
 
 }  // namespace
 
-// A text asked for again, as a comparison does when it runs again a second
-// after it opens, gets the runs it had without being lexed again, whoever
-// asks; a changed text, or the same text for another file, is lexed.
-TEST_F(ChromawellService, ATextAskedForAgainIsAnsweredWithoutLexingItAgain) {
+// Nothing of a run is kept once its answer has gone: a text asked for again
+// afterwards, by its requester or another, is lexed again, to the same runs.
+TEST_F(ChromawellService, ATextAskedForAgainAfterItsAnswerIsLexedAgain) {
   ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
   const auto lexed = [] {
     pybind11::gil_scoped_acquire gil;
@@ -313,9 +312,7 @@ if not hasattr(_lexers, "_vantry_lexed_again"):
 )");
   }
   const int before = lexed();
-  // Another text at every run of the test, as what the service kept of the
-  // last run would answer it.
-  static int runs = 0;
+  static int runs = 0;  // a text of its own each time
   const QString text = QStringLiteral("def asked_again_%1(a):\r\n    return 'caf\u00e9' + a\n").arg(++runs);
   InProcessSession session;
   struct Step {
@@ -327,10 +324,9 @@ if not hasattr(_lexers, "_vantry_lexed_again"):
   };
   const std::vector<Step> steps = {
       {"left", "first", text, nullptr, 1},
-      {"right", "again", text, nullptr, 1},
-      {"left", "changed", text + QStringLiteral("x = 1\n"), nullptr, 2},
-      {"left", "for-a-file", text, "notes.py", 3},
-      {"left", "again-for-the-file", text, "notes.py", 3},
+      {"right", "again", text, nullptr, 2},
+      {"left", "again-by-its-requester", text, nullptr, 3},
+      {"left", "for-a-file", text, "notes.py", 4},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.requestId);
@@ -360,19 +356,14 @@ PYBIND11_EMBEDDED_MODULE(_vantry_gate, module) {
   });
 }
 
-// A newer request of a requester whose text is being lexed, as a pane's
-// after a comparison changed its text, or a cancel, as a pane's that
-// closed, ends that run at once; a request for the same text lets the run
-// go on, and its runs answer the newer request.
-TEST_F(ChromawellService, ANewerRequestOrACancelEndsTheRunInProgress) {
-  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
-  const auto lexed = [] {
-    pybind11::gil_scoped_acquire gil;
-    return pybind11::eval("__import__('pygments.lexers').lexers._vantry_gate.lexed").cast<int>();
-  };
-  {
-    pybind11::gil_scoped_acquire gil;
-    pybind11::exec(R"(
+namespace {
+
+// Installs, once, the "gate" lexer: a Python lexer that counts its runs and
+// calls `afterFirstRun` once it has given its first run; answers how many
+// runs it has made so far.
+int gateLexed() {
+  pybind11::gil_scoped_acquire gil;
+  pybind11::exec(R"(
 import pygments.lexers as _lexers
 from pygments.lexers.python import PythonLexer as _PythonLexer
 
@@ -395,8 +386,20 @@ if not hasattr(_lexers, "_vantry_gate"):
     _lexers.get_lexer_by_name = _with_gate
     _lexers._vantry_gate = _Gate
 )");
-  }
-  enum class Meanwhile { anotherText, sameText, cancel };
+  return pybind11::eval("__import__('pygments.lexers').lexers._vantry_gate.lexed").cast<int>();
+}
+
+}  // namespace
+
+// A newer request of a requester whose text is being lexed, as a pane's
+// after a comparison changed its text, or a cancel, as a pane's that
+// closed, ends that run at once; a request for the same text lets the run
+// go on, and its runs answer the newer request only: the client would drop
+// an answer to the superseded one.
+TEST_F(ChromawellService, ANewerRequestOrACancelEndsTheRunInProgress) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  const auto lexed = [] { return gateLexed(); };
+  enum class Meanwhile { anotherText, sameText, sameTextThenCancel, cancel };
   struct Case {
     const char* name;
     Meanwhile meanwhile;
@@ -405,28 +408,29 @@ if not hasattr(_lexers, "_vantry_gate"):
   };
   const std::vector<Case> cases = {
       {"a request for another text", Meanwhile::anotherText, {QStringLiteral("newer")}, 2},
-      {"a request for the same text",
-       Meanwhile::sameText,
-       {QStringLiteral("older"), QStringLiteral("newer")},
+      {"a request for the same text", Meanwhile::sameText, {QStringLiteral("newer")}, 1},
+      {"a request for the same text, then a cancel",
+       Meanwhile::sameTextThenCancel,
+       {QStringLiteral("marker")},
        1},
       {"a cancel", Meanwhile::cancel, {QStringLiteral("marker")}, 1},
   };
-  static int runs = 0;  // a text of its own each time, never one kept from before
+  static int runs = 0;  // a text of its own each time
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString text;
     for (int line = 0; line < 200; ++line) text += QStringLiteral("value_%1 = %2\n").arg(++runs).arg(line);
     const QByteArray older = text.toUtf8();
-    const QByteArray newer = c.meanwhile == Meanwhile::sameText ? older : older + "changed = 1\n";
+    const QByteArray newer = c.meanwhile == Meanwhile::anotherText ? older + "changed = 1\n" : older;
     const int before = lexed();
     InProcessSession session;
     afterFirstRun = [&] {
-      if (c.meanwhile == Meanwhile::cancel) {
-        session.service->cancelRequest(QStringLiteral("pane"));
-        session.request(QStringLiteral("x"), "other", "marker", "python");
-      } else {
+      if (c.meanwhile != Meanwhile::cancel)
         session.service->requestTokensInUtf8(newer, QStringLiteral("pane"), QStringLiteral("newer"),
                                              QStringLiteral("gate"), std::nullopt);
+      if (c.meanwhile == Meanwhile::cancel || c.meanwhile == Meanwhile::sameTextThenCancel) {
+        session.service->cancelRequest(QStringLiteral("pane"));
+        session.request(QStringLiteral("x"), "other", "marker", "python");
       }
     };
     session.service->requestTokensInUtf8(older, QStringLiteral("pane"), QStringLiteral("older"),
@@ -435,5 +439,42 @@ if not hasattr(_lexers, "_vantry_gate"):
     EXPECT_EQ(afterFirstRun, nullptr);
     EXPECT_EQ(session.client->receivedIds(), c.answered);
     EXPECT_EQ(lexed() - before, c.lexed);
+  }
+}
+
+// A newer request of a requester that arrives after its older one was
+// registered but before that one's run began, behind another requester's
+// run: the older run answers the newer request when the text is the same,
+// and is not lexed at all when it is another; either way the requester's
+// text is lexed once.
+TEST_F(ChromawellService, ANewerRequestWaitingBehindAnotherRunIsAnsweredByOneRun) {
+  ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+  const auto lexed = [] { return gateLexed(); };
+  struct Case {
+    const char* name;
+    bool sameText;
+  };
+  const std::vector<Case> cases = {{"the same text", true}, {"another text", false}};
+  static int runs = 0;  // texts of their own each time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray text;
+    for (int line = 0; line < 200; ++line) text += "waiting_" + QByteArray::number(++runs) + " = 1\n";
+    const QByteArray newer = c.sameText ? text : text + "changed = 1\n";
+    const int before = lexed();
+    InProcessSession session;
+    afterFirstRun = [&] {
+      session.service->requestTokensInUtf8(newer, QStringLiteral("pane"), QStringLiteral("newer"),
+                                           QStringLiteral("gate"), std::nullopt);
+    };
+    session.service->requestTokensInUtf8(text + "other = 1\n", QStringLiteral("other"),
+                                         QStringLiteral("other"), QStringLiteral("gate"), std::nullopt);
+    session.service->requestTokensInUtf8(text, QStringLiteral("pane"), QStringLiteral("older"),
+                                         QStringLiteral("gate"), std::nullopt);
+    ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("newer")));
+    EXPECT_EQ(afterFirstRun, nullptr);
+    EXPECT_EQ(session.client->receivedIds(),
+              (std::vector<QString>{QStringLiteral("other"), QStringLiteral("newer")}));
+    EXPECT_EQ(lexed() - before, 2);  // the other requester's text and the pane's
   }
 }

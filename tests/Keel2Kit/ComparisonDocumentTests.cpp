@@ -7,13 +7,17 @@
 #include "handoff/UniversalLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/dialogs/FilePanel.h"
+#include "platform/ui/document/WindowController.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -454,4 +458,31 @@ TEST_F(ComparisonDocuments, TheOpenPanelOpensTheWorkTreeOfTheChosenItemAndRefuse
   panel.choices.clear();
   controller.openRepositoryWithPanel();
   EXPECT_EQ(opened.size(), 1) << "cancelled: nothing opens";
+}
+
+// A working-copy diff window, closed, takes its document, its controller and
+// its window with it once the events it posted have run.
+TEST_F(ComparisonDocuments, AClosedWorkingCopyDiffWindowGoesWithItsDocument) {
+  write(QStringLiteral("a.txt"), "four\n");
+  std::weak_ptr<platform::ui::Document> weak;
+  QPointer<platform::ui::WindowController> windowController;
+  QPointer<QWidget> window;
+  {
+    auto* document = open<Keel2DiffDocument>(*diffLink(root, std::nullopt, std::nullopt, {}));
+    ASSERT_NE(document, nullptr);
+    document->makeWindowControllers();
+    document->showWindows();
+    ASSERT_FALSE(document->windowControllers().empty());
+    windowController = document->windowControllers().front();
+    window = windowController->window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::pumpMainUntilPoolIdle());
+    weak = document->weak_from_this();
+    document->close();
+  }
+  EXPECT_TRUE(pumpMainUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !windowController && !window && weak.expired();
+  })) << "controller "
+      << bool(windowController) << ", window " << bool(window) << ", document " << !weak.expired();
 }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace vantry::bench {
+
+// Samples the memory of a process and every process below it, all at the
+// same moment, every few milliseconds, and keeps the moment the tree held
+// most: what the machine had to give it at once. Peaks of each process
+// taken apart (VmHWM) add up moments that never met, and count the shared
+// libraries once in each. Resident sets (Rss) and proportional sets (Pss:
+// a page shared by n processes counts 1/n in each) are both read from
+// /proc/<pid>/smaps_rollup.
+class TreeMemorySampler {
+ public:
+  struct Peak {
+    double treeRssMiB = 0;   // the largest sum of resident sets seen at one moment
+    double rootRssMiB = 0;   // the root's part of it
+    double belowRssMiB = 0;  // the processes' below it, at that moment
+    double treePssMiB = 0;   // the largest sum of proportional sets seen at one moment
+  };
+
+  explicit TreeMemorySampler(pid_t root);
+  ~TreeMemorySampler();
+  TreeMemorySampler(const TreeMemorySampler&) = delete;
+  TreeMemorySampler& operator=(const TreeMemorySampler&) = delete;
+
+  // Stops sampling and answers the peak.
+  Peak stop();
+
+  // The processes below `root` now, at every depth.
+  static std::vector<pid_t> descendants(pid_t root);
+
+ private:
+  void sample();
+
+  const pid_t m_root;
+  Peak m_peak;
+  std::atomic<bool> m_stopping{false};
+  std::thread m_thread;
+};
+
+}  // namespace vantry::bench
