@@ -2,34 +2,16 @@
 
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/PackedCommitRows.h"
 #include "platform/DispatchQueue.h"
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <mutex>
 
 namespace vantry {
 
 namespace {
-
-struct PackedTrack {
-  std::int16_t from;
-  std::int16_t to;
-  std::int8_t colourIndex;
-  bool isNonFinalMerge;
-};
-
-struct PackedRow {
-  OID oid;
-  // The row's child tracks, then its parent tracks, in the track store.
-  std::uint64_t firstTrack;
-  std::uint16_t childTracks;
-  std::uint16_t parentTracks;
-  std::int16_t commitIndex;
-  CommitAheadBehindStatus aheadBehindStatus;
-  bool hasCommit;
-};
 
 // One queue for all lists: a reload releases the list it replaces, whose
 // reading then stops, so at most one read is worth running at a time.
@@ -37,16 +19,6 @@ platform::DispatchQueue& loadingQueue() {
   static auto* queue =
       new platform::DispatchQueue(QStringLiteral("com.quendar.GitCore.GrowingCommitRowItemList"));
   return *queue;
-}
-
-QList<RawTrack> unpacked(const std::deque<PackedTrack>& store, std::uint64_t first, int count) {
-  QList<RawTrack> tracks;
-  tracks.reserve(count);
-  for (int k = 0; k < count; ++k) {
-    const PackedTrack& track = store[first + std::uint64_t(k)];
-    tracks.append(RawTrack{track.from, track.to, track.colourIndex, track.isNonFinalMerge, std::nullopt});
-  }
-  return tracks;
 }
 
 }  // namespace
@@ -60,11 +32,11 @@ struct GrowingCommitRowItemList::Loader {
   std::atomic<bool> publishPending{false};
 
   mutable std::mutex mutex;
-  // Deques, so that a long history grows without copying what it holds.
-  std::deque<PackedRow> rows;
-  std::deque<PackedTrack> tracks;
-  // The row after the packed ones, as the sequence made it.
+  PackedCommitRows rows;
+  // The row after the packed ones, as the sequence made it, and its parent
+  // tracks as it came, before the sequence drops their merge flags.
   std::shared_ptr<CommitRowItem> newest;
+  QList<RawTrack> newestParentTracks;
   std::shared_ptr<Repository> repository;
   bool isExhausted = false;
   bool isAtEnd = false;
@@ -73,14 +45,8 @@ struct GrowingCommitRowItemList::Loader {
   size_t unlockedRowCount() const { return rows.size() + (newest ? 1 : 0); }
 
   void unlockedPack(const CommitRowItem& row) {
-    const QList<RawTrack> childTracks = row.childTracks();
-    const QList<RawTrack> parentTracks = row.parentTracks();
-    rows.push_back(PackedRow{row.oid(), std::uint64_t(tracks.size()), std::uint16_t(childTracks.size()),
-                             std::uint16_t(parentTracks.size()), row.commitIndex(), row.aheadBehindStatus(),
-                             row.commit().has_value()});
-    for (const QList<RawTrack>* side : {&childTracks, &parentTracks})
-      for (const RawTrack& track : *side)
-        tracks.push_back(PackedTrack{track.from, track.to, track.colourIndex, track.isNonFinalMerge});
+    rows.append(row.oid(), row.commit().has_value(), row.aheadBehindStatus(), row.commitIndex(),
+                row.childTracks(), newestParentTracks);
   }
 };
 
@@ -131,7 +97,7 @@ std::optional<OID> GrowingCommitRowItemList::oid(int index) const {
   std::lock_guard lock(m_loader->mutex);
   if (index < 0) return std::nullopt;
   const size_t at = size_t(index);
-  if (at < m_loader->rows.size()) return m_loader->rows[at].oid;
+  if (at < m_loader->rows.size()) return m_loader->rows.oid(at);
   if (m_loader->newest && at == m_loader->rows.size()) return m_loader->newest->oid();
   return std::nullopt;
 }
@@ -140,18 +106,14 @@ std::shared_ptr<CommitRowItem> GrowingCommitRowItemList::item(int index) {
   Q_ASSERT(index >= 0);
   if (index < 0) return nullptr;
   if (const std::shared_ptr<CommitRowItem>* whole = m_wholeRows.object(index)) return *whole;
-  std::optional<PackedRow> packed;
-  QList<RawTrack> childTracks;
-  QList<RawTrack> parentTracks;
+  std::optional<PackedCommitRows::Row> packed;
   std::shared_ptr<Repository> repository;
   {
     std::lock_guard lock(m_loader->mutex);
     const size_t at = size_t(index);
     if (m_loader->newest && at == m_loader->rows.size()) return m_loader->newest;
     if (at >= m_loader->rows.size()) return nullptr;
-    packed = m_loader->rows[at];
-    childTracks = unpacked(m_loader->tracks, packed->firstTrack, packed->childTracks);
-    parentTracks = unpacked(m_loader->tracks, packed->firstTrack + packed->childTracks, packed->parentTracks);
+    packed = m_loader->rows.row(at);
     repository = m_loader->repository;
   }
   std::optional<Commit> commit;
@@ -166,7 +128,7 @@ std::shared_ptr<CommitRowItem> GrowingCommitRowItemList::item(int index) {
     }
   }
   auto row = std::make_shared<CommitRowItem>(std::move(commit), m_resolver, packed->aheadBehindStatus);
-  row->setTracks(std::move(childTracks), std::move(parentTracks), packed->commitIndex);
+  row->setTracks(std::move(packed->childTracks), std::move(packed->parentTracks), packed->commitIndex);
   m_wholeRows.insert(index, new std::shared_ptr<CommitRowItem>(row));
   return row;
 }
@@ -196,6 +158,7 @@ void GrowingCommitRowItemList::read(const std::shared_ptr<Loader>& loader) {
       // The sequence has dropped the targets of the row before this one.
       if (loader->newest) loader->unlockedPack(*loader->newest);
       if (!loader->repository && row->commit()) loader->repository = row->commit()->repository();
+      loader->newestParentTracks = row->parentTracks();
       loader->newest = std::move(row);
       count = loader->unlockedRowCount();
     }

@@ -1,4 +1,6 @@
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitRowItemSequence.h"
+#include "GitCore/history/CommitSequence.h"
 #include "GitCore/history/SourcedCommitList.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
@@ -9,6 +11,8 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 
 using namespace vantry;
 using namespace std::chrono_literals;
@@ -133,6 +137,16 @@ namespace {
 // merged back, a maintenance branch merged now and then and tags, every
 // commit a second newer than the one written before it, written by git
 // fast-import in one run.
+void importHistory(test::GitRepo& repo, const QByteArray& stream) {
+  QProcess process;
+  process.setWorkingDirectory(repo.path());
+  process.start(S("git"), {S("fast-import"), S("--quiet")});
+  process.write(stream);
+  process.closeWriteChannel();
+  process.waitForFinished(120000);
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 void writeTopicHistory(test::GitRepo& repo, int commits) {
   QByteArray stream;
   int mark = 0;
@@ -178,18 +192,90 @@ void writeTopicHistory(test::GitRepo& repo, int commits) {
   for (size_t k = 0; k < topics.size(); ++k)
     stream += "reset refs/heads/topic" + QByteArray::number(qulonglong(k)) +
               "\nfrom :" + QByteArray::number(topics[k].first) + "\n\n";
-  QProcess process;
-  process.setWorkingDirectory(repo.path());
-  process.start(S("git"), {S("fast-import"), S("--quiet")});
-  process.write(stream);
-  process.closeWriteChannel();
-  process.waitForFinished(120000);
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(importHistory(repo, stream));
   repo.git({S("update-ref"), S("-d"), S("refs/heads/scratch")});
   repo.git({S("reset"), S("-q"), S("--hard"), S("main")});
 }
 
+// `branches` branches of one commit each off a root, newer than the root's
+// child on main: the rows below their tips carry that many lanes.
+void writeFan(test::GitRepo& repo, int branches) {
+  QByteArray stream;
+  for (int mark = 1; mark <= branches + 2; ++mark) {
+    const QByteArray ref =
+        mark <= 2 ? QByteArray("refs/heads/main") : "refs/heads/b" + QByteArray::number(mark);
+    const QByteArray who = " <dev@example.com> " + QByteArray::number(1500000000 + mark) + " +0000\n";
+    stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\nauthor Dev" + who +
+              "committer Dev" + who + "data 2\nc\n";
+    if (mark > 1) stream += "from :1\n";
+    stream += "M 100644 inline f.txt\ndata " + QByteArray::number(QByteArray::number(mark).size() + 1) +
+              "\n" + QByteArray::number(mark) + "\n\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(importHistory(repo, stream));
+  repo.git({S("reset"), S("-q"), S("--hard"), S("main")});
+}
+
+// Keeps every row the sequence hands out, as the sequence leaves it.
+class RecordingRows final : public CommitRowItemIterator {
+ public:
+  explicit RecordingRows(std::shared_ptr<CommitRowItemIterator> rows) : m_rows(std::move(rows)) {}
+  std::shared_ptr<CommitRowItem> next() override {
+    std::shared_ptr<CommitRowItem> row = m_rows->next();
+    std::lock_guard lock(m_mutex);
+    if (row) m_made.push_back(row);
+    return row;
+  }
+  std::vector<std::shared_ptr<CommitRowItem>> made() const {
+    std::lock_guard lock(m_mutex);
+    return m_made;
+  }
+
+ private:
+  std::shared_ptr<CommitRowItemIterator> m_rows;
+  mutable std::mutex m_mutex;
+  std::vector<std::shared_ptr<CommitRowItem>> m_made;
+};
+
 }  // namespace
+
+// The rows the list keeps packed and builds again equal the rows the
+// sequence made, in a history of many short lanes and in one of more
+// lanes than a byte counts.
+TEST(SourcedCommitListWalk, PackedRowsEqualTheRowsTheSequenceMade) {
+  struct Case {
+    const char* name;
+    std::function<void(test::GitRepo&)> write;
+    int widest;
+  };
+  const std::vector<Case> cases = {
+      {"topic branches", [](test::GitRepo& repo) { writeTopicHistory(repo, 800); }, 4},
+      {"300 branches off one commit", [](test::GitRepo& repo) { writeFan(repo, 300); }, 300},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test::GitRepo repo;
+    ASSERT_NO_FATAL_FAILURE(test.write(repo));
+    test::OpenedRepository opened(repo);
+    const std::shared_ptr<Repository> repository = opened.controller->repository();
+    std::shared_ptr<CommitSequence> commits = CommitSequence::make(std::make_shared<RevWalk>(repository));
+    auto recorder = std::make_shared<RecordingRows>(
+        std::make_shared<CommitRowItemSequence>(commits, nullptr, true, repository, std::nullopt));
+    auto list = GrowingCommitRowItemList::make(recorder, {});
+    ASSERT_TRUE(test::pumpMainUntil([&] { return !list->isLoading(); }));
+    const std::vector<std::shared_ptr<CommitRowItem>> made = recorder->made();
+    ASSERT_EQ(list->numberOfAvailableItems(), int(made.size()));
+    EXPECT_GE(list->maxTrackCount(), test.widest);
+    for (size_t index = 0; index < made.size(); ++index) {
+      SCOPED_TRACE(testing::Message() << "row " << index);
+      const std::shared_ptr<CommitRowItem> row = list->item(int(index));
+      ASSERT_TRUE(row && row->commit());
+      EXPECT_EQ(row->oid(), made[index]->oid());
+      EXPECT_EQ(row->commitIndex(), made[index]->commitIndex());
+      ASSERT_EQ(row->childTracks(), made[index]->childTracks());
+      ASSERT_EQ(row->parentTracks(), made[index]->parentTracks());
+    }
+  }
+}
 
 // Nothing asks for a row: the walk goes on to the history's root, and the
 // rows, kept packed and built again with their commits, come in git's
