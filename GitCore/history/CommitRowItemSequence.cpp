@@ -18,12 +18,9 @@ class CommitRowItemSequence::RowBuilder {
   RowBuilder(CommitRowItemSequence& sequence, const Commit& commit)
       : m_sequence(sequence), m_commit(commit), m_sha(commit.oid().rawValue()) {}
 
-  // One more than the largest lower-edge lane so far.
-  std::int16_t nextFreeLane() const {
-    int largest = -1;
-    for (const RawTrack& track : parentTracks) largest = std::max(largest, int(track.to));
-    return lane(largest + 1);
-  }
+  // One more than the largest lower-edge lane so far, kept as the parent
+  // tracks are added: a row of many lanes asks for it at every lane.
+  std::int16_t nextFreeLane() const { return lane(m_largestLowerLane + 1); }
 
   void addIncoming(const RawTrack& track, std::int16_t position) {
     const QString target = track.target();
@@ -54,11 +51,10 @@ class CommitRowItemSequence::RowBuilder {
       const auto existing = std::find_if(parentTracks.cbegin(), parentTracks.cend(),
                                          [&](const RawTrack& track) { return track.target() == target; });
       if (existing != parentTracks.cend()) {
-        parentTracks.append(RawTrack{pending.from, existing->to, existing->colourIndex, true, target});
+        addParentTrack(RawTrack{pending.from, existing->to, existing->colourIndex, true, target});
       } else {
         const std::int16_t to = nextFreeLane();
-        parentTracks.append(
-            RawTrack{pending.from, to, m_sequence.m_colourTracker.nextColourIndex(), false, target});
+        addParentTrack(RawTrack{pending.from, to, m_sequence.m_colourTracker.nextColourIndex(), false, target});
       }
     }
   }
@@ -76,7 +72,7 @@ class CommitRowItemSequence::RowBuilder {
     if (childTracks.isEmpty()) return;
     const RawTrack last = childTracks.last();
     const std::int16_t to = std::min(nextFreeLane(), position);
-    parentTracks.append(RawTrack{last.to, to, last.colourIndex, false, last.target()});
+    addParentTrack(RawTrack{last.to, to, last.colourIndex, false, last.target()});
     m_sequence.m_colourTracker.markUsed(last.colourIndex);
   }
 
@@ -87,13 +83,19 @@ class CommitRowItemSequence::RowBuilder {
                                        [&](const RawTrack& track) { return track.to == position; });
     const std::int8_t colour =
         bringing != childTracks.cend() ? bringing->colourIndex : m_sequence.m_colourTracker.nextColourIndex();
-    parentTracks.append(RawTrack{commitIndex, nextFreeLane(), colour, false, parents.first()});
+    addParentTrack(RawTrack{commitIndex, nextFreeLane(), colour, false, parents.first()});
     for (qsizetype k = 1; k < parents.size(); ++k)
       m_pendingMerges.append(RawTrack{commitIndex, -1, -1, false, parents[k]});
   }
 
+  void addParentTrack(RawTrack track) {
+    m_largestLowerLane = std::max(m_largestLowerLane, int(track.to));
+    parentTracks.append(std::move(track));
+  }
+
   CommitRowItemSequence& m_sequence;
   const Commit& m_commit;
+  int m_largestLowerLane = -1;
   const QString m_sha;
   QList<RawTrack> m_pendingMerges;
 };

@@ -136,6 +136,7 @@ std::shared_ptr<CommitRowItem> GrowingCommitRowItemList::item(int index) {
 void GrowingCommitRowItemList::read(const std::shared_ptr<Loader>& loader) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastPublished = Clock::now();
+  size_t publishedCount = 0;
   while (true) {
     if (loader->isCancelled) {
       std::lock_guard lock(loader->mutex);
@@ -154,17 +155,22 @@ void GrowingCommitRowItemList::read(const std::shared_ptr<Loader>& loader) {
         loader->isExhausted = true;
         break;
       }
-      loader->maxTrackCount = std::max(loader->maxTrackCount, int(row->parentTracks().size()));
       // The sequence has dropped the targets of the row before this one.
       if (loader->newest) loader->unlockedPack(*loader->newest);
       if (!loader->repository && row->commit()) loader->repository = row->commit()->repository();
       loader->newestParentTracks = row->parentTracks();
+      loader->maxTrackCount = std::max(loader->maxTrackCount, int(loader->newestParentTracks.size()));
       loader->newest = std::move(row);
       count = loader->unlockedRowCount();
     }
+    // A table of rows of their own heights lays every row out again at
+    // each count: later counts wait until the rows have grown by half, so
+    // that the whole history costs the view a few times its length.
     const Clock::time_point now = Clock::now();
-    if (count == size_t(kFirstBatchSize) || now - lastPublished >= kPublishInterval) {
+    const bool grown = now - lastPublished >= kPublishInterval && count >= publishedCount + publishedCount / 2;
+    if (count == size_t(kFirstBatchSize) || grown || now - lastPublished >= kLongestPublishInterval) {
       lastPublished = now;
+      publishedCount = count;
       publish(loader);
     }
   }

@@ -19,7 +19,9 @@ class CommitSignatureResolver;
 // background from the moment the list is made, whether or not the view
 // asks for rows, and the count is published on the main thread in batches:
 // the first kFirstBatchSize rows at once, then at most once per
-// kPublishInterval, and once more at the end.
+// kPublishInterval and only once the rows have grown by half since the last
+// count, but at least once per kLongestPublishInterval, and once more at
+// the end.
 //
 // A row passed by the sequence is kept packed (its id, mark, dot lane and
 // tracks in a few bytes, no text and no commit); the commit of a row is
@@ -30,6 +32,7 @@ class GrowingCommitRowItemList {
  public:
   static constexpr int kFirstBatchSize = 100;
   static constexpr std::chrono::milliseconds kPublishInterval{100};
+  static constexpr std::chrono::milliseconds kLongestPublishInterval{1000};
   // Rows kept whole for the view: more than a tall screen's.
   static constexpr int kWholeRows = 400;
 
