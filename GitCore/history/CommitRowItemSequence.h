@@ -39,8 +39,10 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   class RowBuilder;
 
   QStringList parentSHAs(const Commit& commit) const;
-  void buildFirstRow(CommitRowItem& row);
-  void buildLaterRow(CommitRowItem& row, const CommitRowItem& previous);
+  // The parents the commit-graph gives a commit; none when it lacks it.
+  std::optional<QStringList> parentSHAsInGraph(const OID& oid) const;
+  void buildFirstRow(CommitRowItem& row, const QStringList& parents);
+  void buildLaterRow(CommitRowItem& row, const CommitRowItem& previous, const QStringList& parents);
 
   std::shared_ptr<Repository> m_repository;
   std::shared_ptr<CommitSignatureResolver> m_commitSignatureResolver;

@@ -45,8 +45,8 @@ struct GrowingCommitRowItemList::Loader {
   size_t unlockedRowCount() const { return rows.size() + (newest ? 1 : 0); }
 
   void unlockedPack(const CommitRowItem& row) {
-    rows.append(row.oid(), row.commit().has_value(), row.aheadBehindStatus(), row.commitIndex(),
-                row.childTracks(), newestParentTracks);
+    rows.append(row.oid(), row.hasCommit(), row.aheadBehindStatus(), row.commitIndex(), row.childTracks(),
+                newestParentTracks);
   }
 };
 
@@ -157,7 +157,7 @@ void GrowingCommitRowItemList::read(const std::shared_ptr<Loader>& loader) {
       }
       // The sequence has dropped the targets of the row before this one.
       if (loader->newest) loader->unlockedPack(*loader->newest);
-      if (!loader->repository && row->commit()) loader->repository = row->commit()->repository();
+      if (!loader->repository) loader->repository = row->repository();
       loader->newestParentTracks = row->parentTracks();
       loader->maxTrackCount = std::max(loader->maxTrackCount, int(loader->newestParentTracks.size()));
       loader->newest = std::move(row);
@@ -167,7 +167,8 @@ void GrowingCommitRowItemList::read(const std::shared_ptr<Loader>& loader) {
     // each count: later counts wait until the rows have grown by half, so
     // that the whole history costs the view a few times its length.
     const Clock::time_point now = Clock::now();
-    const bool grown = now - lastPublished >= kPublishInterval && count >= publishedCount + publishedCount / 2;
+    const bool grown =
+        now - lastPublished >= kPublishInterval && count >= publishedCount + publishedCount / 2;
     if (count == size_t(kFirstBatchSize) || grown || now - lastPublished >= kLongestPublishInterval) {
       lastPublished = now;
       publishedCount = count;

@@ -252,27 +252,32 @@ TEST(SourcedCommitListWalk, PackedRowsEqualTheRowsTheSequenceMade) {
       {"300 branches off one commit", [](test::GitRepo& repo) { writeFan(repo, 300); }, 300},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
-    test::GitRepo repo;
-    ASSERT_NO_FATAL_FAILURE(test.write(repo));
-    test::OpenedRepository opened(repo);
-    const std::shared_ptr<Repository> repository = opened.controller->repository();
-    std::shared_ptr<CommitSequence> commits = CommitSequence::make(std::make_shared<RevWalk>(repository));
-    auto recorder = std::make_shared<RecordingRows>(
-        std::make_shared<CommitRowItemSequence>(commits, nullptr, true, repository, std::nullopt));
-    auto list = GrowingCommitRowItemList::make(recorder, {});
-    ASSERT_TRUE(test::pumpMainUntil([&] { return !list->isLoading(); }));
-    const std::vector<std::shared_ptr<CommitRowItem>> made = recorder->made();
-    ASSERT_EQ(list->numberOfAvailableItems(), int(made.size()));
-    EXPECT_GE(list->maxTrackCount(), test.widest);
-    for (size_t index = 0; index < made.size(); ++index) {
-      SCOPED_TRACE(testing::Message() << "row " << index);
-      const std::shared_ptr<CommitRowItem> row = list->item(int(index));
-      ASSERT_TRUE(row && row->commit());
-      EXPECT_EQ(row->oid(), made[index]->oid());
-      EXPECT_EQ(row->commitIndex(), made[index]->commitIndex());
-      ASSERT_EQ(row->childTracks(), made[index]->childTracks());
-      ASSERT_EQ(row->parentTracks(), made[index]->parentTracks());
+    for (const bool withGraph : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << test.name << (withGraph ? ", with" : ", without") << " a commit-graph");
+      test::GitRepo repo;
+      ASSERT_NO_FATAL_FAILURE(test.write(repo));
+      if (withGraph) repo.git({S("commit-graph"), S("write"), S("--reachable")});
+      test::OpenedRepository opened(repo);
+      ASSERT_EQ(opened.controller->repository()->commitGraph() != nullptr, withGraph);
+      const std::shared_ptr<Repository> repository = opened.controller->repository();
+      std::shared_ptr<CommitSequence> commits = CommitSequence::make(std::make_shared<RevWalk>(repository));
+      auto recorder = std::make_shared<RecordingRows>(
+          std::make_shared<CommitRowItemSequence>(commits, nullptr, true, repository, std::nullopt));
+      auto list = GrowingCommitRowItemList::make(recorder, {});
+      ASSERT_TRUE(test::pumpMainUntil([&] { return !list->isLoading(); }));
+      const std::vector<std::shared_ptr<CommitRowItem>> made = recorder->made();
+      ASSERT_EQ(list->numberOfAvailableItems(), int(made.size()));
+      EXPECT_GE(list->maxTrackCount(), test.widest);
+      for (size_t index = 0; index < made.size(); ++index) {
+        SCOPED_TRACE(testing::Message() << "row " << index);
+        const std::shared_ptr<CommitRowItem> row = list->item(int(index));
+        ASSERT_TRUE(row && row->commit());
+        EXPECT_EQ(row->oid(), made[index]->oid());
+        EXPECT_EQ(row->commitIndex(), made[index]->commitIndex());
+        ASSERT_EQ(row->childTracks(), made[index]->childTracks());
+        ASSERT_EQ(row->parentTracks(), made[index]->parentTracks());
+      }
     }
   }
 }
@@ -281,44 +286,51 @@ TEST(SourcedCommitListWalk, PackedRowsEqualTheRowsTheSequenceMade) {
 // rows, kept packed and built again with their commits, come in git's
 // order of the same starts (no parent before its children, otherwise
 // newest first), each row's lanes continuing the row before it.
+// With a commit-graph the walk reads parents from it, and the rows their
+// commits only when built; without one it loads every commit.
 TEST(SourcedCommitListWalk, WalksTheWholeHistoryInGitsOrderWithoutBeingAsked) {
-  test::GitRepo repo;
-  ASSERT_NO_FATAL_FAILURE(writeTopicHistory(repo, 1500));
-  const QStringList expected =
-      repo.git({S("rev-list"), S("--date-order"), S("HEAD"), S("--branches"), S("--remotes"), S("--tags")})
-          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  ASSERT_EQ(expected.size(), 1500);
-  test::OpenedRepository opened(repo);
-  auto list = std::make_shared<SourcedCommitList>(
-      std::weak_ptr<CommitListNotifier>(), std::make_shared<RevWalk>(opened.controller->repository()),
-      opened.controller, nullptr, std::weak_ptr<HasSelectedSourceItem>());
-  list->load(Source::allBranchesAndTags(), true);
-  ASSERT_TRUE(test::OpenedRepository::waitFor([&] {
-    const std::shared_ptr<GrowingCommitRowItemList>& rows = list->commitRowItems();
-    return rows && !rows->isLoading();
-  }));
-  ASSERT_EQ(list->count(), int(expected.size()));
-  EXPECT_TRUE(list->commitRowItems()->isAtEnd());
-  EXPECT_GT(list->maxTrackCount(), 3);
-  QStringList walked;
-  QStringList built;
-  for (int index = 0; index < list->count(); ++index) {
-    walked.append(list->oid(index)->rawValue());
-    const std::shared_ptr<CommitRowItem> row = list->item(index);
-    built.append(row->commit() ? row->commit()->oid().rawValue() : QString());
-    if (index == 0) continue;
-    // The lanes entering a row are those the row above sent down; a merge
-    // led into a lane already there (no longer marked once passed) sends
-    // none of its own.
-    const std::shared_ptr<CommitRowItem> above = list->item(index - 1);
-    QList<std::int16_t> sent;
-    for (const RawTrack& track : above->parentTracks())
-      if (!sent.contains(track.to)) sent.append(track.to);
-    QList<std::int16_t> entering;
-    for (const RawTrack& track : row->childTracks()) entering.append(track.from);
-    ASSERT_EQ(entering, sent) << "row " << index;
+  for (const bool withGraph : {false, true}) {
+    SCOPED_TRACE(withGraph ? "with a commit-graph" : "without a commit-graph");
+    test::GitRepo repo;
+    ASSERT_NO_FATAL_FAILURE(writeTopicHistory(repo, 1500));
+    if (withGraph) repo.git({S("commit-graph"), S("write"), S("--reachable")});
+    const QStringList expected =
+        repo.git({S("rev-list"), S("--date-order"), S("HEAD"), S("--branches"), S("--remotes"), S("--tags")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), 1500);
+    test::OpenedRepository opened(repo);
+    ASSERT_EQ(opened.controller->repository()->commitGraph() != nullptr, withGraph);
+    auto list = std::make_shared<SourcedCommitList>(
+        std::weak_ptr<CommitListNotifier>(), std::make_shared<RevWalk>(opened.controller->repository()),
+        opened.controller, nullptr, std::weak_ptr<HasSelectedSourceItem>());
+    list->load(Source::allBranchesAndTags(), true);
+    ASSERT_TRUE(test::OpenedRepository::waitFor([&] {
+      const std::shared_ptr<GrowingCommitRowItemList>& rows = list->commitRowItems();
+      return rows && !rows->isLoading();
+    }));
+    ASSERT_EQ(list->count(), int(expected.size()));
+    EXPECT_TRUE(list->commitRowItems()->isAtEnd());
+    EXPECT_GT(list->maxTrackCount(), 3);
+    QStringList walked;
+    QStringList built;
+    for (int index = 0; index < list->count(); ++index) {
+      walked.append(list->oid(index)->rawValue());
+      const std::shared_ptr<CommitRowItem> row = list->item(index);
+      built.append(row->commit() ? row->commit()->oid().rawValue() : QString());
+      if (index == 0) continue;
+      // The lanes entering a row are those the row above sent down; a merge
+      // led into a lane already there (no longer marked once passed) sends
+      // none of its own.
+      const std::shared_ptr<CommitRowItem> above = list->item(index - 1);
+      QList<std::int16_t> sent;
+      for (const RawTrack& track : above->parentTracks())
+        if (!sent.contains(track.to)) sent.append(track.to);
+      QList<std::int16_t> entering;
+      for (const RawTrack& track : row->childTracks()) entering.append(track.from);
+      ASSERT_EQ(entering, sent) << "row " << index;
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(built, expected);
+    EXPECT_FALSE(list->oid(list->count()));
   }
-  EXPECT_EQ(walked, expected);
-  EXPECT_EQ(built, expected);
-  EXPECT_FALSE(list->oid(list->count()));
 }
