@@ -159,8 +159,11 @@ TEST_F(CommitListViewControllerTest, TheModelStaysSoundWhileTheListGrowsToItsEnd
   // Each batch came after the work-tree row and the rows before it.
   ASSERT_FALSE(inserted.empty());
   EXPECT_EQ(inserted.back().second, total);
-  for (size_t k = 1; k < inserted.size(); ++k)
-    if (inserted[k].first != 1) EXPECT_EQ(inserted[k].first, inserted[k - 1].second + 1);
+  for (size_t k = 1; k < inserted.size(); ++k) {
+    if (inserted[k].first != 1) {
+      EXPECT_EQ(inserted[k].first, inserted[k - 1].second + 1);
+    }
+  }
   // Only the rows on screen have views.
   EXPECT_LT(table()->rowViews().size(), 20);
   EXPECT_EQ(controller->changeset(0), Changeset::localCombined(repository));
