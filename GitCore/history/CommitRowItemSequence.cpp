@@ -1,6 +1,7 @@
 #include "GitCore/history/CommitRowItemSequence.h"
 
 #include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/history/CommitSequence.h"
 
@@ -112,6 +113,11 @@ CommitRowItemSequence::CommitRowItemSequence(std::shared_ptr<CommitIterator> com
       m_commitIterator(std::move(commitIterator)),
       m_includeTracks(includeTracks) {
   if (m_repository && m_includeTracks) m_shallowCommits = m_repository->shallowCommits();
+  if (m_repository && m_includeTracks && m_repository->commitGraph()) {
+    // Without it every commit is loaded as the walk goes.
+    m_repository->withLock(
+        [&] { LibGitError::succeeded(git_repository_odb(out(m_database), m_repository->handle())); });
+  }
   if (!selectedSourceItem) return;
   if (const Branch* branch = std::get_if<Branch>(&selectedSourceItem->value())) {
     m_aheadBehindChecker = AheadBehindChecker::make(*branch, m_repository);
@@ -170,14 +176,16 @@ std::shared_ptr<CommitRowItem> CommitRowItemSequence::next() {
   // read) a commit it holds gives its parents from there, and the row reads
   // its commit only when it is drawn; others are loaded as the walk goes.
   auto* sequence = dynamic_cast<CommitSequence*>(m_commitIterator.get());
-  const bool readsGraph = sequence && m_includeTracks && m_repository && m_repository->commitGraph() &&
-                          m_shallowCommits.isEmpty();
+  const bool readsGraph = sequence && m_database && m_shallowCommits.isEmpty();
   std::optional<OID> oid;
   std::optional<Commit> commit;
   std::optional<QStringList> parents;
   if (readsGraph) {
     oid = sequence->nextID();
-    if (oid) parents = parentSHAsInGraph(*oid);
+    // The graph outlives objects lost since it was written: a commit that
+    // is not stored any more is loaded, which fails and ends the walk as
+    // without the graph.
+    if (oid && git_odb_exists(m_database.get(), oid->get())) parents = parentSHAsInGraph(*oid);
     if (oid && !parents) commit = sequence->load(*oid);
   } else {
     commit = m_commitIterator ? m_commitIterator->next() : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/history/AheadBehindChecker.h"
 #include "GitCore/history/ColourTracker.h"
 #include "GitCore/history/CommitIterator.h"
@@ -52,6 +53,8 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   bool m_includeTracks;
   std::shared_ptr<AheadBehindChecker> m_aheadBehindChecker;
   QSet<OID> m_shallowCommits;
+  // Set while the repository has a commit-graph, which then gives parents.
+  LibGitHandle<git_odb> m_database;
 };
 
 }  // namespace vantry
