@@ -129,6 +129,11 @@ std::shared_ptr<CommitRowItem> CommitListFacade::item(int index) {
   return std::make_shared<CommitRowItem>(std::nullopt, nullptr, CommitAheadBehindStatus::neither);
 }
 
+std::optional<OID> CommitListFacade::oid(int index) {
+  if (const std::shared_ptr<CommitListProtocol> current = currentCommitList()) return current->oid(index);
+  return std::nullopt;
+}
+
 void CommitListFacade::buildPipeline(const std::shared_ptr<RepositoryStatus>& status) {
   const std::weak_ptr<CommitListFacade> weakSelf = weak_from_this();
   m_throttle =

@@ -74,6 +74,7 @@ class CommitListFacade final : public CommitListProtocol,
   int maxTrackCount() const override;
   std::shared_ptr<Repository> repository() const override { return m_repository; }
   std::shared_ptr<CommitRowItem> item(int index) override;
+  std::optional<OID> oid(int index) override;
 
  private:
   struct InputState {

@@ -8,9 +8,14 @@ std::optional<Commit> CommitListProtocol::commit(int index) {
   if (index >= count()) return std::nullopt;
   const std::shared_ptr<Repository> repository = this->repository();
   if (!repository) return std::nullopt;
-  // The row's own commit, read when the row was built: looking it up again
-  // would make the main thread wait for whatever long read holds the lock.
+  // The row's own commit, which the list reads without the lock: taking it
+  // would make the main thread wait for whatever long read holds it.
   return item(index)->commit();
+}
+
+std::optional<OID> CommitListProtocol::oid(int index) {
+  if (index >= count()) return std::nullopt;
+  return item(index)->oid();
 }
 
 std::optional<int> CommitListProtocol::firstIndex(const std::function<bool(const Commit&)>& predicate) {

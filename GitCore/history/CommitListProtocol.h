@@ -28,6 +28,9 @@ class CommitListProtocol {
   virtual std::shared_ptr<Repository> repository() const = 0;
   // Never null: a placeholder row stands in for a row not loaded.
   virtual std::shared_ptr<CommitRowItem> item(int index) = 0;
+  // The commit id of a row (all zero for a placeholder row); none beyond
+  // count(). A list that keeps rows packed answers without building one.
+  virtual std::optional<OID> oid(int index);
 
   // The row's commit; none beyond count(), without a repository, or for a
   // placeholder row. Takes no lock.

@@ -15,6 +15,7 @@
 namespace vantry {
 
 class CommitSignatureResolver;
+class Repository;
 
 // One row of the history list: its commit (absent in a placeholder row),
 // its ahead/behind mark and its piece of the commit graph. The history view
@@ -26,10 +27,20 @@ class CommitRowItem {
   // main thread, so that the resolver can warm its cache.
   CommitRowItem(std::optional<Commit> commit, const std::shared_ptr<CommitSignatureResolver>& resolver,
                 CommitAheadBehindStatus aheadBehindStatus);
+  // A row of a commit known by its id alone (the walk read its parents from
+  // the commit-graph): the commit is read from `repository` when first
+  // asked for, without the repository lock, as the walk reads commits.
+  CommitRowItem(const OID& oid, std::shared_ptr<Repository> repository,
+                const std::shared_ptr<CommitSignatureResolver>& resolver,
+                CommitAheadBehindStatus aheadBehindStatus);
   CommitRowItem(const CommitRowItem&) = delete;
   CommitRowItem& operator=(const CommitRowItem&) = delete;
 
-  const std::optional<Commit>& commit() const { return m_commit; }
+  // None for a placeholder row, and for a commit that can no longer be read.
+  const std::optional<Commit>& commit() const;
+  // Whether the row stands for a commit, without reading it.
+  bool hasCommit() const { return m_commit.has_value() || m_unreadFrom != nullptr; }
+  std::shared_ptr<Repository> repository() const;
   CommitAheadBehindStatus aheadBehindStatus() const { return m_aheadBehindStatus; }
   // The commit's id, or the all-zero id for a placeholder row.
   OID oid() const;
@@ -48,7 +59,10 @@ class CommitRowItem {
 
  private:
   const CommitAheadBehindStatus m_aheadBehindStatus;
-  const std::optional<Commit> m_commit;
+  mutable std::optional<Commit> m_commit;
+  const OID m_oid;
+  const std::shared_ptr<Repository> m_unreadFrom;
+  mutable std::once_flag m_read;
   mutable std::mutex m_mutex;
   QList<RawTrack> m_childTracks;
   QList<RawTrack> m_parentTracks;

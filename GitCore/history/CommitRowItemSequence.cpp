@@ -1,6 +1,9 @@
 #include "GitCore/history/CommitRowItemSequence.h"
 
+#include "GitCore/git/CommitGraphFile.h"
+#include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitSequence.h"
 
 #include <algorithm>
 
@@ -15,15 +18,12 @@ std::int16_t lane(qsizetype value) { return static_cast<std::int16_t>(value); }
 // The tracks of the row under construction.
 class CommitRowItemSequence::RowBuilder {
  public:
-  RowBuilder(CommitRowItemSequence& sequence, const Commit& commit)
-      : m_sequence(sequence), m_commit(commit), m_sha(commit.oid().rawValue()) {}
+  RowBuilder(CommitRowItemSequence& sequence, QString sha, const QStringList& parents)
+      : m_sequence(sequence), m_parents(parents), m_sha(std::move(sha)) {}
 
-  // One more than the largest lower-edge lane so far.
-  std::int16_t nextFreeLane() const {
-    int largest = -1;
-    for (const RawTrack& track : parentTracks) largest = std::max(largest, int(track.to));
-    return lane(largest + 1);
-  }
+  // One more than the largest lower-edge lane so far, kept as the parent
+  // tracks are added: a row of many lanes asks for it at every lane.
+  std::int16_t nextFreeLane() const { return lane(m_largestLowerLane + 1); }
 
   void addIncoming(const RawTrack& track, std::int16_t position) {
     const QString target = track.target();
@@ -54,10 +54,10 @@ class CommitRowItemSequence::RowBuilder {
       const auto existing = std::find_if(parentTracks.cbegin(), parentTracks.cend(),
                                          [&](const RawTrack& track) { return track.target() == target; });
       if (existing != parentTracks.cend()) {
-        parentTracks.append(RawTrack{pending.from, existing->to, existing->colourIndex, true, target});
+        addParentTrack(RawTrack{pending.from, existing->to, existing->colourIndex, true, target});
       } else {
         const std::int16_t to = nextFreeLane();
-        parentTracks.append(
+        addParentTrack(
             RawTrack{pending.from, to, m_sequence.m_colourTracker.nextColourIndex(), false, target});
       }
     }
@@ -76,24 +76,30 @@ class CommitRowItemSequence::RowBuilder {
     if (childTracks.isEmpty()) return;
     const RawTrack last = childTracks.last();
     const std::int16_t to = std::min(nextFreeLane(), position);
-    parentTracks.append(RawTrack{last.to, to, last.colourIndex, false, last.target()});
+    addParentTrack(RawTrack{last.to, to, last.colourIndex, false, last.target()});
     m_sequence.m_colourTracker.markUsed(last.colourIndex);
   }
 
   void continueOwnLane(std::int16_t position) {
-    const QStringList parents = m_sequence.parentSHAs(m_commit);
+    const QStringList& parents = m_parents;
     if (parents.isEmpty()) return;
     const auto bringing = std::find_if(childTracks.cbegin(), childTracks.cend(),
                                        [&](const RawTrack& track) { return track.to == position; });
     const std::int8_t colour =
         bringing != childTracks.cend() ? bringing->colourIndex : m_sequence.m_colourTracker.nextColourIndex();
-    parentTracks.append(RawTrack{commitIndex, nextFreeLane(), colour, false, parents.first()});
+    addParentTrack(RawTrack{commitIndex, nextFreeLane(), colour, false, parents.first()});
     for (qsizetype k = 1; k < parents.size(); ++k)
       m_pendingMerges.append(RawTrack{commitIndex, -1, -1, false, parents[k]});
   }
 
+  void addParentTrack(RawTrack track) {
+    m_largestLowerLane = std::max(m_largestLowerLane, int(track.to));
+    parentTracks.append(std::move(track));
+  }
+
   CommitRowItemSequence& m_sequence;
-  const Commit& m_commit;
+  const QStringList& m_parents;
+  int m_largestLowerLane = -1;
   const QString m_sha;
   QList<RawTrack> m_pendingMerges;
 };
@@ -107,6 +113,11 @@ CommitRowItemSequence::CommitRowItemSequence(std::shared_ptr<CommitIterator> com
       m_commitIterator(std::move(commitIterator)),
       m_includeTracks(includeTracks) {
   if (m_repository && m_includeTracks) m_shallowCommits = m_repository->shallowCommits();
+  if (m_repository && m_includeTracks && m_repository->commitGraph()) {
+    // Without it every commit is loaded as the walk goes.
+    m_repository->withLock(
+        [&] { LibGitError::succeeded(git_repository_odb(out(m_database), m_repository->handle())); });
+  }
   if (!selectedSourceItem) return;
   if (const Branch* branch = std::get_if<Branch>(&selectedSourceItem->value())) {
     m_aheadBehindChecker = AheadBehindChecker::make(*branch, m_repository);
@@ -122,8 +133,21 @@ QStringList CommitRowItemSequence::parentSHAs(const Commit& commit) const {
   return shas;
 }
 
-void CommitRowItemSequence::buildFirstRow(CommitRowItem& row) {
-  const QStringList parents = parentSHAs(*row.commit());
+std::optional<QStringList> CommitRowItemSequence::parentSHAsInGraph(const OID& oid) const {
+  const std::shared_ptr<const CommitGraphFile>& graph = m_repository->commitGraph();
+  const std::optional<std::uint32_t> position =
+      graph->find(QByteArrayView(reinterpret_cast<const char*>(oid.oid().id), GIT_OID_RAWSZ));
+  if (!position) return std::nullopt;
+  QStringList shas;
+  graph->forEachParent(*position, [&](std::uint32_t parent) {
+    git_oid raw;
+    git_oid_fromraw(&raw, reinterpret_cast<const unsigned char*>(graph->oid(parent).data()));
+    shas.append(OID(raw).rawValue());
+  });
+  return shas;
+}
+
+void CommitRowItemSequence::buildFirstRow(CommitRowItem& row, const QStringList& parents) {
   if (parents.isEmpty()) return;
   QList<RawTrack> parentTracks;
   for (qsizetype k = 0; k < parents.size(); ++k) {
@@ -133,8 +157,9 @@ void CommitRowItemSequence::buildFirstRow(CommitRowItem& row) {
   row.setTracks({}, std::move(parentTracks), 0);
 }
 
-void CommitRowItemSequence::buildLaterRow(CommitRowItem& row, const CommitRowItem& previous) {
-  RowBuilder builder(*this, *row.commit());
+void CommitRowItemSequence::buildLaterRow(CommitRowItem& row, const CommitRowItem& previous,
+                                          const QStringList& parents) {
+  RowBuilder builder(*this, row.sha(), parents);
   std::int16_t position = 0;
   for (const RawTrack& track : previous.parentTracks()) {
     if (track.isNonFinalMerge) continue;
@@ -147,20 +172,40 @@ void CommitRowItemSequence::buildLaterRow(CommitRowItem& row, const CommitRowIte
 }
 
 std::shared_ptr<CommitRowItem> CommitRowItemSequence::next() {
-  const std::optional<Commit> commit = m_commitIterator ? m_commitIterator->next() : std::nullopt;
-  if (!commit) {
+  // With the commit-graph (which a shallow clone's repository does not
+  // read) a commit it holds gives its parents from there, and the row reads
+  // its commit only when it is drawn; others are loaded as the walk goes.
+  auto* sequence = dynamic_cast<CommitSequence*>(m_commitIterator.get());
+  const bool readsGraph = sequence && m_database && m_shallowCommits.isEmpty();
+  std::optional<OID> oid;
+  std::optional<Commit> commit;
+  std::optional<QStringList> parents;
+  if (readsGraph) {
+    oid = sequence->nextID();
+    // The graph outlives objects lost since it was written: a commit that
+    // is not stored any more is loaded, which fails and ends the walk as
+    // without the graph.
+    if (oid && git_odb_exists(m_database.get(), oid->get())) parents = parentSHAsInGraph(*oid);
+    if (oid && !parents) commit = sequence->load(*oid);
+  } else {
+    commit = m_commitIterator ? m_commitIterator->next() : std::nullopt;
+  }
+  if (commit) oid = commit->oid();
+  if (!commit && !parents) {
     m_previousItem.reset();
     return nullptr;
   }
   const CommitAheadBehindStatus status =
-      m_aheadBehindChecker ? m_aheadBehindChecker->status(commit->oid()) : CommitAheadBehindStatus::neither;
-  auto row = std::make_shared<CommitRowItem>(commit, m_commitSignatureResolver, status);
+      m_aheadBehindChecker ? m_aheadBehindChecker->status(*oid) : CommitAheadBehindStatus::neither;
+  auto row = commit ? std::make_shared<CommitRowItem>(commit, m_commitSignatureResolver, status)
+                    : std::make_shared<CommitRowItem>(*oid, m_repository, m_commitSignatureResolver, status);
   if (!m_includeTracks) return row;
+  if (!parents) parents = parentSHAs(*commit);
   if (m_previousItem) {
-    buildLaterRow(*row, *m_previousItem);
+    buildLaterRow(*row, *m_previousItem, *parents);
     m_previousItem->clearTrackTargets();
   } else {
-    buildFirstRow(*row);
+    buildFirstRow(*row, *parents);
   }
   m_previousItem = row;
   return row;

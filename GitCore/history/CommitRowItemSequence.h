@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/git/LibGitHandle.h"
 #include "GitCore/history/AheadBehindChecker.h"
 #include "GitCore/history/ColourTracker.h"
 #include "GitCore/history/CommitIterator.h"
@@ -39,8 +40,10 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   class RowBuilder;
 
   QStringList parentSHAs(const Commit& commit) const;
-  void buildFirstRow(CommitRowItem& row);
-  void buildLaterRow(CommitRowItem& row, const CommitRowItem& previous);
+  // The parents the commit-graph gives a commit; none when it lacks it.
+  std::optional<QStringList> parentSHAsInGraph(const OID& oid) const;
+  void buildFirstRow(CommitRowItem& row, const QStringList& parents);
+  void buildLaterRow(CommitRowItem& row, const CommitRowItem& previous, const QStringList& parents);
 
   std::shared_ptr<Repository> m_repository;
   std::shared_ptr<CommitSignatureResolver> m_commitSignatureResolver;
@@ -50,6 +53,8 @@ class CommitRowItemSequence final : public CommitRowItemIterator {
   bool m_includeTracks;
   std::shared_ptr<AheadBehindChecker> m_aheadBehindChecker;
   QSet<OID> m_shallowCommits;
+  // Set while the repository has a commit-graph, which then gives parents.
+  LibGitHandle<git_odb> m_database;
 };
 
 }  // namespace vantry

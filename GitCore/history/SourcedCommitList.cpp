@@ -41,6 +41,11 @@ std::shared_ptr<CommitRowItem> SourcedCommitList::item(int index) {
   return makeRow(std::nullopt, false);
 }
 
+std::optional<OID> SourcedCommitList::oid(int index) {
+  if (index >= count() || !m_commitRowItems) return std::nullopt;
+  return m_commitRowItems->oid(index);
+}
+
 void SourcedCommitList::load(const Source& source, bool forced) {
   bool rebuild = forced;
   if (!(source == m_source)) {
@@ -82,12 +87,13 @@ void SourcedCommitList::reload() {
       });
       return;
     }
-    auto rows = std::make_shared<CommitRowItemSequence>(commits, resolver, true, repository, selected);
+    // The rows the view draws ask for their signatures, not every row walked.
+    auto rows = std::make_shared<CommitRowItemSequence>(commits, nullptr, true, repository, selected);
     if (token.isCancelled()) return;
-    platform::DispatchQueue::main().async([weakSelf, rows, notifier, build] {
+    platform::DispatchQueue::main().async([weakSelf, rows, notifier, resolver, build] {
       std::shared_ptr<SourcedCommitList> self = weakSelf.lock();
       if (!self) return;
-      self->endRebuild(build, GrowingCommitRowItemList::make(rows, notifier));
+      self->endRebuild(build, GrowingCommitRowItemList::make(rows, notifier, resolver));
     });
   });
 }

@@ -12,7 +12,7 @@
 namespace vantry {
 
 // The history of a source, in topological and time order, with graph lanes
-// and ahead/behind marks, its rows loaded in chunks as the view scrolls.
+// and ahead/behind marks, its rows read to the end in the background.
 // Main thread; the rows are built in the background.
 class SourcedCommitList final : public RepositoryCommitList,
                                 public std::enable_shared_from_this<SourcedCommitList> {
@@ -26,6 +26,7 @@ class SourcedCommitList final : public RepositoryCommitList,
   int count() const override;
   int maxTrackCount() const override;
   std::shared_ptr<CommitRowItem> item(int index) override;
+  std::optional<OID> oid(int index) override;
 
   // Rebuilds the rows when the source, HEAD's newest reflog entry or the
   // remote state changed since the last load, or when `forced`.

@@ -1,4 +1,6 @@
 #include "GitCore/git/Repository.h"
+#include "GitCore/history/CommitRowItemSequence.h"
+#include "GitCore/history/CommitSequence.h"
 #include "GitCore/history/SourcedCommitList.h"
 #include "GitCore/repository/RepositoryStatus.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
@@ -6,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <algorithm>
+#include <functional>
+#include <mutex>
 
 using namespace vantry;
 using namespace std::chrono_literals;
@@ -123,4 +129,208 @@ TEST_F(SourcedCommitListFixture, IsReloadingUntilTheLastReloadAssignsItsRows) {
   EXPECT_FALSE(reloadingAtAssignments.back());
   reloadingAtAssignments.pop_back();
   EXPECT_EQ(std::count(reloadingAtAssignments.begin(), reloadingAtAssignments.end(), false), 0);
+}
+
+namespace {
+
+// A history of topic branches forked from older mainline commits and
+// merged back, a maintenance branch merged now and then and tags, every
+// commit a second newer than the one written before it, written by git
+// fast-import in one run.
+void importHistory(test::GitRepo& repo, const QByteArray& stream) {
+  QProcess process;
+  process.setWorkingDirectory(repo.path());
+  process.start(S("git"), {S("fast-import"), S("--quiet")});
+  process.write(stream);
+  process.closeWriteChannel();
+  process.waitForFinished(120000);
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+void writeTopicHistory(test::GitRepo& repo, int commits) {
+  QByteArray stream;
+  int mark = 0;
+  const auto commit = [&](const QByteArray& ref, int parent, int merge) {
+    ++mark;
+    const QByteArray who = " <dev@example.com> " + QByteArray::number(1500000000 + mark) + " +0000\n";
+    const QByteArray message = "change " + QByteArray::number(mark) + "\n";
+    stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\nauthor Dev" + who +
+              "committer Dev" + who + "data " + QByteArray::number(message.size()) + "\n" + message;
+    if (parent) stream += "from :" + QByteArray::number(parent) + "\n";
+    if (merge) stream += "merge :" + QByteArray::number(merge) + "\n";
+    const QByteArray content = QByteArray::number(mark) + "\n";
+    stream += "M 100644 inline f" + QByteArray::number(mark % 5) + ".txt\ndata " +
+              QByteArray::number(content.size()) + "\n" + content + "\n";
+    return mark;
+  };
+  std::vector<int> mainline{commit("refs/heads/main", 0, 0)};
+  int maint = mainline.back();
+  std::vector<std::pair<int, int>> topics;  // tip, commits left
+  for (int step = 0; mark < commits; ++step) {
+    if (step % 3 == 0 && topics.size() < 6) {
+      const int base = mainline[mainline.size() - 1 - size_t(step % std::min<int>(40, int(mainline.size())))];
+      topics.emplace_back(commit("refs/heads/scratch", base, 0), step % 4);
+    } else if (step % 3 == 1 && !topics.empty()) {
+      auto& [tip, left] = topics[size_t(step) % topics.size()];
+      if (left-- > 0) {
+        tip = commit("refs/heads/scratch", tip, 0);
+      } else {
+        mainline.push_back(commit("refs/heads/main", mainline.back(), tip));
+        topics.erase(topics.begin() + qsizetype(size_t(step) % topics.size()));
+      }
+    } else {
+      mainline.push_back(commit("refs/heads/main", mainline.back(), 0));
+      if (mainline.size() % 50 == 0) {
+        maint = commit("refs/heads/maint", maint, 0);
+        mainline.push_back(commit("refs/heads/main", mainline.back(), maint));
+      }
+      if (mainline.size() % 30 == 0)
+        stream += "reset refs/tags/v" + QByteArray::number(qulonglong(mainline.size())) +
+                  "\nfrom :" + QByteArray::number(mainline.back()) + "\n\n";
+    }
+  }
+  for (size_t k = 0; k < topics.size(); ++k)
+    stream += "reset refs/heads/topic" + QByteArray::number(qulonglong(k)) +
+              "\nfrom :" + QByteArray::number(topics[k].first) + "\n\n";
+  ASSERT_NO_FATAL_FAILURE(importHistory(repo, stream));
+  repo.git({S("update-ref"), S("-d"), S("refs/heads/scratch")});
+  repo.git({S("reset"), S("-q"), S("--hard"), S("main")});
+}
+
+// `branches` branches of one commit each off a root, newer than the root's
+// child on main: the rows below their tips carry that many lanes.
+void writeFan(test::GitRepo& repo, int branches) {
+  QByteArray stream;
+  for (int mark = 1; mark <= branches + 2; ++mark) {
+    const QByteArray ref =
+        mark <= 2 ? QByteArray("refs/heads/main") : "refs/heads/b" + QByteArray::number(mark);
+    const QByteArray who = " <dev@example.com> " + QByteArray::number(1500000000 + mark) + " +0000\n";
+    stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\nauthor Dev" + who +
+              "committer Dev" + who + "data 2\nc\n";
+    if (mark > 1) stream += "from :1\n";
+    stream += "M 100644 inline f.txt\ndata " + QByteArray::number(QByteArray::number(mark).size() + 1) +
+              "\n" + QByteArray::number(mark) + "\n\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(importHistory(repo, stream));
+  repo.git({S("reset"), S("-q"), S("--hard"), S("main")});
+}
+
+// Keeps every row the sequence hands out, as the sequence leaves it.
+class RecordingRows final : public CommitRowItemIterator {
+ public:
+  explicit RecordingRows(std::shared_ptr<CommitRowItemIterator> rows) : m_rows(std::move(rows)) {}
+  std::shared_ptr<CommitRowItem> next() override {
+    std::shared_ptr<CommitRowItem> row = m_rows->next();
+    std::lock_guard lock(m_mutex);
+    if (row) m_made.push_back(row);
+    return row;
+  }
+  std::vector<std::shared_ptr<CommitRowItem>> made() const {
+    std::lock_guard lock(m_mutex);
+    return m_made;
+  }
+
+ private:
+  std::shared_ptr<CommitRowItemIterator> m_rows;
+  mutable std::mutex m_mutex;
+  std::vector<std::shared_ptr<CommitRowItem>> m_made;
+};
+
+}  // namespace
+
+// The rows the list keeps packed and builds again equal the rows the
+// sequence made, in a history of many short lanes and in one of more
+// lanes than a byte counts.
+TEST(SourcedCommitListWalk, PackedRowsEqualTheRowsTheSequenceMade) {
+  struct Case {
+    const char* name;
+    std::function<void(test::GitRepo&)> write;
+    int widest;
+  };
+  const std::vector<Case> cases = {
+      {"topic branches", [](test::GitRepo& repo) { writeTopicHistory(repo, 800); }, 4},
+      {"300 branches off one commit", [](test::GitRepo& repo) { writeFan(repo, 300); }, 300},
+  };
+  for (const Case& test : cases) {
+    for (const bool withGraph : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << test.name << (withGraph ? ", with" : ", without") << " a commit-graph");
+      test::GitRepo repo;
+      ASSERT_NO_FATAL_FAILURE(test.write(repo));
+      if (withGraph) repo.git({S("commit-graph"), S("write"), S("--reachable")});
+      test::OpenedRepository opened(repo);
+      ASSERT_EQ(opened.controller->repository()->commitGraph() != nullptr, withGraph);
+      const std::shared_ptr<Repository> repository = opened.controller->repository();
+      std::shared_ptr<CommitSequence> commits = CommitSequence::make(std::make_shared<RevWalk>(repository));
+      auto recorder = std::make_shared<RecordingRows>(
+          std::make_shared<CommitRowItemSequence>(commits, nullptr, true, repository, std::nullopt));
+      auto list = GrowingCommitRowItemList::make(recorder, {});
+      ASSERT_TRUE(test::pumpMainUntil([&] { return !list->isLoading(); }));
+      const std::vector<std::shared_ptr<CommitRowItem>> made = recorder->made();
+      ASSERT_EQ(list->numberOfAvailableItems(), int(made.size()));
+      EXPECT_GE(list->maxTrackCount(), test.widest);
+      for (size_t index = 0; index < made.size(); ++index) {
+        SCOPED_TRACE(testing::Message() << "row " << index);
+        const std::shared_ptr<CommitRowItem> row = list->item(int(index));
+        ASSERT_TRUE(row && row->commit());
+        EXPECT_EQ(row->oid(), made[index]->oid());
+        EXPECT_EQ(row->commitIndex(), made[index]->commitIndex());
+        ASSERT_EQ(row->childTracks(), made[index]->childTracks());
+        ASSERT_EQ(row->parentTracks(), made[index]->parentTracks());
+      }
+    }
+  }
+}
+
+// Nothing asks for a row: the walk goes on to the history's root, and the
+// rows, kept packed and built again with their commits, come in git's
+// order of the same starts (no parent before its children, otherwise
+// newest first), each row's lanes continuing the row before it.
+// With a commit-graph the walk reads parents from it, and the rows their
+// commits only when built; without one it loads every commit.
+TEST(SourcedCommitListWalk, WalksTheWholeHistoryInGitsOrderWithoutBeingAsked) {
+  for (const bool withGraph : {false, true}) {
+    SCOPED_TRACE(withGraph ? "with a commit-graph" : "without a commit-graph");
+    test::GitRepo repo;
+    ASSERT_NO_FATAL_FAILURE(writeTopicHistory(repo, 1500));
+    if (withGraph) repo.git({S("commit-graph"), S("write"), S("--reachable")});
+    const QStringList expected =
+        repo.git({S("rev-list"), S("--date-order"), S("HEAD"), S("--branches"), S("--remotes"), S("--tags")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), 1500);
+    test::OpenedRepository opened(repo);
+    ASSERT_EQ(opened.controller->repository()->commitGraph() != nullptr, withGraph);
+    auto list = std::make_shared<SourcedCommitList>(
+        std::weak_ptr<CommitListNotifier>(), std::make_shared<RevWalk>(opened.controller->repository()),
+        opened.controller, nullptr, std::weak_ptr<HasSelectedSourceItem>());
+    list->load(Source::allBranchesAndTags(), true);
+    ASSERT_TRUE(test::OpenedRepository::waitFor([&] {
+      const std::shared_ptr<GrowingCommitRowItemList>& rows = list->commitRowItems();
+      return rows && !rows->isLoading();
+    }));
+    ASSERT_EQ(list->count(), int(expected.size()));
+    EXPECT_TRUE(list->commitRowItems()->isAtEnd());
+    EXPECT_GT(list->maxTrackCount(), 3);
+    QStringList walked;
+    QStringList built;
+    for (int index = 0; index < list->count(); ++index) {
+      walked.append(list->oid(index)->rawValue());
+      const std::shared_ptr<CommitRowItem> row = list->item(index);
+      built.append(row->commit() ? row->commit()->oid().rawValue() : QString());
+      if (index == 0) continue;
+      // The lanes entering a row are those the row above sent down; a merge
+      // led into a lane already there (no longer marked once passed) sends
+      // none of its own.
+      const std::shared_ptr<CommitRowItem> above = list->item(index - 1);
+      QList<std::int16_t> sent;
+      for (const RawTrack& track : above->parentTracks())
+        if (!sent.contains(track.to)) sent.append(track.to);
+      QList<std::int16_t> entering;
+      for (const RawTrack& track : row->childTracks()) entering.append(track.from);
+      ASSERT_EQ(entering, sent) << "row " << index;
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(built, expected);
+    EXPECT_FALSE(list->oid(list->count()));
+  }
 }

@@ -148,31 +148,30 @@ TEST_F(CommitListViewControllerTest, TheModelStaysSoundWhileTheListGrowsToItsEnd
   QObject::connect(controller->model(), &QAbstractItemModel::rowsInserted,
                    [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
   show();
-  // 300 commits on main, 30 merged side commits and one on topic.
+  // 300 commits on main, 30 merged side commits and one on topic; they all
+  // come without the list being scrolled, also when the status's first
+  // state walks the history anew meanwhile.
   const int total = 331;
-  const int chunk = GrowingCommitRowItemList::kChunkSize;
-  EXPECT_EQ(controller->model()->rowCount(), 1 + chunk);
-  while (controller->model()->rowCount() < 1 + total) {
-    const int before = controller->model()->rowCount();
-    // Scrolled again at every turn: the status's first state may walk the
-    // history anew meanwhile, and a new walk grows only while scrolled.
-    ASSERT_TRUE(pumpMainUntil([&] {
-      table()->scrollToBottom();
-      return controller->model()->rowCount() > before;
-    }));
-  }
-  EXPECT_EQ(controller->model()->rowCount(), 1 + total);
-  // Each chunk came after the work-tree row and the rows before it.
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return controller->model()->rowCount() == 1 + total && controller->model()->rows().holdsAllRows();
+  }));
+  EXPECT_EQ(table()->verticalScrollBar()->value(), 0);
+  // Each batch came after the work-tree row and the rows before it.
   ASSERT_FALSE(inserted.empty());
-  EXPECT_EQ(inserted.back(), std::make_pair(1 + chunk, total));
+  EXPECT_EQ(inserted.back().second, total);
+  for (size_t k = 1; k < inserted.size(); ++k) {
+    if (inserted[k].first != 1) {
+      EXPECT_EQ(inserted[k].first, inserted[k - 1].second + 1);
+    }
+  }
   // Only the rows on screen have views.
   EXPECT_LT(table()->rowViews().size(), 20);
   EXPECT_EQ(controller->changeset(0), Changeset::localCombined(repository));
 }
 
 // End, the scroll bar dragged to its bottom and Page Down after Page Down
-// all reach the history's first commit, although the list loads its rows
-// in chunks as they are asked for.
+// all reach the history's first commit, also when they come while the walk
+// still brings rows.
 TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstCommit) {
   struct Case {
     const char* name;
@@ -189,7 +188,7 @@ TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstComm
       const int row = table()->currentIndex().row();
       const int rows = model->rowCount();
       QTest::keyClick(table(), Qt::Key_PageDown);
-      // At the last row loaded, the next press waits for the next chunk.
+      // At the last row walked so far, the next press waits for more.
       ASSERT_TRUE(pumpMainUntil(
           [&] { return table()->currentIndex().row() != row || model->rowCount() != rows || atEnd(); }));
     }
@@ -217,15 +216,13 @@ TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstComm
   ASSERT_TRUE(pumpMainUntil([&] { return status->state().dotGitURL.has_value(); }));
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    // Each way starts from a history walked anew, of one chunk, at its top.
+    // Each way starts from a history walked anew, at its top, as soon as
+    // its first rows are there.
     controller->selectRows({});
     table()->scrollToTop();
     const std::shared_ptr<GrowingCommitRowItemList> before = history->commitRowItems();
     history->load(history->source(), true);
-    ASSERT_TRUE(pumpMainUntil([&] {
-      return history->commitRowItems() != before &&
-             model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
-    }));
+    ASSERT_TRUE(pumpMainUntil([&] { return history->commitRowItems() != before && model->rowCount() > 0; }));
     test.go();
     ASSERT_TRUE(pumpMainUntil([&] { return showsFirstCommit() && !controller->isGoingToEnd(); },
                               std::chrono::seconds(60)));
@@ -260,10 +257,7 @@ TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAn
     table()->scrollToTop();
     const std::shared_ptr<GrowingCommitRowItemList> before = history->commitRowItems();
     history->load(wholeHistory, true);
-    return pumpMainUntil([&] {
-      return history->commitRowItems() != before &&
-             model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
-    });
+    return pumpMainUntil([&] { return history->commitRowItems() != before && model->rowCount() > 0; });
   };
 
   for (const int walks : {1, 2}) {
@@ -276,9 +270,9 @@ TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAn
         [this, old, goingAtReplacements](const std::shared_ptr<GrowingCommitRowItemList>& rows) {
           if (rows != old) goingAtReplacements->push_back(controller->isGoingToEnd());
         });
-    // The old rows' walk taken over, as a new walk takes it over: the
-    // chunk End asks for ends short, and its count comes after the new
-    // walks have begun and before their rows exist.
+    // The old rows' walk taken over, as a new walk takes it over: the old
+    // rows end short, and their last count comes after the new walks have
+    // begun and before their rows exist.
     ASSERT_TRUE(CommitSequence::make(document->revWalk()));
     QTest::keyClick(table(), Qt::Key_End);
     ASSERT_TRUE(waitUntil([&] { return old->isAtEnd(); }));
@@ -297,17 +291,17 @@ TEST_F(CommitListViewControllerTest, TheWayToTheEndGoesOnThroughAHistoryWalkedAn
     QTest::keyClick(table(), Qt::Key_End);
     document->setSelectedSourceItem(SelectedSourceItem(Branch(repository, QStringLiteral("topic"), false)));
     ASSERT_TRUE(pumpMainUntil([&] {
-      return !(history->source() == wholeHistory) && !history->isReloading() &&
-             model->rowCount() >= GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
+      return !(history->source() == wholeHistory) && !history->isReloading() && model->rowCount() > 0 &&
+             !model->rows().isLoadingHistory();
     }));
     EXPECT_FALSE(controller->isGoingToEnd());
     EXPECT_TRUE(table()->selectedRows().isEmpty());
   }
 }
 
-// A path filter's search started while the history is partly loaded, then
-// cleared: the history shown again is the one it left, and it still loads
-// on to its root commit, where End goes.
+// A path filter's search started as soon as the history has its first
+// rows, then cleared: the history shown again is the one it left, and it
+// still goes on to its root commit, where End goes.
 TEST_F(CommitListViewControllerTest, AHistoryShownAgainAfterAPathFilterGoesOnToItsRootCommit) {
   open(2000, 1);
   show();
@@ -340,10 +334,7 @@ TEST_F(CommitListViewControllerTest, AHistoryShownAgainAfterAPathFilterGoesOnToI
     table()->scrollToTop();
     const std::shared_ptr<GrowingCommitRowItemList> walked = history->commitRowItems();
     history->load(history->source(), true);
-    ASSERT_TRUE(pumpMainUntil([&] {
-      return history->commitRowItems() != walked &&
-             model->rowCount() == GrowingCommitRowItemList::kChunkSize && !model->rows().isLoadingHistory();
-    }));
+    ASSERT_TRUE(pumpMainUntil([&] { return history->commitRowItems() != walked && model->rowCount() > 0; }));
     const std::shared_ptr<GrowingCommitRowItemList> rows = history->commitRowItems();
 
     document->setSelectedSourceItem(SelectedSourceItem(SelectedSourceItem::Search{
@@ -375,7 +366,7 @@ TEST_F(CommitListViewControllerTest, ChoosingARowOnTheWayToTheEndStaysThere) {
   ASSERT_TRUE(controller->isGoingToEnd());
   controller->selectRows({3});
   EXPECT_FALSE(controller->isGoingToEnd());
-  // Chunks still coming, asked for by the rows on screen, leave it there.
+  // Rows still coming leave it there.
   ASSERT_TRUE(pumpMainUntil([&] { return !controller->model()->rows().isLoadingHistory(); }));
   EXPECT_EQ(table()->selectedRows(), QList<int>{3});
 }
@@ -653,7 +644,7 @@ TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitWhenAHeaderRowC
 
 // The chosen commit out of sight, rows that come above it move it down: a
 // header row, a new commit that has the history walked anew, also when the
-// commit lies beyond the walk's first chunk. The selection, and the
+// commit lies far down the list. The selection, and the
 // window's, stay with the commit.
 TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitOutOfSight) {
   open(300, 1);
@@ -688,8 +679,7 @@ TEST_F(CommitListViewControllerTest, TheSelectionFollowsItsCommitOutOfSight) {
          controller->reload(false);
        }},
       {"a new commit", 6, [&] { commitAtTop(QStringLiteral("first")); }},
-      {"a new commit, the chosen one past the first chunk", GrowingCommitRowItemList::kChunkSize + 10,
-       [&] { commitAtTop(QStringLiteral("second")); }},
+      {"a new commit, the chosen one far down the list", 210, [&] { commitAtTop(QStringLiteral("second")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -909,13 +899,23 @@ TEST_F(HistoryListTest, TheFirstRowsShowBeforeTheWalkEnds) {
   auto* layout = new QVBoxLayout(window);
   layout->addWidget(controller->view());
   window->resize(400, 500);
+  std::vector<int> counts;
+  ASSERT_TRUE(pumpMainUntil([&] { return document->commitList() != nullptr; }));
+  const platform::Subscription counting =
+      document->commitList()->countPublisher().subscribe([&](int count) { counts.push_back(count); });
   window->show();
   // A bound for a loaded sanitizer build; the rows come far sooner.
   ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() > 0; }, std::chrono::seconds(120)));
-  // Of 22,001 commits the rows show once the walk handed over its first
-  // chunk; more chunks come only as rows further down are asked for.
-  const int shown = controller->model()->rowCount();
-  EXPECT_LE(shown, GrowingCommitRowItemList::kChunkSize);
   EXPECT_TRUE(pumpMainUntil([&] { return !controller->tableView()->rowViews().isEmpty(); }));
-  EXPECT_LT(document->commitList()->count(), 22001);
+  // Of 22,001 commits the rows show once the walk handed over its first
+  // batch; the others come without the list being scrolled.
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return controller->model()->rows().holdsAllRows(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(controller->model()->rowCount(), 22001);
+  EXPECT_EQ(controller->tableView()->verticalScrollBar()->value(), 0);
+  const auto firstRows = std::find_if(counts.begin(), counts.end(), [](int count) { return count > 0; });
+  ASSERT_NE(firstRows, counts.end());
+  EXPECT_LT(*firstRows, 22001);
+  // Only the rows on screen have views.
+  EXPECT_LT(controller->tableView()->rowViews().size(), 20);
 }

@@ -47,10 +47,13 @@ QList<int> CommitListModel::rowsShowing(const QSet<Changeset>& changesets) const
     rows.append(row);
     if (header->kind() == Changeset::Kind::commit) commits.remove(header->commit()->oid().rawValue());
   }
-  // Ids, not commits looked up: a long history is read row by row.
-  for (int row = m_headerRows; row < m_headerRows + m_listRows && !commits.isEmpty(); ++row)
-    if (const std::shared_ptr<CommitRowItem> item = rowItem(row); item && commits.remove(item->sha()))
-      rows.append(row);
+  // Ids, not rows built: a long history is read row by row.
+  const std::shared_ptr<ChangesetContext> context = m_context.lock();
+  const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr;
+  const int listRows = list ? std::min(m_listRows, list->count()) : 0;
+  for (int index = 0; index < listRows && !commits.isEmpty(); ++index)
+    if (const std::optional<OID> oid = list->oid(index); oid && commits.remove(oid->rawValue()))
+      rows.append(m_headerRows + index);
   return rows;
 }
 

@@ -44,13 +44,12 @@ class CommitListModel : public QAbstractListModel {
   bool announcesSpinnerRow() const { return m_spinnerRow; }
   bool isSpinnerRow(int row) const { return m_spinnerRow && row == m_headerRows + m_listRows; }
   bool isHeaderRow(int row) const { return row >= 0 && row < m_headerRows; }
-  // The list entry of a commit row; asking for one of the last rows makes
-  // the list load its next chunk. None for other rows.
+  // The list entry of a commit row, built by the list when asked for; none
+  // for other rows.
   std::shared_ptr<CommitRowItem> rowItem(int row) const;
   // The rows announced that show one of `changesets`, in row order; a
-  // commit row by its commit's id alone. Stops once each has its row, and
-  // reads the last list row (so loads the next chunk) only when one is
-  // still missing there.
+  // commit row by its commit's id alone, without building its row. Stops
+  // once each has its row.
   QList<int> rowsShowing(const QSet<Changeset>& changesets) const;
 
   // Announces a grown list as rows inserted after the last list row (before

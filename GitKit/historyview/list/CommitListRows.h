@@ -32,10 +32,10 @@ class CommitListRows {
   std::optional<int> listIndex(int row) const;
   bool isSpinnerRow(int row) const;
   // Whether the list shows the history of a source, not search results:
-  // its rows load in chunks, the next one as its last loaded row is read.
+  // its rows are walked to the end in the background.
   bool showsHistory() const;
   // Whether that history's rows are still coming: before its first walk
-  // has rows, and while a chunk loads.
+  // has rows, and until the walk's last count is in.
   bool isLoadingHistory() const;
   // Whether that history is being walked anew: its rows are to be replaced,
   // and the new walk may already have cut theirs short.

@@ -49,7 +49,7 @@ CommitListTableView::CommitListTableView(QWidget* parent) : OverscrollTreeView(p
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A drag to the bottom, or the bar's own "Bottom"; a wheel reaching the
-  // last loaded rows only loads the next chunk.
+  // last rows walked so far only shows them.
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
     const QScrollBar* bar = verticalScrollBar();
     const bool byUser = action == QAbstractSlider::SliderToMaximum ||

@@ -182,8 +182,8 @@ void CommitListViewController::followCommitList() {
   m_rowCountListener = list->countPublisher().subscribe(
       [self = QPointer<CommitListViewController>(this), last](const int& count) {
         if (*last == count) {
-          // A chunk that brought no rows ends a follow waiting for it,
-          // and the way to the end.
+          // A count that brought no rows (a walk's last) ends a follow
+          // waiting for it, and the way to the end.
           if (self) {
             self->followSelection();
             self->continueToEnd();
@@ -410,17 +410,13 @@ void CommitListViewController::rowsWillReset() {
   const ChangesetContext* context = changesetContext();
   std::vector<Changeset> chosen = context ? context->selectedChangesets() : std::vector<Changeset>();
   if (chosen.empty()) return;
-  m_followed = FollowedSelection{std::move(chosen), m_tableView->selectedRows(), m_model->announcedListRows(),
-                                 std::nullopt};
+  m_followed = FollowedSelection{std::move(chosen), m_tableView->selectedRows()};
 }
 
 void CommitListViewController::followSelection() {
   if (!m_followed || !m_tableView) return;
   FollowedSelection& followed = *m_followed;
   const CommitListRows rules = m_model->rows();
-  // Asked before the rows are read: reading the last one loads the next
-  // chunk.
-  const bool loading = rules.isLoadingHistory();
   const QSet<Changeset> wanted(followed.changesets.begin(), followed.changesets.end());
   const QList<int> found = m_model->rowsShowing(wanted);
   // Rows past the end drop out of the selection, as they would from a
@@ -433,18 +429,12 @@ void CommitListViewController::followSelection() {
   const auto commits = std::count_if(wanted.begin(), wanted.end(), [](const Changeset& changeset) {
     return changeset.kind() == Changeset::Kind::commit;
   });
-  if (commitRows < commits && rules.showsHistory()) {
-    // A history walked anew loads from its top: the chosen commits may
-    // come with its next chunks, pushed down by rows that came above. The
-    // search for them, which read the last row and so asked for the next
-    // chunk, goes a chunk past where the old list ended, or to its end.
-    if (loading) return;
-    const int listRows = m_model->announcedListRows();
-    if (listRows > 0 && listRows <= followed.listRows && followed.askedAt != listRows) {
-      followed.askedAt = listRows;
-      return;
-    }
-  }
+  // A history walked anew brings its rows from its top: the chosen commits
+  // may come with later rows, pushed down by rows that came above. Its last
+  // count, or a rebuild that gives up, ends the wait.
+  if (commitRows < commits && rules.showsHistory() &&
+      (rules.isLoadingHistory() || rules.isRebuildingHistory()))
+    return;
   const QList<int> kept = selectableRows(found.isEmpty() && !wanted.isEmpty() ? followed.rows : found);
   m_followed.reset();
   m_restoringSelection = true;
@@ -476,17 +466,9 @@ void CommitListViewController::continueToEnd() {
     return;
   }
   const CommitListRows rules = m_model->rows();
-  if (!rules.holdsAllRows()) {
-    // A history loads its next chunk when its last row is asked for; a
-    // request while a chunk loads is dropped, and that chunk's count
-    // brings the next request. A history walked anew brings its new rows
-    // by itself, and a path filter walks on by itself.
-    const ChangesetContext* context = changesetContext();
-    if (const std::shared_ptr<CommitListFacade> list = context ? context->commitList() : nullptr;
-        list && rules.showsHistory() && !rules.isRebuildingHistory())
-      list->item(std::max(0, list->count() - 1));
-    return;
-  }
+  // A history walks on to its end by itself, as does a path filter; their
+  // counts bring the next step.
+  if (!rules.holdsAllRows()) return;
   const bool selects = m_goingToEnd->selectsLastRow;
   m_goingToEnd.reset();
   m_model->sync();

@@ -98,8 +98,8 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   // limited.
   QList<int> selectableRows(QList<int> proposed) const;
   // End: the last row of the whole list is selected and shown, once the
-  // list holds it; a history loads its remaining chunks first, while the
-  // view keeps its last rows in sight. A history walked anew meanwhile is
+  // list holds it; until a history's walk has ended, the view keeps the
+  // last rows walked so far in sight. A history walked anew meanwhile is
   // followed to its new end; a choice of rows, or of another source, stops
   // the way there.
   void moveToEnd() override { goToEnd(true); }
@@ -138,10 +138,6 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   struct FollowedSelection {
     std::vector<Changeset> changesets;
     QList<int> rows;
-    // The list rows the table held before, and the count at which the
-    // list was last asked for another chunk.
-    int listRows = 0;
-    std::optional<int> askedAt;
   };
   void rowsWillReset();
   void followSelection();
