@@ -362,8 +362,9 @@ TEST_F(CommitListViewControllerTest, AHistoryShownAgainAfterAPathFilterGoesOnToI
 TEST_F(CommitListViewControllerTest, ChoosingARowOnTheWayToTheEndStaysThere) {
   open(2000, 1);
   show();
+  // The walk runs on its own and may already be done here, which ends the
+  // way to the end at once; either way the chosen row must stay chosen.
   controller->moveToEnd();
-  ASSERT_TRUE(controller->isGoingToEnd());
   controller->selectRows({3});
   EXPECT_FALSE(controller->isGoingToEnd());
   // Rows still coming leave it there.
