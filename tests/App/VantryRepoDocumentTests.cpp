@@ -9,6 +9,8 @@
 #include "GitKit/search/SearchClient.h"
 #include "GitKit/search/SearchField.h"
 #include "GitKit/search/SearchFieldModel.h"
+#include "GitKit/search/SearchIndex.h"
+#include "GitKit/search/SearchManager.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindow.h"
 #include "Keel2Kit/window/ReferenceControl.h"
 #include "UtilityKit/controls/Toolbar.h"
@@ -19,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/document/WindowController.h"
 #include "tests/GitKit/MainQueueMarker.h"
+#include "tests/GitKit/SearchFixture.h"
 #include "tests/Keel2Kit/DocumentClosing.h"
 #include "tests/Keel2Kit/GitRepositoryFixture.h"
 
@@ -326,6 +329,89 @@ TEST_F(ConflictedRepoDocumentTests, ConflictsShowTheWorkspaceAndReachTheUsageSig
   EXPECT_FALSE(document->state().isShowingWorkspace);
   EXPECT_EQ(document->diffContext(), DiffContext::commit);
   platform::UsageAnalytics::shared().reset();
+}
+
+// After a search is cleared, the row the history highlights and the diff
+// the window shows are of one commit, whichever result was selected.
+TEST_F(VantryRepoDocumentTests, ClearingASearchLeavesTheSelectedRowAndTheDiffOnOneCommit) {
+  ScopedCacheHome cacheHome;
+  write(QStringLiteral("src/parser.c"), "int parse;\n");
+  const QString parser = commitAll(QStringLiteral("Add the parser"));
+  write(QStringLiteral("docs/readme.md"), "# Read me\n");
+  commitAll(QStringLiteral("Write the read me"));
+  write(QStringLiteral("src/parser.c"), "int parse = 0;\n");
+  const QString crash = commitAll(QStringLiteral("Fix a crash when parsing"));
+  open();
+  showWindow();
+  document->setDiffContext(DiffContext::commit);
+  CommitListViewController* list = window()->commitListViewController();
+  SearchField* field = window()->searchField();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(field, nullptr);
+  const std::shared_ptr<SearchManager> manager = document->searchManager();
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        return manager && manager->messageIndex() &&
+               manager->messageIndex()->containsDocument(searchDocumentURL(*OID::fromRawValue(parser)));
+      },
+      std::chrono::seconds(30)));
+  const auto shownCommits = [&] {
+    QStringList shas;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+      if (const std::optional<Changeset> changeset = list->changeset(row); changeset && changeset->commit())
+        shas.append(changeset->commit()->oid().rawValue());
+    return shas;
+  };
+  const auto selectedRowCommits = [&] {
+    QStringList shas;
+    for (const int row : list->tableView()->selectedRows())
+      if (const std::optional<Changeset> changeset = list->changeset(row); changeset && changeset->commit())
+        shas.append(changeset->commit()->oid().rawValue());
+    return shas;
+  };
+  const auto diffCommit = [&] {
+    const std::shared_ptr<const CommitDiffResult> diff = document->selectedCommitDiff();
+    return diff ? diff->commitSHA() : QString();
+  };
+  struct Case {
+    const char* name;
+    QString selected;
+  };
+  const std::vector<Case> cases = {
+      {"the newest result", crash},
+      {"an older result", parser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(
+        field->model().replaceCharacters({0, field->model().text().length()}, QStringLiteral("pars")));
+    ASSERT_TRUE(pumpMainUntil(
+        [&] {
+          const QStringList shown = shownCommits();
+          return shown.size() == 2 && shown.contains(crash) && shown.contains(parser);
+        },
+        std::chrono::seconds(30)))
+        << shownCommits().join(QLatin1Char(' ')).toStdString();
+    list->selectRows({list->model()->rows().numberOfHeaderRows() + int(shownCommits().indexOf(c.selected))});
+    ASSERT_TRUE(pumpMainUntil([&] { return diffCommit() == c.selected; }, std::chrono::seconds(30)));
+
+    ASSERT_TRUE(field->model().replaceCharacters({0, field->model().text().length()}, QString()));
+    // Settled: the whole history listed, and the diff of the selection the
+    // document holds arrived.
+    EXPECT_TRUE(pumpMainUntil(
+        [&] {
+          const std::vector<Changeset> selection = document->selectedChangesets();
+          return shownCommits().size() == 4 && selection.size() == 1 && selection.front().commit() &&
+                 diffCommit() == selection.front().commit()->oid().rawValue();
+        },
+        std::chrono::seconds(30)))
+        << shownCommits().size() << " commits shown, " << document->selectedChangesets().size()
+        << " selected, the diff of " << diffCommit().toStdString();
+    EXPECT_EQ(selectedRowCommits(), QStringList{diffCommit()})
+        << "rows " << list->tableView()->selectedRows().front() << " selected " << c.selected.toStdString()
+        << " row shows " << selectedRowCommits().join(QLatin1Char(' ')).toStdString() << " diff "
+        << diffCommit().toStdString() << " history " << shownCommits().join(QLatin1Char(' ')).toStdString();
+  }
 }
 
 }  // namespace

@@ -82,7 +82,12 @@ void CommitListViewController::loadView() {
       continueToEnd();
     }
   });
-  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { followSelection(); });
+  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (m_followed)
+      followSelection();
+    else
+      followChosenChangesets();
+  });
   // On the way to the end, new rows keep the last ones in sight, unless the
   // user scrolled away meanwhile, and ask for more.
   connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
@@ -253,6 +258,7 @@ void CommitListViewController::reload(bool scrollToTop) {
     // filled again, so that a growing list costs no more than its new rows.
     m_model->sync();
     m_tableView->reloadRowViews(rowsShowingOtherCommits());
+    followChosenChangesets();
     if (m_model->announcedListRows() >= 1 && m_tableView->selectedRows().isEmpty()) {
       // What the user searched for selects its first result, not the
       // work-tree row above the results; a list that is a search of its
@@ -411,6 +417,25 @@ void CommitListViewController::rowsWillReset() {
   std::vector<Changeset> chosen = context ? context->selectedChangesets() : std::vector<Changeset>();
   if (chosen.empty()) return;
   m_followed = FollowedSelection{std::move(chosen), m_tableView->selectedRows()};
+}
+
+// Rows synced or inserted in place keep their numbers, so when the history
+// takes the place of a search's results the selected rows show other commits:
+// the chosen changesets are selected where they stand now, or followed until
+// their rows come.
+void CommitListViewController::followChosenChangesets() {
+  const ChangesetContext* context = changesetContext();
+  if (!context || m_followed || !m_model->rows().showsHistory()) return;
+  std::vector<Changeset> chosen = context->selectedChangesets();
+  if (chosen.empty()) return;
+  const QList<int> selected = m_tableView->selectedRows();
+  QSet<Changeset> shown;
+  for (const std::optional<Changeset>& changeset : m_model->rows().changesets(selected))
+    if (changeset) shown.insert(*changeset);
+  const QSet<Changeset> wanted(chosen.begin(), chosen.end());
+  if (shown == wanted) return;
+  m_followed = FollowedSelection{std::move(chosen), selected};
+  followSelection();
 }
 
 void CommitListViewController::followSelection() {

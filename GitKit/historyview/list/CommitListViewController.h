@@ -141,6 +141,7 @@ class CommitListViewController : public QObject, public CommitListTableView::Sou
   };
   void rowsWillReset();
   void followSelection();
+  void followChosenChangesets();
 
   void loadView();
   void tableSelectionChanged();
