@@ -71,6 +71,15 @@ std::optional<QString> addCommit(const QString& folder, int number) {
   return commit;
 }
 
+// An indexer over the copy, whose first pass starts at once.
+std::shared_ptr<vantry::SearchIndexer> makeIndexer(
+    const std::shared_ptr<vantry::Repository>& repository,
+    const std::shared_ptr<vantry::bench::SearchBenchHost>& host) {
+  return vantry::SearchIndexer::make(
+      host, vantry::writeIndexState,
+      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+}
+
 void SearchIndexRefresh(benchmark::State& state) {
   QTemporaryDir caches;
   qputenv("XDG_CACHE_HOME", caches.path().toUtf8());
@@ -81,9 +90,7 @@ void SearchIndexRefresh(benchmark::State& state) {
   std::vector<int> passes;
   // The first pass, untimed, indexes the whole history, as the application
   // has done before the user adds a commit.
-  std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(
-      host, vantry::writeIndexState,
-      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
   platform::Subscription subscription =
       indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
   while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -120,9 +127,7 @@ void SearchIndexRefreshCurrent(benchmark::State& state) {
   const auto repository = vantry::bench::openRepository(copy.path, true);
   auto host = std::make_shared<vantry::bench::SearchBenchHost>(repository);
   std::vector<int> passes;
-  std::shared_ptr<vantry::SearchIndexer> indexer = vantry::SearchIndexer::make(
-      host, vantry::writeIndexState,
-      std::make_shared<vantry::AddedFileFinder>(repository, std::make_shared<vantry::TreeCache>(repository)));
+  std::shared_ptr<vantry::SearchIndexer> indexer = makeIndexer(repository, host);
   platform::Subscription subscription =
       indexer->passFinished().subscribe([&](int count) { passes.push_back(count); });
   while (passes.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
