@@ -109,8 +109,27 @@ void writeHunk(xpc::WireWriter& writer, const Hunk& hunk) {
   writer.endDictionary(begin, 5);
 }
 
+// A delta's failure, the DiffFailure's four strings.
+void writeFailure(xpc::WireWriter& writer, const DiffFailure& failure) {
+  const std::size_t begin = writer.beginDictionary();
+  writer.writeKey("kind"sv);
+  writer.writeString(rawValue(failure.kind()));
+  writer.writeKey("object"sv);
+  writer.writeString(failure.object());
+  writer.writeKey("path"sv);
+  writer.writeString(failure.path());
+  writer.writeKey("reason"sv);
+  writer.writeString(failure.reason());
+  writer.endDictionary(begin, 4);
+  writer.noteDepth(kFileDepth);
+}
+
 void writeDelta(xpc::WireWriter& writer, const Delta& delta) {
   const std::size_t begin = writer.beginDictionary();
+  if (delta.failure) {
+    writer.writeKey("failure"sv);
+    writeFailure(writer, *delta.failure);
+  }
   writer.writeKey("flags"sv);
   writer.writeInt64(delta.flags.rawValue());
   writer.writeKey("isTruncated"sv);
@@ -135,7 +154,7 @@ void writeDelta(xpc::WireWriter& writer, const Delta& delta) {
   writer.writeDouble(delta.similarity);
   writer.writeKey("type"sv);
   writer.writeInt64(rawValue(delta.type));
-  writer.endDictionary(begin, 8);
+  writer.endDictionary(begin, delta.failure ? 9 : 8);
 }
 
 // About the bytes the deltas take written, so that a writer is sized once.
@@ -143,6 +162,7 @@ std::size_t estimatedBytes(const Delta* first, std::size_t count) {
   std::size_t bytes = 0;
   for (const Delta* delta = first; delta != first + count; ++delta) {
     bytes += kDeltaBytes;
+    if (delta->failure) bytes += kDeltaBytes + 3 * std::size_t(delta->failure->reason().size());
     for (const Hunk& hunk : delta->patch.hunks) {
       bytes += kHunkBytes;
       for (const Line& line : hunk.lines) bytes += kLineBytes + std::size_t(line.content.size());
@@ -296,6 +316,19 @@ bool readHunk(xpc::WireReader& reader, Hunk& hunk, LineTexts& texts) {
          reader.readKey("oldStart"sv) && reader.readInt64(hunk.oldStart);
 }
 
+// The "failure" entry of a delta, its key and its four strings.
+bool readFailure(xpc::WireReader& reader, std::optional<DiffFailure>& failure) {
+  std::string_view kind, object, path, reason;
+  if (!reader.readKey("failure"sv) || !reader.readDictionary(4) || !reader.readKey("kind"sv) ||
+      !reader.readString(kind) || !reader.readKey("object"sv) || !reader.readString(object) ||
+      !reader.readKey("path"sv) || !reader.readString(path) || !reader.readKey("reason"sv) ||
+      !reader.readString(reason))
+    return false;
+  failure.emplace(diffFailureKindFromRawValue(text(kind)).value_or(DiffFailure::Kind::other), text(object),
+                  text(path), text(reason));
+  return true;
+}
+
 // Reads the delta at the reader, which is left at what follows it.
 std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, RecentText& digests,
                                LineTexts& texts) {
@@ -305,13 +338,15 @@ std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, Recen
   std::int64_t lineCount = 0;
   std::string_view hashString;
   std::uint32_t hunkCount = 0;
-  if (!reader.readDictionary(8) || !reader.readKey("flags"sv) || !reader.readInt64(flags) ||
-      !reader.readKey("isTruncated"sv) || !reader.readBool(isTruncated) || !reader.readKey("lineCount"sv) ||
-      !reader.readInt64(lineCount) || !reader.readKey("newFile"sv) ||
-      !readFile(reader, lite.newFile, paths) || !reader.readKey("oldFile"sv) ||
-      !readFile(reader, lite.oldFile, paths) || !reader.readKey("patch"sv) || !reader.readDictionary(2) ||
-      !reader.readKey("hashString"sv) || !reader.readString(hashString) || !reader.readKey("hunks"sv) ||
-      !reader.readArray(hunkCount))
+  std::optional<DiffFailure> failure;
+  if (!reader.readDictionary(8) && (!reader.readDictionary(9) || !readFailure(reader, failure)))
+    return std::nullopt;
+  if (!reader.readKey("flags"sv) || !reader.readInt64(flags) || !reader.readKey("isTruncated"sv) ||
+      !reader.readBool(isTruncated) || !reader.readKey("lineCount"sv) || !reader.readInt64(lineCount) ||
+      !reader.readKey("newFile"sv) || !readFile(reader, lite.newFile, paths) ||
+      !reader.readKey("oldFile"sv) || !readFile(reader, lite.oldFile, paths) || !reader.readKey("patch"sv) ||
+      !reader.readDictionary(2) || !reader.readKey("hashString"sv) || !reader.readString(hashString) ||
+      !reader.readKey("hunks"sv) || !reader.readArray(hunkCount))
     return std::nullopt;
   std::vector<Hunk> hunks;
   hunks.reserve(std::min(hunkCount, kMaxReserved));
@@ -328,6 +363,7 @@ std::optional<Delta> readDelta(xpc::WireReader& reader, RecentText& paths, Recen
   lite.type = *deltaType;
   std::optional<Delta> delta(std::in_place, lite, std::move(hunks), digests.of(hashString), isTruncated);
   delta->setLineCount(lineCount);
+  if (failure) delta->failure = std::make_shared<const DiffFailure>(std::move(*failure));
   return delta;
 }
 

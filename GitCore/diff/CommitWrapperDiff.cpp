@@ -2,12 +2,17 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/DiffFailure.h"
+#include "GitCore/diff/ReadableTree.h"
 #include "GitCore/git/CommitWrapper.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/LibGitError.h"
 #include "GitCore/git/Repository.h"
 #include "GitCore/git/Tree.h"
 #include "Utilities/Logging.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vantry {
 
@@ -37,6 +42,55 @@ std::optional<Commit> parentOf(const Commit& commit, int index) {
   }
 }
 
+git_tree* treeHandle(const std::optional<Tree>& tree) {
+  return tree ? tree->libgitObject().object() : nullptr;
+}
+
+// The diff of the trees that failed with `error`, made again of the paths
+// that read when a subtree of either side does not: those subtrees are
+// shown as unreadable, never their files as added or deleted. Rethrows
+// `error` when every subtree reads, or when a pathspec narrows the diff.
+std::shared_ptr<Diff> diffAroundUnreadableSubtrees(const LibGitError& error, git_diff_options options,
+                                                   const std::shared_ptr<Repository>& repository,
+                                                   const std::optional<Tree>& oldTree,
+                                                   const std::optional<Tree>& newTree,
+                                                   std::optional<Diff::FindRenamesAndCopiesOptions> renames) {
+  if (options.pathspec.count != 0) throw error;
+  return repository->withLock([&] {
+    const ReadableTree oldRead = ReadableTree::read(repository->handle(), treeHandle(oldTree));
+    const ReadableTree newRead = ReadableTree::read(repository->handle(), treeHandle(newTree));
+    if (oldRead.unreadableSubtrees.empty() && newRead.unreadableSubtrees.empty()) throw error;
+    std::vector<std::string> paths;
+    for (const ReadableTree* read : {&oldRead, &newRead}) {
+      for (const std::string& path : read->paths)
+        if (!oldRead.isUnreadable(path) && !newRead.isUnreadable(path)) paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    // One delta a folder, the new side's where both fail.
+    std::vector<Delta> subtrees = newRead.unreadableSubtrees;
+    for (const Delta& old : oldRead.unreadableSubtrees) {
+      if (std::none_of(subtrees.begin(), subtrees.end(),
+                       [&](const Delta& known) { return known.newFile->path == old.newFile->path; }))
+        subtrees.push_back(old);
+    }
+    std::shared_ptr<Diff> diff;
+    if (paths.empty()) {
+      // Nothing reads but the unreadable: the diff of no paths.
+      diff = Diff::treeToTree(options, repository, std::nullopt, std::nullopt, renames);
+    } else {
+      std::vector<char*> pointers;
+      pointers.reserve(paths.size());
+      for (std::string& path : paths) pointers.push_back(path.data());
+      options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+      options.pathspec = git_strarray{pointers.data(), pointers.size()};
+      diff = Diff::treeToTree(options, repository, oldTree, newTree, renames);
+    }
+    if (diff) diff->setUnreadableSubtrees(std::move(subtrees));
+    return diff;
+  });
+}
+
 std::shared_ptr<Diff> firstParentDiff(const Commit& commit, const git_diff_options& options,
                                       bool findRenames) {
   const auto& repository = commit.repository();
@@ -45,7 +99,11 @@ std::shared_ptr<Diff> firstParentDiff(const Commit& commit, const git_diff_optio
   const std::optional<Tree> newTree = treeOf(commit);
   std::optional<Diff::FindRenamesAndCopiesOptions> renames;
   if (findRenames) renames = Diff::FindRenamesAndCopiesOptions{false, false, true};
-  return Diff::treeToTreeLocked(options, repository, oldTree, newTree, renames);
+  try {
+    return Diff::treeToTreeLocked(options, repository, oldTree, newTree, renames);
+  } catch (const LibGitError& error) {
+    return diffAroundUnreadableSubtrees(error, options, repository, oldTree, newTree, renames);
+  }
 }
 
 std::shared_ptr<Diff> stashDiff(const Commit& stash, const git_diff_options& options) {

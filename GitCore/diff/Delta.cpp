@@ -24,6 +24,36 @@ Delta Delta::fromDiff(git_diff* diff, size_t index, bool countLines, const Patch
   return fromPatch(made, countLines);
 }
 
+Delta Delta::unreadable(const DeltaLite& lite, DiffFailure failure) {
+  Delta delta(lite, {}, Hunk::hashText({}), false);
+  delta.failure = std::make_shared<const DiffFailure>(std::move(failure));
+  return delta;
+}
+
+// The reader names the object it failed on, and libgit2's not-found
+// message does too; an object of another type is named by neither, and is
+// found by reading the old side (the new one may be the work tree's).
+DiffFailure Delta::patchFailure(const DeltaLite& lite, const LibGitError& error, git_repository* repository) {
+  const auto blob = [](const std::optional<File>& file) {
+    return file && file->oid != OID::zero() ? file->oid.rawValue() : QString();
+  };
+  const QString oldBlob = blob(lite.oldFile);
+  const QString newBlob = blob(lite.newFile);
+  const QString message = error.message().value_or(QString());
+  QString unreadable = newBlob.isEmpty() ? oldBlob : newBlob;
+  if (!newBlob.isEmpty() && message.contains(newBlob, Qt::CaseInsensitive)) {
+    unreadable = newBlob;
+  } else if (!oldBlob.isEmpty() && message.contains(oldBlob, Qt::CaseInsensitive)) {
+    unreadable = oldBlob;
+  } else if (!oldBlob.isEmpty() && repository != nullptr) {
+    LibGitHandle<git_blob> read;
+    if (!LibGitError::succeeded(git_blob_lookup(out(read), repository, lite.oldFile->oid.get())))
+      unreadable = oldBlob;
+  }
+  const QString* path = lite.sortPath();
+  return DiffFailure::ofBlob(path ? *path : QString(), unreadable, error);
+}
+
 std::optional<Delta> Delta::tryFromDiff(git_diff* diff, size_t index, bool countLines,
                                         const PatchMaker& maker, git_repository* repository) {
   MadePatch made;
@@ -52,7 +82,8 @@ void Delta::copyVariablesFrom(const Delta& other) {
   m_lineCount = other.m_lineCount;
 }
 
-Delta::Delta(const Delta& other) : LiteDelta(other), patch(other.patch), m_serial(other.m_serial) {
+Delta::Delta(const Delta& other)
+    : LiteDelta(other), patch(other.patch), failure(other.failure), m_serial(other.m_serial) {
   copyVariablesFrom(other);
 }
 
@@ -60,6 +91,7 @@ Delta& Delta::operator=(const Delta& other) {
   if (this == &other) return *this;
   static_cast<LiteDelta&>(*this) = other;
   patch = other.patch;
+  failure = other.failure;
   std::optional<bool> truncated;
   std::int64_t lines;
   {
@@ -77,6 +109,7 @@ Delta& Delta::operator=(const Delta& other) {
 Delta::Delta(Delta&& other) noexcept
     : LiteDelta(std::move(other)),
       patch(std::move(other.patch)),
+      failure(std::move(other.failure)),
       m_serial(other.m_serial),
       m_isTruncated(other.m_isTruncated),
       m_lineCount(other.m_lineCount) {}
@@ -84,6 +117,7 @@ Delta::Delta(Delta&& other) noexcept
 Delta& Delta::operator=(Delta&& other) noexcept {
   static_cast<LiteDelta&>(*this) = std::move(other);
   patch = std::move(other.patch);
+  failure = std::move(other.failure);
   m_serial = other.m_serial;
   m_isTruncated = other.m_isTruncated;
   m_lineCount = other.m_lineCount;
@@ -124,6 +158,7 @@ std::int64_t Delta::hashValue() const {
   hasher.feed(rawValue(type));
   hasher.feed(isTruncated());
   hasher.feed(patch.hashString);
+  hasher.feed(failure != nullptr);
   return hasher.finalize();
 }
 
@@ -133,7 +168,8 @@ bool operator==(const Delta& a, const Delta& b) {
   // One lock at a time, never nested.
   const bool aTruncated = a.isTruncated();
   const bool bTruncated = b.isTruncated();
-  return aTruncated == bTruncated && a.patch.hashString == b.patch.hashString;
+  if (aTruncated != bTruncated || a.patch.hashString != b.patch.hashString) return false;
+  return a.failure == b.failure || (a.failure && b.failure && *a.failure == *b.failure);
 }
 
 namespace {
@@ -147,6 +183,12 @@ constexpr auto kDeltaFields = std::tuple{
     requiredField("patch", &Delta::patch),
     requiredField("isTruncated", &Delta::isTruncated, &Delta::setTruncated),
     requiredField("lineCount", &Delta::lineCount, &Delta::setLineCount),
+    ifPresentField(
+        "failure",
+        [](const Delta& delta) { return delta.failure ? std::optional(*delta.failure) : std::nullopt; },
+        [](Delta& delta, std::optional<DiffFailure> failure) {
+          if (failure) delta.failure = std::make_shared<const DiffFailure>(std::move(*failure));
+        }),
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/DeltaKey.h"
 #include "GitCore/diff/DeltaLite.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/Patch.h"
 #include "GitCore/diff/PatchMaker.h"
 
@@ -16,6 +17,8 @@
 
 namespace vantry {
 
+class LibGitError;
+
 // A delta with its patch. `isTruncated` marks a placeholder whose patch was
 // not loaded; `lineCount` is the number of patch lines its constructor
 // counted (0 when not counted).
@@ -25,11 +28,17 @@ namespace vantry {
 // own values, so changing one copy never changes another (store the changed
 // copy back). A read followed by a write is two steps, not one.
 //
-// Equal when flags, type, both files, truncation and the patch digest are;
-// similarity, hunks and line count take no part.
+// A delta whose patch could not be made, a blob or tree of it not reading,
+// keeps its kind of change and carries the failure instead of hunks.
+//
+// Equal when flags, type, both files, truncation, the patch digest and the
+// failure are; similarity, hunks and line count take no part.
 class Delta : public LiteDelta {
  public:
   Patch patch;
+  // Why the patch could not be made; null for a delta that read. Shared by
+  // copies: it never changes.
+  std::shared_ptr<const DiffFailure> failure;
 
   // A delta of the lite delta's fields with the given hunks and digest and
   // line count 0.
@@ -48,6 +57,12 @@ class Delta : public LiteDelta {
   static Delta fromPatch(const MadePatch& made, bool countLines) {
     return fromPatch(made.patch.get(), countLines, made.describedDelta());
   }
+  // The delta of `lite` without hunks, carrying `failure`.
+  static Delta unreadable(const DeltaLite& lite, DiffFailure failure);
+  // The failure `error` of making the patch of `lite` on `repository`,
+  // naming the blob it could not read and the file's path.
+  static DiffFailure patchFailure(const DeltaLite& lite, const LibGitError& error,
+                                  git_repository* repository);
   // fromDiff for callers that leave a delta out when it cannot be loaded:
   // none when libgit2 fails (logged) or gives no patch.
   static std::optional<Delta> tryFromDiff(git_diff* diff, size_t index, bool countLines,
@@ -69,8 +84,9 @@ class Delta : public LiteDelta {
   std::int64_t hashValue() const;
 
   // Keys "flags", "oldFile", "newFile", "type", "similarity", "patch",
-  // "isTruncated", "lineCount"; an absent side is written as an explicit
-  // nil and a missing or nil side reads as absent; the rest are required.
+  // "isTruncated", "lineCount" and, for a delta that did not read,
+  // "failure"; an absent side is written as an explicit nil and a missing
+  // or nil side reads as absent; the rest but the failure are required.
   void encode(Encoder& encoder) const;
   static Delta decode(Decoder& decoder);
 

@@ -311,10 +311,15 @@ std::shared_ptr<const std::vector<Delta>> Diff::sharedDeltas(size_t partLength, 
     if (m_deltas) return m_deltas;
     if (!m_haveLoadedDeltas && !m_haveLoadedLiteDeltas && !taskIsCancelled()) findRenamesAndCopiesIfNeeded();
     m_haveLoadedDeltas = true;
-    if (parts && m_treeDiffRecipe && m_repository)
-      m_deltas = std::make_shared<const std::vector<Delta>>(loadDeltasInParts(partLength, parts));
-    else
-      m_deltas = std::make_shared<const std::vector<Delta>>(sortedByDirectoryAndFilename(loadAllDeltas()));
+    if (parts && m_treeDiffRecipe && m_repository) {
+      std::vector<Delta> list = loadDeltasInParts(partLength, parts);
+      list.insert(list.end(), m_unreadableSubtrees.begin(), m_unreadableSubtrees.end());
+      m_deltas = std::make_shared<const std::vector<Delta>>(std::move(list));
+    } else {
+      std::vector<Delta> list = loadAllDeltas();
+      list.insert(list.end(), m_unreadableSubtrees.begin(), m_unreadableSubtrees.end());
+      m_deltas = std::make_shared<const std::vector<Delta>>(sortedByDirectoryAndFilename(std::move(list)));
+    }
     return m_deltas;
   });
 }
@@ -342,7 +347,7 @@ std::vector<Delta> Diff::loadAllDeltas() {
   PatchBatch converting;
   QFuture<void> conversion;
   for (size_t first = 0; first < count; first += kPatchBatchSize) {
-    PatchBatch next = makePatches(first, std::min(count, first + kPatchBatchSize));
+    PatchBatch next = makePatches(first, std::min(count, first + kPatchBatchSize), loaded);
     conversion.waitForFinished();
     converting = std::move(next);
     conversion = startParallelMap(converting, [&loaded](PatchBatchItem& item) {
@@ -391,15 +396,23 @@ std::vector<Delta> Diff::loadDeltasInParts(size_t partLength, const DeltaParts& 
   return list;
 }
 
-Diff::PatchBatch Diff::makePatches(size_t begin, size_t end) const {
+Diff::PatchBatch Diff::makePatches(size_t begin, size_t end,
+                                   std::vector<std::optional<Delta>>& loaded) const {
   PatchBatch batch;
   batch.reserve(end - begin);
   for (size_t i = begin; i < end; ++i) {
     MadePatch made;
     {
       const int status = m_patchMaker.make(made, handle(), i, repositoryHandle());
-      // A delta whose patch cannot be made (logged) is left out.
-      if (!LibGitError::succeeded(status)) continue;
+      // A delta whose blob cannot be read is kept with the failure.
+      if (status != 0) {
+        const LibGitError error = LibGitError::fromFailedCall(status);
+        if (const git_diff_delta* delta = git_diff_get_delta(handle(), i)) {
+          const DeltaLite lite = DeltaLite::fromLibGit(*delta);
+          loaded[i] = Delta::unreadable(lite, Delta::patchFailure(lite, error, repositoryHandle()));
+        }
+        continue;
+      }
     }
     if (made.patch) batch.push_back(PatchBatchItem{i, std::move(made)});
   }
@@ -461,30 +474,10 @@ Delta Diff::patchedDelta(size_t index, const DeltaLite& lite) const {
   try {
     return Delta::fromDiff(handle(), index, true, m_patchMaker, repositoryHandle());
   } catch (const LibGitError& error) {
-    // A file whose blob cannot be read is no change of it: the diff fails.
-    const QString* path = lite.sortPath();
-    throw DiffFailure::ofBlob(path ? *path : QString(), unreadableBlob(lite, error), error);
+    // A file whose blob cannot be read is no change of it: it is kept with
+    // the failure, and the other files are diffed as ever.
+    return Delta::unreadable(lite, Delta::patchFailure(lite, error, repositoryHandle()));
   }
-}
-
-// The reader names the object it failed on, and libgit2's not-found
-// message does too; an object of another type is named by neither, and is
-// found by reading the old side (the new one may be the work tree's).
-QString Diff::unreadableBlob(const DeltaLite& lite, const LibGitError& error) const {
-  const auto blob = [](const std::optional<File>& file) {
-    return file && file->oid != OID::zero() ? file->oid.rawValue() : QString();
-  };
-  const QString oldBlob = blob(lite.oldFile);
-  const QString newBlob = blob(lite.newFile);
-  const QString message = error.message().value_or(QString());
-  if (!newBlob.isEmpty() && message.contains(newBlob, Qt::CaseInsensitive)) return newBlob;
-  if (!oldBlob.isEmpty() && message.contains(oldBlob, Qt::CaseInsensitive)) return oldBlob;
-  if (!oldBlob.isEmpty() && repositoryHandle() != nullptr) {
-    LibGitHandle<git_blob> read;
-    if (!LibGitError::succeeded(git_blob_lookup(out(read), repositoryHandle(), lite.oldFile->oid.get())))
-      return oldBlob;
-  }
-  return newBlob.isEmpty() ? oldBlob : newBlob;
 }
 
 std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
@@ -509,6 +502,7 @@ std::optional<Diff::LoadResult> Diff::loadDeltas(std::optional<std::int64_t> max
       }
     }
     if (taskIsCancelled()) return std::nullopt;
+    result.insert(result.end(), m_unreadableSubtrees.begin(), m_unreadableSubtrees.end());
     return LoadResult(std::move(result), populated, DiffResolverStatus::full);
   });
 }

@@ -121,9 +121,14 @@ class Diff {
   }
   // What makes this diff's patches: it knows the work-tree side.
   const PatchMaker& patchMaker() const { return m_patchMaker; }
+  // Deltas of subtrees the diff could not read (ReadableTree), which it was
+  // made around: every whole list ends with them. Set before the first list
+  // is loaded.
+  void setUnreadableSubtrees(std::vector<Delta> subtrees) { m_unreadableSubtrees = std::move(subtrees); }
 
-  // Every delta with its patch, in display order; a delta whose patch
-  // cannot be loaded is left out. Loaded once; the list is never changed
+  // Every delta with its patch, in display order; a delta whose blob cannot
+  // be read is kept with the failure, and one libgit2 makes no patch for is
+  // left out. Loaded once; the list is never changed
   // afterwards, so readers share it instead of copying it.
   std::shared_ptr<const std::vector<Delta>> sharedDeltas();
   // The first deltas of a list as they are made, in order: each part
@@ -237,11 +242,9 @@ class Diff {
   // `populated` lines.
   std::optional<LoadResult> loadDeltas(std::optional<std::int64_t> maxVisibleLineCount,
                                        std::vector<Delta> loaded = {}, std::int64_t populated = 0);
-  // Delta `index` with its patch and line count; throws DiffFailure when a
-  // blob of `lite`, its summary, cannot be read.
+  // Delta `index` with its patch and line count; an unreadable delta
+  // carrying the failure when a blob of `lite`, its summary, cannot be read.
   Delta patchedDelta(size_t index, const DeltaLite& lite) const;
-  // The id of the blob of `lite` that `error`, making its patch, failed on.
-  QString unreadableBlob(const DeltaLite& lite, const LibGitError& error) const;
   // Patches are made this many at a time.
   static constexpr size_t kPatchBatchSize = 64;
   struct PatchBatchItem {
@@ -254,8 +257,9 @@ class Diff {
   // The deltas of a diff a TreeDiffRecipe can make again, made in display
   // order and told in parts as sharedDeltas(partLength, parts) tells them.
   std::vector<Delta> loadDeltasInParts(size_t partLength, const DeltaParts& parts);
-  // The patches of deltas [begin, end) that libgit2 can make.
-  PatchBatch makePatches(size_t begin, size_t end) const;
+  // The patches of deltas [begin, end) that libgit2 can make; a delta
+  // whose blob cannot be read goes into `loaded` with the failure.
+  PatchBatch makePatches(size_t begin, size_t end, std::vector<std::optional<Delta>>& loaded) const;
   // The loaded deltas in order, without the ones left out.
   static std::vector<Delta> presentDeltas(std::vector<std::optional<Delta>> loaded);
   std::vector<DeltaLite> loadLiteDeltas();
@@ -290,6 +294,7 @@ class Diff {
   // share its patches; none for other diffs.
   std::optional<TreeDiffRecipe> m_treeDiffRecipe;
   PatchMaker m_patchMaker;
+  std::vector<Delta> m_unreadableSubtrees;
   bool m_haveLoadedDeltas = false;
   bool m_haveLoadedLiteDeltas = false;
   bool m_haveLookedForRenamesAndCopies = false;

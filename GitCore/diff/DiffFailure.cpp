@@ -99,6 +99,24 @@ std::optional<DiffFailure> DiffFailure::decode(const xpc::Object& object) {
                      object.dictionaryString(kReasonKey).value_or(QString()));
 }
 
+void DiffFailure::encode(Encoder& encoder) const {
+  const std::unique_ptr<KeyedEncodingContainer> container = encoder.container();
+  container->encode(rawValue(m_kind), "kind");
+  container->encode(m_object, "object");
+  container->encode(m_path, "path");
+  container->encode(m_reason, "reason");
+}
+
+DiffFailure DiffFailure::decode(Decoder& decoder) {
+  const std::unique_ptr<KeyedDecodingContainer> container = decoder.container();
+  const QString kind = container->decode<QString>("kind");
+  QString object = container->decode<QString>("object");
+  QString path = container->decode<QString>("path");
+  QString reason = container->decode<QString>("reason");
+  return DiffFailure(diffFailureKindFromRawValue(kind).value_or(Kind::other), std::move(object),
+                     std::move(path), std::move(reason));
+}
+
 QString rawValue(DiffFailure::Kind kind) {
   for (const auto& [known, name] : kKindNames) {
     if (known == kind) return QString::fromLatin1(name);

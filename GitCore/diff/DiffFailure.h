@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Utilities/Coding.h"
 #include "platform/xpc/Object.h"
 
 #include <QString>
@@ -10,13 +11,16 @@
 
 namespace vantry {
 
-// Why a diff could not be made: what could not be read, named by its id
-// (and its path where it has one), and the reader's own words for why. A
-// read failure is never a change: a diff that meets one fails as a whole
-// with this, and the interface words it where the diff would be.
+// Why a diff, or one file's patch, could not be made: what could not be
+// read, named by its id (and its path where it has one), and the reader's
+// own words for why. A read failure is never a change: a diff that cannot
+// read its sides' trees fails as a whole with this, a file whose blob or
+// tree cannot be read carries it in its delta, and the interface words it
+// where the diff or the file's patch would be.
 //
 // Travels in a service's answer as one XPC dictionary under the keys
-// "kind", "object", "path" and "reason" (strings).
+// "kind", "object", "path" and "reason" (strings), and in a delta in the
+// same form.
 class DiffFailure : public std::exception {
  public:
   enum class Kind {
@@ -56,6 +60,9 @@ class DiffFailure : public std::exception {
   xpc::Object encode() const;
   // None when the object is no dictionary or "kind" is no known kind.
   static std::optional<DiffFailure> decode(const xpc::Object& object);
+  // The same keys through the value coder; an unknown kind reads as other.
+  void encode(Encoder& encoder) const;
+  static DiffFailure decode(Decoder& decoder);
 
   friend bool operator==(const DiffFailure& a, const DiffFailure& b) {
     return a.m_kind == b.m_kind && a.m_object == b.m_object && a.m_path == b.m_path &&

@@ -91,6 +91,22 @@ std::optional<Delta> deltaWithPatch(const PatchMaker& maker, git_diff* diff, siz
   return tryLibGit([&] { return Delta::fromPatch(made, false); });
 }
 
+// deltaWithPatch for the calling thread, which makes what the workers
+// leave: a delta whose blob cannot be read is kept with the failure.
+std::optional<Delta> ownDeltaWithPatch(const PatchMaker& maker, git_diff* diff, size_t index,
+                                       git_repository* repository) {
+  MadePatch made;
+  if (const int status = maker.make(made, diff, index, repository); status != 0) {
+    const LibGitError error = LibGitError::fromFailedCall(status);
+    const git_diff_delta* delta = git_diff_get_delta(diff, index);
+    if (delta == nullptr) return std::nullopt;
+    const DeltaLite lite = DeltaLite::fromLibGit(*delta);
+    return Delta::unreadable(lite, Delta::patchFailure(lite, error, repository));
+  }
+  if (!made.patch) return std::nullopt;
+  return tryLibGit([&] { return Delta::fromPatch(made, false); });
+}
+
 // The work the calling thread and the workers share: the deltas in runs of
 // neighbours in the order they are made, the next run to make, the deltas
 // a worker left to the calling thread, and which are done.
@@ -309,7 +325,7 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repo
   // the order's first deltas are never held up until the end.
   const auto makeLeft = [&] {
     for (const size_t position : work.takeLeft()) {
-      work.store(position, deltaWithPatch(maker, diff, work.at(position), repository));
+      work.store(position, ownDeltaWithPatch(maker, diff, work.at(position), repository));
       tell();
     }
   };
@@ -326,7 +342,7 @@ std::vector<std::optional<Delta>> ParallelPatches::load(git_diff* diff, git_repo
   const size_t ownRun = progress && workers > 0 ? 1 : 0;
   for (std::pair<size_t, size_t> run = work.take(ownRun); run.first < run.second; run = work.take(ownRun)) {
     for (size_t position = run.first; position < run.second; ++position) {
-      work.store(position, deltaWithPatch(maker, diff, work.at(position), repository));
+      work.store(position, ownDeltaWithPatch(maker, diff, work.at(position), repository));
       if (progress) makeLeft();
       tell();
     }

@@ -31,8 +31,9 @@ class ParallelPatches {
   // thread: opening a worker's repository costs more than it saves.
   static constexpr size_t kDeltasPerWorker = 48;
 
-  // Delta `i` of `diff` with its patch at index i, lines not counted; none
-  // where libgit2 makes no patch or the delta cannot be read (logged).
+  // Delta `i` of `diff` with its patch at index i, lines not counted, or
+  // with the failure where a blob of it cannot be read (logged); none where
+  // libgit2 makes no patch.
   // `repository` is the diff's, opened at the folder `repositoryPath`;
   // `maker` makes the diff's patches, and the workers' of the same diff.
   // The caller holds the repository lock; the workers never take it.

@@ -2,6 +2,7 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/DiffFailure.h"
+#include "GitCore/diff/ReadableTree.h"
 #include "GitCore/git/Index.h"
 #include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/LibGitError.h"
@@ -277,17 +278,39 @@ std::vector<std::string> changedTrackedPaths(const IndexSnapshot& index, const s
   return result;
 }
 
+// The staged paths; a subtree of HEAD that cannot be read is left out of
+// the comparison, and its folder is a candidate, so that the diff meets it
+// and is made around it.
 void addStagedPaths(const std::shared_ptr<Repository>& repository, const std::optional<Tree>& tree,
-                    const std::optional<Index>& index, std::vector<std::string>& found) {
+                    const std::optional<Index>& index, const IndexSnapshot& entries,
+                    std::vector<std::string>& found) {
   std::shared_ptr<Diff> staged;
+  git_diff_options options = Diff::makeOptions();
+  options.flags = GIT_DIFF_FORCE_TEXT | GIT_DIFF_PATIENCE | GIT_DIFF_MINIMAL;
+  options.context_lines = 1;
+  options.interhunk_lines = 1;
   try {
-    git_diff_options options = Diff::makeOptions();
-    options.flags = GIT_DIFF_FORCE_TEXT | GIT_DIFF_PATIENCE | GIT_DIFF_MINIMAL;
-    options.context_lines = 1;
-    options.interhunk_lines = 1;
     staged = Diff::treeToIndexLocked(options, repository, tree, index, std::nullopt);
   } catch (const LibGitError&) {
-    return;
+    const ReadableTree read = repository->withLock(
+        [&] { return ReadableTree::read(repository->handle(), tree->libgitObject().object()); });
+    if (read.unreadableSubtrees.empty()) return;
+    for (const Delta& subtree : read.unreadableSubtrees)
+      found.push_back(subtree.newFile->path.toStdString() + '/');
+    std::vector<std::string> paths = read.paths;
+    for (const TrackedEntry& entry : entries.tracked)
+      if (!read.isUnreadable(entry.path)) paths.push_back(entry.path);
+    std::vector<char*> pointers;
+    pointers.reserve(paths.size());
+    for (std::string& path : paths) pointers.push_back(path.data());
+    options.flags |= GIT_DIFF_DISABLE_PATHSPEC_MATCH;
+    options.pathspec = git_strarray{pointers.data(), pointers.size()};
+    if (pointers.empty()) return;
+    try {
+      staged = Diff::treeToIndexLocked(options, repository, tree, index, std::nullopt);
+    } catch (const LibGitError&) {
+      return;
+    }
   }
   if (!staged) return;
   for (const DeltaLite& delta : staged->liteDeltas()) {
@@ -394,7 +417,7 @@ QStringList workspaceCandidatePaths(const std::shared_ptr<Repository>& repositor
   IndexSnapshot entries;
   if (index) entries = repository->withLock([&] { return snapshot(*repository, *index); });
   if (const std::optional<Tree> tree = headTree(*repository)) {
-    addStagedPaths(repository, tree, index, found);
+    addStagedPaths(repository, tree, index, entries, found);
   } else {
     for (const TrackedEntry& entry : entries.tracked) found.push_back(entry.path);
     for (const std::string& path : entries.skippedWorktree) found.push_back(path);
@@ -445,6 +468,34 @@ std::shared_ptr<Diff> walkedWorkspaceDiff(const std::shared_ptr<Repository>& rep
   });
 }
 
+// The diff of `candidatePaths` that failed with `error`, made again
+// without the paths in subtrees of HEAD that cannot be read, which it shows
+// as unreadable; with no candidates left, of the paths of HEAD that read.
+// Rethrows `error` when every subtree reads.
+std::shared_ptr<Diff> diffAroundUnreadableSubtrees(const std::shared_ptr<Repository>& repository,
+                                                   const QStringList& candidatePaths,
+                                                   const LibGitError& error) {
+  const std::optional<Tree> tree = headTree(*repository);
+  if (!tree) throw error;
+  ReadableTree read = repository->withLock(
+      [&] { return ReadableTree::read(repository->handle(), tree->libgitObject().object()); });
+  if (read.unreadableSubtrees.empty()) throw error;
+  QStringList kept;
+  for (const QString& path : candidatePaths)
+    if (!read.isUnreadable(path.toStdString())) kept.append(path);
+  if (kept.isEmpty())
+    for (const std::string& path : read.paths) kept.append(QString::fromStdString(path));
+  std::shared_ptr<Diff> diff;
+  if (kept.isEmpty()) {
+    // Nothing reads but the unreadable: the diff of no paths.
+    diff = Diff::treeToTreeLocked(Diff::makeOptions(), repository, std::nullopt, std::nullopt, std::nullopt);
+  } else {
+    diff = walkedWorkspaceDiff(repository, kept);
+  }
+  if (diff) diff->setUnreadableSubtrees(std::move(read.unreadableSubtrees));
+  return diff;
+}
+
 }  // namespace
 
 std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repository,
@@ -452,7 +503,8 @@ std::shared_ptr<Diff> workspaceDiff(const std::shared_ptr<Repository>& repositor
   try {
     return walkedWorkspaceDiff(repository, candidatePaths);
   } catch (const LibGitError& error) {
-    if (!nestsTooDeep(error) || candidatePaths.isEmpty()) throw;
+    if (!nestsTooDeep(error)) return diffAroundUnreadableSubtrees(repository, candidatePaths, error);
+    if (candidatePaths.isEmpty()) throw;
     // git lists such a folder as untracked, whole: so does the diff, and
     // walks the rest as usual.
     const std::string workdir =

@@ -15,7 +15,9 @@ class Repository;
 // (a literal pathspec) instead of every tracked file. Untracked files are
 // included with their content, submodules ignored, renames found among
 // them; an untracked folder nested too deep for libgit2 to walk is one
-// untracked delta, as git lists it. Null when the calling task is
+// untracked delta, as git lists it; a subtree of HEAD that cannot be read
+// is one unreadable delta carrying its failure (ReadableTree), and the
+// paths in it are not compared. Null when the calling task is
 // cancelled during the pre-scan or libgit2 gives no diff; throws
 // LibGitError when the diff cannot be built, DiffFailure when HEAD's commit
 // or tree or the index cannot be read (never diffed from the empty tree),

@@ -1,5 +1,6 @@
 #include "GitCore/diff/WorkspaceFileStatuses.h"
 
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/git/IndexFormError.h"
 #include "GitCore/git/IndexStatRefresh.h"
 #include "GitCore/git/LibGitError.h"
@@ -40,6 +41,27 @@ bool isSkippedWorktreeDeletion(git_index* index, const git_diff_delta* delta) {
   if (!index || !delta || delta->status != GIT_DELTA_DELETED || !delta->old_file.path) return false;
   const git_index_entry* entry = git_index_get_bypath(index, delta->old_file.path, 0);
   return entry && (entry->flags_extended & GIT_INDEX_ENTRY_SKIP_WORKTREE) != 0;
+}
+
+// libgit2's status takes a HEAD commit or tree it cannot find for the
+// empty tree, which lists every file as staged: HEAD is read first, and a
+// commit or tree of it that does not read fails the list. An unborn branch
+// has no HEAD to read.
+void checkHeadTree(git_repository* repository) {
+  LibGitHandle<git_reference> head;
+  // An unborn branch, or a HEAD the status itself reports on.
+  if (git_repository_head(out(head), repository) != 0) return;
+  LibGitHandle<git_object> commit;
+  if (const int status = git_reference_peel(out(commit), head.get(), GIT_OBJECT_COMMIT); status != 0)
+    throw DiffFailure::of(LibGitError::fromFailedCall(status));
+  LibGitHandle<git_tree> tree;
+  if (const int status = git_commit_tree(out(tree), reinterpret_cast<git_commit*>(commit.get()));
+      status != 0) {
+    const LibGitError error = LibGitError::fromFailedCall(status);
+    char id[GIT_OID_HEXSZ + 1];
+    git_oid_tostr(id, sizeof id, git_commit_tree_id(reinterpret_cast<git_commit*>(commit.get())));
+    throw DiffFailure::ofTree(QString::fromLatin1(id), error);
+  }
 }
 
 File gitlink(const QString& path, const git_oid* id) {
@@ -125,6 +147,7 @@ std::vector<FileStatus> workspaceFileStatuses(const Repository& repository, bool
     unsigned int flags = GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
     if (includeIgnoredFiles) flags |= GIT_STATUS_OPT_INCLUDE_IGNORED;
     options.flags = flags;
+    checkHeadTree(repository.handle());
     LibGitHandle<git_status_list> list;
     try {
       LibGitError::check(git_status_list_new(out(list), repository.handle(), &options));

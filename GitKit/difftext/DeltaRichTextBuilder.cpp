@@ -2,10 +2,12 @@
 
 #include "GitCore/diff/Diff.h"
 #include "GitKit/difftext/BinaryBlock.h"
+#include "GitKit/difftext/DiffFailureText.h"
 #include "GitKit/difftext/DiffTextAttributes.h"
 #include "GitKit/difftext/HunkParagraphStyle.h"
 #include "GitKit/difftext/InterHunkTableBlock.h"
 #include "GitKit/difftext/ModeChangeBlock.h"
+#include "GitKit/difftext/UnreadableBlock.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/text/TextAttributes.h"
 #include "themes/FontManager.h"
@@ -109,7 +111,11 @@ std::optional<DeltaRichText> DeltaRichTextBuilder::build(const IsCancelled& isCa
   m_indexes.files->add(header, {0, 1});
   appendParagraph(AttributeValue(headerStyle(header)), false);
   if (ModeChangeBlock::hasModeChange(*m_delta)) appendBlock(std::make_shared<ModeChangeBlock>(m_delta));
-  if (isBinary(*m_delta)) appendBlock(std::make_shared<BinaryBlock>(Diff::isTooLargeToShow(*m_delta)));
+  // A file whose patch could not be made says why in its hunks' place.
+  if (m_delta->failure)
+    appendBlock(std::make_shared<UnreadableBlock>(diffFailureText(*m_delta->failure)));
+  else if (isBinary(*m_delta))
+    appendBlock(std::make_shared<BinaryBlock>(Diff::isTooLargeToShow(*m_delta)));
   appendParagraph(AttributeValue(markerStyle({})), false);
   m_hunkIndexOffset = m_string.size();
 

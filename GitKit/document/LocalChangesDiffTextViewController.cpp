@@ -1,8 +1,8 @@
 #include "GitKit/document/LocalChangesDiffTextViewController.h"
 
 #include "GitCore/diff/ComparableDelta.h"
+#include "GitKit/difftext/DiffFailureText.h"
 #include "GitKit/difftext/DiffTextController.h"
-#include "GitKit/diffview/DiffFailureText.h"
 #include "GitKit/diffview/DiffTextContainerViewController.h"
 #include "GitKit/document/LocalChangesClient.h"
 #include "GitKit/document/LocalChangesDiffManager.h"

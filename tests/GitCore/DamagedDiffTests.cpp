@@ -2,6 +2,7 @@
 #include "GitCore/diff/Diff.h"
 #include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/WorkspaceDiff.h"
+#include "GitCore/diff/WorkspaceFileStatuses.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitWrapper.h"
 #include "GitCore/git/OID.h"
@@ -18,6 +19,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,27 +115,221 @@ TEST(DamagedDiff, ACommitWithAnUnreadableTreeFailsNamingTheTree) {
   }
 }
 
-// A blob of the commit that cannot be read fails the diff when its patch is
-// made, naming the blob and its path; the other files are no reason to
-// show the diff without it.
-TEST(DamagedDiff, ACommitWithAnUnreadableBlobFailsNamingTheBlobAndItsPath) {
+namespace {
+
+// The deltas of every way a diff's patches are loaded: cut (on this
+// thread), whole (on several), and whole in parts.
+std::vector<std::pair<const char*, std::vector<Delta>>> everyLoad(
+    const std::function<std::shared_ptr<Diff>()>& make, const std::shared_ptr<Repository>& repository) {
+  std::vector<std::pair<const char*, std::vector<Delta>>> loads;
+  if (const std::shared_ptr<Diff> diff = make()) {
+    if (const std::optional<Diff::LoadResult> cut = diff->truncatedDeltas(1000, repository))
+      loads.emplace_back("cut", std::get<0>(*cut));
+  }
+  if (const std::shared_ptr<Diff> diff = make()) loads.emplace_back("whole", *diff->sharedDeltas());
+  if (const std::shared_ptr<Diff> diff = make()) {
+    loads.emplace_back("in parts", *diff->sharedDeltas(1, [](std::span<const Delta>) {}));
+  }
+  return loads;
+}
+
+// The deltas by path, each with its patch's lines.
+std::map<QString, std::vector<QString>> patchLines(const std::vector<Delta>& deltas) {
+  std::map<QString, std::vector<QString>> lines;
+  for (const Delta& delta : deltas) {
+    std::vector<QString>& of = lines[delta.displayPath()];
+    for (const Hunk& hunk : delta.patch.hunks)
+      for (const Line& line : hunk.lines) of.push_back(rawValue(line.lineOrigin) + line.content);
+  }
+  return lines;
+}
+
+// The delta at `path` of `deltas`; none when it is not there.
+std::optional<Delta> deltaAt(const std::vector<Delta>& deltas, const QString& path) {
+  for (const Delta& delta : deltas)
+    if (delta.displayPath() == path) return delta;
+  return std::nullopt;
+}
+
+// What a file whose blob cannot be read shows: its change as the trees
+// have it, no hunks, and the failure naming the blob and the path.
+void expectUnreadableFile(const std::vector<Delta>& deltas, const QString& path, DeltaType type,
+                          const test::LooseObjectDamage& damage, const QString& blob) {
+  const std::optional<Delta> delta = deltaAt(deltas, path);
+  ASSERT_TRUE(delta) << "the file was left out";
+  EXPECT_EQ(delta->type, type);
+  EXPECT_TRUE(delta->patch.hunks.empty());
+  ASSERT_TRUE(delta->failure) << "the file shows as read";
+  const std::optional<DiffFailure> failure = *delta->failure;
+  expectFailure(failure, DiffFailure::Kind::damagedBlob, DiffFailure::Kind::missingBlob, damage, blob);
+  EXPECT_EQ(delta->failure->path(), path);
+}
+
+}  // namespace
+
+// A blob of the commit that cannot be read is that file's failure alone:
+// the file stays in the diff with the failure naming the blob and its path,
+// and every other file's patch is the one a sound repository gives,
+// however the patches are loaded.
+TEST(DamagedDiff, ACommitWithAnUnreadableBlobShowsTheOtherFilesAndTheFailureOfThatFile) {
   for (const test::LooseObjectDamage& damage : test::looseObjectDamages()) {
     for (const char* side : {"HEAD:dir/b.txt", "HEAD~1:dir/b.txt"}) {
       SCOPED_TRACE(std::string(damage.name) + ", " + side);
       test::LogCapture quiet;
       TwoCommits sample;
+      // Enough other files that the whole load also runs on workers.
+      for (int i = 0; i < 120; ++i)
+        sample.repo.writeFile(QStringLiteral("many/f%1.txt").arg(i), QStringLiteral("%1\n").arg(i));
+      sample.repo.commitAll(S("many"));
+      for (int i = 0; i < 120; ++i)
+        sample.repo.writeFile(QStringLiteral("many/f%1.txt").arg(i), QStringLiteral("%1 more\n").arg(i));
+      sample.repo.writeFile(S("dir/b.txt"), S("third of b\n"));
+      sample.head = sample.repo.commitAll(S("third"));
       const QString blob = sample.id(QString::fromLatin1(side));
+      const auto diffOf = [&](const std::shared_ptr<Repository>& repository) {
+        return [repository, head = sample.head] {
+          const std::optional<Commit> commit = repository->commit(*OID::fromRawValue(head));
+          return commit ? checkedCommitDiff(commit->wrap(false), false, {}, true) : nullptr;
+        };
+      };
+      std::map<QString, std::vector<QString>> sound;
+      {
+        const std::shared_ptr<Repository> repository = sample.open();
+        sound = patchLines(*diffOf(repository)()->sharedDeltas());
+      }
+      ASSERT_EQ(sound.size(), 121u);
+      sound.erase(S("dir/b.txt"));
       damage.apply(sample.repo, blob);
       const std::shared_ptr<Repository> repository = sample.open();
-      const std::optional<Commit> head = repository->commit(*OID::fromRawValue(sample.head));
-      ASSERT_TRUE(head);
-      const std::shared_ptr<Diff> diff = checkedCommitDiff(head->wrap(false), false, {}, true);
-      ASSERT_TRUE(diff);
-      const std::optional<DiffFailure> failure = failureOf([&] { diff->truncatedDeltas(1000, repository); });
-      expectFailure(failure, DiffFailure::Kind::damagedBlob, DiffFailure::Kind::missingBlob, damage, blob);
-      if (failure) {
-        EXPECT_EQ(failure->path(), S("dir/b.txt"));
+      for (const auto& [load, deltas] : everyLoad(diffOf(repository), repository)) {
+        SCOPED_TRACE(load);
+        std::map<QString, std::vector<QString>> read = patchLines(deltas);
+        EXPECT_EQ(read.size(), 121u);
+        read.erase(S("dir/b.txt"));
+        EXPECT_EQ(read, sound);
+        expectUnreadableFile(deltas, S("dir/b.txt"), DeltaType::modified, damage, blob);
       }
+    }
+  }
+}
+
+// A blob of HEAD that cannot be read is that file's failure alone in the
+// working copy: the changed file is kept with the failure, the other
+// changed files show as they would.
+TEST(DamagedDiff, AnUnreadableBlobOfHeadIsThatFilesFailureInTheWorkingCopy) {
+  for (const test::LooseObjectDamage& damage : test::looseObjectDamages()) {
+    SCOPED_TRACE(damage.name);
+    test::LogCapture quiet;
+    TwoCommits sample;
+    sample.repo.writeFile(S("a.txt"), S("three\n"));
+    sample.repo.writeFile(S("dir/b.txt"), S("third of b\n"));
+    const QString blob = sample.id(S("HEAD:dir/b.txt"));
+    std::map<QString, std::vector<QString>> sound;
+    {
+      const std::shared_ptr<Repository> repository = sample.open();
+      sound = patchLines(*workspaceDiff(repository)->sharedDeltas());
+    }
+    ASSERT_EQ(sound.size(), 2u);
+    sound.erase(S("dir/b.txt"));
+    damage.apply(sample.repo, blob);
+    const std::shared_ptr<Repository> repository = sample.open();
+    for (const auto& [load, deltas] : everyLoad([&] { return workspaceDiff(repository); }, repository)) {
+      SCOPED_TRACE(load);
+      std::map<QString, std::vector<QString>> read = patchLines(deltas);
+      EXPECT_EQ(read.size(), 2u);
+      read.erase(S("dir/b.txt"));
+      EXPECT_EQ(read, sound);
+      expectUnreadableFile(deltas, S("dir/b.txt"), DeltaType::modified, damage, blob);
+    }
+  }
+}
+
+namespace {
+
+// The one delta of the subtree at `folder` that cannot be read: of the
+// unreadable kind, without hunks, its failure naming the tree and the
+// folder; and no delta of any path in it.
+void expectUnreadableSubtree(const std::vector<Delta>& deltas, const QString& folder,
+                             const test::LooseObjectDamage& damage, const QString& tree) {
+  const std::optional<Delta> delta = deltaAt(deltas, folder);
+  ASSERT_TRUE(delta) << "the subtree is not shown";
+  EXPECT_EQ(delta->type, DeltaType::unreadable);
+  EXPECT_TRUE(delta->patch.hunks.empty());
+  ASSERT_TRUE(delta->failure);
+  expectFailure(std::optional<DiffFailure>(*delta->failure), DiffFailure::Kind::damagedTree,
+                DiffFailure::Kind::missingTree, damage, tree);
+  EXPECT_EQ(delta->failure->path(), folder);
+  for (const Delta& other : deltas)
+    EXPECT_FALSE(other.displayPath().startsWith(folder + QLatin1Char('/')))
+        << other.displayPath().toStdString();
+}
+
+}  // namespace
+
+// A subtree of either side of a commit that cannot be read is shown as one
+// unreadable folder with the failure naming it, never its files as added
+// or deleted; every other file's patch is the one a sound repository gives.
+TEST(DamagedDiff, ACommitWithAnUnreadableSubtreeShowsTheOtherFilesAndTheFailureOfThatFolder) {
+  for (const test::LooseObjectDamage& damage : test::looseObjectDamages()) {
+    for (const char* side : {"HEAD:dir", "HEAD~1:dir"}) {
+      SCOPED_TRACE(std::string(damage.name) + ", " + side);
+      test::LogCapture quiet;
+      TwoCommits sample;
+      const QString tree = sample.id(QString::fromLatin1(side));
+      const auto diffOf = [&](const std::shared_ptr<Repository>& repository) {
+        return [repository, head = sample.head] {
+          const std::optional<Commit> commit = repository->commit(*OID::fromRawValue(head));
+          return commit ? checkedCommitDiff(commit->wrap(false), false, {}, true) : nullptr;
+        };
+      };
+      std::map<QString, std::vector<QString>> sound;
+      {
+        const std::shared_ptr<Repository> repository = sample.open();
+        sound = patchLines(*diffOf(repository)()->sharedDeltas());
+      }
+      sound.erase(S("dir/b.txt"));
+      ASSERT_EQ(sound.size(), 1u);
+      damage.apply(sample.repo, tree);
+      const std::shared_ptr<Repository> repository = sample.open();
+      for (const auto& [load, deltas] : everyLoad(diffOf(repository), repository)) {
+        SCOPED_TRACE(load);
+        std::map<QString, std::vector<QString>> read = patchLines(deltas);
+        read.erase(S("dir"));
+        EXPECT_EQ(read, sound);
+        expectUnreadableSubtree(deltas, S("dir"), damage, tree);
+      }
+    }
+  }
+}
+
+// A subtree of HEAD that cannot be read is one unreadable folder in the
+// working copy: the changes elsewhere, in the work tree and staged, show as
+// they would, and no file of the folder shows as added or deleted.
+TEST(DamagedDiff, AnUnreadableSubtreeOfHeadIsOneUnreadableFolderInTheWorkingCopy) {
+  for (const test::LooseObjectDamage& damage : test::looseObjectDamages()) {
+    SCOPED_TRACE(damage.name);
+    test::LogCapture quiet;
+    TwoCommits sample;
+    sample.repo.writeFile(S("a.txt"), S("three\n"));
+    sample.repo.writeFile(S("dir/b.txt"), S("third of b\n"));
+    sample.repo.writeFile(S("staged.txt"), S("staged\n"));
+    sample.repo.git({S("add"), S("staged.txt")});
+    const QString tree = sample.id(S("HEAD:dir"));
+    std::map<QString, std::vector<QString>> sound;
+    {
+      const std::shared_ptr<Repository> repository = sample.open();
+      sound = patchLines(*workspaceDiff(repository)->sharedDeltas());
+    }
+    sound.erase(S("dir/b.txt"));
+    ASSERT_EQ(sound.size(), 2u);
+    damage.apply(sample.repo, tree);
+    const std::shared_ptr<Repository> repository = sample.open();
+    for (const auto& [load, deltas] : everyLoad([&] { return workspaceDiff(repository); }, repository)) {
+      SCOPED_TRACE(load);
+      std::map<QString, std::vector<QString>> read = patchLines(deltas);
+      read.erase(S("dir"));
+      EXPECT_EQ(read, sound);
+      expectUnreadableSubtree(deltas, S("dir"), damage, tree);
     }
   }
 }
@@ -150,6 +348,22 @@ TEST(DamagedDiff, AnUnreadableHeadTreeFailsTheWorkingCopyDiff) {
     const std::shared_ptr<Repository> repository = sample.open();
     expectFailure(failureOf([&] { workspaceDiff(repository); }), DiffFailure::Kind::damagedTree,
                   DiffFailure::Kind::missingTree, damage, tree);
+  }
+}
+
+// HEAD's tree that cannot be read fails the status list: libgit2 would take
+// it for the empty tree and list every file as staged.
+TEST(DamagedDiff, AnUnreadableHeadTreeFailsTheStatusList) {
+  for (const test::LooseObjectDamage& damage : test::looseObjectDamages()) {
+    SCOPED_TRACE(damage.name);
+    test::LogCapture quiet;
+    TwoCommits sample;
+    sample.repo.writeFile(S("a.txt"), S("three\n"));
+    const QString tree = sample.id(S("HEAD^{tree}"));
+    damage.apply(sample.repo, tree);
+    const std::shared_ptr<Repository> repository = sample.open();
+    expectFailure(failureOf([&] { workspaceFileStatuses(*repository, false, false); }),
+                  DiffFailure::Kind::damagedTree, DiffFailure::Kind::missingTree, damage, tree);
   }
 }
 

@@ -66,12 +66,18 @@ std::vector<std::pair<const char*, std::vector<Delta>>> deltaLists() {
   const Delta added(DeltaLite(std::nullopt, file("new"), DeltaType::added), {}, S(""), false);
   const Delta deleted(DeltaLite(file("gone"), std::nullopt, DeltaType::deleted), {}, S("d"), true);
   const Delta sideless(DeltaLite(std::nullopt, std::nullopt, DeltaType::unreadable), {}, S("-1"), true);
+  // A file whose patch could not be made, its failure in words of any
+  // script.
+  const Delta unreadable = Delta::unreadable(
+      DeltaLite(file("dossier/été"), file("dossier/été"), DeltaType::modified),
+      DiffFailure(DiffFailure::Kind::damagedBlob, S("0123456789abcdef0123456789abcdef01234567"),
+                  S("dossier/été"), S("damaged loose object: 🙂")));
 
   std::vector<Delta> many;
   for (int i = 0; i < 1500; ++i) {
     Delta d = delta(QByteArray("folder/file-" + QByteArray::number(i)).constData(), i % 3 == 0);
     d.setLineCount(i);
-    many.push_back(i % 7 == 0 ? renamed : std::move(d));
+    many.push_back(i % 7 == 0 ? renamed : i % 11 == 0 ? unreadable : std::move(d));
   }
   // Few files, but megabytes of lines: written in runs too.
   std::vector<Delta> large;
@@ -86,7 +92,7 @@ std::vector<std::pair<const char*, std::vector<Delta>>> deltaLists() {
   }
   return {
       {"empty", {}},
-      {"one of each kind", {delta("a"), renamed, added, deleted, sideless}},
+      {"one of each kind", {delta("a"), renamed, added, deleted, sideless, unreadable}},
       {"long, written in runs", many},
       {"few and large, written in runs", large},
   };

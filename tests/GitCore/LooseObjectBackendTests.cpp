@@ -1,4 +1,5 @@
 #include "GitCore/diff/Diff.h"
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/git/Blob.h"
 #include "GitCore/git/Commit.h"
 #include "GitCore/git/CommitCreation.h"
@@ -385,7 +386,7 @@ TEST(LooseObjectBackend, ObjectsOfAnAlternateReadThroughTheSameChecks) {
 
 // A diff of many files makes its patches on several threads, each worker on
 // a repository handle of its own: with every blob it adds damaged, it still
-// loads, leaving those deltas out. The load runs in a process of its own
+// loads, each delta carrying the failure of its blob. The load runs in a process of its own
 // (this test again, told by the environment) that is killed if it never
 // ends, since a worker spinning in the pool cannot be stopped otherwise.
 TEST(LooseObjectBackend, ADiffOfManyDamagedBlobsLoads) {
@@ -401,7 +402,14 @@ TEST(LooseObjectBackend, ADiffOfManyDamagedBlobsLoads) {
         Diff::treeToTreeLocked(Diff::makeOptions(), repository, parent->tree(), head->tree(), std::nullopt);
     ASSERT_TRUE(diff);
     EXPECT_EQ(diff->numberOfDeltas(), std::size_t(kDiffFiles));
-    EXPECT_TRUE(diff->deltas().empty());
+    const std::vector<Delta> deltas = diff->deltas();
+    EXPECT_EQ(deltas.size(), std::size_t(kDiffFiles));
+    for (const Delta& delta : deltas) {
+      ASSERT_TRUE(delta.failure) << delta.displayPath().toStdString();
+      EXPECT_EQ(delta.failure->kind(), DiffFailure::Kind::damagedBlob);
+      EXPECT_EQ(delta.failure->path(), delta.displayPath());
+      EXPECT_TRUE(delta.patch.hunks.empty());
+    }
     return;
   }
   test::GitRepo repo;

@@ -2,6 +2,7 @@
 #include "GitCore/diff/ComparableDelta.h"
 #include "GitCore/repository/RepositoryController.h"
 #include "GitKit/difftext/DiffTextController.h"
+#include "GitKit/difftext/SimpleDiffStatusBlockView.h"
 #include "GitKit/diffview/CommitHeaderView.h"
 #include "GitKit/diffview/DiffTextView.h"
 #include "GitKit/document/CommitDiffTextViewController.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace vantry;
@@ -209,8 +211,8 @@ TEST_F(CommitDiffTextViewControllerTest, ThePathsPickedForCommitsNarrowTheText) 
   }
 }
 
-// A commit whose tree or blob cannot be read shows why where its diff would
-// be, its loading indicator ended; the next commit shows its diff again.
+// A commit whose tree cannot be read shows why where its diff would be, its
+// loading indicator ended; the next commit shows its diff again.
 TEST_F(CommitDiffTextViewControllerTest, ACommitThatCannotBeReadShowsTheFailureAndEndsTheProgress) {
   struct Case {
     const char* name;
@@ -219,10 +221,6 @@ TEST_F(CommitDiffTextViewControllerTest, ACommitThatCannotBeReadShowsTheFailureA
     const char* shown;
   };
   const std::vector<Case> cases{
-      {"a blob whose header claims 4 TB", "HEAD:damaged.txt",
-       deflated(QByteArray("blob 4294967296000\0abc", 22)),
-       "its header claims 4294967296000 bytes, more than the file holds"},
-      {"a missing blob", "HEAD:damaged.txt", QByteArray(), "is missing"},
       {"a cut tree", "HEAD^{tree}", QByteArray("x"), "is damaged"},
   };
   for (const Case& c : cases) {
@@ -252,5 +250,63 @@ TEST_F(CommitDiffTextViewControllerTest, ACommitThatCannotBeReadShowsTheFailureA
     EXPECT_FALSE(controller->failureText());
     EXPECT_TRUE(controller->placeholder()->isHidden());
     EXPECT_FALSE(controller->textView()->isHidden());
+  }
+}
+
+// A commit whose one blob cannot be read shows its diff, the other files'
+// patches as ever and, in the damaged file's place, its header and a row
+// saying why instead of hunks.
+TEST_F(CommitDiffTextViewControllerTest, AFileWhoseBlobCannotBeReadShowsWhyInItsPlace) {
+  struct Case {
+    const char* name;
+    QByteArray stored;  // empty: the object is removed
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"a blob whose header claims 4 TB", deflated(QByteArray("blob 4294967296000\0abc", 22)),
+       "its header claims 4294967296000 bytes, more than the file holds"},
+      {"a missing blob", QByteArray(), "is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture quiet;
+    repo.git({S("checkout"), S("-q"), later});
+    repo.writeFile(S("damaged.txt"), S(c.name) + S("\n"));
+    repo.writeFile(S("sound.txt"), S("sound\n"));
+    const QString damaged = repo.commitAll(S("damaged"));
+    const QString object = repo.git({S("rev-parse"), S("HEAD:damaged.txt")});
+    if (c.stored.isEmpty()) {
+      ASSERT_TRUE(QFile::remove(looseObjectPath(repo, object)));
+    } else {
+      replaceLooseObject(repo, object, c.stored);
+    }
+    select({damaged});
+    ASSERT_TRUE(shows(damaged));
+    EXPECT_FALSE(controller->failureText());
+    const std::vector<Delta> deltas = *controller->diff();
+    ASSERT_EQ(deltas.size(), 2u);
+    EXPECT_EQ(deltas[0].displayPath(), S("damaged.txt"));
+    ASSERT_TRUE(deltas[0].failure);
+    EXPECT_EQ(deltas[0].failure->object(), object);
+    EXPECT_FALSE(deltas[1].failure);
+    EXPECT_EQ(shownLines(), std::vector<QString>{S("+sound")});
+    // The row in the damaged file's place, as the user reads it.
+    QStringList rows;
+    ASSERT_TRUE(pumpMainUntil(
+        [&] {
+          rows.clear();
+          for (const SimpleDiffStatusBlockView* view :
+               controller->textView()->findChildren<SimpleDiffStatusBlockView*>()) {
+            QTextDocument label;
+            label.setHtml(view->label()->text());
+            if (view->isVisible() && !label.toPlainText().isEmpty()) rows.append(label.toPlainText());
+          }
+          return !rows.isEmpty();
+        },
+        30s));
+    ASSERT_EQ(rows.size(), 1) << rows.join(S(" | ")).toStdString();
+    EXPECT_TRUE(rows[0].startsWith(S("unreadable"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains(object)) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains(QString::fromUtf8(c.shown))) << rows[0].toStdString();
   }
 }

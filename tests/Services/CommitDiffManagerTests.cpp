@@ -226,14 +226,15 @@ TEST_F(CommitDiffManagerTest, CompletesATruncatedDeltaInProcess) {
   EXPECT_EQ(completed.newFile->path, truncated->newFile->path);
 }
 
-// A commit whose blob cannot be read is published as a result that carries
+// A commit whose tree cannot be read is published as a result that carries
 // the failure and no deltas, and ends the request: the service going away
 // afterwards sends nothing again.
 TEST_F(CommitDiffManagerTest, AFailedDiffIsPublishedWithItsFailureAndEndsTheRequest) {
   const QString damaged =
       repo.commitFile(QStringLiteral("damaged.txt"), QStringLiteral("content\n"), QStringLiteral("damaged"));
-  const QString blob = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD:damaged.txt")});
-  replaceLooseObject(repo, blob, deflated(QByteArray("blob 4294967296000\0abc", 22)));
+  const QString tree = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^{tree}")});
+  const QByteArray stored = fileBytes(looseObjectPath(repo, tree));
+  replaceLooseObject(repo, tree, stored.left(stored.size() / 2));
   auto requester = std::make_shared<Requester>();
   auto results = collect(requester);
   manager->requestDeltas(damaged, DiffContext::commit, requester);
@@ -242,10 +243,10 @@ TEST_F(CommitDiffManagerTest, AFailedDiffIsPublishedWithItsFailureAndEndsTheRequ
   EXPECT_EQ(failed.commitSHA(), damaged);
   EXPECT_TRUE(failed.diff().empty());
   ASSERT_TRUE(failed.failure());
-  EXPECT_EQ(failed.failure()->kind(), DiffFailure::Kind::damagedBlob);
-  EXPECT_EQ(failed.failure()->object(), blob);
-  EXPECT_EQ(failed.failure()->path(), QStringLiteral("damaged.txt"));
-  EXPECT_TRUE(failed.failure()->reason().contains(QStringLiteral("claims 4294967296000 bytes")));
+  EXPECT_EQ(failed.failure()->kind(), DiffFailure::Kind::damagedTree);
+  EXPECT_EQ(failed.failure()->object(), tree);
+  EXPECT_TRUE(failed.failure()->reason().contains(QStringLiteral("ends before its zlib stream does")))
+      << failed.failure()->reason().toStdString();
 
   const pid_t pid = manager->serviceProcessIdentifier();
   ASSERT_NE(pid, 0);

@@ -184,8 +184,8 @@ TEST(CommitDiffService, AFailedRequestIsLoggedAnsweredWithItsFailureAndTheServic
 }
 
 // A commit whose tree or blob cannot be read is answered once, with the
-// failure naming the object and the damage: never with deltas, never not
-// at all.
+// failure naming the object and the damage (the whole diff's for a tree,
+// the file's for a blob): never as a change, never not at all.
 TEST(CommitDiffService, ACommitWithADamagedObjectIsAnsweredWithTheDamage) {
   auto client = CommitDiffClient::connect();
   GitRepo sound;
@@ -208,10 +208,21 @@ TEST(CommitDiffService, ACommitWithADamagedObjectIsAnsweredWithTheDamage) {
       ASSERT_EQ(client->answers.items().size(), served);
       const CommitDiffWrapper answer = client->answers.items().back();
       EXPECT_EQ(answer.sha(), head);
-      ASSERT_TRUE(answer.failure());
-      EXPECT_EQ(answer.failure()->object(), id);
+      // A damaged root tree fails the diff; a damaged blob is its file's
+      // failure, carried in the file's delta.
+      std::optional<DiffFailure> failure = answer.failure();
+      if (QByteArray(object) == "HEAD:a.txt") {
+        EXPECT_FALSE(failure);
+        const std::vector<Delta> deltas = answer.deltas();
+        ASSERT_EQ(deltas.size(), 1u);
+        EXPECT_EQ(deltas[0].displayPath(), QStringLiteral("a.txt"));
+        EXPECT_TRUE(deltas[0].patch.hunks.empty());
+        if (deltas[0].failure) failure = *deltas[0].failure;
+      }
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->object(), id);
       if (*damage.says) {
-        EXPECT_THAT(answer.failure()->reason().toStdString(), testing::HasSubstr(damage.says));
+        EXPECT_THAT(failure->reason().toStdString(), testing::HasSubstr(damage.says));
       }
     }
   }

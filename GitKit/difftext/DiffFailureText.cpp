@@ -1,4 +1,4 @@
-#include "GitKit/diffview/DiffFailureText.h"
+#include "GitKit/difftext/DiffFailureText.h"
 
 #include "platform/ui/Localized.h"
 
