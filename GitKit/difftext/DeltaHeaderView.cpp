@@ -2,6 +2,7 @@
 
 #include "GitKit/difftext/ConflictShower.h"
 #include "GitKit/difftext/DeltaHeaderViewModel.h"
+#include "GitKit/difftext/DiffFailureText.h"
 #include "GitKit/difftext/FileIcon.h"
 #include "GitKit/difftext/MiddleElidedLabel.h"
 #include "platform/ui/Localized.h"
@@ -127,9 +128,13 @@ void DeltaHeaderView::relayout() {
   m_oldName->setToolTip(m_model.oldPath().value_or(QString()));
 
   const DeltaType type = m_model.changeType().value_or(DeltaType::unmodified);
-  if (type != m_symbolType) {
+  // A symbol that said why a file could not be read is made again for one
+  // that reads, which has its own tooltip.
+  const bool showsFailure = m_model.failure() != nullptr;
+  if (type != m_symbolType || showsFailure != m_symbolShowsFailure) {
     delete m_symbol;
     m_symbolType = type;
+    m_symbolShowsFailure = showsFailure;
     if (symbolFactory()) {
       m_symbol = symbolFactory()(type, m_model);
       if (m_symbol) {
@@ -140,6 +145,8 @@ void DeltaHeaderView::relayout() {
       }
     }
   }
+  // The unreadable mark says why the file could not be read.
+  if (m_symbol && m_model.failure()) m_symbol->setToolTip(diffFailureText(*m_model.failure()));
   fitOldName();
 }
 

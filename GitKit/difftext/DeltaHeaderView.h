@@ -72,6 +72,7 @@ class DeltaHeaderView : public QWidget {
   QToolButton* m_conflicts;
   QPointer<QWidget> m_symbol;
   std::optional<DeltaType> m_symbolType;
+  bool m_symbolShowsFailure = false;  // its tooltip is the failure's
   QPointer<QWidget> m_accessory;
 };
 

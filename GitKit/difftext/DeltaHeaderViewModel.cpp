@@ -13,8 +13,10 @@ DeltaHeaderViewModel::DeltaHeaderViewModel(QString repoPath, std::shared_ptr<con
       m_delta(std::move(delta)),
       m_isHighlighted(isHighlighted) {}
 
-void DeltaHeaderViewModel::setDelta(std::shared_ptr<const LiteDelta> delta) {
+void DeltaHeaderViewModel::setDelta(std::shared_ptr<const LiteDelta> delta,
+                                    std::shared_ptr<const DiffFailure> failure) {
   m_delta = std::move(delta);
+  m_failure = std::move(failure);
   Q_EMIT changed();
 }
 
@@ -64,6 +66,7 @@ std::optional<QString> DeltaHeaderViewModel::oldDirectoryText() const {
 
 std::optional<DeltaType> DeltaHeaderViewModel::changeType() const {
   if (!m_delta) return std::nullopt;
+  if (m_failure) return DeltaType::unreadable;
   return m_delta->type;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GitCore/diff/DiffFailure.h"
 #include "GitCore/diff/LiteDelta.h"
 
 #include <QObject>
@@ -26,7 +27,10 @@ class DeltaHeaderViewModel : public QObject {
   const QString& repoPath() const { return m_repoPath; }
   // Absent until the owner binds the header to a file.
   const std::shared_ptr<const LiteDelta>& delta() const { return m_delta; }
-  void setDelta(std::shared_ptr<const LiteDelta> delta);
+  // `failure`: why the file's patch could not be made, null for one that
+  // read.
+  void setDelta(std::shared_ptr<const LiteDelta> delta, std::shared_ptr<const DiffFailure> failure = nullptr);
+  const std::shared_ptr<const DiffFailure>& failure() const { return m_failure; }
   // Shared with the change-type symbol, which may change it too.
   bool isHighlighted() const { return m_isHighlighted; }
   void setHighlighted(bool highlighted);
@@ -39,6 +43,8 @@ class DeltaHeaderViewModel : public QObject {
   QString fileName() const;
   // The folders of the path, or "(Root Path)" when there are none.
   QString directoryText() const;
+  // Unreadable for a file whose patch could not be made, which shows that
+  // mark.
   std::optional<DeltaType> changeType() const;
   bool showsConflictsButton() const;
   // The last component of a renamed or copied file's old path, and the
@@ -56,6 +62,7 @@ class DeltaHeaderViewModel : public QObject {
  private:
   QString m_repoPath;
   std::shared_ptr<const LiteDelta> m_delta;
+  std::shared_ptr<const DiffFailure> m_failure;
   bool m_isHighlighted;
 };
 

@@ -27,6 +27,14 @@ std::shared_ptr<const LiteDelta> deltaOf(const std::shared_ptr<platform::TextBlo
   return std::shared_ptr<const LiteDelta>(block, &deltaBlock->delta());
 }
 
+// Why the patch of the block's file could not be made; null for one that
+// read.
+std::shared_ptr<const DiffFailure> failureOf(const std::shared_ptr<platform::TextBlock>& block) {
+  const auto* deltaBlock = dynamic_cast<const DeltaBlock*>(block.get());
+  const Delta* whole = deltaBlock ? deltaBlock->wholeDelta() : nullptr;
+  return whole ? whole->failure : nullptr;
+}
+
 }  // namespace
 
 HeaderView::HeaderView() {
@@ -43,7 +51,7 @@ HeaderView::~HeaderView() {
 
 void HeaderView::setBlock(std::shared_ptr<platform::TextBlock> block) {
   HeaderDecoratorView::setBlock(std::move(block));
-  if (m_model) m_model->setDelta(deltaOf(this->block()));
+  if (m_model) m_model->setDelta(deltaOf(this->block()), failureOf(this->block()));
 }
 
 std::optional<platform::TextRange> HeaderView::range() const {
@@ -98,7 +106,7 @@ void HeaderView::rebuildContent() {
   const std::shared_ptr<Repository> repository = link ? link->repository() : nullptr;
   if (!repository) return;
   m_model = std::make_unique<DeltaHeaderViewModel>(repository->url().toLocalFile(), nullptr, false);
-  m_model->setDelta(deltaOf(block()));
+  m_model->setDelta(deltaOf(block()), failureOf(block()));
   m_content = new DeltaHeaderView(*m_model, link->conflictShower(), this);
   layout()->addWidget(m_content);
   // Made while the view may already show: a new child stays hidden unless told.

@@ -1,6 +1,7 @@
 #include "GitKit/difftext/ConflictShower.h"
 #include "GitKit/difftext/DeltaHeaderView.h"
 #include "GitKit/difftext/DeltaHeaderViewModel.h"
+#include "GitKit/difftext/DiffFailureText.h"
 #include "GitKit/difftext/MiddleElidedLabel.h"
 #include "tests/GitKit/DiffTextFixture.h"
 #include "tests/common/InkContrast.h"
@@ -203,6 +204,34 @@ TEST(DeltaHeaderView, AsksTheRegisteredFactoryForTheChangeTypeSymbolWhenTheTypeC
   ASSERT_TRUE(header.changeTypeSymbol());
   EXPECT_EQ(static_cast<QLabel*>(header.changeTypeSymbol())->text(), QStringLiteral("2"));
   EXPECT_EQ(header.changeTypeSymbol()->parentWidget(), &header);
+}
+
+// A file whose patch could not be made bears the unreadable mark, whose
+// tooltip says why; the same header bound to a file that read again makes
+// its symbol anew, with the symbol's own tooltip.
+TEST(DeltaHeaderView, AFileThatCouldNotBeReadBearsTheUnreadableMarkSayingWhy) {
+  std::vector<DeltaType> made;
+  DeltaHeaderView::setChangeTypeSymbolFactory([&](DeltaType type, DeltaHeaderViewModel&) {
+    made.push_back(type);
+    auto* symbol = new QLabel(QString::number(rawValue(type)));
+    symbol->setToolTip(QStringLiteral("own"));
+    return symbol;
+  });
+  const auto failure =
+      std::make_shared<const DiffFailure>(DiffFailure::Kind::damagedBlob, QStringLiteral("0a1b"),
+                                          QStringLiteral("a"), QStringLiteral("damaged loose object"));
+  DeltaHeaderViewModel model(QStringLiteral("/r"), nullptr, false);
+  DeltaHeaderView header(model, nullptr);
+  model.setDelta(change(QStringLiteral("a"), QStringLiteral("a"), DeltaType::modified), failure);
+  EXPECT_EQ(model.changeType(), DeltaType::unreadable);
+  ASSERT_TRUE(header.changeTypeSymbol());
+  EXPECT_EQ(header.changeTypeSymbol()->toolTip(), diffFailureText(*failure));
+  EXPECT_TRUE(header.changeTypeSymbol()->toolTip().contains(QStringLiteral("0a1b")));
+  model.setDelta(change(QStringLiteral("b"), QStringLiteral("b"), DeltaType::unreadable));
+  ASSERT_TRUE(header.changeTypeSymbol());
+  EXPECT_EQ(header.changeTypeSymbol()->toolTip(), QStringLiteral("own"));
+  DeltaHeaderView::setChangeTypeSymbolFactory(nullptr);
+  EXPECT_EQ(made, (std::vector{DeltaType::unmodified, DeltaType::unreadable, DeltaType::unreadable}));
 }
 
 }  // namespace
