@@ -311,6 +311,38 @@ TEST(WorkingCopyServices, AFailedRequestIsLoggedAndTheServiceKeepsServing) {
   EXPECT_FALSE(client->answers.items().back().failure());
 }
 
+// A working copy over a HEAD blob and a HEAD subtree that cannot be read is
+// answered with its diff: the other changes as they are, the file and the
+// folder each carrying the failure that names what could not be read.
+TEST(WorkingCopyDiffService, UnreadableObjectsOfHeadAreTheirPathsFailuresInTheDiff) {
+  GitRepo repo;
+  repo.writeFile(QStringLiteral("dir/inner.txt"), QStringLiteral("inner\n"));
+  makeChanges(repo);
+  repo.writeFile(QStringLiteral("dir/inner.txt"), QStringLiteral("changed inner\n"));
+  const QString blob = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD:modified.txt")});
+  const QString tree = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD:dir")});
+  for (const QString& object : {blob, tree}) {
+    const QByteArray stored = fileBytes(looseObjectPath(repo, object));
+    replaceLooseObject(repo, object, stored.left(stored.size() / 2));
+  }
+  auto client = LocalChangesClient::connect();
+  client->request(repo.path());
+  ASSERT_TRUE(client->answers.waitForCount(1));
+  const LocalChangesDiffWrapper answer = client->answers.items().back();
+  ASSERT_FALSE(answer.failure()) << answer.failure()->description().toStdString();
+  std::map<QString, std::pair<DeltaType, QString>> shown;  // type, and the object a failure names
+  for (const Delta& delta : answer.deltas()) {
+    shown[delta.displayPath()] = {delta.type, delta.failure ? delta.failure->object() : QString()};
+    EXPECT_EQ(delta.patch.hunks.empty(), delta.failure != nullptr) << delta.displayPath().toStdString();
+  }
+  const std::map<QString, std::pair<DeltaType, QString>> expected = {
+      {QStringLiteral("dir"), {DeltaType::unreadable, tree}},
+      {QStringLiteral("modified.txt"), {DeltaType::modified, blob}},
+      {QStringLiteral("staged.txt"), {DeltaType::modified, QString()}},
+      {QStringLiteral("untracked.txt"), {DeltaType::untracked, QString()}}};
+  EXPECT_EQ(shown, expected);
+}
+
 // A working copy whose HEAD tree or index cannot be read is answered once,
 // with the failure naming what could not be read: never with a diff that
 // shows every file deleted or added, never not at all.
