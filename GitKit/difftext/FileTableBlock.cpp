@@ -25,4 +25,10 @@ FileTableBlock::FileTableBlock(std::shared_ptr<const LiteDelta> delta)
   setHeight(kFileTableBlockHeight);
 }
 
+FileTableBlock::FileTableBlock(std::shared_ptr<const Delta> delta)
+    : DeltaBlock(std::move(delta)), m_font(headerFont()) {
+  setContentWidth(100, ValueType::absolute);
+  setHeight(kFileTableBlockHeight);
+}
+
 }  // namespace vantry

@@ -16,6 +16,9 @@ inline constexpr double kFileTableBlockHeight = 75;
 class FileTableBlock : public DeltaBlock {
  public:
   explicit FileTableBlock(std::shared_ptr<const LiteDelta> delta);
+  // The same for a delta with its patch, which the header reads too (why
+  // its patch could not be made).
+  explicit FileTableBlock(std::shared_ptr<const Delta> delta);
 
   qsizetype characterLength() const { return m_characterLength; }
   void setCharacterLength(qsizetype length) { m_characterLength = length; }

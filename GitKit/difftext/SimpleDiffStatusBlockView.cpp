@@ -1,6 +1,7 @@
 #include "GitKit/difftext/SimpleDiffStatusBlockView.h"
 
 #include "GitKit/difftext/SimpleDiffStatusBlock.h"
+#include "GitKit/difftext/UnreadableBlock.h"
 #include "platform/ui/appearance/SystemColors.h"
 #include "platform/ui/text/TextAttributes.h"
 
@@ -69,6 +70,10 @@ void SimpleDiffStatusBlockView::setBlock(std::shared_ptr<platform::TextBlock> bl
   const std::optional<platform::AttributedString> message = status ? status->statusText() : std::nullopt;
   m_label->setText(richTextOf(message.value_or(platform::AttributedString())));
   m_label->adjustSize();
+  // Why a file could not be read runs past a narrow view: its tooltip is
+  // the whole of it.
+  const auto* unreadable = dynamic_cast<const UnreadableBlock*>(status);
+  m_label->setToolTip(unreadable ? unreadable->reason() : QString());
 }
 
 }  // namespace vantry

@@ -291,15 +291,19 @@ TEST_F(CommitDiffTextViewControllerTest, AFileWhoseBlobCannotBeReadShowsWhyInIts
     EXPECT_FALSE(deltas[1].failure);
     EXPECT_EQ(shownLines(), std::vector<QString>{S("+sound")});
     // The row in the damaged file's place, as the user reads it.
-    QStringList rows;
+    QStringList rows, tips;
     ASSERT_TRUE(pumpMainUntil(
         [&] {
           rows.clear();
+          tips.clear();
           for (const SimpleDiffStatusBlockView* view :
                controller->textView()->findChildren<SimpleDiffStatusBlockView*>()) {
             QTextDocument label;
             label.setHtml(view->label()->text());
-            if (view->isVisible() && !label.toPlainText().isEmpty()) rows.append(label.toPlainText());
+            if (view->isVisible() && !label.toPlainText().isEmpty()) {
+              rows.append(label.toPlainText());
+              tips.append(view->label()->toolTip());
+            }
           }
           return !rows.isEmpty();
         },
@@ -308,5 +312,8 @@ TEST_F(CommitDiffTextViewControllerTest, AFileWhoseBlobCannotBeReadShowsWhyInIts
     EXPECT_TRUE(rows[0].startsWith(S("unreadable"))) << rows[0].toStdString();
     EXPECT_TRUE(rows[0].contains(object)) << rows[0].toStdString();
     EXPECT_TRUE(rows[0].contains(QString::fromUtf8(c.shown))) << rows[0].toStdString();
+    // The whole of why, which a narrow view cuts, is the row's tooltip.
+    EXPECT_TRUE(rows[0].endsWith(tips[0])) << tips[0].toStdString();
+    EXPECT_TRUE(tips[0].contains(object)) << tips[0].toStdString();
   }
 }

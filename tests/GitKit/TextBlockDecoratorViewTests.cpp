@@ -25,7 +25,7 @@ struct CountingView : HeaderDecoratorView {
 
 std::shared_ptr<FileTableBlock> headerBlock(const QString& path = QStringLiteral("a.txt")) {
   return std::make_shared<FileTableBlock>(
-      std::make_shared<Delta>(test::pathDelta(path, path, DeltaType::modified)));
+      std::make_shared<const Delta>(test::pathDelta(path, path, DeltaType::modified)));
 }
 
 TEST(TextBlockDecoratorView, IsShownOnlyWhileBoundAndInsideAParent) {
