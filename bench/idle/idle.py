@@ -12,7 +12,10 @@ starts are its child processes and are counted apart.
 
 Inputs are generated once into $VANTRY_BENCH_CACHE/idle (else
 ~/.cache/vantry-bench/idle): a repository of --commits commits by 40 people,
-and two files of --lines lines that differ in one line in 50.
+and two files of --lines lines that differ in one line in 50. --repo (or
+$VANTRY_BENCH_REPO) opens a real repository in place of the generated one.
+With --peers, gitg on a clone of the repository and Meld on the same files
+are measured the same way afterwards.
 """
 import argparse
 import os
@@ -103,38 +106,81 @@ def settle(root, timeout, quiet):
 
 
 def wait_for_windows(pid, count, timeout):
+    """Waits until the processes of pid's tree show `count` windows."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        if len(windows_of(pid)) >= count:
+        if sum(len(windows_of(p)) for p in tree_of(pid, process_table())) >= count:
             return True
         time.sleep(0.1)
     return False
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--bin", required=True, help="the folder of the Vantry executable and its services")
-    parser.add_argument("--commits", type=int, default=5000)
-    parser.add_argument("--lines", type=int, default=100000)
-    parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--settle", type=float, default=120, help="the longest wait for quiet before measuring")
-    parser.add_argument("--threads", action="store_true", help="list every thread that woke")
-    parser.add_argument("--select", action="store_true",
-                        help="click the third commit of the history before the comparison opens")
-    args = parser.parse_args()
+def snapshot(roots):
+    table = process_table()
+    return {pid: threads(pid) for root in roots for pid in tree_of(root, table)}
 
-    inputs = os.path.join(os.environ.get("VANTRY_BENCH_CACHE", os.path.expanduser("~/.cache/vantry-bench")),
-                          "idle")
-    os.makedirs(inputs, exist_ok=True)
-    repo = repository(inputs, args.commits)
-    left, right = comparison(inputs, args.lines)
 
-    home = tempfile.mkdtemp(prefix="idle-")
+def quiet_minute(roots, seconds, settle_for):
+    """What the trees of `roots` wake and spend over `seconds` once settled."""
+    for root in roots:
+        if not settle(root, settle_for, 3):
+            print(f"Still busy after {settle_for:.0f} s; measuring anyway", file=sys.stderr)
+    before = snapshot(roots)
+    time.sleep(seconds)
+    after = snapshot(roots)
+    return before, after, {pid: name_of(pid) for pid in after}
+
+
+def report(title, measured, seconds, list_threads):
+    before, after, names = measured
+    scale = 60 / seconds
+    print(title)
+    print(f"{'process':<14}{'pid':>8}{'ticks/60s':>11}{'wakes/s':>9}{'threads':>9}")
+    total_ticks = total_wakes = 0
+    rows = []
+    for pid, now in after.items():
+        then = before.get(pid, {})
+        ticks = wakes = 0
+        for tid, (name, w, t) in now.items():
+            _, w0, t0 = then.get(tid, (name, 0, 0))
+            ticks += t - t0
+            wakes += w - w0
+            if w - w0 or t - t0:
+                rows.append((names[pid], pid, name, tid, (w - w0) / seconds, (t - t0) * scale))
+        total_ticks += ticks
+        total_wakes += wakes
+        print(f"{names[pid]:<14}{pid:>8}{ticks * scale:>11.1f}{wakes / seconds:>9.2f}{len(now):>9}")
+    print(f"{'all':<22}{total_ticks * scale:>11.1f}{total_wakes / seconds:>9.2f}")
+    if list_threads:
+        print(f"\n{'process':<14}{'thread':<18}{'tid':>8}{'wakes/s':>9}{'ticks/60s':>11}")
+        for process, _, name, tid, wakes, ticks in sorted(rows, key=lambda r: -r[4]):
+            print(f"{process:<14}{name:<18}{tid:>8}{wakes:>9.2f}{ticks:>11.1f}")
+    print()
+
+
+def stop(process):
+    try:
+        os.killpg(process.pid, 15)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, 9)
+        process.wait()
+
+
+def private_environment(home):
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
-               QT_QPA_PLATFORM="xcb")
+    return dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"))
+
+
+def vantry(args, repo, left, right):
+    home = tempfile.mkdtemp(prefix="idle-")
+    env = private_environment(home)
+    env["QT_QPA_PLATFORM"] = "xcb"
     env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
     executable = os.path.join(os.path.abspath(args.bin), "Vantry")
     app = subprocess.Popen([executable, repo], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -152,47 +198,62 @@ def main():
                        timeout=60)
         if not wait_for_windows(app.pid, 2, 60):
             sys.exit("The comparison window did not show")
-        if not settle(app.pid, args.settle, 3):
-            print(f"Still busy after {args.settle:.0f} s; measuring anyway", file=sys.stderr)
-        pids = tree_of(app.pid, process_table())
-        before = {pid: threads(pid) for pid in pids}
-        time.sleep(args.seconds)
-        after = {pid: threads(pid) for pid in tree_of(app.pid, process_table())}
-        names = {pid: name_of(pid) for pid in after}
+        return quiet_minute([app.pid], args.seconds, args.settle)
     finally:
-        try:
-            os.killpg(app.pid, 15)
-        except ProcessLookupError:
-            pass
-        try:
-            app.wait(10)
-        except subprocess.TimeoutExpired:
-            os.killpg(app.pid, 9)
-            app.wait()
+        stop(app)
         shutil.rmtree(home, ignore_errors=True)
 
-    scale = 60 / args.seconds
-    print(f"Over {args.seconds:.0f} s idle, {args.commits} commits and a {args.lines}-line comparison open")
-    print(f"{'process':<14}{'pid':>8}{'ticks/60s':>11}{'wakes/s':>9}{'threads':>9}")
-    total_ticks = total_wakes = 0
-    rows = []
-    for pid, now in after.items():
-        then = before.get(pid, {})
-        ticks = wakes = 0
-        for tid, (name, w, t) in now.items():
-            _, w0, t0 = then.get(tid, (name, 0, 0))
-            ticks += t - t0
-            wakes += w - w0
-            if w - w0 or t - t0:
-                rows.append((names[pid], pid, name, tid, (w - w0) / args.seconds, (t - t0) * scale))
-        total_ticks += ticks
-        total_wakes += wakes
-        print(f"{names[pid]:<14}{pid:>8}{ticks * scale:>11.1f}{wakes / args.seconds:>9.2f}{len(now):>9}")
-    print(f"{'all':<22}{total_ticks * scale:>11.1f}{total_wakes / args.seconds:>9.2f}")
-    if args.threads:
-        print(f"\n{'process':<14}{'thread':<18}{'tid':>8}{'wakes/s':>9}{'ticks/60s':>11}")
-        for process, _, name, tid, wakes, ticks in sorted(rows, key=lambda r: -r[4]):
-            print(f"{process:<14}{name:<18}{tid:>8}{wakes:>9.2f}{ticks:>11.1f}")
+
+def peers(args, repo, left, right):
+    """gitg on the repository and Meld on the two files, side by side."""
+    home = tempfile.mkdtemp(prefix="idle-peers-")
+    env = private_environment(home)
+    # gitg writes its settings into the repository's configuration: give it a
+    # clone of its own (hard links, so the objects cost nothing).
+    clone = os.path.join(home, "repo")
+    subprocess.run(["git", "clone", "-q", "--local", repo, clone], check=True)
+    started = []
+    try:
+        for command in (["gitg", clone], ["meld", left, right]):
+            started.append(subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            start_new_session=True))
+            if not wait_for_windows(started[-1].pid, 1, 60):
+                sys.exit(f"{command[0]} showed no window")
+        return quiet_minute([process.pid for process in started], args.seconds, args.settle)
+    finally:
+        for process in started:
+            stop(process)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", required=True, help="the folder of the Vantry executable and its services")
+    parser.add_argument("--repo", default=os.environ.get("VANTRY_BENCH_REPO"),
+                        help="a repository to open in place of the generated one; only read, never written")
+    parser.add_argument("--commits", type=int, default=5000)
+    parser.add_argument("--lines", type=int, default=100000)
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--settle", type=float, default=120, help="the longest wait for quiet before measuring")
+    parser.add_argument("--threads", action="store_true", help="list every thread that woke")
+    parser.add_argument("--select", action="store_true",
+                        help="click the third commit of the history before the comparison opens")
+    parser.add_argument("--peers", action="store_true",
+                        help="then measure gitg on the repository and Meld on the files the same way")
+    args = parser.parse_args()
+
+    inputs = os.path.join(os.environ.get("VANTRY_BENCH_CACHE", os.path.expanduser("~/.cache/vantry-bench")),
+                          "idle")
+    os.makedirs(inputs, exist_ok=True)
+    repo = os.path.abspath(args.repo) if args.repo else repository(inputs, args.commits)
+    left, right = comparison(inputs, args.lines)
+
+    shown = f"{os.path.basename(repo)} and a {args.lines}-line comparison open"
+    report(f"Vantry over {args.seconds:.0f} s idle, {shown}", vantry(args, repo, left, right), args.seconds,
+           args.threads)
+    if args.peers:
+        report(f"gitg and Meld over {args.seconds:.0f} s idle, {shown}", peers(args, repo, left, right),
+               args.seconds, args.threads)
 
 
 if __name__ == "__main__":

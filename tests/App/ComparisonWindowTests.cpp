@@ -484,6 +484,11 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   react();
   EXPECT_EQ(toolbar->titleLabel()->text(), QStringLiteral("a.txt \u2194\uFE0E b.txt"));
   EXPECT_TRUE(toolbar->navigationControl()->isEnabled());
+  // The keys named are the ones this system's keyboard has.
+  EXPECT_EQ(toolbar->navigationControl()->segmentToolTip(0),
+            QStringLiteral("Go to previous change (Alt+\u2191)"));
+  EXPECT_EQ(toolbar->navigationControl()->segmentToolTip(1),
+            QStringLiteral("Go to next change (Alt+\u2193)"));
   EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 1 of 2"));
   controller->navUpOrDown(1);
   EXPECT_EQ(toolbar->changeSummary()->text(), QStringLiteral("Change 2 of 2"));
