@@ -3,8 +3,10 @@
 // VANTRY_BENCH_REPO names: opening the folder as the command line does
 // until the history is first painted with a commit in it, and selecting a
 // commit until its diff is painted. Beside each, git's own answer in the
-// same run: `git log --oneline | head -100` and `git show`. Offscreen, at
-// the window's own size.
+// same run: `git log --oneline | head -100` and `git show`; and the first
+// rows of git's own graph of every branch and tag, which without a
+// commit-graph file git, like the window, draws only once it has read the
+// whole history. Offscreen, at the window's own size.
 #include "GitCore/git/Repository.h"
 #include "GitCore/history/CommitRowItem.h"
 #include "GitCore/repository/RepositoryController.h"
@@ -152,6 +154,19 @@ void RepositoryWindowGitLogHead(benchmark::State& state) {
   }
 }
 BENCHMARK(RepositoryWindowGitLogHead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RepositoryWindowGitLogGraphHead(benchmark::State& state) {
+  const QString folder = bench::repository(bench::benchCommits());
+  for (auto _ : state) {
+    QProcess shell;
+    shell.setWorkingDirectory(folder);
+    shell.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("git log --all --graph --oneline | head -100")});
+    shell.waitForFinished(-1);
+    benchmark::DoNotOptimize(shell.readAllStandardOutput().size());
+  }
+}
+BENCHMARK(RepositoryWindowGitLogGraphHead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QString revision(const QString& folder, const QString& spec) {
   QProcess git;

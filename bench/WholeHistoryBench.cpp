@@ -157,12 +157,13 @@ QString historyRepository() {
   return folder;
 }
 
-// Resident memory in MiB: of process `pid`, or with every process below it.
-double residentMiB(pid_t pid) {
+// Resident memory in MiB of process `pid` (the status line `field`: all of
+// it, or its anonymous or file-backed part), or with every process below it.
+double residentMiB(pid_t pid, const QByteArray& field = "VmRSS:") {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
   return 0;
 }
 
@@ -233,6 +234,8 @@ void WholeHistoryOpenToEnd(benchmark::State& state) {
   double allRows = 0;
   int rows = 0;
   double resident = 0;
+  double anonymous = 0;
+  double fileBacked = 0;
   double treeResident = 0;
   for (auto _ : state) {
     const std::optional<Walked> walked = openAndGoToEnd(folder);
@@ -242,6 +245,8 @@ void WholeHistoryOpenToEnd(benchmark::State& state) {
     allRows += walked->allRowsSeconds;
     rows = walked->rows;
     resident = residentMiB(getpid());
+    anonymous = residentMiB(getpid(), "RssAnon:");
+    fileBacked = residentMiB(getpid(), "RssFile:");
     treeResident = treeResidentMiB(getpid());
     walked->document->close();
     bench::deleteClosedWindows();
@@ -252,6 +257,10 @@ void WholeHistoryOpenToEnd(benchmark::State& state) {
   state.counters["all_rows_ms"] = 1000 * allRows / iterations;
   // With the whole history loaded, in the last round.
   state.counters["rss_mib"] = resident;
+  // Its parts: the heap and other private pages, and the mapped files (the
+  // pack files' pages read among them).
+  state.counters["rss_anon_mib"] = anonymous;
+  state.counters["rss_file_mib"] = fileBacked;
   state.counters["tree_rss_mib"] = treeResident;
 }
 BENCHMARK(WholeHistoryOpenToEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

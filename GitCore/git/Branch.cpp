@@ -44,17 +44,65 @@ std::optional<Reference> Branch::reference() const {
   }
 }
 
+// The remote whose fetch refspecs map onto the reference, as
+// git_branch_remote_name finds it (none when none does, or more than one),
+// from the configuration's entries: libgit2 1.5 looks every remote up there,
+// which matches each of the configuration's entries against a pattern and
+// keeps the match data of every entry that does not match, some 20 KB each
+// time, so that a window listing a repository's branches left megabytes
+// behind.
 std::optional<QString> Branch::remoteName() const {
   if (!m_isRemote) return std::nullopt;
   const std::optional<Reference> reference = this->reference();
   if (!reference) return std::nullopt;
   return m_repository->withLock([&]() -> std::optional<QString> {
-    LibGitBuffer buffer;
     const QByteArray fullName = reference->name().toUtf8();
-    if (!LibGitError::succeeded(
-            git_branch_remote_name(buffer.get(), m_repository->handle(), fullName.constData())))
+    LibGitHandle<git_config> config;
+    if (!LibGitError::succeeded(git_repository_config(out(config), m_repository->handle())))
       return std::nullopt;
-    return QString::fromUtf8(buffer.data(), qsizetype(buffer.size()));
+    std::optional<QString> found;
+    for (const QString& remote : m_repository->unlockedRemoteNames()) {
+      struct Search {
+        const QByteArray& reference;
+        bool matches = false;
+      } search{fullName};
+      const auto match = [](const git_config_entry* entry, void* payload) -> int {
+        auto& state = *static_cast<Search*>(payload);
+        git_refspec* refspec = nullptr;
+        if (git_refspec_parse(&refspec, entry->value, 1) != 0) {
+          // A refspec libgit2 cannot read makes its remote unreadable to it.
+          git_error_clear();
+          state.matches = false;
+          return GIT_EUSER;
+        }
+        // A destination outside refs/ is read as a local branch.
+        const char* destination = git_refspec_dst(refspec);
+        if (destination && QByteArrayView(destination).startsWith("refs/") &&
+            git_refspec_dst_matches(refspec, state.reference.constData()))
+          state.matches = true;
+        git_refspec_free(refspec);
+        return 0;
+      };
+      const QByteArray key = "remote." + remote.toUtf8() + ".fetch";
+      const int status =
+          git_config_get_multivar_foreach(config.get(), key.constData(), nullptr, match, &search);
+      if (status != 0 && status != GIT_EUSER && status != GIT_ENOTFOUND) LibGitError::succeeded(status);
+      git_error_clear();
+      if (!search.matches) continue;
+      // Two remotes that both fetch into it leave it without one.
+      if (found) {
+        git_error_set_str(GIT_ERROR_REFERENCE, ("reference '" + fullName + "' is ambiguous").constData());
+        LibGitError::succeeded(GIT_EAMBIGUOUS);
+        return std::nullopt;
+      }
+      found = remote;
+    }
+    if (!found) {
+      git_error_set_str(GIT_ERROR_REFERENCE,
+                        ("could not determine remote for '" + fullName + "'").constData());
+      LibGitError::succeeded(GIT_ENOTFOUND);
+    }
+    return found;
   });
 }
 

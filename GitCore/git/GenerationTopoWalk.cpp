@@ -17,7 +17,12 @@ GenerationTopoWalk::GenerationTopoWalk(std::shared_ptr<const CommitGraphFile> gr
       m_starts(starts),
       m_byTime(byTime),
       m_shallow(std::move(shallow)),
-      m_nodeOfPosition(m_graph ? m_graph->commitCount() : 0, kNoNode) {}
+      m_nodeOfPosition(m_graph ? m_graph->commitCount() : 0, kNoNode) {
+  // The first count often reaches most of the graph (an old tag is a start
+  // too): room for all of it at once, which a whole walk fills anyway.
+  m_nodes.reserve(m_nodeOfPosition.size());
+  m_parents.reserve(m_nodeOfPosition.size() + m_nodeOfPosition.size() / 4);
+}
 
 GenerationTopoWalk::NodeIndex GenerationTopoWalk::nodeInGraph(std::uint32_t position) {
   NodeIndex& slot = m_nodeOfPosition[position];
@@ -70,7 +75,12 @@ void GenerationTopoWalk::queueForCounting(NodeIndex index) {
   Node& node = m_nodes[index];
   if (node.queuedForCounting) return;
   node.queuedForCounting = true;
-  m_counting.push(CountingEntry{node.generation, node.time, index});
+  // Within a count, a commit it reaches is counted in the same pass, in any
+  // order: the counts only add up. The rest wait in generation order.
+  if (node.generation >= m_countingTo)
+    m_countingNow.push_back(index);
+  else
+    m_counting.push(CountingEntry{node.generation, node.time, index});
 }
 
 void GenerationTopoWalk::countParents(NodeIndex index) {
@@ -101,11 +111,17 @@ void GenerationTopoWalk::countParents(NodeIndex index) {
 
 void GenerationTopoWalk::countDownTo(std::uint32_t generation) {
   if (generation >= m_countedDownTo) return;
+  m_countingTo = generation;
   while (!m_counting.empty() && m_counting.top().generation >= generation) {
-    const NodeIndex index = m_counting.top().node;
+    m_countingNow.push_back(m_counting.top().node);
     m_counting.pop();
+  }
+  while (!m_countingNow.empty()) {
+    const NodeIndex index = m_countingNow.back();
+    m_countingNow.pop_back();
     countParents(index);
   }
+  m_countingTo = kNotCounting;
   m_countedDownTo = generation;
 }
 

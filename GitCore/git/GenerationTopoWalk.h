@@ -117,6 +117,11 @@ class GenerationTopoWalk {
   QHash<OID, NodeIndex> m_nodeOutsideGraph;
   std::vector<OutsideCommit> m_outsideGraph;
   std::priority_queue<CountingEntry> m_counting;
+  // While a count runs: its lowest generation, and the commits it has still
+  // to count, which need no order among themselves.
+  static constexpr std::uint64_t kNotCounting = std::uint64_t(kInfinity) + 1;
+  std::uint64_t m_countingTo = kNotCounting;
+  std::vector<NodeIndex> m_countingNow;
   // Every queued commit at or above this generation is counted; above
   // every generation until the first count.
   std::uint64_t m_countedDownTo = std::uint64_t(kInfinity) + 1;

@@ -25,6 +25,24 @@ namespace {
 // libgit2's object cache, in the stored bytes of the objects it holds.
 constexpr ssize_t kObjectCacheBudget = ssize_t(32) << 20;
 
+// libgit2 maps a pack in windows of up to 1 GiB and keeps up to 8 GiB
+// mapped, so that every page a walk over the history's trees reads stays
+// resident: most of a large repository's pack. In smaller windows, the
+// least recently used unmapped past the limit, the pages read stay bounded,
+// and a page read again comes from the page cache.
+constexpr size_t kPackWindowSize = size_t(16) << 20;
+constexpr size_t kPackMappedLimit = size_t(64) << 20;
+
+// The process's own pack windows where it set none, as a service may have.
+void boundPackWindows() {
+  size_t windowSize = 0;
+  size_t mappedLimit = 0;
+  git_libgit2_opts(GIT_OPT_GET_MWINDOW_SIZE, &windowSize);
+  git_libgit2_opts(GIT_OPT_GET_MWINDOW_MAPPED_LIMIT, &mappedLimit);
+  if (windowSize > kPackWindowSize) git_libgit2_opts(GIT_OPT_SET_MWINDOW_SIZE, kPackWindowSize);
+  if (mappedLimit > kPackMappedLimit) git_libgit2_opts(GIT_OPT_SET_MWINDOW_MAPPED_LIMIT, kPackMappedLimit);
+}
+
 // git keeps the file in the common folder, which all work trees share.
 // Throws LibGitError when something other than a regular file stands there.
 QSet<OID> shallowCommitsOf(git_repository* handle) {
@@ -97,6 +115,7 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   std::call_once(configured, [] {
     git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
     ObjectCacheBudget::applyDefault(kObjectCacheBudget);
+    boundPackWindows();
   });
   // Before anything reads a working tree.
   FilterDriver::install();

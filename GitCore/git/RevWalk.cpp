@@ -99,6 +99,18 @@ void RevWalk::pushStartReference(const QString& name, bool fromGlob) {
   if (commit) pushStart(*commit);
 }
 
+bool RevWalk::pushStartInGraph(const git_reference& reference) {
+  const std::shared_ptr<const CommitGraphFile>& graph = m_repository->commitGraph();
+  if (!graph || git_reference_type(&reference) != GIT_REFERENCE_DIRECT) return false;
+  for (const git_oid* oid : {git_reference_target(&reference), git_reference_target_peel(&reference)}) {
+    if (oid && graph->find(QByteArrayView(reinterpret_cast<const char*>(oid->id), GIT_OID_RAWSZ))) {
+      pushStart(OID(*oid));
+      return true;
+    }
+  }
+  return false;
+}
+
 void RevWalk::pushHead() {
   libgitObject();
   std::lock_guard guard(m_mutex);
@@ -132,6 +144,7 @@ void RevWalk::pushGlob(const QString& glob) {
       break;
     }
     try {
+      if (pushStartInGraph(*reference)) continue;
       pushStartReference(QString::fromUtf8(git_reference_name(reference.get())), true);
     } catch (const LibGitError& error) {
       if (!failure) failure = error;

@@ -93,6 +93,10 @@ class RevWalk {
   // The commit a start names; none for a glob's start that names none.
   std::optional<OID> startCommit(const OID& oid, bool fromGlob) const;
   void pushStartReference(const QString& name, bool fromGlob);
+  // Pushes the commit a glob's reference names, or the one its packed tag
+  // was peeled to, when the commit-graph holds it: no object is read. False,
+  // and nothing pushed, otherwise.
+  bool pushStartInGraph(const git_reference& reference);
   void pushStart(const OID& commit);
   // Hands the kept starts to libgit2, which walks from then on.
   void handOverToLibGit();

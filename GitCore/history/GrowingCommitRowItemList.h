@@ -37,7 +37,8 @@ class GrowingCommitRowItemList {
   static constexpr int kWholeRows = 400;
 
   // Starts reading. `resolver`, when given, is asked for the signature
-  // status of each row built whole for the view. Call on the main thread.
+  // status of each row built whole for the view. Call on any thread; the
+  // list is used on the main thread from then on.
   static std::shared_ptr<GrowingCommitRowItemList> make(
       std::shared_ptr<CommitRowItemIterator> iterator, std::weak_ptr<CommitListNotifier> commitListNotifier,
       std::shared_ptr<CommitSignatureResolver> resolver = nullptr);

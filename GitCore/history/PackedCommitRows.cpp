@@ -1,5 +1,7 @@
 #include "GitCore/history/PackedCommitRows.h"
 
+#include <algorithm>
+
 namespace vantry {
 
 namespace {
@@ -31,97 +33,179 @@ bool childrenContinue(const QList<RawTrack>& childTracks, const QList<RawTrack>&
 
 }  // namespace
 
-void PackedCommitRows::putLane(std::int16_t lane, bool wide) {
+void PackedCommitRows::putLane(Bytes& bytes, std::int16_t lane, bool wide) {
   const auto bits = std::uint16_t(lane);
-  if (wide) m_bytes.push_back(std::uint8_t(bits >> 8));
-  m_bytes.push_back(std::uint8_t(bits & 0xFF));
+  if (wide) bytes.push_back(std::uint8_t(bits >> 8));
+  bytes.push_back(std::uint8_t(bits & 0xFF));
 }
 
-std::int16_t PackedCommitRows::lane(std::uint64_t& at, bool wide) const {
+std::int16_t PackedCommitRows::lane(const Bytes& bytes, size_t& at, bool wide) {
   std::uint16_t bits = 0;
-  if (wide) bits = std::uint16_t(m_bytes[at++]) << 8;
-  bits |= m_bytes[at++];
+  if (wide) bits = std::uint16_t(bytes[at++]) << 8;
+  bits |= bytes[at++];
   return std::int16_t(bits);
 }
 
-void PackedCommitRows::putTrack(const RawTrack& track, bool wide) {
-  putLane(track.from, wide);
-  putLane(track.to, wide);
+void PackedCommitRows::putTrack(Bytes& bytes, const RawTrack& track, bool wide) {
+  putLane(bytes, track.from, wide);
+  putLane(bytes, track.to, wide);
   // The colour in the low seven bits, the merge flag above them; a wide
   // row keeps a whole byte for a colour.
   if (wide) {
-    m_bytes.push_back(std::uint8_t(track.colourIndex));
-    m_bytes.push_back(track.isNonFinalMerge ? 1 : 0);
+    bytes.push_back(std::uint8_t(track.colourIndex));
+    bytes.push_back(track.isNonFinalMerge ? 1 : 0);
   } else {
-    m_bytes.push_back(std::uint8_t(track.colourIndex) | (track.isNonFinalMerge ? 0x80 : 0));
+    bytes.push_back(std::uint8_t(track.colourIndex) | (track.isNonFinalMerge ? 0x80 : 0));
   }
 }
 
-RawTrack PackedCommitRows::track(std::uint64_t& at, bool wide) const {
+RawTrack PackedCommitRows::track(const Bytes& bytes, size_t& at, bool wide) {
   RawTrack track;
-  track.from = lane(at, wide);
-  track.to = lane(at, wide);
+  track.from = lane(bytes, at, wide);
+  track.to = lane(bytes, at, wide);
   if (wide) {
-    track.colourIndex = std::int8_t(m_bytes[at++]);
-    track.isNonFinalMerge = m_bytes[at++] != 0;
+    track.colourIndex = std::int8_t(bytes[at++]);
+    track.isNonFinalMerge = bytes[at++] != 0;
   } else {
-    const std::uint8_t byte = m_bytes[at++];
+    const std::uint8_t byte = bytes[at++];
     track.colourIndex = std::int8_t(byte & 0x7F);
     track.isNonFinalMerge = (byte & 0x80) != 0;
   }
   return track;
 }
 
+// Seven bits a byte, the high bit set on all but the last.
+void PackedCommitRows::putNumber(size_t value) {
+  while (value >= 0x80) {
+    m_bytes.push_back(std::uint8_t(value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  m_bytes.push_back(std::uint8_t(value));
+}
+
+size_t PackedCommitRows::number(std::uint64_t& at) const {
+  size_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = m_bytes[at++];
+    value |= size_t(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+}
+
+void PackedCommitRows::putWhole(const Bytes& bytes) {
+  putNumber(bytes.size());
+  m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+}
+
+// The bytes shared with `above` at the start and at the end are counted, and
+// only those between them kept.
+void PackedCommitRows::putChange(const Bytes& above, const Bytes& bytes) {
+  const size_t shortest = std::min(above.size(), bytes.size());
+  size_t head = 0;
+  while (head < shortest && above[head] == bytes[head]) ++head;
+  size_t tail = 0;
+  while (tail < shortest - head && above[above.size() - 1 - tail] == bytes[bytes.size() - 1 - tail]) ++tail;
+  putNumber(head);
+  putNumber(tail);
+  putWhole(Bytes(bytes.begin() + std::ptrdiff_t(head), bytes.end() - std::ptrdiff_t(tail)));
+}
+
+PackedCommitRows::Bytes PackedCommitRows::whole(std::uint64_t& at) const {
+  const size_t size = number(at);
+  const auto begin = m_bytes.begin() + std::ptrdiff_t(at);
+  at += size;
+  return Bytes(begin, begin + std::ptrdiff_t(size));
+}
+
+PackedCommitRows::Bytes PackedCommitRows::changed(std::uint64_t& at, const Bytes& above) const {
+  const size_t head = number(at);
+  const size_t tail = number(at);
+  const Bytes middle = whole(at);
+  Bytes bytes;
+  bytes.reserve(head + middle.size() + tail);
+  bytes.insert(bytes.end(), above.begin(), above.begin() + std::ptrdiff_t(head));
+  bytes.insert(bytes.end(), middle.begin(), middle.end());
+  bytes.insert(bytes.end(), above.end() - std::ptrdiff_t(tail), above.end());
+  return bytes;
+}
+
 void PackedCommitRows::append(const OID& oid, bool hasCommit, CommitAheadBehindStatus aheadBehindStatus,
                               std::int16_t commitIndex, const QList<RawTrack>& childTracks,
                               const QList<RawTrack>& parentTracks) {
   const bool wide = !fitsBytes(childTracks) || !fitsBytes(parentTracks);
-  const bool continues = !m_rows.empty() && childrenContinue(childTracks, continuing(m_lastParentTracks));
+  const bool isKey = m_rows.size() % kRowsPerKey == 0;
+  // A key row is read without the row above: its child tracks are kept whole.
+  const bool continues = !isKey && childrenContinue(childTracks, continuing(m_lastParentTracks));
   std::uint8_t flags = 0;
   if (hasCommit) flags |= kHasCommit;
   if (wide) flags |= kWide;
   if (continues) flags |= kChildrenContinue;
-  m_rows.push_back(Entry{oid, std::uint64_t(m_bytes.size()), std::uint16_t(childTracks.size()),
-                         std::uint16_t(parentTracks.size()), commitIndex, aheadBehindStatus, flags});
+  TrackBytes bytes;
   for (const RawTrack& child : childTracks) {
     if (continues)
-      putLane(child.to, wide);
+      putLane(bytes.children, child.to, wide);
     else
-      putTrack(child, wide);
+      putTrack(bytes.children, child, wide);
   }
-  for (const RawTrack& parent : parentTracks) putTrack(parent, wide);
+  for (const RawTrack& parent : parentTracks) putTrack(bytes.parents, parent, wide);
+  m_rows.push_back(Entry{oid, std::uint64_t(m_bytes.size()), std::uint16_t(childTracks.size()),
+                         std::uint16_t(parentTracks.size()), commitIndex, aheadBehindStatus, flags});
+  if (isKey) {
+    putWhole(bytes.children);
+    putWhole(bytes.parents);
+  } else {
+    putChange(m_last.children, bytes.children);
+    putChange(m_last.parents, bytes.parents);
+  }
+  m_last = std::move(bytes);
   m_lastParentTracks = parentTracks;
 }
 
-QList<RawTrack> PackedCommitRows::storedParentTracks(const Entry& entry) const {
+PackedCommitRows::TrackBytes PackedCommitRows::trackBytes(size_t index, TrackBytes* above) const {
+  const size_t key = index - index % kRowsPerKey;
+  std::uint64_t at = m_rows[key].offset;
+  TrackBytes bytes;
+  bytes.children = whole(at);
+  bytes.parents = whole(at);
+  for (size_t next = key + 1; next <= index; ++next) {
+    at = m_rows[next].offset;
+    TrackBytes row;
+    row.children = changed(at, bytes.children);
+    row.parents = changed(at, bytes.parents);
+    if (next == index && above) *above = std::move(bytes);
+    bytes = std::move(row);
+  }
+  return bytes;
+}
+
+QList<RawTrack> PackedCommitRows::storedParentTracks(const Entry& entry, const Bytes& parents) {
   const bool wide = (entry.flags & kWide) != 0;
-  const bool continues = (entry.flags & kChildrenContinue) != 0;
-  // Past the child tracks: a lane or a whole track each.
-  const std::uint64_t childSize = continues ? (wide ? 2 : 1) : (wide ? 6 : 3);
-  std::uint64_t at = entry.offset + std::uint64_t(entry.childTracks) * childSize;
+  size_t at = 0;
   QList<RawTrack> tracks;
   tracks.reserve(entry.parentTracks);
-  for (int k = 0; k < entry.parentTracks; ++k) tracks.append(track(at, wide));
+  for (int k = 0; k < entry.parentTracks; ++k) tracks.append(track(parents, at, wide));
   return tracks;
 }
 
 PackedCommitRows::Row PackedCommitRows::row(size_t index) const {
   const Entry& entry = m_rows[index];
   const bool wide = (entry.flags & kWide) != 0;
+  const bool continues = (entry.flags & kChildrenContinue) != 0;
   Row row{entry.oid, (entry.flags & kHasCommit) != 0, entry.aheadBehindStatus, entry.commitIndex, {}, {}};
-  std::uint64_t at = entry.offset;
+  TrackBytes above;
+  const TrackBytes bytes = trackBytes(index, continues ? &above : nullptr);
+  size_t at = 0;
   row.childTracks.reserve(entry.childTracks);
-  if (entry.flags & kChildrenContinue) {
-    const QList<RawTrack> above = continuing(storedParentTracks(m_rows[index - 1]));
+  if (continues) {
+    const QList<RawTrack> entering = continuing(storedParentTracks(m_rows[index - 1], above.parents));
     for (int k = 0; k < entry.childTracks; ++k) {
-      const std::int16_t to = lane(at, wide);
-      row.childTracks.append(RawTrack{above[k].to, to, above[k].colourIndex, false, std::nullopt});
+      const std::int16_t to = lane(bytes.children, at, wide);
+      row.childTracks.append(RawTrack{entering[k].to, to, entering[k].colourIndex, false, std::nullopt});
     }
   } else {
-    for (int k = 0; k < entry.childTracks; ++k) row.childTracks.append(track(at, wide));
+    for (int k = 0; k < entry.childTracks; ++k) row.childTracks.append(track(bytes.children, at, wide));
   }
-  row.parentTracks.reserve(entry.parentTracks);
-  for (int k = 0; k < entry.parentTracks; ++k) row.parentTracks.append(track(at, wide));
+  row.parentTracks = storedParentTracks(entry, bytes.parents);
   // What the sequence leaves of a row it has passed.
   for (QList<RawTrack>* tracks : {&row.childTracks, &row.parentTracks})
     for (RawTrack& track : *tracks) track.isNonFinalMerge = false;

@@ -90,10 +90,13 @@ void SourcedCommitList::reload() {
     // The rows the view draws ask for their signatures, not every row walked.
     auto rows = std::make_shared<CommitRowItemSequence>(commits, nullptr, true, repository, selected);
     if (token.isCancelled()) return;
-    platform::DispatchQueue::main().async([weakSelf, rows, notifier, resolver, build] {
+    // The rows are read from here on, while the main thread may still be
+    // building the window that shows them.
+    std::shared_ptr<GrowingCommitRowItemList> list = GrowingCommitRowItemList::make(rows, notifier, resolver);
+    platform::DispatchQueue::main().async([weakSelf, list = std::move(list), build]() mutable {
       std::shared_ptr<SourcedCommitList> self = weakSelf.lock();
       if (!self) return;
-      self->endRebuild(build, GrowingCommitRowItemList::make(rows, notifier, resolver));
+      self->endRebuild(build, std::move(list));
     });
   });
 }

@@ -226,6 +226,16 @@ TEST(Branches, UpstreamAheadBehindAndRemoteName) {
   EXPECT_FALSE(created->aheadBehind());
   EXPECT_TRUE(log.libgitErrors().empty()) << "a branch without an upstream is no error";
 
+  // A second remote fetching into its own folder leaves the branch origin's;
+  // one fetching into origin's too makes it no remote's.
+  repo.git({S("remote"), S("add"), S("mirror"), upstreamRepo.path()});
+  EXPECT_EQ(upstream->remoteName(), S("origin"));
+  repo.git({S("config"), S("--add"), S("remote.mirror.fetch"), S("+refs/heads/*:refs/remotes/origin/*")});
+  log.clear();
+  EXPECT_EQ(upstream->remoteName(), std::nullopt);
+  EXPECT_EQ(log.libgitErrors().size(), 1u);
+  repo.git({S("remote"), S("remove"), S("mirror")});
+
   repo.git({S("remote"), S("remove"), S("origin")});
   repo.git({S("update-ref"), S("refs/remotes/gone/main"), base});
   log.clear();

@@ -205,3 +205,20 @@ TEST(Repository, ConcurrentOpenersOfOneUrlShareTheRepository) {
   for (const std::shared_ptr<Repository>& repository : opened) EXPECT_EQ(repository, opened[0]);
   RepositoryCache::shared().removeAllObjects();
 }
+
+// Opening a repository leaves the process's pack windows bounded (as a
+// service bounds its own), so that a walk over a large pack's trees does not
+// keep every page it read resident.
+TEST(Repository, OpeningBoundsThePackWindows) {
+  test::GitRepo repo;
+  repo.commitFile(QStringLiteral("a.txt"), QStringLiteral("a\n"), QStringLiteral("first"));
+  ASSERT_TRUE(Repository::make(repo.url(), false));
+  size_t windowSize = 0;
+  size_t mappedLimit = 0;
+  git_libgit2_opts(GIT_OPT_GET_MWINDOW_SIZE, &windowSize);
+  git_libgit2_opts(GIT_OPT_GET_MWINDOW_MAPPED_LIMIT, &mappedLimit);
+  EXPECT_GT(windowSize, 0u);
+  EXPECT_LE(windowSize, size_t(16) << 20);
+  EXPECT_LE(mappedLimit, size_t(64) << 20);
+  EXPECT_GE(mappedLimit, windowSize);
+}
