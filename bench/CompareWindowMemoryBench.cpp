@@ -15,9 +15,11 @@
 //
 // Beside it, `CompareWindowMemoryKDiff3` opens the same files in KDiff3
 // (offscreen, a home of its own) and samples its tree the same way until it
-// has been idle for a second; skipped where KDiff3 is not installed.
+// has been idle for a second; skipped where KDiff3 is not installed. The
+// three-way merges through git's mergetool are at the end.
 #include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
+#include "bench/MergetoolSession.h"
 #include "bench/TreeMemorySampler.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
@@ -25,6 +27,8 @@
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/comparison/ComparisonDocument.h"
 #include "app/comparison/ComparisonWindowController.h"
+#include "app/shelf/Shelf.h"
+#include "app/shelf/ShelfEntry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +45,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,6 +154,55 @@ BENCHMARK(CompareWindowMemory)
     ->UseRealTime()
     ->Iterations(1);
 
+// A saved comparison whose side A is a clipping of the argument's size in
+// MiB (generated C++) and side B a 10,000-line one, put on the shelf as a
+// paste puts them: the tree's peak until the comparison has finished and
+// the package holding both is written. The clippings' texts are this
+// process's own until the shelf takes them, so they count as the shelf's.
+void ClippingCompareMemory(benchmark::State& state) {
+  const qsizetype bytes = qsizetype(state.range(0)) * 1024 * 1024;
+  const QByteArray block = vantry::bench::generatedText(100'000, 73);
+  TreeMemorySampler::Peak peak;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QString big;
+    big.reserve(bytes + block.size());
+    while (big.size() < bytes) big.append(QLatin1StringView(block));
+    const QString small = QString::fromLatin1(vantry::bench::generatedText(10'000, 74));
+    for (const int child : TreeMemorySampler::descendants(getpid())) resetPeakOf(child);
+    vantry::bench::resetPeakMemory();
+    state.ResumeTiming();
+
+    TreeMemorySampler sampler(getpid());
+    vantry::bench::applicationDocuments();
+    auto document = std::make_shared<vantry::app::ComparisonDocument>();
+    document->makeWindowControllers();
+    vantry::app::ComparisonWindowController* controller = document->comparisonWindowController();
+    controller->window()->resize(1400, 900);
+    controller->showWindow();
+    QEventLoop loop;
+    QObject::connect(controller, &vantry::app::ComparisonWindowController::comparisonDidFinish, &loop,
+                     &QEventLoop::quit);
+    document->shelf().setAEntry(vantry::app::ShelfEntry::clipping(std::exchange(big, QString())));
+    document->shelf().setBEntry(vantry::app::ShelfEntry::clipping(small));
+    loop.exec();
+    controller->keel2ViewController()->repaint();
+    QApplication::processEvents();
+
+    state.PauseTiming();
+    peak = sampler.stop();
+    if (controller->changeCount() == 0) state.SkipWithError("nothing was compared");
+    const QUrl package = document->fileUrl();
+    document->close();
+    document.reset();
+    if (!package.isEmpty()) QDir(QFileInfo(package.toLocalFile()).absolutePath()).removeRecursively();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  setTreeCounters(state, peak, double(bytes) / (1024.0 * 1024.0));
+}
+BENCHMARK(ClippingCompareMemory)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The CPU time of a process and the children it waited for, in clock ticks.
 long cpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -162,52 +219,74 @@ long cpuTicks(pid_t pid) {
   return ticks;
 }
 
-void CompareWindowMemoryKDiff3(benchmark::State& state) {
+long treeCpuTicks(pid_t root) {
+  long ticks = cpuTicks(root);
+  for (const pid_t child : TreeMemorySampler::descendants(root)) ticks += std::max(cpuTicks(child), 0L);
+  return ticks;
+}
+
+// Waits until the tree of `root` has used CPU time since the call and then
+// none for a second: the peer has loaded its files and settled. False when
+// `running` turned false first or five minutes went by.
+bool waitUntilSettled(pid_t root, const std::function<bool()>& running) {
+  QElapsedTimer timer;
+  timer.start();
+  const long first = treeCpuTicks(root);
+  long last = first;
+  QElapsedTimer quiet;
+  quiet.start();
+  while (running() && timer.elapsed() < 300'000) {
+    QThread::msleep(100);
+    const long now = treeCpuTicks(root);
+    if (now != last) {
+      last = now;
+      quiet.restart();
+    } else if (quiet.elapsed() >= 1000 && now != first) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// KDiff3 on `arguments`, offscreen with a home of its own, sampled until it
+// has settled.
+std::optional<TreeMemorySampler::Peak> kdiff3Peak(benchmark::State& state, const QStringList& arguments) {
   const QString kdiff3 = QStandardPaths::findExecutable(QStringLiteral("kdiff3"));
   if (kdiff3.isEmpty()) {
     state.SkipWithError("KDiff3 is not installed");
-    return;
+    return std::nullopt;
   }
+  QTemporaryDir home;
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  process.setProcessEnvironment(environment);
+  process.setProgram(kdiff3);
+  process.setArguments(arguments);
+  process.start();
+  if (!process.waitForStarted()) {
+    state.SkipWithError("KDiff3 did not start");
+    return std::nullopt;
+  }
+  const pid_t pid = pid_t(process.processId());
+  TreeMemorySampler sampler(pid);
+  waitUntilSettled(pid, [&] { return process.state() == QProcess::Running; });
+  const TreeMemorySampler::Peak peak = sampler.stop();
+  process.kill();
+  process.waitForFinished();
+  return peak;
+}
+
+void CompareWindowMemoryKDiff3(benchmark::State& state) {
   const int lines = int(state.range(0));
   const auto [left, right] = codeFiles(lines);
   TreeMemorySampler::Peak peak;
   for (auto _ : state) {
-    QTemporaryDir home;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setProgram(kdiff3);
-    process.setArguments({left, right});
-    process.start();
-    if (!process.waitForStarted()) {
-      state.SkipWithError("KDiff3 did not start");
-      return;
-    }
-    const pid_t pid = pid_t(process.processId());
-    TreeMemorySampler sampler(pid);
-    // Done when its CPU time has not moved for a second, after it has
-    // started to use some.
-    QElapsedTimer timer;
-    timer.start();
-    long last = cpuTicks(pid);
-    QElapsedTimer quiet;
-    quiet.start();
-    while (process.state() == QProcess::Running && timer.elapsed() < 300'000) {
-      QThread::msleep(100);
-      const long now = cpuTicks(pid);
-      if (now != last) {
-        last = now;
-        quiet.restart();
-      } else if (quiet.elapsed() >= 1000 && now > 0) {
-        break;
-      }
-    }
-    peak = sampler.stop();
-    process.kill();
-    process.waitForFinished();
+    const std::optional<TreeMemorySampler::Peak> sampled = kdiff3Peak(state, {left, right});
+    if (!sampled) return;
+    peak = *sampled;
   }
   setTreeCounters(state, peak, textMiBOf(left, right));
 }
@@ -218,5 +297,83 @@ BENCHMARK(CompareWindowMemoryKDiff3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// A three-way merge of generated C++ of the argument's line count with 400
+// conflicts, as git's mergetool asks for it: the application is started
+// first (its idle tree counts), then `vantry _mergetool` hands it git's
+// three versions, and the application's tree is sampled until it has
+// settled (the merge window loaded and coloured) in the way KDiff3's is.
+// Beside it, `MergetoolMemoryKDiff3` runs KDiff3 on the same files as
+// git's mergetool runs it.
+constexpr int kMergeConflicts = 400;
+
+const vantry::bench::MergeVersions& mergeVersions(int lines) {
+  static std::map<int, vantry::bench::MergeVersions> versions;
+  auto found = versions.find(lines);
+  if (found == versions.end())
+    found = versions.emplace(lines, vantry::bench::conflictingVersions(lines, kMergeConflicts, 2027)).first;
+  return found->second;
+}
+
+double textMiBOf(const vantry::bench::MergeVersions& versions) {
+  return double(versions.base.size() + versions.ours.size() + versions.theirs.size()) / (1024.0 * 1024.0);
+}
+
+void MergetoolMemory(benchmark::State& state) {
+  const vantry::bench::MergeVersions& versions = mergeVersions(int(state.range(0)));
+  TreeMemorySampler::Peak peak;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const vantry::bench::MergetoolSession session(versions, QStringLiteral("big.cpp"), QString());
+    if (!session.isReady()) {
+      state.SkipWithError("the application did not start");
+      return;
+    }
+    state.ResumeTiming();
+    const pid_t application = pid_t(session.applicationPid());
+    TreeMemorySampler sampler(application);
+    QProcess tool;
+    session.startTool(tool);
+    tool.waitForStarted();
+    const bool settled = waitUntilSettled(application, [&] { return !tool.waitForFinished(0); });
+    peak = sampler.stop();
+    const QByteArray said = tool.readAllStandardError();
+    tool.kill();
+    tool.waitForFinished();
+    if (!settled) {
+      const std::string message =
+          "the merge window did not settle while the tool waited: " + said.toStdString();
+      state.SkipWithError(message.c_str());
+      return;
+    }
+  }
+  setTreeCounters(state, peak, textMiBOf(versions));
+}
+BENCHMARK(MergetoolMemory)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void MergetoolMemoryKDiff3(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  const vantry::bench::MergeVersions& versions = mergeVersions(lines);
+  const auto file = [&](const char* version, const QByteArray& contents) {
+    return vantry::bench::fileWithContents(
+        QStringLiteral("merge-memory-%1-%2.cpp").arg(QLatin1String(version)).arg(lines), contents);
+  };
+  const QString base = file("base", versions.base);
+  const QString local = file("local", versions.ours);
+  const QString remote = file("remote", versions.theirs);
+  TreeMemorySampler::Peak peak;
+  for (auto _ : state) {
+    QTemporaryDir output;
+    const QString merged = output.filePath(QStringLiteral("big.cpp"));
+    const std::optional<TreeMemorySampler::Peak> sampled = kdiff3Peak(
+        state, {QStringLiteral("--auto"), QStringLiteral("--L1"), QStringLiteral("big.cpp (Base)"),
+                QStringLiteral("--L2"), QStringLiteral("big.cpp (Local)"), QStringLiteral("--L3"),
+                QStringLiteral("big.cpp (Remote)"), QStringLiteral("-o"), merged, base, local, remote});
+    if (!sampled) return;
+    peak = *sampled;
+  }
+  setTreeCounters(state, peak, textMiBOf(versions));
+}
+BENCHMARK(MergetoolMemoryKDiff3)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

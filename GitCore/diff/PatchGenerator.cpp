@@ -99,8 +99,9 @@ constexpr std::string_view kNoNewlineMarker = "\n\\ No newline at end of file\n"
 // LF characters, and the marker after a last line without LF counts two.
 class HunkLines {
  public:
-  HunkLines(std::vector<Line>& lines, const Encoding& encoding, std::int64_t oldLine, std::int64_t newLine)
-      : m_lines(lines), m_encoding(encoding), m_oldLine(oldLine), m_newLine(newLine) {}
+  HunkLines(std::vector<Line>& lines, const Encoding& encoding, std::int64_t oldLine, std::int64_t newLine,
+            bool withText)
+      : m_lines(lines), m_encoding(encoding), m_oldLine(oldLine), m_newLine(newLine), m_withText(withText) {}
 
   void add(char origin, std::string_view record) {
     git_diff_line line{};
@@ -108,6 +109,7 @@ class HunkLines {
     line.content = record.data();
     line.content_len = record.size();
     line.num_lines = !record.empty() && record.back() == '\n' ? 1 : 0;
+    if (!m_withText) line.content_len = 0;
     number(line);
     m_lines.push_back(Line::fromLibGit(line, m_encoding));
     if (record.empty() || record.back() == '\n') return;
@@ -118,6 +120,7 @@ class HunkLines {
     marker.content = kNoNewlineMarker.data();
     marker.content_len = kNoNewlineMarker.size();
     marker.num_lines = 2;
+    if (!m_withText) marker.content_len = 0;
     number(marker);
     m_lines.push_back(Line::fromLibGit(marker, m_encoding));
   }
@@ -136,12 +139,14 @@ class HunkLines {
   const Encoding& m_encoding;
   std::int64_t m_oldLine;
   std::int64_t m_newLine;
+  const bool m_withText;
 };
 
 // Changes that lie within twice the context plus the inter-hunk distance of
 // each other share a hunk; each hunk has up to `context` lines around it.
 std::vector<Hunk> hunksOf(const LineClasses& lines, const std::vector<LineDiff::Change>& changes,
-                          std::int64_t context, std::int64_t interhunk, const Encoding& encoding) {
+                          std::int64_t context, std::int64_t interhunk, const Encoding& encoding,
+                          bool withText) {
   std::vector<Hunk> hunks;
   using Side = LineClasses::Side;
   const std::int64_t oldCount = lines.lineCount(Side::old), newCount = lines.lineCount(Side::updated);
@@ -165,7 +170,10 @@ std::vector<Hunk> hunksOf(const LineClasses& lines, const std::vector<LineDiff::
     hunk.oldStart = hunk.oldLines ? s1 + 1 : s1;
     hunk.newStart = hunk.newLines ? s2 + 1 : s2;
 
-    HunkLines out(hunk.lines, encoding, hunk.oldStart, hunk.newStart);
+    // At most every line of both ranges and two end-of-file markers: a large
+    // hunk then never holds twice its lines while its list grows.
+    hunk.lines.reserve(size_t(hunk.oldLines + hunk.newLines) + 2);
+    HunkLines out(hunk.lines, encoding, hunk.oldStart, hunk.newStart, withText);
     for (std::int64_t line = s2; line < head.newStart; ++line)
       out.add(GIT_DIFF_LINE_CONTEXT, lines.line(Side::updated, line));
     for (size_t index = first; index <= last; ++index) {
@@ -227,12 +235,13 @@ git_oid blobId(std::string_view text) {
 }
 
 enum class FileIds { hashed, skipped };
+enum class LineTexts { kept, dropped };
 
 // The own line diff of two buffers in libgit2's form.
 std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view newText,
                                       const CPath& oldName, const CPath& newName,
                                       const git_diff_options& options, LineDiff::Options lineDiffOptions,
-                                      const Encoding& encoding, FileIds fileIds) {
+                                      const Encoding& encoding, FileIds fileIds, LineTexts lineTexts) {
   if (oldText == newText) return {};
   // The blob ids cost about as much as the diff itself: for large texts
   // each is hashed on a thread of its own beside it.
@@ -256,8 +265,8 @@ std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view
     lines.emplace(oldText, newText);
     changes = LineDiff::changes(*lines, lineDiffOptions);
   }
-  std::vector<Hunk> hunks =
-      hunksOf(*lines, changes, options.context_lines, options.interhunk_lines, encoding);
+  std::vector<Hunk> hunks = hunksOf(*lines, changes, options.context_lines, options.interhunk_lines, encoding,
+                                    lineTexts == LineTexts::kept);
   QString digest = Hunk::hashText(hunks);
   std::vector<Delta> result;
   result.emplace_back(DeltaLite::fromLibGit(bufferDelta(oldName.get(), newName.get(), oldText, newText, ids)),
@@ -268,13 +277,14 @@ std::vector<Delta> ownPatchForBuffers(std::string_view oldText, std::string_view
 std::vector<Delta> buffersPatch(const std::optional<QByteArray>& oldData,
                                 const std::optional<QByteArray>& newData,
                                 const std::optional<QString>& oldPath, const std::optional<QString>& newPath,
-                                const git_diff_options& options, const Encoding& encoding, FileIds fileIds) {
+                                const git_diff_options& options, const Encoding& encoding, FileIds fileIds,
+                                LineTexts lineTexts = LineTexts::kept) {
   const LibGitScope library;
   if (const auto own = ownLineDiffOptions(options);
       own && lengthOf(oldData) <= kLargestTextBytes && lengthOf(newData) <= kLargestTextBytes) {
     const CPath oldName(oldPath), newName(newPath);
     return ownPatchForBuffers({bytesOf(oldData), lengthOf(oldData)}, {bytesOf(newData), lengthOf(newData)},
-                              oldName, newName, options, *own, encoding, fileIds);
+                              oldName, newName, options, *own, encoding, fileIds, lineTexts);
   }
   return PatchGenerator::libGitPatchForBuffers(oldData, newData, oldPath, newPath, options, encoding);
 }
@@ -297,6 +307,16 @@ std::vector<Delta> PatchGenerator::patchForBuffersWithoutIds(const std::optional
                                                              const git_diff_options& options,
                                                              const Encoding& encoding) {
   return buffersPatch(oldData, newData, oldPath, newPath, options, encoding, FileIds::skipped);
+}
+
+std::vector<Delta> PatchGenerator::lineNumbersForBuffers(const std::optional<QByteArray>& oldData,
+                                                         const std::optional<QByteArray>& newData,
+                                                         const std::optional<QString>& oldPath,
+                                                         const std::optional<QString>& newPath,
+                                                         const git_diff_options& options,
+                                                         const Encoding& encoding) {
+  return buffersPatch(oldData, newData, oldPath, newPath, options, encoding, FileIds::skipped,
+                      LineTexts::dropped);
 }
 
 std::vector<Delta> PatchGenerator::libGitPatchForBuffers(const std::optional<QByteArray>& oldData,

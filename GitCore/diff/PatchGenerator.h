@@ -41,6 +41,15 @@ class PatchGenerator {
                                                       const std::optional<QString>& newPath,
                                                       const git_diff_options& options,
                                                       const Encoding& encoding);
+  // patchForBuffersWithoutIds for callers that read the lines' numbers and
+  // origins alone: where the own line diff runs, the lines carry no text
+  // (a copy of every changed and context line, the most a large diff
+  // holds) and the digest is of the lines without it.
+  static std::vector<Delta> lineNumbersForBuffers(const std::optional<QByteArray>& oldData,
+                                                  const std::optional<QByteArray>& newData,
+                                                  const std::optional<QString>& oldPath,
+                                                  const std::optional<QString>& newPath,
+                                                  const git_diff_options& options, const Encoding& encoding);
   // The same through libgit2 whatever the options: the reference the own
   // line diff is held to.
   static std::vector<Delta> libGitPatchForBuffers(const std::optional<QByteArray>& oldData,

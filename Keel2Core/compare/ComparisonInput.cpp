@@ -37,6 +37,8 @@ constexpr const char* kEngine = "two-way compare";
 
 // The line delta of two prepared texts, computed on their UTF-8 bytes so that
 // its lines are the lines the builders cut; none when they do not differ.
+// The segments read its lines' numbers and origins only, so the lines
+// need not carry their text.
 std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rightUtf8, const QString& path,
                                bool patience, bool ignoringWhitespace,
                                const std::function<void(git_diff_options&)>& optionsAdjuster = {}) {
@@ -46,7 +48,7 @@ std::optional<Delta> lineDelta(const QByteArray& leftUtf8, const QByteArray& rig
                                      [&](git_diff_options* options) -> std::optional<Delta> {
                                        git_diff_options adjusted = *options;
                                        if (optionsAdjuster) optionsAdjuster(adjusted);
-                                       std::vector<Delta> deltas = PatchGenerator::patchForBuffersWithoutIds(
+                                       std::vector<Delta> deltas = PatchGenerator::lineNumbersForBuffers(
                                            leftUtf8, rightUtf8, path, path, adjusted, Encoding::utf8());
                                        if (deltas.empty()) return std::nullopt;
                                        return std::move(deltas.front());

@@ -31,8 +31,16 @@ std::vector<ResplitBlock> makeResplitBlocks(const std::vector<SegmentAndRange>& 
   std::vector<ResplitBlock> blocks;
   for (const auto& [segment, range] : segments) {
     if (segment->type() != SegmentType::modification) continue;
-    QString blockText = text.substring(range).value_or(QString());
-    const std::int64_t count = lineBreakCount(blockText);
+    if (range.location < 0 || range.end() > text.length()) {
+      blocks.push_back({range, QString(), 0});
+      continue;
+    }
+    // Counted where the text lies: a large block would be copied only to
+    // be found too long to align.
+    const auto [first, second] = text.textPieces(range);
+    const std::int64_t count = lineBreakCount(first) + lineBreakCount(second);
+    QString blockText =
+        count > kMaximumAlignedLinesPerSide ? QString() : text.substring(range).value_or(QString());
     blocks.push_back({range, std::move(blockText), count});
   }
   return blocks;
@@ -132,15 +140,14 @@ platform::AttributeKey keel2ResplitKey() {
   return key;
 }
 
-bool isAlignable(const std::vector<QString>& leftLines, const std::vector<QString>& rightLines) {
-  const qint64 leftCount = qint64(leftLines.size());
-  const qint64 rightCount = qint64(rightLines.size());
+bool isAlignable(QStringView left, QStringView right) {
+  // The lines splitIntoLines cuts: one a line feed, text after the last left out.
+  const qint64 leftCount = lineBreakCount(left);
+  const qint64 rightCount = lineBreakCount(right);
   if (leftCount > kMaximumAlignedLinesPerSide || rightCount > kMaximumAlignedLinesPerSide) return false;
   if (leftCount * rightCount > kMaximumAlignedLinePairs) return false;
-  qint64 leftCharacters = 0;
-  qint64 rightCharacters = 0;
-  for (const QString& line : leftLines) leftCharacters += line.size();
-  for (const QString& line : rightLines) rightCharacters += line.size();
+  const qint64 leftCharacters = left.lastIndexOf(u'\n') + 1;
+  const qint64 rightCharacters = right.lastIndexOf(u'\n') + 1;
   return leftCharacters * rightCharacters <= kMaximumAlignedCharacterPairs;
 }
 
@@ -158,8 +165,11 @@ std::vector<Replacement> computeReplacements(const std::vector<ResplitBlock>& le
   const auto align = [&](size_t index) -> std::optional<Replacement> {
     const ResplitBlock& leftBlock = leftBlocks[index];
     const ResplitBlock& rightBlock = rightBlocks[index];
+    if (leftBlock.lineBreakCount > kMaximumAlignedLinesPerSide ||
+        rightBlock.lineBreakCount > kMaximumAlignedLinesPerSide ||
+        !isAlignable(leftBlock.text, rightBlock.text))
+      return std::nullopt;
     auto [leftLines, rightLines] = splitBothIntoLines(leftBlock.text, rightBlock.text);
-    if (!isAlignable(leftLines, rightLines)) return std::nullopt;
     auto [l, r] = lcsSplit(leftLines, rightLines);
     return Replacement{std::int64_t(index), leftBlock.range, std::move(l), rightBlock.range, std::move(r)};
   };
@@ -256,9 +266,8 @@ bool rejoinWithoutRenumbering(AttributedString& left, AttributedString& right) {
   for (; leftMark != leftMarks.rend() && rightMark != rightMarks.rend(); ++leftMark, ++rightMark) {
     const auto leftText = left.substring(leftMark->second);
     const auto rightText = right.substring(rightMark->second);
-    if (!leftText || !rightText) continue;
+    if (!leftText || !rightText || !isAlignable(*leftText, *rightText)) continue;
     auto [leftLines, rightLines] = splitBothIntoLines(*leftText, *rightText);
-    if (!isAlignable(leftLines, rightLines)) continue;
     auto [l, r] = lcsSplit(leftLines, rightLines);
     if (l.isEmpty() && r.isEmpty()) continue;
     left.replaceCharacters(leftMark->second, l);

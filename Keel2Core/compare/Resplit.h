@@ -27,12 +27,15 @@ inline constexpr qsizetype kMaximumAlignedLinePairs = 1'000'000;
 inline constexpr qsizetype kMaximumAlignedCharacterPairs = 200'000'000;
 
 // Whether two blocks are small enough for the line alignment.
-bool isAlignable(const std::vector<QString>& leftLines, const std::vector<QString>& rightLines);
+// The blocks' lines are those splitIntoLines cuts, counted without cutting them.
+bool isAlignable(QStringView left, QStringView right);
 
 // The number of LF line breaks of `text`.
 std::int64_t lineBreakCount(QStringView text);
 
 // One modification block of one side.
+// A modification block of one side. A block of more lines than the
+// alignment takes is never aligned, so its text is left empty.
 struct ResplitBlock {
   platform::TextRange range;
   QString text;

@@ -61,11 +61,11 @@ std::vector<SimpleSegment> segmentsOfSide(std::vector<RawDeltaLine> records, boo
   return segments;
 }
 
-}  // namespace
-
-std::vector<RawDeltaLinePair> makeRawDeltaLines(const Delta& delta, bool detectingConflictMarkers,
-                                                const ConflictMarkers& markers) {
-  std::vector<RawDeltaLinePair> pairs;
+// Calls `take` with the (old, new) pair of each line of the delta's hunks,
+// in delta order.
+template <class Take>
+void forEachRawDeltaLine(const Delta& delta, bool detectingConflictMarkers, const ConflictMarkers& markers,
+                         Take take) {
   std::int64_t offset = 0;
   for (const Hunk& hunk : delta.patch.hunks) {
     for (const Line& line : hunk.lines) {
@@ -89,23 +89,38 @@ std::vector<RawDeltaLinePair> makeRawDeltaLines(const Delta& delta, bool detecti
         case LineOrigin::deleteEOFNewLine:
           continue;
       }
-      pairs.push_back({{type, o + offset, o < 0}, {type, n + offset, n < 0}});
+      take(RawDeltaLinePair{{type, o + offset, o < 0}, {type, n + offset, n < 0}});
     }
   }
+}
+
+}  // namespace
+
+std::vector<RawDeltaLinePair> makeRawDeltaLines(const Delta& delta, bool detectingConflictMarkers,
+                                                const ConflictMarkers& markers) {
+  std::vector<RawDeltaLinePair> pairs;
+  forEachRawDeltaLine(delta, detectingConflictMarkers, markers,
+                      [&pairs](const RawDeltaLinePair& pair) { pairs.push_back(pair); });
   return pairs;
 }
 
-SimpleSegments makeSimpleSegments(const DiffToolData& data) {
-  const auto pairs = makeRawDeltaLines(data.delta, false, ConflictMarkers::defaultMarkers());
+SimpleSegments makeSimpleSegments(DiffToolData data) {
+  // Each side's records are made at their final size, straight from the
+  // delta, which goes before the runs are cut: on a large comparison the
+  // delta's lines (a copy of each line's text) outweigh everything else.
+  size_t lineCount = 0;
+  for (const Hunk& hunk : data.delta.patch.hunks) lineCount += hunk.lines.size();
   std::vector<RawDeltaLine> left;
   std::vector<RawDeltaLine> right;
-  left.reserve(pairs.size());
-  right.reserve(pairs.size());
-  for (const auto& pair : pairs) {
-    left.push_back(pair.old);
-    right.push_back(pair.updated);
-  }
-  return {data.leftContents, data.rightContents, segmentsOfSide(std::move(left), false),
+  left.reserve(lineCount);
+  right.reserve(lineCount);
+  forEachRawDeltaLine(data.delta, false, ConflictMarkers::defaultMarkers(),
+                      [&](const RawDeltaLinePair& pair) {
+                        left.push_back(pair.old);
+                        right.push_back(pair.updated);
+                      });
+  std::vector<Hunk>().swap(data.delta.patch.hunks);
+  return {std::move(data.leftContents), std::move(data.rightContents), segmentsOfSide(std::move(left), false),
           segmentsOfSide(std::move(right), true)};
 }
 

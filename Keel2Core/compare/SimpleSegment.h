@@ -36,7 +36,7 @@ struct SimpleSegments {
 std::vector<RawDeltaLinePair> makeRawDeltaLines(const Delta& delta, bool detectingConflictMarkers,
                                                 const ConflictMarkers& markers);
 
-// The runs of both sides of a two-way comparison.
-SimpleSegments makeSimpleSegments(const DiffToolData& data);
+// The runs of both sides of a two-way comparison; the input is used up.
+SimpleSegments makeSimpleSegments(DiffToolData data);
 
 }  // namespace vantry

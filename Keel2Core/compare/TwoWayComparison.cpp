@@ -97,11 +97,11 @@ DiffToolResult resultOf(DiffToolInput input) {
 
 std::optional<DiffToolAttributedStrings> buildDiffToolAttributedStrings(DiffToolData data, bool resplitting) {
   if (stopsOnCancellation(kEngine, "segments")) return std::nullopt;
-  SimpleSegments segments = makeSimpleSegments(data);
-  // From here the segments hold the texts; each builder takes its side's,
-  // so that a side's input text goes once its built text is made.
-  data.leftContents.clear();
-  data.rightContents.clear();
+  // The segments take the texts and let the delta go; each builder takes
+  // its side's text, so that a side's input text goes once its built text
+  // is made.
+  const std::optional<std::map<DiffToolData::Newline, QString>> newlineTokens = std::move(data.newlineTokens);
+  SimpleSegments segments = makeSimpleSegments(std::move(data));
   const auto buildRight = [&segments] {
     return AttributedStringBuilder(std::move(segments.rightText), {segments.right}).result();
   };
@@ -125,8 +125,8 @@ std::optional<DiffToolAttributedStrings> buildDiffToolAttributedStrings(DiffTool
   if (stopsOnCancellation(kEngine, "the line endings")) return std::nullopt;
   // The panes take copies of the finished texts; without a gap those share
   // the text instead of putting it together.
-  const auto finished = [&data](AttributedString text) {
-    AttributedString restored = restoreLineEndings(std::move(text), data.newlineTokens);
+  const auto finished = [&newlineTokens](AttributedString text) {
+    AttributedString restored = restoreLineEndings(std::move(text), newlineTokens);
     restored.squeeze();
     return std::make_shared<const AttributedString>(std::move(restored));
   };

@@ -15,17 +15,28 @@ namespace vantry {
 // and the bytes git's checkout of that stage writes.
 struct MergeSideFile {
   Encoding encoding = Encoding::utf8();
-  QString text;
+  // The text is only ever compared with a merged one, so a digest of it is
+  // kept: the whole text would be one more copy of a side for as long as
+  // the merge window is open.
+  void setText(QString text);
+  // Whether `text` is the stage's text without its byte-order marks.
+  bool holdsText(QStringView text) const;
   // None when git's checkout converts the encoding (a working-tree-encoding
   // attribute), which the repository layer does not do: then the text is
   // written in the output encoding instead.
   std::optional<QByteArray> checkedOut;
   // A symbolic link: the bytes are its target.
   bool isLink = false;
+
+ private:
+  static QByteArray digestOf(QStringView text);
+
+  QByteArray m_textDigest;
 };
 
 // The stages of a conflicted path; none for a stage the index lacks, and
-// none at all for a merge of texts that are no stages.
+// none at all for a merge of texts that are no stages. The base stage is
+// kept for a link's merge alone: nothing else writes or compares it.
 struct MergeSideFiles {
   SideArray<std::optional<MergeSideFile>> sides;
   std::optional<MergeSideFile> base;

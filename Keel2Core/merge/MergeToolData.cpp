@@ -270,7 +270,7 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
                             const QByteArray& utf8) -> std::optional<MergeSideFile> {
     if (!entry || !blob) return std::nullopt;
     MergeSideFile file;
-    file.text = sideText(utf8);
+    file.setText(sideText(utf8));
     file.isLink = isLink(entry);
     if (file.isLink) {
       file.checkedOut = blob->withLock([&] {
@@ -292,7 +292,8 @@ std::optional<MergeToolData> makeFromEntries(const ConflictEntries& entries, con
   };
   data->sideFiles.sides[Side::left] = sideFile(entries.ours, leftBlob, *leftData);
   data->sideFiles.sides[Side::right] = sideFile(entries.theirs, rightBlob, *rightData);
-  data->sideFiles.base = sideFile(entries.ancestor, ancestorBlob, *ancestorData);
+  if (data->sideFiles.isLink())
+    data->sideFiles.base = sideFile(entries.ancestor, ancestorBlob, *ancestorData);
   return data;
 }
 

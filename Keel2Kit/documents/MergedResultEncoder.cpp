@@ -155,8 +155,6 @@ QString comparable(const MergedText& merged) {
   return MergedResultEncoder::text(merged.pieces, format);
 }
 
-QString withoutMarks(QString text) { return text.remove(QChar(0xFEFF)); }
-
 bool sameEncoding(const Encoding& a, const Encoding& b) {
   const auto mark = [](const Encoding& e) { return e.byteOrderMark().value_or(QByteArray()); };
   return a == b && mark(a) == mark(b);
@@ -177,8 +175,8 @@ QByteArray linkTarget(const MergedText& merged, const MergeSideFiles& files) {
     for (const std::optional<MergeSideFile>* file :
          {&files.sides[Side::left], &files.sides[Side::right], &files.base}) {
       if (!*file || !(*file)->checkedOut) continue;
-      const QString target = withoutMarks((*file)->text);
-      if (text == target || (typedLineEnd && text.chopped(1) == target)) return *(*file)->checkedOut;
+      if ((*file)->holdsText(text) || (typedLineEnd && (*file)->holdsText(QStringView(text).chopped(1))))
+        return *(*file)->checkedOut;
     }
   }
   throw MergedResultError(MergedResultError::Kind::notALinkTarget, QString());
@@ -192,7 +190,7 @@ std::optional<Side> MergedResultEncoder::wholeSide(const MergedText& merged, con
   const Side kept = keptSide(merged);
   for (const Side side : {kept, kept == Side::left ? Side::right : Side::left}) {
     const std::optional<MergeSideFile>& file = files.sides[side];
-    if (file && file->checkedOut && !file->isLink && withoutMarks(file->text) == text) return side;
+    if (file && file->checkedOut && !file->isLink && file->holdsText(text)) return side;
   }
   return std::nullopt;
 }

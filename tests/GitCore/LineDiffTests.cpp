@@ -89,6 +89,18 @@ std::vector<Delta> withoutIds(std::vector<Delta> deltas) {
   return deltas;
 }
 
+// The same as the entry without line texts gives them: every line's text
+// empty, and the digest of the lines so.
+std::vector<Delta> withoutLineTexts(std::vector<Delta> deltas) {
+  for (Delta& delta : deltas) {
+    for (Hunk& hunk : delta.patch.hunks) {
+      for (Line& line : hunk.lines) line.content.clear();
+    }
+    delta.patch.hashString = Hunk::hashText(delta.patch.hunks);
+  }
+  return deltas;
+}
+
 void expectLikeLibGit(const QByteArray& oldText, const QByteArray& newText,
                       const std::optional<QString>& oldPath = QStringLiteral("a.txt"),
                       const std::optional<QString>& newPath = QStringLiteral("a.txt")) {
@@ -104,6 +116,10 @@ void expectLikeLibGit(const QByteArray& oldText, const QByteArray& newText,
     expectSameDeltas(PatchGenerator::patchForBuffersWithoutIds(oldText, newText, oldPath, newPath, options,
                                                                Encoding::utf8()),
                      withoutIds(theirs));
+    if (::testing::Test::HasFatalFailure()) return;
+    expectSameDeltas(
+        PatchGenerator::lineNumbersForBuffers(oldText, newText, oldPath, newPath, options, Encoding::utf8()),
+        withoutLineTexts(withoutIds(theirs)));
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

@@ -251,15 +251,17 @@ TEST_F(MergeInputRepository, EachStageKeepsItsEncodingAndItsCheckedOutBytes) {
   const std::optional<MergeToolData> data = makeMergeToolData(s("g.sh"), m_repository);
   ASSERT_TRUE(data);
   const MergeSideFiles& files = data->sideFiles;
-  ASSERT_TRUE(files.sides[Side::left] && files.sides[Side::right] && files.base);
+  ASSERT_TRUE(files.sides[Side::left] && files.sides[Side::right]);
   EXPECT_FALSE(files.isLink());
+  EXPECT_FALSE(files.base) << "only a link's merge writes or compares its base";
   EXPECT_TRUE(files.sides[Side::left]->encoding.isUtf8());
   EXPECT_FALSE(files.sides[Side::right]->encoding.isUtf8());
   const QString line = s("\u00A9 caf\u00E9 d\u00E9j\u00E0 vu, na\u00EFve r\u00E9sum\u00E9 \u00E0 la carte\n");
-  EXPECT_EQ(files.sides[Side::left]->text, line + s("ours\n"));
-  EXPECT_EQ(files.sides[Side::right]->text, line + s("theirs\n"));
-  EXPECT_EQ(data->leftContents, files.sides[Side::left]->text);
-  EXPECT_EQ(data->rightContents, files.sides[Side::right]->text);
+  EXPECT_TRUE(files.sides[Side::left]->holdsText(line + s("ours\n")));
+  EXPECT_TRUE(files.sides[Side::right]->holdsText(line + s("theirs\n")));
+  EXPECT_FALSE(files.sides[Side::left]->holdsText(line + s("ours")));
+  EXPECT_TRUE(files.sides[Side::left]->holdsText(data->leftContents));
+  EXPECT_TRUE(files.sides[Side::right]->holdsText(data->rightContents));
   EXPECT_EQ(files.sides[Side::left]->checkedOut, std::optional(ours));
   EXPECT_EQ(files.sides[Side::right]->checkedOut, std::optional(theirs));
 

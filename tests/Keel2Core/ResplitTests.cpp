@@ -106,11 +106,27 @@ TEST(Resplit, RestitchPartner) {
 }
 
 TEST(Resplit, OversizedBlocksKeepThePlainLineDiff) {
-  std::vector<QString> left(kMaximumAlignedLinesPerSide + 1, QStringLiteral("x\n"));
-  std::vector<QString> right(3, QStringLiteral("y\n"));
-  EXPECT_FALSE(isAlignable(left, right));
-  left.resize(10);
-  EXPECT_TRUE(isAlignable(left, right));
+  const auto lines = [](qsizetype count, const char* line) {
+    return QString::fromLatin1(line).repeated(count);
+  };
+  const auto longLine = [](qsizetype length, char16_t unit) { return QString(length, unit) + u'\n'; };
+  const struct {
+    const char* name;
+    QString left;
+    QString right;
+    bool alignable;
+  } cases[] = {
+      {"too many lines on a side", lines(kMaximumAlignedLinesPerSide + 1, "x\n"), lines(3, "y\n"), false},
+      {"a few lines", lines(10, "x\n"), lines(3, "y\n"), true},
+      {"too many line pairs", lines(1001, "x\n"), lines(1000, "y\n"), false},
+      {"too many character pairs", longLine(15'000, u'a'), longLine(15'000, u'b'), false},
+      {"text after the last line feed is no line", longLine(15'000, u'a'),
+       longLine(13'000, u'b') + QString(5'000, u'c'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isAlignable(c.left, c.right), c.alignable);
+  }
   QString big;
   for (qsizetype line = 0; line <= kMaximumAlignedLinesPerSide; ++line) big += QStringLiteral("line\n");
   const std::vector<ResplitBlock> bigBlocks{{{0, big.size()}, big, kMaximumAlignedLinesPerSide + 1}};

@@ -51,14 +51,20 @@ QByteArray encoded(const QString& text, FileEncoding encoding) {
 
 // A stage as the merge reads it from the index: decoded in the encoding
 // its own bytes are detected in, and checked out as those bytes.
-std::optional<MergeSideFile> stageFile(const QByteArray& bytes) {
+struct Stage {
+  MergeSideFile file;
+  QString text;
+};
+
+std::optional<Stage> stageFile(const QByteArray& bytes) {
   const std::optional<QByteArray> utf8 = detectEncodingAndConvertToUTF8(bytes);
   if (!utf8) return std::nullopt;
-  MergeSideFile file;
-  file.encoding = encoding(bytes);
-  file.text = replacingCRLF(dropBOM(QString::fromUtf8(*utf8)));
-  file.checkedOut = bytes;
-  return file;
+  Stage stage;
+  stage.text = replacingCRLF(dropBOM(QString::fromUtf8(*utf8)));
+  stage.file.encoding = encoding(bytes);
+  stage.file.setText(stage.text);
+  stage.file.checkedOut = bytes;
+  return stage;
 }
 
 struct Sides {
@@ -134,12 +140,15 @@ class MergeEncoding : public test::MergeViewTest {
  protected:
   bool open(const Sides& sides) {
     MergeSideFiles files;
+    SideArray<QString> stageTexts;
     for (const Side side : kSides) {
-      files.sides[side] = stageFile(sides.bytes[side]);
-      if (!files.sides[side]) return false;
+      std::optional<Stage> stage = stageFile(sides.bytes[side]);
+      if (!stage) return false;
+      files.sides[side] = std::move(stage->file);
+      stageTexts[side] = std::move(stage->text);
     }
     std::optional<MergeToolData> data = buildMergeToolDataFromStages(
-        sides.base.toUtf8(), files.sides[Side::left]->text.toUtf8(), files.sides[Side::right]->text.toUtf8(),
+        sides.base.toUtf8(), stageTexts[Side::left].toUtf8(), stageTexts[Side::right].toUtf8(),
         ConflictMarkers::defaultMarkers(), Encoding::utf8());
     if (!data) return false;
     data->sideFiles = files;
