@@ -12,6 +12,8 @@
 #include "app/documents/RecentComparisons.h"
 #include "app/documents/TwoFileMerge.h"
 #include "handoff/UniversalLink.h"
+#include "platform/Allocator.h"
+#include "platform/BackgroundLoad.h"
 #include "platform/ui/Localized.h"
 #include "platform/ui/dialogs/AlertPresenter.h"
 #include "platform/ui/dialogs/FilePanel.h"
@@ -40,6 +42,13 @@ DocumentController::DocumentController(platform::UserDefaults& defaults, QObject
   m_groupingTimer.setSingleShot(true);
   m_groupingTimer.setInterval(kFileComparisonGroupingTimeout);
   connect(&m_groupingTimer, &QTimer::timeout, this, [this] { m_recentlyOpenedFileDiffDocument.reset(); });
+  // The allocator keeps what a window freed on the heaps of the threads that
+  // freed it; without the trim none of it leaves the process.
+  m_freedMemoryTimer.setSingleShot(true);
+  m_freedMemoryTimer.setInterval(kFreedMemoryReturnDelay);
+  connect(&m_freedMemoryTimer, &QTimer::timeout, this, [] {
+    platform::runOnPool(platform::CancellationToken(), [] { platform::returnFreedMemoryToSystem(); });
+  });
 }
 
 QString DocumentController::typeForContents(const QUrl& url) const {
@@ -321,7 +330,10 @@ void DocumentController::removeDocument(platform::ui::Document* document) {
     if (candidate.get() == document) held = candidate;
   }
   Keel2DocumentController::removeDocument(document);
-  if (held && !holds(documents(), document)) sendDocumentAction(*held, false);
+  if (held && !holds(documents(), document)) {
+    sendDocumentAction(*held, false);
+    m_freedMemoryTimer.start();
+  }
 }
 
 }  // namespace vantry::app

@@ -29,6 +29,9 @@ class DocumentController : public Keel2DocumentController {
   static inline const QString kMergeTextTypeName = QStringLiteral("com.quendar.vantry.merge.text");
   static inline const QString kComparisonTypeName = QStringLiteral("com.quendar.vantry.comparison");
   static constexpr std::chrono::milliseconds kFileComparisonGroupingTimeout{600};
+  // A closed window's widgets go on the event loop's deferred deletions, so
+  // the memory they held is handed back a moment after the document goes.
+  static constexpr std::chrono::milliseconds kFreedMemoryReturnDelay{1000};
 
   explicit DocumentController(platform::UserDefaults& defaults, QObject* parent = nullptr);
 
@@ -109,6 +112,7 @@ class DocumentController : public Keel2DocumentController {
   std::vector<PendingOpen> m_pendingOpens;
   std::shared_ptr<platform::ui::Document> m_recentlyOpenedFileDiffDocument;
   QTimer m_groupingTimer;
+  QTimer m_freedMemoryTimer;
 };
 
 // The comparison side of a document, or null when it is none.
