@@ -24,6 +24,14 @@ namespace {
 
 // libgit2's object cache, in the stored bytes of the objects it holds.
 constexpr ssize_t kObjectCacheBudget = ssize_t(32) << 20;
+// libgit2 maps a pack in windows of up to 1 GiB and keeps up to 8 GiB
+// mapped, and every page a walk touched stays resident: a first pass of the
+// search index over git.git's trees held 270 MB of its pack. In smaller
+// windows, the least recently used unmapped past the limit, what stays
+// mapped is bounded; a page read again comes from the page cache. The
+// commit views' service maps its packs the same way.
+constexpr size_t kPackWindowSize = size_t(16) << 20;
+constexpr size_t kPackMappedLimit = size_t(64) << 20;
 
 // git keeps the file in the common folder, which all work trees share.
 // Throws LibGitError when something other than a regular file stands there.
@@ -97,6 +105,8 @@ std::shared_ptr<Repository> Repository::make(const QUrl& url, bool create, bool 
   std::call_once(configured, [] {
     git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
     ObjectCacheBudget::applyDefault(kObjectCacheBudget);
+    git_libgit2_opts(GIT_OPT_SET_MWINDOW_SIZE, kPackWindowSize);
+    git_libgit2_opts(GIT_OPT_SET_MWINDOW_MAPPED_LIMIT, kPackMappedLimit);
   });
   // Before anything reads a working tree.
   FilterDriver::install();
