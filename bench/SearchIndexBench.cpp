@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -70,6 +72,15 @@ int runPass(const std::shared_ptr<vantry::bench::SearchBenchHost>& host) {
   return added;
 }
 
+// A field of this process's status in KiB ("VmRSS", "RssAnon").
+long statusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  }
+  return 0;
+}
+
 // Indexes the whole history into an empty index; answers the commits added.
 int buildIndex(const std::shared_ptr<vantry::Repository>& repository) {
   CacheHome cache;
@@ -97,14 +108,18 @@ BENCHMARK(SearchIndexBuildGitLog)->Unit(benchmark::kMillisecond);
 // The first open ever of the repository, as a repository window makes its
 // search manager: from the manager's making until its indexer's first pass
 // has filled both indexes (messages and added files) and saved its state.
-// Counters: the process's peak resident set during the pass (peak_mb) and
-// how far it rose over the set before it (rise_mb). Beside it, git listing
-// the files each commit changed, with its own peak.
+// Counters: the process's peak resident set during the pass (peak_mb), how
+// far it rose over the set before it (rise_mb), and the set once the pass
+// is over (held_mb), with its part not backed by a file (held_anon_mb: what
+// the pack's mapped pages leave). Beside it, git listing the files each
+// commit changed, with its own peak.
 void SearchIndexFirstPass(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   int added = 0;
   long peakKiB = 0;
   long riseKiB = 0;
+  long heldKiB = 0;
+  long heldAnonKiB = 0;
   for (auto _ : state) {
     CacheHome cache;
     std::string error;
@@ -123,10 +138,14 @@ void SearchIndexFirstPass(benchmark::State& state) {
     added = *count;
     peakKiB = std::max(peakKiB, vantry::bench::peakMemoryKiB());
     riseKiB = std::max(riseKiB, vantry::bench::peakMemoryKiB() - before);
+    heldKiB = std::max(heldKiB, statusKiB("VmRSS"));
+    heldAnonKiB = std::max(heldAnonKiB, statusKiB("RssAnon"));
   }
   state.counters["commits"] = double(added);
   state.counters["peak_mb"] = double(peakKiB) / 1024;
   state.counters["rise_mb"] = double(riseKiB) / 1024;
+  state.counters["held_mb"] = double(heldKiB) / 1024;
+  state.counters["held_anon_mb"] = double(heldAnonKiB) / 1024;
 }
 BENCHMARK(SearchIndexFirstPass)->UseManualTime()->Unit(benchmark::kMillisecond);
 

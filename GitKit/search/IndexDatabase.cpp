@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -26,6 +27,14 @@ std::map<QString, std::weak_ptr<IndexDatabase>>& registry() {
 thread_local const std::atomic<bool>* t_interrupt = nullptr;
 
 int progressHandler(void*) { return t_interrupt && t_interrupt->load() ? 1 : 0; }
+
+// SQLite's own defaults: the text tables merge their parts four at a time,
+// and the page cache holds 2 MB.
+constexpr int kAutomerge = 4;
+constexpr char kCacheSize[] = "PRAGMA cache_size=-2000";
+// During a long run of additions.
+constexpr int kBulkAutomerge = 0;
+constexpr char kBulkCacheSize[] = "PRAGMA cache_size=-16384";
 
 // Table names come from the category enumeration only, never from input.
 QByteArray documentsTable(SearchCategory category) {
@@ -203,7 +212,10 @@ bool IndexDatabase::prepareCategory(SearchCategory category) {
                                "(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE)";
   const QByteArray text =
       "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) + " USING fts5(text, tokenize='trigram')";
-  return execute(documents.constData()) && execute(text.constData());
+  if (!execute(documents.constData()) || !execute(text.constData())) return false;
+  if (std::find(m_categories.begin(), m_categories.end(), category) == m_categories.end())
+    m_categories.push_back(category);
+  return true;
 }
 
 sqlite3_stmt* IndexDatabase::keptStatement(const QByteArray& sql) {
@@ -305,6 +317,40 @@ void IndexDatabase::flush() {
   if (!m_inTransaction) return;
   execute("COMMIT");
   m_inTransaction = false;
+}
+
+void IndexDatabase::beginBulkWrite() {
+  std::lock_guard lock(m_mutex);
+  if (m_inBulkWrite || !m_database || !beginWrite()) return;
+  m_inBulkWrite = true;
+  // Merging as the parts come in rewrote every term several times over and
+  // took a third of a large first pass; the crisis bound still keeps the
+  // parts a search reads few.
+  setAutomerge(kBulkAutomerge);
+  // Pages a long transaction changes stay in the cache instead of going to
+  // the write-ahead log and being read back for the next change.
+  execute(kBulkCacheSize);
+}
+
+void IndexDatabase::endBulkWrite() {
+  std::lock_guard lock(m_mutex);
+  if (!m_inBulkWrite) return;
+  m_inBulkWrite = false;
+  if (!m_database) return;
+  if (beginWrite()) setAutomerge(kAutomerge);
+  if (m_inTransaction) execute("COMMIT");
+  m_inTransaction = false;
+  execute(kCacheSize);
+  sqlite3_db_release_memory(m_database);
+}
+
+void IndexDatabase::setAutomerge(int parts) {
+  for (SearchCategory category : m_categories) {
+    const QByteArray text = textTable(category);
+    const QByteArray sql =
+        "INSERT INTO " + text + "(" + text + ", rank) VALUES('automerge', " + QByteArray::number(parts) + ")";
+    execute(sql.constData());
+  }
 }
 
 std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, const IndexQuery& query,

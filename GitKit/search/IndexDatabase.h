@@ -58,6 +58,14 @@ class IndexDatabase {
   std::vector<QByteArray> documentURLs(SearchCategory category);
   bool removeDocument(SearchCategory category, const QString& url);
   void flush();
+  // A long run of additions: until endBulkWrite() the text tables write
+  // their parts without merging them on the way (SQLite still merges a level
+  // that grows past its crisis bound) and the connection keeps a larger,
+  // still bounded, page cache, so that most pages are written once.
+  // endBulkWrite() commits, merges as usual again for later additions, and
+  // gives the cache's memory back. Searches find the same either way.
+  void beginBulkWrite();
+  void endBulkWrite();
 
   struct Hit {
     QString url;
@@ -73,6 +81,8 @@ class IndexDatabase {
   IndexDatabase(QString path, sqlite3* database);
   void closeLocked();
   bool execute(const char* sql);
+  // How many parts of a level each text table merges into one as it writes.
+  void setAutomerge(int parts);
   bool beginWrite();
   // Prepared on first use and kept until the connection closes; null when
   // it cannot be prepared (a category without its tables).
@@ -83,7 +93,9 @@ class IndexDatabase {
   std::mutex m_mutex;
   sqlite3* m_database;
   bool m_inTransaction = false;
+  bool m_inBulkWrite = false;
   std::map<QByteArray, sqlite3_stmt*> m_statements;
+  std::vector<SearchCategory> m_categories;
 };
 
 }  // namespace vantry

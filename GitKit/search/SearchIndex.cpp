@@ -74,6 +74,10 @@ bool SearchIndex::removeDocument(const QString& url) { return m_database->remove
 
 void SearchIndex::flush() { m_database->flush(); }
 
+void SearchIndex::beginBulkWrite() { m_database->beginBulkWrite(); }
+
+void SearchIndex::endBulkWrite() { m_database->endBulkWrite(); }
+
 std::shared_ptr<IndexSearch> SearchIndex::makeSearch(const QString& translatedQuery) const {
   return std::make_shared<IndexSearch>(m_database, m_category, indexQuery(translatedQuery));
 }

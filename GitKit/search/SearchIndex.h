@@ -43,6 +43,9 @@ class SearchIndex {
   std::vector<OID> commitIDs() const;
   bool removeDocument(const QString& url);
   void flush();
+  // IndexDatabase::beginBulkWrite() and endBulkWrite() of the index's file.
+  void beginBulkWrite();
+  void endBulkWrite();
   // A search for a translated query (SearchQuery.h); one that cannot be
   // read finds nothing.
   std::shared_ptr<IndexSearch> makeSearch(const QString& translatedQuery) const;

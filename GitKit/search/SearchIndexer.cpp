@@ -11,6 +11,7 @@
 #include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexerHost.h"
+#include "platform/Allocator.h"
 #include "platform/BackgroundLoad.h"
 #include "platform/DispatchQueue.h"
 
@@ -34,6 +35,10 @@ constexpr int kQuestionsBeforeReading = 64;
 constexpr size_t kBatch = 256;
 // Batches handed to the index that a pass lets wait before it waits itself.
 constexpr int kBatchesWaiting = 4;
+// A pass that has met this many commits writes the rest as a long run
+// (IndexDatabase::beginBulkWrite()): a first pass, or one after much was
+// added, but not the refresh after a commit or two.
+constexpr int kCommitsBeforeBulkWrite = 1024;
 // Additions are made visible to searches this often during a long pass;
 // every flush commits a transaction and starts a new part of the text index,
 // which later additions have to merge with.
@@ -175,13 +180,21 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   int batchesWaiting = 0;
   platform::DispatchQueue writer(QStringLiteral("com.quendar.vantry.SearchIndexer.writer"));
   Additions additions;
+  int count = 0;
+  bool bulk = false;
   const auto hand = [&](bool thenFlush) {
+    const bool startsBulk = !bulk && count >= kCommitsBeforeBulkWrite;
+    bulk = bulk || startsBulk;
     {
       std::unique_lock lock(handedMutex);
       batchWritten.wait(lock, [&] { return batchesWaiting < kBatchesWaiting; });
       ++batchesWaiting;
     }
-    writer.async([&, batch = std::move(additions), thenFlush] {
+    writer.async([&, batch = std::move(additions), thenFlush, startsBulk] {
+      if (startsBulk) {
+        input.messageIndex->beginBulkWrite();
+        input.fileIndex->beginBulkWrite();
+      }
       write(input, batch);
       if (thenFlush) {
         input.messageIndex->flush();
@@ -195,7 +208,6 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
     });
     additions = Additions();
   };
-  int count = 0;
   std::optional<OID> newYoungest;
   while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
     if (token.isCancelled()) break;
@@ -223,16 +235,24 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   // What was found is written, also after a cancel: a commit's additions are
   // never left half made.
   hand(true);
-  writer.sync([] {});
+  writer.sync([&] {
+    if (!bulk) return;
+    input.messageIndex->endBulkWrite();
+    input.fileIndex->endBulkWrite();
+  });
   if (token.isCancelled()) return std::nullopt;
   if (input.addedFileFinder) input.addedFileFinder->treeCache()->removeAll();
-  if (!token.isCancelled()) {
-    IndexState state = shared.currentState();
-    if (newYoungest) state.youngestCommit = newYoungest;
-    // Everything the references reached is in: the next pass asks them only.
-    if (state.youngestCommit) state.referencesDigest = digest;
-    if (state != shared.currentState() || newYoungest) reportSave(host, shared.store(state, input.statePath));
+  if (bulk) {
+    // The allocator keeps what a long pass freed unless asked for it.
+    sequence.reset();
+    indexed.reset();
+    platform::returnFreedMemoryToSystem();
   }
+  IndexState state = shared.currentState();
+  if (newYoungest) state.youngestCommit = newYoungest;
+  // Everything the references reached is in: the next pass asks them only.
+  if (state.youngestCommit) state.referencesDigest = digest;
+  if (state != shared.currentState() || newYoungest) reportSave(host, shared.store(state, input.statePath));
   return count;
 }
 

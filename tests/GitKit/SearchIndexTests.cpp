@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include <sys/stat.h>
 
@@ -291,6 +292,86 @@ TEST(SearchIndexTests, ABatchAddsAsSingleAdditionsDoAndItsCommitsReadBackSorted)
   IndexDatabase::close(index->database()->path());
   EXPECT_EQ(index->addDocuments({{commitURL(4), QStringLiteral("late words")}}, true), 0);
   EXPECT_TRUE(index->commitIDs().empty());
+}
+
+// A long run of additions writes the text index's parts unmerged: every
+// query form finds the same hits, in the same order and with the same
+// ranks, as one-at-a-time additions, and so do additions after the run.
+// Enough text for the index to write several parts of each.
+TEST(SearchIndexTests, ABulkWriteFindsWhatSingleAdditionsFind) {
+  ScopedCacheHome cache;
+  std::mt19937 random(1207);
+  const QStringList words = {QStringLiteral("fix"),   QStringLiteral("crash"),  QStringLiteral("merge"),
+                             QStringLiteral("Über"),  QStringLiteral("index"),  QStringLiteral("walk"),
+                             QStringLiteral("trees"), QStringLiteral("signed"), QStringLiteral("off"),
+                             QStringLiteral("ΣΙΓΜΑ"), QStringLiteral("777"),    QStringLiteral("a")};
+  const auto text = [&] {
+    QStringList chosen;
+    const int count = 1 + int(random() % 60);
+    for (int i = 0; i < count; ++i)
+      chosen.append(words[int(random() % words.size())] + QString::number(random() % 50));
+    return chosen.join(random() % 4 == 0 ? QStringLiteral("\n") : QStringLiteral(" "));
+  };
+  std::vector<IndexDatabase::Document> documents;
+  for (int n = 0; n < 6000; ++n) documents.push_back({commitURL(n), text()});
+  const std::vector<IndexDatabase::Document> later = {{commitURL(6000), QStringLiteral("fix7 late crash3")},
+                                                      {commitURL(1), QStringLiteral("fix7 replaced")}};
+
+  std::shared_ptr<SearchIndex> single =
+      SearchIndex::make(QUrl::fromLocalFile(QStringLiteral("/tmp/search-single")), SearchCategory::message);
+  std::shared_ptr<SearchIndex> bulk =
+      SearchIndex::make(QUrl::fromLocalFile(QStringLiteral("/tmp/search-bulk")), SearchCategory::message);
+  ASSERT_TRUE(single && bulk);
+  for (size_t start = 0; start < documents.size(); start += 256) {
+    const std::vector<IndexDatabase::Document> batch(
+        documents.begin() + qsizetype(start),
+        documents.begin() + qsizetype(std::min(start + 256, documents.size())));
+    EXPECT_EQ(single->addDocuments(batch, true), int(batch.size()));
+    if (start == 1024) bulk->beginBulkWrite();
+    EXPECT_EQ(bulk->addDocuments(batch, true), int(batch.size()));
+    if (start == 3072) {
+      single->flush();
+      bulk->flush();
+    }
+  }
+  single->flush();
+  bulk->endBulkWrite();
+  const auto hits = [](const SearchIndex& index, const QString& query) {
+    std::vector<IndexDatabase::Hit> all;
+    const std::shared_ptr<IndexSearch> search = index.makeSearch(translatedQuery(query));
+    for (;;) {
+      IndexSearch::Batch batch = search->findMatches(500);
+      EXPECT_FALSE(batch.failure) << query.toStdString();
+      all.insert(all.end(), batch.hits.begin(), batch.hits.end());
+      if (!batch.moreMayFollow) break;
+    }
+    return all;
+  };
+  const QStringList queries = {QStringLiteral("fix7"),          QStringLiteral("crash3 merge1"),
+                               QStringLiteral("über"),          QStringLiteral("σιγμα4"),
+                               QStringLiteral("777"),           QStringLiteral("a1"),
+                               QStringLiteral("fix* OR walk2"), QStringLiteral("\"signed1 off\""),
+                               QStringLiteral("late")};
+  const auto compare = [&] {
+    for (const QString& query : queries) {
+      SCOPED_TRACE(query.toStdString());
+      const std::vector<IndexDatabase::Hit> expected = hits(*single, query);
+      const std::vector<IndexDatabase::Hit> found = hits(*bulk, query);
+      ASSERT_EQ(found.size(), expected.size());
+      for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].url, expected[i].url) << i;
+        EXPECT_FLOAT_EQ(found[i].score, expected[i].score) << i;
+      }
+    }
+  };
+  compare();
+  EXPECT_FALSE(hits(*single, QStringLiteral("fix7")).empty());
+  for (SearchIndex* index : {single.get(), bulk.get()}) {
+    EXPECT_EQ(index->addDocuments(later, true), 2);
+    index->flush();
+  }
+  compare();
+  EXPECT_EQ(hits(*bulk, QStringLiteral("late")).size(), 1U);
 }
 
 TEST(SearchIndexTests, CategoriesShareOneFileAndADamagedFileIsReplaced) {
