@@ -242,6 +242,13 @@ QString referencesRepository(int branches, int tags) {
 LargeCommit largeCommit(int files, int linesPerFile, int every) {
   const QString given = envFolder("VANTRY_BENCH_REPO");
   if (!given.isEmpty()) {
+    const QString named = QString::fromUtf8(qgetenv("VANTRY_BENCH_COMMIT")).trimmed();
+    if (!named.isEmpty()) {
+      return LargeCommit{
+          given, QString::fromUtf8(gitOutput(given, {QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                     named + QStringLiteral("^{commit}")}))
+                     .trimmed()};
+    }
     // The commit with the most changed lines, by git's own count: a walk
     // over the whole history, made once a run.
     static const LargeCommit found = [&given] {

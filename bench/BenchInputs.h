@@ -68,8 +68,8 @@ std::shared_ptr<Repository> emptyRepository(const QString& name);
 // references packed.
 QString referencesRepository(int branches, int tags);
 // A repository and the commit of it whose diff is largest:
-// VANTRY_BENCH_REPO and its commit with the most changed lines (found once
-// a run), else a
+// VANTRY_BENCH_REPO and the commit VANTRY_BENCH_COMMIT names, else its
+// commit with the most changed lines (found once a run), else a
 // generated repository whose HEAD changes `files` files (every line in
 // about `every` edited, of `linesPerFile`) and renames 20 more.
 struct LargeCommit {

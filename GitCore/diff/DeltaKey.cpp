@@ -11,7 +11,9 @@ void feedOptional(DiffHasher& hasher, const std::optional<T>& value) {
   hasher.feed(value.has_value());
   if (!value) return;
   if constexpr (std::is_same_v<T, OID>) {
-    hasher.feed(value->rawValue());
+    // The id's bytes: its text would cost an allocation for every look-up,
+    // and a text update looks a delta up several times.
+    hasher.feedBytes(value->get()->id, GIT_OID_RAWSZ);
   } else {
     hasher.feed(*value);
   }

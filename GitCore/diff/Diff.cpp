@@ -41,9 +41,9 @@ constexpr size_t kRenameLimit = 100;
 struct MetricPayload {
   std::int32_t hashsigOptions = kHashsigOptions;
   // New sides already paired by the exact search, as the diff's own records
-  // (libgit2 hands the callbacks those): they get no signature, so that the
-  // similarity search never pairs them again (libgit2 would take a rename
-  // for a target again and fail).
+  // (libgit2 hands the callbacks those): they get the paired mark for a
+  // signature, so that the similarity search never pairs them again
+  // (libgit2 would take a rename for a target again and fail).
   std::unordered_set<const git_diff_file*> paired;
 };
 
@@ -51,24 +51,42 @@ bool isPaired(const git_diff_file* file, void* payload) {
   return static_cast<const MetricPayload*>(payload)->paired.count(file) != 0;
 }
 
+// The signature of a paired side: a mark that libgit2 keeps like any other,
+// where no signature at all made it read the side's blob again for every
+// source it measured the side against (a renaming commit of 900 files read
+// each of them some 70 times). Measured against anything, it scores -1, as a
+// side without a signature does.
+char pairedMark;
+void* const kPairedSignature = &pairedMark;
+
 git_hashsig_option_t hashsigOptions(void* payload) {
   return static_cast<git_hashsig_option_t>(static_cast<const MetricPayload*>(payload)->hashsigOptions);
 }
 
 int fileSignature(void** out, const git_diff_file* file, const char* fullPath, void* payload) {
   if (taskIsCancelled()) return -1;
-  if (out == nullptr || payload == nullptr || isPaired(file, payload)) return 0;
+  if (out == nullptr || payload == nullptr) return 0;
+  if (isPaired(file, payload)) {
+    *out = kPairedSignature;
+    return 0;
+  }
   return git_hashsig_create_fromfile(reinterpret_cast<git_hashsig**>(out), fullPath, hashsigOptions(payload));
 }
 
 int bufferSignature(void** out, const git_diff_file* file, const char* buffer, size_t length, void* payload) {
   if (taskIsCancelled()) return -1;
-  if (out == nullptr || payload == nullptr || isPaired(file, payload)) return 0;
+  if (out == nullptr || payload == nullptr) return 0;
+  if (isPaired(file, payload)) {
+    *out = kPairedSignature;
+    return 0;
+  }
   return git_hashsig_create(reinterpret_cast<git_hashsig**>(out), buffer,
                             std::min(length, kBufferSignatureBytes), hashsigOptions(payload));
 }
 
-void freeSignature(void* signature, void*) { git_hashsig_free(static_cast<git_hashsig*>(signature)); }
+void freeSignature(void* signature, void*) {
+  if (signature != kPairedSignature) git_hashsig_free(static_cast<git_hashsig*>(signature));
+}
 
 // libgit2 scores two sides with the same object id 100 before it asks the
 // metric, so the metric only sees sides that differ: however alike their
@@ -78,6 +96,10 @@ constexpr int kHighestInexactScore = 99;
 
 int similarity(int* score, void* a, void* b, void*) {
   if (taskIsCancelled()) return -1;
+  if (a == kPairedSignature || b == kPairedSignature) {
+    if (score != nullptr) *score = -1;
+    return 0;
+  }
   const int result = git_hashsig_compare(static_cast<git_hashsig*>(a), static_cast<git_hashsig*>(b));
   if (result < 0) return result;
   if (score != nullptr) *score = std::min(result, kHighestInexactScore);

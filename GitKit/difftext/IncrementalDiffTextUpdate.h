@@ -18,8 +18,10 @@ class DiffTextController;
 // which a turn applies no further step: the turn stays short (a step of a
 // large file takes a few milliseconds), so that the main thread serves input
 // and paints between two turns, and long enough for the steps of many small
-// files, so that the turns between them cost little.
-inline constexpr std::size_t kDiffTextStepsPerTurn = 24;
+// files, so that the turns between them cost little: each turn repaints what
+// the text's growth changed (the scroll bar at least) and wakes the pool's
+// helpers, which a commit of 900 small files paid twenty times at 24 steps.
+inline constexpr std::size_t kDiffTextStepsPerTurn = 256;
 inline constexpr std::chrono::milliseconds kDiffTextTurnTime{10};
 
 // Brings `controller`'s text from `old` (its represented deltas when the
