@@ -485,8 +485,12 @@ pid_t Highlighter::forkWorker(const std::function<int()>& work) {
   try {
     // The collector leaves what exists now alone from here on, in both
     // processes: its walks write to every object they pass, and the child
-    // would copy each page the interpreter and Pygments lie on.
-    py::module_::import("gc").attr("freeze")();
+    // would copy each page the interpreter and Pygments lie on. Garbage is
+    // collected first, or it would stay for good; what was frozen before is
+    // not walked again, so that costs little.
+    const py::module_ gc = py::module_::import("gc");
+    gc.attr("collect")();
+    gc.attr("freeze")();
   } catch (const py::error_already_set& error) {
     logError(nullptr, "Freezing the interpreter's objects failed: %{public}@", error.what());
   }
