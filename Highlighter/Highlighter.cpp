@@ -479,10 +479,14 @@ bool Highlighter::streamUtf8(QByteArray text, const std::optional<QString>& lexe
   return lexTaking(text, lexerName, filename, sink);
 }
 
-pid_t Highlighter::forkWorker(const std::function<int()>& work) {
+pid_t Highlighter::forkWorker(const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+                              const std::function<int()>& work) {
   if (!m_available) return -1;
   py::gil_scoped_acquire gil;
   try {
+    // Made once here, a lexer's rules are compiled as its class is first
+    // called; each worker would otherwise import and compile them again.
+    static_cast<void>(resolveLexer(lexerName, filename));
     // The collector leaves what exists now alone from here on, in both
     // processes: its walks write to every object they pass, and the child
     // would copy each page the interpreter and Pygments lie on. Garbage is
@@ -492,7 +496,7 @@ pid_t Highlighter::forkWorker(const std::function<int()>& work) {
     gc.attr("collect")();
     gc.attr("freeze")();
   } catch (const py::error_already_set& error) {
-    logError(nullptr, "Freezing the interpreter's objects failed: %{public}@", error.what());
+    logError(nullptr, "Preparing a lexer worker failed: %{public}@", error.what());
   }
   const pid_t parent = getpid();
   // The interpreter's own preparation: its import lock held across the

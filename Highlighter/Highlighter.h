@@ -70,14 +70,17 @@ class Highlighter {
   // A process of its own for one piece of work beside this one's: a fork of
   // this process, sharing the interpreter, Pygments and the lexers loaded
   // so far with it until either writes to them, instead of loading them
-  // again. Only the calling thread goes on in the child: `work` runs there
+  // again. The lexer named `lexerName`, else the one for `filename`, is
+  // loaded here first (its module imported, its rules compiled), so that
+  // every worker for it shares it too. Only the calling thread goes on in the child: `work` runs there
   // with the interpreter ready for it, then the child ends with the status
   // it returned, without exit handlers. It ends as well when the calling
   // thread does. Nothing is logged in it (another thread may have held the
   // log's locks as it was made): a sink's `failed` is its only report.
   // The child's process id, or -1 when none could be made or the
   // interpreter is not running.
-  pid_t forkWorker(const std::function<int()>& work);
+  pid_t forkWorker(const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+                   const std::function<int()>& work);
 
   // Whether the interpreter is running.
   bool isAvailable() const { return m_available; }

@@ -116,21 +116,30 @@ void HighlightJobManager::run(const QString& requesterId, const QString& request
   }
   stopWorkerRun(requesterId);
   if (newer && *newer != key) return;
-  if (content->size() < kWorkerTextBytes) {
+  // A large text goes to a worker while none is busy; beside it, another
+  // is lexed here, holding the main queue, as every text was before there
+  // were workers. Two lexers run at once, and the pages they both write
+  // are copied once, not once for each of two workers.
+  if (content->size() < kWorkerTextBytes || !m_workerRuns.empty()) {
     lexHere(requesterId, requestId, token, key, std::move(*content), lexerName, filename, completion);
     return;
   }
-  auto queued = std::make_shared<WorkerRun>();
-  queued->requesterId = requesterId;
-  queued->requestId = requestId;
-  queued->key = key;
-  queued->completion = std::move(completion);
-  queued->content = std::move(content);
-  queued->lexerName = lexerName;
-  queued->filename = filename;
-  m_workerRuns[requesterId] = queued;
-  m_waiting.push_back(std::move(queued));
-  startWaitingRuns();
+  auto started = std::make_shared<WorkerRun>();
+  started->requesterId = requesterId;
+  started->requestId = requestId;
+  started->key = key;
+  started->completion = std::move(completion);
+  started->content = std::move(content);
+  started->lexerName = lexerName;
+  started->filename = filename;
+  if (!startWorker(started)) {
+    logError(nullptr, "No lexer worker could be started (%{public}@); the text is lexed in the service",
+             QString::fromUtf8(std::strerror(errno)));
+    lexHere(requesterId, requestId, token, key, std::move(*started->content), lexerName, filename,
+            started->completion);
+    return;
+  }
+  m_workerRuns[requesterId] = std::move(started);
 }
 
 void HighlightJobManager::lexHere(const QString& requesterId, const QString& requestId,
@@ -178,15 +187,7 @@ void HighlightJobManager::deliver(const QString& requesterId, const QString& req
   }
 }
 
-void HighlightJobManager::startWaitingRuns() {
-  while (m_busyWorkers < kMaxWorkers && !m_waiting.empty()) {
-    std::shared_ptr<WorkerRun> next = std::move(m_waiting.front());
-    m_waiting.pop_front();
-    startWorker(next);
-  }
-}
-
-void HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
+bool HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
   run->sink = std::make_shared<CodedResult>(run->requestId, run->content->size());
   // The reader reports on its own thread; the run is the main queue's, and
   // may be gone by then.
@@ -194,26 +195,13 @@ void HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
   run->worker =
       LexerWorker::start(*run->content, run->lexerName, run->filename, run->sink, [this, weak](bool lexed) {
         platform::DispatchQueue::main().async([this, weak, lexed] {
-          --m_busyWorkers;
           if (const std::shared_ptr<WorkerRun> alive = weak.lock()) finishWorkerRun(alive, lexed);
-          startWaitingRuns();
           platform::returnFreedMemoryToSystem();
         });
       });
-  if (run->worker) {
-    ++m_busyWorkers;
-    run->content.reset();
-    return;
-  }
-  // No process could be made: lexed here instead, as without workers.
-  logError(nullptr, "No lexer worker could be started (%{public}@); the text is lexed in the service",
-           QString::fromUtf8(std::strerror(errno)));
-  m_workerRuns.erase(run->requesterId);
-  const auto job = m_jobs.find(run->requesterId);
-  const platform::CancellationToken token =
-      job != m_jobs.end() ? job->second->token : platform::CancellationToken();
-  lexHere(run->requesterId, run->requestId, token, run->key, std::move(*run->content), run->lexerName,
-          run->filename, run->completion);
+  if (!run->worker) return false;
+  run->content.reset();
+  return true;
 }
 
 void HighlightJobManager::finishWorkerRun(const std::shared_ptr<WorkerRun>& run, bool lexed) {
@@ -232,12 +220,8 @@ void HighlightJobManager::stopWorkerRun(const QString& requesterId) {
   if (found == m_workerRuns.end()) return;
   const std::shared_ptr<WorkerRun> run = std::move(found->second);
   m_workerRuns.erase(found);
-  // A worker's end is reported back as any other's, and frees its place.
-  if (run->worker) {
-    run->worker->cancel();
-  } else {
-    std::erase(m_waiting, run);
-  }
+  // Killed, and reaped as the run goes: its place is free at once.
+  run->worker->cancel();
 }
 
 void HighlightJobManager::cancelRequest(const QString& requesterId) {

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,11 +17,11 @@ namespace vantry {
 // The registry of highlighting jobs, one per requester, for the whole
 // process. Used on the main queue only, so it needs no lock.
 //
-// A large text is lexed by a worker process of its own (`LexerWorker`),
-// two at most at once, so that a comparison's two sides are lexed side by
-// side while the interpreter and Pygments are held once; a third waits for
-// one of them to end. A small text, whose fork would cost more than its
-// run, is lexed on the main queue, one at a time.
+// A large text is lexed by a worker process (`LexerWorker`) while no other
+// worker is busy, and on the main queue beside it otherwise, so that a
+// comparison's two sides are lexed side by side while the interpreter and
+// Pygments are held once; a third waits on the main queue. A small text,
+// whose fork would cost more than its run, is lexed on the main queue.
 //
 // A newer request of a requester replaces its job, and a cancel removes it;
 // either cancels the job's run. A result is handed on only when its job is
@@ -55,7 +54,6 @@ class HighlightJobManager {
 
   // Texts of this many bytes or more are lexed by a worker.
   static constexpr qsizetype kWorkerTextBytes = 64 * 1024;
-  static constexpr std::size_t kMaxWorkers = 2;
 
  private:
   HighlightJobManager() = default;
@@ -68,7 +66,7 @@ class HighlightJobManager {
     ~Job() { token.cancel(); }
   };
 
-  // A requester's text for a worker, waiting for one or being lexed.
+  // A requester's text being lexed by a worker.
   struct WorkerRun;
 
   // The run of one registered request, on the main queue.
@@ -79,13 +77,11 @@ class HighlightJobManager {
   void lexHere(const QString& requesterId, const QString& requestId, const platform::CancellationToken& token,
                const QByteArray& key, QByteArray content, const std::optional<QString>& lexerName,
                const std::optional<QString>& filename, const Completion& completion);
-  // Starts waiting runs while there are workers to spare.
-  void startWaitingRuns();
-  // Gives a worker's run its text's process.
-  void startWorker(const std::shared_ptr<WorkerRun>& run);
+  // Gives the run its worker; false when none could be made.
+  bool startWorker(const std::shared_ptr<WorkerRun>& run);
   // After a worker's run, lexed or not.
   void finishWorkerRun(const std::shared_ptr<WorkerRun>& run, bool lexed);
-  // Ends or drops the requester's worker run, if it has one.
+  // Ends the requester's worker run, if it has one.
   void stopWorkerRun(const QString& requesterId);
   // Answers a run's request, or hands the answer on to the requester's
   // newer request for the same text when that one's run has not begun.
@@ -100,9 +96,7 @@ class HighlightJobManager {
 
   std::map<QString, std::shared_ptr<Job>> m_jobs;
   std::map<QString, HandedOn> m_handedOn;                      // by requester
-  std::map<QString, std::shared_ptr<WorkerRun>> m_workerRuns;  // by requester
-  std::deque<std::shared_ptr<WorkerRun>> m_waiting;
-  std::size_t m_busyWorkers = 0;  // whose reader has not reported back
+  std::map<QString, std::shared_ptr<WorkerRun>> m_workerRuns;  // by requester; one at most
 };
 
 }  // namespace vantry

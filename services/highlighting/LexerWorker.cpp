@@ -105,7 +105,7 @@ std::unique_ptr<LexerWorker> LexerWorker::start(QByteArray& text, const std::opt
   platform::FileDescriptor input(ends[1]);
   platform::FileDescriptor wake(eventfd(0, EFD_CLOEXEC));
   if (!wake.isValid()) return nullptr;
-  const pid_t pid = Highlighter::shared().forkWorker([&] {
+  const pid_t pid = Highlighter::shared().forkWorker(lexerName, filename, [&] {
     // The pipe and the standard streams stay open, nothing else: the
     // service's sockets, held here too, would keep the application from
     // seeing the service end.

@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -608,38 +610,45 @@ class ChromawellWorkers : public ChromawellService {
 
 }  // namespace
 
-// Two panes' large texts are lexed at once, each by a process of its own,
-// and their runs are those of the service's own lexer; then no worker is
-// left.
+// Two panes' large texts are lexed at once, one by a worker process, the
+// other by the service beside it, and their runs are those of the
+// service's own lexer; then no worker is left.
 TEST_F(ChromawellWorkers, TwoLargeTextsAreLexedSideBySide) {
   const QByteArray left = largeText("left");
   const QByteArray right = largeText("right");
   InProcessSession session;
+  // The service's own run holds the main queue: they are let go from here
+  // once both are running, each holding after its first run.
+  std::thread releaser([&] {
+    if (vantry::test::waitUntil([&] { return startedWorkers(started()).size() == 2; }, 30s)) letGo();
+  });
   session.service->requestTokensInUtf8(left, QStringLiteral("left"), QStringLiteral("left"),
                                        QStringLiteral("held"), std::nullopt);
   session.service->requestTokensInUtf8(right, QStringLiteral("right"), QStringLiteral("right"),
                                        QStringLiteral("held"), std::nullopt);
-  // Each holds after its first run until let go: both are running now.
-  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return startedWorkers(started()).size() == 2; }, 30s));
-  const std::vector<pid_t> workers = startedWorkers(started());
-  EXPECT_NE(workers[0], workers[1]);
-  EXPECT_NE(workers[0], getpid());
-  letGo();
-  ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("left")));
-  ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("right")));
+  const bool received =
+      session.pumpUntilReceived(QStringLiteral("left")) && session.pumpUntilReceived(QStringLiteral("right"));
+  releaser.join();
+  ASSERT_TRUE(received);
+  const std::vector<pid_t> lexers = startedWorkers(started());
+  ASSERT_EQ(lexers.size(), 2u);
+  EXPECT_NE(lexers[0], lexers[1]);
+  EXPECT_EQ(std::count(lexers.begin(), lexers.end(), getpid()), 1);
   for (const auto& [id, text] :
        {std::pair(QStringLiteral("left"), left), std::pair(QStringLiteral("right"), right)}) {
     SCOPED_TRACE(id.toStdString());
-    const auto received = session.client->waitFor(id, 0ms);
-    ASSERT_TRUE(received);
-    EXPECT_EQ(received->requesterId, id);
+    const auto answer = session.client->waitFor(id, 0ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->requesterId, id);
     const std::optional<vantry::HighlightResult> here =
         vantry::Highlighter::shared().tokens(QString::fromUtf8(text), QStringLiteral("python"), std::nullopt);
     ASSERT_TRUE(here);
     ASSERT_FALSE(here->tokens.empty());
-    EXPECT_EQ(received->result.result.lexerName, QStringLiteral("Held"));
-    EXPECT_EQ(received->result.result.tokens, here->tokens);
+    EXPECT_EQ(answer->result.result.lexerName, QStringLiteral("Held"));
+    EXPECT_EQ(answer->result.result.tokens, here->tokens);
   }
+  std::vector<pid_t> workers = lexers;
+  std::erase(workers, getpid());
   EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(workers); }, 30s));
 }
 
