@@ -703,15 +703,18 @@ TEST_F(ChromawellWorkers, ANewerRequestOrACancelEndsTheWorkerOrTakesItsAnswer) {
 // so the text stays uncoloured, and is gone; the next large text gets a
 // worker of its own and its colours.
 TEST_F(ChromawellWorkers, AWorkerThatDiesOrHangsIsReplaced) {
-  vantry::LexerWorker::setQuietLimit(200ms);
   for (const char* lexer : {"dies", "hangs"}) {
     SCOPED_TRACE(lexer);
     QFile::remove(started());
     InProcessSession session;
+    // Short for this worker only: a slow build's next one may take longer
+    // than that to give its first batch of runs.
+    vantry::LexerWorker::setQuietLimit(200ms);
     session.service->requestTokensInUtf8(largeText("failing"), QStringLiteral("pane"),
                                          QStringLiteral("failing"), QString::fromUtf8(lexer), std::nullopt);
     ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return startedWorkers(started()).size() == 1; }, 30s));
     ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(startedWorkers(started())); }, 30s));
+    vantry::LexerWorker::setQuietLimit(30s);
     letGo();
     session.service->requestTokensInUtf8(largeText("next"), QStringLiteral("pane"), QStringLiteral("next"),
                                          QStringLiteral("held"), std::nullopt);
