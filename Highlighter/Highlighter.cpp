@@ -10,15 +10,32 @@
 
 #include <pybind11/embed.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <unordered_map>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace py = pybind11;
 
 namespace vantry {
 
 namespace {
+
+// Set in a child of `forkWorker`, which must not log.
+bool inWorker = false;
+
+template <class... Args>
+void debugUnlessInWorker(std::string_view format, const Args&... args) {
+  if (!inWorker) logDebug(nullptr, format, args...);
+}
+
+// The status of a child of `forkWorker` that could not do its work: its
+// parent thread was gone before it could be told to follow it, or the work
+// threw.
+constexpr int kFailedWorker = 125;
 
 // The system's Python layout, found when the project was configured: the
 // standard library (also the interpreter's home), its extension modules, and
@@ -289,7 +306,7 @@ std::optional<py::object> resolveLexer(const std::optional<QString>& name,
     try {
       return lexers.attr("get_lexer_by_name")(name->toStdString());
     } catch (const py::error_already_set& error) {
-      logDebug(nullptr, "No lexer named %{public}@: %{public}@", *name, error.what());
+      debugUnlessInWorker("No lexer named %{public}@: %{public}@", *name, error.what());
     }
   }
   if (filename) {
@@ -297,9 +314,9 @@ std::optional<py::object> resolveLexer(const std::optional<QString>& name,
       // As get_lexer_for_filename makes it: the class without options.
       const py::object lexerClass = lexerClasses().forFilename(*filename);
       if (!lexerClass.is_none()) return lexerClass();
-      logDebug(nullptr, "No lexer for the file name %{public}@", *filename);
+      debugUnlessInWorker("No lexer for the file name %{public}@", *filename);
     } catch (const py::error_already_set& error) {
-      logDebug(nullptr, "No lexer for the file name %{public}@: %{public}@", *filename, error.what());
+      debugUnlessInWorker("No lexer for the file name %{public}@: %{public}@", *filename, error.what());
     }
   }
   return std::nullopt;
@@ -368,9 +385,9 @@ bool lex(const std::optional<QString>& lexerName, const std::optional<QString>& 
     const py::object lexed = takeText();
     return readStream(*lexer, lexed, sink);
   } catch (const py::error_already_set& error) {
-    logError(nullptr, "Highlighting failed: %{public}@", error.what());
+    sink.failed(QString::fromUtf8(error.what()));
   } catch (const std::exception& error) {
-    logError(nullptr, "Highlighting failed: %{public}@", error.what());
+    sink.failed(QString::fromUtf8(error.what()));
   }
   return false;
 }
@@ -400,6 +417,10 @@ class Collector final : public Highlighter::Sink {
 
 }  // namespace
 
+void Highlighter::Sink::failed(const QString& reason) {
+  logError(nullptr, "Highlighting failed: %{public}@", reason);
+}
+
 Highlighter& Highlighter::shared() {
   static Highlighter* highlighter = new Highlighter();  // lives as long as the interpreter
   return *highlighter;
@@ -428,6 +449,9 @@ void Highlighter::prepare() {
   try {
     py::module_::import("pygments.lexers");
     lexerClasses().prepare();
+    // What the imports left for the collector goes now, before the first
+    // fork keeps everything there is (`forkWorker`).
+    py::module_::import("gc").attr("collect")();
   } catch (const py::error_already_set& error) {
     logError(nullptr, "Preparing the lexers failed: %{public}@", error.what());
   }
@@ -443,16 +467,56 @@ std::optional<HighlightResult> Highlighter::tokens(const QString& text,
 
 bool Highlighter::stream(QString text, const std::optional<QString>& lexerName,
                          const std::optional<QString>& filename, Sink& sink) {
-  logDebug(nullptr, "Getting lexer");
+  debugUnlessInWorker("Getting lexer");
   if (!m_available) return false;
   return lexTaking(text, lexerName, filename, sink);
 }
 
 bool Highlighter::streamUtf8(QByteArray text, const std::optional<QString>& lexerName,
                              const std::optional<QString>& filename, Sink& sink) {
-  logDebug(nullptr, "Getting lexer");
+  debugUnlessInWorker("Getting lexer");
   if (!m_available) return false;
   return lexTaking(text, lexerName, filename, sink);
+}
+
+pid_t Highlighter::forkWorker(const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+                              const std::function<int()>& work) {
+  if (!m_available) return -1;
+  py::gil_scoped_acquire gil;
+  try {
+    // Made once here, a lexer's rules are compiled as its class is first
+    // called; each worker would otherwise import and compile them again.
+    static_cast<void>(resolveLexer(lexerName, filename));
+    // The collector leaves what exists now alone from here on, in both
+    // processes: its walks write to every object they pass, and the child
+    // would copy each page the interpreter and Pygments lie on. Garbage is
+    // collected first, or it would stay for good; what was frozen before is
+    // not walked again, so that costs little.
+    const py::module_ gc = py::module_::import("gc");
+    gc.attr("collect")();
+    gc.attr("freeze")();
+  } catch (const py::error_already_set& error) {
+    logError(nullptr, "Preparing a lexer worker failed: %{public}@", error.what());
+  }
+  const pid_t parent = getpid();
+  // The interpreter's own preparation: its import lock held across the
+  // fork, its thread states and locks made anew in the child.
+  PyOS_BeforeFork();
+  const pid_t child = fork();
+  if (child == 0) {
+    PyOS_AfterFork_Child();
+    inWorker = true;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(kFailedWorker);
+    int status = kFailedWorker;
+    try {
+      status = work();
+    } catch (...) {
+      // Unwinding would run the parent's frames in the child.
+    }
+    _exit(status);
+  }
+  PyOS_AfterFork_Parent();
+  return child;
 }
 
 }  // namespace vantry

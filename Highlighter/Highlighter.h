@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+#include <sys/types.h>
 
 namespace vantry {
 
@@ -31,6 +34,9 @@ class Highlighter {
     // The lexer's display name, before any run.
     virtual void begin(const QString& lexerName) = 0;
     virtual void append(const TokenAndRange& run) = 0;
+    // Why the run gave no result, when it failed in the interpreter; logged
+    // unless the sink passes it on.
+    virtual void failed(const QString& reason);
   };
 
   // The runs of `text`, with UTF-16 offsets into it, from the lexer named
@@ -60,6 +66,21 @@ class Highlighter {
   // (Pygments and the scan for its plug-in lexers), for a service that
   // starts ahead of its first request.
   void prepare();
+
+  // A process of its own for one piece of work beside this one's: a fork of
+  // this process, sharing the interpreter, Pygments and the lexers loaded
+  // so far with it until either writes to them, instead of loading them
+  // again. The lexer named `lexerName`, else the one for `filename`, is
+  // loaded here first (its module imported, its rules compiled), so that
+  // every worker for it shares it too. Only the calling thread goes on in the child: `work` runs there
+  // with the interpreter ready for it, then the child ends with the status
+  // it returned, without exit handlers. It ends as well when the calling
+  // thread does. Nothing is logged in it (another thread may have held the
+  // log's locks as it was made): a sink's `failed` is its only report.
+  // The child's process id, or -1 when none could be made or the
+  // interpreter is not running.
+  pid_t forkWorker(const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+                   const std::function<int()>& work);
 
   // Whether the interpreter is running.
   bool isAvailable() const { return m_available; }

@@ -1,4 +1,5 @@
 #include "bench/BenchInputs.h"
+#include "bench/TreeMemorySampler.h"
 #include "tokens/ChromawellProtocol.h"
 #include "tokens/VantryHighlightClientProtocol.h"
 
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -139,10 +141,15 @@ BENCHMARK(HighlightServicePygmentize)->Unit(benchmark::kMillisecond)->UseRealTim
 // The service's memory for a comparison of two generated C++ files of the
 // argument's line count (the right one with about one line in 50 edited):
 // both texts requested at once, as the two panes of a comparison window
-// do, until both answers have arrived. Counters: `peak_mb`, the service's
-// peak resident set during the requests; `idle_mb`, its resident set
-// before them (interpreter and Pygments loaded) and `after_mb` once both
-// are answered; `text_mb`, the two files' size; `runs`, both answers' runs.
+// do, until both answers have arrived; the time is that of the two
+// answers. The service and the workers it forks are sampled all at once
+// every few milliseconds. Counters: `tree_pss_mb`, the most they held at one
+// moment in proportional sets (pages they share counted once in all);
+// `tree_mb`, the same in resident sets (shared pages counted in each);
+// `peak_mb`, the service process's own peak resident set; `idle_mb`, its
+// resident set before the requests (interpreter and Pygments loaded) and
+// `after_mb` once both are answered; `text_mb`, the two files' size;
+// `runs`, both answers' runs.
 static void HighlightServiceMemory(benchmark::State& state) {
   const int lines = int(state.range(0));
   const QByteArray leftBytes = vantry::bench::generatedText(lines, 71);
@@ -158,12 +165,14 @@ static void HighlightServiceMemory(benchmark::State& state) {
   long idleKiB = 0;
   long peakKiB = 0;
   long afterKiB = 0;
+  vantry::bench::TreeMemorySampler::Peak tree;
   qint64 runs = 0;
   int request = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";  // the peak counts from here
     idleKiB = statusKiB(pid, "VmRSS");
+    auto sampler = std::make_unique<vantry::bench::TreeMemorySampler>(pid);
     state.ResumeTiming();
     auto answers = receiver->expect(2);
     service->requestTokens(left, QStringLiteral("left"), QString::number(++request), QStringLiteral("cpp"),
@@ -172,11 +181,14 @@ static void HighlightServiceMemory(benchmark::State& state) {
                            std::nullopt);
     runs = answers.get();
     state.PauseTiming();
+    tree = sampler->stop();
     peakKiB = statusKiB(pid, "VmHWM");
     afterKiB = statusKiB(pid, "VmRSS");
     state.ResumeTiming();
   }
   connection->invalidate();
+  state.counters["tree_pss_mb"] = tree.treePssMiB;
+  state.counters["tree_mb"] = tree.treeRssMiB;
   state.counters["peak_mb"] = double(peakKiB) / 1024.0;
   state.counters["idle_mb"] = double(idleKiB) / 1024.0;
   state.counters["after_mb"] = double(afterKiB) / 1024.0;
@@ -184,6 +196,7 @@ static void HighlightServiceMemory(benchmark::State& state) {
   state.counters["runs"] = static_cast<double>(runs);
 }
 BENCHMARK(HighlightServiceMemory)
+    ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)

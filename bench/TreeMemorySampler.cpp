@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace vantry::bench {
@@ -13,8 +12,6 @@ namespace vantry::bench {
 namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(5);
-// The process table is read again this often: services start late.
-constexpr int kSamplesPerTableRead = 20;
 
 struct Sizes {
   long rssKiB = 0;
@@ -34,42 +31,35 @@ Sizes sizesOf(pid_t pid) {
 }  // namespace
 
 std::vector<pid_t> TreeMemorySampler::descendants(pid_t root) {
-  std::multimap<pid_t, pid_t> children;
-  if (DIR* proc = opendir("/proc")) {
-    while (const dirent* entry = readdir(proc)) {
-      char* end = nullptr;
-      const long pid = std::strtol(entry->d_name, &end, 10);
-      if (*end != '\0' || pid <= 0) continue;
-      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      // The name may hold spaces and parentheses: the fields follow its last ')'.
-      const std::size_t close = line.rfind(')');
-      if (close == std::string::npos || close + 4 > line.size()) continue;
-      const pid_t parent = pid_t(std::atol(line.c_str() + close + 4));
-      children.emplace(parent, pid_t(pid));
-    }
-    closedir(proc);
-  }
+  // Each thread's own children, as the kernel lists them: a few small reads
+  // a process rather than one of every process's status, so that the tree
+  // can be read at every sample and a child that lives a moment (a
+  // service's worker) is counted from its start.
   std::vector<pid_t> found;
   std::vector<pid_t> stack{root};
   while (!stack.empty()) {
     const pid_t pid = stack.back();
     stack.pop_back();
-    const auto [from, to] = children.equal_range(pid);
-    for (auto child = from; child != to; ++child) {
-      found.push_back(child->second);
-      stack.push_back(child->second);
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder) continue;
+    while (const dirent* entry = readdir(folder)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream children(tasks + "/" + entry->d_name + "/children");
+      for (long child = 0; children >> child;) {
+        found.push_back(pid_t(child));
+        stack.push_back(pid_t(child));
+      }
     }
+    closedir(folder);
   }
   return found;
 }
 
 TreeMemorySampler::TreeMemorySampler(pid_t root) : m_root(root) {
   m_thread = std::thread([this] {
-    std::vector<pid_t> below;
-    for (int count = 0; !m_stopping.load(); ++count) {
-      if (count % kSamplesPerTableRead == 0) below = descendants(m_root);
+    while (!m_stopping.load()) {
+      const std::vector<pid_t> below = descendants(m_root);
       const Sizes top = sizesOf(m_root);
       Sizes rest;
       for (const pid_t pid : below) {

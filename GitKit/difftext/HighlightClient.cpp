@@ -58,7 +58,12 @@ HighlightClient& HighlightClient::shared() {
 HighlightClient::HighlightClient(QString serviceName)
     : m_serviceName(std::move(serviceName)),
       m_queue(QStringLiteral("com.quendar.vantry.HighlightClient")),
-      m_self(std::make_shared<HighlightClient*>(this)) {}
+      m_self(std::make_shared<HighlightClient*>(this)) {
+  // Replies are read one at a time: the service answers two panes' texts
+  // at about the same moment, and reading both at once would hold both
+  // replies' bytes and runs together.
+  m_readers.setMaxThreadCount(1);
+}
 
 HighlightClient::~HighlightClient() {
   m_queue.sync([this] {

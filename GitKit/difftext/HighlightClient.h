@@ -30,10 +30,10 @@ namespace vantry {
 // logged and answers the requester's latest request without tokens, so
 // that its text shows uncoloured instead of waiting.
 //
-// One service process lexes every requester's texts, one after another: a
-// second process would lex the other pane's text meanwhile, but would hold
-// its own interpreter and libraries again, which is most of what a
-// service holds.
+// One service process takes every requester's texts: a second one would
+// hold its own interpreter and libraries again, which is most of what a
+// service holds. The service lexes two panes' large texts side by side in
+// processes forked from it, which share those.
 //
 // Its own state lives on a private serial queue; callbacks run on the
 // shared thread pool, never on the main thread, in no promised order.

@@ -12,7 +12,8 @@
 
 namespace vantry {
 
-// The lexer run in progress, for the whole process. A run holds the main
+// The lexer run in progress on the main queue, for the whole process (a
+// worker's run leaves the queue free, and is ended there). A run holds the main
 // queue until it ends, so a newer request or a cancel of its requester,
 // which would end it there, waits behind it; seen here as it arrives on a
 // connection's queue, it ends the run at once. A newer request for the same

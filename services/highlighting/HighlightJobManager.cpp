@@ -1,11 +1,16 @@
 #include "services/highlighting/HighlightJobManager.h"
 
 #include "Highlighter/Highlighter.h"
+#include "Utilities/Logging.h"
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
 #include "services/highlighting/CurrentLexerRun.h"
+#include "services/highlighting/LexerWorker.h"
 #include "services/highlighting/PendingTexts.h"
 #include "tokens/HighlightResultWriter.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace vantry {
 
@@ -19,8 +24,9 @@ constexpr qsizetype kBytesPerRun = 3;
 // Writes the runs into the coded result as the lexer gives them.
 class CodedResult final : public Highlighter::Sink {
  public:
-  CodedResult(const QString& requestId, qsizetype textBytes)
-      : m_requestId(requestId), m_expectedRuns(static_cast<std::size_t>(textBytes / kBytesPerRun)) {}
+  CodedResult(QString requestId, qsizetype textBytes)
+      : m_requestId(std::move(requestId)),
+        m_expectedRuns(static_cast<std::size_t>(textBytes / kBytesPerRun)) {}
 
   void begin(const QString& lexerName) override {
     m_writer.emplace(m_requestId, lexerName);
@@ -33,7 +39,7 @@ class CodedResult final : public Highlighter::Sink {
   xpc::Object finish() { return m_writer->finish(); }
 
  private:
-  const QString& m_requestId;
+  QString m_requestId;
   std::size_t m_expectedRuns;
   std::optional<HighlightResultWriter> m_writer;
 };
@@ -44,6 +50,18 @@ HighlightJobManager& HighlightJobManager::shared() {
   static HighlightJobManager* manager = new HighlightJobManager();
   return *manager;
 }
+
+struct HighlightJobManager::WorkerRun {
+  QString requesterId;
+  QString requestId;  // the newest request it answers
+  QByteArray key;
+  Completion completion;
+  std::optional<QByteArray> content;  // until its worker has it
+  std::optional<QString> lexerName;
+  std::optional<QString> filename;
+  std::shared_ptr<CodedResult> sink;
+  std::unique_ptr<LexerWorker> worker;
+};
 
 void HighlightJobManager::highlight(const QString& requesterId, const QString& requestId,
                                     std::optional<QByteArray> content,
@@ -60,58 +78,156 @@ void HighlightJobManager::highlight(const QString& requesterId, const QString& r
   // the token only, never the job.
   platform::DispatchQueue::main().async([this, token, requesterId, requestId, content = std::move(content),
                                          lexerName, filename, completion = std::move(completion)]() mutable {
-    // What an earlier run handed on is for this run of the requester only.
-    std::optional<HandedOn> handedOn;
-    if (auto found = m_handedOn.extract(requesterId)) handedOn = std::move(found.mapped());
-    std::optional<xpc::Object> coded;
-    QByteArray key;
-    bool askedAgain = false;
-    if (!token.isCancelled() && content) {
-      key = CurrentLexerRun::keyOf(*content, lexerName, filename);
-      if (handedOn && handedOn->key == key) {
-        content.reset();
-        coded = std::move(handedOn->codedResult);
-        coded->dictionarySetValue(QByteArray("id"), xpc::Object::createString(requestId));
-      } else {
-        handedOn.reset();
-        platform::CancellationToken::Scope scope(token);
-        CodedResult sink(requestId, content->size());
-        const CurrentLexerRun::Scope running(requesterId, key, token);
-        // A newer request that arrived before the run began, and is still on
-        // its way here, is seen now; one that arrives later, by the scope.
-        // For another text, this run's answer would only be dropped.
-        const std::optional<QByteArray> newer = PendingTexts::shared().keyOnItsWay(requesterId);
-        if (newer && *newer != key) platform::CancellationToken(token).cancel();
-        // Handed over, a large file's text is gone before its answer is written.
-        if (!token.isCancelled() &&
-            Highlighter::shared().streamUtf8(std::move(*content), lexerName, filename, sink))
-          coded = sink.finish();
-        askedAgain = newer || running.askedAgain();
-      }
-    }
-    handedOn.reset();
-    const auto entry = m_jobs.find(requesterId);
-    if (coded && entry != m_jobs.end() && entry->second->requestId == requestId) {
-      m_jobs.erase(entry);
-      if (askedAgain) {
-        // The newer request is on its way to the main queue; its run takes this.
-        m_handedOn[requesterId] = HandedOn{std::move(key), std::move(*coded)};
-        completion(std::nullopt);
-      } else {
-        completion(std::move(coded));
-      }
-    } else {
-      completion(std::nullopt);
-    }
-    // What the run and its answer held is free now; handed back, it leaves
-    // the service as small as it was before the request.
-    platform::returnFreedMemoryToSystem();
+    run(requesterId, requestId, token, std::move(content), lexerName, filename, std::move(completion));
   });
+}
+
+void HighlightJobManager::run(const QString& requesterId, const QString& requestId,
+                              const platform::CancellationToken& token, std::optional<QByteArray> content,
+                              const std::optional<QString>& lexerName, const std::optional<QString>& filename,
+                              Completion completion) {
+  if (const auto job = m_jobs.find(requesterId); job != m_jobs.end() && job->second->requestId == requestId)
+    job->second->runBegun = true;
+  // What an earlier run handed on is for this run of the requester only.
+  std::optional<HandedOn> handedOn;
+  if (auto found = m_handedOn.extract(requesterId)) handedOn = std::move(found.mapped());
+  if (token.isCancelled() || !content) return;
+  const QByteArray key = CurrentLexerRun::keyOf(*content, lexerName, filename);
+  if (handedOn && handedOn->key == key) {
+    content.reset();
+    xpc::Object coded = std::move(handedOn->codedResult);
+    handedOn.reset();
+    coded.dictionarySetValue(QByteArray("id"), xpc::Object::createString(requestId));
+    deliver(requesterId, requestId, key, std::move(coded), false, completion);
+    return;
+  }
+  handedOn.reset();
+  // A newer request that arrived before the run began, and is still on its
+  // way here, is seen now; for another text, this run's answer would only
+  // be dropped.
+  const std::optional<QByteArray> newer = PendingTexts::shared().keyOnItsWay(requesterId);
+  const auto running = m_workerRuns.find(requesterId);
+  if (running != m_workerRuns.end() && running->second->key == key && (!newer || *newer == key)) {
+    // The requester's worker is lexing this very text: its runs answer
+    // this request instead of the older one.
+    running->second->requestId = requestId;
+    running->second->completion = std::move(completion);
+    return;
+  }
+  stopWorkerRun(requesterId);
+  if (newer && *newer != key) return;
+  // A large text goes to a worker while none is busy; beside it, another
+  // is lexed here, holding the main queue, as every text was before there
+  // were workers. Two lexers run at once, and the pages they both write
+  // are copied once, not once for each of two workers.
+  if (content->size() < kWorkerTextBytes || !m_workerRuns.empty()) {
+    lexHere(requesterId, requestId, token, key, std::move(*content), lexerName, filename, completion);
+    return;
+  }
+  auto started = std::make_shared<WorkerRun>();
+  started->requesterId = requesterId;
+  started->requestId = requestId;
+  started->key = key;
+  started->completion = std::move(completion);
+  started->content = std::move(content);
+  started->lexerName = lexerName;
+  started->filename = filename;
+  if (!startWorker(started)) {
+    logError(nullptr, "No lexer worker could be started (%{public}@); the text is lexed in the service",
+             QString::fromUtf8(std::strerror(errno)));
+    lexHere(requesterId, requestId, token, key, std::move(*started->content), lexerName, filename,
+            started->completion);
+    return;
+  }
+  m_workerRuns[requesterId] = std::move(started);
+}
+
+void HighlightJobManager::lexHere(const QString& requesterId, const QString& requestId,
+                                  const platform::CancellationToken& token, const QByteArray& key,
+                                  QByteArray content, const std::optional<QString>& lexerName,
+                                  const std::optional<QString>& filename, const Completion& completion) {
+  std::optional<xpc::Object> coded;
+  bool askedAgain = false;
+  {
+    platform::CancellationToken::Scope scope(token);
+    CodedResult sink(requestId, content.size());
+    const CurrentLexerRun::Scope running(requesterId, key, token);
+    // A newer request that arrived before the scope began, and is still on
+    // its way here, is seen now; one that arrives later, by the scope.
+    const std::optional<QByteArray> newer = PendingTexts::shared().keyOnItsWay(requesterId);
+    if (newer && *newer != key) platform::CancellationToken(token).cancel();
+    // Handed over, a large file's text is gone before its answer is written.
+    if (!token.isCancelled() &&
+        Highlighter::shared().streamUtf8(std::move(content), lexerName, filename, sink))
+      coded = sink.finish();
+    askedAgain = newer || running.askedAgain();
+  }
+  if (coded) deliver(requesterId, requestId, key, std::move(*coded), askedAgain, completion);
+  // What the run and its answer held is free now; handed back, it leaves
+  // the service as small as it was before the request.
+  platform::returnFreedMemoryToSystem();
+}
+
+void HighlightJobManager::deliver(const QString& requesterId, const QString& requestId, const QByteArray& key,
+                                  xpc::Object coded, bool askedAgain, const Completion& completion) {
+  const auto entry = m_jobs.find(requesterId);
+  if (entry == m_jobs.end()) return;
+  if (entry->second->requestId == requestId) {
+    m_jobs.erase(entry);
+    if (!askedAgain) {
+      completion(std::move(coded));
+      return;
+    }
+    // The newer request is on its way to the main queue; its run takes this.
+    m_handedOn[requesterId] = HandedOn{key, std::move(coded)};
+  } else if (!entry->second->runBegun) {
+    // A newer request registered meanwhile, whose run is still to come,
+    // takes the answer when it asks for the same text.
+    m_handedOn[requesterId] = HandedOn{key, std::move(coded)};
+  }
+}
+
+bool HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
+  run->sink = std::make_shared<CodedResult>(run->requestId, run->content->size());
+  // The reader reports on its own thread; the run is the main queue's, and
+  // may be gone by then.
+  const std::weak_ptr<WorkerRun> weak = run;
+  run->worker =
+      LexerWorker::start(*run->content, run->lexerName, run->filename, run->sink, [this, weak](bool lexed) {
+        platform::DispatchQueue::main().async([this, weak, lexed] {
+          if (const std::shared_ptr<WorkerRun> alive = weak.lock()) finishWorkerRun(alive, lexed);
+          platform::returnFreedMemoryToSystem();
+        });
+      });
+  if (!run->worker) return false;
+  run->content.reset();
+  return true;
+}
+
+void HighlightJobManager::finishWorkerRun(const std::shared_ptr<WorkerRun>& run, bool lexed) {
+  const auto current = m_workerRuns.find(run->requesterId);
+  if (current == m_workerRuns.end() || current->second != run) return;
+  m_workerRuns.erase(current);
+  if (!lexed) return;
+  xpc::Object coded = run->sink->finish();
+  run->sink.reset();
+  coded.dictionarySetValue(QByteArray("id"), xpc::Object::createString(run->requestId));
+  deliver(run->requesterId, run->requestId, run->key, std::move(coded), false, run->completion);
+}
+
+void HighlightJobManager::stopWorkerRun(const QString& requesterId) {
+  const auto found = m_workerRuns.find(requesterId);
+  if (found == m_workerRuns.end()) return;
+  const std::shared_ptr<WorkerRun> run = std::move(found->second);
+  m_workerRuns.erase(found);
+  // Killed, and reaped as the run goes: its place is free at once.
+  run->worker->cancel();
 }
 
 void HighlightJobManager::cancelRequest(const QString& requesterId) {
   m_jobs.erase(requesterId);
   m_handedOn.erase(requesterId);
+  stopWorkerRun(requesterId);
 }
 
 }  // namespace vantry

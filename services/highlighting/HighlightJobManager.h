@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,8 +15,13 @@
 namespace vantry {
 
 // The registry of highlighting jobs, one per requester, for the whole
-// process. Used on the main queue only, so it needs no lock; every lexer run
-// happens there too, one at a time.
+// process. Used on the main queue only, so it needs no lock.
+//
+// A large text is lexed by a worker process (`LexerWorker`) while no other
+// worker is busy, and on the main queue beside it otherwise, so that a
+// comparison's two sides are lexed side by side while the interpreter and
+// Pygments are held once; a third waits on the main queue. A small text,
+// whose fork would cost more than its run, is lexed on the main queue.
 //
 // A newer request of a requester replaces its job, and a cancel removes it;
 // either cancels the job's run. A result is handed on only when its job is
@@ -23,7 +29,8 @@ namespace vantry {
 // its answer has gone, with one exception: a run during which the
 // requester asked again for the same text gives its answer to that newer
 // request, whose run comes next for the requester, rather than to the
-// superseded one, which the client would drop.
+// superseded one, which the client would drop. A worker's run goes on for
+// a newer request of the same text and answers it instead.
 class HighlightJobManager {
  public:
   // The result tagged with its request id, in the coded form of
@@ -45,6 +52,9 @@ class HighlightJobManager {
   // Drops the requester's job; nothing happens when there is none.
   void cancelRequest(const QString& requesterId);
 
+  // Texts of this many bytes or more are lexed by a worker.
+  static constexpr qsizetype kWorkerTextBytes = 64 * 1024;
+
  private:
   HighlightJobManager() = default;
 
@@ -52,8 +62,31 @@ class HighlightJobManager {
   struct Job {
     QString requestId;
     platform::CancellationToken token;
+    bool runBegun = false;
     ~Job() { token.cancel(); }
   };
+
+  // A requester's text being lexed by a worker.
+  struct WorkerRun;
+
+  // The run of one registered request, on the main queue.
+  void run(const QString& requesterId, const QString& requestId, const platform::CancellationToken& token,
+           std::optional<QByteArray> content, const std::optional<QString>& lexerName,
+           const std::optional<QString>& filename, Completion completion);
+  // The text lexed here, holding the main queue until it is done.
+  void lexHere(const QString& requesterId, const QString& requestId, const platform::CancellationToken& token,
+               const QByteArray& key, QByteArray content, const std::optional<QString>& lexerName,
+               const std::optional<QString>& filename, const Completion& completion);
+  // Gives the run its worker; false when none could be made.
+  bool startWorker(const std::shared_ptr<WorkerRun>& run);
+  // After a worker's run, lexed or not.
+  void finishWorkerRun(const std::shared_ptr<WorkerRun>& run, bool lexed);
+  // Ends the requester's worker run, if it has one.
+  void stopWorkerRun(const QString& requesterId);
+  // Answers a run's request, or hands the answer on to the requester's
+  // newer request for the same text when that one's run has not begun.
+  void deliver(const QString& requesterId, const QString& requestId, const QByteArray& key, xpc::Object coded,
+               bool askedAgain, const Completion& completion);
 
   // An answer on its way to the requester's newer request for the same text.
   struct HandedOn {
@@ -62,7 +95,8 @@ class HighlightJobManager {
   };
 
   std::map<QString, std::shared_ptr<Job>> m_jobs;
-  std::map<QString, HandedOn> m_handedOn;  // by requester
+  std::map<QString, HandedOn> m_handedOn;                      // by requester
+  std::map<QString, std::shared_ptr<WorkerRun>> m_workerRuns;  // by requester; one at most
 };
 
 }  // namespace vantry

@@ -5,18 +5,29 @@
 #include "platform/xpc/Connection.h"
 #include "platform/xpc/FrameSocket.h"
 #include "services/highlighting/Chromawell.h"
+#include "services/highlighting/HighlightJobManager.h"
+#include "services/highlighting/LexerWorker.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <pybind11/embed.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using vantry::HighlightResultWithID;
@@ -476,5 +487,239 @@ TEST_F(ChromawellService, ANewerRequestWaitingBehindAnotherRunIsAnsweredByOneRun
     EXPECT_EQ(session.client->receivedIds(),
               (std::vector<QString>{QStringLiteral("other"), QStringLiteral("newer")}));
     EXPECT_EQ(lexed() - before, 2);  // the other requester's text and the pane's
+  }
+}
+
+namespace {
+
+// Installs, once, lexers whose runs happen in worker processes: "held"
+// notes its process in `started` as it begins and, after its first run,
+// waits until the file `release` exists (a minute at most); "dies" ends its
+// process after its first run, "hangs" sleeps after it. The paths are set
+// for each case by `holdAt`.
+void installWorkerLexers() {
+  pybind11::gil_scoped_acquire gil;
+  pybind11::exec(R"(
+import pygments.lexers as _lexers
+from pygments.lexers.python import PythonLexer as _PythonLexer
+
+if not hasattr(_lexers, "_vantry_held"):
+    import os as _os, time as _time
+
+    class _Held(_PythonLexer):
+        name = "Held"
+        started = ""
+        release = ""
+        @staticmethod
+        def note():
+            with open(_Held.started, "a") as started:
+                started.write("%d\n" % _os.getpid())
+        def get_tokens_unprocessed(self, text, *args):
+            _Held.note()
+            first = True
+            for item in super().get_tokens_unprocessed(text, *args):
+                yield item
+                if first:
+                    first = False
+                    for _ in range(12000):
+                        if _os.path.exists(_Held.release):
+                            break
+                        _time.sleep(0.005)
+
+    class _Dies(_Held):
+        def get_tokens_unprocessed(self, text, *args):
+            _Held.note()
+            for item in super(_Held, self).get_tokens_unprocessed(text, *args):
+                yield item
+                _os._exit(3)
+
+    class _Hangs(_Held):
+        def get_tokens_unprocessed(self, text, *args):
+            _Held.note()
+            for item in super(_Held, self).get_tokens_unprocessed(text, *args):
+                yield item
+                _time.sleep(3600)
+
+    _before_held = _lexers.get_lexer_by_name
+    def _with_held(name, **options):
+        kinds = {"held": _Held, "dies": _Dies, "hangs": _Hangs}
+        return kinds[name](**options) if name in kinds else _before_held(name, **options)
+    _lexers.get_lexer_by_name = _with_held
+    _lexers._vantry_held = _Held
+)");
+}
+
+void holdAt(const QString& started, const QString& release) {
+  pybind11::gil_scoped_acquire gil;
+  const pybind11::object held = pybind11::eval("__import__('pygments.lexers').lexers._vantry_held");
+  held.attr("started") = started.toStdString();
+  held.attr("release") = release.toStdString();
+}
+
+// The processes noted in `started` so far.
+std::vector<pid_t> startedWorkers(const QString& started) {
+  QFile file(started);
+  std::vector<pid_t> pids;
+  if (!file.open(QIODevice::ReadOnly)) return pids;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (!line.isEmpty()) pids.push_back(pid_t(line.toInt()));
+  }
+  return pids;
+}
+
+bool allGone(const std::vector<pid_t>& pids) {
+  for (const pid_t pid : pids) {
+    if (kill(pid, 0) == 0 || errno != ESRCH) return false;
+  }
+  return true;
+}
+
+// A Python text larger than what the service lexes on its main queue, its
+// own each time.
+QByteArray largeText(const char* name) {
+  static int texts = 0;
+  ++texts;
+  QByteArray text;
+  while (text.size() < vantry::HighlightJobManager::kWorkerTextBytes + 1024)
+    text += QByteArray(name) + "_" + QByteArray::number(texts) + "_" + QByteArray::number(text.size()) +
+            " = 'caf\xc3\xa9' + str(1)  # note\n";
+  return text;
+}
+
+class ChromawellWorkers : public ChromawellService {
+ protected:
+  void SetUp() override {
+    ChromawellService::SetUp();
+    ASSERT_TRUE(vantry::Highlighter::shared().isAvailable());
+    installWorkerLexers();
+    ASSERT_TRUE(m_folder.isValid());
+    holdAt(started(), release());
+  }
+  void TearDown() override { vantry::LexerWorker::setQuietLimit(30s); }
+
+  QString started() const { return m_folder.filePath(QStringLiteral("started")); }
+  QString release() const { return m_folder.filePath(QStringLiteral("release")); }
+  void letGo() const {
+    QFile file(release());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+
+ private:
+  QTemporaryDir m_folder;
+};
+
+}  // namespace
+
+// Two panes' large texts are lexed at once, one by a worker process, the
+// other by the service beside it, and their runs are those of the
+// service's own lexer; then no worker is left.
+TEST_F(ChromawellWorkers, TwoLargeTextsAreLexedSideBySide) {
+  const QByteArray left = largeText("left");
+  const QByteArray right = largeText("right");
+  InProcessSession session;
+  // The service's own run holds the main queue: they are let go from here
+  // once both are running, each holding after its first run.
+  std::thread releaser([&] {
+    if (vantry::test::waitUntil([&] { return startedWorkers(started()).size() == 2; }, 30s)) letGo();
+  });
+  session.service->requestTokensInUtf8(left, QStringLiteral("left"), QStringLiteral("left"),
+                                       QStringLiteral("held"), std::nullopt);
+  session.service->requestTokensInUtf8(right, QStringLiteral("right"), QStringLiteral("right"),
+                                       QStringLiteral("held"), std::nullopt);
+  const bool received =
+      session.pumpUntilReceived(QStringLiteral("left")) && session.pumpUntilReceived(QStringLiteral("right"));
+  releaser.join();
+  ASSERT_TRUE(received);
+  const std::vector<pid_t> lexers = startedWorkers(started());
+  ASSERT_EQ(lexers.size(), 2u);
+  EXPECT_NE(lexers[0], lexers[1]);
+  EXPECT_EQ(std::count(lexers.begin(), lexers.end(), getpid()), 1);
+  for (const auto& [id, text] :
+       {std::pair(QStringLiteral("left"), left), std::pair(QStringLiteral("right"), right)}) {
+    SCOPED_TRACE(id.toStdString());
+    const auto answer = session.client->waitFor(id, 0ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->requesterId, id);
+    const std::optional<vantry::HighlightResult> here =
+        vantry::Highlighter::shared().tokens(QString::fromUtf8(text), QStringLiteral("python"), std::nullopt);
+    ASSERT_TRUE(here);
+    ASSERT_FALSE(here->tokens.empty());
+    EXPECT_EQ(answer->result.result.lexerName, QStringLiteral("Held"));
+    EXPECT_EQ(answer->result.result.tokens, here->tokens);
+  }
+  std::vector<pid_t> workers = lexers;
+  std::erase(workers, getpid());
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(workers); }, 30s));
+}
+
+// While a worker lexes a pane's text: a newer request for another text ends
+// it and is answered by a run of its own; one for the same text lets it go
+// on and answers that request; a cancel ends it at once.
+TEST_F(ChromawellWorkers, ANewerRequestOrACancelEndsTheWorkerOrTakesItsAnswer) {
+  enum class Meanwhile { anotherText, sameText, cancel };
+  struct Case {
+    const char* name;
+    Meanwhile meanwhile;
+    std::vector<QString> answered;
+    std::size_t workers;
+  };
+  const std::vector<Case> cases = {
+      {"a request for another text", Meanwhile::anotherText, {QStringLiteral("newer")}, 2},
+      {"a request for the same text", Meanwhile::sameText, {QStringLiteral("newer")}, 1},
+      {"a cancel", Meanwhile::cancel, {QStringLiteral("marker")}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(started());
+    QFile::remove(release());
+    const QByteArray older = largeText("pane");
+    const QByteArray newer = c.meanwhile == Meanwhile::anotherText ? older + "changed = 1\n" : older;
+    InProcessSession session;
+    session.service->requestTokensInUtf8(older, QStringLiteral("pane"), QStringLiteral("older"),
+                                         QStringLiteral("held"), std::nullopt);
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return startedWorkers(started()).size() == 1; }, 30s));
+    const std::vector<pid_t> first = startedWorkers(started());
+    if (c.meanwhile == Meanwhile::cancel) {
+      session.service->cancelRequest(QStringLiteral("pane"));
+      // Ended while it still holds, not when it would have finished.
+      EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(first); }, 30s));
+      session.request(QStringLiteral("x"), "other", "marker", "python");
+    } else {
+      session.service->requestTokensInUtf8(newer, QStringLiteral("pane"), QStringLiteral("newer"),
+                                           QStringLiteral("held"), std::nullopt);
+      if (c.meanwhile == Meanwhile::anotherText) {
+        EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(first); }, 30s));
+      }
+    }
+    letGo();
+    ASSERT_TRUE(session.pumpUntilReceived(c.answered.back()));
+    EXPECT_EQ(session.client->receivedIds(), c.answered);
+    EXPECT_EQ(startedWorkers(started()).size(), c.workers);
+    EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(startedWorkers(started())); }, 30s));
+  }
+}
+
+// A worker that dies, or says nothing for the quiet limit, gives no answer,
+// so the text stays uncoloured, and is gone; the next large text gets a
+// worker of its own and its colours.
+TEST_F(ChromawellWorkers, AWorkerThatDiesOrHangsIsReplaced) {
+  for (const char* lexer : {"dies", "hangs"}) {
+    SCOPED_TRACE(lexer);
+    QFile::remove(started());
+    InProcessSession session;
+    // Short for this worker only: a slow build's next one may take longer
+    // than that to give its first batch of runs.
+    vantry::LexerWorker::setQuietLimit(200ms);
+    session.service->requestTokensInUtf8(largeText("failing"), QStringLiteral("pane"),
+                                         QStringLiteral("failing"), QString::fromUtf8(lexer), std::nullopt);
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return startedWorkers(started()).size() == 1; }, 30s));
+    ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return allGone(startedWorkers(started())); }, 30s));
+    vantry::LexerWorker::setQuietLimit(30s);
+    letGo();
+    session.service->requestTokensInUtf8(largeText("next"), QStringLiteral("pane"), QStringLiteral("next"),
+                                         QStringLiteral("held"), std::nullopt);
+    ASSERT_TRUE(session.pumpUntilReceived(QStringLiteral("next")));
+    EXPECT_EQ(session.client->receivedIds(), std::vector<QString>{QStringLiteral("next")});
+    EXPECT_EQ(startedWorkers(started()).size(), 2u);
   }
 }
