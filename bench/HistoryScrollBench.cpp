@@ -102,6 +102,9 @@ double frame(const HistoryWindow& history, const std::function<void()>& step) {
   step();
   // A step that moved nothing paints nothing: a few turns, then it counts.
   for (int turn = 0; turn < 3 && history.paints->count() == paints; ++turn) QApplication::processEvents();
+  // What the turn let go of, as the application's event loop deletes it
+  // (a loop this benchmark does not run).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -121,6 +124,20 @@ void report(benchmark::State& state, std::vector<double> frames, const CommitLis
   state.counters["viewport_height"] = list.tableView()->viewport()->height();
 }
 
+// The list out of focus (argument 0: the focus elsewhere in the window), or
+// with it (1), as after a click on one of its commits.
+void focusList(benchmark::State& state, const HistoryWindow& history) {
+  QWidget* table = history.list->tableView();
+  table->window()->activateWindow();
+  if (state.range(0)) {
+    table->setFocus(Qt::MouseFocusReason);
+  } else if (table->hasFocus()) {
+    table->clearFocus();
+  }
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  state.SetLabel(table->hasFocus() ? "list focused" : "list out of focus");
+}
+
 // Takes the bar to `value` unseen by the timing: where a run of steps starts.
 void settleAt(QScrollBar* bar, int value) {
   bar->setValue(value);
@@ -130,6 +147,7 @@ void settleAt(QScrollBar* bar, int value) {
 void HistoryScrollLineStep(benchmark::State& state) {
   HistoryWindow* history = historyWindow();
   if (!history) return state.SkipWithError("the window did not load the whole history");
+  focusList(state, *history);
   QScrollBar* bar = history->list->tableView()->verticalScrollBar();
   constexpr int kPlaces = 30;
   constexpr int kStepsAtEach = 20;
@@ -144,11 +162,17 @@ void HistoryScrollLineStep(benchmark::State& state) {
     report(state, std::move(frames), *history->list);
   }
 }
-BENCHMARK(HistoryScrollLineStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HistoryScrollLineStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void HistoryScrollPageStep(benchmark::State& state) {
   HistoryWindow* history = historyWindow();
   if (!history) return state.SkipWithError("the window did not load the whole history");
+  focusList(state, *history);
   QScrollBar* bar = history->list->tableView()->verticalScrollBar();
   for (auto _ : state) {
     std::vector<double> frames;
@@ -158,11 +182,17 @@ void HistoryScrollPageStep(benchmark::State& state) {
     report(state, std::move(frames), *history->list);
   }
 }
-BENCHMARK(HistoryScrollPageStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HistoryScrollPageStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void HistoryScrollJump(benchmark::State& state) {
   HistoryWindow* history = historyWindow();
   if (!history) return state.SkipWithError("the window did not load the whole history");
+  focusList(state, *history);
   QScrollBar* bar = history->list->tableView()->verticalScrollBar();
   // Another seed each round, so that a round lands on places no round
   // before it drew.
@@ -180,6 +210,6 @@ void HistoryScrollJump(benchmark::State& state) {
     report(state, std::move(frames), *history->list);
   }
 }
-BENCHMARK(HistoryScrollJump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HistoryScrollJump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
