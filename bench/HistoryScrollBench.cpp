@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -46,21 +47,27 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameBudgetMs = 1000.0 / 60;
 
-// Counts the paints of the list's viewport: a frame ends with the turn that
-// drew it.
+// Counts the paints of the list's viewport (a frame ends with the turn that
+// drew it) and the pixels they drew: a step that moves what is drawn draws
+// only what it uncovers.
 class ViewportPaints : public QObject {
  public:
   explicit ViewportPaints(QWidget* viewport) { viewport->installEventFilter(this); }
   int count() const { return m_count; }
+  double pixels() const { return m_pixels; }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++m_count;
+    if (event->type() != QEvent::Paint) return false;
+    ++m_count;
+    for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+      m_pixels += double(rect.width()) * rect.height();
     return false;
   }
 
  private:
   int m_count = 0;
+  double m_pixels = 0;
 };
 
 // The repository window, opened once for the run with its whole history
@@ -108,7 +115,9 @@ double frame(const HistoryWindow& history, const std::function<void()>& step) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void report(benchmark::State& state, std::vector<double> frames, const CommitListViewController& list) {
+void report(benchmark::State& state, std::vector<double> frames, const HistoryWindow& history,
+            double pixelsBefore) {
+  const CommitListViewController& list = *history.list;
   if (frames.empty()) return state.SkipWithError("no frame was drawn");
   std::sort(frames.begin(), frames.end());
   const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
@@ -121,7 +130,11 @@ void report(benchmark::State& state, std::vector<double> frames, const CommitLis
   state.counters["over_budget"] =
       double(frames.end() - std::upper_bound(frames.begin(), frames.end(), kFrameBudgetMs));
   state.counters["rows"] = list.model()->rowCount();
-  state.counters["viewport_height"] = list.tableView()->viewport()->height();
+  const QWidget* viewport = list.tableView()->viewport();
+  state.counters["viewport_height"] = viewport->height();
+  // How much of the viewport a frame drew, on average: 1 redraws it whole.
+  state.counters["drawn_share"] = (history.paints->pixels() - pixelsBefore) / double(frames.size()) /
+                                  (double(viewport->width()) * viewport->height());
 }
 
 // The list out of focus (argument 0: the focus elsewhere in the window), or
@@ -153,13 +166,14 @@ void HistoryScrollLineStep(benchmark::State& state) {
   constexpr int kStepsAtEach = 20;
   for (auto _ : state) {
     std::vector<double> frames;
+    const double pixels = history->paints->pixels();
     for (int place = 0; place < kPlaces; ++place) {
       settleAt(bar, int(double(bar->maximum()) * (place + 0.5) / kPlaces));
       for (int step = 0; step < kStepsAtEach; ++step)
         frames.push_back(
             frame(*history, [bar] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }));
     }
-    report(state, std::move(frames), *history->list);
+    report(state, std::move(frames), *history, pixels);
   }
 }
 BENCHMARK(HistoryScrollLineStep)
@@ -176,10 +190,11 @@ void HistoryScrollPageStep(benchmark::State& state) {
   QScrollBar* bar = history->list->tableView()->verticalScrollBar();
   for (auto _ : state) {
     std::vector<double> frames;
+    const double pixels = history->paints->pixels();
     settleAt(bar, 0);
     while (bar->value() < bar->maximum())
       frames.push_back(frame(*history, [bar] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
-    report(state, std::move(frames), *history->list);
+    report(state, std::move(frames), *history, pixels);
   }
 }
 BENCHMARK(HistoryScrollPageStep)
@@ -200,6 +215,7 @@ void HistoryScrollJump(benchmark::State& state) {
   constexpr int kJumps = 300;
   for (auto _ : state) {
     std::vector<double> frames;
+    const double pixels = history->paints->pixels();
     settleAt(bar, 0);
     bar->setSliderDown(true);
     for (int jump = 0; jump < kJumps; ++jump) {
@@ -207,7 +223,7 @@ void HistoryScrollJump(benchmark::State& state) {
       frames.push_back(frame(*history, [bar, to] { bar->setSliderPosition(to); }));
     }
     bar->setSliderDown(false);
-    report(state, std::move(frames), *history->list);
+    report(state, std::move(frames), *history, pixels);
   }
 }
 BENCHMARK(HistoryScrollJump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

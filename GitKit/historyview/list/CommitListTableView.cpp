@@ -16,7 +16,6 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace vantry {
 
@@ -47,9 +46,9 @@ CommitListTableView::CommitListTableView(QWidget* parent) : OverscrollTreeView(p
   setDefaultDropAction(Qt::CopyAction);
   setItemDelegate(new RowDelegate(this));
   // The rows' own views cover whatever the style would draw for the focus.
-  // The ring is taken off while the list is out of focus, when it draws
-  // nothing: a child laid over the rows keeps the list from scrolling by
-  // moving what it has drawn, so that every step draws every row again.
+  // A child laid over the rows keeps the list from scrolling by moving what
+  // it has drawn, so that every step draws every row again: the ring is off
+  // while the list is out of focus, when it draws nothing.
   m_focusFrame = platform::ui::FocusFrame::attach(this);
   m_focusFrame->hide();
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -205,18 +204,20 @@ void CommitListTableView::updateRowSelection() {
 }
 
 void CommitListTableView::scrollContentsBy(int dx, int dy) {
-  // The tree redraws every row for a step of more pixels than it has rows
-  // on screen, which by pixel is nearly every step: a step shorter than the
-  // viewport moves what is drawn and draws only the rows it uncovers. The
-  // tree still hears of the step (it stops its delayed scroll to a clicked
-  // row), with nothing to move.
-  if (dx == 0 && dy != 0 && std::abs(dy) < viewport()->height()) {
-    OverscrollTreeView::scrollContentsBy(0, 0);
-    QAbstractItemView::scrollContentsBy(0, dy);
-  } else {
-    OverscrollTreeView::scrollContentsBy(dx, dy);
-  }
+  m_scrolling = true;
+  OverscrollTreeView::scrollContentsBy(dx, dy);
+  m_scrolling = false;
   layoutRowViews();
+}
+
+int CommitListTableView::sizeHintForRow(int row) const {
+  // Asked by the tree at every scroll for the height of a row, to guess how
+  // many rows are on screen, which it compares with the step in pixels: by
+  // pixel nearly every step is longer, and it draws every row again. A
+  // pixel a row makes the guess the viewport's height, so that a step
+  // shorter than it moves what is drawn and draws only what it uncovers.
+  if (m_scrolling) return 1;
+  return OverscrollTreeView::sizeHintForRow(row);
 }
 
 void CommitListTableView::resizeEvent(QResizeEvent* event) {

@@ -70,6 +70,7 @@ class CommitListTableView : public OverscrollTreeView {
   // same cost at the end of a long history as at its top.
   QModelIndex indexAt(const QPoint& point) const override;
   QRect visualRect(const QModelIndex& index) const override;
+  int sizeHintForRow(int row) const override;
   // The rows a right click at `position` (viewport coordinates) concerns:
   // the selection when it holds the clicked row, else that row; none
   // outside the rows.
@@ -105,6 +106,7 @@ class CommitListTableView : public OverscrollTreeView {
   Source* m_source = nullptr;
   bool m_canDrag = true;
   bool m_layoutScheduled = false;
+  bool m_scrolling = false;
   QHash<int, QWidget*> m_rowViews;
   QList<CommitRowView*> m_reusable;
 };
