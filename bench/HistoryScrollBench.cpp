@@ -1,136 +1,231 @@
-// Paging the history list from its first to its last row, a page at a
-// time, as a user holding Page Down would: the rows load in chunks in the
-// background as the list reaches them. Beside it, the same history drawn by
-// `git log --graph`. Offscreen, with a 420x900 list.
-#include "GitCore/history/CommitListFacade.h"
-#include "GitCore/history/GrowingCommitRowItemList.h"
-#include "GitKit/document/RepositoryDocument.h"
-#include "GitKit/document/RepositoryWindow.h"
-#include "GitKit/document/RepositoryWindowController.h"
+// Frames of the application's history list with the whole history loaded,
+// on a generated history of 100,000 commits (VANTRY_BENCH_COMMITS picks
+// another size) or on the repository VANTRY_BENCH_REPO names: the folder is
+// opened as the command line opens it, End is pressed and the walk waited
+// for, then the list is scrolled by its scroll bar as a user scrolls it.
+// Line steps (the bar's arrow, a wheel notch) and page steps (a click in the
+// bar's trough) go down the whole history, the line steps a run of them at
+// each of 30 places spread over it, the page steps every page from the top
+// to the bottom; jumps drag the bar's knob to random places of the whole
+// history. A frame is timed from the scroll to the end of the turn of the
+// main queue that painted the list (with whatever else the scroll queued
+// for that turn). The time column is the mean frame; the counters give the
+// mean, the 95th percentile and the worst frame in milliseconds, and how
+// many frames took longer than the 16.7 ms a frame has at 60 frames a
+// second. There is no peer in the same run: another history viewer can only
+// be timed as a whole process, not frame by frame, so the figures stand
+// against that budget. Offscreen, at the window's own size.
 #include "GitKit/historyview/list/CommitListModel.h"
+#include "GitKit/historyview/list/CommitListRows.h"
+#include "GitKit/historyview/list/CommitListTableView.h"
 #include "GitKit/historyview/list/CommitListViewController.h"
+#include "Keel2Kit/window/Keel2BaseRepoWindow.h"
+#include "app/repository/VantryRepoDocument.h"
+#include "bench/ApplicationDocumentsForBench.h"
 #include "bench/BenchInputs.h"
+#include "bench/RepositoryDiffWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace {
 
 using namespace vantry;
+using Clock = std::chrono::steady_clock;
 
-// VANTRY_BENCH_COMMITS picks a smaller generated history.
-struct HistoryWindow {
-  std::shared_ptr<RepositoryDocument> document;
-  RepositoryWindow* window = nullptr;
-  CommitListViewController* controller = nullptr;
+constexpr double kFrameBudgetMs = 1000.0 / 60;
+
+// Counts the paints of the list's viewport (a frame ends with the turn that
+// drew it) and the pixels they drew: a step that moves what is drawn draws
+// only what it uncovers.
+class ViewportPaints : public QObject {
+ public:
+  explicit ViewportPaints(QWidget* viewport) { viewport->installEventFilter(this); }
+  int count() const { return m_count; }
+  double pixels() const { return m_pixels; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    ++m_count;
+    for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+      m_pixels += double(rect.width()) * rect.height();
+    return false;
+  }
+
+ private:
+  int m_count = 0;
+  double m_pixels = 0;
 };
 
-HistoryWindow& historyWindow() {
-  static HistoryWindow* shown = [] {
-    auto* made = new HistoryWindow;
-    const QUrl url = QUrl::fromLocalFile(bench::repository(bench::benchCommits()));
-    made->document = std::make_shared<RepositoryDocument>();
-    made->document->setFileUrl(url);
-    made->document->setFileType(QStringLiteral("com.quendar.vantry.repo"));
-    made->document->read(url, QStringLiteral("com.quendar.vantry.repo"));
-    // The list picks its commit list up when it appears, as its owners show it.
-    while (!made->document->commitList()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    auto owner = std::make_unique<RepositoryWindowController>(std::make_unique<RepositoryWindow>());
-    made->window = qobject_cast<RepositoryWindow*>(owner->window());
-    made->document->addRepositoryWindowController(std::move(owner));
-    made->controller = new CommitListViewController(made->window);
-    auto* layout = new QVBoxLayout(made->window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(made->controller->view());
-    made->window->resize(420, 900);
-    made->window->show();
-    while (made->controller->model()->rowCount() == 0)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+// The repository window, opened once for the run with its whole history
+// loaded; none when it did not get there.
+struct HistoryWindow {
+  VantryRepoDocument* document = nullptr;
+  CommitListViewController* list = nullptr;
+  ViewportPaints* paints = nullptr;
+};
+
+HistoryWindow* historyWindow() {
+  static HistoryWindow* opened = []() -> HistoryWindow* {
+    VantryRepoDocument* document = bench::openRepositoryFolder(bench::repository(bench::benchCommits()));
+    if (!document) return nullptr;
+    auto* window = qobject_cast<Keel2BaseRepoWindow*>(document->repositoryWindow());
+    CommitListViewController* list = nullptr;
+    if (!window ||
+        !bench::pumpMainUntil([&] { return (list = window->commitListViewController()) != nullptr; }))
+      return nullptr;
+    CommitListModel& model = *list->model();
+    if (!bench::pumpMainUntil([&] { return model.announcedListRows() > 0 && list->tableView(); }))
+      return nullptr;
+    list->moveToEnd();
+    if (!bench::pumpMainUntil([&] { return model.rows().holdsAllRows() && !list->isGoingToEnd(); }))
+      return nullptr;
+    model.sync();
+    QApplication::processEvents();
+    auto* made = new HistoryWindow{document, list, new ViewportPaints(list->tableView()->viewport())};
     return made;
   }();
-  return *shown;
+  return opened;
 }
 
-struct Pass {
-  int64_t pages = 0;
-  double longestTurnMs = 0;
-};
+// Runs `step` and the main queue until the list has painted what it shows
+// then; the milliseconds it took.
+double frame(const HistoryWindow& history, const std::function<void()>& step) {
+  const int paints = history.paints->count();
+  const Clock::time_point start = Clock::now();
+  step();
+  // A step that moved nothing paints nothing: a few turns, then it counts.
+  for (int turn = 0; turn < 3 && history.paints->count() == paints; ++turn) QApplication::processEvents();
+  // What the turn let go of, as the application's event loop deletes it
+  // (a loop this benchmark does not run).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
-// Page Down until the last row is on screen and the list has no more rows.
-Pass pageToEnd(HistoryWindow& history) {
-  CommitListTableView* table = history.controller->tableView();
-  QScrollBar* bar = table->verticalScrollBar();
-  bar->setValue(0);
-  QApplication::processEvents();
-  Pass pass;
-  QElapsedTimer turn;
-  while (true) {
-    bar->setValue(bar->value() + bar->pageStep());
-    ++pass.pages;
-    turn.start();
-    QApplication::processEvents();
-    pass.longestTurnMs = std::max(pass.longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
-    if (bar->value() < bar->maximum()) continue;
-    // At the end of the rows loaded so far: the last row on screen asked
-    // for the next chunk; the end of the walk is a chunk that adds nothing.
-    const int rows = history.controller->model()->rowCount();
-    const auto loading = [&] {
-      const auto items = history.document->commitList()->commitList()->commitRowItems();
-      return items && items->isLoading();
-    };
-    while (loading()) {
-      turn.start();
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      pass.longestTurnMs = std::max(pass.longestTurnMs, double(turn.nsecsElapsed()) / 1e6);
-    }
-    QApplication::processEvents();
-    if (history.controller->model()->rowCount() == rows && bar->value() == bar->maximum()) break;
+void report(benchmark::State& state, std::vector<double> frames, const HistoryWindow& history,
+            double pixelsBefore) {
+  const CommitListViewController& list = *history.list;
+  if (frames.empty()) return state.SkipWithError("no frame was drawn");
+  std::sort(frames.begin(), frames.end());
+  const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
+  const size_t p95 = std::min(frames.size() - 1, size_t(std::ceil(0.95 * double(frames.size()))) - 1);
+  state.SetIterationTime(mean / 1000);
+  state.counters["frames"] = double(frames.size());
+  state.counters["mean_ms"] = mean;
+  state.counters["p95_ms"] = frames[p95];
+  state.counters["worst_ms"] = frames.back();
+  state.counters["over_budget"] =
+      double(frames.end() - std::upper_bound(frames.begin(), frames.end(), kFrameBudgetMs));
+  state.counters["rows"] = list.model()->rowCount();
+  const QWidget* viewport = list.tableView()->viewport();
+  state.counters["viewport_height"] = viewport->height();
+  // How much of the viewport a frame drew, on average: 1 redraws it whole.
+  state.counters["drawn_share"] = (history.paints->pixels() - pixelsBefore) / double(frames.size()) /
+                                  (double(viewport->width()) * viewport->height());
+}
+
+// The list out of focus (argument 0: the focus elsewhere in the window), or
+// with it (1), as after a click on one of its commits.
+void focusList(benchmark::State& state, const HistoryWindow& history) {
+  QWidget* table = history.list->tableView();
+  table->window()->activateWindow();
+  if (state.range(0)) {
+    table->setFocus(Qt::MouseFocusReason);
+  } else if (table->hasFocus()) {
+    table->clearFocus();
   }
-  return pass;
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  state.SetLabel(table->hasFocus() ? "list focused" : "list out of focus");
 }
 
-void HistoryScrollToEnd(benchmark::State& state) {
-  HistoryWindow& history = historyWindow();
-  // The first pass also walks the history; later ones page over loaded rows.
-  static const std::pair<Pass, double> first = [&history] {
-    QElapsedTimer timer;
-    timer.start();
-    const Pass pass = pageToEnd(history);
-    return std::make_pair(pass, double(timer.nsecsElapsed()) / 1e6);
-  }();
-  Pass pass;
-  for (auto _ : state) pass = pageToEnd(history);
-  state.counters["rows"] = double(history.controller->model()->rowCount());
-  state.counters["pages"] = double(pass.pages);
-  // Seconds per page, printed with a unit prefix (m: milliseconds).
-  state.counters["timePerPage"] =
-      benchmark::Counter(double(pass.pages) * double(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["longestTurnMs"] = pass.longestTurnMs;
-  state.counters["firstPassMs"] = first.second;
-  state.counters["firstPassLongestTurnMs"] = first.first.longestTurnMs;
+// Takes the bar to `value` unseen by the timing: where a run of steps starts.
+void settleAt(QScrollBar* bar, int value) {
+  bar->setValue(value);
+  for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
 }
-BENCHMARK(HistoryScrollToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void HistoryScrollToEndGit(benchmark::State& state) {
-  const QString folder = bench::repository(bench::benchCommits());
+void HistoryScrollLineStep(benchmark::State& state) {
+  HistoryWindow* history = historyWindow();
+  if (!history) return state.SkipWithError("the window did not load the whole history");
+  focusList(state, *history);
+  QScrollBar* bar = history->list->tableView()->verticalScrollBar();
+  constexpr int kPlaces = 30;
+  constexpr int kStepsAtEach = 20;
   for (auto _ : state) {
-    QProcess git;
-    git.setWorkingDirectory(folder);
-    git.start(QStringLiteral("git"),
-              {QStringLiteral("log"), QStringLiteral("--graph"), QStringLiteral("--topo-order"),
-               QStringLiteral("--date-order"), QStringLiteral("--oneline"), QStringLiteral("HEAD"),
-               QStringLiteral("--branches"), QStringLiteral("--remotes"), QStringLiteral("--tags")});
-    git.waitForFinished(-1);
-    if (git.exitCode() != 0) state.SkipWithError("git failed");
-    benchmark::DoNotOptimize(git.readAllStandardOutput());
+    std::vector<double> frames;
+    const double pixels = history->paints->pixels();
+    for (int place = 0; place < kPlaces; ++place) {
+      settleAt(bar, int(double(bar->maximum()) * (place + 0.5) / kPlaces));
+      for (int step = 0; step < kStepsAtEach; ++step)
+        frames.push_back(
+            frame(*history, [bar] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }));
+    }
+    report(state, std::move(frames), *history, pixels);
   }
 }
-BENCHMARK(HistoryScrollToEndGit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HistoryScrollLineStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void HistoryScrollPageStep(benchmark::State& state) {
+  HistoryWindow* history = historyWindow();
+  if (!history) return state.SkipWithError("the window did not load the whole history");
+  focusList(state, *history);
+  QScrollBar* bar = history->list->tableView()->verticalScrollBar();
+  for (auto _ : state) {
+    std::vector<double> frames;
+    const double pixels = history->paints->pixels();
+    settleAt(bar, 0);
+    while (bar->value() < bar->maximum())
+      frames.push_back(frame(*history, [bar] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }));
+    report(state, std::move(frames), *history, pixels);
+  }
+}
+BENCHMARK(HistoryScrollPageStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void HistoryScrollJump(benchmark::State& state) {
+  HistoryWindow* history = historyWindow();
+  if (!history) return state.SkipWithError("the window did not load the whole history");
+  focusList(state, *history);
+  QScrollBar* bar = history->list->tableView()->verticalScrollBar();
+  // Another seed each round, so that a round lands on places no round
+  // before it drew.
+  static std::mt19937 random(60);
+  constexpr int kJumps = 300;
+  for (auto _ : state) {
+    std::vector<double> frames;
+    const double pixels = history->paints->pixels();
+    settleAt(bar, 0);
+    bar->setSliderDown(true);
+    for (int jump = 0; jump < kJumps; ++jump) {
+      const int to = int(random() % unsigned(bar->maximum() + 1));
+      frames.push_back(frame(*history, [bar, to] { bar->setSliderPosition(to); }));
+    }
+    bar->setSliderDown(false);
+    report(state, std::move(frames), *history, pixels);
+  }
+}
+BENCHMARK(HistoryScrollJump)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

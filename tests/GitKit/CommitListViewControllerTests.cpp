@@ -28,6 +28,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -232,6 +233,54 @@ TEST_F(CommitListViewControllerTest, EndTheScrollBarAndPageDownReachTheFirstComm
     EXPECT_EQ(table()->selectedRows() == QList<int>{last}, test.selects);
     if (test.selects) {
       EXPECT_EQ(document->selectedChangesets(), std::vector{rowChangeset(last)});
+    }
+  }
+}
+
+// A scroll moves what the list has drawn and draws only the rows it
+// uncovers: after every kind of step the screen shows what the list draws
+// afresh, the selection moved by Page Down included.
+TEST_F(CommitListViewControllerTest, WhatAScrollMovesMatchesTheRowsDrawnAfresh) {
+  open(300, 300);
+  show();
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->model()->rowCount() >= 300; }));
+  QScrollBar* bar = table()->verticalScrollBar();
+  QWidget* viewport = table()->viewport();
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+  };
+  const std::vector<Case> cases = {
+      {"line down", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+      {"line up", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+      {"a few pixels", [&] { bar->setValue(bar->value() + 7); }},
+      {"page down", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+      {"a jump", [&] { bar->setValue(bar->maximum() / 3); }},
+      {"Page Down in the focused list",
+       [&] {
+         table()->setFocus();
+         QTest::keyClick(table(), Qt::Key_PageDown);
+       }},
+  };
+  controller->selectRows({2});
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (int step = 0; step < 3; ++step) {
+      test.step();
+      ASSERT_TRUE(avatarWorkEnds());
+      // A few turns for what the step queued (the rows' highlight).
+      for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+      // The focus ring, laid over the list's edges, is no row's.
+      const QRect inside = viewport->rect().adjusted(4, 4, -4, -4);
+      const QImage shown =
+          window->screen()
+              ->grabWindow(window->winId(), viewport->mapTo(window, inside.topLeft()).x(),
+                           viewport->mapTo(window, inside.topLeft()).y(), inside.width(), inside.height())
+              .toImage()
+              .convertToFormat(QImage::Format_RGB32);
+      const QImage fresh = viewport->grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.size(), fresh.size());
+      EXPECT_TRUE(shown == fresh) << "at " << bar->value();
     }
   }
 }

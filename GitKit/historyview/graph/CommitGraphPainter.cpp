@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace vantry {
@@ -87,7 +88,15 @@ void CommitGraphPainter::paint(QPainter& painter, const QList<RawTrack>& childTr
   const double top = bounds.top();
   const double middle = bounds.center().y();
   const double bottom = bounds.bottom();
-  auto x = [this](std::int16_t lane) { return m_geometry.xPosition(lane); };
+  // Each lane's centre once: a row crosses the same few lanes many times.
+  std::array<double, 64> centres;
+  centres.fill(std::numeric_limits<double>::quiet_NaN());
+  auto x = [&](std::int16_t lane) {
+    if (lane < 0 || size_t(lane) >= centres.size()) return m_geometry.xPosition(lane);
+    double& centre = centres[size_t(lane)];
+    if (std::isnan(centre)) centre = m_geometry.xPosition(lane);
+    return centre;
+  };
 
   QList<Stroke> strokes;
   QList<RawTrack> consumed;

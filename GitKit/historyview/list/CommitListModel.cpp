@@ -8,6 +8,9 @@
 
 #include <QSize>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantry {
 
 CommitListModel::CommitListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -95,6 +98,32 @@ void CommitListModel::reload() {
   endResetModel();
 }
 
+int CommitListModel::rowHeight(int row) const {
+  if (isHeaderRow(row) && m_headerDelegate) {
+    if (const std::optional<double> height = m_headerDelegate->heightOfHeaderRow(row))
+      return int(std::lround(*height));
+  }
+  return kRowHeight;
+}
+
+int CommitListModel::rowTop(int row) const {
+  const int headers = std::clamp(row, 0, m_headerRows);
+  int top = 0;
+  for (int header = 0; header < headers; ++header) top += rowHeight(header);
+  return top + std::max(0, row - m_headerRows) * kRowHeight;
+}
+
+int CommitListModel::rowAt(int y) const {
+  if (y < 0) return -1;
+  int top = 0;
+  for (int header = 0; header < m_headerRows; ++header) {
+    top += rowHeight(header);
+    if (y < top) return header;
+  }
+  const int row = m_headerRows + (y - top) / kRowHeight;
+  return row < rowCount() ? row : -1;
+}
+
 int CommitListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   return m_headerRows + m_listRows + (m_spinnerRow ? 1 : 0);
@@ -104,13 +133,7 @@ QVariant CommitListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.parent().isValid() || index.column() != 0 || index.row() >= rowCount())
     return {};
   const int row = index.row();
-  if (role == Qt::SizeHintRole) {
-    if (isHeaderRow(row) && m_headerDelegate) {
-      if (const std::optional<double> height = m_headerDelegate->heightOfHeaderRow(row))
-        return QSize(0, int(std::lround(*height)));
-    }
-    return QSize(0, kRowHeight);
-  }
+  if (role == Qt::SizeHintRole) return QSize(0, rowHeight(row));
   if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
   if (isSpinnerRow(row)) return QString();
   if (isHeaderRow(row)) {

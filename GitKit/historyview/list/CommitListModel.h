@@ -59,6 +59,16 @@ class CommitListModel : public QAbstractListModel {
   // Announces the sources anew as one reset.
   void reload();
 
+  // Where the announced rows lie, in pixels from the top of the first: the
+  // header rows at their delegate's heights, then rows of kRowHeight, so
+  // that finding a row costs the same at the end of a long history as at
+  // its top.
+  int rowHeight(int row) const;
+  int rowTop(int row) const;
+  // The row whose height spans `y`; -1 above the first row or below the last.
+  int rowAt(int y) const;
+  int contentHeight() const { return rowTop(rowCount()); }
+
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;

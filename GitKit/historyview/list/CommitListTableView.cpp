@@ -1,5 +1,6 @@
 #include "GitKit/historyview/list/CommitListTableView.h"
 
+#include "GitKit/historyview/list/CommitListModel.h"
 #include "GitKit/historyview/rows/CommitCellView.h"
 #include "GitKit/historyview/rows/CommitRowView.h"
 #include "platform/ui/controls/FocusFrame.h"
@@ -45,7 +46,11 @@ CommitListTableView::CommitListTableView(QWidget* parent) : OverscrollTreeView(p
   setDefaultDropAction(Qt::CopyAction);
   setItemDelegate(new RowDelegate(this));
   // The rows' own views cover whatever the style would draw for the focus.
-  platform::ui::FocusFrame::attach(this);
+  // A child laid over the rows keeps the list from scrolling by moving what
+  // it has drawn, so that every step draws every row again: the ring is off
+  // while the list is out of focus, when it draws nothing.
+  m_focusFrame = platform::ui::FocusFrame::attach(this);
+  m_focusFrame->hide();
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A drag to the bottom, or the bar's own "Bottom"; a wheel reaching the
@@ -73,15 +78,45 @@ QList<int> CommitListTableView::selectedRows() const {
   return rows;
 }
 
+const CommitListModel* CommitListTableView::listModel() const {
+  // Rows laid out from the model's own announcement, as the tree lays them.
+  const_cast<CommitListTableView*>(this)->executeDelayedItemsLayout();
+  return qobject_cast<const CommitListModel*>(model());
+}
+
+QModelIndex CommitListTableView::indexAt(const QPoint& point) const {
+  const CommitListModel* rows = listModel();
+  if (!rows) return OverscrollTreeView::indexAt(point);
+  const int row = rows->rowAt(point.y() + verticalOffset());
+  if (row < 0 || header()->logicalIndexAt(point.x()) != 0) return {};
+  return rows->index(row, 0);
+}
+
+QRect CommitListTableView::visualRect(const QModelIndex& index) const {
+  const CommitListModel* rows = listModel();
+  if (!rows) return OverscrollTreeView::visualRect(index);
+  if (!index.isValid() || index.model() != rows || index.column() != 0 || index.row() >= rows->rowCount())
+    return {};
+  return {columnViewportPosition(0), rows->rowTop(index.row()) - verticalOffset(), columnWidth(0),
+          rows->rowHeight(index.row())};
+}
+
+bool CommitListTableView::isRowInSight(int row) const {
+  const QRect rect = visualRect(model()->index(row, 0));
+  return rect.isValid() && rect.bottom() >= 0 && rect.top() < viewport()->height();
+}
+
 QList<int> CommitListTableView::preparedRows() const {
   QList<int> rows;
-  if (!model() || model()->rowCount() == 0) return rows;
-  const QModelIndex first = indexAt(QPoint(0, 0));
-  if (!first.isValid()) return rows;
+  const CommitListModel* list = listModel();
+  if (!list || list->rowCount() == 0) return rows;
+  const int offset = verticalOffset();
   const int bottom = viewport()->height();
-  for (QModelIndex index = first; index.isValid(); index = indexBelow(index)) {
-    if (visualRect(index).top() >= bottom) break;
-    rows.append(index.row());
+  const int first = list->rowAt(offset);
+  if (first < 0) return rows;
+  for (int row = first; row < list->rowCount(); ++row) {
+    if (list->rowTop(row) - offset >= bottom) break;
+    rows.append(row);
   }
   return rows;
 }
@@ -89,7 +124,7 @@ QList<int> CommitListTableView::preparedRows() const {
 QWidget* CommitListTableView::rowView(int row, bool makeIfNecessary) {
   if (QWidget* view = m_rowViews.value(row)) return view;
   if (!makeIfNecessary || !m_source || !model() || row < 0 || row >= model()->rowCount()) return nullptr;
-  if (!preparedRows().contains(row)) return nullptr;
+  if (!isRowInSight(row)) return nullptr;
   CommitRowView* reusable = m_reusable.isEmpty() ? new CommitRowView(viewport()) : m_reusable.takeLast();
   QWidget* view = m_source->viewForRow(row, reusable);
   if (view != reusable) m_reusable.append(reusable);
@@ -108,8 +143,11 @@ QWidget* CommitListTableView::rowView(int row, bool makeIfNecessary) {
 void CommitListTableView::layoutRowViews() {
   m_layoutScheduled = false;
   const QList<int> rows = preparedRows();
+  // Commit rows that left the screen stay shown while they are filled for
+  // the rows that came on it: hiding and showing a row's widgets again costs
+  // more than filling them.
   for (const int row : m_rowViews.keys())
-    if (!rows.contains(row)) recycle(row);
+    if (!rows.contains(row)) recycle(row, false);
   for (const int row : rows) {
     if (QWidget* view = m_rowViews.value(row)) {
       const QRect rect = visualRect(model()->index(row, 0));
@@ -118,6 +156,7 @@ void CommitListTableView::layoutRowViews() {
       rowView(row, true);
     }
   }
+  for (CommitRowView* view : std::as_const(m_reusable)) view->hide();
 }
 
 void CommitListTableView::reloadRowViews(const QList<int>& rows) {
@@ -147,11 +186,12 @@ void CommitListTableView::recycleAll() {
   for (const int row : m_rowViews.keys()) recycle(row);
 }
 
-void CommitListTableView::recycle(int row) {
+void CommitListTableView::recycle(int row, bool hides) {
   QWidget* view = m_rowViews.take(row);
   if (!view) return;
-  view->hide();
-  if (auto* commitRow = dynamic_cast<CommitRowView*>(view)) m_reusable.append(commitRow);
+  auto* commitRow = dynamic_cast<CommitRowView*>(view);
+  if (hides || !commitRow) view->hide();
+  if (commitRow) m_reusable.append(commitRow);
 }
 
 void CommitListTableView::updateRowSelection() {
@@ -164,8 +204,20 @@ void CommitListTableView::updateRowSelection() {
 }
 
 void CommitListTableView::scrollContentsBy(int dx, int dy) {
+  m_scrolling = true;
   OverscrollTreeView::scrollContentsBy(dx, dy);
+  m_scrolling = false;
   layoutRowViews();
+}
+
+int CommitListTableView::sizeHintForRow(int row) const {
+  // Asked by the tree at every scroll for the height of a row, to guess how
+  // many rows are on screen, which it compares with the step in pixels: by
+  // pixel nearly every step is longer, and it draws every row again. A
+  // pixel a row makes the guess the viewport's height, so that a step
+  // shorter than it moves what is drawn and draws only what it uncovers.
+  if (m_scrolling) return 1;
+  return OverscrollTreeView::sizeHintForRow(row);
 }
 
 void CommitListTableView::resizeEvent(QResizeEvent* event) {
@@ -234,11 +286,13 @@ void CommitListTableView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CommitListTableView::focusInEvent(QFocusEvent* event) {
   OverscrollTreeView::focusInEvent(event);
+  m_focusFrame->show();
   updateRowSelection();
 }
 
 void CommitListTableView::focusOutEvent(QFocusEvent* event) {
   OverscrollTreeView::focusOutEvent(event);
+  m_focusFrame->hide();
   updateRowSelection();
 }
 

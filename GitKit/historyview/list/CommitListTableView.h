@@ -8,6 +8,7 @@
 
 namespace vantry {
 
+class CommitListModel;
 class CommitRowView;
 
 // The history list's table: one column, rows of the list's own heights,
@@ -64,6 +65,12 @@ class CommitListTableView : public OverscrollTreeView {
   void layoutRowViews();
   // Fills the views of `rows` again.
   void reloadRowViews(const QList<int>& rows);
+  // Found from the rows' own rule (see CommitListModel::rowTop) rather than
+  // by adding up the height of every row above, as the tree view does: the
+  // same cost at the end of a long history as at its top.
+  QModelIndex indexAt(const QPoint& point) const override;
+  QRect visualRect(const QModelIndex& index) const override;
+  int sizeHintForRow(int row) const override;
   // The rows a right click at `position` (viewport coordinates) concerns:
   // the selection when it holds the clicked row, else that row; none
   // outside the rows.
@@ -87,14 +94,19 @@ class CommitListTableView : public OverscrollTreeView {
  private:
   class RowDelegate;
 
+  const CommitListModel* listModel() const;
+  // Whether any of the row lies in the viewport.
+  bool isRowInSight(int row) const;
   void scheduleRowViewLayout();
   void recycleAll();
-  void recycle(int row);
+  void recycle(int row, bool hides = true);
   void updateRowSelection();
 
+  QWidget* m_focusFrame;
   Source* m_source = nullptr;
   bool m_canDrag = true;
   bool m_layoutScheduled = false;
+  bool m_scrolling = false;
   QHash<int, QWidget*> m_rowViews;
   QList<CommitRowView*> m_reusable;
 };

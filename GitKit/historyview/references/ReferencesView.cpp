@@ -97,6 +97,12 @@ ReferenceData ReferencesView::overflowData() {
           QFont::Normal, false};
 }
 
+void ReferencesView::setOID(const OID& oid) {
+  if (oid == m_oid) return;
+  m_oid = oid;
+  reload();
+}
+
 void ReferencesView::setHighlighted(bool highlighted) {
   m_highlighted = highlighted;
   for (ReferenceLabel* label : m_labels) label->setHighlighted(highlighted);

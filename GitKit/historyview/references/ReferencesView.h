@@ -31,6 +31,11 @@ class ReferencesView : public QWidget {
                  std::weak_ptr<RepositoryController> repositoryController = {}, QWidget* parent = nullptr);
 
   const OID& oid() const { return m_oid; }
+  // Shows another commit's chips, read from the same trackers.
+  void setOID(const OID& oid);
+  // The controller the view was made with; none when it finds one through
+  // its window.
+  const std::weak_ptr<RepositoryController>& givenController() const { return m_repositoryController; }
   bool isHighlighted() const { return m_highlighted; }
   // Set by the row that shows the view.
   void setHighlighted(bool highlighted);

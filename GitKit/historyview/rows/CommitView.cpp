@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
@@ -77,6 +78,22 @@ void drawText(QPainter& painter, const QRect& place, const QString& text, bool r
     painter.drawText(place, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), text);
   }
   painter.restore();
+}
+
+// The widths of the names and dates measured lately, for the font they
+// were measured in: a history repeats its authors and each of its days over
+// many rows, and measuring a text shapes it anew. Main thread.
+int textWidth(const QFontMetrics& metrics, const QString& fontKey, const QString& text) {
+  static QString measuredFont;
+  static QHash<QString, int> widths;
+  if (fontKey != measuredFont) {
+    measuredFont = fontKey;
+    widths.clear();
+  }
+  if (const auto known = widths.constFind(text); known != widths.constEnd()) return *known;
+  constexpr qsizetype kMostTexts = 4096;
+  if (widths.size() >= kMostTexts) widths.clear();
+  return *widths.insert(text, metrics.horizontalAdvance(text));
 }
 
 QString relativeDay(const QDate& day, const QDate& today) {
@@ -221,8 +238,9 @@ void CommitView::reload() {
 void CommitView::updateTextSizes() {
   const QFontMetrics metrics = fontMetrics();
   const int height = metrics.height();
+  const QString fontKey = font().key() + QLatin1Char('@') + QString::number(logicalDpiY());
   // The subject takes whatever room is left: its length does not matter.
-  for (TextItem* item : {m_name, m_date}) item->setSize({metrics.horizontalAdvance(item->text), height});
+  for (TextItem* item : {m_name, m_date}) item->setSize({textWidth(metrics, fontKey, item->text), height});
   m_subject->setSize({0, height});
   m_arrow->setSize({height, height});
   m_firstLine->invalidate();
@@ -233,10 +251,13 @@ void CommitView::updateReferences() {
   const std::optional<Commit>& commit = m_model->commit();
   const std::shared_ptr<RepositoryController> controller = m_repositoryController.lock();
   const bool shows = commit && controller && controller->referenceManager() && controller->conflictStatus();
-  if (m_references && (!shows || m_references->oid() != commit->oid())) {
+  if (m_references && (!shows || m_references->givenController().lock() != controller)) {
     delete m_references;
     m_references = nullptr;
   }
+  // A row filled for another commit keeps its chips' view, watching the
+  // same trackers.
+  if (m_references && m_references->oid() != commit->oid()) m_references->setOID(commit->oid());
   if (shows && !m_references) {
     m_references = new ReferencesView(commit->oid(), m_includeConflictReference, true, controller, this);
     // The chips sit a pixel low so their text lines up with the name's.
