@@ -41,7 +41,9 @@ void DestroyedWindowWatcher::nativeWindowDestroyed(WId id) {
   // on the lost one fail harmlessly.
   window->hide();
   if (QWindow* handle = window->windowHandle()) handle->destroy();
-  if (!shown) return;
+  // A menu or a tip that lost its window is only gone; nothing asks there.
+  const Qt::WindowType type = window->windowType();
+  if (!shown || type == Qt::Popup || type == Qt::ToolTip) return;
   window->show();
   if (window) window->close();
 }

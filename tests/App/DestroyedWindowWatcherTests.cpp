@@ -75,6 +75,20 @@ TEST(DestroyedWindowWatcher, AHiddenWindowThatLostItsNativeWindowShowsInANewOne)
   EXPECT_NE(window.internalWinId(), lost);
 }
 
+TEST(DestroyedWindowWatcher, AMenuThatLostItsNativeWindowIsOnlyGone) {
+  DestroyedWindowWatcher watcher;
+  AskingWindow menu;
+  menu.setWindowFlags(Qt::Popup);
+  menu.show();
+  const WId lost = menu.internalWinId();
+  xcb_destroy_notify_event_t event = destroyNotify(lost);
+  watcher.nativeEventFilter("xcb_generic_event_t", &event, nullptr);
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_EQ(menu.closeRequests, 0) << "not shown again to be closed";
+  menu.show();
+  EXPECT_NE(menu.internalWinId(), lost);
+}
+
 TEST(DestroyedWindowWatcher, LeavesWhatIsNoServersDestructionOfOneOfItsWindows) {
   DestroyedWindowWatcher watcher;
   QWidget window;
