@@ -25,6 +25,7 @@ QByteArray HandoffRequest::encode() const {
   if (awaitsOutcome) object.insert(QStringLiteral("awaitsOutcome"), true);
   if (reopen) object.insert(QStringLiteral("reopen"), true);
   if (!activationToken.isEmpty()) object.insert(QStringLiteral("activationToken"), activationToken);
+  if (!display.isEmpty()) object.insert(QStringLiteral("display"), display);
   return toLine(object);
 }
 
@@ -52,10 +53,12 @@ std::optional<HandoffRequest> HandoffRequest::decode(const QByteArray& line) {
     if (!value.isBool()) return std::nullopt;
     *flag = value.toBool();
   }
-  const QJsonValue token = object->value(QLatin1String("activationToken"));
-  if (!token.isUndefined()) {
-    if (!token.isString()) return std::nullopt;
-    request.activationToken = token.toString();
+  for (const auto& [key, text] : {std::pair{QLatin1String("activationToken"), &request.activationToken},
+                                  std::pair{QLatin1String("display"), &request.display}}) {
+    const QJsonValue value = object->value(key);
+    if (value.isUndefined()) continue;
+    if (!value.isString()) return std::nullopt;
+    *text = value.toString();
   }
   return request;
 }

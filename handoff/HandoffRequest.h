@@ -33,12 +33,18 @@ namespace vantry {
 // process to bring a window to the front (Wayland's xdg-activation, from
 // its XDG_ACTIVATION_TOKEN); without it a compositor leaves the window
 // behind the others. Written only when there is one.
+//
+// "display" names where a start of the application shows its windows (its
+// window system and display, as "xcb :0"): an application that shows its
+// windows elsewhere refuses the request, so that the start does not end as
+// if it had shown one. The tool leaves it out, as older starts do.
 struct HandoffRequest {
   QStringList documents;
   std::optional<QUrl> url;
   bool awaitsOutcome = false;
   bool reopen = false;
   QString activationToken{};
+  QString display{};
 
   // The token this process was started with; empty without one.
   static QString activationTokenOfThisProcess();

@@ -5,6 +5,7 @@
 #include "app/shell/ApplicationWindows.h"
 #include "app/shell/CommandLineToolInstaller.h"
 #include "app/shell/CrashReporting.h"
+#include "app/shell/DestroyedWindowWatcher.h"
 #include "app/shell/SearchIndexDeletion.h"
 #include "app/shell/SoftwareUpdate.h"
 #include "handoff/HandoffListener.h"
@@ -30,10 +31,11 @@ class DocumentController;
 // through which the tool and later starts of the application pass what to
 // open, and the commands of the menus that no window answers. The work is
 // done by parts it owns and answers for: the opener sorts what arrives, the
-// windows part keeps the single-instance windows, and the crash reporting
-// and the command-line tool's installer do their own. The last link of
-// every command chain while it lives. Lives as long as the process; main
-// thread only.
+// windows part keeps the single-instance windows, a watcher closes the
+// windows another X client destroyed, and the crash reporting and the
+// command-line tool's installer do their own. The last link of every
+// command chain while it lives. Lives as long as the process; main thread
+// only.
 class AppDelegate : public QObject, public platform::ui::CommandTable {
   Q_OBJECT
 
@@ -113,6 +115,7 @@ class AppDelegate : public QObject, public platform::ui::CommandTable {
   CommandLineToolInstaller m_commandLineToolInstaller;
   SoftwareUpdate m_softwareUpdate;
   std::shared_ptr<AvatarTransport> m_avatarTransport;
+  DestroyedWindowWatcher m_destroyedWindowWatcher;
 };
 
 }  // namespace vantry::app

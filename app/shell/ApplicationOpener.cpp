@@ -7,6 +7,7 @@
 #include "app/shelf/ShelfTransfer.h"
 #include "app/shell/ApplicationWindows.h"
 #include "app/shell/OpenBatch.h"
+#include "app/shell/SingleInstance.h"
 #include "handoff/UniversalLink.h"
 #include "platform/ui/Localized.h"
 
@@ -141,6 +142,7 @@ void ApplicationOpener::openLater(const QUrl& url, const std::shared_ptr<BatchPr
 
 HandoffReply ApplicationOpener::handleRequest(const HandoffRequest& request,
                                               const HandoffListener::OutcomeReport& report) {
+  if (const std::optional<QString> refused = SingleInstance::refusal(request)) return {1, *refused};
   QList<QUrl> urls;
   for (const QString& path : request.documents) {
     if (!QDir::isAbsolutePath(path)) return {1, QStringLiteral("Not an absolute path: %1").arg(path)};

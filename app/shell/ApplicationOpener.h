@@ -42,7 +42,8 @@ class ApplicationOpener : public QObject {
   // What a request through the hand-off socket opens: absolute paths and at
   // most one universal link; with neither, a reopen brings the windows back
   // and any other request only the welcome window, when it is shown.
-  // Anything else is refused. With `report`, the acceptance promises the
+  // Anything else is refused, as is a start on a display other than the
+  // application's (SingleInstance::refusal). With `report`, the acceptance promises the
   // outcome, which `report` gets when the batch is done. The request's
   // activation token is in the environment while its windows come up.
   HandoffReply handleRequest(const HandoffRequest& request,

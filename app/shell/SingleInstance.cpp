@@ -1,9 +1,11 @@
 #include "app/shell/SingleInstance.h"
 
 #include "handoff/HandoffConnection.h"
+#include "platform/ui/Localized.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
 
 namespace vantry::app {
 
@@ -15,7 +17,37 @@ HandoffRequest SingleInstance::requestFromArguments(const QStringList& arguments
   }
   request.reopen = request.documents.isEmpty();
   request.activationToken = HandoffRequest::activationTokenOfThisProcess();
+  request.display = displayOfThisProcess();
   return request;
+}
+
+QString SingleInstance::displayOfThisProcess() {
+  return displayOf(QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"),
+                   qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+QString SingleInstance::displayOf(const QString& platform, const QString& xDisplay,
+                                  const QString& waylandDisplay) {
+  if (platform == QLatin1String("xcb")) {
+    // The screen number does not make it another display.
+    static const QRegularExpression screen(QStringLiteral("\\.[0-9]+$"));
+    const QString display = QString(xDisplay).remove(screen);
+    return display.isEmpty() ? platform : QStringLiteral("xcb ") + display;
+  }
+  // Qt's wayland plugins ("wayland", "wayland-egl") share one display.
+  if (platform.startsWith(QLatin1String("wayland")))
+    return QStringLiteral("wayland ") +
+           (waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : waylandDisplay);
+  return platform;
+}
+
+std::optional<QString> SingleInstance::refusal(const HandoffRequest& request) {
+  const QString own = displayOfThisProcess();
+  if (request.display.isEmpty() || request.display == own) return std::nullopt;
+  return platform::ui::L("handoff.error.otherDisplay",
+                         "Vantry already runs on another display (%1) and cannot show a window on %2; "
+                         "quit it there first")
+      .arg(own, request.display);
 }
 
 bool SingleInstance::handToRunningInstance(const HandoffRequest& request) {

@@ -89,15 +89,29 @@ TEST(HandoffRequest, ReopenIsWrittenOnlyWhenSet) {
   EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[],\"reopen\":\"yes\"}").has_value());
 }
 
-// The activation token travels only when there is one: a request from an
-// older tool, without the key, still reads, as one without a token.
-TEST(HandoffRequest, TheActivationTokenIsOptionalOnTheWire) {
-  HandoffRequest request{{QStringLiteral("/a")}, std::nullopt};
-  EXPECT_EQ(request.encode(), "{\"documents\":[\"/a\"]}\n");
-  request.activationToken = QStringLiteral("kwin-1234_TIME5678");
-  EXPECT_EQ(HandoffRequest::decode(request.encode()), request);
-  EXPECT_EQ(HandoffRequest::decode("{\"documents\":[\"/a\"]}")->activationToken, QString());
-  EXPECT_FALSE(HandoffRequest::decode("{\"documents\":[],\"activationToken\":7}").has_value());
+// The activation token and the starting display travel only when there is
+// one: a request from an older tool, without the key, still reads, as one
+// without them.
+TEST(HandoffRequest, TheActivationTokenAndTheDisplayAreOptionalOnTheWire) {
+  struct Case {
+    const char* key;
+    QString HandoffRequest::*field;
+    QString value;
+  };
+  const std::vector<Case> cases = {
+      {"activationToken", &HandoffRequest::activationToken, QStringLiteral("kwin-1234_TIME5678")},
+      {"display", &HandoffRequest::display, QStringLiteral("xcb :69")},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.key);
+    HandoffRequest request{{QStringLiteral("/a")}, std::nullopt};
+    EXPECT_EQ(request.encode(), "{\"documents\":[\"/a\"]}\n");
+    request.*entry.field = entry.value;
+    EXPECT_EQ(HandoffRequest::decode(request.encode()), request);
+    EXPECT_EQ(*HandoffRequest::decode("{\"documents\":[\"/a\"]}").*entry.field, QString());
+    EXPECT_FALSE(
+        HandoffRequest::decode(QByteArray("{\"documents\":[],\"") + entry.key + "\":7}").has_value());
+  }
 }
 
 // Tools and applications of different builds meet on one socket: the keys
