@@ -460,7 +460,12 @@ void CommitListViewController::followSelection() {
   if (commitRows < commits && rules.showsHistory() &&
       (rules.isLoadingHistory() || rules.isRebuildingHistory()))
     return;
-  const QList<int> kept = selectableRows(found.isEmpty() && !wanted.isEmpty() ? followed.rows : found);
+  // A header row keeps its place when what it shows changes (the Workspace
+  // row becoming the staged changes); a commit that left the list leaves
+  // nothing selected, whichever commit now stands at its row.
+  QList<int> headerRows = followed.rows;
+  headerRows.removeIf([&](int row) { return !m_model->isHeaderRow(row); });
+  const QList<int> kept = selectableRows(found.isEmpty() && !wanted.isEmpty() ? headerRows : found);
   m_followed.reset();
   m_restoringSelection = true;
   selectRows(kept);
