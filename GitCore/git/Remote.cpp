@@ -51,31 +51,52 @@ void Remote::storeURL(const Repository& repository) const {
 
 // --- Repository: remotes ----------------------------------------------------
 
-// The names git_remote_list gives, from every "remote.<name>.url" and
-// "remote.<name>.pushurl" entry, sorted and once each. Not through it:
-// libgit2 1.5 matches each entry against a pattern there and never frees
-// the match data of an entry that does not match, some 20 KB each time, so
-// that every window that listed the remotes left memory behind.
-QStringList Repository::unlockedRemoteNames() const {
-  QStringList names;
+namespace {
+
+// The configuration a remote is read from: the names git_remote_list gives,
+// from every "remote.<name>.url" and "remote.<name>.pushurl" entry, sorted
+// and once each, and every entry git_remote_lookup reads (the remotes' own,
+// the URL rewrites, the fetch defaults), names and values in order.
+struct RemoteEntries {
+  std::set<QByteArray> names;
+  QByteArray entries;
+};
+
+// Not through git_remote_list: libgit2 1.5 matches each entry against a
+// pattern there and never frees the match data of an entry that does not
+// match, some 20 KB each time, so that every window that listed the
+// remotes left memory behind.
+std::optional<RemoteEntries> readRemoteEntries(git_repository* repository) {
   LibGitHandle<git_config> config;
-  if (!LibGitError::succeeded(git_repository_config(out(config), handle()))) return names;
-  std::set<QByteArray> found;
+  if (!LibGitError::succeeded(git_repository_config(out(config), repository))) return std::nullopt;
+  RemoteEntries found;
   const auto collect = [](const git_config_entry* entry, void* payload) {
+    auto& into = *static_cast<RemoteEntries*>(payload);
     const QByteArrayView name(entry->name);
     constexpr QByteArrayView kPrefix("remote.");
+    if (!name.startsWith(kPrefix) && !name.startsWith("url.") && !name.startsWith("fetch.")) return 0;
+    into.entries.append(name).append('\0').append(entry->value ? entry->value : "").append('\0');
     if (!name.startsWith(kPrefix)) return 0;
     const QByteArrayView rest = name.sliced(kPrefix.size());
     for (const QByteArrayView suffix : {QByteArrayView(".url"), QByteArrayView(".pushurl")}) {
       if (rest.endsWith(suffix)) {
-        static_cast<std::set<QByteArray>*>(payload)->insert(rest.chopped(suffix.size()).toByteArray());
+        into.names.insert(rest.chopped(suffix.size()).toByteArray());
         break;
       }
     }
     return 0;
   };
-  if (!LibGitError::succeeded(git_config_foreach(config.get(), collect, &found))) return names;
-  for (const QByteArray& name : found) names.append(QString::fromUtf8(name));
+  if (!LibGitError::succeeded(git_config_foreach(config.get(), collect, &found))) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+QStringList Repository::unlockedRemoteNames() const {
+  QStringList names;
+  if (const std::optional<RemoteEntries> found = readRemoteEntries(handle())) {
+    for (const QByteArray& name : found->names) names.append(QString::fromUtf8(name));
+  }
   return names;
 }
 
@@ -83,13 +104,28 @@ QStringList Repository::remoteNames() const {
   return withLock([this] { return unlockedRemoteNames(); });
 }
 
+// git_remote_lookup matches every configuration entry against the URL
+// rewrite patterns, leaking as git_remote_list does, and the repository's
+// state lists its remotes at every refresh: the remotes are looked up again
+// only when their entries changed, and each caller gets copies of its own.
 QList<std::shared_ptr<Remote>> Repository::unlockedRemotes() const {
   QList<std::shared_ptr<Remote>> remotes;
-  for (const QString& name : remoteNames()) {
-    LibGitHandle<git_remote> remote;
-    if (!LibGitError::succeeded(git_remote_lookup(out(remote), handle(), name.toUtf8().constData())))
-      continue;
-    if (remote) remotes.append(std::make_shared<Remote>(std::move(remote), repository()));
+  const std::optional<RemoteEntries> found = readRemoteEntries(handle());
+  if (!found) return remotes;
+  if (found->entries != m_remoteEntries) {
+    m_lookedUpRemotes.clear();
+    for (const QByteArray& name : found->names) {
+      LibGitHandle<git_remote> remote;
+      const int status = git_remote_lookup(out(remote), handle(), name.constData());
+      if (LibGitError::succeeded(status) && remote) m_lookedUpRemotes.push_back(std::move(remote));
+    }
+    m_remoteEntries = found->entries;
+  }
+  for (const LibGitHandle<git_remote>& lookedUp : m_lookedUpRemotes) {
+    LibGitHandle<git_remote> copy;
+    const int status = git_remote_dup(out(copy), lookedUp.get());
+    if (LibGitError::succeeded(status) && copy)
+      remotes.append(std::make_shared<Remote>(std::move(copy), repository()));
   }
   return remotes;
 }

@@ -7,6 +7,7 @@
 #include "Utilities/Concurrency.h"
 #include "platform/Subscription.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -293,6 +294,10 @@ class Repository final : public BaseReferenceProtocol<git_repository>,
   mutable RecursiveLock m_lock;
   LibGitObject<git_repository> m_libgitObject;
   const std::shared_ptr<const CommitGraphFile> m_commitGraph;
+  // The remotes last looked up and the configuration entries they were
+  // read from (see unlockedRemotes). Inside the lock.
+  mutable QByteArray m_remoteEntries;
+  mutable std::vector<LibGitHandle<git_remote>> m_lookedUpRemotes;
 };
 
 template <class F>

@@ -2,6 +2,7 @@
 
 #include "GitKit/difftext/DeltaRichTextBuilder.h"
 
+#include <iterator>
 #include <utility>
 
 namespace vantry {
@@ -10,23 +11,40 @@ std::optional<DeltaRichText> DeltaRichTextManager::Cache::value(const DeltaKey& 
   std::lock_guard lock(m_mutex);
   const auto found = m_entries.find(key);
   if (found == m_entries.end()) return std::nullopt;
-  return found->second.text;
+  m_order.splice(m_order.begin(), m_order, found->second);
+  return found->second->text;
 }
 
 void DeltaRichTextManager::Cache::setValue(const DeltaKey& key, DeltaRichText text, qsizetype cost) {
   std::lock_guard lock(m_mutex);
-  m_entries.insert_or_assign(key, Entry{std::move(text), cost});
+  if (const auto found = m_entries.find(key); found != m_entries.end()) remove(found->second);
+  if (cost > m_bounds.totalCost || m_bounds.count == 0) return;
+  while (!m_order.empty() && (m_totalCost + cost > m_bounds.totalCost || m_order.size() >= m_bounds.count))
+    remove(std::prev(m_order.end()));
+  m_order.push_front(Entry{key, std::move(text), cost});
+  m_entries.emplace(key, m_order.begin());
+  m_totalCost += cost;
+}
+
+void DeltaRichTextManager::Cache::remove(Order::iterator entry) const {
+  m_totalCost -= entry->cost;
+  m_entries.erase(entry->key);
+  m_order.erase(entry);
 }
 
 qsizetype DeltaRichTextManager::Cache::totalCost() const {
   std::lock_guard lock(m_mutex);
-  qsizetype total = 0;
-  for (const auto& [key, entry] : m_entries) total += entry.cost;
-  return total;
+  return m_totalCost;
 }
 
-DeltaRichTextManager::DeltaRichTextManager(std::weak_ptr<RepositoryController> repositoryController)
-    : m_repositoryController(std::move(repositoryController)) {}
+std::size_t DeltaRichTextManager::Cache::count() const {
+  std::lock_guard lock(m_mutex);
+  return m_order.size();
+}
+
+DeltaRichTextManager::DeltaRichTextManager(std::weak_ptr<RepositoryController> repositoryController,
+                                           Cache::Bounds bounds)
+    : m_repositoryController(std::move(repositoryController)), m_cache(bounds) {}
 
 std::shared_ptr<RepositoryController> DeltaRichTextManager::repositoryController() const {
   return m_repositoryController.lock();

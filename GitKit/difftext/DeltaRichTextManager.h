@@ -6,6 +6,7 @@
 #include "GitKit/difftext/HunkWithMiniRanges.h"
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,10 +15,22 @@
 
 namespace vantry {
 
+// The bounds of a repository document's cache of delta texts.
+struct DeltaRichTextCacheBounds {
+  // Two million UTF-16 units: some 50,000 lines of diff text with their
+  // attribute runs, a large working-copy diff whole.
+  qsizetype totalCost = qsizetype(2) << 20;
+  // Even a one-line text takes its attribute block and indexes, tens
+  // of KB: 256 texts are the diffs of the last hundred commits seen or
+  // so, or a commit of as many files.
+  std::size_t count = 256;
+};
+
 // The built texts of one repository document's deltas, so that a delta shown
 // again is not built again. A delta is known by its `DeltaKey` (paths,
 // sizes, modes, object ids, truncation), so a changed delta gets a new key
-// and a stale text is never returned; nothing removes entries.
+// and a stale text is never returned. The texts kept are bounded (see
+// Cache), so that browsing commit after commit settles.
 //
 // Safe from any thread: look-ups and stores take the cache's lock, and
 // builds run in the calling thread outside it, so two callers that miss the
@@ -27,24 +40,43 @@ class DeltaRichTextManager : public HasRepositoryController {
   using Build = std::function<std::optional<DeltaRichText>(const IsCancelled&)>;
 
   // The texts by key, each stored with its cost (its length in UTF-16
-  // units). Unbounded: entries stay as long as the document.
+  // units), held within two bounds: a store drops the texts used least
+  // recently (stored or looked up) until the new one fits.
   class Cache {
    public:
+    using Bounds = DeltaRichTextCacheBounds;
+
+    explicit Cache(Bounds bounds = {}) : m_bounds(bounds) {}
+
     std::optional<DeltaRichText> value(const DeltaKey& key) const;
+    // A text that costs more than the whole bound is not kept.
     void setValue(const DeltaKey& key, DeltaRichText text, qsizetype cost);
-    // The sum of the stored costs.
+    // The sum of the stored costs, never more than the bound.
     qsizetype totalCost() const;
+    // Never more than the bound.
+    std::size_t count() const;
+    const Bounds& bounds() const { return m_bounds; }
 
    private:
     struct Entry {
+      DeltaKey key;
       DeltaRichText text;
       qsizetype cost;
     };
-    mutable std::mutex m_mutex;
-    std::unordered_map<DeltaKey, Entry> m_entries;
+    using Order = std::list<Entry>;
+
+    // Under m_mutex.
+    void remove(Order::iterator entry) const;
+
+    const Bounds m_bounds;
+    mutable std::mutex m_mutex;  // leaf: guards the three fields below
+    mutable Order m_order;       // the most recently used first
+    mutable std::unordered_map<DeltaKey, Order::iterator> m_entries;
+    mutable qsizetype m_totalCost = 0;
   };
 
-  explicit DeltaRichTextManager(std::weak_ptr<RepositoryController> repositoryController);
+  explicit DeltaRichTextManager(std::weak_ptr<RepositoryController> repositoryController,
+                                Cache::Bounds bounds = {});
 
   std::shared_ptr<RepositoryController> repositoryController() const override;
   Cache& cache() { return m_cache; }

@@ -80,3 +80,41 @@ TEST(Remote, RenameAndStoreURL) {
   origin->storeURL(*otherRepository);
   EXPECT_EQ(other.git({S("config"), S("remote.origin.url")}), S("https://example.com/project.git"));
 }
+
+// The remotes are looked up once for each state of their configuration: a
+// change made outside, to a remote's own entries or to a URL rewrite, is
+// seen at the next listing, and the repository goes when its last holder
+// lets it go, remotes listed or not.
+TEST(Remote, ListingFollowsTheConfigurationChangedOutside) {
+  test::GitRepo repo;
+  repo.git({S("remote"), S("add"), S("origin"), S("https://example.com/project.git")});
+  std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  const auto urls = [&] {
+    QStringList result;
+    for (const std::shared_ptr<Remote>& remote : repository->remotes())
+      result.append(remote->name() + S(" ") + remote->url().value_or(QUrl()).toString());
+    return result;
+  };
+  EXPECT_EQ(urls(), QStringList({S("origin https://example.com/project.git")}));
+  EXPECT_EQ(urls(), QStringList({S("origin https://example.com/project.git")})) << "unchanged";
+
+  repo.git({S("remote"), S("set-url"), S("origin"), S("https://example.com/moved.git")});
+  EXPECT_EQ(urls(), QStringList({S("origin https://example.com/moved.git")}));
+  repo.git({S("config"), S("url.https://mirror.example.com/.insteadOf"), S("https://example.com/")});
+  EXPECT_EQ(urls(), QStringList({S("origin https://mirror.example.com/moved.git")}));
+  repo.git({S("remote"), S("add"), S("second"), S("https://example.com/second.git")});
+  repo.git({S("remote"), S("remove"), S("origin")});
+  EXPECT_EQ(urls(), QStringList({S("second https://mirror.example.com/second.git")}));
+  repo.git({S("remote"), S("remove"), S("second")});
+  EXPECT_TRUE(urls().isEmpty());
+
+  repo.git({S("remote"), S("add"), S("origin"), S("https://example.com/project.git")});
+  std::shared_ptr<Remote> kept = repository->remote(S("origin"));
+  ASSERT_TRUE(kept);
+  const std::weak_ptr<Repository> weak = repository;
+  repository.reset();
+  EXPECT_FALSE(weak.expired()) << "a remote holds its repository";
+  EXPECT_EQ(kept->url(), QUrl(S("https://mirror.example.com/project.git"))) << "rewritten still";
+  kept.reset();
+  EXPECT_TRUE(weak.expired());
+}

@@ -131,4 +131,27 @@ TEST_F(AvatarViewTest, WidePicturesAreLetterboxed) {
   EXPECT_EQ(shot.pixelColor(16, 3), QColor(Qt::white));
 }
 
+// Author after author, the table keeps the pictures used last within its
+// bound; one looked up stays, a replaced one takes no further room.
+TEST(AvatarImageTableTest, KeepsTheImagesUsedLastWithinItsBound) {
+  AvatarImageTable table(3);
+  QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::red);
+  for (int i = 0; i < 8; ++i) {
+    table.setImage(S("author%1").arg(i), image);
+    EXPECT_LE(table.count(), 3);
+    EXPECT_TRUE(table.image(S("author0"))) << "looked up after each, so never the least recent";
+  }
+  EXPECT_EQ(table.count(), 3);
+  EXPECT_TRUE(table.image(S("author7")) && table.image(S("author6")));
+  EXPECT_FALSE(table.image(S("author5")));
+
+  table.setImage(S("author7"), image);
+  EXPECT_EQ(table.count(), 3);
+  EXPECT_TRUE(table.image(S("author0")) && table.image(S("author6")));
+  table.setImage(S("author6"), QImage());
+  EXPECT_FALSE(table.image(S("author6")));
+  EXPECT_EQ(table.count(), 2);
+}
+
 }  // namespace

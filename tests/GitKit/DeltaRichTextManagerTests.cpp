@@ -95,5 +95,49 @@ TEST_F(DeltaRichTextManagerTest, StoresOnlyWhenAsked) {
   EXPECT_FALSE(manager.repositoryController());
 }
 
+// Browsing commit after commit stores text after text: the cache keeps
+// those used last within its bounds, of cost and of count, and drops the
+// rest.
+TEST_F(DeltaRichTextManagerTest, KeepsTheTextsUsedLastWithinItsBounds) {
+  std::vector<Delta> deltas;
+  for (int i = 0; i < 12; ++i)
+    deltas.push_back(test::bufferDelta("a\n", "b\n", QStringLiteral("f%1.txt").arg(i)));
+  const qsizetype each = DeltaRichTextBuilder(deltas.front()).build(kNever)->length();
+  struct Case {
+    const char* name;
+    DeltaRichTextManager::Cache::Bounds bounds;
+  };
+  for (const Case& c : {Case{"cost", {4 * each, 100}}, Case{"count", {100 * each, 4}}}) {
+    SCOPED_TRACE(c.name);
+    DeltaRichTextManager bounded{std::weak_ptr<RepositoryController>(), c.bounds};
+    for (const Delta& delta : deltas) {
+      ASSERT_EQ(bounded.richText(delta, kNever)->length(), each) << "texts of one cost";
+      EXPECT_LE(bounded.cache().totalCost(), c.bounds.totalCost);
+      EXPECT_LE(bounded.cache().count(), c.bounds.count);
+      // Looked up after each store, the first is never the least recent.
+      ASSERT_TRUE(bounded.cachedRichTexts({deltas.front()}));
+    }
+    EXPECT_EQ(bounded.cache().count(), 4u);
+    EXPECT_EQ(bounded.cache().totalCost(), 4 * each);
+    EXPECT_TRUE(bounded.cachedRichTexts({deltas[0], deltas[9], deltas[10], deltas[11]}));
+    EXPECT_FALSE(bounded.cachedRichTexts({deltas[8]}));
+    // Stored again, a text replaces its entry and drops nothing.
+    bounded.store(deltas[11], *bounded.richText(deltas[11], kNever));
+    EXPECT_EQ(bounded.cache().count(), 4u);
+    EXPECT_TRUE(bounded.cachedRichTexts({deltas[0], deltas[9], deltas[10], deltas[11]}));
+  }
+
+  // A text larger than the whole bound is built but not kept, and drops
+  // nothing.
+  DeltaRichTextManager tiny{std::weak_ptr<RepositoryController>(), {each, 100}};
+  ASSERT_TRUE(tiny.richText(deltas[0], kNever));
+  const Delta large = test::bufferDelta("a\nb\nc\n", "x\ny\nz\n", QStringLiteral("large.txt"));
+  ASSERT_GT(DeltaRichTextBuilder(large).build(kNever)->length(), each);
+  EXPECT_TRUE(tiny.richText(large, kNever));
+  EXPECT_FALSE(tiny.cachedRichTexts({large}));
+  EXPECT_TRUE(tiny.cachedRichTexts({deltas[0]}));
+  EXPECT_EQ(tiny.cache().totalCost(), each);
+}
+
 }  // namespace
 }  // namespace vantry
