@@ -14,7 +14,8 @@ namespace vantry {
 // "youngestCommit", "oldestCommit", "referencesDigest" (the three absent
 // when empty) and "isExhausted".
 struct IndexState {
-  static constexpr std::int64_t kCurrentVersion = 1;
+  // 2: the index keeps each document's commit time, which it orders by.
+  static constexpr std::int64_t kCurrentVersion = 2;
 
   std::int64_t version = kCurrentVersion;
   // The first commit of the last pass that reached its end.
