@@ -14,7 +14,9 @@ namespace vantry {
 // "youngestCommit", "oldestCommit", "referencesDigest" (the three absent
 // when empty) and "isExhausted".
 struct IndexState {
-  // 2: the index keeps each document's commit time, which it orders by.
+  // Raised when an index made before would be read wrongly: a state of
+  // another version makes its index be built again. Since 2 each document
+  // keeps its commit's time, which hits are ordered by.
   static constexpr std::int64_t kCurrentVersion = 2;
 
   std::int64_t version = kCurrentVersion;
