@@ -43,6 +43,9 @@ QByteArray documentsTable(SearchCategory category) {
 QByteArray textTable(SearchCategory category) {
   return (rawValue(category) + QStringLiteral("_text")).toUtf8();
 }
+QByteArray timeIndex(SearchCategory category) {
+  return (rawValue(category) + QStringLiteral("_documents_time")).toUtf8();
+}
 
 struct Statement {
   // Prepared for this one use.
@@ -209,10 +212,16 @@ bool IndexDatabase::beginWrite() {
 bool IndexDatabase::prepareCategory(SearchCategory category) {
   std::lock_guard lock(m_mutex);
   const QByteArray documents = "CREATE TABLE IF NOT EXISTS " + documentsTable(category) +
-                               "(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE)";
+                               "(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE, time INTEGER NOT NULL)";
   const QByteArray text =
       "CREATE VIRTUAL TABLE IF NOT EXISTS " + textTable(category) + " USING fts5(text, tokenize='trigram')";
-  if (!execute(documents.constData()) || !execute(text.constData())) return false;
+  // In the order hits without a rank are listed, so that a search reads the
+  // newest documents first and stops at its limit. A documents table made
+  // before the time was kept has no such column: the file cannot be used.
+  const QByteArray times = "CREATE INDEX IF NOT EXISTS " + timeIndex(category) + " ON " +
+                           documentsTable(category) + "(time DESC, id)";
+  if (!execute(documents.constData()) || !execute(text.constData()) || !execute(times.constData()))
+    return false;
   if (std::find(m_categories.begin(), m_categories.end(), category) == m_categories.end())
     m_categories.push_back(category);
   return true;
@@ -232,37 +241,41 @@ sqlite3_stmt* IndexDatabase::keptStatement(const QByteArray& sql) {
   return statement;
 }
 
-bool IndexDatabase::addDocumentLocked(SearchCategory category, const QString& url, const QString& text,
-                                      bool replace) {
+bool IndexDatabase::addDocumentLocked(SearchCategory category, const Document& document, bool replace) {
   Statement find(keptStatement("SELECT id FROM " + documentsTable(category) + " WHERE url = ?1"));
   if (!find) return false;
-  find.bind(1, url);
+  find.bind(1, document.url);
   qint64 id = -1;
   if (sqlite3_step(find.statement) == SQLITE_ROW) id = sqlite3_column_int64(find.statement, 0);
   if (id >= 0) {
     if (!replace) return true;
     Statement update(keptStatement("UPDATE " + textTable(category) + " SET text = ?1 WHERE rowid = ?2"));
-    if (!update) return false;
-    update.bind(1, text);
+    Statement updateTime(
+        keptStatement("UPDATE " + documentsTable(category) + " SET time = ?1 WHERE id = ?2"));
+    if (!update || !updateTime) return false;
+    update.bind(1, document.text);
     update.bind(2, id);
-    return sqlite3_step(update.statement) == SQLITE_DONE;
+    updateTime.bind(1, document.time);
+    updateTime.bind(2, id);
+    return sqlite3_step(update.statement) == SQLITE_DONE && sqlite3_step(updateTime.statement) == SQLITE_DONE;
   }
-  Statement insert(keptStatement("INSERT INTO " + documentsTable(category) + "(url) VALUES (?1)"));
+  Statement insert(keptStatement("INSERT INTO " + documentsTable(category) + "(url, time) VALUES (?1, ?2)"));
   if (!insert) return false;
-  insert.bind(1, url);
+  insert.bind(1, document.url);
+  insert.bind(2, document.time);
   if (sqlite3_step(insert.statement) != SQLITE_DONE) return false;
   Statement insertText(keptStatement("INSERT INTO " + textTable(category) + "(rowid, text) VALUES (?1, ?2)"));
   if (!insertText) return false;
   insertText.bind(1, sqlite3_last_insert_rowid(m_database));
-  insertText.bind(2, text);
+  insertText.bind(2, document.text);
   return sqlite3_step(insertText.statement) == SQLITE_DONE;
 }
 
 bool IndexDatabase::addDocument(SearchCategory category, const QString& url, const QString& text,
-                                bool replace) {
+                                bool replace, qint64 time) {
   std::lock_guard lock(m_mutex);
   if (!m_database || !beginWrite()) return false;
-  return addDocumentLocked(category, url, text, replace);
+  return addDocumentLocked(category, {url, text, time}, replace);
 }
 
 int IndexDatabase::addDocuments(SearchCategory category, const std::vector<Document>& documents,
@@ -271,7 +284,7 @@ int IndexDatabase::addDocuments(SearchCategory category, const std::vector<Docum
   if (!m_database || !beginWrite()) return 0;
   int added = 0;
   for (const Document& document : documents)
-    if (addDocumentLocked(category, document.url, document.text, replace)) ++added;
+    if (addDocumentLocked(category, document, replace)) ++added;
   return added;
 }
 
@@ -359,12 +372,15 @@ std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, c
   if (failed) *failed = false;
   if (query.isEmpty()) return {};
   // Only placeholders are added for the parts of the query: the texts are
-  // all bound. A condition has no rank of its own: its hits come newest
-  // first.
+  // all bound. A condition and a short term have no rank of their own: the
+  // documents are read newest first from their time index, and the search
+  // stops at its limit instead of sorting every hit for each batch.
   const QByteArray text = textTable(category);
   const bool ranked = !query.match.isEmpty() && !query.condition;
-  QByteArray sql = "SELECT d.url, " + QByteArray(ranked ? "-bm25(" + text + ")" : "0.0") + " FROM " + text +
-                   " JOIN " + documentsTable(category) + " d ON d.id = " + text + ".rowid WHERE ";
+  const QByteArray documents = documentsTable(category) + " d";
+  QByteArray sql = "SELECT d.url, " + QByteArray(ranked ? "-bm25(" + text + ")" : "0.0") + " FROM " +
+                   (ranked ? text + " JOIN " + documents : documents + " CROSS JOIN " + text) +
+                   " ON d.id = " + text + ".rowid WHERE ";
   QStringList parameters;
   QList<QByteArray> conditions;
   if (query.condition) conditions.append(conditionSQL(*query.condition, text, parameters));
@@ -377,8 +393,9 @@ std::vector<IndexDatabase::Hit> IndexDatabase::search(SearchCategory category, c
     conditions.append(containsSQL(text + ".text", "?" + QByteArray::number(parameters.size())));
   }
   sql += conditions.join(" AND ");
-  sql +=
-      ranked ? " ORDER BY bm25(" + text + "), " + text + ".rowid DESC" : " ORDER BY " + text + ".rowid DESC";
+  // The commit's time decides, as it does in the history; the order of
+  // addition, which is the walk's within a pass, breaks its ties.
+  sql += " ORDER BY " + QByteArray(ranked ? "bm25(" + text + "), " : "") + "d.time DESC, d.id";
   const qsizetype limitParameter = parameters.size() + 1;
   sql +=
       " LIMIT ?" + QByteArray::number(limitParameter) + " OFFSET ?" + QByteArray::number(limitParameter + 1);

@@ -20,7 +20,9 @@ namespace vantry {
 // The one SQLite connection to one index file ("skindex"), shared by every
 // index of that file so that the file has one writer. Each category has a
 // table of document URLs and an FTS5 trigram table of their texts, joined
-// by row id. Additions collect in a transaction that flush() commits.
+// by row id. Each document keeps the time of its commit, by which hits of
+// equal rank come newest first. Additions collect in a transaction that
+// flush() commits.
 //
 // Thread-safe: every call takes the connection's lock. After close() every
 // call fails quietly (nothing found, nothing added).
@@ -43,11 +45,14 @@ class IndexDatabase {
 
   // Makes the category's tables; false when the file refuses them.
   bool prepareCategory(SearchCategory category);
-  // With `replace` false an existing document keeps its text.
-  bool addDocument(SearchCategory category, const QString& url, const QString& text, bool replace);
+  // With `replace` false an existing document keeps its text and time.
+  // `time`: the commit's time, seconds since the epoch.
+  bool addDocument(SearchCategory category, const QString& url, const QString& text, bool replace,
+                   qint64 time = 0);
   struct Document {
     QString url;
     QString text;
+    qint64 time = 0;
   };
   // addDocument() for each in order, under one lock; answers how many held.
   int addDocuments(SearchCategory category, const std::vector<Document>& documents, bool replace);
@@ -71,9 +76,11 @@ class IndexDatabase {
     QString url;
     float score = 0;
   };
-  // Up to `limit` hits from `offset`, best first. A query the index cannot
-  // parse, or an interrupted one, gives none, with `failed` set for the
-  // first (and a log line).
+  // Up to `limit` hits from `offset`, best first; hits of equal rank, and
+  // every hit of a query without one (a short term's containment, a
+  // condition), newest first by their documents' time, then in the order
+  // they were added. A query the index cannot parse, or an interrupted
+  // one, gives none, with `failed` set for the first (and a log line).
   std::vector<Hit> search(SearchCategory category, const IndexQuery& query, int limit, int offset,
                           const std::atomic<bool>* interrupt, bool* failed);
 
@@ -87,7 +94,7 @@ class IndexDatabase {
   // Prepared on first use and kept until the connection closes; null when
   // it cannot be prepared (a category without its tables).
   sqlite3_stmt* keptStatement(const QByteArray& sql);
-  bool addDocumentLocked(SearchCategory category, const QString& url, const QString& text, bool replace);
+  bool addDocumentLocked(SearchCategory category, const Document& document, bool replace);
 
   const QString m_path;
   std::mutex m_mutex;

@@ -14,7 +14,10 @@ namespace vantry {
 // "youngestCommit", "oldestCommit", "referencesDigest" (the three absent
 // when empty) and "isExhausted".
 struct IndexState {
-  static constexpr std::int64_t kCurrentVersion = 1;
+  // Raised when an index made before would be read wrongly: a state of
+  // another version makes its index be built again. Since 2 each document
+  // keeps its commit's time, which hits are ordered by.
+  static constexpr std::int64_t kCurrentVersion = 2;
 
   std::int64_t version = kCurrentVersion;
   // The first commit of the last pass that reached its end.

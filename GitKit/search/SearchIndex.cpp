@@ -46,8 +46,8 @@ std::shared_ptr<SearchIndex> SearchIndex::make(const QUrl& repositoryURL, Search
 SearchIndex::SearchIndex(std::shared_ptr<IndexDatabase> database, SearchCategory category)
     : m_database(std::move(database)), m_category(category) {}
 
-bool SearchIndex::addDocument(const QString& url, const QString& text, bool replace) {
-  return m_database->addDocument(m_category, url, text, replace);
+bool SearchIndex::addDocument(const QString& url, const QString& text, bool replace, qint64 time) {
+  return m_database->addDocument(m_category, url, text, replace, time);
 }
 
 int SearchIndex::addDocuments(const std::vector<IndexDatabase::Document>& documents, bool replace) {

@@ -35,7 +35,7 @@ class SearchIndex {
   SearchCategory category() const { return m_category; }
   const std::shared_ptr<IndexDatabase>& database() const { return m_database; }
 
-  bool addDocument(const QString& url, const QString& text, bool replace);
+  bool addDocument(const QString& url, const QString& text, bool replace, qint64 time = 0);
   int addDocuments(const std::vector<IndexDatabase::Document>& documents, bool replace);
   bool containsDocument(const QString& url) const;
   // The commits whose documents ("sha://" and the id) the index holds,

@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <iterator>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantry {
@@ -90,9 +90,9 @@ struct PassInput {
 };
 
 // What a pass found for some commits, in walk order: the names of the files
-// they added and their messages.
+// they added, each with its commit's time, and their messages.
 struct Additions {
-  std::vector<SearchFileRep> files;
+  std::vector<std::pair<SearchFileRep, qint64>> files;
   std::vector<IndexDatabase::Document> messages;
 };
 
@@ -103,7 +103,8 @@ void write(const PassInput& input, const Additions& additions) {
   if (!additions.files.empty()) {
     std::vector<IndexDatabase::Document> files;
     files.reserve(additions.files.size());
-    for (const SearchFileRep& file : additions.files) files.push_back({fileDocumentURL(file), file.name});
+    for (const auto& [file, time] : additions.files)
+      files.push_back({fileDocumentURL(file), file.name, time});
     input.fileIndex->addDocuments(files, false);
   }
   if (!additions.messages.empty()) input.messageIndex->addDocuments(additions.messages, true);
@@ -211,14 +212,16 @@ std::optional<int> runPass(SearchIndexer::Shared& shared, const PassInput& input
   std::optional<OID> newYoungest;
   while (std::optional<Commit> commit = sequence->nextWhere(unknown)) {
     if (token.isCancelled()) break;
+    // The committer time, by which the history lists commits too.
+    const qint64 time = commit->date().toSecsSinceEpoch();
     if (input.addedFileFinder) {
-      std::vector<SearchFileRep> files = input.addedFileFinder->addedFiles(*commit);
-      additions.files.insert(additions.files.end(), std::make_move_iterator(files.begin()),
-                             std::make_move_iterator(files.end()));
+      for (SearchFileRep& file : input.addedFileFinder->addedFiles(*commit))
+        additions.files.emplace_back(std::move(file), time);
     }
     QString message = commit->message();
     // An empty message adds nothing, yet counts as indexed.
-    if (!message.isEmpty()) additions.messages.push_back({searchDocumentURL(*commit), std::move(message)});
+    if (!message.isEmpty())
+      additions.messages.push_back({searchDocumentURL(*commit), std::move(message), time});
     ++count;
     if (!newYoungest) {
       newYoungest = commit->oid();

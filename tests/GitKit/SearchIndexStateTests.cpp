@@ -48,8 +48,9 @@ QByteArray binaryPlist(const std::function<void(plist_t)>& fill) {
 // A valid state as XML, with `extra` after its keys.
 QByteArray xmlState(const QByteArray& extra = QByteArray()) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>version</key><integer>1</integer><key>isExhausted</key><true/>" +
-         extra + "</dict></plist>\n";
+         "<key>version</key><integer>" +
+         QByteArray::number(IndexState::kCurrentVersion) + "</integer><key>isExhausted</key><true/>" + extra +
+         "</dict></plist>\n";
 }
 
 QByteArray nestedXMLState(int depth) {
@@ -209,16 +210,21 @@ TEST(IndexStateTests, InvalidFilesReadAsTheEmptyState) {
     QByteArray bytes;
   };
   const auto valid = [&](plist_t root) {
-    plist_dict_set_item(root, "version", plist_new_uint(1));
+    plist_dict_set_item(root, "version", plist_new_uint(IndexState::kCurrentVersion));
     plist_dict_set_item(root, "isExhausted", plist_new_bool(1));
   };
   const std::vector<Case> cases = {
-      {"version 2", binaryPlist([](plist_t root) {
-         plist_dict_set_item(root, "version", plist_new_uint(2));
+      {"a later version", binaryPlist([](plist_t root) {
+         plist_dict_set_item(root, "version", plist_new_uint(IndexState::kCurrentVersion + 1));
          plist_dict_set_item(root, "isExhausted", plist_new_bool(0));
        })},
-      {"no isExhausted",
-       binaryPlist([](plist_t root) { plist_dict_set_item(root, "version", plist_new_uint(1)); })},
+      {"the version before", binaryPlist([](plist_t root) {
+         plist_dict_set_item(root, "version", plist_new_uint(IndexState::kCurrentVersion - 1));
+         plist_dict_set_item(root, "isExhausted", plist_new_bool(1));
+       })},
+      {"no isExhausted", binaryPlist([](plist_t root) {
+         plist_dict_set_item(root, "version", plist_new_uint(IndexState::kCurrentVersion));
+       })},
       {"no version",
        binaryPlist([](plist_t root) { plist_dict_set_item(root, "isExhausted", plist_new_bool(1)); })},
       {"version as text", binaryPlist([](plist_t root) {
@@ -347,7 +353,7 @@ TEST(IndexStateTests, ExtraKeysAndUpperCaseIdsAreRead) {
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("index-state"));
   writeBytes(path, binaryPlist([](plist_t root) {
-               plist_dict_set_item(root, "version", plist_new_uint(1));
+               plist_dict_set_item(root, "version", plist_new_uint(IndexState::kCurrentVersion));
                plist_dict_set_item(root, "isExhausted", plist_new_bool(1));
                plist_dict_set_item(root, "youngestCommit",
                                    plist_new_string(kCommitA.toUpper().toUtf8().constData()));

@@ -3,10 +3,12 @@
 #include "GitCore/git/TreeCache.h"
 #include "GitKit/search/AddedFileFinder.h"
 #include "GitKit/search/IndexSearch.h"
+#include "GitKit/search/MessageFetcher.h"
 #include "GitKit/search/SearchIndex.h"
 #include "GitKit/search/SearchIndexLocation.h"
 #include "GitKit/search/SearchIndexer.h"
 #include "GitKit/search/SearchIndexerHost.h"
+#include "GitKit/search/Searcher.h"
 #include "tests/GitCore/RepositoryControllerFixture.h"
 #include "tests/GitKit/SearchFixture.h"
 
@@ -70,6 +72,25 @@ class SearchIndexerTests : public ::testing::Test {
     const size_t before = passes.size();
     EXPECT_TRUE(OpenedRepository::waitFor([&] { return passes.size() > before; }));
     return passes.size() > before ? passes[before] : -1;
+  }
+
+  // Commits on main, each with its message and committer time, after what
+  // it holds; the work tree is left as it was.
+  void fastImport(const std::vector<std::pair<QByteArray, qint64>>& commits) {
+    QByteArray stream;
+    for (size_t i = 0; i < commits.size(); ++i) {
+      const QByteArray message = commits[i].first + "\n";
+      stream += "commit refs/heads/main\ncommitter Test <test@example.com> " +
+                QByteArray::number(commits[i].second) + " +0000\ndata " + QByteArray::number(message.size()) +
+                "\n" + message + (i == 0 ? "from refs/heads/main^0\n" : "") + "\n";
+    }
+    QProcess process;
+    process.setWorkingDirectory(repo.path());
+    process.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
+    process.write(stream);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   }
 
   // Every commit reachable from any reference is in the index.
@@ -252,20 +273,9 @@ TEST_F(SearchIndexerTests, APassWithoutAYoungestCommitAddsOnlyWhatTheIndexLacks)
   writeIndexState(cutShort, host->indexStateURL());
 
   constexpr int kAdded = 100;
-  QByteArray stream;
-  for (int i = 0; i < kAdded; ++i) {
-    const QByteArray message = "Bulk " + QByteArray::number(i) + "\n";
-    stream += "commit refs/heads/main\ncommitter Test <test@example.com> " +
-              QByteArray::number(1800000000 + i) + " +0000\ndata " + QByteArray::number(message.size()) +
-              "\n" + message + (i == 0 ? "from refs/heads/main^0\n" : "") + "\n";
-  }
-  QProcess fastImport;
-  fastImport.setWorkingDirectory(repo.path());
-  fastImport.start(QStringLiteral("git"), {QStringLiteral("fast-import"), QStringLiteral("--quiet")});
-  fastImport.write(stream);
-  fastImport.closeWriteChannel();
-  ASSERT_TRUE(fastImport.waitForFinished(60000));
-  ASSERT_EQ(fastImport.exitCode(), 0) << fastImport.readAllStandardError().toStdString();
+  std::vector<std::pair<QByteArray, qint64>> bulk;
+  for (int i = 0; i < kAdded; ++i) bulk.emplace_back("Bulk " + QByteArray::number(i), 1800000000 + i);
+  fastImport(bulk);
 
   start();
   EXPECT_EQ(nextPass(), kAdded);
@@ -327,4 +337,55 @@ TEST_F(SearchIndexerTests, LaterPassesOfAShallowCloneIndexWhatWasAdded) {
   EXPECT_EQ(nextPass(), 1);
   EXPECT_TRUE(host->messageIndex()->containsDocument(QStringLiteral("sha://") + added));
   EXPECT_EQ(host->failures, 0);
+}
+
+// A pass walks newest first and a later pass adds newer commits still: the
+// hits of one rank, and every hit of a query without a rank, come newest
+// first by committer time all the same, as the history lists them, and
+// commits of one second in the walk's order, a child before its parent.
+TEST_F(SearchIndexerTests, HitsOfOneRankComeNewestFirstOverEveryPass) {
+  // Messages of one length and one term count rank alike.
+  QList<OID> newestFirst;
+  const auto change = [&](int i) {
+    newestFirst.prepend(*OID::fromUnsafeRawValue(
+        repo.commitFile(QStringLiteral("b.txt"), QString::number(i), QStringLiteral("Änderung %1").arg(i))));
+  };
+  for (int i = 1; i <= 3; ++i) change(i);
+  start();
+  EXPECT_EQ(nextPass(), 6);
+  for (int i = 4; i <= 5; ++i) change(i);
+  opened->document->refresh(RefreshTrigger::programmatic);
+  EXPECT_EQ(nextPass(), 2);
+  fastImport({{"Änderung 6", 1900000000}, {"Änderung 7", 1900000000}});
+  newestFirst.prepend(
+      *OID::fromUnsafeRawValue(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD~1")})));
+  newestFirst.prepend(*OID::fromUnsafeRawValue(repo.head()));
+  opened->document->refresh(RefreshTrigger::programmatic);
+  EXPECT_EQ(nextPass(), 2);
+
+  struct Case {
+    const char* name;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"a long term", QStringLiteral("änderung")},
+      {"a long term and a short one", QStringLiteral("Änderung ä")},
+      {"one letter outside ASCII", QStringLiteral("ä")},
+      {"the same in upper case", QStringLiteral("Ä")},
+      {"a condition", QStringLiteral("ä & änderung")},
+      {"a condition of short terms", QStringLiteral("ä | xq")},
+  };
+  std::shared_ptr<Searcher> searcher =
+      Searcher::make(host->messageIndex(), host->fileIndex(), opened->controller->repository());
+  ASSERT_TRUE(searcher);
+  QList<OID> latest;
+  platform::Subscription results =
+      searcher->resultsPublisher().subscribe([&](const QList<OID>& ids) { latest = ids; });
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    searcher->search(item.text, false);
+    EXPECT_TRUE(OpenedRepository::waitFor(
+        [&] { return !searcher->messageFetcher()->isSearching() && latest == newestFirst; }));
+    EXPECT_EQ(latest, newestFirst);
+  }
 }

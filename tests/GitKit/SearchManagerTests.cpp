@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -86,17 +88,19 @@ TEST_F(SearchManagerTests, AFreshRepositoryIsIndexedAndSearched) {
 TEST_F(SearchManagerTests, TheStoredIndexIsKeptOnlyWithAUsableState) {
   IndexState exhausted;
   exhausted.isExhausted = true;
-  IndexState versionTwo;
-  versionTwo.version = 2;
+  IndexState later = exhausted;
+  later.version = IndexState::kCurrentVersion + 1;
+  // Its index orders nothing by time.
+  IndexState before = exhausted;
+  before.version = IndexState::kCurrentVersion - 1;
   struct Case {
     const char* name;
     std::optional<IndexState> state;
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"no state", std::nullopt, false},
-      {"version 2", versionTwo, false},
-      {"empty and not exhausted", IndexState(), false},
+      {"no state", std::nullopt, false},        {"a later version", later, false},
+      {"the version before", before, false},    {"empty and not exhausted", IndexState(), false},
       {"empty but exhausted", exhausted, true},
   };
   const QString marker = searchDocumentURL(*OID::fromUnsafeRawValue(QString(40, QLatin1Char('e'))));
@@ -251,6 +255,57 @@ TEST_F(SearchManagerTests, ADamagedIndexFileIsReplaced) {
   ASSERT_TRUE(manager && manager->messageIndex() && manager->indexer());
   // The state went with the file, so everything is indexed again.
   EXPECT_TRUE(finds(manager->makeSearcherOwner(), QStringLiteral("parser"), first));
+}
+
+// An index made before its documents kept their commit's time is built
+// again, whether its state says so by its version or only its tables do,
+// and then lists its hits newest first.
+TEST_F(SearchManagerTests, AnIndexOfTheLayoutBeforeIsBuiltAgain) {
+  struct Case {
+    const char* name;
+    std::int64_t stateVersion;
+    size_t errors;
+  };
+  const std::vector<Case> cases = {
+      {"its state of the version before", IndexState::kCurrentVersion - 1, 0},
+      // A state that does not match its file: the file says so, once.
+      {"a current state", IndexState::kCurrentVersion, 1},
+  };
+  const QString marker = searchDocumentURL(*OID::fromUnsafeRawValue(QString(40, QLatin1Char('e'))));
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    ASSERT_TRUE(QDir(folder()).removeRecursively() || !QDir(folder()).exists());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open((folder() + QStringLiteral("/skindex")).toUtf8().constData(), &database),
+              SQLITE_OK);
+    const QByteArray made =
+        "CREATE TABLE message_documents(id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE);"
+        "CREATE VIRTUAL TABLE message_text USING fts5(text, tokenize='trigram');"
+        "INSERT INTO message_documents(url) VALUES ('" +
+        marker.toUtf8() + "');INSERT INTO message_text(rowid, text) VALUES (1, 'a marker');";
+    EXPECT_EQ(sqlite3_exec(database, made.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+    // Were it read, its pass would find nothing to add.
+    IndexState state;
+    state.version = item.stateVersion;
+    state.youngestCommit = OID::fromUnsafeRawValue(second);
+    writeIndexState(state, folder() + QStringLiteral("/index-state"));
+
+    LogCapture log;
+    std::shared_ptr<SearchManager> manager = SearchManager::make(opened->controller);
+    ASSERT_TRUE(manager && manager->messageIndex() && manager->indexer());
+    EXPECT_FALSE(manager->messageIndex()->containsDocument(marker));
+    std::shared_ptr<SearchResultsPublisher> owner = manager->makeSearcherOwner();
+    ASSERT_TRUE(owner);
+    QList<OID> latest;
+    platform::Subscription subscription =
+        owner->commitResultsPublisher().subscribe([&](const QList<OID>& ids) { latest = ids; });
+    owner->search(QStringLiteral("a"));
+    const QList<OID> newestFirst = {*OID::fromUnsafeRawValue(second), *OID::fromUnsafeRawValue(first)};
+    EXPECT_TRUE(OpenedRepository::waitFor([&] { return latest == newestFirst && !owner->isSearching(); }));
+    EXPECT_EQ(log.errors().size(), item.errors);
+  }
 }
 
 TEST_F(SearchManagerTests, ARebuildKeepsTheOwnersQueries) {
