@@ -1,7 +1,9 @@
 #include "Keel2Kit/window/BaseRepoToolbar.h"
+#include "Keel2Kit/window/MainSplitViewController.h"
 #include "tests/Keel2Kit/RepositoryWindowFixture.h"
 
 #include <QAccessible>
+#include <QSplitterHandle>
 
 #include <gtest/gtest.h>
 
@@ -69,4 +71,23 @@ TEST_F(RepositoryWindowAccessibility, EveryToolbarControlHasAName) {
   EXPECT_EQ(named(S("searchField")), S("Search Commits"));
   EXPECT_EQ(named(S("ignoreWhitespace")), S("Ignore whitespace"));
   EXPECT_EQ(named(S("qt_toolbar_ext_button")), S("More toolbar items"));
+}
+
+// A screen reader walks the split's items in their order on screen: the
+// history, the diff, then the info pane, whether shown or collapsed.
+TEST_F(RepositoryWindowAccessibility, TheSplitListsItsItemsInTheirOrderOnScreen) {
+  MainSplitViewController* split = document->window()->mainSplitViewController();
+  ASSERT_NE(split, nullptr);
+  for (bool infoShown : {false, true, false}) {
+    SCOPED_TRACE(infoShown);
+    split->setItemCollapsed(split->count() - 1, !infoShown);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(split);
+    ASSERT_TRUE(node);
+    QStringList items;
+    for (int index = 0; index < node->childCount(); ++index) {
+      QObject* object = node->child(index)->object();
+      if (object && !qobject_cast<QSplitterHandle*>(object)) items.append(object->objectName());
+    }
+    EXPECT_EQ(items, (QStringList{S("SidebarSplitView"), S("MainTabView"), S("InfoTabView")}));
+  }
 }
