@@ -9,7 +9,7 @@ namespace vantry {
 std::optional<Commit> peelToCommit(const std::shared_ptr<Repository>& repository, const git_object* object) {
   return repository->withLock([&]() -> std::optional<Commit> {
     LibGitHandle<git_object> peeled;
-    LibGitError::check(git_object_peel(out(peeled), object, GIT_OBJECT_COMMIT));
+    LibGitError::checkPeel(git_object_peel(out(peeled), object, GIT_OBJECT_COMMIT));
     if (!peeled) return std::nullopt;
     return Commit(LibGitHandle<git_commit>(reinterpret_cast<git_commit*>(peeled.release())), repository);
   });

@@ -57,6 +57,20 @@ bool LibGitError::found(int status, std::source_location where) {
   return false;
 }
 
+void LibGitError::checkPeel(int status, std::source_location where) {
+  // libgit2 answers GIT_EINVALIDSPEC for a blob or a tree itself, GIT_EPEEL
+  // for a tag of one.
+  if (status != GIT_EPEEL && status != GIT_EINVALIDSPEC) {
+    check(status, where);
+    return;
+  }
+  const git_error* last = git_error_last();
+  QString message = last ? strictUtf8(last->message) : QString();
+  git_error_clear();
+  logDebug(nullptr, "%{public}@ (%d): %{public, redact.paths}@", operationName(where), status, message);
+  throw LibGitError(std::int64_t(status), message);
+}
+
 QString LibGitError::operationName(const std::source_location& where) {
   // GCC writes "std::optional<QString> vantry::Config::string(const
   // QString&) const::<lambda()>": the name ends at the first parenthesis

@@ -58,6 +58,13 @@ class LibGitError : public std::exception {
     return false;
   }
 
+  // The throwing form for a peel, whose GIT_EPEEL or GIT_EINVALIDSPEC is no
+  // fault of the repository: the object leads to no object of the asked
+  // kind (a tag of a blob, as a project's signing key is). Those are noted
+  // at debug level only and thrown without the failure sequence's log; any
+  // other status is checked as `check` does.
+  static void checkPeel(int status, std::source_location where = std::source_location::current());
+
   // The form for a look-up whose GIT_ENOTFOUND is an answer, not a failure
   // (a configuration value that is not set): true for 0; for GIT_ENOTFOUND
   // libgit2's error is cleared and noted at debug level only; any other

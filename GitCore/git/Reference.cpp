@@ -74,7 +74,7 @@ QString Reference::shortName() const {
 
 std::optional<Commit> Reference::peelToCommit() const {
   LibGitHandle<git_object> peeled;
-  LibGitError::check(git_reference_peel(out(peeled), m_libgitObject.object(), GIT_OBJECT_COMMIT));
+  LibGitError::checkPeel(git_reference_peel(out(peeled), m_libgitObject.object(), GIT_OBJECT_COMMIT));
   if (!peeled) return std::nullopt;
   return Commit(LibGitHandle<git_commit>(reinterpret_cast<git_commit*>(peeled.release())), m_repository);
 }

@@ -96,7 +96,10 @@ void SearchField::showMenu(const SearchMenuItems& rows) {
     closeSearchMenu();
     return;
   }
-  if (m_model.text().freeText().isEmpty() || !window()->isActiveWindow() || !m_owner) return;
+  // Rows that come in after the focus left the field are for no one: the
+  // menu is picked from through the field's keys, and it floats above every
+  // window.
+  if (m_model.text().freeText().isEmpty() || !window()->isActiveWindow() || !hasFocus() || !m_owner) return;
   const std::shared_ptr<SearchClient> client = searchClient();
   if (!client || !client->allowsSearchMenu() || suppressesSearchMenu()) return;
   // A child window: made once, reused, deleted with the field.
@@ -198,6 +201,8 @@ void SearchField::focusOutEvent(QFocusEvent* event) {
 }
 
 bool SearchField::event(QEvent* event) {
+  // Another window of the application came forward.
+  if (event->type() == QEvent::WindowDeactivate) closeSearchMenu();
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const auto& tokens = m_model.text().tokens();

@@ -61,6 +61,8 @@ IgnoreWhitespaceToolbarItem::IgnoreWhitespaceToolbarItem(QWidget* parent) : Segm
   setTrackingMode(TrackingMode::selectOne);
   setIcon(0, whitespaceImage());
   setAccessibleName(L("common.ignore-whitespace", "Ignore whitespace"));
+  // The segment holds only a picture: a screen reader names it from here.
+  setAccessibleName(0, L("common.ignore-whitespace", "Ignore whitespace"));
   setToolTip(0, L("common.ignore-whitespace", "Ignore whitespace"));
   connect(this, &SegmentedControl::activated, this, [this] {
     platform::ui::CommandRouter::shared().send(

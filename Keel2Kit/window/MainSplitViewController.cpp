@@ -55,7 +55,14 @@ MainSplitViewController::MainSplitViewController(QWidget* parent) : QSplitter(Qt
   connect(this, &QSplitter::splitterMoved, this, [this](int, int divider) { dividerMoved(divider); });
 }
 
-void MainSplitViewController::addItem(QWidget* item) { addWidget(item); }
+void MainSplitViewController::addItem(QWidget* item) {
+  addWidget(item);
+  // The split lowers each item it takes to the bottom of the stack, and a
+  // screen reader walks the items in that order: raised in their order on
+  // screen, with the handles above them, which reach over their neighbours.
+  for (int index = 0; index < count(); ++index) widget(index)->raise();
+  for (int index = 0; index < count(); ++index) handle(index)->raise();
+}
 
 void MainSplitViewController::viewDidLoad() {
   if (count() == 0) return;

@@ -31,6 +31,7 @@ SearchToolbarItem::SearchToolbarItem(const QString& identifier, QObject* parent)
   layout->addWidget(m_progressIndicator);
   m_field->setObjectName(QStringLiteral("searchField"));
   m_field->setToolTip(toolTip());
+  m_field->setAccessibleName(text());
   m_field->setMinimumWidth(kFieldWidth);
   layout->addWidget(m_field);
   setDefaultWidget(view);

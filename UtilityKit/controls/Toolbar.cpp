@@ -1,6 +1,17 @@
 #include "UtilityKit/controls/Toolbar.h"
 
+#include "platform/ui/Localized.h"
+
+#include <QToolButton>
+
 namespace vantry {
+
+Toolbar::Toolbar(const QString& title, QWidget* parent) : QToolBar(title, parent) {
+  // Qt's own button, made with the toolbar, shows only an arrow.
+  if (auto* more =
+          findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+    more->setAccessibleName(platform::ui::L("toolbar.more-items", "More toolbar items"));
+}
 
 void Toolbar::setVisible(bool visible) {
   QToolBar::setVisible(visible);

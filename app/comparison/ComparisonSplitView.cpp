@@ -29,6 +29,11 @@ ComparisonSplitView::ComparisonSplitView(Shelf& shelf, QWidget* parent)
   m_shelfSidebar->setAccessibleName(QStringLiteral("ShelfList"));
   addWidget(m_sidebar);
   addWidget(m_content);
+  // The split lowers each item it takes to the bottom of the stack, and a
+  // screen reader walks the items in that order: raised in their order on
+  // screen, with the handles above them, which reach over their neighbours.
+  for (int index = 0; index < count(); ++index) widget(index)->raise();
+  for (int index = 0; index < count(); ++index) handle(index)->raise();
   setCollapsible(0, true);
   setCollapsible(1, false);
   setStretchFactor(1, 1);

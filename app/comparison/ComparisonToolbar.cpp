@@ -27,7 +27,7 @@ using platform::ui::Icons;
 using platform::ui::L;
 
 ComparisonToolbar::ComparisonToolbar(ComparisonWindowController& controller, QWidget* parent)
-    : QToolBar(parent),
+    : Toolbar(QString(), parent),
       m_controller(controller),
       m_sidebar(addAction(Icons::icon(QStringLiteral("sidebar.leading")),
                           L("comparison.show-or-hide-info", "Show or hide info"))),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QToolBar>
+#include "UtilityKit/controls/Toolbar.h"
 
 class QAction;
 class QLabel;
@@ -20,7 +20,7 @@ class ComparisonWindowController;
 // switch, the change summary, the change navigation and the button that
 // starts a merge of the two sides. Its items follow the controller's
 // validation. Main thread only.
-class ComparisonToolbar : public QToolBar {
+class ComparisonToolbar : public Toolbar {
   Q_OBJECT
 
  public:

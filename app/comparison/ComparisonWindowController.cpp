@@ -100,6 +100,9 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
   });
   m_toolbar = new ComparisonToolbar(*this, comparisonWindow());
   comparisonWindow()->addToolBar(m_toolbar);
+  // A screen reader walks the window's children in their stacking order:
+  // the toolbar comes before the panes, as on screen.
+  m_toolbar->stackUnder(comparisonWindow()->centralWidget());
   connect(splitView(), &ComparisonSplitView::entriesDidChange, m_toolbar, &ComparisonToolbar::validate);
   comparisonWindow()->cascade();
   entriesDidChange();

@@ -14,12 +14,14 @@
 #include "platform/ui/Localized.h"
 #include "platform/ui/commands/CommandRouter.h"
 
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QWindow>
 
 #include <map>
 
@@ -298,8 +300,12 @@ QMenuBar* MainMenu::install(QWidget* window) {
   for (const auto& [menu, made] : built)
     if (made->isEmpty()) made->menuAction()->setVisible(false);
   QMenu* windows = built[Menu::window];
-  QObject::connect(windows, &QMenu::aboutToShow, windows,
-                   [windows, window = QPointer<QWidget>(window)] { listWindows(windows, window.data()); });
+  const auto relist = [windows, window = QPointer<QWidget>(window)] { listWindows(windows, window.data()); };
+  QObject::connect(windows, &QMenu::aboutToShow, windows, relist);
+  // Read unopened too (a screen reader, a global menu): a window that opens
+  // or closes changes the active window. Queued: a closing window is still
+  // being taken apart as the active window changes.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, windows, relist, Qt::QueuedConnection);
   if (main)
     main->setMenuBar(bar);
   else

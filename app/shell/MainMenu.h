@@ -14,10 +14,11 @@ namespace vantry::app {
 // The application's menus: one table of every item, from which each window
 // gets a menu bar of its own. An item sends its command along the chain of
 // its window's focus widget, which validates it (enabled, checked, title)
-// before the menu shows and as its key is matched; the bar is the one place
+// before the menu shows, as its key is matched and as the focus or the
+// active window changes (the items are read unopened); the bar is the one place
 // that gives a command its key. The command key is Ctrl and the option key
 // Alt. The Window menu ends with the open windows (WindowList), listed as
-// it opens. Main thread only.
+// it opens and as the active window changes. Main thread only.
 class MainMenu {
  public:
   enum class Menu { file, edit, view, merge, go, repository, window, help, debug };

@@ -32,6 +32,7 @@
 #include "tests/PlatformUi/ScriptedDialogs.h"
 #include "tests/common/TestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -505,6 +506,31 @@ TEST_F(ComparisonWindowTest, TheToolbarFollowsTheComparison) {
   react();
   EXPECT_FALSE(toolbar->navigationControl()->isEnabled());
   EXPECT_FALSE(toolbar->changeSummary()->isShown());
+}
+
+// A screen reader walks the window as it shows: the toolbar before the
+// panes, and in the split the shelf's sidebar before the comparison.
+TEST_F(ComparisonWindowTest, TheAccessibleTreeFollowsTheWindowsOrderOnScreen) {
+  const auto objectsUnder = [](QObject* parent) {
+    std::vector<QObject*> objects;
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(parent);
+    for (int index = 0; node && index < node->childCount(); ++index)
+      objects.push_back(node->child(index)->object());
+    return objects;
+  };
+  const auto indexOf = [](const std::vector<QObject*>& objects, const QObject* object) {
+    return std::ranges::find(objects, object) - objects.begin();
+  };
+  const std::vector<QObject*> window = objectsUnder(controller->window());
+  ComparisonSplitView* split = controller->splitView();
+  ASSERT_LT(indexOf(window, split), std::ssize(window));
+  EXPECT_LT(indexOf(window, controller->toolbar()), indexOf(window, split));
+  const std::vector<QObject*> items = objectsUnder(split);
+  ASSERT_LT(indexOf(items, split->widget(1)), std::ssize(items));
+  EXPECT_LT(indexOf(items, split->widget(0)), indexOf(items, split->widget(1)));
+  auto* more = controller->toolbar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->accessibleName(), QStringLiteral("More toolbar items"));
 }
 
 // Tab walks through the toolbar's buttons, which a toolbar leaves out of the

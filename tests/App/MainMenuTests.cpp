@@ -270,6 +270,73 @@ TEST_F(MainMenuWindows, TheWindowMenuListsEveryWindowAndBringsTheChosenOneForwar
   EXPECT_TRUE(QTest::qWaitForWindowActive(windows[2])) << "the chosen window comes to the front";
 }
 
+// A screen reader and a global menu read the menus unopened: the items'
+// titles and states and the Window menu's list are right before any menu
+// opens, and follow the window that comes forward.
+TEST_F(MainMenuWindows, TheMenusAreRightBeforeTheyOpen) {
+  AppDelegate delegate(*controller.controller);
+  controller.controller->finishLaunching();
+  platform::ui::Document* repository = nullptr;
+  controller.controller->openDocument(
+      QUrl::fromLocalFile(root), true,
+      [&](platform::ui::Document* opened, bool, const std::optional<platform::ui::DocumentError>&) {
+        repository = opened;
+      });
+  ASSERT_TRUE(vantry::test::pumpMainUntil([&] { return repository != nullptr; }));
+  ASSERT_FALSE(repository->windowControllers().empty());
+  QWidget* repositoryWindow = repository->windowControllers().front()->window();
+  ASSERT_NO_FATAL_FAILURE(activate(repositoryWindow));
+
+  const auto unopened = [](QWidget* window, MainMenu::Menu which) {
+    QMenuBar* bar = MainMenu::menuBar(window);
+    for (QAction* top : bar ? bar->actions() : QList<QAction*>())
+      if (top->text() == MainMenu::title(which)) return top->menu();
+    return static_cast<QMenu*>(nullptr);
+  };
+  const auto listedWindows = [](const QMenu* menu) {
+    QStringList listed;
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && platform::ui::CommandRouter::commandOf(item).isEmpty())
+        listed.append(item->text());
+    return listed;
+  };
+  const auto item = [](const QMenu* menu, const QString& command) {
+    for (QAction* action : menu->actions())
+      if (platform::ui::CommandRouter::commandOf(action) == command) return action;
+    return static_cast<QAction*>(nullptr);
+  };
+  QMenu* repositoryMenu = unopened(repositoryWindow, MainMenu::Menu::repository);
+  ASSERT_NE(repositoryMenu, nullptr);
+  QAction* ours = item(repositoryMenu, VantryRepoDocument::kToggleOursSelectionCommand);
+  QAction* workspace = item(repositoryMenu, Keel2BaseDocument::kShowWorkspaceCommand);
+  ASSERT_TRUE(ours && workspace);
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return ours->text() == s("Select 'Ours'"); }))
+      << ours->text().toStdString();
+  EXPECT_FALSE(ours->isEnabled()) << "no conflict list has the focus";
+  EXPECT_TRUE(workspace->isEnabled());
+
+  // A window opened afterwards is listed in every window's menu, unopened.
+  auto comparison = std::make_shared<ComparisonDocument>();
+  comparison->makeWindowControllers();
+  comparison->shelf().add({ShelfEntry::clipping(s("left\n")), ShelfEntry::clipping(s("right\n"))});
+  comparison->comparisonWindowController()->showWindow();
+  documents.push_back(comparison);
+  QWidget* comparisonWindow = comparison->comparisonWindowController()->window();
+  ASSERT_NO_FATAL_FAILURE(activate(comparisonWindow));
+  for (QWidget* window : {repositoryWindow, comparisonWindow}) {
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    QMenu* windows = unopened(window, MainMenu::Menu::window);
+    ASSERT_NE(windows, nullptr);
+    EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return listedWindows(windows).size() == 2; }))
+        << listedWindows(windows).join(QLatin1Char('|')).toStdString();
+  }
+  // The comparison's chain has no repository: its Repository items are off.
+  QAction* comparisonWorkspace =
+      item(unopened(comparisonWindow, MainMenu::Menu::repository), Keel2BaseDocument::kShowWorkspaceCommand);
+  ASSERT_NE(comparisonWorkspace, nullptr);
+  EXPECT_TRUE(vantry::test::pumpMainUntil([&] { return !comparisonWorkspace->isEnabled(); }));
+}
+
 // A repository window's diff, focused, takes Edit > Find and the Go
 // menu's change steps, for the working copy's changes and for a commit's:
 // the items are enabled and open its find bar and step it from hunk to hunk.

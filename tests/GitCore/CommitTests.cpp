@@ -189,9 +189,13 @@ TEST_F(CommitFixture, PeelingGitObjects) {
     ASSERT_TRUE(peeled);
     EXPECT_EQ(peeled->oid().rawValue(), root);
 
+    // A blob leads to no commit: thrown, as the callers that want one
+    // skip it, and no error of the repository to log.
     LibGitHandle<git_object> object;
     ASSERT_EQ(git_object_lookup(out(object), repository->handle(), oidOf(blob).get(), GIT_OBJECT_BLOB), 0);
+    test::LogCapture log;
     EXPECT_THROW(peelToCommit(repository, object.get()), LibGitError);
+    EXPECT_EQ(log.errors(), std::vector<QString>());
   });
 }
 

@@ -85,3 +85,31 @@ TEST(ReferenceListing, OnePassAgreesWithLookingEachReferenceUp) {
   EXPECT_EQ(snapshot.localState.find(S("team/loose"))->rawValue(), second);
   EXPECT_EQ(snapshot.tagState.size(), 6);
 }
+
+// An annotated tag of a blob or a tree (a project's signing key is kept so)
+// is a tag like any other: listed, outside the commit map. Nothing is logged
+// as an error for it, nor for a lightweight tag of a blob, however often the
+// references are read.
+TEST(ReferenceListing, TagsThatLeadToNoCommitAreListedQuietly) {
+  test::GitRepo repo;
+  const QString commit = repo.commitFile(S("a.txt"), S("1\n"), S("one"));
+  repo.git({S("tag"), S("v1"), commit});
+  repo.git({S("tag"), S("-a"), S("-m"), S("key"), S("signing-key"), S("HEAD:a.txt")});
+  repo.git({S("tag"), S("light-blob"), S("HEAD:a.txt")});
+  repo.git({S("tag"), S("-a"), S("-m"), S("tree"), S("tree-tag"), S("HEAD^{tree}")});
+
+  test::LogCapture log;
+  const std::shared_ptr<Repository> repository = Repository::make(repo.url(), false);
+  ASSERT_TRUE(repository);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const RepositoryControllerState snapshot = RepositoryControllerState::build(repository);
+    const ReferenceManagerState state = ReferenceManager::computeState(
+        repository, ReferenceManagerInputState(snapshot), ReferenceManagerState(), false);
+    EXPECT_EQ(tagNames(state.tags), QStringList({S("signing-key"), S("tree-tag"), S("v1")}));
+    ASSERT_EQ(state.commitToTags.size(), 1);
+    EXPECT_EQ(tagNames(state.commitToTags.value(*OID::fromRawValue(commit))), QStringList({S("v1")}));
+  }
+  EXPECT_EQ(log.errors(), std::vector<QString>());
+  EXPECT_EQ(log.libgitErrors(), std::vector<QString>());
+}

@@ -139,7 +139,10 @@ TEST(References, UnbornHead) {
       repository->withLock([&] { return repository->lookupReference(S("HEAD")); });
   ASSERT_TRUE(head);
   EXPECT_EQ(head->oid(), OID::zero());
+  // An unborn HEAD is no peel of an object of another kind: still an error.
+  test::LogCapture log;
   EXPECT_THROW(repository->withLock([&] { return head->peelToCommit(); }), LibGitError);
+  EXPECT_EQ(log.libgitErrors().size(), 1u);
   EXPECT_THROW(repository->createBranch(S("topic")), LibGitError);
 }
 

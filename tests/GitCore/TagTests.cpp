@@ -88,11 +88,12 @@ TEST(Tag, TagsOfTreesAndBlobs) {
   EXPECT_EQ(treeLight->repository(), repository);
   EXPECT_EQ(*treeLight, tags[1]);
   EXPECT_EQ(qHash(*treeLight), qHash(tags[1]));
+  // Such a tag leads to no commit, which is no error of the repository.
   for (const Tag& tag : tags) {
     SCOPED_TRACE(tag.name().toStdString());
     test::LogCapture log;
     EXPECT_THROW(tag.commit(), LibGitError);
-    EXPECT_EQ(log.libgitErrors().size(), 1u);
+    EXPECT_EQ(log.errors(), std::vector<QString>());
   }
 }
 

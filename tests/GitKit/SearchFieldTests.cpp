@@ -246,4 +246,37 @@ TEST_F(SearchFieldWidgetTests, LosingTheFocusClosesTheMenu) {
   EXPECT_FALSE(window.menu->isVisible());
 }
 
+// The menu floats above every window: it closes as another window of the
+// application comes forward, and rows that come in while the field has no
+// focus do not open it.
+TEST_F(SearchFieldWidgetTests, AnotherWindowComingForwardClosesTheMenu) {
+  QTest::keyClicks(window.field, QStringLiteral("read"));
+  ASSERT_TRUE(menuShows(3));
+  QWidget other;
+  other.resize(300, 200);
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(window.menu->isVisible());
+
+  // Rows that come in after the focus left the field bring it back for no
+  // one.
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  std::vector<QStringList> delivered;
+  const platform::Subscription results = fixture.client->search->fileResultsPublisher().subscribe(
+      [&](const QStringList& paths) { delivered.push_back(paths); });
+  delivered.clear();
+  window.field->setFocus();
+  QTest::keyClick(window.field, Qt::Key_Backspace);
+  window.list->setFocus();
+  ASSERT_TRUE(OpenedRepository::waitFor([&] { return !delivered.empty() && !delivered.back().isEmpty(); }));
+  EXPECT_FALSE(window.menu->isVisible());
+
+  // Back in the field, the next rows show it again.
+  window.field->setFocus();
+  QTest::keyClick(window.field, Qt::Key_D);
+  ASSERT_TRUE(menuShows(3));
+}
+
 }  // namespace

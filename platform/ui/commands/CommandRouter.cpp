@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -28,6 +29,8 @@ CommandRouter::CommandRouter() {
   // Not inside the change: the focus also moves while a window is being
   // destroyed, when its toolbars are half gone though still pointed at.
   connect(qApp, &QApplication::focusChanged, this, [this] { scheduleToolbarRevalidation(); });
+  // A window that comes forward with nothing in it focused moves no focus.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleToolbarRevalidation(); });
 }
 
 void CommandRouter::scheduleToolbarRevalidation() {
@@ -159,10 +162,7 @@ void CommandRouter::validateKeyedActions(QWidget* focus) {
   const Qt::KeyboardModifiers modifiers = currentModifiers();
   for (const auto& bar : m_menuBars) {
     if (bar->window() != window) continue;
-    QList<QMenu*> menus;
-    for (QAction* action : bar->actions())
-      if (QMenu* menu = action->menu()) collectMenus(menu, menus);
-    for (const QMenu* menu : menus) {
+    for (const QMenu* menu : menusOf(bar)) {
       for (QAction* action : menu->actions())
         if (!action->shortcut().isEmpty() && !commandOf(action).isEmpty())
           validateAction(action, focus, modifiers);
@@ -178,10 +178,7 @@ void CommandRouter::watch(QMenu* menu) {
 
 void CommandRouter::watch(QMenuBar* bar) {
   m_menuBars.emplace_back(bar);
-  QList<QMenu*> menus;
-  for (QAction* action : bar->actions())
-    if (QMenu* menu = action->menu()) collectMenus(menu, menus);
-  for (QMenu* menu : menus) {
+  for (QMenu* menu : menusOf(bar)) {
     connect(menu, &QMenu::aboutToShow, this, [this, bar = QPointer<QMenuBar>(bar), menu] {
       if (!bar) return;
       for (QAction* item : menu->actions()) validateAction(item, focusOf(bar->window()));
@@ -190,12 +187,29 @@ void CommandRouter::watch(QMenuBar* bar) {
   if (!std::exchange(m_matchesKeys, true)) qApp->installEventFilter(this);
 }
 
+QList<QMenu*> CommandRouter::menusOf(QMenuBar* bar) {
+  QList<QMenu*> menus;
+  for (QAction* action : bar->actions())
+    if (QMenu* menu = action->menu()) collectMenus(menu, menus);
+  return menus;
+}
+
+void CommandRouter::validateMenuBar(QMenuBar* bar) const {
+  // A screen reader and a global menu read the items without opening them.
+  QWidget* from = focusOf(bar->window());
+  const Qt::KeyboardModifiers modifiers = currentModifiers();
+  for (const QMenu* menu : menusOf(bar))
+    for (QAction* item : menu->actions()) validateAction(item, from, modifiers);
+}
+
 void CommandRouter::watch(QToolBar* toolbar) {
   m_toolbars.emplace_back(toolbar);
   revalidateToolbars();
 }
 
 void CommandRouter::revalidateToolbars() {
+  std::erase_if(m_menuBars, [](const QPointer<QMenuBar>& bar) { return bar.isNull(); });
+  for (const auto& bar : m_menuBars) validateMenuBar(bar);
   std::erase_if(m_toolbars, [](const QPointer<QToolBar>& toolbar) { return toolbar.isNull(); });
   for (const auto& toolbar : m_toolbars) {
     // A toolbar's items validate against its own window's chain, whichever

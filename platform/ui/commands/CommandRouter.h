@@ -3,6 +3,7 @@
 #include "platform/ui/commands/Responder.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -61,7 +62,10 @@ class CommandRouter : public QObject {
   void watch(QMenu* menu);
   // The menu bar of a window, the one place that gives the window's
   // commands their keys. Its menus validate their items along the chain of
-  // the bar's window each time before they show. A key one of its items
+  // the bar's window each time before they show, and all its items are
+  // validated, as toolbars are, after each move of the focus and each
+  // change of the active window (not at once: the window's chain may not be
+  // linked yet). A key one of its items
   // names goes to the item's command before the focus widget's own key
   // handling, which would take many of them (a text view's Ctrl+arrow word
   // moves), unless the focus widget claims the key as its own (a text view
@@ -80,6 +84,8 @@ class CommandRouter : public QObject {
   void revalidateToolbars();
   void scheduleToolbarRevalidation();
   void validateKeyedActions(QWidget* focus);
+  static QList<QMenu*> menusOf(QMenuBar* bar);
+  void validateMenuBar(QMenuBar* bar) const;
   void validateAction(QAction* action, QWidget* from, Qt::KeyboardModifiers modifiers) const;
   static QWidget* startOf(QWidget* from);
 
