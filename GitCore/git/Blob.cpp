@@ -88,7 +88,8 @@ std::optional<QByteArray> Blob::utf8Data() const {
 QByteArray Blob::checkedOutData(const QString& checkedOutAs) const {
   return withLock([&] {
     git_buf filtered = GIT_BUF_INIT;
-    git_blob_filter_options options = GIT_BLOB_FILTER_OPTIONS_INIT;
+    git_blob_filter_options options;
+    LibGitError::check(git_blob_filter_options_init(&options, GIT_BLOB_FILTER_OPTIONS_VERSION));
     // With this flag a binary blob filters to nothing at all; the filters
     // tell binary content apart themselves, as git's do.
     options.flags &= ~std::uint32_t(GIT_BLOB_FILTER_CHECK_FOR_BINARY);
