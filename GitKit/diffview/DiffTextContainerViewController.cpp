@@ -209,6 +209,7 @@ void DiffTextContainerViewController::applyLabelText() {
   setShowingBanner(true);
   FileSelectionBannerBox* box = view()->box();
   box->infoLabel()->setText(*m_labelText);
+  box->button()->setAccessibleDescription(*m_labelText);
   // The label takes its new width now, not at the next pass of the event
   // loop, so a view grabbed meanwhile shows the whole text.
   box->layout()->activate();

@@ -63,6 +63,8 @@ FileSelectionBannerBox::FileSelectionBannerBox(DiffTextContainerViewController* 
   m_button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
   m_button->setCursor(Qt::PointingHandCursor);
   m_button->raise();
+  // The button lies over the labels, so a screen reader meets it first.
+  m_button->setAccessibleName(m_actionLabel->text());
   connect(m_button, &QPushButton::clicked, m_viewController, &DiffTextContainerViewController::deselectAll);
   connect(m_button, &QPushButton::pressed, this, &FileSelectionBannerBox::updateColours);
   connect(m_button, &QPushButton::released, this, &FileSelectionBannerBox::updateColours);

@@ -151,6 +151,8 @@ TEST_F(DiffTextContainerTest, TheBannerSaysHowManyFilesAreShown) {
     EXPECT_GE(box()->infoLabel()->width(), box()->infoLabel()->sizeHint().width());
     EXPECT_EQ(box()->actionLabel()->isVisible(), c.action);
     EXPECT_EQ(box()->button()->isEnabled(), c.action);
+    EXPECT_EQ(box()->button()->accessibleName(), QStringLiteral("Show All Files"));
+    EXPECT_EQ(box()->button()->accessibleDescription(), *c.text);
   }
 }
 
