@@ -27,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
 from inputs import edited, generated, write  # noqa: E402
-from measure import TICK, process_table, tree_cpu, tree_of, windows_of  # noqa: E402
+from measure import TICK, process_table, tree_of, wait_tree_quiet, windows_of  # noqa: E402
 
 
 def repository(folder, commits):
@@ -93,16 +93,7 @@ def name_of(pid):
 
 def settle(root, timeout, quiet):
     """Waits until the process tree used no CPU for `quiet` seconds."""
-    end = time.monotonic() + timeout
-    last, since = tree_cpu(root), time.monotonic()
-    while time.monotonic() < end:
-        time.sleep(0.25)
-        now = tree_cpu(root)
-        if now - last > 1.0 / TICK:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return True
-    return False
+    return wait_tree_quiet(root, timeout, quiet, 0.25, 1.0 / TICK)
 
 
 def wait_for_windows(pid, count, timeout):

@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
-from measure import TICK, process_table, tree_cpu, tree_of, windows_of  # noqa: E402
+from measure import TICK, process_table, tree_of, wait_tree_quiet, windows_of, xdotool  # noqa: E402
 
 
 def memory(root):
@@ -53,16 +53,7 @@ def sample(label, root):
 
 def quiet(root, bound, still=0.2):
     """Waits until the tree used no CPU for `still` seconds, at most `bound`."""
-    end = time.monotonic() + bound
-    last, since = tree_cpu(root), time.monotonic()
-    while time.monotonic() < end:
-        time.sleep(0.02)
-        now = tree_cpu(root)
-        if now - last > 0.5 / TICK:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= still:
-            return True
-    return False
+    return wait_tree_quiet(root, bound, still, 0.02, 0.5 / TICK)
 
 
 def wait_for(predicate, bound):
@@ -73,10 +64,6 @@ def wait_for(predicate, bound):
             return value
         time.sleep(0.05)
     return None
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=False)
 
 
 def dirty(clone, files):

@@ -66,6 +66,22 @@ def tree_cpu(root, below_only=False):
     return sum(table[pid][1] for pid in tree_of(root, table) if not (below_only and pid == root))
 
 
+def wait_tree_quiet(root, bound, still, poll, noise):
+    """Waits until root's tree used no more than `noise` CPU seconds for
+    `still` seconds, looking every `poll` seconds, at most `bound` seconds;
+    whether it did."""
+    end = time.monotonic() + bound
+    last, since = tree_cpu(root), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(poll)
+        now = tree_cpu(root)
+        if now - last > noise:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= still:
+            return True
+    return False
+
+
 def tree_peak_mb(root):
     """The peak resident sets (VmHWM) of root and every live process below
     it, added up, in MiB."""
