@@ -1,6 +1,7 @@
 #include "app/comparison/ComparisonDocument.h"
 
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/documents/Keel2BaseDocument.h"
 #include "Utilities/Logging.h"
 #include "app/comparison/ComparisonWindowController.h"
 #include "app/documents/DocumentController.h"
@@ -28,6 +29,7 @@ ComparisonDocument::ComparisonDocument(QObject* parent)
       [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
         state.enabled = canStartMerge();
       });
+  add(Keel2BaseDocument::kSwapSidesCommand, [this](const platform::ui::Command&) { swapSides(); });
   m_throttle.setSingleShot(true);
   m_throttle.setInterval(kShelfReactionInterval);
   connect(&m_throttle, &QTimer::timeout, this, [this] {

@@ -6,6 +6,7 @@
 #include "Keel2Kit/compare/Keel2HUDView.h"
 #include "Keel2Kit/compare/Keel2HeaderViewController.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
 #include "Keel2Kit/panes/MergeToolTextView.h"
 #include "Keel2Kit/panes/MergeToolTextViewController.h"
 #include "app/comparison/ComparisonContentView.h"
@@ -104,6 +105,12 @@ ComparisonWindowController::ComparisonWindowController(ComparisonDocument* docum
   // the toolbar comes before the panes, as on screen.
   m_toolbar->stackUnder(comparisonWindow()->centralWidget());
   connect(splitView(), &ComparisonSplitView::entriesDidChange, m_toolbar, &ComparisonToolbar::validate);
+  add(
+      IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand,
+      [this](const platform::ui::Command&) { toggleIgnoreWhitespace(); },
+      [this](const platform::ui::Command&, platform::ui::CommandItemState& state) {
+        state.checkState = m_isIgnoringWhitespace ? Qt::Checked : Qt::Unchecked;
+      });
   comparisonWindow()->cascade();
   entriesDidChange();
 }

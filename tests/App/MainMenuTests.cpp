@@ -4,6 +4,8 @@
 #include "GitKit/diffview/DiffTextView.h"
 #include "Keel2Core/compare/SegmentAttributes.h"
 #include "Keel2Kit/compare/Keel2ViewController.h"
+#include "Keel2Kit/difftool/IgnoreWhitespaceToolbarItem.h"
+#include "Keel2Kit/documents/Keel2BaseDocument.h"
 #include "Keel2Kit/documents/Keel2BaseRepoDocument.h"
 #include "Keel2Kit/window/Keel2BaseRepoWindowController.h"
 #include "Keel2Kit/window/MergeToolWindow.h"
@@ -175,6 +177,8 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
       {Keel2ViewController::kNextConflict, {false, true, true, false}},
       {Keel2BaseRepoWindowController::kToggleInfoCommand, {false, false, false, true}},
       {ComparisonDocument::kNewMergeCommand, {false, false, false, false}},
+      {Keel2BaseDocument::kSwapSidesCommand, {false, true, false, false}},
+      {IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand, {false, true, false, false}},
   };
   std::map<QString, bool> reached;
   for (size_t k = 0; k < kinds.size(); ++k) {
@@ -198,6 +202,17 @@ TEST_F(MainMenuWindows, EachWindowKindEnablesTheItemsItsChainAnswers) {
     SCOPED_TRACE(entry.command.toStdString());
     EXPECT_TRUE(reached[entry.command]) << "known to some window or the application";
   }
+
+  // The comparison's menu item is its toolbar switch, check mark included.
+  QWidget* compared = comparison->comparisonWindowController()->window();
+  ASSERT_NO_FATAL_FAILURE(activate(compared));
+  QAction* whitespace = validatedItem(compared, IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand);
+  ASSERT_NE(whitespace, nullptr);
+  EXPECT_FALSE(whitespace->isChecked());
+  whitespace->trigger();
+  EXPECT_TRUE(comparison->comparisonWindowController()->isIgnoringWhitespace());
+  whitespace = validatedItem(compared, IgnoreWhitespaceToolbarItem::kToggleIgnoreWhitespaceCommand);
+  EXPECT_TRUE(whitespace->isChecked());
 }
 
 // The Window menu lists every open window by its title, the menu's own
