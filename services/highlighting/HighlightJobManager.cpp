@@ -4,6 +4,7 @@
 #include "Utilities/Logging.h"
 #include "platform/Allocator.h"
 #include "platform/DispatchQueue.h"
+#include "platform/xpc/Wire.h"
 #include "services/highlighting/CurrentLexerRun.h"
 #include "services/highlighting/LexerWorker.h"
 #include "services/highlighting/PendingTexts.h"
@@ -45,6 +46,15 @@ class CodedResult final : public Highlighter::Sink {
   std::size_t m_expectedRuns;
   std::optional<HighlightResultWriter> m_writer;
 };
+
+// What a run and its answer held is free once the answer is written; handed
+// back, with the buffers its frame was written through (the next large
+// answer is seconds of lexing away), it leaves the service as small as it
+// was before the request.
+void letGoOfRunMemory() {
+  xpc::Wire::releaseKeptBuffers();
+  platform::returnFreedMemoryToSystem();
+}
 
 }  // namespace
 
@@ -170,9 +180,7 @@ void HighlightJobManager::lexHere(const QString& requesterId, const QString& req
     askedAgain = newer || running.askedAgain();
   }
   if (coded) deliver(requesterId, requestId, key, std::move(*coded), askedAgain, completion);
-  // What the run and its answer held is free now; handed back, it leaves
-  // the service as small as it was before the request.
-  platform::returnFreedMemoryToSystem();
+  letGoOfRunMemory();
 }
 
 void HighlightJobManager::deliver(const QString& requesterId, const QString& requestId, const QByteArray& key,
@@ -209,7 +217,7 @@ bool HighlightJobManager::startWorker(const std::shared_ptr<WorkerRun>& run) {
                                      platform::DispatchQueue::main().async([this, weak, lexed] {
                                        if (const std::shared_ptr<WorkerRun> alive = weak.lock())
                                          finishWorkerRun(alive, lexed);
-                                       platform::returnFreedMemoryToSystem();
+                                       letGoOfRunMemory();
                                      });
                                    });
   if (!run->worker) return false;
